@@ -1,0 +1,106 @@
+#include "Arranque.h"
+
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+QString pastaAcimaDoExecutavel()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+}
+
+// Leaves nothing committed behind in the old "-wal" before the files move.
+void checkpointAntiga(const QString &antiga)
+{
+    const QString nome = QStringLiteral("pos_migracao_antiga");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(antiga);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
+void falhaCritica(const QString &texto)
+{
+    Dialogos::erroCritico(nullptr, QStringLiteral("Erro de ligação"), texto);
+}
+}
+
+QString pos_pastaDados()
+{
+    const QString appImage = qEnvironmentVariable("APPIMAGE");
+    const QString base = appImage.isEmpty() ? pastaAcimaDoExecutavel()
+                                            : QFileInfo(appImage).absolutePath();
+    const QString pasta = base + QStringLiteral("/data");
+    if (!QFileInfo::exists(pasta) && QDir().mkpath(pasta))
+        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return pasta;
+}
+
+void Arranque::identificarAplicacao(QApplication &app)
+{
+    app.setApplicationName(QStringLiteral("Velmorante POS"));
+    app.setApplicationVersion(QStringLiteral("1.0"));
+    app.setOrganizationName(QStringLiteral("Velmorante"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/logo.png")));
+}
+
+QString Arranque::caminhoBaseDados()
+{
+    return pos_pastaDados() + QStringLiteral("/loja.sqlite");
+}
+
+QString Arranque::caminhoBaseDadosAntiga()
+{
+    return pastaAcimaDoExecutavel() + QStringLiteral("/loja.sqlite");
+}
+
+bool Arranque::moverBaseDadosAntiga(const QString &antiga, const QString &nova)
+{
+    if (QFileInfo::exists(nova) || !QFileInfo::exists(antiga))
+        return true;
+    checkpointAntiga(antiga);
+    const bool movida = QFile::rename(antiga, nova);
+    const QString pasta = QFileInfo(nova).absolutePath();
+    if (!movida) {
+        qInfo().noquote() << QStringLiteral("DB: falha ao mover loja.sqlite para %1 — a verificar manualmente.").arg(pasta);
+        return false;
+    }
+    // Companions follow the main file, never precede it.
+    QFile::rename(antiga + QStringLiteral("-wal"), nova + QStringLiteral("-wal"));
+    QFile::rename(antiga + QStringLiteral("-shm"), nova + QStringLiteral("-shm"));
+    qInfo().noquote() << QStringLiteral("DB: loja.sqlite movido para %1 (deploy reorganizado).").arg(pasta);
+    return true;
+}
+
+bool Arranque::abrirBaseDados(DatabaseManager &db)
+{
+    const QString caminho = caminhoBaseDados();
+    const QString antiga = caminhoBaseDadosAntiga();
+    if (!moverBaseDadosAntiga(antiga, caminho)) {
+        // Starting on a new empty database would restart the invoice numbers.
+        falhaCritica(QStringLiteral("Não foi possível mover a base de dados antiga para a pasta de dados.\n\n"
+                                    "Origem: %1\n\nDestino: %2").arg(antiga, caminho));
+        return false;
+    }
+    if (db.conectarSqlite(caminho))
+        return true;
+    falhaCritica(QStringLiteral("Não foi possível abrir a base de dados local.\n\nFicheiro tentado: %1\n\nErro: %2")
+                     .arg(caminho, db.ultimoErro()));
+    return false;
+}

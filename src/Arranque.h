@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+class DatabaseManager;
+
+// The data folder (created on demand, owner only): beside the AppImage when
+// APPIMAGE is set, else the parent of the executable's folder, plus "/data".
+QString pos_pastaDados();
+
+// First phase of start-up: the application's identity and the local database.
+namespace Arranque {
+void identificarAplicacao(QApplication &app);
+
+QString caminhoBaseDados();        // data folder + "/loja.sqlite"
+QString caminhoBaseDadosAntiga();  // where older installations kept it
+
+// Moves an older database into place when none is there yet. Returns false
+// only when a move was due and the main file could not be moved.
+bool moverBaseDadosAntiga(const QString &antiga, const QString &nova);
+
+// Moves an older database if needed and connects; on failure shows the
+// critical box and returns false (the program then exits with code 1).
+bool abrirBaseDados(DatabaseManager &db);
+}

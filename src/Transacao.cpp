@@ -1,0 +1,69 @@
+#include "Transacao.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+Transacao::Transacao(const QSqlDatabase &db)
+    : m_db(db)
+{
+    QSqlQuery q(m_db);
+    m_ativa = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!m_ativa)
+        m_erro = q.lastError().text();
+}
+
+Transacao::~Transacao()
+{
+    if (m_ativa) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+bool Transacao::commit(QString &erro)
+{
+    if (!m_ativa) {
+        erro = m_erro;
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+        erro = q.lastError().text();
+        return false; // the destructor rolls back
+    }
+    m_ativa = false;
+    return true;
+}
+
+PontoSalvaguarda::PontoSalvaguarda(const QSqlDatabase &db, const QString &nome)
+    : m_db(db), m_nome(nome)
+{
+    QSqlQuery q(m_db);
+    m_ativo = q.exec(QStringLiteral("SAVEPOINT ") + m_nome);
+    if (!m_ativo)
+        m_erro = q.lastError().text();
+}
+
+PontoSalvaguarda::~PontoSalvaguarda()
+{
+    if (m_ativo) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK TO ") + m_nome);
+        q.exec(QStringLiteral("RELEASE ") + m_nome);
+    }
+}
+
+bool PontoSalvaguarda::libertar(QString &erro)
+{
+    if (!m_ativo) {
+        erro = m_erro;
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("RELEASE ") + m_nome)) {
+        erro = q.lastError().text();
+        return false;
+    }
+    m_ativo = false;
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Guard for writes that must stand together: BEGIN IMMEDIATE on construction,
+// ROLLBACK in the destructor unless commit() succeeded. IMMEDIATE takes the
+// write lock up front, so two terminals never interleave a numbering read and
+// its insert.
+class Transacao
+{
+public:
+    explicit Transacao(const QSqlDatabase &db);
+    ~Transacao();
+    Transacao(const Transacao &) = delete;
+    Transacao &operator=(const Transacao &) = delete;
+
+    bool ok() const { return m_ativa; }
+    QString erro() const { return m_erro; }
+    // Commits; on failure fills erro, rolls back and returns false.
+    bool commit(QString &erro);
+
+private:
+    QSqlDatabase m_db;
+    bool m_ativa = false;
+    QString m_erro;
+};
+
+// A savepoint inside an open transaction: a group of statements applied
+// all-or-nothing without ending the surrounding transaction.
+class PontoSalvaguarda
+{
+public:
+    PontoSalvaguarda(const QSqlDatabase &db, const QString &nome);
+    ~PontoSalvaguarda();
+    PontoSalvaguarda(const PontoSalvaguarda &) = delete;
+    PontoSalvaguarda &operator=(const PontoSalvaguarda &) = delete;
+
+    bool ok() const { return m_ativo; }
+    QString erro() const { return m_erro; }
+    bool libertar(QString &erro);
+
+private:
+    QSqlDatabase m_db;
+    QString m_nome;
+    bool m_ativo = false;
+    QString m_erro;
+};

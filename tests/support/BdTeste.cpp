@@ -1,0 +1,46 @@
+#include "BdTeste.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+BdTeste::BdTeste()
+    : m_db(std::make_unique<DatabaseManager>())
+{
+    if (!m_db->conectarSqlite(caminho()))
+        qFatal("BdTeste: cannot open %s: %s", qPrintable(caminho()), qPrintable(m_db->ultimoErro()));
+}
+
+BdTeste::~BdTeste() = default;
+
+QVariant BdTeste::valor(const QString &consulta, const QVariantList &valores)
+{
+    QSqlQuery q(sql());
+    q.prepare(consulta);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        qWarning("BdTeste: %s: %s", qPrintable(consulta), qPrintable(q.lastError().text()));
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int BdTeste::contar(const QString &tabela)
+{
+    return valor(QStringLiteral("SELECT count(*) FROM ") + tabela).toInt();
+}
+
+void BdTeste::exec(const QString &instrucao, const QVariantList &valores)
+{
+    QSqlQuery q(sql());
+    q.prepare(instrucao);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        qWarning("BdTeste: %s: %s", qPrintable(instrucao), qPrintable(q.lastError().text()));
+}
+
+bool BdTeste::religar()
+{
+    m_db->desligar();
+    return m_db->conectarSqlite(caminho());
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DatabaseManager.h"
+
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+
+// A connected DatabaseManager on a fresh loja.sqlite in its own temporary
+// folder, with small helpers to look at what was written.
+class BdTeste
+{
+public:
+    BdTeste();
+    ~BdTeste();
+
+    DatabaseManager *db() { return m_db.get(); }
+    QString pasta() const { return m_pasta.path(); }
+    QString caminho() const { return m_pasta.filePath(QStringLiteral("loja.sqlite")); }
+    QSqlDatabase sql() const { return m_db->ligacao(); }
+
+    // First column of the first row; fails the test on an SQL error.
+    QVariant valor(const QString &consulta, const QVariantList &valores = {});
+    int contar(const QString &tabela);
+    // Runs a statement; fails the test on an SQL error.
+    void exec(const QString &instrucao, const QVariantList &valores = {});
+    // Disconnects and connects again to the same file.
+    bool religar();
+
+private:
+    QTemporaryDir m_pasta;
+    std::unique_ptr<DatabaseManager> m_db;
+};

@@ -1,0 +1,58 @@
+#include "CapturaLog.h"
+
+#include <QList>
+#include <QPair>
+
+namespace {
+QList<QPair<QtMsgType, QString>> g_linhas;
+QtMessageHandler g_anterior = nullptr;
+
+void gravar(QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto)
+{
+    g_linhas.append({tipo, texto});
+    if (g_anterior)
+        g_anterior(tipo, contexto, texto);
+}
+}
+
+CapturaLog::CapturaLog()
+{
+    g_linhas.clear();
+    g_anterior = qInstallMessageHandler(gravar);
+}
+
+CapturaLog::~CapturaLog()
+{
+    qInstallMessageHandler(g_anterior);
+    g_anterior = nullptr;
+}
+
+QStringList CapturaLog::linhas() const
+{
+    QStringList r;
+    for (const auto &l : g_linhas)
+        r << l.second;
+    return r;
+}
+
+QStringList CapturaLog::linhas(QtMsgType tipo) const
+{
+    QStringList r;
+    for (const auto &l : g_linhas)
+        if (l.first == tipo)
+            r << l.second;
+    return r;
+}
+
+bool CapturaLog::contem(const QString &texto) const
+{
+    for (const auto &l : g_linhas)
+        if (l.second.contains(texto))
+            return true;
+    return false;
+}
+
+void CapturaLog::limpar()
+{
+    g_linhas.clear();
+}

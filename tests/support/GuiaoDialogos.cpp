@@ -1,0 +1,58 @@
+#include "GuiaoDialogos.h"
+
+#include "Dialogos.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+GuiaoDialogos::GuiaoDialogos()
+{
+    Dialogos::definirExecutor([this](QDialog &d) { return executar(d); });
+}
+
+GuiaoDialogos::~GuiaoDialogos()
+{
+    Dialogos::definirExecutor({});
+}
+
+void GuiaoDialogos::seguinte(Acao acao)
+{
+    m_acoes.enqueue(std::move(acao));
+}
+
+void GuiaoDialogos::clicar(const QString &textoBotao)
+{
+    seguinte([textoBotao](QDialog &d) { return clicarBotao(d, textoBotao); });
+}
+
+int GuiaoDialogos::clicarBotao(QDialog &dialogo, const QString &texto)
+{
+    auto *caixa = qobject_cast<QMessageBox *>(&dialogo);
+    if (!caixa) {
+        qWarning("GuiaoDialogos: %s is not a message box", dialogo.metaObject()->className());
+        return QDialog::Rejected;
+    }
+    for (QAbstractButton *b : caixa->buttons()) {
+        if (b->text() == texto) {
+            b->click();
+            return caixa->result();
+        }
+    }
+    qWarning("GuiaoDialogos: no button '%s'", qPrintable(texto));
+    return QDialog::Rejected;
+}
+
+int GuiaoDialogos::executar(QDialog &dialogo)
+{
+    Registo r;
+    r.classe = QString::fromLatin1(dialogo.metaObject()->className());
+    r.titulo = dialogo.windowTitle();
+    if (auto *caixa = qobject_cast<QMessageBox *>(&dialogo)) {
+        r.texto = caixa->text();
+        r.icone = caixa->icon();
+    }
+    m_registos.append(r);
+    if (m_acoes.isEmpty())
+        return QDialog::Rejected;
+    return m_acoes.dequeue()(dialogo);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QQueue>
+#include <QString>
+#include <functional>
+
+// Answers the program's modal dialogs in tests. Each dialog that runs is
+// recorded (class, title, text for message boxes) and handled by the next
+// queued action; with none queued it is rejected, as Escape would.
+class GuiaoDialogos
+{
+public:
+    struct Registo {
+        QString classe;
+        QString titulo;
+        QString texto;
+        QMessageBox::Icon icone = QMessageBox::NoIcon;
+    };
+    using Acao = std::function<int(QDialog &)>;
+
+    GuiaoDialogos();
+    ~GuiaoDialogos();
+
+    void seguinte(Acao acao);
+    // Next message box: click the button with this text.
+    void clicar(const QString &textoBotao);
+
+    QList<Registo> registos() const { return m_registos; }
+    Registo ultimo() const { return m_registos.isEmpty() ? Registo() : m_registos.last(); }
+    int quantos() const { return m_registos.size(); }
+    void limpar() { m_registos.clear(); }
+
+    // Clicks the button of a message box whose text is `texto`.
+    static int clicarBotao(QDialog &dialogo, const QString &texto);
+
+private:
+    int executar(QDialog &dialogo);
+
+    QQueue<Acao> m_acoes;
+    QList<Registo> m_registos;
+};

@@ -1,0 +1,191 @@
+#include "Arranque.h"
+#include "CapturaLog.h"
+#include "DatabaseManager.h"
+#include "GuiaoDialogos.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void escrever(const QString &caminho, const QByteArray &conteudo)
+{
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+}
+
+QByteArray ler(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}
+
+class TesteArranque : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { qunsetenv("APPIMAGE"); }
+    void pastaDados_data();
+    void pastaDados();
+    void moverBaseAntigaComCompanheiros();
+    void moverBaseAntigaCommitDoWal();
+    void naoMoveQuandoJaExiste();
+    void falhaAoMoverRecusa();
+    void abrirFalhaMostraCaixaCritica();
+    void programaCriaBaseAoLadoDaAppImage();
+};
+
+void TesteArranque::pastaDados_data()
+{
+    QTest::addColumn<bool>("definida");
+    QTest::addColumn<bool>("vazia");
+    QTest::newRow("APPIMAGE definida") << true << false;
+    QTest::newRow("APPIMAGE vazia") << true << true;
+    QTest::newRow("APPIMAGE ausente") << false << false;
+}
+
+void TesteArranque::pastaDados()
+{
+    QFETCH(bool, definida);
+    QFETCH(bool, vazia);
+    QTemporaryDir dir;
+    if (definida)
+        qputenv("APPIMAGE", vazia ? QByteArray() : (dir.path() + "/sub/../caixa.AppImage").toUtf8());
+    const QString esperada = (definida && !vazia)
+        ? dir.path() + "/data"
+        : QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") + "/data";
+    const bool existia = QFileInfo::exists(esperada);
+    QCOMPARE(pos_pastaDados(), esperada);
+    QVERIFY(QFileInfo(esperada).isDir());
+    if (definida && !vazia) {
+        const auto p = QFileInfo(esperada).permissions();
+        QVERIFY(!(p & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther)));
+    }
+    if (!existia && !(definida && !vazia))
+        QDir(esperada).removeRecursively();
+    // The older location never follows APPIMAGE.
+    QCOMPARE(Arranque::caminhoBaseDadosAntiga(),
+             QDir::cleanPath(QCoreApplication::applicationDirPath() + "/..") + "/loja.sqlite");
+}
+
+void TesteArranque::moverBaseAntigaComCompanheiros()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/data");
+    const QString antiga = dir.path() + "/loja.sqlite";
+    const QString nova = dir.path() + "/data/loja.sqlite";
+    escrever(antiga, "");   // an empty file is a valid, empty database
+    escrever(antiga + "-shm", "shm");
+    CapturaLog log;
+    QVERIFY(Arranque::moverBaseDadosAntiga(antiga, nova));
+    QVERIFY(QFileInfo::exists(nova));
+    QVERIFY(!QFileInfo::exists(antiga));
+    QVERIFY(!QFileInfo::exists(antiga + "-shm"));
+    QVERIFY(log.contem("DB: loja.sqlite movido para " + dir.path() + "/data (deploy reorganizado)."));
+}
+
+void TesteArranque::moverBaseAntigaCommitDoWal()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/data");
+    const QString antiga = dir.path() + "/loja.sqlite";
+    const QString nova = dir.path() + "/data/loja.sqlite";
+    {
+        // A committed row still in the old "-wal": keep the connection open
+        // while the move runs, as a crashed older install would leave it.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "antiga");
+        db.setDatabaseName(antiga);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("PRAGMA journal_mode = WAL"));
+        QVERIFY(q.exec("PRAGMA wal_autocheckpoint = 0"));
+        QVERIFY(q.exec("CREATE TABLE docs (id INTEGER)"));
+        QVERIFY(q.exec("INSERT INTO docs VALUES (42)"));
+        QVERIFY(QFileInfo(antiga + "-wal").size() > 0);
+        QVERIFY(Arranque::moverBaseDadosAntiga(antiga, nova));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("antiga");
+    QFile::remove(nova + "-wal");
+    QFile::remove(nova + "-shm");
+    DatabaseManager db;
+    QVERIFY(db.conectarSqlite(nova));
+    QSqlQuery q(db.ligacao());
+    QVERIFY(q.exec("SELECT id FROM docs"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 42);
+}
+
+void TesteArranque::naoMoveQuandoJaExiste()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/data");
+    const QString antiga = dir.path() + "/loja.sqlite";
+    const QString nova = dir.path() + "/data/loja.sqlite";
+    escrever(antiga, "antiga");
+    escrever(nova, "nova");
+    CapturaLog log;
+    QVERIFY(Arranque::moverBaseDadosAntiga(antiga, nova));
+    QCOMPARE(ler(antiga), QByteArray("antiga"));
+    QCOMPARE(ler(nova), QByteArray("nova"));
+    QVERIFY(log.linhas().isEmpty());
+}
+
+void TesteArranque::falhaAoMoverRecusa()
+{
+    QTemporaryDir dir;
+    const QString antiga = dir.path() + "/loja.sqlite";
+    const QString nova = dir.path() + "/nao/existe/loja.sqlite"; // rename cannot create folders
+    escrever(antiga, "");
+    CapturaLog log;
+    QVERIFY(!Arranque::moverBaseDadosAntiga(antiga, nova));
+    QVERIFY(QFileInfo::exists(antiga));
+    QVERIFY(log.contem("DB: falha ao mover loja.sqlite para " + dir.path() + "/nao/existe — a verificar manualmente."));
+}
+
+void TesteArranque::abrirFalhaMostraCaixaCritica()
+{
+    QTemporaryDir dir;
+    // "data" is a plain file, so the data folder cannot exist (root ignores modes).
+    escrever(dir.path() + "/data", "x");
+    qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
+    GuiaoDialogos guiao;
+    DatabaseManager db;
+    QVERIFY(!Arranque::abrirBaseDados(db));
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().titulo, QString("Erro de ligação"));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
+    QCOMPARE(guiao.ultimo().texto, "Não foi possível abrir a base de dados local.\n\nFicheiro tentado: "
+                                       + dir.path() + "/data/loja.sqlite\n\nErro: " + db.ultimoErro());
+    QVERIFY(!db.ultimoErro().isEmpty());
+}
+
+void TesteArranque::programaCriaBaseAoLadoDaAppImage()
+{
+    QTemporaryDir dir;
+    QProcess programa;
+    auto ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("APPIMAGE", dir.path() + "/p.AppImage");
+    ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+    programa.setProcessEnvironment(ambiente);
+    programa.start(VELMORANTE_EXE, {});
+    QVERIFY(programa.waitForStarted());
+    const QString base = dir.path() + "/data/loja.sqlite";
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(base + "-shm"), 20000);
+    QVERIFY(QFileInfo::exists(base));
+    QVERIFY(QFileInfo::exists(base + "-wal"));
+    programa.kill();
+    programa.waitForFinished();
+}
+
+QTEST_MAIN(TesteArranque)
+#include "tst_Arranque.moc"
