@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+class DatabaseManager;
+class QWidget;
+
+// The text of `chave` in the current language, with ":name" placeholders
+// filled from `valores`. A key missing from the dictionary shows as itself.
+QString t(const QString &chave, const QMap<QString, QVariant> &valores = {});
+
+// Modal translated questions; true only for the affirmative answer.
+bool perguntarSimNao(QWidget *pai, const QString &titulo, const QString &texto, bool simPorOmissao);
+bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &texto, bool okPorOmissao);
+
+// The one current language of the process: the shop's at start-up, the
+// operator's after each login.
+namespace I18n {
+void init(DatabaseManager *db);
+void setOperador(DatabaseManager *db, int operadorId);
+void definirIdiomaGlobal(DatabaseManager *db, const QString &codigo);
+QString linguaAtual();
+QMap<QString, QString> idiomasDisponiveis();
+}
