@@ -63,6 +63,19 @@ public:
     Q_INVOKABLE QString caminhoImagemQml(const QString &nome);
     Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
     Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
+    QMap<int, ArtigoSeccaoInfo> mapaArtigoSeccao();
+    QMap<int, double> comandaEnviadaObter(int mesaId);
+    bool comandaEnviadaGravar(int mesaId, const QMap<int, double> &qtdPorArtigo);
+    Q_INVOKABLE void comandaEnviadaLimpar(int mesaId);
+    bool registarAnulacaoPedido(int mesaId, const QString &mesaNome, const QList<AnulacaoItem> &itens,
+                                int operadorId, QString &erro);
+    // The sent record and the cancellations of one sending stand or fall together.
+    bool registarEnvioProducao(int mesaId, const QString &mesaNome, const QMap<int, double> &qtdPorArtigo,
+                               const QList<AnulacaoItem> &anulacoes, int operadorId, QString &erro);
+    Q_INVOKABLE QVariantMap enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                   const QString &operador_nome, const QVariantList &itens);
+    Q_INVOKABLE QVariantMap enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
+                                                   const QVariantList &itens);
 
     // ---- Checkout and fiscal documents (DatabaseManager_fiscal.cpp) ----
     bool inicializarTabelaFiscal();
