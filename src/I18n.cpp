@@ -10,10 +10,10 @@ QString g_lingua = QStringLiteral("pt");
 const QHash<QString, QString> &dicionarioAtivo()
 {
     if (g_lingua == QLatin1String("en"))
-        return Dicionarios::ingles();
+        return Dicionarios::dicionarioEn();
     if (g_lingua == QLatin1String("nl"))
-        return Dicionarios::neerlandes();
-    return Dicionarios::portugues();
+        return Dicionarios::dicionarioNl();
+    return Dicionarios::dicionarioPt();
 }
 
 // All matches are found first and replaced from the last to the first, so
