@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "RegistosDispositivos.h"
+
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
 // one source file per area (DatabaseManager_<area>.cpp).
@@ -39,6 +41,36 @@ public:
     // ---- Zones and tables (DatabaseManager.cpp) ----
 
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
+    QList<SeccaoInfo> listarSeccoesInfo();
+    bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                            QString &erro);
+    bool gestaoEliminarSeccao(int id);
+    QList<ImpressoraInfo> listarImpressorasInfo();
+    bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino,
+                                int ordem, bool ativo, bool porDefeito, QString &erro);
+    bool gestaoEliminarImpressora(int id);
+    QList<BalancaInfo> listarBalancasInfo();
+    bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
+                             const QString &protocolo, const QString &modelo, int ordem, bool ativo,
+                             QString &erro);
+    bool gestaoEliminarBalanca(int id);
+
+    Q_INVOKABLE QVariantList listarSeccoesInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem,
+                                                  bool ativo);
+    Q_INVOKABLE bool gestaoEliminarSeccaoQml(int id);
+    Q_INVOKABLE QVariantList listarImpressorasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
+                                                      const QString &destino, int ordem, bool ativo,
+                                                      bool porDefeito);
+    Q_INVOKABLE bool gestaoEliminarImpressoraQml(int id);
+    Q_INVOKABLE QVariantList listarBalancasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,
+                                                   const QString &destino, const QString &protocolo,
+                                                   const QString &modelo, int ordem, bool ativo);
+    Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
+    Q_INVOKABLE QVariantMap lerPesoBalancaQml(const QString &destino, const QString &protocolo);
+    Q_INVOKABLE QVariantMap testarImpressoraQml(const QString &destino);
 
     // ---- Localisation (DatabaseManager_idioma.cpp) ----
 
