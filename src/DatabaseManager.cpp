@@ -449,6 +449,55 @@ QString DatabaseManager::caminhoFicheiroDb() const
 
 // ---- Configuration store ----
 
+namespace {
+// The stored value of a key; false when the key is absent or the read failed.
+bool db_lerConfig(const QSqlDatabase &db, const QString &chave, QVariant &valor)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave=?")))
+        return false;
+    q.addBindValue(chave);
+    if (!q.exec() || !q.next())
+        return false;
+    valor = q.value(0);
+    return true;
+}
+}
+
+QString DatabaseManager::configStr(const QString &chave, const QString &padrao) const
+{
+    QVariant valor;
+    return db_lerConfig(m_db, chave, valor) ? valor.toString() : padrao;
+}
+
+bool DatabaseManager::configBool(const QString &chave, bool padrao) const
+{
+    QVariant valor;
+    return db_lerConfig(m_db, chave, valor) ? valor.toString().trimmed() == QLatin1String("1") : padrao;
+}
+
+bool DatabaseManager::configSet(const QString &chave, const QString &valor)
+{
+    QSqlQuery q(m_db);
+    const QString sql = db_ehSqlite(m_db)
+        ? QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "
+                         "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor")
+        : QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "
+                         "ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
+    if (!q.prepare(sql))
+        return false;
+    q.addBindValue(chave);
+    // The driver would store a null QString as NULL: a value is always text.
+    q.addBindValue(valor.isNull() ? QStringLiteral("") : valor);
+    return q.exec();
+}
+
+bool DatabaseManager::existemVendasLocais() const
+{
+    QSqlQuery q(m_db);
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM docs")) && q.next() && q.value(0).toInt() > 0;
+}
+
 // ---- Login, permissions and users ----
 
 // ---- Zones and tables ----
