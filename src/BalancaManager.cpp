@@ -57,7 +57,7 @@ bool lerRede(const DestinoRede &rede, int esperaMs, QByteArray &dados, QString &
     if (!rede.portaValida()) {
         erro = t(QStringLiteral("balanca.erro_ligar_rede"),
                  {{QStringLiteral("endereco"), rede.endereco()},
-                  {QStringLiteral("detalhe"), t(QStringLiteral("erro.porta_invalida"))}});
+                  {QStringLiteral("detalhe"), DestinoRede::erroPortaInvalida()}});
         return false;
     }
     QTcpSocket socket;

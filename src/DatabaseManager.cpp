@@ -531,7 +531,7 @@ bool db_gravarDispositivo(const QSqlDatabase &db, const QString &tabela, const Q
         return false;
     }
     if (id >= 1 && q.numRowsAffected() < 1) {
-        erro = t(QStringLiteral("erro.registo_nao_encontrado"));
+        erro = DatabaseManager::erroRegistoNaoEncontrado();
         return false;
     }
     return true;
@@ -547,7 +547,7 @@ bool db_eliminarDispositivo(const QSqlDatabase &db, const QString &tabela, int i
         return false;
     }
     if (q.numRowsAffected() < 1) {
-        erro = t(QStringLiteral("erro.registo_nao_encontrado"));
+        erro = DatabaseManager::erroRegistoNaoEncontrado();
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "BalancaManager.h"
+#include "DestinoDispositivo.h"
 #include "DispositivosFalsos.h"
 #include "I18n.h"
 
@@ -109,7 +110,7 @@ void TesteBalancaManager::destinosRecusados_data()
     QTest::newRow("paridade inválida") << "COM1:9600:X" << t("balanca.erro_destino_invalido");
     QTest::newRow("porta 70000") << "127.0.0.1:70000"
                                  << t("balanca.erro_ligar_rede", {{"endereco", "127.0.0.1:70000"},
-                                                                  {"detalhe", t("erro.porta_invalida")}});
+                                                                  {"detalhe", DestinoRede::erroPortaInvalida()}});
     QTest::newRow("porta série que não existe")
         << "com3" << t("balanca.erro_abrir_com", {{"porta", "COM3"}, {"detalhe", "No such file or directory"}});
 }

@@ -230,7 +230,7 @@ void TesteDispositivos::trocaDePorDefeitoFalhadaNaoDeixaSemNenhuma_data()
     QTest::addColumn<int>("id"); // 0: a new printer whose insert the database refuses
     QTest::addColumn<QString>("erro");
     QTest::newRow("gravação recusada") << 0 << "recusado";
-    QTest::newRow("id que não existe") << 999 << t("erro.registo_nao_encontrado");
+    QTest::newRow("id que não existe") << 999 << DatabaseManager::erroRegistoNaoEncontrado();
 }
 
 void TesteDispositivos::trocaDePorDefeitoFalhadaNaoDeixaSemNenhuma()
@@ -270,11 +270,11 @@ void TesteDispositivos::idInexistente()
     const int id = bd.valor("SELECT max(id) FROM " + tabela).toInt() + 50;
 
     QVERIFY(!gravar(bd.db(), tabela, id, "Fantasma", erro));
-    QCOMPARE(erro, t("erro.registo_nao_encontrado"));
+    QCOMPARE(erro, DatabaseManager::erroRegistoNaoEncontrado());
     QCOMPARE(bd.valor("SELECT count(*) FROM " + tabela + " WHERE nome = 'Fantasma'").toInt(), 0);
 
     QVERIFY(!eliminar(bd.db(), tabela, id));
-    QCOMPARE(bd.db()->ultimoErro(), t("erro.registo_nao_encontrado"));
+    QCOMPARE(bd.db()->ultimoErro(), DatabaseManager::erroRegistoNaoEncontrado());
     QCOMPARE(bd.contar(tabela), antes);
 
     const int existente = bd.valor("SELECT id FROM " + tabela + " WHERE nome = 'Existe'").toInt();
@@ -371,7 +371,7 @@ void TesteDispositivos::adaptadoresDeGravacao()
     QCOMPARE(bd.db()->gestaoSalvarImpressoraQml(0, " ", "fisica", "", 0, true, false),
              (QVariantMap{{"ok", false}, {"erro", t("erro.nome_obrigatorio")}}));
     QCOMPARE(bd.db()->gestaoSalvarBalancaQml(77, "S", "rede", "", "", "", 0, true),
-             (QVariantMap{{"ok", false}, {"erro", t("erro.registo_nao_encontrado")}}));
+             (QVariantMap{{"ok", false}, {"erro", DatabaseManager::erroRegistoNaoEncontrado()}}));
     const int id = bd.valor("SELECT id FROM seccoes").toInt();
     QVERIFY(bd.db()->gestaoEliminarSeccaoQml(id));
     QVERIFY(!bd.db()->gestaoEliminarSeccaoQml(id));
