@@ -43,6 +43,14 @@ public:
     bool existemVendasLocais() const;
 
     // ---- Login, permissions and users (DatabaseManager.cpp) ----
+    // Fiscal country module, through the meta-object system only.
+    Q_INVOKABLE QVariantMap moduloFiscalInfoQml();
+    Q_INVOKABLE QVariantMap definirModuloFiscalQml(const QString &modulo);
+    Q_INVOKABLE QString marcaQml();
+    Q_INVOKABLE QString moedaQml();
+    Q_INVOKABLE QString moedaSufQml();
+    Q_INVOKABLE double taxaIvaPorCodigoQml(const QString &codigo);
+    Q_INVOKABLE QVariantList categoriasIvaQml();
 
     // ---- Zones and tables (DatabaseManager.cpp) ----
 
