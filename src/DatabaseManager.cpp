@@ -598,6 +598,8 @@ QVariantMap DatabaseManager::autenticarQml(const QString &pin)
     int id = 0;
     QString nome;
     const bool ok = autenticar(pin, id, nome);
+    if (ok)
+        I18n::setOperador(this, id);
     QVariantMap r = db_resultado(ok, m_ultimoErro);
     r.insert(QStringLiteral("id"), id);
     r.insert(QStringLiteral("nome"), nome);

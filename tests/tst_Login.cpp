@@ -109,7 +109,10 @@ void TesteLogin::autenticarQml()
     QCOMPARE(r.value("nome").toString(), QString());
     QCOMPARE(r.value("erro").toString(), t("erro.pin_invalido"));
 
+    bd.exec("UPDATE utilizadores SET idioma = 'en' WHERE id = ?", {id});
+    QCOMPARE(I18n::linguaAtual(), QString("pt"));
     r = bd.db()->autenticarQml("24680");
+    QCOMPARE(I18n::linguaAtual(), QString("en")); // the operator's language applies at login
     QCOMPARE(r.value("ok").toBool(), true);
     QCOMPARE(r.value("id").toInt(), id);
     QCOMPARE(r.value("nome").toString(), QString("Ana"));
