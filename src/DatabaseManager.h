@@ -33,8 +33,24 @@ public:
     // ---- Schema, provisioning and migrations (DatabaseManager.cpp) ----
 
     // ---- Configuration store (DatabaseManager.cpp) ----
+    // Values come back as stored (not trimmed); the default applies only to
+    // an absent key or a failed read. No cache: every read hits the table.
+    Q_INVOKABLE QString configStr(const QString &chave, const QString &padrao = QString()) const;
+    // True exactly when the trimmed value is "1".
+    Q_INVOKABLE bool configBool(const QString &chave, bool padrao = false) const;
+    Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
+    // Any row of docs, cancelled or not, freezes the fiscal module.
+    bool existemVendasLocais() const;
 
     // ---- Login, permissions and users (DatabaseManager.cpp) ----
+    // Fiscal country module, through the meta-object system only.
+    Q_INVOKABLE QVariantMap moduloFiscalInfoQml();
+    Q_INVOKABLE QVariantMap definirModuloFiscalQml(const QString &modulo);
+    Q_INVOKABLE QString marcaQml();
+    Q_INVOKABLE QString moedaQml();
+    Q_INVOKABLE QString moedaSufQml();
+    Q_INVOKABLE double taxaIvaPorCodigoQml(const QString &codigo);
+    Q_INVOKABLE QVariantList categoriasIvaQml();
 
     // ---- Zones and tables (DatabaseManager.cpp) ----
 
