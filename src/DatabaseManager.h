@@ -57,6 +57,11 @@ public:
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
 
     // ---- Localisation (DatabaseManager_idioma.cpp) ----
+    // The operator's own language code; empty means the shop's language applies.
+    QString operadorIdioma(int operadorId);
+    Q_INVOKABLE QString tQml(const QString &chave, const QVariantMap &vars = QVariantMap());
+    Q_INVOKABLE QString linguaAtualQml();
+    Q_INVOKABLE bool definirIdiomaGlobalQml(const QString &codigo);
 
     // ---- Cash register and sales reports (DatabaseManager_caixa.cpp) ----
 
