@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RegistosOperadores.h"
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -7,6 +8,7 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "RegistosDispositivos.h"
 #include "RegistosSala.h"
 
 // The one data-access object: every SQL statement of the program runs on the
@@ -29,6 +31,8 @@ public:
     bool executar(QSqlQuery &query, const QString &sql);
     void fecharLigacaoAtual();
     QString caminhoFicheiroDb() const;
+    // A save or delete of an id that matches no row reports this.
+    static QString erroRegistoNaoEncontrado() { return QStringLiteral("Registo não encontrado."); }
     // The live connection, for the data layer's own sources and test fixtures.
     QSqlDatabase ligacao() const { return m_db; }
 
@@ -45,10 +49,74 @@ public:
     bool existemVendasLocais() const;
 
     // ---- Login, permissions and users (DatabaseManager.cpp) ----
+    // Fiscal country module, through the meta-object system only.
+    Q_INVOKABLE QVariantMap moduloFiscalInfoQml();
+    Q_INVOKABLE QVariantMap definirModuloFiscalQml(const QString &modulo);
+    Q_INVOKABLE QString marcaQml();
+    Q_INVOKABLE QString moedaQml();
+    Q_INVOKABLE QString moedaSufQml();
+    Q_INVOKABLE double taxaIvaPorCodigoQml(const QString &codigo);
+    Q_INVOKABLE QVariantList categoriasIvaQml();
+
+    // Login and rights. Every check fails closed: no operator, an unknown
+    // operator or a failed lookup is refused.
+    bool autenticar(const QString &pin, int &operadorId, QString &operadorNome);
+    Q_INVOKABLE QVariantMap autenticarQml(const QString &pin);
+    bool operadorEhSuperUser(int operadorId);
+    Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
+    Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
+
+    // Users. Listings never carry a PIN.
+    QList<UtilizadorGestao> listarUtilizadoresInfo();
+    bool gestaoSalvarUtilizador(const UtilizadorGestao &u, QString &erro);
+    bool gestaoEliminarUtilizador(int id, QString &erro);
+    Q_INVOKABLE QVariantList listarUtilizadoresQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarUtilizadorQml(int id, const QString &nome, const QString &email,
+                                                      const QString &pinCode, const QString &idioma,
+                                                      bool ativo, bool usaPos, bool gestorPos,
+                                                      bool superUser, const QString &papel);
+    Q_INVOKABLE QVariantMap gestaoEliminarUtilizadorQml(int id);
 
     // ---- Zones and tables (DatabaseManager.cpp) ----
+    QList<ZonaInfo> listarZonasInfo();
+    QList<MesaInfo> listarMesasInfo();
+    // First run only: replaces every zone and every table without an open account.
+    bool configurarZonasMesasIniciais(const QList<std::pair<QString, int>> &zonas, QString &erro);
+    Q_INVOKABLE QVariantList listarZonasInfoQml();
+    Q_INVOKABLE QVariantList listarMesasInfoQml();
+    Q_INVOKABLE QVariantMap configurarZonasMesasIniciaisQml(const QVariantList &zonas);
 
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
+    QList<SeccaoInfo> listarSeccoesInfo();
+    bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                            QString &erro);
+    bool gestaoEliminarSeccao(int id);
+    QList<ImpressoraInfo> listarImpressorasInfo();
+    bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino,
+                                int ordem, bool ativo, bool porDefeito, QString &erro);
+    bool gestaoEliminarImpressora(int id);
+    QList<BalancaInfo> listarBalancasInfo();
+    bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
+                             const QString &protocolo, const QString &modelo, int ordem, bool ativo,
+                             QString &erro);
+    bool gestaoEliminarBalanca(int id);
+
+    Q_INVOKABLE QVariantList listarSeccoesInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem,
+                                                  bool ativo);
+    Q_INVOKABLE bool gestaoEliminarSeccaoQml(int id);
+    Q_INVOKABLE QVariantList listarImpressorasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
+                                                      const QString &destino, int ordem, bool ativo,
+                                                      bool porDefeito);
+    Q_INVOKABLE bool gestaoEliminarImpressoraQml(int id);
+    Q_INVOKABLE QVariantList listarBalancasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,
+                                                   const QString &destino, const QString &protocolo,
+                                                   const QString &modelo, int ordem, bool ativo);
+    Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
+    Q_INVOKABLE QVariantMap lerPesoBalancaQml(const QString &destino, const QString &protocolo);
+    Q_INVOKABLE QVariantMap testarImpressoraQml(const QString &destino);
 
     // ---- Localisation (DatabaseManager_idioma.cpp) ----
     // The operator's own language code; empty means the shop's language applies.
