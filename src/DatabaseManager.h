@@ -79,6 +79,18 @@ public:
     Q_INVOKABLE QVariantMap caixaMovimentoQml(int operador_id, const QString &tipo, double valor,
                                               const QString &motivo, int posto = 1);
 
+    // What a session's period holds, for the closing receipt.
+    CaixaResumoFecho caixaResumoFecho(int sessaoId, int posto);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboAberturaQml(int sessaoId, const QString &operadorNome,
+                                                           double fundo);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboMovimentoQml(int sessaoId, const QString &tipo,
+                                                            const QString &operadorNome, double valor,
+                                                            const QString &motivo, double saldoApos);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboFechoQml(int sessaoId, const QString &abertaPor,
+                                                        const QString &fechadaPor, double saldoEsperado,
+                                                        bool comContagem, double saldoContado,
+                                                        double diferenca, int posto = 1);
+
     // ---- Service floor (DatabaseManager_sala.cpp) ----
 
     // ---- Checkout and fiscal documents (DatabaseManager_fiscal.cpp) ----
