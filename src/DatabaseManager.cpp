@@ -1,7 +1,11 @@
 #include "DatabaseManager.h"
 
 #include "AppFiscal.h"
+#include "BalancaManager.h"
 #include "DialetoSql.h"
+#include "I18n.h"
+#include "PrinterManager.h"
+#include "Relogio.h"
 #include "Transacao.h"
 
 #include <QDebug>
@@ -553,3 +557,311 @@ QVariantList DatabaseManager::categoriasIvaQml()
 // ---- Zones and tables ----
 
 // ---- Sections, printers and scales ----
+
+namespace {
+const QString SEM_IMPRESSORA = QStringLiteral("\u2014");
+
+// Inserts (id below 1, with a new uid) or updates the row `id`, marking it for
+// the synchronisation client. Table and column names are fixed by the callers.
+bool db_gravarDispositivo(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas,
+                          QVariantList valores, int id, QString &erro)
+{
+    QString sql;
+    if (id < 1) {
+        sql = QStringLiteral("INSERT INTO %1 (%2, sync_pendente, uid) VALUES (%3 1, ?)")
+                  .arg(tabela, colunas.join(QStringLiteral(", ")), QStringLiteral("?,").repeated(colunas.size()));
+        valores.append(db_novoUid());
+    } else {
+        sql = QStringLiteral("UPDATE %1 SET %2 = ?, sync_pendente = 1 WHERE id = ?")
+                  .arg(tabela, colunas.join(QStringLiteral(" = ?, ")));
+        valores.append(id);
+    }
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &valor : std::as_const(valores))
+        q.addBindValue(valor);
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    if (id >= 1 && q.numRowsAffected() < 1) {
+        erro = DatabaseManager::erroRegistoNaoEncontrado();
+        return false;
+    }
+    return true;
+}
+
+bool db_eliminarDispositivo(const QSqlDatabase &db, const QString &tabela, int id, QString &erro)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(tabela));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        erro = DatabaseManager::erroRegistoNaoEncontrado();
+        return false;
+    }
+    return true;
+}
+
+bool db_limparImpressoraPorDefeito(const QSqlDatabase &db, QString &erro)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("UPDATE impressoras SET por_defeito = 0 WHERE por_defeito = 1")))
+        return true;
+    erro = q.lastError().text();
+    return false;
+}
+
+bool nomeEmFalta(const QString &nome, QString &erro)
+{
+    if (!nome.trimmed().isEmpty())
+        return false;
+    erro = t(QStringLiteral("erro.nome_obrigatorio"));
+    return true;
+}
+
+QVariantMap resultadoGravacao(bool ok, const QString &erro)
+{
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+} // namespace
+
+QList<SeccaoInfo> DatabaseManager::listarSeccoesInfo()
+{
+    QList<SeccaoInfo> seccoes;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT s.id, s.nome, s.impressora_id, s.ordem, s.ativo, i.id, i.nome "
+                                    "FROM seccoes s LEFT JOIN impressoras i ON i.id = s.impressora_id "
+                                    "ORDER BY s.ordem, s.nome")))
+        return seccoes;
+    while (q.next()) {
+        SeccaoInfo s;
+        s.id = q.value(0).toInt();
+        s.nome = q.value(1).toString();
+        s.impressoraId = q.value(2).toInt();
+        s.ordem = q.value(3).toInt();
+        s.ativo = q.value(4).toInt() != 0;
+        s.impressoraNome = q.value(5).isNull() ? SEM_IMPRESSORA : q.value(6).toString();
+        seccoes.append(s);
+    }
+    return seccoes;
+}
+
+bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                                         QString &erro)
+{
+    if (nomeEmFalta(nome, erro))
+        return false;
+    const QVariant impressora = impressora_id >= 1 ? QVariant(impressora_id) : QVariant(QMetaType::fromType<int>());
+    if (db_gravarDispositivo(m_db, QStringLiteral("seccoes"),
+                             {QStringLiteral("nome"), QStringLiteral("impressora_id"), QStringLiteral("ordem"),
+                              QStringLiteral("ativo")},
+                             {nome, impressora, ordem, ativo ? 1 : 0}, id, erro))
+        return true;
+    m_ultimoErro = erro;
+    return false;
+}
+
+bool DatabaseManager::gestaoEliminarSeccao(int id)
+{
+    return db_eliminarDispositivo(m_db, QStringLiteral("seccoes"), id, m_ultimoErro);
+}
+
+QList<ImpressoraInfo> DatabaseManager::listarImpressorasInfo()
+{
+    QList<ImpressoraInfo> impressoras;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT id, nome, tipo, destino, ordem, ativo, por_defeito "
+                                    "FROM impressoras ORDER BY ordem, nome")))
+        return impressoras;
+    while (q.next()) {
+        ImpressoraInfo i;
+        i.id = q.value(0).toInt();
+        i.nome = q.value(1).toString();
+        i.tipo = q.value(2).toString();
+        i.destino = q.value(3).toString();
+        i.ordem = q.value(4).toInt();
+        i.ativo = q.value(5).toInt() != 0;
+        i.porDefeito = q.value(6).toInt() != 0;
+        impressoras.append(i);
+    }
+    return impressoras;
+}
+
+bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo,
+                                             const QString &destino, int ordem, bool ativo, bool porDefeito,
+                                             QString &erro)
+{
+    if (nomeEmFalta(nome, erro))
+        return false;
+    const QString tipoGravado = tipo == QLatin1String("fisica") ? tipo : QStringLiteral("ecra");
+    // Clearing the old default and writing the new one stand or fall together:
+    // a failed write must not leave the terminal without a default printer.
+    Transacao tx(m_db);
+    QString falha = tx.erro();
+    if (tx.ok() && (!porDefeito || db_limparImpressoraPorDefeito(m_db, falha))
+        && db_gravarDispositivo(m_db, QStringLiteral("impressoras"),
+                                {QStringLiteral("nome"), QStringLiteral("tipo"), QStringLiteral("destino"),
+                                 QStringLiteral("ordem"), QStringLiteral("ativo"), QStringLiteral("por_defeito")},
+                                {nome, tipoGravado, destino, ordem, ativo ? 1 : 0, porDefeito ? 1 : 0}, id, falha)
+        && tx.commit(falha))
+        return true;
+    erro = falha;
+    m_ultimoErro = falha;
+    return false;
+}
+
+bool DatabaseManager::gestaoEliminarImpressora(int id)
+{
+    return db_eliminarDispositivo(m_db, QStringLiteral("impressoras"), id, m_ultimoErro);
+}
+
+QList<BalancaInfo> DatabaseManager::listarBalancasInfo()
+{
+    QList<BalancaInfo> balancas;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT id, nome, tipo, destino, protocolo, modelo, ordem, ativo "
+                                    "FROM balancas ORDER BY ordem, nome")))
+        return balancas;
+    while (q.next()) {
+        BalancaInfo b;
+        b.id = q.value(0).toInt();
+        b.nome = q.value(1).toString();
+        b.tipo = q.value(2).toString();
+        b.destino = q.value(3).toString();
+        b.protocolo = q.value(4).toString();
+        b.modelo = q.value(5).toString();
+        b.ordem = q.value(6).toInt();
+        b.ativo = q.value(7).toInt() != 0;
+        balancas.append(b);
+    }
+    return balancas;
+}
+
+bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
+                                          const QString &protocolo, const QString &modelo, int ordem, bool ativo,
+                                          QString &erro)
+{
+    if (nomeEmFalta(nome, erro))
+        return false;
+    const QString tipoGravado = tipo == QLatin1String("serie") ? tipo : QStringLiteral("rede");
+    const QString protocoloGravado = protocolo.trimmed().isEmpty() ? QStringLiteral("generico") : protocolo;
+    if (db_gravarDispositivo(m_db, QStringLiteral("balancas"),
+                             {QStringLiteral("nome"), QStringLiteral("tipo"), QStringLiteral("destino"),
+                              QStringLiteral("protocolo"), QStringLiteral("modelo"), QStringLiteral("ordem"),
+                              QStringLiteral("ativo")},
+                             {nome, tipoGravado, destino, protocoloGravado, modelo.trimmed(), ordem, ativo ? 1 : 0},
+                             id, erro))
+        return true;
+    m_ultimoErro = erro;
+    return false;
+}
+
+bool DatabaseManager::gestaoEliminarBalanca(int id)
+{
+    return db_eliminarDispositivo(m_db, QStringLiteral("balancas"), id, m_ultimoErro);
+}
+
+QVariantList DatabaseManager::listarSeccoesInfoQml()
+{
+    QVariantList lista;
+    for (const SeccaoInfo &s : listarSeccoesInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), s.id},
+                                 {QStringLiteral("nome"), s.nome},
+                                 {QStringLiteral("impressora"), s.impressoraNome},
+                                 {QStringLiteral("impressora_id"), s.impressoraId},
+                                 {QStringLiteral("ordem"), s.ordem},
+                                 {QStringLiteral("ativo"), s.ativo}});
+    return lista;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem,
+                                                   bool ativo)
+{
+    QString erro;
+    const bool ok = gestaoSalvarSeccao(id, nome, impressora_id, ordem, ativo, erro);
+    return resultadoGravacao(ok, erro);
+}
+
+bool DatabaseManager::gestaoEliminarSeccaoQml(int id)
+{
+    return gestaoEliminarSeccao(id);
+}
+
+QVariantList DatabaseManager::listarImpressorasInfoQml()
+{
+    QVariantList lista;
+    for (const ImpressoraInfo &i : listarImpressorasInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), i.id},
+                                 {QStringLiteral("nome"), i.nome},
+                                 {QStringLiteral("tipo"), i.tipo},
+                                 {QStringLiteral("destino"), i.destino},
+                                 {QStringLiteral("ordem"), i.ordem},
+                                 {QStringLiteral("ativo"), i.ativo},
+                                 {QStringLiteral("por_defeito"), i.porDefeito}});
+    return lista;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
+                                                       const QString &destino, int ordem, bool ativo,
+                                                       bool porDefeito)
+{
+    QString erro;
+    const bool ok = gestaoSalvarImpressora(id, nome, tipo, destino, ordem, ativo, porDefeito, erro);
+    return resultadoGravacao(ok, erro);
+}
+
+bool DatabaseManager::gestaoEliminarImpressoraQml(int id)
+{
+    return gestaoEliminarImpressora(id);
+}
+
+QVariantList DatabaseManager::listarBalancasInfoQml()
+{
+    QVariantList lista;
+    for (const BalancaInfo &b : listarBalancasInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), b.id},
+                                 {QStringLiteral("nome"), b.nome},
+                                 {QStringLiteral("tipo"), b.tipo},
+                                 {QStringLiteral("destino"), b.destino},
+                                 {QStringLiteral("protocolo"), b.protocolo},
+                                 {QStringLiteral("modelo"), b.modelo},
+                                 {QStringLiteral("ordem"), b.ordem},
+                                 {QStringLiteral("ativo"), b.ativo}});
+    return lista;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,
+                                                    const QString &destino, const QString &protocolo,
+                                                    const QString &modelo, int ordem, bool ativo)
+{
+    QString erro;
+    const bool ok = gestaoSalvarBalanca(id, nome, tipo, destino, protocolo, modelo, ordem, ativo, erro);
+    return resultadoGravacao(ok, erro);
+}
+
+bool DatabaseManager::gestaoEliminarBalancaQml(int id)
+{
+    return gestaoEliminarBalanca(id);
+}
+
+QVariantMap DatabaseManager::lerPesoBalancaQml(const QString &destino, const QString &protocolo)
+{
+    double peso = 0.0;
+    QString erro;
+    const bool ok = BalancaManager::lerPeso(destino, protocolo, peso, erro, 1500);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("peso"), peso}, {QStringLiteral("erro"), erro}};
+}
+
+QVariantMap DatabaseManager::testarImpressoraQml(const QString &destino)
+{
+    const QString texto = QStringLiteral("TESTE DE IMPRESSORA\nVelmorante POS (Android)\n")
+        + Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QLatin1Char('\n');
+    QString erro;
+    const bool ok = PrinterManager::imprimirTexto(destino, texto, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+}

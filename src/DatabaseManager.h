@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include "RegistosCaixa.h"
+#include "RegistosDispositivos.h"
 
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
@@ -29,6 +30,8 @@ public:
     bool executar(QSqlQuery &query, const QString &sql);
     void fecharLigacaoAtual();
     QString caminhoFicheiroDb() const;
+    // A save or delete of an id that matches no row reports this.
+    static QString erroRegistoNaoEncontrado() { return QStringLiteral("Registo não encontrado."); }
     // The live connection, for the data layer's own sources and test fixtures.
     QSqlDatabase ligacao() const { return m_db; }
 
@@ -57,8 +60,43 @@ public:
     // ---- Zones and tables (DatabaseManager.cpp) ----
 
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
+    QList<SeccaoInfo> listarSeccoesInfo();
+    bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                            QString &erro);
+    bool gestaoEliminarSeccao(int id);
+    QList<ImpressoraInfo> listarImpressorasInfo();
+    bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino,
+                                int ordem, bool ativo, bool porDefeito, QString &erro);
+    bool gestaoEliminarImpressora(int id);
+    QList<BalancaInfo> listarBalancasInfo();
+    bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
+                             const QString &protocolo, const QString &modelo, int ordem, bool ativo,
+                             QString &erro);
+    bool gestaoEliminarBalanca(int id);
+
+    Q_INVOKABLE QVariantList listarSeccoesInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem,
+                                                  bool ativo);
+    Q_INVOKABLE bool gestaoEliminarSeccaoQml(int id);
+    Q_INVOKABLE QVariantList listarImpressorasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
+                                                      const QString &destino, int ordem, bool ativo,
+                                                      bool porDefeito);
+    Q_INVOKABLE bool gestaoEliminarImpressoraQml(int id);
+    Q_INVOKABLE QVariantList listarBalancasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,
+                                                   const QString &destino, const QString &protocolo,
+                                                   const QString &modelo, int ordem, bool ativo);
+    Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
+    Q_INVOKABLE QVariantMap lerPesoBalancaQml(const QString &destino, const QString &protocolo);
+    Q_INVOKABLE QVariantMap testarImpressoraQml(const QString &destino);
 
     // ---- Localisation (DatabaseManager_idioma.cpp) ----
+    // The operator's own language code; empty means the shop's language applies.
+    QString operadorIdioma(int operadorId);
+    Q_INVOKABLE QString tQml(const QString &chave, const QVariantMap &vars = QVariantMap());
+    Q_INVOKABLE QString linguaAtualQml();
+    Q_INVOKABLE bool definirIdiomaGlobalQml(const QString &codigo);
 
     // ---- Cash register and sales reports (DatabaseManager_caixa.cpp) ----
     // Cash sessions of a terminal: float, withdrawals, expected balance, closing.
