@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RegistosOperadores.h"
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -57,7 +58,33 @@ public:
     Q_INVOKABLE double taxaIvaPorCodigoQml(const QString &codigo);
     Q_INVOKABLE QVariantList categoriasIvaQml();
 
+    // Login and rights. Every check fails closed: no operator, an unknown
+    // operator or a failed lookup is refused.
+    bool autenticar(const QString &pin, int &operadorId, QString &operadorNome);
+    Q_INVOKABLE QVariantMap autenticarQml(const QString &pin);
+    bool operadorEhSuperUser(int operadorId);
+    Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
+    Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
+
+    // Users. Listings never carry a PIN.
+    QList<UtilizadorGestao> listarUtilizadoresInfo();
+    bool gestaoSalvarUtilizador(const UtilizadorGestao &u, QString &erro);
+    bool gestaoEliminarUtilizador(int id, QString &erro);
+    Q_INVOKABLE QVariantList listarUtilizadoresQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarUtilizadorQml(int id, const QString &nome, const QString &email,
+                                                      const QString &pinCode, const QString &idioma,
+                                                      bool ativo, bool usaPos, bool gestorPos,
+                                                      bool superUser, const QString &papel);
+    Q_INVOKABLE QVariantMap gestaoEliminarUtilizadorQml(int id);
+
     // ---- Zones and tables (DatabaseManager.cpp) ----
+    QList<ZonaInfo> listarZonasInfo();
+    QList<MesaInfo> listarMesasInfo();
+    // First run only: replaces every zone and every table without an open account.
+    bool configurarZonasMesasIniciais(const QList<std::pair<QString, int>> &zonas, QString &erro);
+    Q_INVOKABLE QVariantList listarZonasInfoQml();
+    Q_INVOKABLE QVariantList listarMesasInfoQml();
+    Q_INVOKABLE QVariantMap configurarZonasMesasIniciaisQml(const QVariantList &zonas);
 
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
     QList<SeccaoInfo> listarSeccoesInfo();
