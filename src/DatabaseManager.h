@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "RegistosCaixa.h"
 #include "RegistosDispositivos.h"
 #include "RegistosSala.h"
 
@@ -126,6 +127,35 @@ public:
     Q_INVOKABLE bool definirIdiomaGlobalQml(const QString &codigo);
 
     // ---- Cash register and sales reports (DatabaseManager_caixa.cpp) ----
+    // Cash sessions of a terminal: float, withdrawals, expected balance, closing.
+    CaixaInfo caixaEstado(int posto);
+    int caixaSessaoAbertaId(int posto); // 0 when none, -1 when the query fails
+    bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto);
+    bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
+                        QString &erro, int posto);
+    bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
+                     double &diferenca, QString &erro, int posto);
+    bool caixaDatasSessao(int sessaoId, QString &abertura, QString &fecho);
+
+    Q_INVOKABLE bool caixaAbertaQml(int posto = 1);
+    Q_INVOKABLE QVariantMap caixaEstadoQml(int posto = 1);
+    Q_INVOKABLE QVariantMap caixaAbrirQml(int operador_id, double fundo, int posto = 1);
+    Q_INVOKABLE QVariantMap caixaFecharQml(int operador_id, double saldoContado, bool comContagem,
+                                           int posto = 1);
+    Q_INVOKABLE QVariantMap caixaMovimentoQml(int operador_id, const QString &tipo, double valor,
+                                              const QString &motivo, int posto = 1);
+
+    // What a session's period holds, for the closing receipt.
+    CaixaResumoFecho caixaResumoFecho(int sessaoId, int posto);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboAberturaQml(int sessaoId, const QString &operadorNome,
+                                                           double fundo);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboMovimentoQml(int sessaoId, const QString &tipo,
+                                                            const QString &operadorNome, double valor,
+                                                            const QString &motivo, double saldoApos);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboFechoQml(int sessaoId, const QString &abertaPor,
+                                                        const QString &fechadaPor, double saldoEsperado,
+                                                        bool comContagem, double saldoContado,
+                                                        double diferenca, int posto = 1);
 
     // ---- Service floor (DatabaseManager_sala.cpp) ----
     QList<Mesa> mesas();
