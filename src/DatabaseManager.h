@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "RegistosSala.h"
+
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
 // one source file per area (DatabaseManager_<area>.cpp).
@@ -53,6 +55,22 @@ public:
     // ---- Cash register and sales reports (DatabaseManager_caixa.cpp) ----
 
     // ---- Service floor (DatabaseManager_sala.cpp) ----
+    QList<Mesa> mesas();
+    QList<Mesa> mesasPorZona(int zonaId);
+    QList<Artigo> artigos(bool soAtivos = true);
+    QList<Artigo> artigosPorFamilia(int familiaId);
+    Q_INVOKABLE QVariantList familias();
+    static int casasDecimaisUnidade(const QString &unidade);
+    QList<ContaAberta> contasAbertas(int mesaId);
+    int abrirConta(int mesaId, int operadorId, const QString &label);
+    bool atualizarConta(int contaId, const QList<ItemComanda> &itens, double total);
+    bool fecharConta(int contaId);
+    Q_INVOKABLE QVariantList mesasQml();
+    Q_INVOKABLE QVariantList artigosQml(bool so_ativos = true);
+    Q_INVOKABLE int casasDecimaisUnidadeQml(const QString &unidade);
+    Q_INVOKABLE QString caminhoImagemQml(const QString &nome);
+    Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
+    Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
 
     // ---- Checkout and fiscal documents (DatabaseManager_fiscal.cpp) ----
     bool inicializarTabelaFiscal();
