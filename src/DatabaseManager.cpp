@@ -1,5 +1,6 @@
 #include "DatabaseManager.h"
 
+#include "AppFiscal.h"
 #include "DialetoSql.h"
 #include "Transacao.h"
 
@@ -495,6 +496,59 @@ bool DatabaseManager::existemVendasLocais() const
 }
 
 // ---- Login, permissions and users ----
+
+namespace {
+QVariantMap db_resultado(bool ok, const QString &erro)
+{
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+}
+
+QVariantMap DatabaseManager::moduloFiscalInfoQml()
+{
+    return {{QStringLiteral("atual"), configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT"))},
+            {QStringLiteral("bloqueado"), existemVendasLocais()}};
+}
+
+QVariantMap DatabaseManager::definirModuloFiscalQml(const QString &modulo)
+{
+    if (existemVendasLocais())
+        return db_resultado(false, QStringLiteral("bloqueado"));
+    if (!configSet(QStringLiteral("fiscal_modulo"), modulo))
+        return db_resultado(false, QStringLiteral("gravacao_falhou"));
+    AppFiscal::init(this);
+    return db_resultado(true, QString());
+}
+
+QString DatabaseManager::marcaQml()
+{
+    return AppFiscal::marca();
+}
+
+QString DatabaseManager::moedaQml()
+{
+    return AppFiscal::moeda();
+}
+
+QString DatabaseManager::moedaSufQml()
+{
+    return AppFiscal::moedaSuf();
+}
+
+double DatabaseManager::taxaIvaPorCodigoQml(const QString &codigo)
+{
+    return AppFiscal::taxaPorCodigo(codigo);
+}
+
+QVariantList DatabaseManager::categoriasIvaQml()
+{
+    QVariantList lista;
+    for (const CategoriaIva &c : AppFiscal::categoriasIva())
+        lista.append(QVariantMap{{QStringLiteral("codigo"), c.codigo},
+                                 {QStringLiteral("descricao"), c.descricao},
+                                 {QStringLiteral("taxa"), c.taxa}});
+    return lista;
+}
 
 // ---- Zones and tables ----
 

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "RegistosCaixa.h"
 #include "RegistosSala.h"
 
 // The one data-access object: every SQL statement of the program runs on the
@@ -47,6 +48,14 @@ public:
     bool existemVendasLocais() const;
 
     // ---- Login, permissions and users (DatabaseManager.cpp) ----
+    // Fiscal country module, through the meta-object system only.
+    Q_INVOKABLE QVariantMap moduloFiscalInfoQml();
+    Q_INVOKABLE QVariantMap definirModuloFiscalQml(const QString &modulo);
+    Q_INVOKABLE QString marcaQml();
+    Q_INVOKABLE QString moedaQml();
+    Q_INVOKABLE QString moedaSufQml();
+    Q_INVOKABLE double taxaIvaPorCodigoQml(const QString &codigo);
+    Q_INVOKABLE QVariantList categoriasIvaQml();
 
     // ---- Zones and tables (DatabaseManager.cpp) ----
 
@@ -55,6 +64,23 @@ public:
     // ---- Localisation (DatabaseManager_idioma.cpp) ----
 
     // ---- Cash register and sales reports (DatabaseManager_caixa.cpp) ----
+    // Cash sessions of a terminal: float, withdrawals, expected balance, closing.
+    CaixaInfo caixaEstado(int posto);
+    int caixaSessaoAbertaId(int posto); // 0 when none, -1 when the query fails
+    bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto);
+    bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
+                        QString &erro, int posto);
+    bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
+                     double &diferenca, QString &erro, int posto);
+    bool caixaDatasSessao(int sessaoId, QString &abertura, QString &fecho);
+
+    Q_INVOKABLE bool caixaAbertaQml(int posto = 1);
+    Q_INVOKABLE QVariantMap caixaEstadoQml(int posto = 1);
+    Q_INVOKABLE QVariantMap caixaAbrirQml(int operador_id, double fundo, int posto = 1);
+    Q_INVOKABLE QVariantMap caixaFecharQml(int operador_id, double saldoContado, bool comContagem,
+                                           int posto = 1);
+    Q_INVOKABLE QVariantMap caixaMovimentoQml(int operador_id, const QString &tipo, double valor,
+                                              const QString &motivo, int posto = 1);
 
     // ---- Service floor (DatabaseManager_sala.cpp) ----
     QList<Mesa> mesas();
