@@ -1,6 +1,8 @@
 #pragma once
 
 #include "RegistosOperadores.h"
+#include <QDate>
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -190,6 +192,40 @@ public:
 
     // ---- Checkout and fiscal documents (DatabaseManager_fiscal.cpp) ----
     bool inicializarTabelaFiscal();
+
+    // One row of the tax-authority series register.
+    struct SerieAt
+    {
+        int id = 0;
+        QString docType;
+        QString docSerie;
+        int posto = 1;
+        int ano = 0;
+        QString codValidacao;
+        bool ativa = true;
+    };
+
+    // "yySSPP<letters>": year, store, terminal, revision letters. `dia` is the
+    // document's date; an invalid date means today.
+    QString docSerieAtual(int posto, const QDate &dia = QDate());
+    Q_INVOKABLE QString serieLetraAtual();
+    // The current series and the highest number per type in docs and consultas.
+    Q_INVOKABLE QVariantMap numeracaoLocalInfo(int posto = 1);
+
+    void garantirSeriesAt();
+    // The series' validation code; registers an unknown series with the
+    // placeholder code. False (with the driver's text) when the lookup fails.
+    bool codValidacao(int tipoDoc, const QString &docType, const QString &serie, int posto,
+                      int ano, QString &codigo, QString &erro);
+    // `ativa` is false only for a registered, deactivated series. False (with
+    // the driver's text) when the lookup fails.
+    bool serieAtAtiva(int tipoDoc, const QString &serie, int posto, bool &ativa, QString &erro);
+    QList<SerieAt> listarSeriesAt();
+    bool guardarCodValidacaoSerie(int id, const QString &codValidacao, bool ativa, QString &erro);
+    Q_INVOKABLE bool atCredenciaisConfiguradas();
+    Q_INVOKABLE QString atUtilizadorConfigurado();
+    Q_INVOKABLE QVariantList listarSeriesAtQml();
+    Q_INVOKABLE QVariantMap guardarSerieAtQml(int id, const QString &codValidacao, bool ativa);
 
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
 
