@@ -153,8 +153,7 @@ void EnvioProducao::enviarComandaSeccao(DatabaseManager *db, int mesaId, const Q
     QString erro;
     if (!db->registarEnvioProducao(mesaId, mesaNome, d.registo, d.anulacoes, operadorId, erro)) {
         qWarning().noquote() << "Falha ao registar envio à produção:" << erro;
-        Dialogos::avisar(pai, t(QStringLiteral("comanda.producao_titulo")),
-                         t(QStringLiteral("comanda.envio_nao_registado"), {{QStringLiteral("detalhe"), erro}}));
+        Dialogos::avisar(pai, t(QStringLiteral("comanda.producao_titulo")), erro);
         return;
     }
 

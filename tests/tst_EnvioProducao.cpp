@@ -359,7 +359,7 @@ void TesteEnvioProducao::falhaAMeioNaoPerdeORegisto()
     QCOMPARE(bd.contar("pedido_anulacoes"), 0);
     QVERIFY(cozinha.tickets().isEmpty());
     QCOMPARE(guiao.quantos(), 1);
-    QVERIFY(guiao.ultimo().texto.contains("disco cheio") || guiao.ultimo().texto == t("comanda.envio_nao_registado"));
+    QVERIFY(guiao.ultimo().texto.contains("disco cheio"));
     QVERIFY(log.contem("Falha ao registar envio à produção: disco cheio"));
 
     bd.exec("DROP TRIGGER anulacoes_falham");
