@@ -3,8 +3,10 @@
 #include "AppFiscal.h"
 #include "DialetoSql.h"
 #include "I18n.h"
+#include "Relogio.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QSqlError>
 #include <cmath>
 
@@ -341,3 +343,318 @@ QVariantMap DatabaseManager::caixaMovimentoQml(int operador_id, const QString &t
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
 }
 
+// ---- Closing summary ----
+
+namespace {
+
+const int SLOTS_IVA = 4;
+
+// The period of a session, both ends included, as "yyyy-MM-dd HH:mm:ss".
+struct db_PeriodoCaixa {
+    int posto = 1;
+    QString de;
+    QString ate;
+};
+
+// Documents of the terminal in the period. The plain `d_doc` range lets the
+// date index keep the cost to the period's days.
+QString db_filtroDocsPeriodo(const QSqlDatabase &db)
+{
+    return QStringLiteral(" WHERE d.posto = ? AND d.anulado = ? AND d.d_doc BETWEEN ? AND ? AND ")
+           + db_juntarDataHora(db, QStringLiteral("d.d_doc"), QStringLiteral("d.h_doc"))
+           + QStringLiteral(" BETWEEN ? AND ?");
+}
+
+void db_ligarPeriodo(QSqlQuery &q, const db_PeriodoCaixa &p, bool anulados)
+{
+    q.addBindValue(p.posto);
+    q.addBindValue(anulados ? 1 : 0);
+    q.addBindValue(p.de.left(10));
+    q.addBindValue(p.ate.left(10));
+    q.addBindValue(p.de);
+    q.addBindValue(p.ate);
+}
+
+void db_resumoTotais(const QSqlDatabase &db, const db_PeriodoCaixa &p, CaixaResumoFecho &r)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(d.tot_liquido), 0), COALESCE(SUM(d.tot_iva), 0),"
+                             " COALESCE(SUM(d.tot_valor), 0) FROM docs d")
+              + db_filtroDocsPeriodo(db));
+    db_ligarPeriodo(q, p, false);
+    if (!q.exec() || !q.next())
+        return;
+    r.nDocs = q.value(0).toInt();
+    r.totLiquido = q.value(1).toDouble();
+    r.totIva = q.value(2).toDouble();
+    r.totValor = q.value(3).toDouble();
+}
+
+QList<CaixaPorMetodo> db_resumoPorMetodo(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+{
+    QList<CaixaPorMetodo> lista;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT pg.metodo_label, COUNT(*), SUM(pg.valor) FROM doc_pagamentos pg"
+                             " JOIN docs d ON d.id = pg.doc_id")
+              + db_filtroDocsPeriodo(db)
+              + QStringLiteral(" GROUP BY pg.metodo_label ORDER BY SUM(pg.valor) DESC, pg.metodo_label"));
+    db_ligarPeriodo(q, p, false);
+    if (!q.exec())
+        return lista;
+    while (q.next())
+        lista.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble()});
+    return lista;
+}
+
+// Each of the four VAT slots in turn, merged by rate in ascending order.
+QList<CaixaPorIva> db_resumoPorIva(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+{
+    QMap<double, CaixaPorIva> porTaxa;
+    for (int k = 1; k <= SLOTS_IVA; ++k) {
+        const QString n = QString::number(k);
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT d.suj_taxa%1, COALESCE(SUM(d.suj_valor%1), 0), COALESCE(SUM(d.suj_iva%1), 0)"
+                                 " FROM docs d").arg(n)
+                  + db_filtroDocsPeriodo(db)
+                  + QStringLiteral(" AND d.suj_taxa%1 IS NOT NULL GROUP BY d.suj_taxa%1").arg(n));
+        db_ligarPeriodo(q, p, false);
+        if (!q.exec())
+            continue;
+        while (q.next()) {
+            const double taxa = q.value(0).toDouble();
+            CaixaPorIva &entrada = porTaxa[taxa];
+            entrada.taxa = taxa;
+            entrada.base += q.value(1).toDouble();
+            entrada.iva += q.value(2).toDouble();
+        }
+    }
+    return porTaxa.values();
+}
+
+QList<CaixaVendaArtigo> db_resumoArtigos(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+{
+    QList<CaixaVendaArtigo> lista;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COALESCE(l.codigo, ''), MAX(l.designacao), SUM(l.quantidade), SUM(l.valor)"
+                             " FROM doc_linhas l JOIN docs d ON d.id = l.doc_id")
+              + db_filtroDocsPeriodo(db)
+              + QStringLiteral(" GROUP BY COALESCE(l.codigo, '') ORDER BY SUM(l.valor) DESC, COALESCE(l.codigo, '')"));
+    db_ligarPeriodo(q, p, false);
+    if (!q.exec())
+        return lista;
+    while (q.next())
+        lista.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+    return lista;
+}
+
+// A voided document whose lines cannot be read is listed without them.
+QList<CaixaAnulacaoLinha> db_linhasDocumento(const QSqlDatabase &db, int docId)
+{
+    QList<CaixaAnulacaoLinha> linhas;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT codigo, designacao, quantidade, valor FROM doc_linhas"
+                             " WHERE doc_id = ? ORDER BY linha_f"));
+    q.addBindValue(docId);
+    if (!q.exec())
+        return linhas;
+    while (q.next())
+        linhas.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+    return linhas;
+}
+
+QList<CaixaAnulacao> db_resumoAnulacoes(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+{
+    QList<CaixaAnulacao> lista;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT d.id, d.doc_type, d.doc_serie, d.h_doc, COALESCE(u.nome, ''), d.numero,"
+                             " d.tot_valor FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador")
+              + db_filtroDocsPeriodo(db) + QStringLiteral(" ORDER BY d.id"));
+    db_ligarPeriodo(q, p, true);
+    if (!q.exec())
+        return lista;
+    while (q.next()) {
+        CaixaAnulacao a;
+        a.id = q.value(0).toInt();
+        a.docType = q.value(1).toString();
+        a.docSerie = q.value(2).toString();
+        a.hDoc = q.value(3).toString();
+        a.operador = q.value(4).toString();
+        a.numero = q.value(5).toInt();
+        a.totValor = q.value(6).toDouble();
+        lista.append(a);
+    }
+    for (CaixaAnulacao &a : lista)
+        a.linhas = db_linhasDocumento(db, a.id);
+    return lista;
+}
+
+// Cancellations carry no terminal: those of every terminal are listed.
+QList<CaixaPedidoAnulado> db_resumoPedidosAnulados(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+{
+    QList<CaixaPedidoAnulado> lista;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT a.mesa_nome, a.designacao, a.codigo, a.criado_em, COALESCE(u.nome, ''), a.qtd"
+                             " FROM pedido_anulacoes a LEFT JOIN utilizadores u ON u.id = a.num_operador"
+                             " WHERE a.criado_em BETWEEN ? AND ? ORDER BY a.criado_em"));
+    q.addBindValue(p.de);
+    q.addBindValue(p.ate);
+    if (!q.exec())
+        return lista;
+    while (q.next())
+        lista.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString(), q.value(5).toDouble()});
+    return lista;
+}
+
+QString db_caixaReciboLojaNome()
+{
+    const QString nome = AppFiscal::loja(QStringLiteral("nome"));
+    return nome.isEmpty() ? AppFiscal::marca() : nome;
+}
+
+QString db_dataHoraRecibo()
+{
+    return Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+QString db_designacaoOuCodigo(const QString &designacao, const QString &codigo)
+{
+    return designacao.isEmpty() ? codigo : designacao;
+}
+
+QVariantList db_mapasPorMetodo(const QList<CaixaPorMetodo> &lista)
+{
+    QVariantList mapas;
+    for (const CaixaPorMetodo &m : lista)
+        mapas.append(QVariantMap{{QStringLiteral("metodo"), m.metodo},
+                                 {QStringLiteral("n"), m.n},
+                                 {QStringLiteral("total"), m.total}});
+    return mapas;
+}
+
+QVariantList db_mapasIva(const QList<CaixaPorIva> &lista)
+{
+    QVariantList mapas;
+    for (const CaixaPorIva &i : lista)
+        mapas.append(QVariantMap{{QStringLiteral("taxa"), i.taxa},
+                                 {QStringLiteral("base"), i.base},
+                                 {QStringLiteral("valor"), i.iva}});
+    return mapas;
+}
+
+QVariantList db_mapasArtigos(const QList<CaixaVendaArtigo> &lista)
+{
+    QVariantList mapas;
+    for (const CaixaVendaArtigo &a : lista)
+        mapas.append(QVariantMap{{QStringLiteral("designacao"), db_designacaoOuCodigo(a.designacao, a.codigo)},
+                                 {QStringLiteral("qtd"), a.qtd},
+                                 {QStringLiteral("total"), a.valor}});
+    return mapas;
+}
+
+QVariantList db_mapasAnulacoes(const QList<CaixaAnulacao> &lista)
+{
+    QVariantList mapas;
+    for (const CaixaAnulacao &a : lista) {
+        QVariantList linhas;
+        for (const CaixaAnulacaoLinha &l : a.linhas)
+            linhas.append(QVariantMap{{QStringLiteral("designacao"), db_designacaoOuCodigo(l.designacao, l.codigo)},
+                                      {QStringLiteral("quantidade"), l.quantidade},
+                                      {QStringLiteral("valor"), l.valor}});
+        mapas.append(QVariantMap{{QStringLiteral("docType"), a.docType},
+                                 {QStringLiteral("docSerie"), a.docSerie},
+                                 {QStringLiteral("numero"), a.numero},
+                                 {QStringLiteral("hDoc"), a.hDoc.left(5)},
+                                 {QStringLiteral("totValor"), a.totValor},
+                                 {QStringLiteral("operador"), a.operador},
+                                 {QStringLiteral("linhas"), linhas}});
+    }
+    return mapas;
+}
+
+QVariantList db_mapasPedidosAnulados(const QList<CaixaPedidoAnulado> &lista)
+{
+    QVariantList mapas;
+    for (const CaixaPedidoAnulado &a : lista)
+        mapas.append(QVariantMap{{QStringLiteral("criadoEm"), a.criadoEm.mid(11, 5)},
+                                 {QStringLiteral("mesaNome"), a.mesaNome},
+                                 {QStringLiteral("designacao"), db_designacaoOuCodigo(a.designacao, a.codigo)},
+                                 {QStringLiteral("qtd"), a.qtd},
+                                 {QStringLiteral("operador"), a.operador}});
+    return mapas;
+}
+
+} // namespace
+
+CaixaResumoFecho DatabaseManager::caixaResumoFecho(int sessaoId, int posto)
+{
+    CaixaResumoFecho resumo;
+    db_PeriodoCaixa periodo;
+    periodo.posto = posto;
+    if (!caixaDatasSessao(sessaoId, periodo.de, periodo.ate))
+        return resumo;
+    // A session still open is summarised up to now.
+    if (periodo.ate.isEmpty())
+        periodo.ate = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    db_resumoTotais(m_db, periodo, resumo);
+    resumo.porMetodo = db_resumoPorMetodo(m_db, periodo);
+    resumo.porIva = db_resumoPorIva(m_db, periodo);
+    resumo.vendasArtigos = db_resumoArtigos(m_db, periodo);
+    resumo.anulacoes = db_resumoAnulacoes(m_db, periodo);
+    resumo.pedidosAnulados = db_resumoPedidosAnulados(m_db, periodo);
+    return resumo;
+}
+
+QVariantMap DatabaseManager::prepararCaixaReciboAberturaQml(int sessaoId, const QString &operadorNome, double fundo)
+{
+    return {{QStringLiteral("tipo"), QStringLiteral("abertura")},
+            {QStringLiteral("lojaNome"), db_caixaReciboLojaNome()},
+            {QStringLiteral("sessaoId"), sessaoId},
+            {QStringLiteral("operadorNome"), operadorNome},
+            {QStringLiteral("dataHora"), db_dataHoraRecibo()},
+            {QStringLiteral("fundo"), fundo}};
+}
+
+QVariantMap DatabaseManager::prepararCaixaReciboMovimentoQml(int sessaoId, const QString &tipo,
+                                                             const QString &operadorNome, double valor,
+                                                             const QString &motivo, double saldoApos)
+{
+    return {{QStringLiteral("tipo"), QStringLiteral("movimento")},
+            {QStringLiteral("lojaNome"), db_caixaReciboLojaNome()},
+            {QStringLiteral("sessaoId"), sessaoId},
+            {QStringLiteral("tipoMov"), tipo},
+            {QStringLiteral("operadorNome"), operadorNome},
+            {QStringLiteral("dataHora"), db_dataHoraRecibo()},
+            {QStringLiteral("valor"), valor},
+            {QStringLiteral("motivo"), motivo},
+            {QStringLiteral("saldoApos"), saldoApos}};
+}
+
+QVariantMap DatabaseManager::prepararCaixaReciboFechoQml(int sessaoId, const QString &abertaPor,
+                                                         const QString &fechadaPor, double saldoEsperado,
+                                                         bool comContagem, double saldoContado, double diferenca,
+                                                         int posto)
+{
+    QString abertura;
+    QString fecho;
+    caixaDatasSessao(sessaoId, abertura, fecho);
+    const CaixaResumoFecho resumo = caixaResumoFecho(sessaoId, posto);
+    return {{QStringLiteral("tipo"), QStringLiteral("fecho")},
+            {QStringLiteral("lojaNome"), db_caixaReciboLojaNome()},
+            {QStringLiteral("sessaoId"), sessaoId},
+            {QStringLiteral("abertaPor"), abertaPor},
+            {QStringLiteral("fechadaPor"), fechadaPor},
+            {QStringLiteral("dataAbertura"), abertura},
+            {QStringLiteral("dataFecho"), fecho},
+            {QStringLiteral("nDocs"), resumo.nDocs},
+            {QStringLiteral("totValor"), resumo.totValor},
+            {QStringLiteral("saldoEsperado"), saldoEsperado},
+            {QStringLiteral("comContagem"), comContagem},
+            {QStringLiteral("saldoContado"), saldoContado},
+            {QStringLiteral("diferenca"), diferenca},
+            {QStringLiteral("porMetodo"), db_mapasPorMetodo(resumo.porMetodo)},
+            {QStringLiteral("resumoIva"), db_mapasIva(resumo.porIva)},
+            {QStringLiteral("vendasArtigos"), db_mapasArtigos(resumo.vendasArtigos)},
+            {QStringLiteral("anulacoes"), db_mapasAnulacoes(resumo.anulacoes)},
+            {QStringLiteral("pedidosAnulados"), db_mapasPedidosAnulados(resumo.pedidosAnulados)}};
+}

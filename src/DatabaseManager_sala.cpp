@@ -2,7 +2,11 @@
 
 #include "Arranque.h"
 #include "DialetoSql.h"
+#include "EnvioProducao.h"
+#include "I18n.h"
+#include "Transacao.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -371,4 +375,225 @@ bool DatabaseManager::atualizarContaQml(int conta_id, const QVariantList &itens,
     for (const QVariant &v : itens)
         lista.append(db_itemDeMapa(v.toMap()));
     return atualizarConta(conta_id, lista, total);
+}
+
+// ---- Production routing ----
+
+namespace {
+
+// Replaces the table's whole sent record; only positive quantities are kept.
+bool db_gravarEnviadas(const QSqlDatabase &db, int mesaId, const QMap<int, double> &qtdPorArtigo, QString &erro)
+{
+    QSqlQuery apagar(db);
+    apagar.prepare(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = ?"));
+    apagar.addBindValue(mesaId);
+    if (!apagar.exec()) {
+        erro = apagar.lastError().text();
+        return false;
+    }
+    QSqlQuery inserir(db);
+    inserir.prepare(QStringLiteral("INSERT INTO mesa_comandas_enviadas (mesa_id, artigo_id, qtd) VALUES (?, ?, ?)"));
+    for (auto it = qtdPorArtigo.cbegin(); it != qtdPorArtigo.cend(); ++it) {
+        if (it.value() <= 0)
+            continue;
+        inserir.addBindValue(mesaId);
+        inserir.addBindValue(it.key());
+        inserir.addBindValue(it.value());
+        if (!inserir.exec()) {
+            erro = inserir.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool db_inserirAnulacoes(const QSqlDatabase &db, int mesaId, const QString &mesaNome,
+                         const QList<AnulacaoItem> &itens, int operadorId, QString &erro)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO pedido_anulacoes (mesa_id, mesa_nome, artigo_id, codigo, designacao, "
+                             "seccao, qtd, num_operador, criado_em, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ")
+              + db_agora(db) + QStringLiteral(", ?)"));
+    for (const AnulacaoItem &item : itens) {
+        if (item.qtd <= 0)
+            continue;
+        q.addBindValue(mesaId < 1 ? QVariant(QMetaType::fromType<int>()) : QVariant(mesaId));
+        q.addBindValue(mesaNome);
+        q.addBindValue(item.artigoId);
+        q.addBindValue(item.codigo);
+        q.addBindValue(item.designacao);
+        q.addBindValue(item.seccao);
+        q.addBindValue(item.qtd);
+        q.addBindValue(operadorId);
+        q.addBindValue(db_novoUid());
+        if (!q.exec()) {
+            erro = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariantList db_gruposParaEcra(const QList<ComandaSeccaoGrupo> &grupos, bool anulado)
+{
+    QVariantList lista;
+    for (const ComandaSeccaoGrupo &g : grupos) {
+        QVariantList itens;
+        for (const ItemProducao &item : g.itens) {
+            itens.append(QVariantMap{{QStringLiteral("nome"), item.nome},
+                                     {QStringLiteral("qtd"), item.qtd},
+                                     {QStringLiteral("comentarios"), item.comentarios}});
+        }
+        lista.append(QVariantMap{{QStringLiteral("seccao"), g.seccao},
+                                 {QStringLiteral("anulado"), anulado},
+                                 {QStringLiteral("itens"), itens}});
+    }
+    return lista;
+}
+
+QVariantMap db_resultadoParaMapa(const ResultadoImpressao &r)
+{
+    return {{QStringLiteral("ecra"), db_gruposParaEcra(r.ecraNovos, false) + db_gruposParaEcra(r.ecraAnulados, true)},
+            {QStringLiteral("falhasImpressao"), r.falhas}};
+}
+
+double db_quantidadeDeMapa(const QVariantMap &m)
+{
+    return m.value(QStringLiteral("quantidade"), 1.0).toDouble();
+}
+
+} // namespace
+
+QMap<int, ArtigoSeccaoInfo> DatabaseManager::mapaArtigoSeccao()
+{
+    QMap<int, ArtigoSeccaoInfo> mapa;
+    QSqlQuery q(m_db);
+    const QString sql = QStringLiteral(
+        "SELECT a.id, s.nome, i.id, i.nome, i.tipo, i.destino, a.codigo, a.designacao "
+        "FROM artigos a "
+        "INNER JOIN seccoes s ON s.id = a.seccao_id "
+        "LEFT JOIN impressoras i ON i.id = s.impressora_id "
+        "WHERE a.desactivo = 0 AND COALESCE(a.apagado, 0) = 0 AND a.flg_venda = 1 AND s.ativo = 1");
+    if (!executar(q, sql))
+        return mapa;
+    while (q.next()) {
+        const bool temImpressora = !q.value(2).isNull();
+        ArtigoSeccaoInfo info;
+        info.seccao = q.value(1).toString();
+        info.impressora = temImpressora ? q.value(3).toString() : t(QStringLiteral("gestao.tipo_ecra_curto"));
+        info.tipo = temImpressora ? q.value(4).toString() : QStringLiteral("ecra");
+        info.destino = q.value(5).toString();
+        info.codigo = q.value(6).toString();
+        info.designacao = q.value(7).toString();
+        mapa.insert(q.value(0).toInt(), info);
+    }
+    return mapa;
+}
+
+QMap<int, double> DatabaseManager::comandaEnviadaObter(int mesaId)
+{
+    QMap<int, double> mapa;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT artigo_id, qtd FROM mesa_comandas_enviadas WHERE mesa_id = ?"));
+    q.addBindValue(mesaId);
+    if (!q.exec())
+        return mapa;
+    while (q.next())
+        mapa.insert(q.value(0).toInt(), q.value(1).toDouble());
+    return mapa;
+}
+
+bool DatabaseManager::comandaEnviadaGravar(int mesaId, const QMap<int, double> &qtdPorArtigo)
+{
+    QString erro;
+    if (registarEnvioProducao(mesaId, QString(), qtdPorArtigo, {}, 0, erro))
+        return true;
+    m_ultimoErro = erro;
+    return false;
+}
+
+void DatabaseManager::comandaEnviadaLimpar(int mesaId)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = ?"));
+    q.addBindValue(mesaId);
+    q.exec();
+}
+
+bool DatabaseManager::registarAnulacaoPedido(int mesaId, const QString &mesaNome, const QList<AnulacaoItem> &itens,
+                                             int operadorId, QString &erro)
+{
+    return db_inserirAnulacoes(m_db, mesaId, mesaNome, itens, operadorId, erro);
+}
+
+bool DatabaseManager::registarEnvioProducao(int mesaId, const QString &mesaNome, const QMap<int, double> &qtdPorArtigo,
+                                            const QList<AnulacaoItem> &anulacoes, int operadorId, QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    if (!db_gravarEnviadas(m_db, mesaId, qtdPorArtigo, erro))
+        return false;
+    if (!db_inserirAnulacoes(m_db, mesaId, mesaNome, anulacoes, operadorId, erro))
+        return false;
+    return tx.commit(erro);
+}
+
+QVariantMap DatabaseManager::enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                    const QString &operador_nome, const QVariantList &itens)
+{
+    QVariantMap resultado{{QStringLiteral("enviado"), false},
+                          {QStringLiteral("ecra"), QVariantList()},
+                          {QStringLiteral("falhasImpressao"), QStringList()}};
+    if (mesa_id < 1)
+        return resultado;
+    const QMap<int, ArtigoSeccaoInfo> rotas = mapaArtigoSeccao();
+    QList<ItemComanda> linhas;
+    QMap<int, QString> nomesAnulacao;
+    for (const QVariant &v : itens) {
+        const QVariantMap m = v.toMap();
+        ItemComanda linha;
+        linha.artigoId = m.value(QStringLiteral("artigo_id")).toInt();
+        linha.quantidade = db_quantidadeDeMapa(m);
+        linha.designacao = m.value(QStringLiteral("designacao")).toString();
+        linha.comentarios = m.value(QStringLiteral("comentarios")).toStringList();
+        if (!linha.designacao.isEmpty() && !nomesAnulacao.contains(linha.artigoId))
+            nomesAnulacao.insert(linha.artigoId, linha.designacao);
+        if (linha.designacao.isEmpty())
+            linha.designacao = rotas.value(linha.artigoId).designacao;
+        linhas.append(linha);
+    }
+    const DiferencaProducao d =
+        EnvioProducao::calcularDiferenca(linhas, comandaEnviadaObter(mesa_id), rotas, nomesAnulacao);
+    if (d.vazia())
+        return resultado;
+    QString erro;
+    if (!registarEnvioProducao(mesa_id, mesa_nome, d.registo, d.anulacoes, operador_id, erro)) {
+        qWarning().noquote() << "Falha ao registar envio à produção:" << erro;
+        return resultado;
+    }
+    resultado = db_resultadoParaMapa(
+        EnvioProducao::imprimir(d.novos.values(), d.anulados.values(), mesa_nome, operador_nome));
+    resultado.insert(QStringLiteral("enviado"), true);
+    return resultado;
+}
+
+QVariantMap DatabaseManager::enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
+                                                    const QVariantList &itens)
+{
+    const QMap<int, ArtigoSeccaoInfo> rotas = mapaArtigoSeccao();
+    QMap<QString, ComandaSeccaoGrupo> grupos;
+    for (const QVariant &v : itens) {
+        const QVariantMap m = v.toMap();
+        const auto rota = rotas.constFind(m.value(QStringLiteral("artigo_id")).toInt());
+        if (rota == rotas.constEnd())
+            continue;
+        ComandaSeccaoGrupo &g = grupos[rota->seccao];
+        g.seccao = rota->seccao;
+        g.info = *rota;
+        g.itens.append({m.value(QStringLiteral("designacao")).toString(), db_quantidadeDeMapa(m), QString()});
+    }
+    return db_resultadoParaMapa(EnvioProducao::imprimir(grupos.values(), {}, mesa_nome, operador_nome));
 }

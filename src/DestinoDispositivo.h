@@ -15,6 +15,8 @@ struct DestinoRede
     int porta = 0; // as written; may lie outside what TCP accepts
 
     bool portaValida() const { return porta >= 1 && porta <= 65535; }
+    // What the drivers report for a port TCP cannot address.
+    static QString erroPortaInvalida() { return QStringLiteral("porta fora de 1 a 65535"); }
     QString endereco() const { return host + QLatin1Char(':') + QString::number(porta); }
 };
 

@@ -49,7 +49,7 @@ bool enviarRede(const DestinoRede &rede, const QByteArray &dados, QString &erro)
     if (!rede.portaValida()) {
         erro = t(QStringLiteral("printer.erro_ligar_rede"),
                  {{QStringLiteral("endereco"), rede.endereco()},
-                  {QStringLiteral("detalhe"), t(QStringLiteral("erro.porta_invalida"))}});
+                  {QStringLiteral("detalhe"), DestinoRede::erroPortaInvalida()}});
         return false;
     }
     QTcpSocket socket;

@@ -159,7 +159,7 @@ void TestePrinterManager::portaForaDoIntervaloNaoDaVolta()
     QString erro;
     QVERIFY(!PrinterManager::imprimirTexto("127.0.0.1:" + porta, "x", erro));
     QCOMPARE(erro, t("printer.erro_ligar_rede",
-                     {{"endereco", "127.0.0.1:" + porta}, {"detalhe", t("erro.porta_invalida")}}));
+                     {{"endereco", "127.0.0.1:" + porta}, {"detalhe", DestinoRede::erroPortaInvalida()}}));
     if (portaDaVolta != 0 && daVolta.aOuvir())
         QVERIFY(!daVolta.houveLigacao(200));
 }

@@ -16,15 +16,18 @@
 namespace {
 const QString LOCAL = QStringLiteral("127.0.0.1");
 
-// A listening socket on 127.0.0.1 with an ephemeral port; -1 on failure.
+// A listening socket on 127.0.0.1 at `porta` (0: any free one, written
+// back); -1 on failure.
 int ouvirLocal(int fila, quint16 &porta)
 {
+    const quint16 pedida = porta;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
     sockaddr_in endereco{};
     endereco.sin_family = AF_INET;
     endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    endereco.sin_port = htons(pedida);
     socklen_t tamanho = sizeof endereco;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&endereco), tamanho) != 0 || ::listen(fd, fila) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr *>(&endereco), &tamanho) != 0) {
@@ -100,12 +103,14 @@ OuvinteSaturado::~OuvinteSaturado()
         ::close(m_ouvinte);
 }
 
-BalancaTcpFalsa::BalancaTcpFalsa(const QList<EnvioBalanca> &envios)
-    : m_envios(envios)
+BalancaTcpFalsa::BalancaTcpFalsa(const QList<EnvioBalanca> &envios, bool desligarNoFim, quint16 porta)
+    : m_envios(envios), m_desligarNoFim(desligarNoFim), m_porta(porta)
 {
     const int ouvinte = ouvirLocal(4, m_porta);
     if (ouvinte >= 0)
         m_fio = std::thread(&BalancaTcpFalsa::servir, this, ouvinte);
+    else
+        m_porta = 0;
 }
 
 BalancaTcpFalsa::~BalancaTcpFalsa()
@@ -138,7 +143,7 @@ void BalancaTcpFalsa::servir(int descritorOuvinte)
     }
     // Silent until the reader hangs up (or the test ends).
     char lixo[64];
-    while (!m_fim) {
+    while (!m_fim && !m_desligarNoFim) {
         pollfd espera{cliente, POLLIN, 0};
         if (::poll(&espera, 1, 50) > 0 && ::recv(cliente, lixo, sizeof lixo, 0) <= 0)
             break;
@@ -178,8 +183,8 @@ ParPty::ParPty(const QString &ligacao)
 
 ParPty::~ParPty()
 {
-    if (m_escritor.joinable())
-        m_escritor.join();
+    for (std::thread &escritor : m_escritores)
+        escritor.join();
     if (m_outro >= 0)
         ::close(m_outro);
     if (m_socat.state() != QProcess::NotRunning) {
@@ -209,7 +214,7 @@ QByteArray ParPty::ler(int esperaMs, int minimo)
 void ParPty::escreverDepois(int atrasoMs, const QByteArray &bytes)
 {
     const int fd = m_outro;
-    m_escritor = std::thread([fd, atrasoMs, bytes] {
+    m_escritores.emplace_back([fd, atrasoMs, bytes] {
         QThread::msleep(static_cast<unsigned long>(atrasoMs));
         if (::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) < 0)
             qWarning("ParPty: write failed");

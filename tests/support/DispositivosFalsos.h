@@ -10,6 +10,7 @@
 #include <atomic>
 #include <termios.h>
 #include <thread>
+#include <vector>
 
 // Stand-ins for the devices a terminal talks to, all on 127.0.0.1 or on a
 // pseudo-terminal pair, so the drivers run over real sockets and ports.
@@ -54,13 +55,15 @@ struct EnvioBalanca
 };
 
 // A scale on its own thread (the reader blocks the test's thread): takes one
-// connection, sends each chunk after its delay, then stays silent until the
-// reader hangs up.
+// connection, sends each chunk after its delay, then hangs up or stays silent
+// until the reader does.
 class BalancaTcpFalsa
 {
 public:
-    explicit BalancaTcpFalsa(const QList<EnvioBalanca> &envios);
+    explicit BalancaTcpFalsa(const QList<EnvioBalanca> &envios, bool desligarNoFim = false,
+                             quint16 porta = 0);
     ~BalancaTcpFalsa();
+    bool pronta() const { return m_porta != 0; }
     quint16 porta() const { return m_porta; }
     QString destino() const;
 
@@ -68,6 +71,7 @@ private:
     void servir(int descritorOuvinte);
 
     QList<EnvioBalanca> m_envios;
+    bool m_desligarNoFim;
     std::atomic_bool m_fim{false};
     quint16 m_porta = 0;
     std::thread m_fio;
@@ -85,7 +89,8 @@ public:
 
     // Bytes arrived at the other end within the wait (stops early at `minimo`).
     QByteArray ler(int esperaMs, int minimo);
-    // Writes at the other end after a delay, from a thread of its own.
+    // Writes at the other end after a delay (counted from this call), from a
+    // thread of its own.
     void escreverDepois(int atrasoMs, const QByteArray &bytes);
     // Line settings of the linked end as the last user left them.
     bool atributos(termios &t) const;
@@ -96,5 +101,5 @@ private:
     QProcess m_socat;
     int m_outro = -1;
     QString m_motivo;
-    std::thread m_escritor;
+    std::vector<std::thread> m_escritores;
 };
