@@ -13,6 +13,7 @@
 #include "RegistosCaixa.h"
 #include "RegistosDispositivos.h"
 #include "RegistosSala.h"
+#include "RegistosVenda.h"
 
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
@@ -226,6 +227,30 @@ public:
     Q_INVOKABLE QString atUtilizadorConfigurado();
     Q_INVOKABLE QVariantList listarSeriesAtQml();
     Q_INVOKABLE QVariantMap guardarSerieAtQml(int id, const QString &codValidacao, bool ativa);
+    Q_INVOKABLE QVariantList presetsNumerarioQml();
+
+    // Records a paid bill as a numbered, chained FS or FR in one transaction,
+    // with its lines, payments and stock, consolidating the table's provisional
+    // bills and closing its account.
+    VendaResult registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
+                                  const QList<PagamentoParcela> &pagamentos, int operador_id,
+                                  const QList<int> &consulta_ids, const QString &nome_cf,
+                                  const QString &contribuinte, const QString &morada,
+                                  const QString &cod_postal, const QString &localidade);
+    // Records a provisional bill (CM) with its own numbering and chain.
+    VendaResult registarConsulta(const QList<ItemComanda> &itens, int mesaId, const QString &mesaNome,
+                                 int operadorId, int contaAbertaId);
+
+    int armazemPrincipalId();
+    // The components of the item's recipe version valid on `dia`; answers its yield.
+    double fichaAtiva(int artigoId, QList<FichaComponente> &componentes, const QDate &dia);
+    // One stock movement, all or nothing; empty when applied, else the reason.
+    QString stockAplicarMovimento(int artigoId, int armazemId, double qtd, const QString &tipo, qint64 docId,
+                                  const QString &docType, const QString &serie, int numero, int operadorId,
+                                  const QString &obs);
+    // Deducts a sale's lines (recipes by their ingredients); one text per failed movement.
+    QStringList baixarStockVenda(const QList<ItemComanda> &itens, qint64 docId, const QString &docType,
+                                 const QString &serie, int numero, int operadorId, const QDate &dia);
 
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
 

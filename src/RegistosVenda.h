@@ -42,3 +42,12 @@ struct VendaResult
     QList<PagamentoParcela> pagamentos;
 };
 
+// One component of a recipe version: how much of an ingredient one batch uses.
+struct FichaComponente
+{
+    int ingredienteId = 0;
+    QString codigo;
+    QString designacao;
+    double quantidade = 0.0;
+    bool baixaStock = false;
+};

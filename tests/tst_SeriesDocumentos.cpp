@@ -1,4 +1,5 @@
 #include "ATSeriesWebService.h"
+#include "AppFiscal.h"
 #include "BdTeste.h"
 #include "CapturaLog.h"
 #include "I18n.h"
@@ -23,6 +24,7 @@ private slots:
     void listarSeries();
     void numeracaoLocal();
     void credenciais();
+    void presetsDoModulo();
     void servicoDeSeriesIndisponivel();
 };
 
@@ -218,6 +220,18 @@ void TesteSeriesDocumentos::credenciais()
     bd.exec("INSERT OR REPLACE INTO config (chave, valor) VALUES ('at_utilizador', '123456789/1')");
     QVERIFY(bd.db()->atCredenciaisConfiguradas());
     QCOMPARE(bd.db()->atUtilizadorConfigurado(), QString("123456789/1"));
+}
+
+void TesteSeriesDocumentos::presetsDoModulo()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    QCOMPARE(bd.db()->presetsNumerarioQml(), (QVariantList{5, 10, 20, 50}));
+    bd.db()->configSet("fiscal_modulo", "MZ");
+    AppFiscal::init(bd.db());
+    QCOMPARE(bd.db()->presetsNumerarioQml(), (QVariantList{1, 2, 5, 10, 20, 50, 100, 200, 500, 1000}));
+    bd.db()->configSet("fiscal_modulo", "PT");
+    AppFiscal::init(bd.db());
 }
 
 void TesteSeriesDocumentos::servicoDeSeriesIndisponivel()
