@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "RegistosSync.h"
+
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
 // one source file per area (DatabaseManager_<area>.cpp).
@@ -52,6 +54,8 @@ public:
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
 
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
+    SyncPendentes syncContarPendentes();
+    Q_INVOKABLE QVariantMap syncContarPendentesQml();
 
 private:
     QSqlDatabase m_db;
