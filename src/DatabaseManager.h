@@ -35,6 +35,14 @@ public:
     // ---- Schema, provisioning and migrations (DatabaseManager.cpp) ----
 
     // ---- Configuration store (DatabaseManager.cpp) ----
+    // Values come back as stored (not trimmed); the default applies only to
+    // an absent key or a failed read. No cache: every read hits the table.
+    Q_INVOKABLE QString configStr(const QString &chave, const QString &padrao = QString()) const;
+    // True exactly when the trimmed value is "1".
+    Q_INVOKABLE bool configBool(const QString &chave, bool padrao = false) const;
+    Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
+    // Any row of docs, cancelled or not, freezes the fiscal module.
+    bool existemVendasLocais() const;
 
     // ---- Login, permissions and users (DatabaseManager.cpp) ----
 
@@ -43,6 +51,11 @@ public:
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
 
     // ---- Localisation (DatabaseManager_idioma.cpp) ----
+    // The operator's own language code; empty means the shop's language applies.
+    QString operadorIdioma(int operadorId);
+    Q_INVOKABLE QString tQml(const QString &chave, const QVariantMap &vars = QVariantMap());
+    Q_INVOKABLE QString linguaAtualQml();
+    Q_INVOKABLE bool definirIdiomaGlobalQml(const QString &codigo);
 
     // ---- Cash register and sales reports (DatabaseManager_caixa.cpp) ----
 

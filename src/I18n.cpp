@@ -1,7 +1,11 @@
 #include "I18n.h"
 
+#include "DatabaseManager.h"
+#include "Dialogos.h"
 #include "Dicionarios.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -10,10 +14,10 @@ QString g_lingua = QStringLiteral("pt");
 const QHash<QString, QString> &dicionarioAtivo()
 {
     if (g_lingua == QLatin1String("en"))
-        return Dicionarios::ingles();
+        return Dicionarios::dicionarioEn();
     if (g_lingua == QLatin1String("nl"))
-        return Dicionarios::neerlandes();
-    return Dicionarios::portugues();
+        return Dicionarios::dicionarioNl();
+    return Dicionarios::dicionarioPt();
 }
 
 // All matches are found first and replaced from the last to the first, so
@@ -33,6 +37,33 @@ QString aplicarVars(QString texto, const QMap<QString, QVariant> &valores)
     }
     return texto;
 }
+
+// Codes are compared exactly: "EN" or " pt" are not available.
+QString codigoValido(const QString &codigo)
+{
+    return I18n::idiomasDisponiveis().contains(codigo) ? codigo : QStringLiteral("pt");
+}
+
+QString idiomaDaLoja(DatabaseManager *db)
+{
+    return db->configStr(QStringLiteral("idioma"), QStringLiteral("pt"));
+}
+
+// A message box with two translated buttons; true only when the first was
+// clicked. The second button's role makes it the answer to Escape and to the
+// window's close button.
+bool perguntar(QWidget *pai, const QString &titulo, const QString &texto, bool afirmativoPorOmissao,
+               const QString &chaveSim, QMessageBox::ButtonRole papelSim,
+               const QString &chaveNao, QMessageBox::ButtonRole papelNao)
+{
+    QMessageBox caixa(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, pai,
+                      Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    QPushButton *sim = caixa.addButton(t(chaveSim), papelSim);
+    QPushButton *nao = caixa.addButton(t(chaveNao), papelNao);
+    caixa.setDefaultButton(afirmativoPorOmissao ? sim : nao);
+    Dialogos::executar(caixa);
+    return caixa.clickedButton() == sim;
+}
 }
 
 QString t(const QString &chave, const QMap<QString, QVariant> &valores)
@@ -42,7 +73,51 @@ QString t(const QString &chave, const QMap<QString, QVariant> &valores)
     return aplicarVars(it != dic.constEnd() ? *it : chave, valores);
 }
 
+bool perguntarSimNao(QWidget *pai, const QString &titulo, const QString &texto, bool simPorOmissao)
+{
+    return perguntar(pai, titulo, texto, simPorOmissao, QStringLiteral("app.sim"), QMessageBox::YesRole,
+                     QStringLiteral("app.nao"), QMessageBox::NoRole);
+}
+
+bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &texto, bool okPorOmissao)
+{
+    return perguntar(pai, titulo, texto, okPorOmissao, QStringLiteral("app.ok"), QMessageBox::AcceptRole,
+                     QStringLiteral("app.cancelar"), QMessageBox::RejectRole);
+}
+
+void I18n::init(DatabaseManager *db)
+{
+    g_lingua = codigoValido(db ? idiomaDaLoja(db) : QStringLiteral("pt"));
+}
+
+void I18n::setOperador(DatabaseManager *db, int operadorId)
+{
+    if (!db)
+        return;
+    QString codigo = db->operadorIdioma(operadorId);
+    if (codigo.isEmpty())
+        codigo = idiomaDaLoja(db);
+    g_lingua = codigoValido(codigo);
+}
+
+// The store's answer is not looked at: a failed store still changes the
+// language for this run.
+void I18n::definirIdiomaGlobal(DatabaseManager *db, const QString &codigo)
+{
+    if (!db || !idiomasDisponiveis().contains(codigo))
+        return;
+    db->configSet(QStringLiteral("idioma"), codigo);
+    g_lingua = codigo;
+}
+
 QString I18n::linguaAtual()
 {
     return g_lingua;
+}
+
+QMap<QString, QString> I18n::idiomasDisponiveis()
+{
+    return {{QStringLiteral("pt"), QStringLiteral("Português")},
+            {QStringLiteral("en"), QStringLiteral("English")},
+            {QStringLiteral("nl"), QStringLiteral("Nederlands")}};
 }

@@ -107,6 +107,8 @@ void TesteArranque::moverBaseAntigaCommitDoWal()
         QSqlQuery q(db);
         QVERIFY(q.exec("PRAGMA journal_mode = WAL"));
         QVERIFY(q.exec("PRAGMA wal_autocheckpoint = 0"));
+        // An older store (it has `config`), so the connect does not provision it.
+        QVERIFY(q.exec("CREATE TABLE config (chave VARCHAR(60) PRIMARY KEY, valor TEXT)"));
         QVERIFY(q.exec("CREATE TABLE docs (id INTEGER)"));
         QVERIFY(q.exec("INSERT INTO docs VALUES (42)"));
         QVERIFY(QFileInfo(antiga + "-wal").size() > 0);
