@@ -103,8 +103,9 @@ void TesteMainWindow::teclasFisicas()
     QTest::keyClicks(&login, "12a");
     QCOMPARE(textoPin(&login), QString("●  ●"));
     QTest::keyClick(&login, Qt::Key_Backspace);
-    QCOMPARE(textoPin(&login), QString("●"));
-    QTest::keyClicks(&login, "234");
+    QTest::keyClick(&login, Qt::Key_Delete);
+    QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
+    QTest::keyClicks(&login, VELMORANTE_PIN_GERENTE);
     QTest::keyClick(&login, Qt::Key_Return);
     QCOMPARE(entrou.count(), 1);
 }
@@ -112,11 +113,11 @@ void TesteMainWindow::teclasFisicas()
 void TesteMainWindow::loginAbreMapaNaLinguaDoOperador()
 {
     BdTeste bd;
-    bd.exec("UPDATE utilizadores SET idioma = 'en' WHERE pin_code = '1234'");
+    bd.exec("UPDATE utilizadores SET idioma = 'en' WHERE pin_code = '" VELMORANTE_PIN_GERENTE "'");
     MainWindow janela(bd.db());
     janela.show();
     QCOMPARE(ecraAtual(janela), 0);
-    entrarComPin(janela.findChild<LoginWidget *>(), "1234");
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     QCOMPARE(ecraAtual(janela), 1);
     QCOMPARE(I18n::linguaAtual(), QString("en"));
     QCOMPARE(janela.findChild<QPushButton *>("btnSair")->text(), t("header.sair"));
@@ -132,7 +133,7 @@ void TesteMainWindow::avisoCaixaDeOutroDia()
     GuiaoDialogos guiao;
     MainWindow janela(bd.db());
     janela.show();
-    entrarComPin(janela.findChild<LoginWidget *>(), "1234");
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.registos()[0].titulo, t("caixa.data_divergente_titulo"));
     QCOMPARE(guiao.registos()[0].texto,
@@ -143,7 +144,7 @@ void TesteMainWindow::avisoCaixaDeOutroDia()
     guiao.limpar();
     bd.exec("UPDATE caixa_sessao SET data_abertura = '2026-03-14 08:00:00'");
     janela.findChild<QPushButton *>("btnSair")->click();
-    entrarComPin(janela.findChild<LoginWidget *>(), "1234");
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     QCOMPARE(guiao.quantos(), 0);
 }
 
@@ -152,7 +153,7 @@ void TesteMainWindow::terminarSessaoVoltaAoLogin()
     BdTeste bd;
     MainWindow janela(bd.db());
     janela.show();
-    entrarComPin(janela.findChild<LoginWidget *>(), "1234");
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     QCOMPARE(ecraAtual(janela), 1);
     janela.findChild<QPushButton *>("btnSair")->click();
     QCOMPARE(ecraAtual(janela), 0);
