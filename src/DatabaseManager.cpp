@@ -1,10 +1,16 @@
 #include "DatabaseManager.h"
 
+#include "AppFiscal.h"
+#include "BalancaManager.h"
 #include "DialetoSql.h"
+#include "I18n.h"
+#include "PrinterManager.h"
+#include "Relogio.h"
 #include "Transacao.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 
 namespace {
@@ -496,6 +502,818 @@ bool DatabaseManager::existemVendasLocais() const
 
 // ---- Login, permissions and users ----
 
+namespace {
+// A PIN is one or more ASCII digits; other digit scripts would never match
+// the digits the login keypad and the central server exchange.
+bool db_pinValido(const QString &pin)
+{
+    if (pin.isEmpty())
+        return false;
+    for (const QChar c : pin) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QVariant db_textoOuNulo(const QString &texto)
+{
+    return texto.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texto);
+}
+
+QVariantMap db_resultado(bool ok, const QString &erro)
+{
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+}
+
+QVariantMap DatabaseManager::moduloFiscalInfoQml()
+{
+    return {{QStringLiteral("atual"), configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT"))},
+            {QStringLiteral("bloqueado"), existemVendasLocais()}};
+}
+
+QVariantMap DatabaseManager::definirModuloFiscalQml(const QString &modulo)
+{
+    if (existemVendasLocais())
+        return db_resultado(false, QStringLiteral("bloqueado"));
+    if (!configSet(QStringLiteral("fiscal_modulo"), modulo))
+        return db_resultado(false, QStringLiteral("gravacao_falhou"));
+    AppFiscal::init(this);
+    return db_resultado(true, QString());
+}
+
+QString DatabaseManager::marcaQml()
+{
+    return AppFiscal::marca();
+}
+
+QString DatabaseManager::moedaQml()
+{
+    return AppFiscal::moeda();
+}
+
+QString DatabaseManager::moedaSufQml()
+{
+    return AppFiscal::moedaSuf();
+}
+
+double DatabaseManager::taxaIvaPorCodigoQml(const QString &codigo)
+{
+    return AppFiscal::taxaPorCodigo(codigo);
+}
+
+QVariantList DatabaseManager::categoriasIvaQml()
+{
+    QVariantList lista;
+    for (const CategoriaIva &c : AppFiscal::categoriasIva())
+        lista.append(QVariantMap{{QStringLiteral("codigo"), c.codigo},
+                                 {QStringLiteral("descricao"), c.descricao},
+                                 {QStringLiteral("taxa"), c.taxa}});
+    return lista;
+}
+
+// Only a PIN held by exactly one active operator with terminal access logs in:
+// two such rows (left by a pull) would make the login pick one at random.
+bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
+{
+    if (db_pinValido(pin)) {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
+                                 "WHERE pin_code = ? AND usa_pos = 1 AND ativo = 1 LIMIT 2"));
+        q.addBindValue(pin);
+        if (q.exec() && q.next()) {
+            const int id = q.value(0).toInt();
+            const QString nome = q.value(1).toString();
+            if (!q.next()) {
+                operadorId = id;
+                operadorNome = nome;
+                return true;
+            }
+        }
+    }
+    m_ultimoErro = t(QStringLiteral("erro.pin_invalido"));
+    return false;
+}
+
+bool DatabaseManager::operadorPodeEntrar(int operadorId, QString &operadorNome)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT nome FROM utilizadores WHERE id = ? AND usa_pos = 1 AND ativo = 1"));
+    q.addBindValue(operadorId);
+    if (!q.exec() || !q.next())
+        return false;
+    operadorNome = q.value(0).toString();
+    return true;
+}
+
+QVariantMap DatabaseManager::autenticarQml(const QString &pin)
+{
+    int id = 0;
+    QString nome;
+    const bool ok = autenticar(pin, id, nome);
+    if (ok)
+        I18n::setOperador(this, id);
+    QVariantMap r = db_resultado(ok, m_ultimoErro);
+    r.insert(QStringLiteral("id"), id);
+    r.insert(QStringLiteral("nome"), nome);
+    return r;
+}
+
+bool DatabaseManager::operadorEhSuperUser(int operadorId)
+{
+    if (operadorId < 1)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT super_user FROM utilizadores WHERE id = ?"));
+    q.addBindValue(operadorId);
+    return q.exec() && q.next() && q.value(0).toInt() == 1;
+}
+
+bool DatabaseManager::operadorPodeGerirUtilizadores(int operadorId)
+{
+    if (operadorId < 1)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT gestor_pos, super_user FROM utilizadores WHERE id = ?"));
+    q.addBindValue(operadorId);
+    if (!q.exec() || !q.next())
+        return false;
+    return q.value(0).toInt() == 1 || q.value(1).toInt() == 1;
+}
+
+// Permissions the role's rows do not mention are granted, so a terminal that
+// never received a permission list limits nobody.
+bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave)
+{
+    if (operadorId < 1)
+        return false;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = ?"));
+    q.addBindValue(operadorId);
+    if (!q.exec() || !q.next())
+        return false;
+    if (q.value(1).toInt() == 1)
+        return true;
+    const QString papel = q.value(0).toString().trimmed();
+    if (papel.isEmpty())
+        return true;
+
+    QSqlQuery p(m_db);
+    p.prepare(QStringLiteral("SELECT permitido FROM papel_permissoes WHERE papel = ? AND grupo = ?"));
+    p.addBindValue(papel);
+    p.addBindValue(chave);
+    if (!p.exec())
+        return false;
+    if (!p.next())
+        return true;
+    return p.value(0).toInt() != 0;
+}
+
+QList<UtilizadorGestao> DatabaseManager::listarUtilizadoresInfo()
+{
+    QList<UtilizadorGestao> lista;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT id, nome, email, idioma, ativo, usa_pos, gestor_pos, super_user, papel, "
+                                    "pin_code IS NOT NULL AND pin_code <> '' "
+                                    "FROM utilizadores ORDER BY nome")))
+        return lista;
+    while (q.next()) {
+        UtilizadorGestao u;
+        u.id = q.value(0).toInt();
+        u.nome = q.value(1).toString();
+        u.email = q.value(2).toString();
+        u.idioma = q.value(3).toString();
+        u.ativo = q.value(4).toInt() != 0;
+        u.usaPos = q.value(5).toInt() != 0;
+        u.gestorPos = q.value(6).toInt() != 0;
+        u.superUser = q.value(7).toInt() != 0;
+        u.papel = q.value(8).toString();
+        u.temPin = q.value(9).toInt() != 0;
+        lista.append(u);
+    }
+    return lista;
+}
+
+namespace {
+// Checks in order; the first failure fills erro. A failed uniqueness lookup
+// refuses too: it must never pass for "PIN free".
+bool db_validarUtilizador(const QSqlDatabase &db, const UtilizadorGestao &u, QString &erro)
+{
+    if (u.nome.trimmed().isEmpty()) {
+        erro = t(QStringLiteral("erro.nome_obrigatorio"));
+        return false;
+    }
+    const QString pin = u.pinCode.trimmed();
+    if (!pin.isEmpty()) {
+        if (!db_pinValido(pin)) {
+            erro = t(QStringLiteral("erro.pin_numerico"));
+            return false;
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM utilizadores WHERE pin_code = ? AND id <> ? LIMIT 1"));
+        q.addBindValue(pin);
+        q.addBindValue(u.id);
+        if (!q.exec()) {
+            erro = q.lastError().text();
+            return false;
+        }
+        if (q.next()) {
+            erro = t(QStringLiteral("erro.pin_em_uso"));
+            return false;
+        }
+    }
+    const QString email = u.email.trimmed();
+    static const QRegularExpression reEmail(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    if (!email.isEmpty() && !reEmail.match(email).hasMatch()) {
+        erro = t(QStringLiteral("erro.email_invalido"));
+        return false;
+    }
+    return true;
+}
+}
+
+// A stored user saved with a blank PIN keeps the PIN it has: listings never
+// hand the PIN out, so the editor cannot send it back.
+bool DatabaseManager::gestaoSalvarUtilizador(const UtilizadorGestao &u, QString &erro)
+{
+    if (!db_validarUtilizador(m_db, u, erro))
+        return false;
+    const bool novo = u.id <= 0;
+    const QString pin = u.pinCode.trimmed();
+    const bool gravaPin = novo || !pin.isEmpty();
+
+    QSqlQuery q(m_db);
+    if (novo) {
+        q.prepare(QStringLiteral("INSERT INTO utilizadores (nome, email, pin_code, idioma, ativo, usa_pos, "
+                                 "gestor_pos, super_user, papel, sync_pendente, uid) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"));
+    } else {
+        q.prepare(QStringLiteral("UPDATE utilizadores SET nome = ?, email = ?, ")
+                  + (gravaPin ? QStringLiteral("pin_code = ?, ") : QString())
+                  + QStringLiteral("idioma = ?, ativo = ?, usa_pos = ?, gestor_pos = ?, super_user = ?, "
+                                   "papel = ?, sync_pendente = 1 WHERE id = ?"));
+    }
+    q.addBindValue(u.nome.trimmed());
+    q.addBindValue(db_textoOuNulo(u.email.trimmed()));
+    if (gravaPin)
+        q.addBindValue(db_textoOuNulo(pin));
+    q.addBindValue(db_textoOuNulo(u.idioma.trimmed()));
+    q.addBindValue(u.ativo ? 1 : 0);
+    q.addBindValue(u.usaPos ? 1 : 0);
+    q.addBindValue(u.gestorPos ? 1 : 0);
+    q.addBindValue(u.superUser ? 1 : 0);
+    q.addBindValue(db_textoOuNulo(u.papel.trimmed()));
+    q.addBindValue(novo ? QVariant(db_novoUid()) : QVariant(u.id));
+    if (!q.exec()) {
+        erro = m_ultimoErro = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        erro = DatabaseManager::erroRegistoNaoEncontrado();
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::gestaoEliminarUtilizador(int id, QString &erro)
+{
+    QSqlQuery c(m_db);
+    c.prepare(QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ? LIMIT 1"));
+    c.addBindValue(id);
+    if (c.exec() && c.next()) {
+        erro = t(QStringLiteral("erro.operador_caixa_aberta"));
+        return false;
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        erro = m_ultimoErro = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        erro = DatabaseManager::erroRegistoNaoEncontrado();
+        return false;
+    }
+    return true;
+}
+
+QVariantList DatabaseManager::listarUtilizadoresQml()
+{
+    QVariantList lista;
+    for (const UtilizadorGestao &u : listarUtilizadoresInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), u.id},
+                                 {QStringLiteral("nome"), u.nome},
+                                 {QStringLiteral("email"), u.email},
+                                 {QStringLiteral("tem_pin"), u.temPin},
+                                 {QStringLiteral("idioma"), u.idioma},
+                                 {QStringLiteral("ativo"), u.ativo},
+                                 {QStringLiteral("usa_pos"), u.usaPos},
+                                 {QStringLiteral("gestor_pos"), u.gestorPos},
+                                 {QStringLiteral("super_user"), u.superUser},
+                                 {QStringLiteral("papel"), u.papel}});
+    return lista;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarUtilizadorQml(int id, const QString &nome, const QString &email,
+                                                       const QString &pinCode, const QString &idioma,
+                                                       bool ativo, bool usaPos, bool gestorPos,
+                                                       bool superUser, const QString &papel)
+{
+    UtilizadorGestao u;
+    u.id = id;
+    u.nome = nome;
+    u.email = email;
+    u.pinCode = pinCode;
+    u.idioma = idioma;
+    u.ativo = ativo;
+    u.usaPos = usaPos;
+    u.gestorPos = gestorPos;
+    u.superUser = superUser;
+    u.papel = papel;
+    QString erro;
+    const bool ok = gestaoSalvarUtilizador(u, erro);
+    return db_resultado(ok, erro);
+}
+
+QVariantMap DatabaseManager::gestaoEliminarUtilizadorQml(int id)
+{
+    QString erro;
+    const bool ok = gestaoEliminarUtilizador(id, erro);
+    return db_resultado(ok, erro);
+}
+
+
 // ---- Zones and tables ----
 
+QList<ZonaInfo> DatabaseManager::listarZonasInfo()
+{
+    QList<ZonaInfo> lista;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT z.id, z.nome, z.ordem, z.ativo, "
+                                    "(SELECT COUNT(*) FROM mesas m WHERE m.zona_id = z.id) AS n_mesas "
+                                    "FROM zonas z ORDER BY z.ordem, z.nome")))
+        return lista;
+    while (q.next()) {
+        ZonaInfo z;
+        z.id = q.value(0).toInt();
+        z.nome = q.value(1).toString();
+        z.ordem = q.value(2).toInt();
+        z.ativo = q.value(3).toInt() != 0;
+        z.nMesas = q.value(4).toInt();
+        lista.append(z);
+    }
+    return lista;
+}
+
+QList<MesaInfo> DatabaseManager::listarMesasInfo()
+{
+    QList<MesaInfo> lista;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT m.id, m.nome, m.lugares, m.zona_id, z.nome AS zona_nome, "
+                                    "m.ordem, m.ativo, m.multi_conta "
+                                    "FROM mesas m LEFT JOIN zonas z ON z.id = m.zona_id "
+                                    "ORDER BY m.zona_id, m.ordem, m.nome")))
+        return lista;
+    while (q.next()) {
+        MesaInfo m;
+        m.id = q.value(0).toInt();
+        m.nome = q.value(1).toString();
+        m.lugares = q.value(2).toInt();
+        m.zonaId = q.value(3).toInt();
+        m.zonaNome = q.value(4).toString();
+        m.ordem = q.value(5).toInt();
+        m.ativo = q.value(6).toInt() != 0;
+        m.multiConta = q.value(7).toInt() != 0;
+        lista.append(m);
+    }
+    return lista;
+}
+
+namespace {
+bool db_executarPreparada(QSqlQuery &q, const QVariantList &valores, QString &erro)
+{
+    for (int i = 0; i < valores.size(); ++i)
+        q.bindValue(i, valores.at(i));
+    if (q.exec())
+        return true;
+    erro = q.lastError().text();
+    return false;
+}
+
+// Tables that still hold an open account stay, so no running order is orphaned.
+bool db_substituirZonasMesas(QSqlDatabase &db, const QList<std::pair<QString, int>> &zonas, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("DELETE FROM mesas WHERE id NOT IN "
+                               "(SELECT mesa_id FROM contas_abertas WHERE mesa_id IS NOT NULL)"))
+        || !q.exec(QStringLiteral("DELETE FROM zonas"))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    QSqlQuery zona(db);
+    QSqlQuery mesa(db);
+    if (!zona.prepare(QStringLiteral("INSERT INTO zonas (nome, ordem, ativo) VALUES (?, ?, 1)"))) {
+        erro = zona.lastError().text();
+        return false;
+    }
+    if (!mesa.prepare(QStringLiteral("INSERT INTO mesas (nome, lugares, zona_id, multi_conta, ativo, ordem) "
+                                     "VALUES (?, 4, ?, 0, 1, ?)"))) {
+        erro = mesa.lastError().text();
+        return false;
+    }
+    int ordem = 0;
+    for (const auto &[nomeBruto, nMesas] : zonas) {
+        const QString nome = nomeBruto.trimmed();
+        if (!db_executarPreparada(zona, {nome, ordem++}, erro))
+            return false;
+        const qlonglong zonaId = zona.lastInsertId().toLongLong();
+        for (int n = 1; n <= nMesas; ++n) {
+            if (!db_executarPreparada(mesa, {QStringLiteral("%1 %2").arg(nome).arg(n), zonaId, n}, erro))
+                return false;
+        }
+    }
+    return true;
+}
+}
+
+bool DatabaseManager::configurarZonasMesasIniciais(const QList<std::pair<QString, int>> &zonas, QString &erro)
+{
+    if (configStr(QStringLiteral("setup_concluido"), QStringLiteral("0")) == QLatin1String("1")) {
+        erro = QStringLiteral("O assistente de primeiro arranque já foi concluído — operação bloqueada.");
+        return false;
+    }
+    if (zonas.isEmpty()) {
+        erro = QStringLiteral("Nenhuma zona indicada.");
+        return false;
+    }
+    for (const auto &zona : zonas) {
+        if (zona.first.trimmed().isEmpty()) {
+            erro = t(QStringLiteral("erro.nome_obrigatorio"));
+            return false;
+        }
+    }
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    QString falha;
+    if (!db_substituirZonasMesas(m_db, zonas, falha)) {
+        erro = falha;
+        return false;
+    }
+    return tx.commit(erro);
+}
+
+QVariantList DatabaseManager::listarZonasInfoQml()
+{
+    QVariantList lista;
+    for (const ZonaInfo &z : listarZonasInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), z.id},
+                                 {QStringLiteral("nome"), z.nome},
+                                 {QStringLiteral("ordem"), z.ordem},
+                                 {QStringLiteral("ativo"), z.ativo},
+                                 {QStringLiteral("n_mesas"), z.nMesas}});
+    return lista;
+}
+
+QVariantList DatabaseManager::listarMesasInfoQml()
+{
+    QVariantList lista;
+    for (const MesaInfo &m : listarMesasInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), m.id},
+                                 {QStringLiteral("nome"), m.nome},
+                                 {QStringLiteral("lugares"), m.lugares},
+                                 {QStringLiteral("zona_id"), m.zonaId},
+                                 {QStringLiteral("zona_nome"), m.zonaNome},
+                                 {QStringLiteral("ordem"), m.ordem},
+                                 {QStringLiteral("ativo"), m.ativo},
+                                 {QStringLiteral("multi_conta"), m.multiConta}});
+    return lista;
+}
+
+QVariantMap DatabaseManager::configurarZonasMesasIniciaisQml(const QVariantList &zonas)
+{
+    QList<std::pair<QString, int>> pares;
+    for (const QVariant &v : zonas) {
+        const QVariantMap m = v.toMap();
+        bool numero = false;
+        const int nMesas = m.value(QStringLiteral("mesas")).toInt(&numero);
+        pares.append({m.value(QStringLiteral("nome")).toString(), numero ? nMesas : 0});
+    }
+    QString erro;
+    const bool ok = configurarZonasMesasIniciais(pares, erro);
+    return db_resultado(ok, erro);
+}
+
 // ---- Sections, printers and scales ----
+
+namespace {
+const QString SEM_IMPRESSORA = QStringLiteral("\u2014");
+
+// Inserts (id below 1, with a new uid) or updates the row `id`, marking it for
+// the synchronisation client. Table and column names are fixed by the callers.
+bool db_gravarDispositivo(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas,
+                          QVariantList valores, int id, QString &erro)
+{
+    QString sql;
+    if (id < 1) {
+        sql = QStringLiteral("INSERT INTO %1 (%2, sync_pendente, uid) VALUES (%3 1, ?)")
+                  .arg(tabela, colunas.join(QStringLiteral(", ")), QStringLiteral("?,").repeated(colunas.size()));
+        valores.append(db_novoUid());
+    } else {
+        sql = QStringLiteral("UPDATE %1 SET %2 = ?, sync_pendente = 1 WHERE id = ?")
+                  .arg(tabela, colunas.join(QStringLiteral(" = ?, ")));
+        valores.append(id);
+    }
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &valor : std::as_const(valores))
+        q.addBindValue(valor);
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    if (id >= 1 && q.numRowsAffected() < 1) {
+        erro = DatabaseManager::erroRegistoNaoEncontrado();
+        return false;
+    }
+    return true;
+}
+
+bool db_eliminarDispositivo(const QSqlDatabase &db, const QString &tabela, int id, QString &erro)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(tabela));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        erro = DatabaseManager::erroRegistoNaoEncontrado();
+        return false;
+    }
+    return true;
+}
+
+bool db_limparImpressoraPorDefeito(const QSqlDatabase &db, QString &erro)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("UPDATE impressoras SET por_defeito = 0 WHERE por_defeito = 1")))
+        return true;
+    erro = q.lastError().text();
+    return false;
+}
+
+bool nomeEmFalta(const QString &nome, QString &erro)
+{
+    if (!nome.trimmed().isEmpty())
+        return false;
+    erro = t(QStringLiteral("erro.nome_obrigatorio"));
+    return true;
+}
+
+QVariantMap resultadoGravacao(bool ok, const QString &erro)
+{
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
+}
+} // namespace
+
+QList<SeccaoInfo> DatabaseManager::listarSeccoesInfo()
+{
+    QList<SeccaoInfo> seccoes;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT s.id, s.nome, s.impressora_id, s.ordem, s.ativo, i.id, i.nome "
+                                    "FROM seccoes s LEFT JOIN impressoras i ON i.id = s.impressora_id "
+                                    "ORDER BY s.ordem, s.nome")))
+        return seccoes;
+    while (q.next()) {
+        SeccaoInfo s;
+        s.id = q.value(0).toInt();
+        s.nome = q.value(1).toString();
+        s.impressoraId = q.value(2).toInt();
+        s.ordem = q.value(3).toInt();
+        s.ativo = q.value(4).toInt() != 0;
+        s.impressoraNome = q.value(5).isNull() ? SEM_IMPRESSORA : q.value(6).toString();
+        seccoes.append(s);
+    }
+    return seccoes;
+}
+
+bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                                         QString &erro)
+{
+    if (nomeEmFalta(nome, erro))
+        return false;
+    const QVariant impressora = impressora_id >= 1 ? QVariant(impressora_id) : QVariant(QMetaType::fromType<int>());
+    if (db_gravarDispositivo(m_db, QStringLiteral("seccoes"),
+                             {QStringLiteral("nome"), QStringLiteral("impressora_id"), QStringLiteral("ordem"),
+                              QStringLiteral("ativo")},
+                             {nome, impressora, ordem, ativo ? 1 : 0}, id, erro))
+        return true;
+    m_ultimoErro = erro;
+    return false;
+}
+
+bool DatabaseManager::gestaoEliminarSeccao(int id)
+{
+    return db_eliminarDispositivo(m_db, QStringLiteral("seccoes"), id, m_ultimoErro);
+}
+
+QList<ImpressoraInfo> DatabaseManager::listarImpressorasInfo()
+{
+    QList<ImpressoraInfo> impressoras;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT id, nome, tipo, destino, ordem, ativo, por_defeito "
+                                    "FROM impressoras ORDER BY ordem, nome")))
+        return impressoras;
+    while (q.next()) {
+        ImpressoraInfo i;
+        i.id = q.value(0).toInt();
+        i.nome = q.value(1).toString();
+        i.tipo = q.value(2).toString();
+        i.destino = q.value(3).toString();
+        i.ordem = q.value(4).toInt();
+        i.ativo = q.value(5).toInt() != 0;
+        i.porDefeito = q.value(6).toInt() != 0;
+        impressoras.append(i);
+    }
+    return impressoras;
+}
+
+bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo,
+                                             const QString &destino, int ordem, bool ativo, bool porDefeito,
+                                             QString &erro)
+{
+    if (nomeEmFalta(nome, erro))
+        return false;
+    const QString tipoGravado = tipo == QLatin1String("fisica") ? tipo : QStringLiteral("ecra");
+    // Clearing the old default and writing the new one stand or fall together:
+    // a failed write must not leave the terminal without a default printer.
+    Transacao tx(m_db);
+    QString falha = tx.erro();
+    if (tx.ok() && (!porDefeito || db_limparImpressoraPorDefeito(m_db, falha))
+        && db_gravarDispositivo(m_db, QStringLiteral("impressoras"),
+                                {QStringLiteral("nome"), QStringLiteral("tipo"), QStringLiteral("destino"),
+                                 QStringLiteral("ordem"), QStringLiteral("ativo"), QStringLiteral("por_defeito")},
+                                {nome, tipoGravado, destino, ordem, ativo ? 1 : 0, porDefeito ? 1 : 0}, id, falha)
+        && tx.commit(falha))
+        return true;
+    erro = falha;
+    m_ultimoErro = falha;
+    return false;
+}
+
+bool DatabaseManager::gestaoEliminarImpressora(int id)
+{
+    return db_eliminarDispositivo(m_db, QStringLiteral("impressoras"), id, m_ultimoErro);
+}
+
+QList<BalancaInfo> DatabaseManager::listarBalancasInfo()
+{
+    QList<BalancaInfo> balancas;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT id, nome, tipo, destino, protocolo, modelo, ordem, ativo "
+                                    "FROM balancas ORDER BY ordem, nome")))
+        return balancas;
+    while (q.next()) {
+        BalancaInfo b;
+        b.id = q.value(0).toInt();
+        b.nome = q.value(1).toString();
+        b.tipo = q.value(2).toString();
+        b.destino = q.value(3).toString();
+        b.protocolo = q.value(4).toString();
+        b.modelo = q.value(5).toString();
+        b.ordem = q.value(6).toInt();
+        b.ativo = q.value(7).toInt() != 0;
+        balancas.append(b);
+    }
+    return balancas;
+}
+
+bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
+                                          const QString &protocolo, const QString &modelo, int ordem, bool ativo,
+                                          QString &erro)
+{
+    if (nomeEmFalta(nome, erro))
+        return false;
+    const QString tipoGravado = tipo == QLatin1String("serie") ? tipo : QStringLiteral("rede");
+    const QString protocoloGravado = protocolo.trimmed().isEmpty() ? QStringLiteral("generico") : protocolo;
+    if (db_gravarDispositivo(m_db, QStringLiteral("balancas"),
+                             {QStringLiteral("nome"), QStringLiteral("tipo"), QStringLiteral("destino"),
+                              QStringLiteral("protocolo"), QStringLiteral("modelo"), QStringLiteral("ordem"),
+                              QStringLiteral("ativo")},
+                             {nome, tipoGravado, destino, protocoloGravado, modelo.trimmed(), ordem, ativo ? 1 : 0},
+                             id, erro))
+        return true;
+    m_ultimoErro = erro;
+    return false;
+}
+
+bool DatabaseManager::gestaoEliminarBalanca(int id)
+{
+    return db_eliminarDispositivo(m_db, QStringLiteral("balancas"), id, m_ultimoErro);
+}
+
+QVariantList DatabaseManager::listarSeccoesInfoQml()
+{
+    QVariantList lista;
+    for (const SeccaoInfo &s : listarSeccoesInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), s.id},
+                                 {QStringLiteral("nome"), s.nome},
+                                 {QStringLiteral("impressora"), s.impressoraNome},
+                                 {QStringLiteral("impressora_id"), s.impressoraId},
+                                 {QStringLiteral("ordem"), s.ordem},
+                                 {QStringLiteral("ativo"), s.ativo}});
+    return lista;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem,
+                                                   bool ativo)
+{
+    QString erro;
+    const bool ok = gestaoSalvarSeccao(id, nome, impressora_id, ordem, ativo, erro);
+    return resultadoGravacao(ok, erro);
+}
+
+bool DatabaseManager::gestaoEliminarSeccaoQml(int id)
+{
+    return gestaoEliminarSeccao(id);
+}
+
+QVariantList DatabaseManager::listarImpressorasInfoQml()
+{
+    QVariantList lista;
+    for (const ImpressoraInfo &i : listarImpressorasInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), i.id},
+                                 {QStringLiteral("nome"), i.nome},
+                                 {QStringLiteral("tipo"), i.tipo},
+                                 {QStringLiteral("destino"), i.destino},
+                                 {QStringLiteral("ordem"), i.ordem},
+                                 {QStringLiteral("ativo"), i.ativo},
+                                 {QStringLiteral("por_defeito"), i.porDefeito}});
+    return lista;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
+                                                       const QString &destino, int ordem, bool ativo,
+                                                       bool porDefeito)
+{
+    QString erro;
+    const bool ok = gestaoSalvarImpressora(id, nome, tipo, destino, ordem, ativo, porDefeito, erro);
+    return resultadoGravacao(ok, erro);
+}
+
+bool DatabaseManager::gestaoEliminarImpressoraQml(int id)
+{
+    return gestaoEliminarImpressora(id);
+}
+
+QVariantList DatabaseManager::listarBalancasInfoQml()
+{
+    QVariantList lista;
+    for (const BalancaInfo &b : listarBalancasInfo())
+        lista.append(QVariantMap{{QStringLiteral("id"), b.id},
+                                 {QStringLiteral("nome"), b.nome},
+                                 {QStringLiteral("tipo"), b.tipo},
+                                 {QStringLiteral("destino"), b.destino},
+                                 {QStringLiteral("protocolo"), b.protocolo},
+                                 {QStringLiteral("modelo"), b.modelo},
+                                 {QStringLiteral("ordem"), b.ordem},
+                                 {QStringLiteral("ativo"), b.ativo}});
+    return lista;
+}
+
+QVariantMap DatabaseManager::gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,
+                                                    const QString &destino, const QString &protocolo,
+                                                    const QString &modelo, int ordem, bool ativo)
+{
+    QString erro;
+    const bool ok = gestaoSalvarBalanca(id, nome, tipo, destino, protocolo, modelo, ordem, ativo, erro);
+    return resultadoGravacao(ok, erro);
+}
+
+bool DatabaseManager::gestaoEliminarBalancaQml(int id)
+{
+    return gestaoEliminarBalanca(id);
+}
+
+QVariantMap DatabaseManager::lerPesoBalancaQml(const QString &destino, const QString &protocolo)
+{
+    double peso = 0.0;
+    QString erro;
+    const bool ok = BalancaManager::lerPeso(destino, protocolo, peso, erro, 1500);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("peso"), peso}, {QStringLiteral("erro"), erro}};
+}
+
+QVariantMap DatabaseManager::testarImpressoraQml(const QString &destino)
+{
+    const QString texto = QStringLiteral("TESTE DE IMPRESSORA\nVelmorante POS (Android)\n")
+        + Relogio::agora().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QLatin1Char('\n');
+    QString erro;
+    const bool ok = PrinterManager::imprimirTexto(destino, texto, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+}

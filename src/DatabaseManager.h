@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RegistosOperadores.h"
+#include <QDate>
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -7,6 +10,9 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "RegistosCaixa.h"
+#include "RegistosDispositivos.h"
+#include "RegistosSala.h"
 #include "RegistosSync.h"
 
 // The one data-access object: every SQL statement of the program runs on the
@@ -29,6 +35,8 @@ public:
     bool executar(QSqlQuery &query, const QString &sql);
     void fecharLigacaoAtual();
     QString caminhoFicheiroDb() const;
+    // A save or delete of an id that matches no row reports this.
+    static QString erroRegistoNaoEncontrado() { return QStringLiteral("Registo não encontrado."); }
     // The live connection, for the data layer's own sources and test fixtures.
     QSqlDatabase ligacao() const { return m_db; }
 
@@ -45,10 +53,77 @@ public:
     bool existemVendasLocais() const;
 
     // ---- Login, permissions and users (DatabaseManager.cpp) ----
+    // Fiscal country module, through the meta-object system only.
+    Q_INVOKABLE QVariantMap moduloFiscalInfoQml();
+    Q_INVOKABLE QVariantMap definirModuloFiscalQml(const QString &modulo);
+    Q_INVOKABLE QString marcaQml();
+    Q_INVOKABLE QString moedaQml();
+    Q_INVOKABLE QString moedaSufQml();
+    Q_INVOKABLE double taxaIvaPorCodigoQml(const QString &codigo);
+    Q_INVOKABLE QVariantList categoriasIvaQml();
+
+    // Login and rights. Every check fails closed: no operator, an unknown
+    // operator or a failed lookup is refused.
+    bool autenticar(const QString &pin, int &operadorId, QString &operadorNome);
+    // Whether an operator named by another login path (a fingerprint reader)
+    // may use the terminal now: active and allowed on it.
+    bool operadorPodeEntrar(int operadorId, QString &operadorNome);
+    Q_INVOKABLE QVariantMap autenticarQml(const QString &pin);
+    bool operadorEhSuperUser(int operadorId);
+    Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
+    Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
+
+    // Users. Listings never carry a PIN.
+    QList<UtilizadorGestao> listarUtilizadoresInfo();
+    bool gestaoSalvarUtilizador(const UtilizadorGestao &u, QString &erro);
+    bool gestaoEliminarUtilizador(int id, QString &erro);
+    Q_INVOKABLE QVariantList listarUtilizadoresQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarUtilizadorQml(int id, const QString &nome, const QString &email,
+                                                      const QString &pinCode, const QString &idioma,
+                                                      bool ativo, bool usaPos, bool gestorPos,
+                                                      bool superUser, const QString &papel);
+    Q_INVOKABLE QVariantMap gestaoEliminarUtilizadorQml(int id);
 
     // ---- Zones and tables (DatabaseManager.cpp) ----
+    QList<ZonaInfo> listarZonasInfo();
+    QList<MesaInfo> listarMesasInfo();
+    // First run only: replaces every zone and every table without an open account.
+    bool configurarZonasMesasIniciais(const QList<std::pair<QString, int>> &zonas, QString &erro);
+    Q_INVOKABLE QVariantList listarZonasInfoQml();
+    Q_INVOKABLE QVariantList listarMesasInfoQml();
+    Q_INVOKABLE QVariantMap configurarZonasMesasIniciaisQml(const QVariantList &zonas);
 
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
+    QList<SeccaoInfo> listarSeccoesInfo();
+    bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
+                            QString &erro);
+    bool gestaoEliminarSeccao(int id);
+    QList<ImpressoraInfo> listarImpressorasInfo();
+    bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino,
+                                int ordem, bool ativo, bool porDefeito, QString &erro);
+    bool gestaoEliminarImpressora(int id);
+    QList<BalancaInfo> listarBalancasInfo();
+    bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
+                             const QString &protocolo, const QString &modelo, int ordem, bool ativo,
+                             QString &erro);
+    bool gestaoEliminarBalanca(int id);
+
+    Q_INVOKABLE QVariantList listarSeccoesInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem,
+                                                  bool ativo);
+    Q_INVOKABLE bool gestaoEliminarSeccaoQml(int id);
+    Q_INVOKABLE QVariantList listarImpressorasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarImpressoraQml(int id, const QString &nome, const QString &tipo,
+                                                      const QString &destino, int ordem, bool ativo,
+                                                      bool porDefeito);
+    Q_INVOKABLE bool gestaoEliminarImpressoraQml(int id);
+    Q_INVOKABLE QVariantList listarBalancasInfoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarBalancaQml(int id, const QString &nome, const QString &tipo,
+                                                   const QString &destino, const QString &protocolo,
+                                                   const QString &modelo, int ordem, bool ativo);
+    Q_INVOKABLE bool gestaoEliminarBalancaQml(int id);
+    Q_INVOKABLE QVariantMap lerPesoBalancaQml(const QString &destino, const QString &protocolo);
+    Q_INVOKABLE QVariantMap testarImpressoraQml(const QString &destino);
 
     // ---- Localisation (DatabaseManager_idioma.cpp) ----
     // The operator's own language code; empty means the shop's language applies.
@@ -58,11 +133,103 @@ public:
     Q_INVOKABLE bool definirIdiomaGlobalQml(const QString &codigo);
 
     // ---- Cash register and sales reports (DatabaseManager_caixa.cpp) ----
+    // Cash sessions of a terminal: float, withdrawals, expected balance, closing.
+    CaixaInfo caixaEstado(int posto);
+    int caixaSessaoAbertaId(int posto); // 0 when none, -1 when the query fails
+    bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto);
+    bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
+                        QString &erro, int posto);
+    bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
+                     double &diferenca, QString &erro, int posto);
+    bool caixaDatasSessao(int sessaoId, QString &abertura, QString &fecho);
+
+    Q_INVOKABLE bool caixaAbertaQml(int posto = 1);
+    Q_INVOKABLE QVariantMap caixaEstadoQml(int posto = 1);
+    Q_INVOKABLE QVariantMap caixaAbrirQml(int operador_id, double fundo, int posto = 1);
+    Q_INVOKABLE QVariantMap caixaFecharQml(int operador_id, double saldoContado, bool comContagem,
+                                           int posto = 1);
+    Q_INVOKABLE QVariantMap caixaMovimentoQml(int operador_id, const QString &tipo, double valor,
+                                              const QString &motivo, int posto = 1);
+
+    // What a session's period holds, for the closing receipt.
+    CaixaResumoFecho caixaResumoFecho(int sessaoId, int posto);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboAberturaQml(int sessaoId, const QString &operadorNome,
+                                                           double fundo);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboMovimentoQml(int sessaoId, const QString &tipo,
+                                                            const QString &operadorNome, double valor,
+                                                            const QString &motivo, double saldoApos);
+    Q_INVOKABLE QVariantMap prepararCaixaReciboFechoQml(int sessaoId, const QString &abertaPor,
+                                                        const QString &fechadaPor, double saldoEsperado,
+                                                        bool comContagem, double saldoContado,
+                                                        double diferenca, int posto = 1);
 
     // ---- Service floor (DatabaseManager_sala.cpp) ----
+    QList<Mesa> mesas();
+    QList<Mesa> mesasPorZona(int zonaId);
+    QList<Artigo> artigos(bool soAtivos = true);
+    QList<Artigo> artigosPorFamilia(int familiaId);
+    Q_INVOKABLE QVariantList familias();
+    static int casasDecimaisUnidade(const QString &unidade);
+    QList<ContaAberta> contasAbertas(int mesaId);
+    int abrirConta(int mesaId, int operadorId, const QString &label);
+    bool atualizarConta(int contaId, const QList<ItemComanda> &itens, double total);
+    bool fecharConta(int contaId);
+    Q_INVOKABLE QVariantList mesasQml();
+    Q_INVOKABLE QVariantList artigosQml(bool so_ativos = true);
+    Q_INVOKABLE int casasDecimaisUnidadeQml(const QString &unidade);
+    Q_INVOKABLE QString caminhoImagemQml(const QString &nome);
+    Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
+    Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
+    QMap<int, ArtigoSeccaoInfo> mapaArtigoSeccao();
+    QMap<int, double> comandaEnviadaObter(int mesaId);
+    bool comandaEnviadaGravar(int mesaId, const QMap<int, double> &qtdPorArtigo);
+    Q_INVOKABLE void comandaEnviadaLimpar(int mesaId);
+    bool registarAnulacaoPedido(int mesaId, const QString &mesaNome, const QList<AnulacaoItem> &itens,
+                                int operadorId, QString &erro);
+    // The sent record and the cancellations of one sending stand or fall together.
+    bool registarEnvioProducao(int mesaId, const QString &mesaNome, const QMap<int, double> &qtdPorArtigo,
+                               const QList<AnulacaoItem> &anulacoes, int operadorId, QString &erro);
+    Q_INVOKABLE QVariantMap enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                   const QString &operador_nome, const QVariantList &itens);
+    Q_INVOKABLE QVariantMap enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
+                                                   const QVariantList &itens);
 
     // ---- Checkout and fiscal documents (DatabaseManager_fiscal.cpp) ----
     bool inicializarTabelaFiscal();
+
+    // One row of the tax-authority series register.
+    struct SerieAt
+    {
+        int id = 0;
+        QString docType;
+        QString docSerie;
+        int posto = 1;
+        int ano = 0;
+        QString codValidacao;
+        bool ativa = true;
+    };
+
+    // "yySSPP<letters>": year, store, terminal, revision letters. `dia` is the
+    // document's date; an invalid date means today.
+    QString docSerieAtual(int posto, const QDate &dia = QDate());
+    Q_INVOKABLE QString serieLetraAtual();
+    // The current series and the highest number per type in docs and consultas.
+    Q_INVOKABLE QVariantMap numeracaoLocalInfo(int posto = 1);
+
+    void garantirSeriesAt();
+    // The series' validation code; registers an unknown series with the
+    // placeholder code. False (with the driver's text) when the lookup fails.
+    bool codValidacao(int tipoDoc, const QString &docType, const QString &serie, int posto,
+                      int ano, QString &codigo, QString &erro);
+    // `ativa` is false only for a registered, deactivated series. False (with
+    // the driver's text) when the lookup fails.
+    bool serieAtAtiva(int tipoDoc, const QString &serie, int posto, bool &ativa, QString &erro);
+    QList<SerieAt> listarSeriesAt();
+    bool guardarCodValidacaoSerie(int id, const QString &codValidacao, bool ativa, QString &erro);
+    Q_INVOKABLE bool atCredenciaisConfiguradas();
+    Q_INVOKABLE QString atUtilizadorConfigurado();
+    Q_INVOKABLE QVariantList listarSeriesAtQml();
+    Q_INVOKABLE QVariantMap guardarSerieAtQml(int id, const QString &codValidacao, bool ativa);
 
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
 

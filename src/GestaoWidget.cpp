@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GestaoWidget::GestaoWidget(DatabaseManager *db, QWidget *parent)
-    : QWidget(parent), db(db)
+GestaoWidget::GestaoWidget(DatabaseManager *bd, QWidget *parent)
+    : QWidget(parent), db(bd)
 {
     auto *layout = new QVBoxLayout(this);
     lblTitulo = new QLabel;

@@ -1,7 +1,6 @@
 #include "MainWindow.h"
 
 #include "AppFiscal.h"
-#include "CaixaDialog.h"
 #include "ComandaWidget.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
@@ -270,8 +269,7 @@ void MainWindow::verificarCaixaDia()
 
 void MainWindow::abrirCaixa()
 {
-    CaixaDialog dialogo(db, operadorId, operadorNome, this);
-    Dialogos::executar(dialogo);
+    // The cash-register dialog arrives with the cash-register screens.
 }
 
 void MainWindow::abrirComanda(int mesa_id, const QString &mesa_nome)

@@ -5,24 +5,41 @@
 #include "MainWindow.h"
 #include "Relogio.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
 namespace {
+// The PIN panel lives in a graphics scene, outside the login screen's children.
+QWidget *painelPin(LoginWidget *login)
+{
+    for (QGraphicsItem *item : login->findChild<QGraphicsScene *>()->items())
+        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
+            return proxy->widget();
+    return nullptr;
+}
+
+QPushButton *botao(LoginWidget *login, const QString &nome)
+{
+    return painelPin(login)->findChild<QPushButton *>(nome);
+}
+
 // Types a PIN on the on-screen keypad and presses the enter button.
 void entrarComPin(LoginWidget *login, const QString &pin)
 {
     for (const QChar c : pin)
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("tecla_") + c), Qt::LeftButton);
-    QTest::mouseClick(login->findChild<QPushButton *>("btnEntrar"), Qt::LeftButton);
+        botao(login, QStringLiteral("tecla_") + c)->click();
+    botao(login, "btnEntrar")->click();
 }
 
 QString textoPin(LoginWidget *login)
 {
-    for (QLabel *l : login->findChildren<QLabel *>())
+    for (QLabel *l : painelPin(login)->findChildren<QLabel *>())
         if (l->text().contains(QStringLiteral("●")) || l->text().contains(QStringLiteral("·")))
             return l->text();
     return QString();
@@ -67,10 +84,9 @@ void TesteMainWindow::pinVazioEErrado()
     LoginWidget login(bd.db());
     login.show();
     QSignalSpy entrou(&login, &LoginWidget::loginSucesso);
-    QTest::mouseClick(login.findChild<QPushButton *>("btnEntrar"), Qt::LeftButton);
-    QVERIFY(login.findChildren<QLabel *>().size() > 0);
+    botao(&login, "btnEntrar")->click();
     auto mensagem = [&] {
-        for (QLabel *l : login.findChildren<QLabel *>())
+        for (QLabel *l : painelPin(&login)->findChildren<QLabel *>())
             if (l->text() == t("login.pin_vazio") || l->text() == t("login.pin_incorreto"))
                 return l->text();
         return QString();
@@ -88,9 +104,9 @@ void TesteMainWindow::pinAte10Digitos()
     LoginWidget login(bd.db());
     login.show();
     for (int i = 0; i < 11; ++i)
-        QTest::mouseClick(login.findChild<QPushButton *>("tecla_7"), Qt::LeftButton);
+        botao(&login, "tecla_7")->click();
     QCOMPARE(textoPin(&login), QStringList(10, "●").join("  "));
-    QTest::mouseClick(login.findChild<QPushButton *>("tecla_⌫"), Qt::LeftButton);
+    botao(&login, "tecla_⌫")->click();
     QCOMPARE(textoPin(&login), QStringList(9, "●").join("  "));
 }
 
@@ -128,17 +144,16 @@ void TesteMainWindow::avisoCaixaDeOutroDia()
     BdTeste bd;
     Relogio::fixar(QDateTime(QDate(2026, 3, 14), QTime(9, 0)));
     QString erro;
-    QVERIFY2(bd.db()->caixaAbrir(1, 1, 10.0, erro), qPrintable(erro));
+    QVERIFY2(bd.db()->caixaAbrir(1, 10.0, erro, 1), qPrintable(erro));
     bd.exec("UPDATE caixa_sessao SET data_abertura = '2026-03-13 22:10:00'");
     GuiaoDialogos guiao;
     MainWindow janela(bd.db());
     janela.show();
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.registos()[0].titulo, t("caixa.data_divergente_titulo"));
     QCOMPARE(guiao.registos()[0].texto,
              t("caixa.data_divergente_msg", {{"dAbertura", "13/03/2026"}, {"dHoje", "14/03/2026"}}));
-    QCOMPARE(guiao.registos()[1].classe, QString("CaixaDialog"));
     QCOMPARE(ecraAtual(janela), 1);
 
     guiao.limpar();

@@ -1,0 +1,134 @@
+#include "PrinterManager.h"
+
+#include "DestinoDispositivo.h"
+#include "I18n.h"
+
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QTcpSocket>
+
+namespace {
+const int ESPERA_LIGAR_MS = 3000;
+const int ESPERA_ESCRITA_MS = 3000;
+const int ESPERA_DESLIGAR_MS = 1000;
+const quint16 PORTA_REDE_OMISSAO = 9100;
+
+// Decomposes and drops the combining marks, so "ç" prints as "c".
+QString semAcentos(const QString &texto)
+{
+    QString limpo;
+    const QString decomposto = texto.normalized(QString::NormalizationForm_D);
+    limpo.reserve(decomposto.size());
+    for (const QChar c : decomposto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            limpo.append(c);
+    }
+    return limpo;
+}
+
+bool parecePortaBluetooth(const QString &destino, QString &endereco)
+{
+    static const QRegularExpression padrao(
+        QStringLiteral("^\\s*BT:([0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5})\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = padrao.match(destino);
+    if (!m.hasMatch())
+        return false;
+    endereco = m.captured(1);
+    return true;
+}
+
+bool pareceUsb(const QString &destino)
+{
+    return destino.trimmed().compare(QLatin1String("USB"), Qt::CaseInsensitive) == 0;
+}
+
+bool enviarRede(const DestinoRede &rede, const QByteArray &dados, QString &erro)
+{
+    // A port TCP cannot carry is refused before it could wrap onto another one.
+    if (!rede.portaValida()) {
+        erro = t(QStringLiteral("printer.erro_ligar_rede"),
+                 {{QStringLiteral("endereco"), rede.endereco()},
+                  {QStringLiteral("detalhe"), DestinoRede::erroPortaInvalida()}});
+        return false;
+    }
+    QTcpSocket socket;
+    socket.connectToHost(rede.host, static_cast<quint16>(rede.porta));
+    if (!socket.waitForConnected(ESPERA_LIGAR_MS)) {
+        erro = t(QStringLiteral("printer.erro_ligar_rede"),
+                 {{QStringLiteral("endereco"), rede.endereco()},
+                  {QStringLiteral("detalhe"), socket.errorString()}});
+        return false;
+    }
+    if (socket.write(dados) != dados.size() || !socket.waitForBytesWritten(ESPERA_ESCRITA_MS)) {
+        erro = t(QStringLiteral("printer.erro_enviar_rede"),
+                 {{QStringLiteral("endereco"), rede.endereco()}});
+        socket.abort();
+        return false;
+    }
+    socket.flush();
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        socket.waitForDisconnected(ESPERA_DESLIGAR_MS);
+    return true;
+}
+
+bool enviarSerie(const DestinoSerie &serie, const QByteArray &dados, QString &erro)
+{
+    QSerialPort porta;
+    configurarPortaSerie(porta, serie);
+    if (!porta.open(QIODevice::WriteOnly)) {
+        erro = t(QStringLiteral("printer.erro_abrir_com"),
+                 {{QStringLiteral("porta"), serie.porta},
+                  {QStringLiteral("detalhe"), porta.errorString()}});
+        return false;
+    }
+    if (porta.write(dados) != dados.size() || !porta.waitForBytesWritten(ESPERA_ESCRITA_MS)) {
+        erro = t(QStringLiteral("printer.erro_enviar_com"), {{QStringLiteral("porta"), serie.porta}});
+        porta.close();
+        return false;
+    }
+    porta.close();
+    return true;
+}
+}
+
+QByteArray PrinterManager::textoParaEscPos(const QString &texto)
+{
+    const QString limpo = semAcentos(texto);
+    QByteArray dados("\x1B\x40");
+    dados.reserve(limpo.size() + 8);
+    for (const QChar c : limpo)
+        dados.append(c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?');
+    dados.append("\n\n\n");
+    dados.append("\x1D\x56\x00", 3);
+    return dados;
+}
+
+bool PrinterManager::imprimirTexto(const QString &destino, const QString &texto, QString &erro)
+{
+    if (destino.trimmed().isEmpty()) {
+        erro = t(QStringLiteral("printer.erro_sem_destino"));
+        return false;
+    }
+    const QByteArray dados = textoParaEscPos(texto);
+
+    DestinoRede rede;
+    if (pareceEnderecoRede(destino, PORTA_REDE_OMISSAO, rede))
+        return enviarRede(rede, dados, erro);
+    QString enderecoBt;
+    if (parecePortaBluetooth(destino, enderecoBt)) {
+        erro = t(QStringLiteral("printer.erro_bluetooth_nao_incluido"),
+                 {{QStringLiteral("endereco"), enderecoBt}});
+        return false;
+    }
+    if (pareceUsb(destino)) {
+        erro = t(QStringLiteral("printer.erro_usb_nao_implementado"));
+        return false;
+    }
+    DestinoSerie serie;
+    if (parecePortaCom(destino, serie))
+        return enviarSerie(serie, dados, erro);
+    erro = t(QStringLiteral("printer.erro_cups_nao_incluido"), {{QStringLiteral("destino"), destino}});
+    return false;
+}
