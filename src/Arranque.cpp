@@ -1,7 +1,10 @@
 #include "Arranque.h"
 
+#include "AppFiscal.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "I18n.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -11,6 +14,7 @@
 #include <QIcon>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <memory>
 
 namespace {
 QString pastaAcimaDoExecutavel()
@@ -103,4 +107,17 @@ bool Arranque::abrirBaseDados(DatabaseManager &db)
     falhaCritica(QStringLiteral("Não foi possível abrir a base de dados local.\n\nFicheiro tentado: %1\n\nErro: %2")
                      .arg(caminho, db.ultimoErro()));
     return false;
+}
+
+int Arranque::executar(QApplication &app, DatabaseManager *db)
+{
+    AppFiscal::init(db);
+    I18n::init(db);
+    auto janela = std::make_unique<MainWindow>(db);
+    janela->showFullScreen();
+    const int codigo = app.exec();
+    db->desligar();
+    delete db; // before the screens, which must not touch it while they are destroyed
+    janela.reset();
+    return codigo;
 }

@@ -23,4 +23,9 @@ bool moverBaseDadosAntiga(const QString &antiga, const QString &nova);
 // Moves an older database if needed and connects; on failure shows the
 // critical box and returns false (the program then exits with code 1).
 bool abrirBaseDados(DatabaseManager &db);
+
+// Second phase: fiscal module, language, first-run wizard, the main window
+// and the event loop. Takes the database object and deletes it on the way
+// out, before the main window, and returns the event loop's exit code.
+int executar(QApplication &app, DatabaseManager *db);
 }

@@ -596,6 +596,17 @@ bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &o
     return false;
 }
 
+bool DatabaseManager::operadorPodeEntrar(int operadorId, QString &operadorNome)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT nome FROM utilizadores WHERE id = ? AND usa_pos = 1 AND ativo = 1"));
+    q.addBindValue(operadorId);
+    if (!q.exec() || !q.next())
+        return false;
+    operadorNome = q.value(0).toString();
+    return true;
+}
+
 QVariantMap DatabaseManager::autenticarQml(const QString &pin)
 {
     int id = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "RegistosOperadores.h"
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -12,7 +11,9 @@
 
 #include "RegistosCaixa.h"
 #include "RegistosDispositivos.h"
+#include "RegistosOperadores.h"
 #include "RegistosSala.h"
+#include "RegistosSync.h"
 #include "RegistosVenda.h"
 
 // The one data-access object: every SQL statement of the program runs on the
@@ -65,6 +66,9 @@ public:
     // Login and rights. Every check fails closed: no operator, an unknown
     // operator or a failed lookup is refused.
     bool autenticar(const QString &pin, int &operadorId, QString &operadorNome);
+    // Whether an operator named by another login path (a fingerprint reader)
+    // may use the terminal now: active and allowed on it.
+    bool operadorPodeEntrar(int operadorId, QString &operadorNome);
     Q_INVOKABLE QVariantMap autenticarQml(const QString &pin);
     bool operadorEhSuperUser(int operadorId);
     Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
@@ -255,6 +259,8 @@ public:
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
 
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
+    SyncPendentes syncContarPendentes();
+    Q_INVOKABLE QVariantMap syncContarPendentesQml();
 
 private:
     QSqlDatabase m_db;

@@ -2,7 +2,6 @@
 #include "DatabaseManager.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -14,11 +13,5 @@ int main(int argc, char *argv[])
         delete db;
         return 1;
     }
-
-    QMainWindow janela;
-    janela.showFullScreen();
-    const int codigo = app.exec();
-    db->desligar();
-    delete db;
-    return codigo;
+    return Arranque::executar(app, db);
 }

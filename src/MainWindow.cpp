@@ -1,0 +1,399 @@
+#include "MainWindow.h"
+
+#include "AppFiscal.h"
+#include "ComandaWidget.h"
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "GestaoWidget.h"
+#include "I18n.h"
+#include "LoginWidget.h"
+#include "MesasWidget.h"
+#include "PagamentoWidget.h"
+#include "Relogio.h"
+#include "TabelasWidget.h"
+#include "WebSyncClient.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString GEOMETRIA_SYNC = QStringLiteral(
+    "border-radius: 18px; font-size: 18px; padding: 0; margin-right: 10px; min-width: 36px; max-width: 36px; "
+    "min-height: 36px; max-height: 36px; text-align: center;");
+
+QString estiloSyncCinza()
+{
+    return QStringLiteral("QPushButton { background: transparent; color: #9ca3af; border: 1px solid #374151; %1 }"
+                          "QPushButton:hover { color: #f59e0b; border-color: #f59e0b; }"
+                          "QPushButton:pressed { background: rgba(245,158,11,30); }"
+                          "QPushButton:disabled { color: #374151; border-color: #1f2937; }")
+        .arg(GEOMETRIA_SYNC);
+}
+
+QString estiloSyncVerde()
+{
+    return QStringLiteral("QPushButton { background: #15803d; color: white; border: 1px solid #15803d; %1 }"
+                          "QPushButton:hover { background: #16a34a; border-color: #16a34a; }"
+                          "QPushButton:pressed { background: #166534; }")
+        .arg(GEOMETRIA_SYNC);
+}
+
+QString estiloEstadoSync(const char *cor, bool negrito = false)
+{
+    return QStringLiteral("font-size: 11px; color: %1;%2 background: transparent; border: none; margin-right: 12px;")
+        .arg(QLatin1String(cor), negrito ? QStringLiteral(" font-weight: bold;") : QString());
+}
+
+QLabel *rotuloHeader(const QString &texto, const char *estilo)
+{
+    auto *l = new QLabel(texto);
+    l->setStyleSheet(QLatin1String(estilo));
+    return l;
+}
+
+QString dataMostrada(const QString &iso)
+{
+    const QDate d = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+}
+
+MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
+    : QMainWindow(parent), db(db)
+{
+    setWindowTitle(AppFiscal::marca() + QStringLiteral(" POS"));
+    configurarEstilo();
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(setupGlobalHeader(), 0);
+    stack = new QStackedWidget;
+    layout->addWidget(stack, 1);
+    setCentralWidget(central);
+
+    loginWidget = new LoginWidget(db, this);
+    mesasWidget = new MesasWidget(db, this);
+    comandaWidget = new ComandaWidget(db, this);
+    pagamentoWidget = new PagamentoWidget(db, this);
+    gestaoWidget = new GestaoWidget(db, this);
+    tabelasWidget = new TabelasWidget(db, this);
+    for (QWidget *ecra : {static_cast<QWidget *>(loginWidget), static_cast<QWidget *>(mesasWidget),
+                          static_cast<QWidget *>(comandaWidget), static_cast<QWidget *>(pagamentoWidget),
+                          static_cast<QWidget *>(gestaoWidget), static_cast<QWidget *>(tabelasWidget)})
+        stack->addWidget(ecra);
+    ligarSinais();
+    configurarSync();
+    stack->setCurrentIndex(EcraLogin);
+}
+
+void MainWindow::ligarSinais()
+{
+    connect(loginWidget, &LoginWidget::loginSucesso, this, &MainWindow::onLoginSucesso);
+    connect(mesasWidget, &MesasWidget::mesaSelecionada, this, &MainWindow::abrirComanda);
+    connect(comandaWidget, &ComandaWidget::voltarPedido, this, &MainWindow::voltarMesas);
+    connect(comandaWidget, &ComandaWidget::irPagar, this, &MainWindow::irParaPagamento);
+    connect(pagamentoWidget, &PagamentoWidget::pagamentoConcluido, this, &MainWindow::pagamentoConcluido);
+    connect(pagamentoWidget, &PagamentoWidget::cancelar, this, &MainWindow::voltarMesas);
+    connect(comandaWidget, &ComandaWidget::irGestao, this, [this] { stack->setCurrentIndex(EcraGestao); });
+    connect(mesasWidget, &MesasWidget::irGestao, this, [this] { stack->setCurrentIndex(EcraGestao); });
+    connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { stack->setCurrentIndex(EcraTabelas); });
+    connect(mesasWidget, &MesasWidget::irCaixa, this, [this] {
+        abrirCaixa();
+        mesasWidget->atualizar();
+    });
+    connect(comandaWidget, &ComandaWidget::irCaixa, this, &MainWindow::abrirCaixa);
+    connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
+    connect(tabelasWidget, &TabelasWidget::voltar, this, &MainWindow::voltarMesas);
+    connect(gestaoWidget, &GestaoWidget::nomeLojaAtualizado, this, &MainWindow::atualizarNomeLojaHeader);
+}
+
+void MainWindow::configurarSync()
+{
+    syncClient = new WebSyncClient(db, this);
+    syncClient->carregarConfigDaBd();
+    gestaoWidget->setSyncClient(syncClient);
+    tabelasWidget->setSyncClient(syncClient);
+    connect(syncClient, &WebSyncClient::sincronizacaoConcluida, this, &MainWindow::mostrarResultadoSync);
+    atualizarBotaoSync();
+    if (!syncClient->configurado())
+        return;
+    btnSync->setEnabled(true);
+    const int minutos = intervaloSyncMinutos(db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5")));
+    timerSync = new QTimer(this);
+    timerSync->setObjectName(QStringLiteral("timerSync"));
+    connect(timerSync, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);
+    timerSync->start(minutos * 60000);
+    auto *primeira = new QTimer(this);
+    primeira->setObjectName(QStringLiteral("timerSyncInicial"));
+    primeira->setSingleShot(true);
+    connect(primeira, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);
+    connect(primeira, &QTimer::timeout, primeira, &QObject::deleteLater);
+    primeira->start(5000);
+}
+
+int MainWindow::intervaloSyncMinutos(const QString &valor)
+{
+    // Bounded to a day, so minutes × 60000 always fits a timer interval.
+    const int minutos = valor.toInt();
+    return minutos < 1 ? 5 : qMin(minutos, 1440);
+}
+
+QWidget *MainWindow::setupGlobalHeader()
+{
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("header"));
+    header->setFixedHeight(52);
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("QWidget { background: #0d1117; border-bottom: 2px solid #f59e0b; }"));
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(6);
+
+    auto *logo = new QLabel;
+    logo->setPixmap(QPixmap(QStringLiteral(":/icons/logo.png"))
+                        .scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    layout->addWidget(logo);
+    layout->addWidget(rotuloHeader(AppFiscal::marca(), "font-size: 18px; font-weight: bold; color: #f59e0b; "
+                                                       "letter-spacing: 2px; background: transparent; border: none;"));
+    layout->addWidget(rotuloHeader(QStringLiteral("V:0.01Beta"), "font-size: 10px; color: #6b7280; background: "
+                                                                 "transparent; border: none; margin-left: 4px;"));
+    layout->addStretch();
+    lblNomeLoja = rotuloHeader(db ? db->configStr(QStringLiteral("loja_nome")) : QString(),
+                               "font-size: 14px; color: #d1d5db; background: transparent; border: none;");
+    lblNomeLoja->setObjectName(QStringLiteral("lblNomeLoja"));
+    lblNomeLoja->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lblNomeLoja);
+    layout->addStretch();
+    lblSyncStatus = rotuloHeader(QString(), "font-size: 11px; color: #6b7280; background: transparent; border: "
+                                            "none; margin-right: 12px;");
+    lblSyncStatus->setObjectName(QStringLiteral("lblSyncStatus"));
+    layout->addWidget(lblSyncStatus);
+
+    btnSync = new QPushButton(QStringLiteral("☁"));
+    btnSync->setObjectName(QStringLiteral("btnSync"));
+    btnSync->setToolTip(t(QStringLiteral("header.sincronizar_agora")));
+    btnSync->setFixedSize(36, 36);
+    btnSync->setCursor(Qt::PointingHandCursor);
+    btnSync->setEnabled(false);
+    btnSync->setStyleSheet(estiloSyncCinza());
+    connect(btnSync, &QPushButton::clicked, this, &MainWindow::sincronizarManualmente);
+    layout->addWidget(btnSync, 0, Qt::AlignVCenter);
+
+    lblRelogio = rotuloHeader(Relogio::agora().toString(QStringLiteral("HH:mm:ss")),
+                              "font-size: 16px; color: #d1d5db; font-weight: bold; background: transparent; "
+                              "border: none;");
+    lblRelogio->setObjectName(QStringLiteral("lblRelogio"));
+    layout->addWidget(lblRelogio);
+    layout->addSpacing(16);
+
+    btnSair = new QPushButton(t(QStringLiteral("header.sair")));
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    btnSair->setFixedSize(80, 34);
+    btnSair->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #4a1a1a; border: 1px solid #922b21; color: #e74c3c; border-radius: 6px; "
+        "font-size: 12px; min-height: 0; max-height: 34px; padding: 0; }QPushButton:hover { background: #922b21; "
+        "color: white; }"));
+    connect(btnSair, &QPushButton::clicked, this, &MainWindow::sairOuTerminarSessao);
+    layout->addWidget(btnSair);
+
+    timerRelogio = new QTimer(this);
+    timerRelogio->setObjectName(QStringLiteral("timerRelogio"));
+    connect(timerRelogio, &QTimer::timeout, this, &MainWindow::atualizarRelogio);
+    timerRelogio->start(1000);
+    return header;
+}
+
+void MainWindow::configurarEstilo()
+{
+    setStyleSheet(QStringLiteral(
+        "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
+        "font-size: 14px; }"
+        "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
+        "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
+        "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
+        "QPushButton:pressed { background-color: #e94560; color: white; }"
+        "QLabel.titulo { font-size: 22px; font-weight: bold; color: #e94560; }"
+        "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
+        "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
+        "QListWidget::item:selected { background-color: #0f3460; color: white; }"
+        "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px; "
+        "color: #e0e0e0; font-size: 16px; }"
+        "QLineEdit:focus { border-color: #e94560; }"));
+}
+
+void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)
+{
+    operadorId = operador_id;
+    operadorNome = operador_nome;
+    I18n::setOperador(db, operador_id);
+    btnSair->setText(t(QStringLiteral("header.sair")));
+    btnSync->setToolTip(t(QStringLiteral("header.sincronizar_agora")));
+    gestaoWidget->atualizarPermissoes(operador_id);
+    tabelasWidget->atualizarPermissoes(operador_id);
+    gestaoWidget->retraduzir();
+    tabelasWidget->retraduzir();
+    comandaWidget->retraduzir();
+    pagamentoWidget->retraduzir();
+    mesasWidget->retraduzir();
+    stack->setCurrentIndex(EcraMesas);
+    verificarCaixaDia();
+}
+
+void MainWindow::verificarCaixaDia()
+{
+    const CaixaInfo info = db->caixaEstado(1);
+    if (!info.aberta)
+        return;
+    const QString abertura = info.dataAbertura.left(10);
+    const QString hoje = Relogio::agora().date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (abertura == hoje)
+        return;
+    Dialogos::avisar(this, t(QStringLiteral("caixa.data_divergente_titulo")),
+                     t(QStringLiteral("caixa.data_divergente_msg"),
+                       {{QStringLiteral("dAbertura"), dataMostrada(abertura)},
+                        {QStringLiteral("dHoje"), dataMostrada(hoje)}}));
+    abrirCaixa();
+    mesasWidget->atualizar();
+}
+
+void MainWindow::abrirCaixa()
+{
+    // The cash-register dialog arrives with the cash-register screens.
+}
+
+void MainWindow::abrirComanda(int mesa_id, const QString &mesa_nome)
+{
+    mesaId = mesa_id;
+    mesaNome = mesa_nome;
+    comandaWidget->carregarMesa(mesa_id, mesa_nome, operadorId, operadorNome);
+    stack->setCurrentIndex(EcraComanda);
+}
+
+void MainWindow::voltarMesas()
+{
+    mesasWidget->atualizar();
+    stack->setCurrentIndex(EcraMesas);
+}
+
+void MainWindow::irParaPagamento(int conta_id, const QList<ItemComanda> &itens, double total,
+                                 const QList<int> &consulta_ids)
+{
+    pagamentoWidget->preparar(conta_id, itens, total, mesaNome, operadorNome, operadorId, consulta_ids, mesaId);
+    stack->setCurrentIndex(EcraPagamento);
+}
+
+void MainWindow::pagamentoConcluido()
+{
+    mesasWidget->atualizar();
+    stack->setCurrentIndex(EcraMesas);
+}
+
+void MainWindow::sairOuTerminarSessao()
+{
+    if (stack->currentIndex() == EcraLogin) {
+        close();
+        return;
+    }
+    operadorId = 0;
+    operadorNome.clear();
+    gestaoWidget->atualizarPermissoes(0);
+    tabelasWidget->atualizarPermissoes(0);
+    stack->setCurrentIndex(EcraLogin);
+}
+
+bool MainWindow::confirmarSaidaApp()
+{
+    return perguntarSimNao(this, t(QStringLiteral("app.sair_titulo")), t(QStringLiteral("app.sair_pergunta")), false);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (confirmarSaidaApp())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::atualizarRelogio()
+{
+    lblRelogio->setText(Relogio::agora().toString(QStringLiteral("HH:mm:ss")));
+    atualizarBotaoSync();
+}
+
+void MainWindow::atualizarBotaoSync()
+{
+    if (!btnSync)
+        return;
+    const bool tudoEnviado = syncClient && syncClient->configurado() && db && db->syncContarPendentes().total() == 0;
+    btnSync->setStyleSheet(tudoEnviado ? estiloSyncVerde() : estiloSyncCinza());
+}
+
+void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
+{
+    lblSyncStatus->setText((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
+    lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));
+    atualizarBotaoSync();
+    qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
+}
+
+// Runs never overlap: a tick that falls while a run waits for the server is skipped.
+void MainWindow::executarSync()
+{
+    if (syncEmCurso)
+        return;
+    syncEmCurso = true;
+    btnSync->setEnabled(false);
+    QString erro;
+    syncClient->sincronizarAgora(erro);
+    verificarHistoricoPendenteSilencioso();
+    btnSync->setEnabled(true);
+    syncEmCurso = false;
+}
+
+void MainWindow::executarSyncPeriodico()
+{
+    if (syncClient && syncClient->configurado())
+        executarSync();
+}
+
+void MainWindow::sincronizarManualmente()
+{
+    if (syncClient && syncClient->configurado())
+        executarSync();
+}
+
+void MainWindow::verificarHistoricoPendenteSilencioso()
+{
+    if (!syncClient || !syncClient->configurado())
+        return;
+    if (db->configBool(QStringLiteral("sync_historico_verificado"), false))
+        return;
+    bool vazia = false;
+    QString nome;
+    QString erro;
+    if (!syncClient->lojaVaziaNoServidor(vazia, nome, erro))
+        return;
+    if (vazia) {
+        db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1"));
+        return;
+    }
+    lblSyncStatus->setText(t(QStringLiteral("header.sync_historico_pendente")));
+    lblSyncStatus->setStyleSheet(estiloEstadoSync("#fbbf24", true));
+}
+
+void MainWindow::atualizarNomeLojaHeader(const QString &nome)
+{
+    if (lblNomeLoja)
+        lblNomeLoja->setText(nome);
+}

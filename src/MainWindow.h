@@ -1,0 +1,86 @@
+#pragma once
+
+#include "RegistosSala.h"
+
+#include <QList>
+#include <QMainWindow>
+
+class CaixaDialog;
+class ComandaWidget;
+class DatabaseManager;
+class GestaoWidget;
+class LoginWidget;
+class MesasWidget;
+class PagamentoWidget;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class TabelasWidget;
+class WebSyncClient;
+
+// The terminal's one top-level window: the header above a stack of six
+// screens. Screens only emit signals; every switch of screen happens here.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum Ecra { EcraLogin = 0, EcraMesas, EcraComanda, EcraPagamento, EcraGestao, EcraTabelas };
+
+    explicit MainWindow(DatabaseManager *db, QWidget *parent = nullptr);
+
+    // Minutes between automatic synchronisations, from sync_intervalo_min.
+    static int intervaloSyncMinutos(const QString &valor);
+
+public slots:
+    void onLoginSucesso(int operador_id, const QString &operador_nome);
+    void abrirComanda(int mesa_id, const QString &mesa_nome);
+    void voltarMesas();
+    void irParaPagamento(int conta_id, const QList<ItemComanda> &itens, double total, const QList<int> &consulta_ids);
+    void pagamentoConcluido();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void atualizarRelogio();
+    void atualizarBotaoSync();
+    void executarSyncPeriodico();
+    void sincronizarManualmente();
+    void verificarHistoricoPendenteSilencioso();
+    void atualizarNomeLojaHeader(const QString &nome);
+
+private:
+    QWidget *setupGlobalHeader();
+    void configurarEstilo();
+    void ligarSinais();
+    void configurarSync();
+    void verificarCaixaDia();
+    bool confirmarSaidaApp();
+    void abrirCaixa();
+    void sairOuTerminarSessao();
+    void mostrarResultadoSync(bool ok, const QString &mensagem);
+    void executarSync();
+
+    DatabaseManager *db;
+    QStackedWidget *stack = nullptr;
+    LoginWidget *loginWidget = nullptr;
+    MesasWidget *mesasWidget = nullptr;
+    ComandaWidget *comandaWidget = nullptr;
+    PagamentoWidget *pagamentoWidget = nullptr;
+    GestaoWidget *gestaoWidget = nullptr;
+    TabelasWidget *tabelasWidget = nullptr;
+    QLabel *lblRelogio = nullptr;
+    QLabel *lblNomeLoja = nullptr;
+    QTimer *timerRelogio = nullptr;
+    QPushButton *btnSair = nullptr;
+    WebSyncClient *syncClient = nullptr;
+    QTimer *timerSync = nullptr;
+    QLabel *lblSyncStatus = nullptr;
+    QPushButton *btnSync = nullptr;
+    int operadorId = 0;
+    QString operadorNome;
+    int mesaId = 0;
+    QString mesaNome;
+    bool syncEmCurso = false;
+};

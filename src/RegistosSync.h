@@ -1,0 +1,24 @@
+#pragma once
+
+// Rows waiting to be sent to the central store server, per table.
+struct SyncPendentes {
+    int docs = 0;
+    int consultas = 0;
+    int stock_movimentos = 0;
+    int caixa = 0;
+    int caixa_sessao = 0;
+    int anulacoes = 0;
+    int artigos = 0;
+    int seccoes = 0;
+    int impressoras = 0;
+    int familias = 0;
+    int utilizadores = 0;
+    int comentarios = 0;
+    int balancas = 0;
+
+    int total() const
+    {
+        return docs + consultas + stock_movimentos + caixa + caixa_sessao + anulacoes + artigos + seccoes
+               + impressoras + familias + utilizadores + comentarios + balancas;
+    }
+};

@@ -1,0 +1,239 @@
+#include "BdTeste.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "LoginWidget.h"
+#include "MainWindow.h"
+#include "Relogio.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// The PIN panel lives in a graphics scene, outside the login screen's children.
+QWidget *painelPin(LoginWidget *login)
+{
+    for (QGraphicsItem *item : login->findChild<QGraphicsScene *>()->items())
+        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
+            return proxy->widget();
+    return nullptr;
+}
+
+QPushButton *botao(LoginWidget *login, const QString &nome)
+{
+    return painelPin(login)->findChild<QPushButton *>(nome);
+}
+
+// Types a PIN on the on-screen keypad and presses the enter button.
+void entrarComPin(LoginWidget *login, const QString &pin)
+{
+    for (const QChar c : pin)
+        botao(login, QStringLiteral("tecla_") + c)->click();
+    botao(login, "btnEntrar")->click();
+}
+
+QString textoPin(LoginWidget *login)
+{
+    for (QLabel *l : painelPin(login)->findChildren<QLabel *>())
+        if (l->text().contains(QStringLiteral("●")) || l->text().contains(QStringLiteral("·")))
+            return l->text();
+    return QString();
+}
+
+int ecraAtual(MainWindow &janela)
+{
+    return janela.findChild<QStackedWidget *>()->currentIndex();
+}
+
+void configurarSync(BdTeste &bd, const QString &intervalo)
+{
+    bd.db()->configSet("sync_servidor_url", "http://127.0.0.1:9");
+    bd.db()->configSet("sync_api_key", "chave");
+    bd.db()->configSet("sync_loja_id", "1");
+    if (!intervalo.isNull())
+        bd.db()->configSet("sync_intervalo_min", intervalo);
+}
+}
+
+class TesteMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { I18n::definirIdiomaGlobal(nullptr, "pt"); }
+    void cleanup() { Relogio::libertar(); }
+    void pinVazioEErrado();
+    void pinAte10Digitos();
+    void teclasFisicas();
+    void loginAbreMapaNaLinguaDoOperador();
+    void avisoCaixaDeOutroDia();
+    void terminarSessaoVoltaAoLogin();
+    void sairPerguntaComNaoPorOmissao();
+    void intervaloSync_data();
+    void intervaloSync();
+    void semSyncNadaCorre();
+};
+
+void TesteMainWindow::pinVazioEErrado()
+{
+    BdTeste bd;
+    LoginWidget login(bd.db());
+    login.show();
+    QSignalSpy entrou(&login, &LoginWidget::loginSucesso);
+    botao(&login, "btnEntrar")->click();
+    auto mensagem = [&] {
+        for (QLabel *l : painelPin(&login)->findChildren<QLabel *>())
+            if (l->text() == t("login.pin_vazio") || l->text() == t("login.pin_incorreto"))
+                return l->text();
+        return QString();
+    };
+    QCOMPARE(mensagem(), t("login.pin_vazio"));
+    entrarComPin(&login, "9999");
+    QCOMPARE(mensagem(), t("login.pin_incorreto"));
+    QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
+    QCOMPARE(entrou.count(), 0);
+}
+
+void TesteMainWindow::pinAte10Digitos()
+{
+    BdTeste bd;
+    LoginWidget login(bd.db());
+    login.show();
+    for (int i = 0; i < 11; ++i)
+        botao(&login, "tecla_7")->click();
+    QCOMPARE(textoPin(&login), QStringList(10, "●").join("  "));
+    botao(&login, "tecla_⌫")->click();
+    QCOMPARE(textoPin(&login), QStringList(9, "●").join("  "));
+}
+
+void TesteMainWindow::teclasFisicas()
+{
+    BdTeste bd;
+    LoginWidget login(bd.db());
+    login.show();
+    QSignalSpy entrou(&login, &LoginWidget::loginSucesso);
+    QTest::keyClicks(&login, "12a");
+    QCOMPARE(textoPin(&login), QString("●  ●"));
+    QTest::keyClick(&login, Qt::Key_Backspace);
+    QTest::keyClick(&login, Qt::Key_Delete);
+    QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
+    QTest::keyClicks(&login, VELMORANTE_PIN_GERENTE);
+    QTest::keyClick(&login, Qt::Key_Return);
+    QCOMPARE(entrou.count(), 1);
+}
+
+void TesteMainWindow::loginAbreMapaNaLinguaDoOperador()
+{
+    BdTeste bd;
+    bd.exec("UPDATE utilizadores SET idioma = 'en' WHERE pin_code = '" VELMORANTE_PIN_GERENTE "'");
+    MainWindow janela(bd.db());
+    janela.show();
+    QCOMPARE(ecraAtual(janela), 0);
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCOMPARE(ecraAtual(janela), 1);
+    QCOMPARE(I18n::linguaAtual(), QString("en"));
+    QCOMPARE(janela.findChild<QPushButton *>("btnSair")->text(), t("header.sair"));
+}
+
+void TesteMainWindow::avisoCaixaDeOutroDia()
+{
+    BdTeste bd;
+    Relogio::fixar(QDateTime(QDate(2026, 3, 14), QTime(9, 0)));
+    QString erro;
+    QVERIFY2(bd.db()->caixaAbrir(1, 10.0, erro, 1), qPrintable(erro));
+    bd.exec("UPDATE caixa_sessao SET data_abertura = '2026-03-13 22:10:00'");
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.registos()[0].titulo, t("caixa.data_divergente_titulo"));
+    QCOMPARE(guiao.registos()[0].texto,
+             t("caixa.data_divergente_msg", {{"dAbertura", "13/03/2026"}, {"dHoje", "14/03/2026"}}));
+    QCOMPARE(ecraAtual(janela), 1);
+
+    guiao.limpar();
+    bd.exec("UPDATE caixa_sessao SET data_abertura = '2026-03-14 08:00:00'");
+    janela.findChild<QPushButton *>("btnSair")->click();
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCOMPARE(guiao.quantos(), 0);
+}
+
+void TesteMainWindow::terminarSessaoVoltaAoLogin()
+{
+    BdTeste bd;
+    MainWindow janela(bd.db());
+    janela.show();
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCOMPARE(ecraAtual(janela), 1);
+    janela.findChild<QPushButton *>("btnSair")->click();
+    QCOMPARE(ecraAtual(janela), 0);
+}
+
+void TesteMainWindow::sairPerguntaComNaoPorOmissao()
+{
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    QString padrao;
+    guiao.seguinte([&](QDialog &d) {
+        auto *caixa = qobject_cast<QMessageBox *>(&d);
+        padrao = caixa && caixa->defaultButton() ? caixa->defaultButton()->text() : QString();
+        return QDialog::Rejected;
+    });
+    MainWindow janela(bd.db());
+    janela.show();
+    janela.findChild<QPushButton *>("btnSair")->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().titulo, t("app.sair_titulo"));
+    QCOMPARE(guiao.ultimo().texto, t("app.sair_pergunta"));
+    QCOMPARE(padrao, t("app.nao"));
+    QVERIFY(janela.isVisible());
+    QCOMPARE(ecraAtual(janela), 0);
+}
+
+void TesteMainWindow::intervaloSync_data()
+{
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("ausente") << QString() << 300000;
+    QTest::newRow("2") << "2" << 120000;
+    QTest::newRow("0") << "0" << 300000;
+    QTest::newRow("-3") << "-3" << 300000;
+    QTest::newRow("abc") << "abc" << 300000;
+    QTest::newRow("enorme limitado a um dia") << "99999999" << 1440 * 60000;
+}
+
+void TesteMainWindow::intervaloSync()
+{
+    QFETCH(QString, valor);
+    QFETCH(int, ms);
+    BdTeste bd;
+    configurarSync(bd, valor);
+    MainWindow janela(bd.db());
+    auto *periodico = janela.findChild<QTimer *>("timerSync");
+    auto *inicial = janela.findChild<QTimer *>("timerSyncInicial");
+    QVERIFY(periodico && inicial);
+    QCOMPARE(periodico->interval(), ms);
+    QVERIFY(periodico->isActive());
+    QCOMPARE(inicial->interval(), 5000);
+    QVERIFY(inicial->isSingleShot());
+    QVERIFY(janela.findChild<QPushButton *>("btnSync")->isEnabled());
+}
+
+void TesteMainWindow::semSyncNadaCorre()
+{
+    BdTeste bd;
+    MainWindow janela(bd.db());
+    QVERIFY(!janela.findChild<QTimer *>("timerSync"));
+    QVERIFY(!janela.findChild<QTimer *>("timerSyncInicial"));
+    QVERIFY(!janela.findChild<QPushButton *>("btnSync")->isEnabled());
+    QVERIFY(janela.findChild<QLabel *>("lblSyncStatus")->text().isEmpty());
+    QVERIFY(janela.findChild<QTimer *>("timerRelogio")->isActive());
+}
+
+QTEST_MAIN(TesteMainWindow)
+#include "tst_MainWindow.moc"
