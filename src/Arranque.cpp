@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <memory>
@@ -114,6 +115,10 @@ int Arranque::executar(QApplication &app, DatabaseManager *db)
     AppFiscal::init(db);
     I18n::init(db);
     auto janela = std::make_unique<MainWindow>(db);
+    // Without a window manager a full-screen request alone leaves the
+    // window at its natural size.
+    if (const QScreen *ecra = QGuiApplication::primaryScreen())
+        janela->setGeometry(ecra->geometry());
     janela->showFullScreen();
     const int codigo = app.exec();
     db->desligar();
