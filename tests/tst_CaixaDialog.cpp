@@ -305,6 +305,8 @@ void TesteCaixaDialog::fecharComContagem()
     QCOMPARE(bd.valor("SELECT saldo_contado FROM caixa_sessao").toDouble(), contado.toDouble());
     QVERIFY(recibo.contains("Saldo contado: " + eur(contado.toDouble())));
     QVERIFY(recibo.contains("Diferença: " + linhaDiferenca));
+    if (contado == "45")
+        QVERIFY(guiao.registos()[1].texto.endsWith("(quebra de €5,00)"));
     QCOMPARE(caixa.result(), int(QDialog::Accepted));
 }
 
