@@ -1,6 +1,8 @@
 #pragma once
 
 #include "RegistosOperadores.h"
+#include <QDate>
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,6 +12,8 @@
 
 #include "RegistosCaixa.h"
 #include "RegistosDispositivos.h"
+#include "RegistosSala.h"
+#include "RegistosVenda.h"
 
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
@@ -157,9 +161,96 @@ public:
                                                         double diferenca, int posto = 1);
 
     // ---- Service floor (DatabaseManager_sala.cpp) ----
+    QList<Mesa> mesas();
+    QList<Mesa> mesasPorZona(int zonaId);
+    QList<Artigo> artigos(bool soAtivos = true);
+    QList<Artigo> artigosPorFamilia(int familiaId);
+    Q_INVOKABLE QVariantList familias();
+    static int casasDecimaisUnidade(const QString &unidade);
+    QList<ContaAberta> contasAbertas(int mesaId);
+    int abrirConta(int mesaId, int operadorId, const QString &label);
+    bool atualizarConta(int contaId, const QList<ItemComanda> &itens, double total);
+    bool fecharConta(int contaId);
+    Q_INVOKABLE QVariantList mesasQml();
+    Q_INVOKABLE QVariantList artigosQml(bool so_ativos = true);
+    Q_INVOKABLE int casasDecimaisUnidadeQml(const QString &unidade);
+    Q_INVOKABLE QString caminhoImagemQml(const QString &nome);
+    Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
+    Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
+    QMap<int, ArtigoSeccaoInfo> mapaArtigoSeccao();
+    QMap<int, double> comandaEnviadaObter(int mesaId);
+    bool comandaEnviadaGravar(int mesaId, const QMap<int, double> &qtdPorArtigo);
+    Q_INVOKABLE void comandaEnviadaLimpar(int mesaId);
+    bool registarAnulacaoPedido(int mesaId, const QString &mesaNome, const QList<AnulacaoItem> &itens,
+                                int operadorId, QString &erro);
+    // The sent record and the cancellations of one sending stand or fall together.
+    bool registarEnvioProducao(int mesaId, const QString &mesaNome, const QMap<int, double> &qtdPorArtigo,
+                               const QList<AnulacaoItem> &anulacoes, int operadorId, QString &erro);
+    Q_INVOKABLE QVariantMap enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                   const QString &operador_nome, const QVariantList &itens);
+    Q_INVOKABLE QVariantMap enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
+                                                   const QVariantList &itens);
 
     // ---- Checkout and fiscal documents (DatabaseManager_fiscal.cpp) ----
     bool inicializarTabelaFiscal();
+
+    // One row of the tax-authority series register.
+    struct SerieAt
+    {
+        int id = 0;
+        QString docType;
+        QString docSerie;
+        int posto = 1;
+        int ano = 0;
+        QString codValidacao;
+        bool ativa = true;
+    };
+
+    // "yySSPP<letters>": year, store, terminal, revision letters. `dia` is the
+    // document's date; an invalid date means today.
+    QString docSerieAtual(int posto, const QDate &dia = QDate());
+    Q_INVOKABLE QString serieLetraAtual();
+    // The current series and the highest number per type in docs and consultas.
+    Q_INVOKABLE QVariantMap numeracaoLocalInfo(int posto = 1);
+
+    void garantirSeriesAt();
+    // The series' validation code; registers an unknown series with the
+    // placeholder code. False (with the driver's text) when the lookup fails.
+    bool codValidacao(int tipoDoc, const QString &docType, const QString &serie, int posto,
+                      int ano, QString &codigo, QString &erro);
+    // `ativa` is false only for a registered, deactivated series. False (with
+    // the driver's text) when the lookup fails.
+    bool serieAtAtiva(int tipoDoc, const QString &serie, int posto, bool &ativa, QString &erro);
+    QList<SerieAt> listarSeriesAt();
+    bool guardarCodValidacaoSerie(int id, const QString &codValidacao, bool ativa, QString &erro);
+    Q_INVOKABLE bool atCredenciaisConfiguradas();
+    Q_INVOKABLE QString atUtilizadorConfigurado();
+    Q_INVOKABLE QVariantList listarSeriesAtQml();
+    Q_INVOKABLE QVariantMap guardarSerieAtQml(int id, const QString &codValidacao, bool ativa);
+    Q_INVOKABLE QVariantList presetsNumerarioQml();
+
+    // Records a paid bill as a numbered, chained FS or FR in one transaction,
+    // with its lines, payments and stock, consolidating the table's provisional
+    // bills and closing its account.
+    VendaResult registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
+                                  const QList<PagamentoParcela> &pagamentos, int operador_id,
+                                  const QList<int> &consulta_ids, const QString &nome_cf,
+                                  const QString &contribuinte, const QString &morada,
+                                  const QString &cod_postal, const QString &localidade);
+    // Records a provisional bill (CM) with its own numbering and chain.
+    VendaResult registarConsulta(const QList<ItemComanda> &itens, int mesaId, const QString &mesaNome,
+                                 int operadorId, int contaAbertaId);
+
+    int armazemPrincipalId();
+    // The components of the item's recipe version valid on `dia`; answers its yield.
+    double fichaAtiva(int artigoId, QList<FichaComponente> &componentes, const QDate &dia);
+    // One stock movement, all or nothing; empty when applied, else the reason.
+    QString stockAplicarMovimento(int artigoId, int armazemId, double qtd, const QString &tipo, qint64 docId,
+                                  const QString &docType, const QString &serie, int numero, int operadorId,
+                                  const QString &obs);
+    // Deducts a sale's lines (recipes by their ingredients); one text per failed movement.
+    QStringList baixarStockVenda(const QList<ItemComanda> &itens, qint64 docId, const QString &docType,
+                                 const QString &serie, int numero, int operadorId, const QDate &dia);
 
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
 

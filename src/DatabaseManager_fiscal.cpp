@@ -1,9 +1,96 @@
 #include "DatabaseManager.h"
 
+#include "AppFiscal.h"
 #include "DialetoSql.h"
+#include "FiscalManager.h"
+#include "I18n.h"
+#include "Relogio.h"
+#include "Transacao.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSqlError>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const char *const CODIGO_PROVISORIO = "FA12FA1";
+
+// Prepares, binds and runs a statement; on failure `erro` holds the driver's
+// text of the step that failed (a failed prepare keeps its own text).
+bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores, QString &erro)
+{
+    if (q.prepare(sql)) {
+        for (const QVariant &v : valores)
+            q.addBindValue(v);
+        if (q.exec())
+            return true;
+    }
+    erro = q.lastError().text();
+    return false;
+}
+
+// Runs an already prepared statement with new values.
+bool correr(QSqlQuery &q, const QVariantList &valores, QString &erro)
+{
+    for (int i = 0; i < valores.size(); ++i)
+        q.bindValue(i, valores.at(i));
+    if (q.exec())
+        return true;
+    erro = q.lastError().text();
+    return false;
+}
+
+// Only these tables carry numbered documents; their names are never taken
+// from a caller's text.
+enum class TabelaNumerada { Docs, Consultas };
+
+QString nomeTabela(TabelaNumerada tabela)
+{
+    return tabela == TabelaNumerada::Docs ? QStringLiteral("docs") : QStringLiteral("consultas");
+}
+
+// Revision number as spreadsheet column letters: 0 = A, 25 = Z, 26 = AA.
+QString docSerieLetra(int revisao)
+{
+    QString letras;
+    for (int n = qMax(revisao, 0); n >= 0; n = n / 26 - 1)
+        letras.prepend(QChar(u'A' + n % 26));
+    return letras;
+}
+
+QString doisDigitos(int valor)
+{
+    return QStringLiteral("%1").arg(valor, 2, 10, QLatin1Char('0'));
+}
+
+QVariantMap maxNumerosPorTipo(const QSqlDatabase &db, TabelaNumerada tabela, const QString &serie)
+{
+    QVariantMap maximos;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT tipo_doc, MAX(numero) AS mx FROM ") + nomeTabela(tabela)
+              + QStringLiteral(" WHERE doc_serie = ? GROUP BY tipo_doc"));
+    q.addBindValue(serie);
+    if (!q.exec())
+        return maximos;
+    while (q.next())
+        maximos.insert(QString::number(q.value(0).toInt()), q.value(1).toInt());
+    return maximos;
+}
+
+bool tabelaExiste(const QSqlDatabase &db, const QString &nome)
+{
+    QSqlQuery q(db);
+    if (db_ehSqlite(db)) {
+        q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"));
+        q.addBindValue(nome);
+        return q.exec() && q.next();
+    }
+    q.prepare(QStringLiteral("SHOW TABLES LIKE ?"));
+    q.addBindValue(nome);
+    return q.exec() && q.next();
+}
+} // namespace
 
 bool DatabaseManager::inicializarTabelaFiscal()
 {
@@ -28,4 +115,983 @@ bool DatabaseManager::inicializarTabelaFiscal()
         qWarning().noquote() << "DB: Erro ao criar tabela fiscal:" << m_ultimoErro;
     }
     return ok;
+}
+
+// ---- Series and numbering ----
+
+QString DatabaseManager::docSerieAtual(int posto, const QDate &dia)
+{
+    const QDate data = dia.isValid() ? dia : Relogio::agora().date();
+    const int loja = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0")).toInt();
+    return doisDigitos(data.year() % 100) + doisDigitos(loja) + doisDigitos(posto) + serieLetraAtual();
+}
+
+QString DatabaseManager::serieLetraAtual()
+{
+    return docSerieLetra(configStr(QStringLiteral("serie_revisao"), QStringLiteral("0")).toInt());
+}
+
+QVariantMap DatabaseManager::numeracaoLocalInfo(int posto)
+{
+    const QString serie = docSerieAtual(posto);
+    return {
+        {QStringLiteral("doc_serie"), serie},
+        {QStringLiteral("docs"), maxNumerosPorTipo(m_db, TabelaNumerada::Docs, serie)},
+        {QStringLiteral("consultas"), maxNumerosPorTipo(m_db, TabelaNumerada::Consultas, serie)},
+    };
+}
+
+// ---- Series register ----
+
+void DatabaseManager::garantirSeriesAt()
+{
+    if (tabelaExiste(m_db, QStringLiteral("series_at")))
+        return;
+    QSqlQuery q(m_db);
+    if (db_ehSqlite(m_db)) {
+        q.exec(QStringLiteral(
+            "CREATE TABLE series_at ("
+            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "tipo_doc INTEGER NOT NULL, "
+            "doc_type VARCHAR(5) NOT NULL, "
+            "doc_serie VARCHAR(20) NOT NULL, "
+            "posto INTEGER NOT NULL DEFAULT 1, "
+            "cod_validacao VARCHAR(16) NOT NULL DEFAULT 'FA12FA1', "
+            "ano INTEGER NOT NULL, "
+            "ativa TINYINT(1) NOT NULL DEFAULT 1, "
+            "criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+            "UNIQUE (tipo_doc, doc_serie, posto))"));
+        return;
+    }
+    q.exec(QStringLiteral(
+        "CREATE TABLE series_at ("
+        "id INT AUTO_INCREMENT PRIMARY KEY, "
+        "tipo_doc INT NOT NULL, "
+        "doc_type VARCHAR(5) NOT NULL, "
+        "doc_serie VARCHAR(20) NOT NULL, "
+        "posto INT NOT NULL DEFAULT 1, "
+        "cod_validacao VARCHAR(16) NOT NULL DEFAULT 'FA12FA1', "
+        "ano INT NOT NULL, "
+        "ativa TINYINT(1) NOT NULL DEFAULT 1, "
+        "criado_em TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+        "UNIQUE KEY uk_series_at (tipo_doc, doc_serie, posto))"));
+}
+
+bool DatabaseManager::codValidacao(int tipoDoc, const QString &docType, const QString &serie,
+                                   int posto, int ano, QString &codigo, QString &erro)
+{
+    QSqlQuery q(m_db);
+    if (!correr(q, QStringLiteral("SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1"),
+                {tipoDoc, serie, posto}, erro))
+        return false;
+    if (q.next()) {
+        codigo = q.value(0).toString();
+        return true;
+    }
+    QSqlQuery ins(m_db);
+    if (!correr(ins,
+                db_insertIgnore(m_db)
+                    + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
+                                     " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
+                {tipoDoc, docType, serie, posto, ano}, erro))
+        return false;
+    codigo = QString::fromLatin1(CODIGO_PROVISORIO);
+    return true;
+}
+
+bool DatabaseManager::serieAtAtiva(int tipoDoc, const QString &serie, int posto, bool &ativa,
+                                   QString &erro)
+{
+    QSqlQuery q(m_db);
+    if (!correr(q, QStringLiteral("SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1"),
+                {tipoDoc, serie, posto}, erro))
+        return false;
+    // An unregistered series may issue documents.
+    ativa = !q.next() || q.value(0).toInt() == 1;
+    return true;
+}
+
+QList<DatabaseManager::SerieAt> DatabaseManager::listarSeriesAt()
+{
+    garantirSeriesAt();
+    QList<SerieAt> series;
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SELECT id, doc_type, doc_serie, posto, ano, cod_validacao, ativa "
+                               "FROM series_at ORDER BY ano DESC, doc_serie, posto")))
+        return series;
+    while (q.next()) {
+        SerieAt s;
+        s.id = q.value(0).toInt();
+        s.docType = q.value(1).toString();
+        s.docSerie = q.value(2).toString();
+        s.posto = q.value(3).toInt();
+        s.ano = q.value(4).toInt();
+        s.codValidacao = q.value(5).toString();
+        s.ativa = q.value(6).toInt() == 1;
+        series.append(s);
+    }
+    return series;
+}
+
+bool DatabaseManager::guardarCodValidacaoSerie(int id, const QString &codValidacao, bool ativa,
+                                               QString &erro)
+{
+    const QString codigo = codValidacao.trimmed();
+    QSqlQuery q(m_db);
+    return correr(q, QStringLiteral("UPDATE series_at SET cod_validacao = ?, ativa = ? WHERE id = ?"),
+                  {codigo.isEmpty() ? QString::fromLatin1(CODIGO_PROVISORIO) : codigo, ativa ? 1 : 0, id}, erro);
+}
+
+bool DatabaseManager::atCredenciaisConfiguradas()
+{
+    return !configStr(QStringLiteral("at_password_enc")).isEmpty();
+}
+
+QString DatabaseManager::atUtilizadorConfigurado()
+{
+    return configStr(QStringLiteral("at_utilizador"));
+}
+
+QVariantList DatabaseManager::listarSeriesAtQml()
+{
+    QVariantList lista;
+    for (const SerieAt &s : listarSeriesAt()) {
+        lista.append(QVariantMap{
+            {QStringLiteral("id"), s.id},
+            {QStringLiteral("doc_type"), s.docType},
+            {QStringLiteral("doc_serie"), s.docSerie},
+            {QStringLiteral("posto"), s.posto},
+            {QStringLiteral("ano"), s.ano},
+            {QStringLiteral("cod_validacao"), s.codValidacao},
+            {QStringLiteral("ativa"), s.ativa},
+        });
+    }
+    return lista;
+}
+
+QVariantMap DatabaseManager::guardarSerieAtQml(int id, const QString &codValidacao, bool ativa)
+{
+    QString erro;
+    const bool ok = guardarCodValidacaoSerie(id, codValidacao, ativa, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+}
+
+QVariantList DatabaseManager::presetsNumerarioQml()
+{
+    QVariantList valores;
+    for (int valor : AppFiscal::presets())
+        valores.append(valor);
+    return valores;
+}
+
+// ---- Document writers: shared steps ----
+
+namespace {
+const char *const NIF_CONSUMIDOR_FINAL = "999999990";
+const int POSTO = 1;
+
+// The fields of a document that its number and signature depend on. The date,
+// time and series all come from one reading of the clock.
+struct CabecalhoFiscal
+{
+    int tipoDoc = 0;
+    QString docType;
+    QString serie;
+    QDate dia;
+    QString data;   // "yyyy-MM-dd"
+    QString hora;   // "HH:mm:ss"
+    double total = 0.0;
+};
+
+struct Numeracao
+{
+    int numero = 0;
+    QString atcud;
+    AssinaturaAT assinatura;
+};
+
+struct Totais
+{
+    QList<IVALinha> iva;
+    double total = 0.0;
+    double liquido = 0.0;
+    double imposto = 0.0;
+};
+
+Totais calcularTotais(const QList<ItemComanda> &itens)
+{
+    Totais t;
+    t.iva = FiscalManager::calcularIVA(itens);
+    for (const ItemComanda &item : itens)
+        t.total += item.total();
+    for (const IVALinha &l : t.iva) {
+        t.liquido += l.base;
+        t.imposto += l.valor;
+    }
+    t.total = fis_arredondarCent(t.total);
+    t.liquido = fis_arredondarCent(t.liquido);
+    t.imposto = fis_arredondarCent(t.imposto);
+    return t;
+}
+
+CabecalhoFiscal cabecalhoAgora(DatabaseManager &dbm, double total)
+{
+    const QDateTime agora = Relogio::agora();
+    CabecalhoFiscal c;
+    c.dia = agora.date();
+    c.data = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
+    c.hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
+    c.serie = dbm.docSerieAtual(POSTO, c.dia);
+    c.total = total;
+    return c;
+}
+
+// The refusal of a deactivated series, or the driver's text when the register
+// cannot be read.
+bool verificarSerieAtiva(DatabaseManager &dbm, const CabecalhoFiscal &c, QString &erro)
+{
+    dbm.garantirSeriesAt();
+    bool ativa = false;
+    if (!dbm.serieAtAtiva(c.tipoDoc, c.serie, POSTO, ativa, erro))
+        return false;
+    if (!ativa)
+        erro = t(QStringLiteral("fis.serie_at_desativada_erro"),
+                 {{QStringLiteral("doc_type"), c.docType}, {QStringLiteral("serie"), c.serie}});
+    return ativa;
+}
+
+bool proximoNumero(const QSqlDatabase &db, TabelaNumerada tabela, const CabecalhoFiscal &c,
+                   int &numero, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!correr(q,
+                QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM ") + nomeTabela(tabela)
+                    + QStringLiteral(" WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?") + db_forUpdate(db),
+                {c.serie, c.tipoDoc, POSTO}, erro))
+        return false;
+    if (!q.next()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    numero = q.value(0).toInt();
+    return true;
+}
+
+// The digest of the latest earlier, not voided document of the same type and
+// series. A chain that cannot be read is not signed over.
+bool digestoAnterior(const QSqlDatabase &db, TabelaNumerada tabela, const CabecalhoFiscal &c,
+                     int numero, QByteArray &digesto, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!correr(q,
+                QStringLiteral("SELECT key_bin FROM ") + nomeTabela(tabela)
+                    + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND numero < ?"
+                                     " AND anulado = 0 ORDER BY numero DESC LIMIT 1"),
+                {c.docType, c.serie, c.tipoDoc, numero}, erro))
+        return false;
+    digesto = q.next() ? q.value(0).toByteArray() : QByteArray();
+    return true;
+}
+
+// Number, ATCUD and signature, inside the writer's transaction.
+bool numerarEAssinar(DatabaseManager &dbm, TabelaNumerada tabela, const CabecalhoFiscal &c,
+                     Numeracao &n, QString &erro)
+{
+    const QSqlDatabase db = dbm.ligacao();
+    QString codigo;
+    QByteArray anterior;
+    if (!proximoNumero(db, tabela, c, n.numero, erro)
+        || !dbm.codValidacao(c.tipoDoc, c.docType, c.serie, POSTO, c.dia.year(), codigo, erro)
+        || !digestoAnterior(db, tabela, c, n.numero, anterior, erro))
+        return false;
+    n.atcud = codigo + QLatin1Char('-') + QString::number(n.numero);
+    n.assinatura = FiscalManager::assinarDocumento(anterior, c.data, c.data, c.hora, c.docType,
+                                                   c.serie, n.numero, c.total);
+    return true;
+}
+
+// The id of a just inserted document, looked up by its number when the driver
+// does not report it.
+qint64 idInserido(const QSqlDatabase &db, const QSqlQuery &insercao, TabelaNumerada tabela,
+                  const CabecalhoFiscal &c, int numero)
+{
+    const qint64 id = insercao.lastInsertId().toLongLong();
+    if (id > 0)
+        return id;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT id FROM ") + nomeTabela(tabela)
+              + QStringLiteral(" WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"));
+    q.addBindValue(c.serie);
+    q.addBindValue(c.tipoDoc);
+    q.addBindValue(POSTO);
+    q.addBindValue(numero);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+QVariant nuloSeVazio(const QString &texto)
+{
+    return texto.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texto);
+}
+
+QVariant nuloSeMenorQue1(qint64 valor)
+{
+    return valor < 1 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(valor);
+}
+
+void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeracao &n, double total)
+{
+    r.docType = c.docType;
+    r.docSerie = c.serie;
+    r.numero = n.numero;
+    r.atcud = n.atcud;
+    r.keyChrs = n.assinatura.keyChrs;
+    r.nrCert = n.assinatura.nrCert;
+    r.total = total;
+    r.dDoc = c.data;
+    r.hDoc = c.hora;
+}
+} // namespace
+
+// ---- Sale writer ----
+
+namespace {
+const int FORMA_PAGAMENTO_VARIAS = 5;
+
+const QHash<QString, int> &kMetodoCod()
+{
+    static const QHash<QString, int> mapa{
+        {QStringLiteral("mb"), 1}, {QStringLiteral("cash"), 2},
+        {QStringLiteral("mbway"), 3}, {QStringLiteral("outros"), 4}};
+    return mapa;
+}
+
+const QHash<QString, QString> &kMetodoLabel()
+{
+    static const QHash<QString, QString> mapa{
+        {QStringLiteral("mb"), QStringLiteral("MB")}, {QStringLiteral("cash"), QStringLiteral("CASH")},
+        {QStringLiteral("mbway"), QStringLiteral("MBWAY")}, {QStringLiteral("outros"), QStringLiteral("OUTROS")}};
+    return mapa;
+}
+
+struct PagamentoDocumento
+{
+    QList<PagamentoParcela> partes;
+    double soma = 0.0;
+    double recebido = 0.0;
+    double troco = 0.0;
+    int numFormPag = 0;
+    QString desFormPag;
+};
+
+// Keeps the parts with a known method and a positive amount, in cents; only
+// cash keeps an amount handed over above what it settles.
+QList<PagamentoParcela> normalizarPagamentos(const QList<PagamentoParcela> &pagamentos)
+{
+    QList<PagamentoParcela> partes;
+    for (PagamentoParcela p : pagamentos) {
+        if (!kMetodoCod().contains(p.metodo) || !(p.valor > 0))
+            continue;
+        p.valor = fis_arredondarCent(p.valor);
+        p.recebido = p.recebido > 0 ? fis_arredondarCent(p.recebido) : p.valor;
+        const bool dinheiroComTroco = p.metodo == QLatin1String("cash") && p.recebido >= p.valor;
+        if (!dinheiroComTroco)
+            p.recebido = p.valor;
+        partes.append(p);
+    }
+    return partes;
+}
+
+QString descreverPagamento(const PagamentoDocumento &p, double total)
+{
+    QString partes;
+    if (p.partes.size() == 1) {
+        partes = kMetodoLabel().value(p.partes.first().metodo) + QLatin1Char(' ') + fis_valorTexto(total);
+    } else {
+        QStringList textos;
+        for (const PagamentoParcela &parte : p.partes)
+            textos << kMetodoLabel().value(parte.metodo) + QLatin1Char(' ') + fis_valorTexto(parte.valor);
+        partes = textos.join(QLatin1Char('+'));
+    }
+    return QStringLiteral("M:|") + partes + QStringLiteral("|R:") + fis_valorTexto(p.recebido)
+           + QStringLiteral("|T:") + fis_valorTexto(p.troco);
+}
+
+// The payment of a document, or false with the refusal when the parts do not
+// settle the total to the cent.
+bool prepararPagamento(const QList<PagamentoParcela> &pagamentos, double total,
+                       PagamentoDocumento &p, QString &erro)
+{
+    p.partes = normalizarPagamentos(pagamentos);
+    if (p.partes.isEmpty()) {
+        erro = t(QStringLiteral("erro.forma_pagamento_falta"));
+        return false;
+    }
+    double recebido = 0.0;
+    for (const PagamentoParcela &parte : p.partes) {
+        p.soma += parte.valor;
+        recebido += parte.recebido;
+    }
+    if (!(std::abs(p.soma - total) < 0.005)) {
+        erro = t(QStringLiteral("erro.soma_pagamentos"),
+                 {{QStringLiteral("pago"), fis_valorTexto(p.soma)}, {QStringLiteral("total"), fis_valorTexto(total)}});
+        return false;
+    }
+    p.recebido = fis_arredondarCent(recebido);
+    p.troco = fis_arredondarCent(p.recebido - p.soma);
+    p.numFormPag = p.partes.size() == 1 ? kMetodoCod().value(p.partes.first().metodo) : FORMA_PAGAMENTO_VARIAS;
+    p.desFormPag = descreverPagamento(p, total);
+    return true;
+}
+
+double limiteFaturaSimplificada(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT limite_maxim FROM tipos_docs WHERE numero = 1")) && q.next()
+        && q.value(0).toDouble() > 0)
+        return q.value(0).toDouble();
+    return 100.0;
+}
+
+void garantirTabelasDaVenda(const QSqlDatabase &db)
+{
+    const bool sqlite = db_ehSqlite(db);
+    QSqlQuery q(db);
+    if (!tabelaExiste(db, QStringLiteral("doc_consultas"))) {
+        q.exec(sqlite ? QStringLiteral(
+                   "CREATE TABLE doc_consultas (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
+                   "consulta_id INTEGER NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, cm_serie VARCHAR(20) NOT NULL, "
+                   "cm_numero INTEGER NOT NULL, criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                   "UNIQUE (doc_id, consulta_id))")
+                      : QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS doc_consultas (id INT AUTO_INCREMENT PRIMARY KEY, doc_id INT NOT NULL, "
+                   "consulta_id INT NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, cm_serie VARCHAR(20) NOT NULL, "
+                   "cm_numero INT NOT NULL, criado_em TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                   "UNIQUE KEY uk_doccons (doc_id, consulta_id))"));
+        q.exec(QStringLiteral("CREATE INDEX idx_doccons_doc ON doc_consultas (doc_id)"));
+        q.exec(QStringLiteral("CREATE INDEX idx_doccons_cm ON doc_consultas (consulta_id)"));
+    }
+    if (!tabelaExiste(db, QStringLiteral("doc_pagamentos"))) {
+        q.exec(sqlite ? QStringLiteral(
+                   "CREATE TABLE doc_pagamentos (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
+                   "metodo_cod INTEGER NOT NULL, metodo_label VARCHAR(20) NOT NULL, valor DECIMAL(12,2) NOT NULL, "
+                   "criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)")
+                      : QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS doc_pagamentos (id INT AUTO_INCREMENT PRIMARY KEY, doc_id INT NOT NULL, "
+                   "metodo_cod INT NOT NULL, metodo_label VARCHAR(20) NOT NULL, valor DECIMAL(12,2) NOT NULL, "
+                   "criado_em TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral("CREATE INDEX idx_docpag_doc ON doc_pagamentos (doc_id)"));
+    }
+}
+
+struct ConsultaAConsolidar
+{
+    qint64 id = 0;
+    QString docType;
+    QString serie;
+    int numero = 0;
+    QString referencia() const { return fis_refDocumento(docType, serie, numero); }
+};
+
+// The open provisional bills of the account and the given ones; nothing when
+// they cannot be read (the sale does not depend on them).
+QList<ConsultaAConsolidar> consultasAConsolidar(const QSqlDatabase &db, int contaId,
+                                               const QList<int> &consultaIds)
+{
+    QList<ConsultaAConsolidar> consultas;
+    QStringList condicoes;
+    if (contaId > 0)
+        condicoes << QStringLiteral("conta_aberta_id = ?");
+    if (!consultaIds.isEmpty()) {
+        const QStringList marcas(consultaIds.size(), QStringLiteral("?"));
+        condicoes << QStringLiteral("id IN (") + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    if (condicoes.isEmpty())
+        return consultas;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
+              + condicoes.join(QStringLiteral(" OR "))
+              + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero"));
+    if (contaId > 0)
+        q.addBindValue(contaId);
+    for (int id : consultaIds)
+        q.addBindValue(id);
+    if (!q.exec())
+        return consultas;
+    while (q.next())
+        consultas.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()});
+    return consultas;
+}
+
+// Four VAT slots, filled in ascending rate order over the defaults 23, 13, 6, 0.
+QList<IVALinha> vagasIva(const QList<IVALinha> &baldes)
+{
+    QList<IVALinha> vagas{{23, 0, 0}, {13, 0, 0}, {6, 0, 0}, {0, 0, 0}};
+    QList<IVALinha> ordenados = baldes;
+    std::sort(ordenados.begin(), ordenados.end(),
+              [](const IVALinha &a, const IVALinha &b) { return a.taxa < b.taxa; });
+    for (int i = 0; i < ordenados.size() && i < vagas.size(); ++i)
+        vagas[i] = ordenados.at(i);
+    return vagas;
+}
+
+struct DadosCliente
+{
+    QString nome;
+    QString contribuinte;
+    QString morada;
+    QString codPostal;
+    QString localidade;
+};
+
+bool inserirDocumento(const QSqlDatabase &db, const CabecalhoFiscal &c, const Numeracao &n,
+                      const Totais &tot, const PagamentoDocumento &pag, const DadosCliente &cliente,
+                      int operadorId, const QString &obs, qint64 &docId, QString &erro)
+{
+    QVariantList valores{
+        c.tipoDoc, POSTO, n.numero, c.data, c.hora, c.data, c.data, operadorId,
+        cliente.nome.isEmpty() ? QStringLiteral("Consumidor Final") : cliente.nome,
+        cliente.contribuinte.isEmpty() ? QString::fromLatin1(NIF_CONSUMIDOR_FINAL) : cliente.contribuinte,
+        cliente.morada, cliente.codPostal, cliente.localidade, pag.numFormPag, pag.desFormPag,
+        tot.liquido, tot.liquido, tot.imposto, tot.total};
+    for (const IVALinha &s : vagasIva(tot.iva))
+        valores << s.taxa << s.base << s.valor;
+    valores << pag.recebido << pag.recebido << n.assinatura.keyBin << n.assinatura.keyChrs
+            << n.assinatura.keyVersion << n.assinatura.nrCert << c.serie << c.docType << n.atcud
+            << nuloSeVazio(obs) << db_novoUid();
+    QSqlQuery q(db);
+    if (!correr(q, QStringLiteral(
+                "INSERT INTO docs (tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
+                "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
+                "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
+                "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, "
+                "suj_taxa3, suj_valor3, suj_iva3, suj_taxa4, suj_valor4, suj_iva4, "
+                "recebido, pago, pendente, key_bin, key_chrs, key_version, nr_cert, doc_serie, doc_type, atcud, "
+                "obs, uid) "
+                "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 1, 2, ?, 0, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                valores, erro))
+        return false;
+    docId = idInserido(db, q, TabelaNumerada::Docs, c, n.numero);
+    if (docId <= 0) {
+        erro = QStringLiteral("Falha a obter o ID do documento.");
+        return false;
+    }
+    return true;
+}
+
+bool inserirLinhasDocumento(const QSqlDatabase &db, qint64 docId, const CabecalhoFiscal &c, int numero,
+                            const QList<ItemComanda> &itens, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral(
+            "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
+            "quantidade, com_iva, preco_unit, iva, valor, opr) VALUES (?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1)"))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    int linhaF = 5;
+    for (const ItemComanda &item : itens) {
+        if (!correr(q, {docId, c.tipoDoc, POSTO, numero, linhaF, item.codigo, item.designacao, item.quantidade,
+                        item.precoUnit, item.iva, fis_arredondarCent(item.total())}, erro))
+            return false;
+        linhaF += 5;
+    }
+    return true;
+}
+
+bool inserirPagamentos(const QSqlDatabase &db, qint64 docId, const CabecalhoFiscal &c,
+                       const QList<PagamentoParcela> &partes, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral(
+            "INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) VALUES (?, ?, ?, ?, ?)"))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    for (const PagamentoParcela &p : partes) {
+        if (!correr(q, {docId, kMetodoCod().value(p.metodo), kMetodoLabel().value(p.metodo), p.valor,
+                        c.data + QLatin1Char(' ') + c.hora}, erro))
+            return false;
+    }
+    return true;
+}
+
+// Marks the provisional bills as part of the sale; a failure here does not
+// undo the sale.
+void consolidarConsultas(const QSqlDatabase &db, qint64 docId, const QList<ConsultaAConsolidar> &consultas)
+{
+    QSqlQuery ligar(db);
+    ligar.prepare(db_insertIgnore(db)
+                  + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero)"
+                                   " VALUES (?, ?, ?, ?, ?)"));
+    QSqlQuery marcar(db);
+    marcar.prepare(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? WHERE id = ? AND consolidada = 0"));
+    for (const ConsultaAConsolidar &cm : consultas) {
+        ligar.addBindValue(docId);
+        ligar.addBindValue(cm.id);
+        ligar.addBindValue(cm.docType);
+        ligar.addBindValue(cm.serie);
+        ligar.addBindValue(cm.numero);
+        ligar.exec();
+        marcar.addBindValue(docId);
+        marcar.addBindValue(cm.id);
+        marcar.exec();
+    }
+}
+
+void apagarConta(const QSqlDatabase &db, int contaId)
+{
+    if (contaId <= 0)
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"));
+    q.addBindValue(contaId);
+    q.exec();
+}
+} // namespace
+
+VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemComanda> &itens,
+                                               const QList<PagamentoParcela> &pagamentos, int operador_id,
+                                               const QList<int> &consulta_ids, const QString &nome_cf,
+                                               const QString &contribuinte, const QString &morada,
+                                               const QString &cod_postal, const QString &localidade)
+{
+    VendaResult r;
+    if (itens.isEmpty()) {
+        r.erro = t(QStringLiteral("erro.conta_vazia"));
+        return r;
+    }
+    if (pagamentos.isEmpty()) {
+        r.erro = t(QStringLiteral("erro.forma_pagamento_falta"));
+        return r;
+    }
+    const int sessao = caixaSessaoAbertaId(POSTO);
+    if (sessao < 0) {
+        r.erro = m_ultimoErro;
+        return r;
+    }
+    if (sessao == 0) {
+        r.erro = t(QStringLiteral("erro.caixa_fechada_venda"));
+        return r;
+    }
+
+    const Totais tot = calcularTotais(itens);
+    CabecalhoFiscal c = cabecalhoAgora(*this, tot.total);
+    const bool faturaRecibo = tot.total > limiteFaturaSimplificada(m_db);
+    c.tipoDoc = faturaRecibo ? 2 : 1;
+    c.docType = faturaRecibo ? QStringLiteral("FR") : FiscalManager::TIPO_FS;
+
+    PagamentoDocumento pag;
+    if (!prepararPagamento(pagamentos, tot.total, pag, r.erro) || !verificarSerieAtiva(*this, c, r.erro))
+        return r;
+    garantirTabelasDaVenda(m_db);
+
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        r.erro = tx.erro();
+        return r;
+    }
+    const QList<ConsultaAConsolidar> consultas = consultasAConsolidar(m_db, conta_id, consulta_ids);
+    for (const ConsultaAConsolidar &cm : consultas)
+        r.refsCm << cm.referencia();
+    const QString obs = r.refsCm.isEmpty() ? QString() : QStringLiteral("Orig: ") + r.refsCm.join(QStringLiteral(", "));
+
+    Numeracao n;
+    const DadosCliente cliente{nome_cf, contribuinte, morada, cod_postal, localidade};
+    if (!numerarEAssinar(*this, TabelaNumerada::Docs, c, n, r.erro)
+        || !inserirDocumento(m_db, c, n, tot, pag, cliente, operador_id, obs, r.docId, r.erro)
+        || !inserirLinhasDocumento(m_db, r.docId, c, n.numero, itens, r.erro)
+        || !inserirPagamentos(m_db, r.docId, c, pag.partes, r.erro))
+        return r;
+
+    for (const QString &falha : baixarStockVenda(itens, r.docId, c.docType, c.serie, n.numero, operador_id, c.dia))
+        qWarning().noquote() << "Stock: erro na baixa (doc" << r.docId << "):" << falha;
+    consolidarConsultas(m_db, r.docId, consultas);
+    apagarConta(m_db, conta_id);
+
+    QString erroCommit;
+    if (!tx.commit(erroCommit)) {
+        r.erro = QStringLiteral("Erro ao gravar: ") + erroCommit;
+        return r;
+    }
+    preencherDocumento(r, c, n, tot.total);
+    r.ok = true;
+    r.troco = pag.troco;
+    r.pagamentos = pag.partes;
+    r.emitNif = configStr(QStringLiteral("loja_nif")).trimmed();
+    r.adqNif = contribuinte.isEmpty() ? QString::fromLatin1(NIF_CONSUMIDOR_FINAL) : contribuinte;
+    r.adqNome = nome_cf.trimmed();
+    r.adqMorada = morada.trimmed();
+    r.adqCp = cod_postal.trimmed();
+    r.adqLocalidade = localidade.trimmed();
+    return r;
+}
+
+// ---- Stock deduction ----
+
+int DatabaseManager::armazemPrincipalId()
+{
+    QSqlQuery q(m_db);
+    for (const char *sql : {"SELECT id FROM armazens WHERE principal = 1 AND ativo = 1 ORDER BY id LIMIT 1",
+                            "SELECT id FROM armazens WHERE ativo = 1 ORDER BY id LIMIT 1"}) {
+        if (q.exec(QLatin1String(sql)) && q.next())
+            return q.value(0).toInt();
+    }
+    return 0;
+}
+
+double DatabaseManager::fichaAtiva(int artigoId, QList<FichaComponente> &componentes, const QDate &dia)
+{
+    componentes.clear();
+    QSqlQuery versao(m_db);
+    versao.prepare(QStringLiteral("SELECT id, rendimento FROM ficha_versoes WHERE artigo_id = ? AND data_inicio <= ? "
+                                  "ORDER BY data_inicio DESC, id DESC LIMIT 1"));
+    versao.addBindValue(artigoId);
+    versao.addBindValue(dia.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!versao.exec() || !versao.next())
+        return 1.0;
+    const qint64 versaoId = versao.value(0).toLongLong();
+    const double rendimento = versao.value(1).toDouble() > 0 ? versao.value(1).toDouble() : 1.0;
+
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral(
+        "SELECT ac.ingrediente_id, ac.quantidade, a.codigo, a.designacao, COALESCE(a.baixa_stock,0) AS baixa_stock "
+        "FROM artigo_componentes ac JOIN artigos a ON a.id = ac.ingrediente_id WHERE ac.versao_id = ?"));
+    q.addBindValue(versaoId);
+    if (!q.exec())
+        return rendimento;
+    while (q.next()) {
+        FichaComponente f;
+        f.ingredienteId = q.value(0).toInt();
+        f.quantidade = q.value(1).toDouble();
+        f.codigo = q.value(2).toString();
+        f.designacao = q.value(3).toString();
+        f.baixaStock = q.value(4).toInt() != 0;
+        componentes.append(f);
+    }
+    return rendimento;
+}
+
+// One movement, all or nothing: the item's stock, the warehouse's stock and
+// the movement row stand or fall together.
+QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, double qtd, const QString &tipo,
+                                               qint64 docId, const QString &docType, const QString &serie,
+                                               int numero, int operadorId, const QString &obs)
+{
+    if (artigoId <= 0)
+        return {};
+    QSqlQuery artigo(m_db);
+    artigo.prepare(QStringLiteral("SELECT codigo, designacao, stock FROM artigos WHERE id = ?"));
+    artigo.addBindValue(artigoId);
+    if (!artigo.exec() || !artigo.next())
+        return t(QStringLiteral("erro.artigo_nao_encontrado"));
+    const QString codigo = artigo.value(0).toString();
+    const QString designacao = artigo.value(1).toString();
+    const double antes = artigo.value(2).toDouble();
+
+    PontoSalvaguarda ponto(m_db, QStringLiteral("movimento_stock"));
+    if (!ponto.ok())
+        return ponto.erro();
+    QString erro;
+    QSqlQuery q(m_db);
+    if (!correr(q, QStringLiteral("UPDATE artigos SET stock = stock + ? WHERE id = ?"), {qtd, artigoId}, erro))
+        return erro;
+    if (armazemId > 0 && !correr(q, db_upsertStockArmazem(m_db), {artigoId, armazemId, qtd}, erro))
+        return erro;
+    if (!correr(q, QStringLiteral(
+                "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
+                "stock_depois,  doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {artigoId, nuloSeMenorQue1(armazemId), codigo, designacao, tipo, qtd, antes, antes + qtd,
+                 nuloSeMenorQue1(docId), docType, serie, numero, nuloSeMenorQue1(operadorId), nuloSeVazio(obs),
+                 db_novoUid()},
+                erro))
+        return erro;
+    return ponto.libertar(erro) ? QString() : erro;
+}
+
+namespace {
+struct ArtigoStock
+{
+    int id = 0;
+    bool baixaStock = false;
+};
+
+// The catalogue item of an order line, by id or else by its trimmed code;
+// false (logged) when the line cannot be matched.
+bool artigoDaLinha(const QSqlDatabase &db, const ItemComanda &item, ArtigoStock &artigo)
+{
+    QSqlQuery q(db);
+    if (item.artigoId >= 1) {
+        q.prepare(QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE id = ?"));
+        q.addBindValue(item.artigoId);
+    } else {
+        const QString codigo = item.codigo.trimmed();
+        if (codigo.isEmpty()) {
+            qWarning().noquote() << "Stock: item sem artigo_id nem código —" << item.designacao
+                                 << "— stock não desconta.";
+            return false;
+        }
+        q.prepare(QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE codigo = ? LIMIT 1"));
+        q.addBindValue(codigo);
+    }
+    if (!q.exec()) {
+        qWarning().noquote() << "Stock: falha ao pesquisar artigo" << item.designacao << "—" << q.lastError().text();
+        return false;
+    }
+    if (!q.next()) {
+        qWarning().noquote() << "Stock: artigo NÃO encontrado (artigo_id=" << item.artigoId << "codigo=" << item.codigo
+                             << "designacao=" << item.designacao << ") — stock não desconta.";
+        return false;
+    }
+    artigo.id = q.value(0).toInt();
+    artigo.baixaStock = q.value(1).toInt() != 0;
+    return true;
+}
+
+double arredondarMilesimas(double valor)
+{
+    return std::round(valor * 1000.0) / 1000.0;
+}
+} // namespace
+
+QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, qint64 docId, const QString &docType,
+                                              const QString &serie, int numero, int operadorId, const QDate &dia)
+{
+    QStringList erros;
+    const int armazem = armazemPrincipalId();
+    const QString venda = QStringLiteral("venda");
+    for (const ItemComanda &item : itens) {
+        if (item.quantidade <= 0) {
+            qWarning().noquote() << "Stock: item ignorado (qtd<=0) — designacao=" << item.designacao;
+            continue;
+        }
+        ArtigoStock artigo;
+        if (!artigoDaLinha(m_db, item, artigo))
+            continue;
+        QList<FichaComponente> componentes;
+        const double rendimento = fichaAtiva(artigo.id, componentes, dia);
+        qDebug().noquote() << "Stock: item" << item.designacao << "artigo_id=" << artigo.id << "baixa_stock="
+                           << artigo.baixaStock << "n_componentes_ficha=" << componentes.size()
+                           << "rendimento=" << rendimento;
+
+        if (!componentes.isEmpty()) {
+            for (const FichaComponente &comp : componentes) {
+                if (!comp.baixaStock) {
+                    qWarning().noquote() << "Stock: ingrediente" << comp.codigo << comp.designacao << "(id"
+                                         << comp.ingredienteId << ") tem baixa_stock=0 — não desconta.";
+                    continue;
+                }
+                const double qtd = arredondarMilesimas(comp.quantidade / rendimento * item.quantidade);
+                if (comp.ingredienteId <= 0 || qtd <= 0)
+                    continue;
+                const QString falha = stockAplicarMovimento(comp.ingredienteId, armazem, -qtd, venda, docId, docType,
+                                                            serie, numero, operadorId,
+                                                            QStringLiteral("Ficha: ") + item.designacao);
+                if (!falha.isEmpty())
+                    erros << QStringLiteral("ingrediente %1: %2").arg(comp.ingredienteId).arg(falha);
+            }
+            continue;
+        }
+        if (!artigo.baixaStock) {
+            qWarning().noquote() << "Stock: artigo" << item.designacao << "(id" << artigo.id
+                                 << ") tem baixa_stock=0 na BD — não desconta"
+                                 << "(se devia descontar, activa \"Controla stock\" em Admin > Artigos).";
+            continue;
+        }
+        const QString falha = stockAplicarMovimento(artigo.id, armazem, -item.quantidade, venda, docId, docType,
+                                                    serie, numero, operadorId, QString());
+        if (falha.isEmpty()) {
+            qDebug().noquote() << "Stock: OK — artigo (id" << artigo.id << ")" << item.designacao << "descontado"
+                               << item.quantidade;
+        } else {
+            erros << QStringLiteral("artigo %1: %2").arg(artigo.id).arg(falha);
+            qWarning().noquote() << "Stock: falha ao descontar artigo (id" << artigo.id << ")" << item.designacao
+                                 << "—" << falha;
+        }
+    }
+    return erros;
+}
+
+// ---- Provisional bill writer ----
+
+namespace {
+bool inserirConsulta(const QSqlDatabase &db, const CabecalhoFiscal &c, const Numeracao &n, const Totais &tot,
+                     int mesaId, const QString &mesaNome, int operadorId, int contaAbertaId, qint64 &id,
+                     QString &erro)
+{
+    QSqlQuery q(db);
+    if (!correr(q, QStringLiteral(
+                "INSERT INTO consultas ( tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc, d_sys, mesa_id, "
+                "mesa_nome, conta_aberta_id, num_operador, tot_liquido, tot_iva, tot_valor, key_bin, key_chrs, "
+                "key_version, nr_cert, atcud, uid) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {c.tipoDoc, c.docType, c.serie, n.numero, POSTO, c.data, c.hora, c.data, nuloSeMenorQue1(mesaId),
+                 nuloSeVazio(mesaNome), nuloSeMenorQue1(contaAbertaId), operadorId, tot.liquido, tot.imposto,
+                 tot.total, n.assinatura.keyBin, n.assinatura.keyChrs, n.assinatura.keyVersion, n.assinatura.nrCert,
+                 n.atcud, db_novoUid()},
+                erro))
+        return false;
+    id = idInserido(db, q, TabelaNumerada::Consultas, c, n.numero);
+    if (id <= 0) {
+        erro = QStringLiteral("Falha a obter o ID da consulta.");
+        return false;
+    }
+    return true;
+}
+
+bool inserirLinhasConsulta(const QSqlDatabase &db, qint64 consultaId, const QList<ItemComanda> &itens, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral(
+            "INSERT INTO consulta_linhas ( consulta_id, linha_f, codigo, designacao, unidade, quantidade, preco_unit, "
+            "iva, valor) VALUES (?, ?, ?, ?, 'UN', ?, ?, ?, ?)"))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    int linhaF = 5;
+    for (const ItemComanda &item : itens) {
+        if (!correr(q, {consultaId, linhaF, item.codigo, item.designacao, item.quantidade, item.precoUnit, item.iva,
+                        fis_arredondarCent(item.total())}, erro))
+            return false;
+        linhaF += 5;
+    }
+    return true;
+}
+} // namespace
+
+VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, int mesaId, const QString &mesaNome,
+                                              int operadorId, int contaAbertaId)
+{
+    VendaResult r;
+    if (itens.isEmpty()) {
+        r.erro = t(QStringLiteral("erro.conta_vazia"));
+        return r;
+    }
+    const Totais tot = calcularTotais(itens);
+    CabecalhoFiscal c = cabecalhoAgora(*this, tot.total);
+    c.tipoDoc = 10;
+    c.docType = FiscalManager::TIPO_CM;
+    if (!verificarSerieAtiva(*this, c, r.erro))
+        return r;
+
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        r.erro = tx.erro();
+        return r;
+    }
+    Numeracao n;
+    if (!numerarEAssinar(*this, TabelaNumerada::Consultas, c, n, r.erro)
+        || !inserirConsulta(m_db, c, n, tot, mesaId, mesaNome, operadorId, contaAbertaId, r.docId, r.erro)
+        || !inserirLinhasConsulta(m_db, r.docId, itens, r.erro))
+        return r;
+    QString erroCommit;
+    if (!tx.commit(erroCommit)) {
+        r.erro = QStringLiteral("Erro ao gravar: ") + erroCommit;
+        return r;
+    }
+    preencherDocumento(r, c, n, tot.total);
+    r.ok = true;
+    r.emitNif = configStr(QStringLiteral("loja_nif")).trimmed();
+    r.adqNif = QString::fromLatin1(NIF_CONSUMIDOR_FINAL);
+    return r;
 }

@@ -1,0 +1,599 @@
+#include "DatabaseManager.h"
+
+#include "Arranque.h"
+#include "DialetoSql.h"
+#include "EnvioProducao.h"
+#include "I18n.h"
+#include "Transacao.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QUrl>
+
+namespace {
+
+// ---- Open-account item list (JSON) ----
+
+// QJsonObject keeps its keys sorted and the compact writer prints doubles in
+// their shortest round-trip form, which is exactly the stored format.
+QJsonObject db_itemParaJson(const ItemComanda &item)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("artigo_id"), item.artigoId);
+    o.insert(QStringLiteral("codigo"), item.codigo);
+    o.insert(QStringLiteral("designacao"), item.designacao);
+    o.insert(QStringLiteral("preco_unit"), item.precoUnit);
+    o.insert(QStringLiteral("iva"), item.iva);
+    o.insert(QStringLiteral("quantidade"), item.quantidade);
+    if (!item.comentarios.isEmpty())
+        o.insert(QStringLiteral("comentarios"), QJsonArray::fromStringList(item.comentarios));
+    return o;
+}
+
+QString db_itensParaJson(const QList<ItemComanda> &itens)
+{
+    QJsonArray lista;
+    for (const ItemComanda &item : itens)
+        lista.append(db_itemParaJson(item));
+    return QString::fromUtf8(QJsonDocument(lista).toJson(QJsonDocument::Compact));
+}
+
+QString db_textoJson(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : QString();
+}
+
+double db_numeroJson(const QJsonValue &v, double omissao)
+{
+    return v.isDouble() ? v.toDouble() : omissao;
+}
+
+// Lenient: every missing or mistyped key falls back to the record's default.
+ItemComanda db_itemDeJson(const QJsonObject &o)
+{
+    ItemComanda item;
+    item.artigoId = o.value(QStringLiteral("artigo_id")).toInt(0);
+    item.codigo = db_textoJson(o.value(QStringLiteral("codigo")));
+    item.designacao = db_textoJson(o.value(QStringLiteral("designacao")));
+    item.precoUnit = db_numeroJson(o.value(QStringLiteral("preco_unit")), 0.0);
+    item.iva = db_numeroJson(o.value(QStringLiteral("iva")), 23.0);
+    item.quantidade = db_numeroJson(o.value(QStringLiteral("quantidade")), 1.0);
+    const QJsonValue comentarios = o.value(QStringLiteral("comentarios"));
+    if (comentarios.isArray()) {
+        for (const QJsonValue &c : comentarios.toArray())
+            item.comentarios.append(db_textoJson(c));
+    }
+    return item;
+}
+
+// A text that is not a JSON array reads as no lines, never as a failure.
+QList<ItemComanda> db_itensDeJson(const QString &texto)
+{
+    QList<ItemComanda> itens;
+    const QJsonDocument doc = QJsonDocument::fromJson(texto.toUtf8());
+    for (const QJsonValue &v : doc.array())
+        itens.append(db_itemDeJson(v.toObject()));
+    return itens;
+}
+
+// ---- Meta-object maps ----
+
+QVariantMap db_mesaParaMapa(const Mesa &m)
+{
+    return {{QStringLiteral("id"), m.id},
+            {QStringLiteral("nome"), m.nome},
+            {QStringLiteral("lugares"), m.lugares},
+            {QStringLiteral("zona_id"), m.zonaId},
+            {QStringLiteral("zona_nome"), m.zonaNome},
+            {QStringLiteral("n_contas"), m.nContas},
+            {QStringLiteral("total_aberto"), m.totalAberto},
+            {QStringLiteral("multi_conta"), m.multiConta},
+            {QStringLiteral("ultimo_operador"), m.ultimoOperador},
+            {QStringLiteral("ultima_atividade"), m.ultimaAtividade},
+            {QStringLiteral("ocupada"), m.ocupada()}};
+}
+
+QVariantMap db_artigoParaMapa(const Artigo &a)
+{
+    return {{QStringLiteral("id"), a.id},
+            {QStringLiteral("codigo"), a.codigo},
+            {QStringLiteral("designacao"), a.designacao},
+            {QStringLiteral("preco"), a.preco},
+            {QStringLiteral("iva"), a.iva},
+            {QStringLiteral("familia_id"), a.familiaId},
+            {QStringLiteral("familia_nome"), a.familiaNome},
+            {QStringLiteral("cor_hex"), a.corHex},
+            {QStringLiteral("img"), a.img},
+            {QStringLiteral("ativo"), a.ativo},
+            {QStringLiteral("flg_venda"), a.flgVenda},
+            {QStringLiteral("unidade"), a.unidade},
+            {QStringLiteral("iva_codigo"), a.ivaCodigo}};
+}
+
+QVariantMap db_itemParaMapa(const ItemComanda &item)
+{
+    return {{QStringLiteral("artigo_id"), item.artigoId},
+            {QStringLiteral("codigo"), item.codigo},
+            {QStringLiteral("designacao"), item.designacao},
+            {QStringLiteral("preco_unit"), item.precoUnit},
+            {QStringLiteral("iva"), item.iva},
+            {QStringLiteral("quantidade"), item.quantidade},
+            {QStringLiteral("comentarios"), item.comentarios}};
+}
+
+ItemComanda db_itemDeMapa(const QVariantMap &m)
+{
+    ItemComanda item;
+    item.artigoId = m.value(QStringLiteral("artigo_id")).toInt();
+    item.codigo = m.value(QStringLiteral("codigo")).toString();
+    item.designacao = m.value(QStringLiteral("designacao")).toString();
+    item.precoUnit = m.value(QStringLiteral("preco_unit")).toDouble();
+    item.iva = m.value(QStringLiteral("iva"), 23.0).toDouble();
+    item.quantidade = m.value(QStringLiteral("quantidade"), 1.0).toDouble();
+    item.comentarios = m.value(QStringLiteral("comentarios")).toStringList();
+    return item;
+}
+
+QString db_seVazioEntao(const QString &texto, const QString &omissao)
+{
+    return texto.isEmpty() ? omissao : texto;
+}
+
+} // namespace
+
+// ---- Tables and catalogue ----
+
+QList<Mesa> DatabaseManager::mesas()
+{
+    QList<Mesa> lista;
+    QSqlQuery q(m_db);
+    const QString sql = QStringLiteral(
+        "SELECT m.id, m.nome, m.lugares, m.zona_id, z.nome, COUNT(c.id), COALESCE(SUM(c.total), 0), "
+        "m.multi_conta, MAX(c.atualizado_em), "
+        "(SELECT u.nome FROM contas_abertas c2 LEFT JOIN utilizadores u ON u.id = c2.operador_id "
+        " WHERE c2.mesa_id = m.id ORDER BY c2.atualizado_em DESC, c2.id DESC LIMIT 1) "
+        "FROM mesas m "
+        "LEFT JOIN zonas z ON z.id = m.zona_id "
+        "LEFT JOIN contas_abertas c ON c.mesa_id = m.id "
+        "WHERE m.ativo = 1 "
+        "GROUP BY m.id, m.nome, m.lugares, m.zona_id, m.multi_conta, z.nome, m.ordem "
+        "ORDER BY m.zona_id, m.ordem, m.nome");
+    if (!executar(q, sql))
+        return lista;
+    while (q.next()) {
+        Mesa m;
+        m.id = q.value(0).toInt();
+        m.nome = q.value(1).toString();
+        m.lugares = q.value(2).toInt();
+        m.zonaId = q.value(3).toInt();
+        m.zonaNome = q.value(4).toString();
+        m.nContas = q.value(5).toInt();
+        m.totalAberto = q.value(6).toDouble();
+        m.multiConta = q.value(7).toBool();
+        m.ultimaAtividade = q.value(8).toString();
+        m.ultimoOperador = q.value(9).toString();
+        lista.append(m);
+    }
+    return lista;
+}
+
+QList<Mesa> DatabaseManager::mesasPorZona(int zonaId)
+{
+    QList<Mesa> lista;
+    for (const Mesa &m : mesas()) {
+        if (m.zonaId == zonaId)
+            lista.append(m);
+    }
+    return lista;
+}
+
+QList<Artigo> DatabaseManager::artigos(bool soAtivos)
+{
+    QList<Artigo> lista;
+    QSqlQuery q(m_db);
+    const QString sql = QStringLiteral(
+        "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, a.img, "
+        "a.desactivo, COALESCE(a.flg_venda, 1), COALESCE(a.unidades, 'un'), COALESCE(a.iva_codigo, 'normal') "
+        "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+        "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0")
+        + (soAtivos ? QStringLiteral(" AND a.desactivo = 0") : QString())
+        + QStringLiteral(" ORDER BY a.familia, a.designacao");
+    if (!executar(q, sql))
+        return lista;
+    while (q.next()) {
+        Artigo a;
+        a.id = q.value(0).toInt();
+        a.codigo = q.value(1).toString();
+        a.designacao = q.value(2).toString();
+        a.preco = q.value(3).toDouble();
+        a.iva = q.value(4).toDouble();
+        a.familiaId = q.value(5).toInt();
+        a.familiaNome = q.value(6).toString();
+        a.corHex = q.value(7).toString();
+        a.img = q.value(8).toString();
+        a.ativo = !q.value(9).toBool();
+        a.flgVenda = q.value(10).toBool();
+        a.unidade = db_seVazioEntao(q.value(11).toString(), QStringLiteral("un"));
+        a.ivaCodigo = db_seVazioEntao(q.value(12).toString(), QStringLiteral("normal"));
+        lista.append(a);
+    }
+    return lista;
+}
+
+QList<Artigo> DatabaseManager::artigosPorFamilia(int familiaId)
+{
+    QList<Artigo> lista;
+    for (const Artigo &a : artigos(true)) {
+        if (a.familiaId == familiaId)
+            lista.append(a);
+    }
+    return lista;
+}
+
+QVariantList DatabaseManager::familias()
+{
+    QVariantList lista;
+    QSqlQuery q(m_db);
+    if (!executar(q, QStringLiteral("SELECT id, nome, cor_hex, img FROM familias WHERE ativo = 1 ORDER BY id, nome")))
+        return lista;
+    while (q.next()) {
+        lista.append(QVariantMap{{QStringLiteral("id"), q.value(0).toInt()},
+                                 {QStringLiteral("nome"), q.value(1).toString()},
+                                 {QStringLiteral("cor_hex"), q.value(2).toString()},
+                                 {QStringLiteral("img"), q.value(3).toString()}});
+    }
+    return lista;
+}
+
+int DatabaseManager::casasDecimaisUnidade(const QString &unidade)
+{
+    const QString u = unidade.trimmed().toLower();
+    return (u == QLatin1String("kg") || u == QLatin1String("l") || u == QLatin1String("m")) ? 3 : 2;
+}
+
+// ---- Open accounts ----
+
+QList<ContaAberta> DatabaseManager::contasAbertas(int mesaId)
+{
+    QList<ContaAberta> lista;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT id, mesa_id, label, itens, total FROM contas_abertas WHERE mesa_id = ? ORDER BY id"));
+    q.addBindValue(mesaId);
+    if (!q.exec()) {
+        m_ultimoErro = q.lastError().text();
+        return lista;
+    }
+    while (q.next()) {
+        ContaAberta c;
+        c.id = q.value(0).toInt();
+        c.mesaId = q.value(1).toInt();
+        c.label = q.value(2).toString();
+        c.itens = db_itensDeJson(q.value(3).toString());
+        c.total = q.value(4).toDouble();
+        lista.append(c);
+    }
+    return lista;
+}
+
+int DatabaseManager::abrirConta(int mesaId, int operadorId, const QString &label)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO contas_abertas (mesa_id, label, operador_id, itens, total, atualizado_em) "
+                             "VALUES (?, ?, ?, '[]', 0, ") + db_agora(m_db) + QStringLiteral(")"));
+    q.addBindValue(mesaId);
+    q.addBindValue(label.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(label));
+    q.addBindValue(operadorId);
+    if (!q.exec()) {
+        m_ultimoErro = q.lastError().text();
+        return -1;
+    }
+    return q.lastInsertId().toInt();
+}
+
+bool DatabaseManager::atualizarConta(int contaId, const QList<ItemComanda> &itens, double total)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("UPDATE contas_abertas SET itens = ?, total = ?, atualizado_em = ")
+              + db_agora(m_db) + QStringLiteral(" WHERE id = ?"));
+    q.addBindValue(db_itensParaJson(itens));
+    q.addBindValue(total);
+    q.addBindValue(contaId);
+    if (!q.exec()) {
+        m_ultimoErro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::fecharConta(int contaId)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"));
+    q.addBindValue(contaId);
+    if (!q.exec()) {
+        m_ultimoErro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+// ---- Meta-object adapters ----
+
+QVariantList DatabaseManager::mesasQml()
+{
+    QVariantList lista;
+    for (const Mesa &m : mesas())
+        lista.append(db_mesaParaMapa(m));
+    return lista;
+}
+
+QVariantList DatabaseManager::artigosQml(bool so_ativos)
+{
+    QVariantList lista;
+    for (const Artigo &a : artigos(so_ativos))
+        lista.append(db_artigoParaMapa(a));
+    return lista;
+}
+
+int DatabaseManager::casasDecimaisUnidadeQml(const QString &unidade)
+{
+    return casasDecimaisUnidade(unidade);
+}
+
+QString DatabaseManager::caminhoImagemQml(const QString &nome)
+{
+    if (nome.isEmpty())
+        return QString();
+    const QString caminho = pos_pastaDados() + QStringLiteral("/images/") + nome;
+    return QFileInfo::exists(caminho) ? QUrl::fromLocalFile(caminho).toString() : QString();
+}
+
+QVariantMap DatabaseManager::contaAbrirOuCarregarQml(int mesa_id, int operador_id)
+{
+    int contaId = 0;
+    QVariantList itens;
+    if (mesa_id >= 1) {
+        const QList<ContaAberta> contas = contasAbertas(mesa_id);
+        if (contas.isEmpty()) {
+            contaId = abrirConta(mesa_id, operador_id, QString());
+        } else {
+            contaId = contas.first().id;
+            for (const ItemComanda &item : contas.first().itens)
+                itens.append(db_itemParaMapa(item));
+        }
+    }
+    return {{QStringLiteral("conta_id"), contaId}, {QStringLiteral("itens"), itens}};
+}
+
+bool DatabaseManager::atualizarContaQml(int conta_id, const QVariantList &itens, double total)
+{
+    QList<ItemComanda> lista;
+    for (const QVariant &v : itens)
+        lista.append(db_itemDeMapa(v.toMap()));
+    return atualizarConta(conta_id, lista, total);
+}
+
+// ---- Production routing ----
+
+namespace {
+
+// Replaces the table's whole sent record; only positive quantities are kept.
+bool db_gravarEnviadas(const QSqlDatabase &db, int mesaId, const QMap<int, double> &qtdPorArtigo, QString &erro)
+{
+    QSqlQuery apagar(db);
+    apagar.prepare(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = ?"));
+    apagar.addBindValue(mesaId);
+    if (!apagar.exec()) {
+        erro = apagar.lastError().text();
+        return false;
+    }
+    QSqlQuery inserir(db);
+    inserir.prepare(QStringLiteral("INSERT INTO mesa_comandas_enviadas (mesa_id, artigo_id, qtd) VALUES (?, ?, ?)"));
+    for (auto it = qtdPorArtigo.cbegin(); it != qtdPorArtigo.cend(); ++it) {
+        if (it.value() <= 0)
+            continue;
+        inserir.addBindValue(mesaId);
+        inserir.addBindValue(it.key());
+        inserir.addBindValue(it.value());
+        if (!inserir.exec()) {
+            erro = inserir.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool db_inserirAnulacoes(const QSqlDatabase &db, int mesaId, const QString &mesaNome,
+                         const QList<AnulacaoItem> &itens, int operadorId, QString &erro)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO pedido_anulacoes (mesa_id, mesa_nome, artigo_id, codigo, designacao, "
+                             "seccao, qtd, num_operador, criado_em, uid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ")
+              + db_agora(db) + QStringLiteral(", ?)"));
+    for (const AnulacaoItem &item : itens) {
+        if (item.qtd <= 0)
+            continue;
+        q.addBindValue(mesaId < 1 ? QVariant(QMetaType::fromType<int>()) : QVariant(mesaId));
+        q.addBindValue(mesaNome);
+        q.addBindValue(item.artigoId);
+        q.addBindValue(item.codigo);
+        q.addBindValue(item.designacao);
+        q.addBindValue(item.seccao);
+        q.addBindValue(item.qtd);
+        q.addBindValue(operadorId);
+        q.addBindValue(db_novoUid());
+        if (!q.exec()) {
+            erro = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariantList db_gruposParaEcra(const QList<ComandaSeccaoGrupo> &grupos, bool anulado)
+{
+    QVariantList lista;
+    for (const ComandaSeccaoGrupo &g : grupos) {
+        QVariantList itens;
+        for (const ItemProducao &item : g.itens) {
+            itens.append(QVariantMap{{QStringLiteral("nome"), item.nome},
+                                     {QStringLiteral("qtd"), item.qtd},
+                                     {QStringLiteral("comentarios"), item.comentarios}});
+        }
+        lista.append(QVariantMap{{QStringLiteral("seccao"), g.seccao},
+                                 {QStringLiteral("anulado"), anulado},
+                                 {QStringLiteral("itens"), itens}});
+    }
+    return lista;
+}
+
+QVariantMap db_resultadoParaMapa(const ResultadoImpressao &r)
+{
+    return {{QStringLiteral("ecra"), db_gruposParaEcra(r.ecraNovos, false) + db_gruposParaEcra(r.ecraAnulados, true)},
+            {QStringLiteral("falhasImpressao"), r.falhas}};
+}
+
+double db_quantidadeDeMapa(const QVariantMap &m)
+{
+    return m.value(QStringLiteral("quantidade"), 1.0).toDouble();
+}
+
+} // namespace
+
+QMap<int, ArtigoSeccaoInfo> DatabaseManager::mapaArtigoSeccao()
+{
+    QMap<int, ArtigoSeccaoInfo> mapa;
+    QSqlQuery q(m_db);
+    const QString sql = QStringLiteral(
+        "SELECT a.id, s.nome, i.id, i.nome, i.tipo, i.destino, a.codigo, a.designacao "
+        "FROM artigos a "
+        "INNER JOIN seccoes s ON s.id = a.seccao_id "
+        "LEFT JOIN impressoras i ON i.id = s.impressora_id "
+        "WHERE a.desactivo = 0 AND COALESCE(a.apagado, 0) = 0 AND a.flg_venda = 1 AND s.ativo = 1");
+    if (!executar(q, sql))
+        return mapa;
+    while (q.next()) {
+        const bool temImpressora = !q.value(2).isNull();
+        ArtigoSeccaoInfo info;
+        info.seccao = q.value(1).toString();
+        info.impressora = temImpressora ? q.value(3).toString() : t(QStringLiteral("gestao.tipo_ecra_curto"));
+        info.tipo = temImpressora ? q.value(4).toString() : QStringLiteral("ecra");
+        info.destino = q.value(5).toString();
+        info.codigo = q.value(6).toString();
+        info.designacao = q.value(7).toString();
+        mapa.insert(q.value(0).toInt(), info);
+    }
+    return mapa;
+}
+
+QMap<int, double> DatabaseManager::comandaEnviadaObter(int mesaId)
+{
+    QMap<int, double> mapa;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT artigo_id, qtd FROM mesa_comandas_enviadas WHERE mesa_id = ?"));
+    q.addBindValue(mesaId);
+    if (!q.exec())
+        return mapa;
+    while (q.next())
+        mapa.insert(q.value(0).toInt(), q.value(1).toDouble());
+    return mapa;
+}
+
+bool DatabaseManager::comandaEnviadaGravar(int mesaId, const QMap<int, double> &qtdPorArtigo)
+{
+    QString erro;
+    if (registarEnvioProducao(mesaId, QString(), qtdPorArtigo, {}, 0, erro))
+        return true;
+    m_ultimoErro = erro;
+    return false;
+}
+
+void DatabaseManager::comandaEnviadaLimpar(int mesaId)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = ?"));
+    q.addBindValue(mesaId);
+    q.exec();
+}
+
+bool DatabaseManager::registarAnulacaoPedido(int mesaId, const QString &mesaNome, const QList<AnulacaoItem> &itens,
+                                             int operadorId, QString &erro)
+{
+    return db_inserirAnulacoes(m_db, mesaId, mesaNome, itens, operadorId, erro);
+}
+
+bool DatabaseManager::registarEnvioProducao(int mesaId, const QString &mesaNome, const QMap<int, double> &qtdPorArtigo,
+                                            const QList<AnulacaoItem> &anulacoes, int operadorId, QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    if (!db_gravarEnviadas(m_db, mesaId, qtdPorArtigo, erro))
+        return false;
+    if (!db_inserirAnulacoes(m_db, mesaId, mesaNome, anulacoes, operadorId, erro))
+        return false;
+    return tx.commit(erro);
+}
+
+QVariantMap DatabaseManager::enviarComandaSeccaoQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                    const QString &operador_nome, const QVariantList &itens)
+{
+    QVariantMap resultado{{QStringLiteral("enviado"), false},
+                          {QStringLiteral("ecra"), QVariantList()},
+                          {QStringLiteral("falhasImpressao"), QStringList()}};
+    if (mesa_id < 1)
+        return resultado;
+    const QMap<int, ArtigoSeccaoInfo> rotas = mapaArtigoSeccao();
+    QList<ItemComanda> linhas;
+    QMap<int, QString> nomesAnulacao;
+    for (const QVariant &v : itens) {
+        const QVariantMap m = v.toMap();
+        ItemComanda linha;
+        linha.artigoId = m.value(QStringLiteral("artigo_id")).toInt();
+        linha.quantidade = db_quantidadeDeMapa(m);
+        linha.designacao = m.value(QStringLiteral("designacao")).toString();
+        linha.comentarios = m.value(QStringLiteral("comentarios")).toStringList();
+        if (!linha.designacao.isEmpty() && !nomesAnulacao.contains(linha.artigoId))
+            nomesAnulacao.insert(linha.artigoId, linha.designacao);
+        if (linha.designacao.isEmpty())
+            linha.designacao = rotas.value(linha.artigoId).designacao;
+        linhas.append(linha);
+    }
+    const DiferencaProducao d =
+        EnvioProducao::calcularDiferenca(linhas, comandaEnviadaObter(mesa_id), rotas, nomesAnulacao);
+    if (d.vazia())
+        return resultado;
+    QString erro;
+    if (!registarEnvioProducao(mesa_id, mesa_nome, d.registo, d.anulacoes, operador_id, erro)) {
+        qWarning().noquote() << "Falha ao registar envio à produção:" << erro;
+        return resultado;
+    }
+    resultado = db_resultadoParaMapa(
+        EnvioProducao::imprimir(d.novos.values(), d.anulados.values(), mesa_nome, operador_nome));
+    resultado.insert(QStringLiteral("enviado"), true);
+    return resultado;
+}
+
+QVariantMap DatabaseManager::enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
+                                                    const QVariantList &itens)
+{
+    const QMap<int, ArtigoSeccaoInfo> rotas = mapaArtigoSeccao();
+    QMap<QString, ComandaSeccaoGrupo> grupos;
+    for (const QVariant &v : itens) {
+        const QVariantMap m = v.toMap();
+        const auto rota = rotas.constFind(m.value(QStringLiteral("artigo_id")).toInt());
+        if (rota == rotas.constEnd())
+            continue;
+        ComandaSeccaoGrupo &g = grupos[rota->seccao];
+        g.seccao = rota->seccao;
+        g.info = *rota;
+        g.itens.append({m.value(QStringLiteral("designacao")).toString(), db_quantidadeDeMapa(m), QString()});
+    }
+    return db_resultadoParaMapa(EnvioProducao::imprimir(grupos.values(), {}, mesa_nome, operador_nome));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "RegistosSala.h"
+#include "RegistosVenda.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// One VAT bucket: every line at one rate, prices including VAT.
+struct IVALinha
+{
+    double taxa = 0.0;   // percent, e.g. 23.0
+    double base = 0.0;   // net amount, rounded to cents
+    double valor = 0.0;  // VAT amount, rounded to cents
+};
+
+// A document's place in the digest chain.
+struct AssinaturaAT
+{
+    QByteArray keyBin;   // SHA-1 of the signed text; chained into the next document
+    QString keyChrs;     // the four characters printed on the receipt
+    int keyVersion = 1;
+    int nrCert = 0;      // no certified key: the QR carries "9999"
+};
+
+// The calculations every fiscal document goes through. Static only: no
+// instances, no state between calls.
+class FiscalManager
+{
+public:
+    FiscalManager() = delete;
+
+    static const QString TIPO_CM;
+    static const QString TIPO_FS;
+    static const QString SERIE;
+
+    // One bucket per rate (rate × 100 rounded), ascending; empty for no lines.
+    static QList<IVALinha> calcularIVA(const QList<ItemComanda> &itens);
+
+    // Signs "date;sysdateTtime;TYPE SERIES/N;total;previous-base64".
+    static AssinaturaAT assinarDocumento(const QByteArray &anterior, const QString &dataDoc,
+                                         const QString &dataSistema, const QString &horaDoc,
+                                         const QString &tipoDoc, const QString &serie,
+                                         int numero, double total);
+
+    // The tax-authority QR payload; `dataYmd` is the document date as "yyyyMMdd".
+    static QString gerarStringQR(const VendaResult &venda, const QList<IVALinha> &iva,
+                                 const QString &dataYmd, bool /*not used*/ = false);
+
+    // Private-key helpers kept for a certified build; no live path calls them.
+    static QString caminhoChavePrivada();
+    static QByteArray carregarChave();
+    static bool temChavePrivada();
+    static QString hashFallback(const QByteArray &dados);
+    static QString hashRSA(const QByteArray &chave, const QByteArray &dados);
+    static QString computarHash(const QString &a, const QString &b, const QString &c,
+                                const QString &d, double total);
+    static QString formatarNumDoc(const QString &tipo, const QString &serie, int numero,
+                                  const QDate &data);
+};
+
+// Money is brought to cents with halves away from zero.
+double fis_arredondarCent(double valor);
+// Two decimals, full stop, no grouping: "12.20".
+QString fis_valorTexto(double valor);
+// A document's reference: "FS 260101A/15".
+QString fis_refDocumento(const QString &tipo, const QString &serie, int numero);

@@ -1,0 +1,261 @@
+#include "BdTeste.h"
+#include "I18n.h"
+#include "MesasWidget.h"
+
+#include <QDir>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+// The table map: tabs, tiles and the signals that lead to other screens.
+class TesteMesasWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void colunas_data();
+    void colunas();
+    void abasPorZonaEmOrdem();
+    void textosDosTiles();
+    void tileEBotoesEmitemSinais();
+    void semMesasSoAbaTodas();
+    void reconstroiSoQuandoAsColunasMudam();
+    void retraduzMudaTextos();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
+};
+
+namespace {
+// Zones 1 "Sala" and 2 "Esplanada"; tables without a zone and with a zone row missing.
+void prepararSala(BdTeste &bd)
+{
+    bd.exec("DELETE FROM mesas");
+    bd.exec("DELETE FROM zonas");
+    bd.exec("DELETE FROM utilizadores");
+    bd.exec("INSERT INTO zonas (id, nome) VALUES (1, 'Sala'), (2, 'Esplanada')");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (11, 'Ana', '1111')");
+    bd.exec("INSERT INTO mesas (id, nome, lugares, zona_id, ordem) VALUES (1, 'S1', 6, 1, 1), (2, 'S2', 4, 1, 2), "
+            "(3, 'E1', 2, 2, 1), (4, 'Balcão alto', 3, NULL, 0), (5, 'Perdida', 4, 9, 0), (6, 'S3', 4, 1, 3)");
+    bd.exec("INSERT INTO contas_abertas (mesa_id, operador_id, itens, total, atualizado_em) VALUES "
+            "(2, 11, '[]', 15.5, '2024-05-01 13:00:00'), (3, 99, '[]', 3, '2024-05-01 13:00:00'), "
+            "(6, 11, '[]', 0, '2024-05-01 13:00:00')");
+}
+
+QStringList titulosAbas(const QTabWidget *abas)
+{
+    QStringList titulos;
+    for (int i = 0; i < abas->count(); ++i)
+        titulos << abas->tabText(i);
+    return titulos;
+}
+
+QList<QPushButton *> tiles(QWidget *pagina)
+{
+    QList<QPushButton *> lista;
+    auto *area = qobject_cast<QScrollArea *>(pagina);
+    auto *grelha = qobject_cast<QGridLayout *>(area->widget()->layout());
+    for (int i = 0; i < grelha->count(); ++i) {
+        if (auto *b = qobject_cast<QPushButton *>(grelha->itemAt(i)->widget()))
+            lista << b;
+    }
+    return lista;
+}
+
+QPushButton *botaoComTexto(QWidget *w, const QString &texto)
+{
+    for (auto *b : w->findChildren<QPushButton *>()) {
+        if (b->text() == texto)
+            return b;
+    }
+    return nullptr;
+}
+
+int colunaDoTile(QWidget *pagina, int indice)
+{
+    auto *grelha = qobject_cast<QGridLayout *>(qobject_cast<QScrollArea *>(pagina)->widget()->layout());
+    int linha = 0, coluna = 0, a = 0, b = 0;
+    grelha->getItemPosition(indice, &linha, &coluna, &a, &b);
+    return coluna;
+}
+}
+
+void TesteMesasWidget::colunas_data()
+{
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<int>("colunas");
+    QTest::newRow("1024") << 1024 << 5;
+    QTest::newRow("1023") << 1023 << 5;
+    QTest::newRow("1052") << 1052 << 6;
+    QTest::newRow("1920") << 1920 << 11;
+    QTest::newRow("363") << 363 << 1;
+    QTest::newRow("364") << 364 << 2;
+    QTest::newRow("0") << 0 << 1;
+}
+
+void TesteMesasWidget::colunas()
+{
+    QFETCH(int, largura);
+    BdTeste bd;
+    MesasWidget mapa(bd.db());
+    QTEST(mapa.colunasParaLargura(largura), "colunas");
+}
+
+void TesteMesasWidget::abasPorZonaEmOrdem()
+{
+    BdTeste bd;
+    prepararSala(bd);
+    MesasWidget mapa(bd.db());
+    auto *abas = mapa.findChild<QTabWidget *>();
+    QCOMPARE(titulosAbas(abas), (QStringList{t("mesas.todas"), t("mesas.zona_fallback", {{"n", 0}}), "Sala",
+                                             "Esplanada", t("mesas.zona_fallback", {{"n", 9}})}));
+    QCOMPARE(tiles(abas->widget(0)).size(), 6);
+    QStringList sala;
+    for (auto *b : tiles(abas->widget(2)))
+        sala << b->text().section('\n', 0, 0);
+    QCOMPARE(sala, (QStringList{"S1", "S2", "S3"}));
+    QCOMPARE(tiles(abas->widget(1)).value(0)->text().section('\n', 0, 0), QStringLiteral("Balcão alto"));
+}
+
+void TesteMesasWidget::textosDosTiles()
+{
+    BdTeste bd;
+    prepararSala(bd);
+    MesasWidget mapa(bd.db());
+    const QList<QPushButton *> todos = tiles(mapa.findChild<QTabWidget *>()->widget(0));
+    QMap<QString, QPushButton *> porNome;
+    for (auto *b : todos)
+        porNome.insert(b->text().section('\n', 0, 0), b);
+
+    QCOMPARE(porNome["S1"]->text(), "S1\n" + t("mesas.lugares", {{"n", 6}}));
+    QCOMPARE(porNome["S2"]->text(), QStringLiteral("S2\n💶 15.50 €\n👤 Ana"));
+    QCOMPARE(porNome["E1"]->text(), QStringLiteral("E1\n💶 3.00 €\n")); // no known operator
+    QCOMPARE(porNome["S3"]->text(), "S3\n" + t("mesas.lugares", {{"n", 4}})); // open but empty: free
+    QVERIFY(porNome["S2"]->styleSheet().startsWith("QPushButton { background-color: #922b21;"));
+    QVERIFY(porNome["S3"]->styleSheet().startsWith("QPushButton { background-color: #1e6b3a;"));
+    QCOMPARE(porNome["S1"]->height(), 110);
+}
+
+void TesteMesasWidget::tileEBotoesEmitemSinais()
+{
+    BdTeste bd;
+    prepararSala(bd);
+    MesasWidget mapa(bd.db());
+    QSignalSpy selecionada(&mapa, &MesasWidget::mesaSelecionada);
+    QSignalSpy gestao(&mapa, &MesasWidget::irGestao);
+    QSignalSpy caixa(&mapa, &MesasWidget::irCaixa);
+
+    QPushButton *e1 = nullptr;
+    for (auto *b : tiles(mapa.findChild<QTabWidget *>()->widget(0))) {
+        if (b->text().startsWith("E1\n"))
+            e1 = b;
+    }
+    QTest::mouseClick(e1, Qt::LeftButton);
+    QTest::mouseClick(botaoComTexto(&mapa, t("nav.balcao")), Qt::LeftButton);
+    QTest::mouseClick(botaoComTexto(&mapa, t("nav.gestao")), Qt::LeftButton);
+    QTest::mouseClick(botaoComTexto(&mapa, t("nav.caixa")), Qt::LeftButton);
+
+    QCOMPARE(selecionada.size(), 2);
+    QCOMPARE(selecionada[0], (QVariantList{3, "E1"}));
+    QCOMPARE(selecionada[1], (QVariantList{0, "Balcão"}));
+    QCOMPARE(gestao.size(), 1);
+    QCOMPARE(caixa.size(), 1);
+}
+
+void TesteMesasWidget::semMesasSoAbaTodas()
+{
+    BdTeste bd;
+    bd.exec("UPDATE mesas SET ativo = 0");
+    MesasWidget mapa(bd.db());
+    auto *abas = mapa.findChild<QTabWidget *>();
+    QCOMPARE(titulosAbas(abas), QStringList{t("mesas.todas")});
+    QVERIFY(tiles(abas->widget(0)).isEmpty());
+
+    bd.exec("UPDATE mesas SET ativo = 1");
+    QTest::mouseClick(botaoComTexto(&mapa, t("mesas.atualizar")), Qt::LeftButton);
+    QCOMPARE(tiles(abas->widget(0)).size(), 6); // the six tables of a new store
+}
+
+void TesteMesasWidget::reconstroiSoQuandoAsColunasMudam()
+{
+    BdTeste bd;
+    prepararSala(bd);
+    MesasWidget mapa(bd.db());
+    mapa.resize(1024, 700);
+    mapa.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mapa));
+    auto *abas = mapa.findChild<QTabWidget *>();
+    QWidget *pagina = abas->widget(0);
+    QCOMPARE(colunaDoTile(pagina, 5), 0); // sixth tile opens the second row of 5
+
+    mapa.resize(1023, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(abas->widget(0), pagina);
+
+    mapa.resize(1052, 700);
+    QCoreApplication::processEvents();
+    QVERIFY(abas->widget(0) != pagina);
+    QCOMPARE(colunaDoTile(abas->widget(0), 5), 5);
+}
+
+void TesteMesasWidget::retraduzMudaTextos()
+{
+    BdTeste bd;
+    MesasWidget mapa(bd.db());
+    I18n::definirIdiomaGlobal(bd.db(), "en");
+    mapa.retraduzir();
+    const QString balcao = t("nav.balcao");
+    const QString todas = t("mesas.todas");
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY(balcao != t("nav.balcao"));
+    QVERIFY(botaoComTexto(&mapa, balcao));
+    QCOMPARE(mapa.findChild<QTabWidget *>()->tabText(0), todas);
+
+    QSignalSpy selecionada(&mapa, &MesasWidget::mesaSelecionada);
+    botaoComTexto(&mapa, balcao)->click();
+    QCOMPARE(selecionada.value(0), (QVariantList{0, "Balcão"})); // untranslated whatever the language
+}
+
+void TesteMesasWidget::capturasDeEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+void TesteMesasWidget::capturasDeEcra()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    bd.exec("DELETE FROM mesas");
+    bd.exec("DELETE FROM zonas");
+    bd.exec("INSERT INTO zonas (id, nome) VALUES (1, 'Salão'), (2, 'Esplanada'), (3, 'Terraço')");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (50, 'Marta', '5050')");
+    for (int i = 1; i <= 30; ++i) {
+        const int zona = (i - 1) / 10 + 1;
+        const QString nome = QStringList{"Salão", "Esplanada", "Terraço"}[zona - 1] + " " + QString::number((i - 1) % 10 + 1);
+        bd.exec("INSERT INTO mesas (id, nome, lugares, zona_id, ordem) VALUES (?, ?, ?, ?, ?)",
+                {i, nome, 2 + (i % 3) * 2, zona, i});
+        if (i % 3 == 0)
+            bd.exec("INSERT INTO contas_abertas (mesa_id, operador_id, itens, total, atualizado_em) "
+                    "VALUES (?, 50, '[]', ?, '2024-05-01 13:00:00')", {i, 7.5 * i});
+    }
+    QWidget janela;
+    janela.setStyleSheet("background-color: #1a1a2e; color: #e0e0e0;");
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *mapa = new MesasWidget(bd.db(), &janela);
+    layout->addWidget(mapa);
+    janela.resize(tamanho);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCoreApplication::processEvents();
+    QCOMPARE(mapa->findChild<QTabWidget *>()->count(), 4);
+    const QString ficheiro = QDir::temp().filePath(
+        QStringLiteral("velmorante_mesas_%1x%2.png").arg(tamanho.width()).arg(tamanho.height()));
+    QVERIFY(janela.grab().save(ficheiro));
+}
+
+QTEST_MAIN(TesteMesasWidget)
+#include "tst_MesasWidget.moc"
