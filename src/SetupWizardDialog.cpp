@@ -117,6 +117,9 @@ QHBoxLayout *criarLinhaOpcoes(const QList<std::pair<QString, QString>> &opcoes, 
     linha->setSpacing(10);
     for (const auto &[texto, codigo] : opcoes) {
         QPushButton *botao = criarBotaoOpcao(texto, codigo, pai);
+        // The style sheet's minimum width would otherwise let a narrow dialog cut the text.
+        botao->ensurePolished();
+        botao->setMinimumWidth(botao->sizeHint().width());
         grupo->addButton(botao);
         linha->addWidget(botao);
     }
@@ -149,6 +152,8 @@ SetupWizardDialog::SetupWizardDialog(DatabaseManager *db, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(14);
     layout->setContentsMargins(28, 20, 28, 20);
+    // Grows with the widest page and the longest step, never cutting a text.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     m_lblPasso = new QLabel(this);
     m_lblPasso->setObjectName(QStringLiteral("lblPasso"));
