@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <memory>
@@ -132,6 +133,10 @@ int Arranque::executar(QApplication &app, DatabaseManager *db)
     I18n::init(db);
     oferecerAssistente(db);
     auto janela = std::make_unique<MainWindow>(db);
+    // Without a window manager a full-screen request alone leaves the
+    // window at its natural size.
+    if (const QScreen *ecra = QGuiApplication::primaryScreen())
+        janela->setGeometry(ecra->geometry());
     janela->showFullScreen();
     const int codigo = app.exec();
     db->desligar();
