@@ -5,6 +5,7 @@
 #include "Dialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
+#include "SetupWizardDialog.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -110,10 +111,27 @@ bool Arranque::abrirBaseDados(DatabaseManager &db)
     return false;
 }
 
+bool Arranque::assistentePendente(DatabaseManager &db)
+{
+    return db.configStr(QStringLiteral("setup_concluido"), QStringLiteral("0")) != QLatin1String("1");
+}
+
+void Arranque::oferecerAssistente(DatabaseManager *db)
+{
+    if (!assistentePendente(*db))
+        return;
+    SetupWizardDialog assistente(db, nullptr);
+    if (Dialogos::executar(assistente) != QDialog::Accepted)
+        return;
+    AppFiscal::init(db);
+    I18n::init(db);
+}
+
 int Arranque::executar(QApplication &app, DatabaseManager *db)
 {
     AppFiscal::init(db);
     I18n::init(db);
+    oferecerAssistente(db);
     auto janela = std::make_unique<MainWindow>(db);
     // Without a window manager a full-screen request alone leaves the
     // window at its natural size.
