@@ -269,6 +269,10 @@ public:
     Q_INVOKABLE QVariantMap registarConsultaQml(int mesa_id, const QString &mesa_nome, int operador_id,
                                                 const QVariantList &itens, int conta_aberta_id = 0);
     Q_INVOKABLE QVariantMap prepararReimpressaoQml(int doc_id);
+    // The receipt's content as plain values, QR code as a PNG data address.
+    Q_INVOKABLE QVariantMap prepararReciboQml(const QString &mesa_nome, const QString &operador_nome,
+                                              const QVariantList &itens, const QVariantList &pagamentos,
+                                              const QVariantMap &venda);
 
     int armazemPrincipalId();
     // The components of the item's recipe version valid on `dia`; answers its yield.

@@ -248,6 +248,10 @@ QString ReceiptDialog::gerarHTML() const
                                "letter-spacing:2px;font-size:14px;'>2ª VIA%1</div>")
                     .arg(numeroVia);
     }
+    // A copy of a voided document must not pass for a valid receipt.
+    if (venda.anulado)
+        html += QStringLiteral("<div class='center bold' style='border:2px solid #111;padding:4px;margin-bottom:8px;"
+                               "letter-spacing:2px;font-size:14px;'>ANULADO</div>");
     html += htmlCabecalho();
     html += htmlCliente();
     html += QLatin1String(RISCO);
