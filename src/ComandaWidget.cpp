@@ -40,7 +40,7 @@ const char *const COR_ARTIGO_SEM_FAMILIA = "#2d4a6e";
 
 const char *const ESTILO_BOTAO_TRANSPARENTE =
     "QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
-    "font-size: 13px; min-height: 34px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
+    "font-size: 13px; min-height: 34px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
 
 const char *const ESTILO_BOTAO_TILE =
     "QPushButton { background: transparent; border: 2px solid %1; border-radius: %2px; }"
@@ -148,11 +148,14 @@ QPushButton *criarBotaoTile(const QString &cor, int raio)
 
 QPushButton *criarBotaoBarra(const QString &cor)
 {
+    // The style's min-height replaces the widget's minimum once polished, so
+    // the height comes from the room the bar gives, capped at 38.
     auto *botao = new QPushButton;
     botao->setFixedHeight(38);
+    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     botao->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 12px; }QPushButton:hover { background: #374151; }").arg(cor));
+        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
     return botao;
 }
 
@@ -434,19 +437,22 @@ QWidget *ComandaWidget::construirBotoesComanda()
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; }"
+        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }"
         "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }"));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; }QPushButton:hover { background: #b91c1c; }"));
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #b91c1c; }"));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; }QPushButton:hover { background: #15803d; }"
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #15803d; }"
         "QPushButton:pressed { background: #14532d; }"));
+    // As in the bottom bar: the row holds the height, the styles' min-height 0 would not.
+    botoes->setFixedHeight(44);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
         botao->setFixedHeight(44);
+        botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         layout->addWidget(botao, 1);
     }
     connect(btnImprimirConta, &QPushButton::clicked, this, &ComandaWidget::acaoImprimirConta);
