@@ -658,28 +658,33 @@ void TesteComandaWidget::semBaseDeDadosRecusa()
 
 void TesteComandaWidget::imagens_data()
 {
+    // "@" stands for the temporary root; the fallback folder is a setting.
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("ficheiro");
+    QTest::addColumn<QString>("base");
     QTest::addColumn<bool>("mostra");
-    QTest::newRow("na pasta de imagens") << "cafe.png" << "data/images/cafe.png" << true;
-    QTest::newRow("numa subpasta") << "sub/cafe.png" << "data/images/sub/cafe.png" << true;
-    QTest::newRow("sobe com ..") << "../cafe.png" << "data/cafe.png" << false;
-    QTest::newRow("sobe a meio") << "sub/../../cafe.png" << "data/cafe.png" << false;
-    QTest::newRow("caminho absoluto") << "@/fora/cafe.png" << "fora/cafe.png" << false;
-    QTest::newRow("barra invertida") << "sub\\cafe.png" << "data/images/sub/cafe.png" << false;
-    QTest::newRow("unidade do Windows") << "C:cafe.png" << "data/images/C:cafe.png" << false;
-    QTest::newRow("pasta alternativa, images") << "cafe.png" << "base/images/cafe.png" << true;
-    QTest::newRow("pasta alternativa") << "cafe.png" << "base/cafe.png" << true;
+    QTest::newRow("na pasta de imagens") << "cafe.png" << "data/images/cafe.png" << "@/base/" << true;
+    QTest::newRow("numa subpasta") << "sub/cafe.png" << "data/images/sub/cafe.png" << "@/base/" << true;
+    QTest::newRow("sobe com ..") << "../cafe.png" << "data/cafe.png" << "@/base/" << false;
+    QTest::newRow("sobe a meio") << "sub/../../cafe.png" << "data/cafe.png" << "@/base/" << false;
+    QTest::newRow("caminho absoluto") << "@/fora/cafe.png" << "fora/cafe.png" << "" << false;
+    QTest::newRow("barra invertida") << "sub\\cafe.png" << "data/images/sub\\cafe.png" << "@/base/" << false;
+    QTest::newRow("unidade do Windows") << "C:cafe.png" << "data/images/C:cafe.png" << "@/base/" << false;
+    QTest::newRow("pasta alternativa, images") << "cafe.png" << "base/images/cafe.png" << "@/base/" << true;
+    QTest::newRow("pasta alternativa") << "cafe.png" << "base/cafe.png" << "@/base/" << true;
 }
 
 void TesteComandaWidget::imagens()
 {
     QFETCH(QString, nome);
     QFETCH(QString, ficheiro);
+    QFETCH(QString, base);
     QTemporaryDir raiz;
     const QByteArray appImageAntes = qgetenv("APPIMAGE");
     qputenv("APPIMAGE", (raiz.path() + "/pos.AppImage").toUtf8());
     nome.replace("@", raiz.path());
+    base.replace("@", raiz.path());
+    QVERIFY(QDir().mkpath(raiz.filePath("data/images/sub")));
     const QString caminho = raiz.filePath(ficheiro);
     QVERIFY(QDir().mkpath(QFileInfo(caminho).absolutePath()));
     QImage imagem(40, 30, QImage::Format_RGB32);
@@ -689,7 +694,7 @@ void TesteComandaWidget::imagens()
     Sala s;
     s.bd.exec("UPDATE artigos SET img = ? WHERE id = 1", {nome});
     s.bd.exec("UPDATE familias SET img = ? WHERE id = 1", {nome});
-    s.bd.db()->configSet(ComandaWidget::chavePastaImagens(), raiz.path() + "/base/");
+    s.bd.db()->configSet(ComandaWidget::chavePastaImagens(), base);
     ComandaWidget w(s.bd.db());
     w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     QWidget *familia = tileComTexto(catalogo(w)->widget(0), "Bebidas");
