@@ -7,6 +7,7 @@
 #include "EnvioProducao.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
+#include "ReceiptDialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -992,6 +993,8 @@ void ComandaWidget::acaoImprimirConta()
     const int id = static_cast<int>(resultado.docId);
     if (id >= 1 && !consultaIds.contains(id))
         consultaIds.append(id);
+    ReceiptDialog recibo(mesaNome, operadorNome, itens, resultado, this);
+    Dialogos::executar(recibo);
 }
 
 // ---- Leaving ----

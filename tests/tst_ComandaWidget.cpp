@@ -3,6 +3,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
+#include "ReceiptDialog.h"
 #include "SondaSqlite.h"
 
 #include <QCheckBox>
@@ -562,13 +563,24 @@ void TesteComandaWidget::consultasGuardadasUmaVezCada()
     imprimir->click(); // empty order: nothing recorded
     QCOMPARE(s.bd.contar("consultas"), 0);
     aplicar(s, w, "+1");
+    QString recibo;
+    s.guiao.seguinte([&recibo](QDialog &d) {
+        if (auto *r = qobject_cast<ReceiptDialog *>(&d))
+            recibo = r->gerarHTML();
+        return int(QDialog::Rejected);
+    });
     imprimir->click();
+    QVERIFY(recibo.contains("Mesa 7") && recibo.contains("Café"));
+    QVERIFY2(recibo.contains(s.bd.valor("SELECT doc_serie || '/' || numero FROM consultas").toString()), qPrintable(recibo));
     aplicar(s, w, "+2");
     imprimir->click();
     QCOMPARE(s.guardado(), QString("1x1@0.8 2x1@1.2")); // the bill changes nothing of the order
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(s.guiao.ultimo().classe, QString("ReceiptDialog"));
 
     s.bd.exec("CREATE TRIGGER recusa BEFORE INSERT ON consultas BEGIN SELECT RAISE(ABORT, 'sem papel'); END");
     imprimir->click();
+    QCOMPARE(s.guiao.quantos(), 3); // the warning, no receipt
     QCOMPARE(s.guiao.ultimo().titulo, t("comanda.consulta_erro_titulo"));
     QVERIFY(s.guiao.ultimo().texto.contains("sem papel"));
 
