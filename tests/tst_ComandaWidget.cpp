@@ -33,6 +33,9 @@ private slots:
     void linhasDaLista_data();
     void linhasDaLista();
     void caixaFechadaNaoAdiciona();
+    void tocarNaLinha_data();
+    void tocarNaLinha();
+    void sairDaMesaEnviaAProducao();
     void permissaoParaRemover_data();
     void permissaoParaRemover();
     void limpar_data();
@@ -376,6 +379,74 @@ void TesteComandaWidget::caixaFechadaNaoAdiciona()
     botaoDoTile(tileComTexto(catalogo(w)->widget(1), "Café"))->click();
     QCOMPARE(caixa.count(), 1);
     QCOMPARE(s.guardado(), QString("1x1@0.8"));
+}
+
+void TesteComandaWidget::tocarNaLinha_data()
+{
+    QTest::addColumn<int>("label"); // 2 quantity, 3 amount
+    QTest::addColumn<QString>("negada");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<QString>("gravado");
+    QTest::newRow("quantidade") << 2 << QString() << t("comanda.nova_quantidade") << "1x4@0.8";
+    QTest::newRow("quantidade sem permissão") << 2 << "venda_alterar_quantidade" << t("perm.negado_titulo")
+                                              << "1x1@0.8";
+    QTest::newRow("preço") << 3 << QString() << t("comanda.preco_unitario") << "1x1@4";
+    QTest::newRow("preço sem permissão") << 3 << "venda_alterar_preco" << t("perm.negado_titulo") << "1x1@0.8";
+}
+
+void TesteComandaWidget::tocarNaLinha()
+{
+    QFETCH(int, label);
+    QFETCH(QString, negada);
+    Sala s;
+    if (!negada.isEmpty())
+        s.negar(negada);
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, w, "+1");
+    s.guiao.seguinte(teclar("4"));
+    QWidget *row = lista(w)->itemWidget(lista(w)->item(0));
+    QTest::mouseClick(row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).at(label), Qt::LeftButton);
+    QCOMPARE(s.guiao.quantos(), 1);
+    QTEST(s.guiao.ultimo().titulo, "titulo");
+    QTEST(s.guardado(), "gravado");
+}
+
+void TesteComandaWidget::sairDaMesaEnviaAProducao()
+{
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    QSignalSpy gestao(&w, &ComandaWidget::irGestao);
+    QSignalSpy voltou(&w, &ComandaWidget::voltarPedido);
+    QSignalSpy pagar(&w, &ComandaWidget::irPagar);
+    s.guardarConta(R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":1}])");
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, w, "+4"); // Bife goes to the kitchen, shown on screen
+    QCOMPARE(linhasVisiveis(w).last().left(1), QString("*"));
+
+    // Management leaves at once and sends nothing.
+    botao(w, t("nav.gestao"))->click();
+    QCOMPARE(gestao.count(), 1);
+    QCOMPARE(s.guiao.quantos(), 0);
+    QCOMPARE(s.bd.contar("mesa_comandas_enviadas"), 0);
+
+    botao(w, t("nav.mesas"))->click();
+    QCOMPARE(voltou.count(), 1);
+    QCOMPARE(s.guiao.quantos(), 1);
+    QCOMPARE(s.guiao.ultimo().classe, QString("ComandaProducaoDialog"));
+    QCOMPARE(s.bd.valor("SELECT qtd FROM mesa_comandas_enviadas WHERE mesa_id = 7 AND artigo_id = 4").toDouble(), 1.0);
+
+    // What was sent now counts as confirmed; the next touch is pending.
+    aplicar(s, w, "+4");
+    const QString un = t("comanda.unidade_generica");
+    QCOMPARE(linhasVisiveis(w), (QStringList{"Café|0.80/" + un + "|1|0.80 €", "Bife|9.50/" + un + "|1|9.50 €",
+                                             "*Bife|9.50/" + un + "|1|9.50 €"}));
+
+    // Paying from the table sends what is new first.
+    botao(w, t("comanda.pagar"))->click();
+    QCOMPARE(pagar.count(), 1);
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(s.bd.valor("SELECT qtd FROM mesa_comandas_enviadas WHERE mesa_id = 7 AND artigo_id = 4").toDouble(), 2.0);
 }
 
 void TesteComandaWidget::permissaoParaRemover_data()
