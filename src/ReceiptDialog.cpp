@@ -25,7 +25,9 @@ namespace {
 const char *const NIF_CONSUMIDOR_FINAL = "999999990";
 const char *const RECURSO_QR = "qr";
 
-QImage gerarQrImagem(const QString &texto, int escala, int borda)
+} // namespace
+
+QImage ReceiptDialog::gerarQrImagem(const QString &texto, int escala, int borda)
 {
     try {
         const qrcodegen::QrCode qr =
@@ -47,6 +49,7 @@ QImage gerarQrImagem(const QString &texto, int escala, int borda)
     }
 }
 
+namespace {
 QString esc(const QString &texto)
 {
     return texto.toHtmlEscaped();
@@ -97,17 +100,9 @@ QString localidadeCompleta(const QString &cp, const QString &localidade)
     return (cp + QLatin1Char(' ') + localidade).trimmed();
 }
 
-// One printed row: lines of the same item at the same price and rate.
-struct LinhaAgrupada
-{
-    QString designacao;
-    double iva = 0.0;
-    double precoUnit = 0.0;
-    double quantidade = 0.0;
-    double total = 0.0;
-};
+} // namespace
 
-QList<LinhaAgrupada> agruparLinhas(const QList<ItemComanda> &itens)
+QList<ReceiptDialog::LinhaAgrupada> ReceiptDialog::agruparLinhas(const QList<ItemComanda> &itens)
 {
     using Chave = std::tuple<int, qint64, qint64>;
     QMap<Chave, int> posicao;
@@ -127,6 +122,7 @@ QList<LinhaAgrupada> agruparLinhas(const QList<ItemComanda> &itens)
     return linhas;
 }
 
+namespace {
 const char *const ESTILO_RECIBO =
     "body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
     "margin: 0; padding: 20px 30px; color: #111; background: white; }"
@@ -252,6 +248,10 @@ QString ReceiptDialog::gerarHTML() const
                                "letter-spacing:2px;font-size:14px;'>2ª VIA%1</div>")
                     .arg(numeroVia);
     }
+    // A copy of a voided document must not pass for a valid receipt.
+    if (venda.anulado)
+        html += QStringLiteral("<div class='center bold' style='border:2px solid #111;padding:4px;margin-bottom:8px;"
+                               "letter-spacing:2px;font-size:14px;'>ANULADO</div>");
     html += htmlCabecalho();
     html += htmlCliente();
     html += QLatin1String(RISCO);

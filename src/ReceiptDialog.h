@@ -26,6 +26,21 @@ public:
 
     QString gerarHTML() const;
 
+    // One printed row: lines of the same item at the same price and rate;
+    // a line without an item keeps its own row.
+    struct LinhaAgrupada
+    {
+        QString designacao;
+        double iva = 0.0;
+        double precoUnit = 0.0;
+        double quantidade = 0.0;
+        double total = 0.0;
+    };
+    static QList<LinhaAgrupada> agruparLinhas(const QList<ItemComanda> &itens);
+    // The QR code of `texto`, `escala` pixels per module with a quiet zone of
+    // `borda` modules; an empty image when it cannot be made.
+    static QImage gerarQrImagem(const QString &texto, int escala, int borda);
+
 private slots:
     void imprimir();
 
