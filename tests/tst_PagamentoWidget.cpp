@@ -113,6 +113,8 @@ private slots:
     void estadoInicialEPresets_data();
     void estadoInicialEPresets();
     void presetsSoEmDinheiro();
+    void painelCabeNoEcra_data();
+    void painelCabeNoEcra();
     void resumoDoPedido();
     void tecladoNoCampoDoValor();
     void dadosDoClienteChegamAoDocumento();
@@ -326,6 +328,39 @@ void TestePagamentoWidget::presetsSoEmDinheiro()
     QCOMPARE(metodoMarcado(w), QString("cash"));
     QVERIFY(!peca<QWidget>(w, "painelPresets")->isHidden());
     QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(), t("pagamento.recebido_label", {{"moeda", "MT"}}));
+}
+
+void TestePagamentoWidget::painelCabeNoEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("modulo");
+    QTest::newRow("1024x768") << QSize(1024, 708) << "PT";
+    QTest::newRow("1024x768 MZ") << QSize(1024, 708) << "MZ";
+    QTest::newRow("1920x1080") << QSize(1920, 1020) << "PT";
+}
+
+// The right panel is shown whole, never stretched, and centred in its half.
+void TestePagamentoWidget::painelCabeNoEcra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, modulo);
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", modulo);
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(tamanho);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.preparar(0, {linha(1, "Bife", 1, 12.5), linha(2, "Vinho", 1, 14)}, 26.5, "Mesa 1", "Rui", 1, {}, 1);
+    auto *vista = w.findChild<QGraphicsView *>();
+    vista->resize(vista->size() - QSize(1, 1)); // as the window manager would, once laid out
+    vista->resize(vista->size() + QSize(1, 1));
+    const QRect mostrado = vista->mapFromScene(vista->sceneRect()).boundingRect();
+    QVERIFY2(vista->viewport()->rect().adjusted(-1, -1, 1, 1).contains(mostrado),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(mostrado.x()).arg(mostrado.y()).arg(mostrado.width())
+                            .arg(mostrado.height())));
+    QVERIFY(vista->transform().m11() <= 1.0);
+    QCOMPARE(vista->transform().m11(), vista->transform().m22());
 }
 
 void TestePagamentoWidget::resumoDoPedido()
