@@ -229,6 +229,14 @@ const QList<Migracao> &migracoes()
                         "CREATE UNIQUE INDEX IF NOT EXISTS idx_balancas_uid ON balancas (uid)")},
         {26, QStringLiteral("balancas.modelo"), QStringLiteral("balancas"),
          {{QStringLiteral("modelo"), QStringLiteral("VARCHAR(40)")}}, QString()},
+        // Without these the sale writer, the provisional-bill writer and the
+        // closing summary read the whole history at every call.
+        {27, QStringLiteral("índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)"),
+         QString(), {},
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_cadeia ON docs (doc_serie, tipo_doc, numero);"
+                        "CREATE INDEX IF NOT EXISTS idx_consultas_cadeia ON consultas (doc_serie, tipo_doc, numero);"
+                        "CREATE INDEX IF NOT EXISTS idx_consultas_conta ON consultas (conta_aberta_id);"
+                        "CREATE INDEX IF NOT EXISTS idx_anulacoes_criado ON pedido_anulacoes (criado_em)")},
     };
     return lista;
 }
