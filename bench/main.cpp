@@ -1,0 +1,347 @@
+// velmorante-bench: times the sale writer and the screens that read the
+// history, on an empty database and on ten years of generated history.
+//
+//   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
+
+#include "Catalogo.h"
+#include "DatabaseManager.h"
+#include "FiscalManager.h"
+#include "GeradorHistorico.h"
+#include "Medicao.h"
+#include "Perfil.h"
+#include "PisoSql.h"
+#include "Relogio.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+const int AQUECIMENTO = 5;
+const int OPERADOR = Catalogo::idOperador(1);
+const double ALVO_RACIO_HISTORIA = 1.2;
+const double ALVO_RACIO_PISO = 1.5;
+const double ALVO_LEITURA_MS = 20.0;
+const double ALVO_RELATORIO_MS = 300.0;
+
+struct Opcoes
+{
+    QString cache;
+    int documentos = 1000000;
+    int repeticoes = 200;
+    bool regenerar = false;
+    bool perfil = false;
+};
+
+QTextStream &saida()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+void escrever(const QString &linha)
+{
+    saida() << linha << Qt::endl;
+}
+
+[[noreturn]] void falhar(const QString &motivo)
+{
+    QTextStream(stderr) << "velmorante-bench: " << motivo << Qt::endl;
+    std::exit(2);
+}
+
+// The data layer logs every sale (signature fallback, stock lines); the
+// figures must not pay for a terminal scrolling.
+void silenciar(QtMsgType tipo, const QMessageLogContext &, const QString &mensagem)
+{
+    if (tipo == QtCriticalMsg || tipo == QtFatalMsg)
+        QTextStream(stderr) << mensagem << Qt::endl;
+    if (tipo == QtFatalMsg)
+        std::abort();
+}
+
+Opcoes lerOpcoes(const QCoreApplication &app)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Benchmark of the sale path on an empty and a ten-year database."));
+    p.addHelpOption();
+    const QCommandLineOption cache(QStringLiteral("cache"), QStringLiteral("Generated history kept between runs."),
+                                   QStringLiteral("ficheiro"), QStringLiteral(VELMORANTE_BENCH_CACHE));
+    const QCommandLineOption documentos(QStringLiteral("documentos"),
+                                        QStringLiteral("Documents of the history (before today)."),
+                                        QStringLiteral("n"), QStringLiteral("1000000"));
+    const QCommandLineOption repeticoes(QStringLiteral("repeticoes"), QStringLiteral("Timed calls per figure."),
+                                        QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption regenerar(QStringLiteral("regenerar"), QStringLiteral("Generate the history again."));
+    const QCommandLineOption perfil(QStringLiteral("perfil"),
+                                    QStringLiteral("Also list the statements of one call of each operation on the "
+                                                   "large database, with their times."));
+    p.addOptions({cache, documentos, repeticoes, regenerar, perfil});
+    p.process(app);
+    Opcoes o;
+    o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
+    o.documentos = p.value(documentos).toInt();
+    o.repeticoes = p.value(repeticoes).toInt();
+    o.regenerar = p.isSet(regenerar);
+    o.perfil = p.isSet(perfil);
+    if (o.documentos < 1000 || o.repeticoes < 1)
+        falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
+    return o;
+}
+
+// The history is generated once, under a temporary name, and renamed when
+// complete: a run cut short never leaves a half cache behind.
+void garantirCache(const Opcoes &o)
+{
+    if (QFile::exists(o.cache) && !o.regenerar)
+        return;
+    QDir().mkpath(QFileInfo(o.cache).absolutePath());
+    const QString parcial = o.cache + QStringLiteral(".a-gerar");
+    for (const QString &f : {o.cache, parcial}) {
+        for (const QString &sufixo : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(f + sufixo);
+    }
+    escrever(QStringLiteral("Generating %1 documents of history into %2 (once; a few minutes)...")
+                 .arg(o.documentos).arg(o.cache));
+    QElapsedTimer relogio;
+    relogio.start();
+    GeradorHistorico::Parametros p;
+    p.documentos = o.documentos;
+    p.hoje = QDate::currentDate();
+    QString erro;
+    auto progresso = [&](int docs) {
+        if (docs % 100000 < 5000)
+            QTextStream(stderr) << "  " << docs << " documents, " << relogio.elapsed() / 1000 << " s" << Qt::endl;
+    };
+    if (!GeradorHistorico::gerar(parcial, p, progresso, erro))
+        falhar(QStringLiteral("generating the history failed: ") + erro);
+    for (const QString &sufixo : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(parcial + sufixo);
+    if (!QFile::rename(parcial, o.cache))
+        falhar(QStringLiteral("cannot rename ") + parcial);
+    escrever(QStringLiteral("Generated in %1 s.").arg(relogio.elapsed() / 1000));
+}
+
+int contar(const QSqlDatabase &db, const QString &tabela)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM ") + tabela) && q.next() ? q.value(0).toInt() : -1;
+}
+
+void descreverHistoria(DatabaseManager &dbm, const QString &caminho)
+{
+    const QSqlDatabase db = dbm.ligacao();
+    escrever(QStringLiteral("History: %1 documents, %2 lines, %3 payments, %4 stock movements, %5 provisional bills, "
+                            "%6 cash sessions, %7 MB")
+                 .arg(contar(db, QStringLiteral("docs")))
+                 .arg(contar(db, QStringLiteral("doc_linhas")))
+                 .arg(contar(db, QStringLiteral("doc_pagamentos")))
+                 .arg(contar(db, QStringLiteral("stock_movimentos")))
+                 .arg(contar(db, QStringLiteral("consultas")))
+                 .arg(contar(db, QStringLiteral("caixa_sessao")))
+                 .arg(QFileInfo(caminho).size() / (1024 * 1024)));
+}
+
+std::unique_ptr<DatabaseManager> ligar(const QString &caminho)
+{
+    auto dbm = std::make_unique<DatabaseManager>();
+    if (!dbm->conectarSqlite(caminho))
+        falhar(QStringLiteral("cannot open %1: %2").arg(caminho, dbm->ultimoErro()));
+    return dbm;
+}
+
+// Start-up up to an open, migrated database: the object and its connect.
+Medicao medirArranque(const QString &nome, int vezes, const std::function<QString(int)> &caminho)
+{
+    Medicao m(nome);
+    for (int i = 0; i < vezes; ++i) {
+        std::unique_ptr<DatabaseManager> dbm;
+        const QString ficheiro = caminho(i);
+        m.cronometrar([&] {
+            dbm = std::make_unique<DatabaseManager>();
+            if (!dbm->conectarSqlite(ficheiro))
+                falhar(dbm->ultimoErro());
+        });
+    }
+    return m;
+}
+
+template <typename F>
+Medicao medir(const QString &nome, int vezes, F &&operacao)
+{
+    for (int i = 0; i < AQUECIMENTO; ++i)
+        operacao();
+    Medicao m(nome);
+    for (int i = 0; i < vezes; ++i)
+        m.cronometrar(operacao);
+    return m;
+}
+
+struct Vendas
+{
+    Medicao venda;
+    Medicao piso;
+};
+
+// The writer and its floor take turns, so both meet the same cache and the
+// same write-ahead log.
+Vendas medirVendas(DatabaseManager &dbm, const QString &onde, int vezes)
+{
+    const QList<ItemComanda> itens = Catalogo::vendaTipica();
+    const QList<PagamentoParcela> pagamento = Catalogo::pagamentoVendaTipica();
+    PisoSql piso(dbm.ligacao());
+    QString erro;
+    if (!piso.preparar(erro))
+        falhar(erro);
+    const QDateTime agora = Relogio::agora();
+    const QString serie = dbm.docSerieAtual(1, agora.date());
+    const QString data = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
+
+    Vendas v{Medicao(QStringLiteral("registarVendaReal, ") + onde),
+             Medicao(QStringLiteral("floor: same rows by plain SQL, ") + onde)};
+    for (int i = 0; i < AQUECIMENTO + vezes; ++i) {
+        const bool conta = i >= AQUECIMENTO;
+        const int mesa = 1 + i % Catalogo::MESAS;
+        const int contaVenda = dbm.abrirConta(mesa, OPERADOR, QString());
+        VendaResult r;
+        auto vender = [&] { r = dbm.registarVendaReal(contaVenda, itens, pagamento, OPERADOR, {}, {}, {}, {}, {}, {}); };
+        conta ? v.venda.cronometrar(vender) : vender();
+        if (!r.ok)
+            falhar(QStringLiteral("sale refused: ") + r.erro);
+        const int contaPiso = dbm.abrirConta(mesa, OPERADOR, QString());
+        auto escreverPiso = [&] {
+            if (!piso.escrever(serie, data, hora, r.numero + 1, contaPiso, erro))
+                falhar(QStringLiteral("floor failed: ") + erro);
+        };
+        conta ? v.piso.cronometrar(escreverPiso) : escreverPiso();
+    }
+    return v;
+}
+
+template <typename F>
+void perfilar(DatabaseManager &dbm, const QString &nome, F &&operacao)
+{
+    Perfil perfil(dbm.ligacao());
+    operacao();
+    escrever(nome + QLatin1Char(':'));
+    for (const QString &linha : perfil.relatorio())
+        escrever(linha);
+}
+
+// One call of each operation, statement by statement.
+void perfilarTudo(DatabaseManager &dbm, int sessao)
+{
+    const int conta = dbm.abrirConta(1, OPERADOR, QString());
+    perfilar(dbm, QStringLiteral("registarVendaReal"), [&] {
+        dbm.registarVendaReal(conta, Catalogo::vendaTipica(), Catalogo::pagamentoVendaTipica(), OPERADOR, {}, {}, {},
+                              {}, {}, {});
+    });
+    PisoSql piso(dbm.ligacao());
+    QString erro;
+    const int contaPiso = dbm.abrirConta(1, OPERADOR, QString());
+    const QDateTime agora = Relogio::agora();
+    perfilar(dbm, QStringLiteral("floor"), [&] {
+        if (!piso.preparar(erro) || !piso.escrever(dbm.docSerieAtual(1, agora.date()), agora.date().toString(Qt::ISODate),
+                                                   agora.time().toString(Qt::ISODate), 999999, contaPiso, erro))
+            falhar(erro);
+    });
+    perfilar(dbm, QStringLiteral("mesas"), [&] { dbm.mesas(); });
+    perfilar(dbm, QStringLiteral("caixaEstado"), [&] { dbm.caixaEstado(1); });
+    perfilar(dbm, QStringLiteral("caixaResumoFecho"), [&] { dbm.caixaResumoFecho(sessao, 1); });
+}
+
+int sessaoAberta(DatabaseManager &dbm)
+{
+    const int sessao = dbm.caixaSessaoAbertaId(1);
+    if (sessao <= 0)
+        falhar(QStringLiteral("no open cash session"));
+    return sessao;
+}
+
+Vendas medirBaseVazia(const QString &pasta, int vezes, Medicao &arranque)
+{
+    arranque = medirArranque(QStringLiteral("start-up, new database (provisioned)"), 10, [&](int i) {
+        return pasta + QStringLiteral("/nova-%1.sqlite").arg(i);
+    });
+    auto dbm = ligar(pasta + QStringLiteral("/vazia.sqlite"));
+    QString erro;
+    QSqlQuery q(dbm->ligacao());
+    if (!q.exec(QStringLiteral("BEGIN")) || !Catalogo::criar(dbm->ligacao(), erro) || !q.exec(QStringLiteral("COMMIT"))
+        || !dbm->caixaAbrir(OPERADOR, 100.0, erro, 1))
+        falhar(QStringLiteral("empty database: ") + erro);
+    return medirVendas(*dbm, QStringLiteral("empty database"), vezes);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmorante-bench"));
+    const Opcoes o = lerOpcoes(app);
+    qInstallMessageHandler(silenciar);
+    garantirCache(o);
+
+    QTemporaryDir pasta(QFileInfo(o.cache).absolutePath() + QStringLiteral("/trabalho-XXXXXX"));
+    if (!pasta.isValid())
+        falhar(QStringLiteral("cannot create a work folder beside the cache"));
+    const QString grande = pasta.filePath(QStringLiteral("loja.sqlite"));
+    ligar(o.cache); // a migration added since the cache was made runs once, here
+    if (!QFile::copy(o.cache, grande))
+        falhar(QStringLiteral("cannot copy the cache"));
+
+    // The clock stands at 20:00 on the history's last day, whenever the run.
+    QDate hoje;
+    {
+        auto dbm = ligar(grande);
+        hoje = GeradorHistorico::diaDeReferencia(dbm->ligacao());
+        descreverHistoria(*dbm, grande);
+    }
+    if (!hoje.isValid())
+        falhar(QStringLiteral("the cache has no open cash session; run with --regenerar"));
+    Relogio::fixar(QDateTime(hoje, QTime(20, 0)));
+    escrever(QStringLiteral("Clock fixed at %1 20:00:00; %2 timed calls per figure.\n")
+                 .arg(hoje.toString(QStringLiteral("yyyy-MM-dd"))).arg(o.repeticoes));
+
+    Medicao arranqueNova(QString{});
+    const Vendas vazia = medirBaseVazia(pasta.path(), o.repeticoes, arranqueNova);
+
+    const Medicao arranqueGrande = medirArranque(QStringLiteral("start-up, large database (open + migrated)"), 20,
+                                                 [&](int) { return grande; });
+    auto dbm = ligar(grande);
+    const int sessao = sessaoAberta(*dbm);
+    const Medicao mapa = medir(QStringLiteral("mesas(): 100 tables, 50 open accounts"), o.repeticoes,
+                               [&] { dbm->mesas(); });
+    const Medicao saldo = medir(QStringLiteral("caixaEstado(): expected cash balance"), o.repeticoes,
+                                [&] { dbm->caixaEstado(1); });
+    const Medicao resumo = medir(QStringLiteral("caixaResumoFecho(): today's session"), o.repeticoes,
+                                 [&] { dbm->caixaResumoFecho(sessao, 1); });
+    const Vendas cheia = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
+    if (o.perfil)
+        perfilarTudo(*dbm, sessao);
+
+    for (const Medicao *m : std::initializer_list<const Medicao *>{&vazia.venda, &vazia.piso, &cheia.venda, &cheia.piso, &mapa, &saldo, &resumo,
+                             &arranqueGrande, &arranqueNova})
+        escrever(m->linha());
+    escrever(QString());
+    escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"),
+                        cheia.venda.mediana() / vazia.venda.mediana(), ALVO_RACIO_HISTORIA));
+    escrever(linhaRacio(QStringLiteral("ratio sale/floor, large database"),
+                        cheia.venda.mediana() / cheia.piso.mediana(), ALVO_RACIO_PISO));
+    escrever(linhaRacio(QStringLiteral("ratio sale/floor, empty database"),
+                        vazia.venda.mediana() / vazia.piso.mediana(), ALVO_RACIO_PISO));
+    for (const Medicao *m : std::initializer_list<const Medicao *>{&mapa, &saldo, &resumo})
+        escrever(linhaAlvo(*m, ALVO_LEITURA_MS));
+    return 0;
+}
