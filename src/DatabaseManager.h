@@ -164,6 +164,13 @@ public:
                                                         bool comContagem, double saldoContado,
                                                         double diferenca, int posto = 1);
 
+    // Sales reports of whole days ("yyyy-MM-dd", both included); a malformed or
+    // reversed period reports nothing.
+    Q_INVOKABLE QVariantMap relatorioVendasQml(const QString &de, const QString &ate, int posto = 1);
+    // One report per day with sales, each with its "data".
+    Q_INVOKABLE QVariantList relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto = 1);
+    Q_INVOKABLE QVariantMap imprimirTextoQml(const QString &destino, const QString &texto);
+
     // ---- Service floor (DatabaseManager_sala.cpp) ----
     QList<Mesa> mesas();
     QList<Mesa> mesasPorZona(int zonaId);
@@ -244,6 +251,24 @@ public:
     // Records a provisional bill (CM) with its own numbering and chain.
     VendaResult registarConsulta(const QList<ItemComanda> &itens, int mesaId, const QString &mesaNome,
                                  int operadorId, int contaAbertaId);
+
+    // A stored sale rebuilt for a second copy: its lines, its label for the
+    // receipt's table name and its payment parts. Every call raises the
+    // document's reprint counter.
+    VendaResult prepararReimpressao(int docId, QList<ItemComanda> &itens, QString &mesaNome, QString &erro);
+    // The document writers for the meta-object system: lists of maps in, the
+    // result spelled out as a map.
+    Q_INVOKABLE QVariantMap registarVendaRealQml(int conta_id, const QVariantList &itens,
+                                                 const QVariantList &pagamentos, int operador_id,
+                                                 const QVariantList &consulta_ids = QVariantList(),
+                                                 const QString &nome_cf = QStringLiteral("Consumidor Final"),
+                                                 const QString &contribuinte = QString(),
+                                                 const QString &morada = QString(),
+                                                 const QString &cod_postal = QString(),
+                                                 const QString &localidade = QString());
+    Q_INVOKABLE QVariantMap registarConsultaQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                const QVariantList &itens, int conta_aberta_id = 0);
+    Q_INVOKABLE QVariantMap prepararReimpressaoQml(int doc_id);
 
     int armazemPrincipalId();
     // The components of the item's recipe version valid on `dia`; answers its yield.

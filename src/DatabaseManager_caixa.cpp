@@ -3,6 +3,7 @@
 #include "AppFiscal.h"
 #include "DialetoSql.h"
 #include "I18n.h"
+#include "PrinterManager.h"
 #include "Relogio.h"
 
 #include <QDateTime>
@@ -657,4 +658,261 @@ QVariantMap DatabaseManager::prepararCaixaReciboFechoQml(int sessaoId, const QSt
             {QStringLiteral("vendasArtigos"), db_mapasArtigos(resumo.vendasArtigos)},
             {QStringLiteral("anulacoes"), db_mapasAnulacoes(resumo.anulacoes)},
             {QStringLiteral("pedidosAnulados"), db_mapasPedidosAnulados(resumo.pedidosAnulados)}};
+}
+
+// ---- Sales reports ----
+
+namespace {
+
+// A period of whole days of one terminal. Split by day, every statement also
+// groups by the document date, so the per-day report costs the same few
+// statements as one period, whatever the number of days.
+struct db_RelPeriodo {
+    int posto = 1;
+    QString de;
+    QString ate;
+    bool porDia = false;
+};
+
+struct db_RelIva {
+    double base = 0.0;
+    double valor = 0.0;
+};
+
+// One report (the period's, or one day's) while its statements are read.
+struct db_RelDia {
+    QVariantMap totais;
+    QVariantList porMetodo;
+    QMap<double, db_RelIva> porTaxa;
+    QVariantList vendasArtigos;
+    QVariantList vendasOperador;
+};
+
+// Dates of a report must be "yyyy-MM-dd"; anything else is an invalid date.
+QDate db_relData(const QString &texto)
+{
+    const QString formato = QStringLiteral("yyyy-MM-dd");
+    const QDate data = QDate::fromString(texto, formato);
+    return data.isValid() && data.toString(formato) == texto ? data : QDate();
+}
+
+bool db_relPeriodoValido(const QString &de, const QString &ate)
+{
+    const QDate inicio = db_relData(de);
+    const QDate fim = db_relData(ate);
+    return inicio.isValid() && fim.isValid() && inicio <= fim;
+}
+
+QString db_relColunaDia(const db_RelPeriodo &p)
+{
+    return p.porDia ? QStringLiteral("d.d_doc") : QStringLiteral("''");
+}
+
+// " GROUP BY" over the given columns, led by the day when split by day.
+QString db_relAgrupar(const db_RelPeriodo &p, const QString &colunas)
+{
+    return QStringLiteral(" GROUP BY ") + (p.porDia ? QStringLiteral("d.d_doc, ") : QString()) + colunas;
+}
+
+QString db_relOrdenar(const db_RelPeriodo &p, const QString &colunas)
+{
+    return QStringLiteral(" ORDER BY ") + (p.porDia ? QStringLiteral("d.d_doc, ") : QString()) + colunas;
+}
+
+// Documents of the period that count: this terminal, not voided, the joined
+// date and time within both ends. The plain date bound lets the index narrow it.
+QString db_relFiltro(const QSqlDatabase &db)
+{
+    return QStringLiteral(" WHERE d.posto = ? AND d.anulado = 0 AND d.d_doc BETWEEN ? AND ? AND ")
+           + db_juntarDataHora(db, QStringLiteral("d.d_doc"), QStringLiteral("d.h_doc"))
+           + QStringLiteral(" BETWEEN ? AND ?");
+}
+
+// Runs "SELECT <day>, <colunas> <origem> <filter> <resto>" with the period bound.
+bool db_relCorrer(QSqlQuery &q, const QSqlDatabase &db, const db_RelPeriodo &p, const QString &colunas,
+                  const QString &origem, const QString &resto)
+{
+    if (!q.prepare(QStringLiteral("SELECT ") + db_relColunaDia(p) + QStringLiteral(", ") + colunas
+                   + QLatin1Char(' ') + origem + db_relFiltro(db) + resto))
+        return false;
+    q.addBindValue(p.posto);
+    q.addBindValue(p.de);
+    q.addBindValue(p.ate);
+    q.addBindValue(p.de + QStringLiteral(" 00:00:00"));
+    q.addBindValue(p.ate + QStringLiteral(" 23:59:59"));
+    return q.exec();
+}
+
+// The totals open a day's report: a day without documents gives no row, and
+// the lists of days that have none are dropped.
+void db_relTotais(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+{
+    QSqlQuery q(db);
+    if (!db_relCorrer(q, db, p,
+                      QStringLiteral("COUNT(*), COALESCE(SUM(d.tot_liquido), 0), COALESCE(SUM(d.tot_iva), 0),"
+                                     " COALESCE(SUM(d.tot_valor), 0)"),
+                      QStringLiteral("FROM docs d"),
+                      p.porDia ? QStringLiteral(" GROUP BY d.d_doc") : QString()))
+        return;
+    while (q.next()) {
+        QVariantMap &totais = dias[q.value(0).toString()].totais;
+        totais.insert(QStringLiteral("nDocs"), q.value(1).toInt());
+        totais.insert(QStringLiteral("totLiquido"), q.value(2).toDouble());
+        totais.insert(QStringLiteral("totIva"), q.value(3).toDouble());
+        totais.insert(QStringLiteral("totValor"), q.value(4).toDouble());
+    }
+}
+
+// The rows of one list statement, each handed with its day's report.
+template<typename Linha>
+void db_relLinhas(QSqlQuery &q, QMap<QString, db_RelDia> &dias, Linha porLinha)
+{
+    while (q.next()) {
+        const auto dia = dias.find(q.value(0).toString());
+        if (dia != dias.end())
+            porLinha(*dia);
+    }
+}
+
+void db_relPorMetodo(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+{
+    QSqlQuery q(db);
+    if (!db_relCorrer(q, db, p, QStringLiteral("pg.metodo_label, COUNT(*), SUM(pg.valor)"),
+                      QStringLiteral("FROM doc_pagamentos pg JOIN docs d ON d.id = pg.doc_id"),
+                      db_relAgrupar(p, QStringLiteral("pg.metodo_label"))
+                          + db_relOrdenar(p, QStringLiteral("SUM(pg.valor) DESC, pg.metodo_label"))))
+        return;
+    db_relLinhas(q, dias, [&q](db_RelDia &dia) {
+        dia.porMetodo.append(QVariantMap{{QStringLiteral("metodo"), q.value(1).toString()},
+                                         {QStringLiteral("n"), q.value(2).toInt()},
+                                         {QStringLiteral("total"), q.value(3).toDouble()}});
+    });
+}
+
+// Four VAT slots per document; equal rates of different slots add up.
+void db_relPorIva(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+{
+    for (int k = 1; k <= 4; ++k) {
+        const QString n = QString::number(k);
+        QSqlQuery q(db);
+        if (!db_relCorrer(q, db, p,
+                          QStringLiteral("d.suj_taxa%1, COALESCE(SUM(d.suj_valor%1), 0), COALESCE(SUM(d.suj_iva%1), 0)")
+                              .arg(n),
+                          QStringLiteral("FROM docs d"),
+                          QStringLiteral(" AND d.suj_taxa%1 IS NOT NULL").arg(n)
+                              + db_relAgrupar(p, QStringLiteral("d.suj_taxa%1").arg(n))))
+            continue;
+        db_relLinhas(q, dias, [&q](db_RelDia &dia) {
+            db_RelIva &soma = dia.porTaxa[q.value(1).toDouble()];
+            soma.base += q.value(2).toDouble();
+            soma.valor += q.value(3).toDouble();
+        });
+    }
+}
+
+void db_relArtigos(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+{
+    QSqlQuery q(db);
+    if (!db_relCorrer(q, db, p,
+                      QStringLiteral("COALESCE(l.codigo, ''), MAX(l.designacao), SUM(l.quantidade), SUM(l.valor)"),
+                      QStringLiteral("FROM doc_linhas l JOIN docs d ON d.id = l.doc_id"),
+                      db_relAgrupar(p, QStringLiteral("COALESCE(l.codigo, '')"))
+                          + db_relOrdenar(p, QStringLiteral("SUM(l.valor) DESC, COALESCE(l.codigo, '')"))))
+        return;
+    db_relLinhas(q, dias, [&q](db_RelDia &dia) {
+        dia.vendasArtigos.append(QVariantMap{{QStringLiteral("codigo"), q.value(1).toString()},
+                                             {QStringLiteral("designacao"), q.value(2).toString()},
+                                             {QStringLiteral("qtd"), q.value(3).toDouble()},
+                                             {QStringLiteral("total"), q.value(4).toDouble()}});
+    });
+}
+
+// Per operator id, so two users of the same name stay apart; a deleted or
+// missing operator shows as a dash.
+void db_relOperadores(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+{
+    QSqlQuery q(db);
+    if (!db_relCorrer(q, db, p, QStringLiteral("MAX(u.nome), COUNT(*), SUM(d.tot_valor)"),
+                      QStringLiteral("FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador"),
+                      db_relAgrupar(p, QStringLiteral("d.num_operador"))
+                          + db_relOrdenar(p, QStringLiteral("SUM(d.tot_valor) DESC, d.num_operador"))))
+        return;
+    db_relLinhas(q, dias, [&q](db_RelDia &dia) {
+        const QVariant nome = q.value(1);
+        dia.vendasOperador.append(
+            QVariantMap{{QStringLiteral("operador"), nome.isNull() ? QStringLiteral("—") : nome.toString()},
+                        {QStringLiteral("n"), q.value(2).toInt()},
+                        {QStringLiteral("total"), q.value(3).toDouble()}});
+    });
+}
+
+QVariantMap db_relMapa(const db_RelDia &dia)
+{
+    QVariantList resumoIva;
+    for (auto it = dia.porTaxa.constBegin(); it != dia.porTaxa.constEnd(); ++it)
+        resumoIva.append(QVariantMap{{QStringLiteral("taxa"), it.key()},
+                                     {QStringLiteral("base"), it.value().base},
+                                     {QStringLiteral("valor"), it.value().valor}});
+    QVariantMap mapa = dia.totais;
+    mapa.insert(QStringLiteral("porMetodo"), dia.porMetodo);
+    mapa.insert(QStringLiteral("resumoIva"), resumoIva);
+    mapa.insert(QStringLiteral("vendasArtigos"), dia.vendasArtigos);
+    mapa.insert(QStringLiteral("vendasOperador"), dia.vendasOperador);
+    return mapa;
+}
+
+// The reports of the period: one under an empty key, or one per day with
+// documents under its date.
+QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPeriodo &p)
+{
+    QMap<QString, db_RelDia> dias;
+    if (!p.porDia)
+        dias.insert(QString(), db_RelDia());
+    db_relTotais(db, p, dias);
+    db_relPorMetodo(db, p, dias);
+    db_relPorIva(db, p, dias);
+    db_relArtigos(db, p, dias);
+    db_relOperadores(db, p, dias);
+    return dias;
+}
+
+// What a period without documents reports.
+QVariantMap db_relatorioVazio()
+{
+    db_RelDia vazio;
+    vazio.totais = {{QStringLiteral("nDocs"), 0},
+                    {QStringLiteral("totLiquido"), 0.0},
+                    {QStringLiteral("totIva"), 0.0},
+                    {QStringLiteral("totValor"), 0.0}};
+    return db_relMapa(vazio);
+}
+
+} // namespace
+
+QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
+{
+    if (!db_relPeriodoValido(de, ate))
+        return db_relatorioVazio();
+    return db_relMapa(db_relatorios(m_db, {posto, de, ate, false}).value(QString()));
+}
+
+QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto)
+{
+    QVariantList relatorios;
+    if (!db_relPeriodoValido(de, ate))
+        return relatorios;
+    const QMap<QString, db_RelDia> dias = db_relatorios(m_db, {posto, de, ate, true});
+    for (auto it = dias.constBegin(); it != dias.constEnd(); ++it) {
+        QVariantMap mapa = db_relMapa(it.value());
+        mapa.insert(QStringLiteral("data"), it.key());
+        relatorios.append(mapa);
+    }
+    return relatorios;
+}
+
+QVariantMap DatabaseManager::imprimirTextoQml(const QString &destino, const QString &texto)
+{
+    QString erro;
+    const bool ok = PrinterManager::imprimirTexto(destino, texto, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
 }

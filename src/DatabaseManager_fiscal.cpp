@@ -1095,3 +1095,267 @@ VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, i
     r.adqNif = QString::fromLatin1(NIF_CONSUMIDOR_FINAL);
     return r;
 }
+
+// ---- Second copy of a sale ----
+
+namespace {
+const QHash<int, QString> &kCodMetodo()
+{
+    static const QHash<int, QString> mapa{
+        {1, QStringLiteral("mb")}, {2, QStringLiteral("cash")},
+        {3, QStringLiteral("mbway")}, {4, QStringLiteral("outros")}};
+    return mapa;
+}
+
+// Stores made before the reprint counter existed get it on the first second
+// copy; the probe keeps the ALTER from running when the column is there.
+void garantirColunaReimpressao(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    const QString contar = db_ehSqlite(db)
+        ? QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('docs') WHERE name = 'n_reimp'")
+        : QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                         "AND TABLE_NAME = 'docs' AND COLUMN_NAME = 'n_reimp'");
+    if (q.exec(contar) && q.next() && q.value(0).toInt() > 0)
+        return;
+    q.exec(QStringLiteral("ALTER TABLE `docs` ADD COLUMN `n_reimp` SMALLINT UNSIGNED NOT NULL DEFAULT 0"));
+}
+
+struct DocumentoGuardado
+{
+    VendaResult venda;
+    QString nomeCf;
+    int numFormPag = 0;
+};
+
+bool lerDocumentoGuardado(const QSqlDatabase &db, int docId, DocumentoGuardado &doc)
+{
+    QSqlQuery q(db);
+    QString erro;
+    if (!correr(q, QStringLiteral("SELECT doc_type, doc_serie, numero, d_doc, h_doc, nome_cf, contribuinte, tot_valor, "
+                                  "key_chrs, nr_cert, atcud, COALESCE(n_reimp, 0), num_form_pag, anulado "
+                                  "FROM docs WHERE id = ?"),
+                {docId}, erro)
+        || !q.next())
+        return false;
+    VendaResult &r = doc.venda;
+    r.docId = docId;
+    r.docType = q.value(0).toString();
+    r.docSerie = q.value(1).toString();
+    r.numero = q.value(2).toInt();
+    r.dDoc = q.value(3).toString();
+    r.hDoc = q.value(4).toString();
+    r.adqNif = q.value(6).toString();
+    r.total = q.value(7).toDouble();
+    r.keyChrs = q.value(8).toString();
+    r.nrCert = q.value(9).toInt();
+    r.atcud = q.value(10).toString();
+    r.segundaVia = true;
+    r.nVia = q.value(11).toInt() + 1;
+    r.anulado = q.value(13).toInt() != 0;
+    doc.nomeCf = q.value(5).toString();
+    doc.numFormPag = q.value(12).toInt();
+    return true;
+}
+
+// The stored parts; a document recorded without payment rows falls back on
+// its single payment method for the whole total.
+QList<PagamentoParcela> pagamentosGuardados(const QSqlDatabase &db, int docId, int numFormPag, double total)
+{
+    QList<PagamentoParcela> partes;
+    QSqlQuery q(db);
+    QString erro;
+    if (correr(q, QStringLiteral("SELECT metodo_cod, valor FROM doc_pagamentos WHERE doc_id = ? ORDER BY id"),
+               {docId}, erro)) {
+        while (q.next())
+            partes.append({kCodMetodo().value(q.value(0).toInt(), QStringLiteral("outros")), q.value(1).toDouble(),
+                           0.0});
+    }
+    if (partes.isEmpty() && kCodMetodo().contains(numFormPag))
+        partes.append({kCodMetodo().value(numFormPag), total, 0.0});
+    return partes;
+}
+
+QList<ItemComanda> linhasGuardadas(const QSqlDatabase &db, int docId)
+{
+    QList<ItemComanda> itens;
+    QSqlQuery q(db);
+    QString erro;
+    if (!correr(q, QStringLiteral("SELECT designacao, quantidade, preco_unit, iva FROM doc_linhas WHERE doc_id = ? "
+                                  "ORDER BY linha_f, id"),
+                {docId}, erro))
+        return itens;
+    while (q.next()) {
+        ItemComanda item;
+        item.designacao = q.value(0).toString();
+        item.quantidade = q.value(1).toDouble();
+        item.precoUnit = q.value(2).toDouble();
+        item.iva = q.value(3).toDouble();
+        itens.append(item);
+    }
+    return itens;
+}
+
+void contarReimpressao(const QSqlDatabase &db, int docId, const QString &motivo)
+{
+    QSqlQuery q(db);
+    QString erro;
+    correr(q, QStringLiteral("UPDATE docs SET n_reimp = COALESCE(n_reimp, 0) + 1, motivo_reimp = ? WHERE id = ?"),
+           {motivo, docId}, erro);
+}
+} // namespace
+
+VendaResult DatabaseManager::prepararReimpressao(int docId, QList<ItemComanda> &itens, QString &mesaNome,
+                                                 QString &erro)
+{
+    itens.clear();
+    mesaNome.clear();
+    VendaResult falha;
+    if (docId < 1) {
+        erro = falha.erro = t(QStringLiteral("erro.documento_invalido"));
+        return falha;
+    }
+    garantirColunaReimpressao(m_db);
+    DocumentoGuardado doc;
+    if (!lerDocumentoGuardado(m_db, docId, doc)) {
+        erro = falha.erro = t(QStringLiteral("erro.documento_nao_encontrado"));
+        return falha;
+    }
+    VendaResult r = doc.venda;
+    r.ok = true;
+    r.emitNif = configStr(QStringLiteral("loja_nif")).trimmed();
+    r.pagamentos = pagamentosGuardados(m_db, docId, doc.numFormPag, r.total);
+    mesaNome = doc.nomeCf.isEmpty() ? QStringLiteral("—") : doc.nomeCf;
+    itens = linhasGuardadas(m_db, docId);
+    const QString quando = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    contarReimpressao(m_db, docId, QStringLiteral("2a via #%1 %2").arg(r.nVia).arg(quando));
+    return r;
+}
+
+// ---- Meta-object adapters of the document writers ----
+
+namespace {
+ItemComanda itemDoMapa(const QVariantMap &m)
+{
+    ItemComanda item;
+    item.artigoId = m.value(QStringLiteral("artigo_id"), 0).toInt();
+    item.codigo = m.value(QStringLiteral("codigo")).toString();
+    item.designacao = m.value(QStringLiteral("designacao")).toString();
+    item.precoUnit = m.value(QStringLiteral("preco_unit"), 0.0).toDouble();
+    item.iva = m.value(QStringLiteral("iva"), 23.0).toDouble();
+    item.quantidade = m.value(QStringLiteral("quantidade"), 1.0).toDouble();
+    return item;
+}
+
+QList<ItemComanda> itensDosMapas(const QVariantList &lista)
+{
+    QList<ItemComanda> itens;
+    for (const QVariant &v : lista)
+        itens.append(itemDoMapa(v.toMap()));
+    return itens;
+}
+
+QList<PagamentoParcela> pagamentosDosMapas(const QVariantList &lista)
+{
+    QList<PagamentoParcela> partes;
+    for (const QVariant &v : lista) {
+        const QVariantMap m = v.toMap();
+        const double valor = m.value(QStringLiteral("valor"), 0.0).toDouble();
+        partes.append({m.value(QStringLiteral("metodo")).toString(), valor,
+                       m.value(QStringLiteral("recebido"), valor).toDouble()});
+    }
+    return partes;
+}
+
+QList<int> inteirosDaLista(const QVariantList &lista)
+{
+    QList<int> valores;
+    for (const QVariant &v : lista)
+        valores.append(v.toInt());
+    return valores;
+}
+
+// The keys every writer's map form shares.
+QVariantMap mapaDocumento(const VendaResult &r)
+{
+    return {{QStringLiteral("doc_type"), r.docType},
+            {QStringLiteral("doc_serie"), r.docSerie},
+            {QStringLiteral("numero"), r.numero},
+            {QStringLiteral("atcud"), r.atcud},
+            {QStringLiteral("total"), r.total},
+            {QStringLiteral("troco"), r.troco},
+            {QStringLiteral("d_doc"), r.dDoc},
+            {QStringLiteral("h_doc"), r.hDoc},
+            {QStringLiteral("segunda_via"), r.segundaVia},
+            {QStringLiteral("n_via"), r.nVia},
+            {QStringLiteral("key_chrs"), r.keyChrs},
+            {QStringLiteral("nr_cert"), r.nrCert},
+            {QStringLiteral("emit_nif"), r.emitNif},
+            {QStringLiteral("adq_nif"), r.adqNif}};
+}
+
+QVariantMap mapaResultado(const VendaResult &r)
+{
+    QVariantMap m = mapaDocumento(r);
+    m.insert(QStringLiteral("ok"), r.ok);
+    m.insert(QStringLiteral("erro"), r.erro);
+    m.insert(QStringLiteral("doc_id"), r.docId);
+    return m;
+}
+} // namespace
+
+QVariantMap DatabaseManager::registarVendaRealQml(int conta_id, const QVariantList &itens,
+                                                  const QVariantList &pagamentos, int operador_id,
+                                                  const QVariantList &consulta_ids, const QString &nome_cf,
+                                                  const QString &contribuinte, const QString &morada,
+                                                  const QString &cod_postal, const QString &localidade)
+{
+    const VendaResult r = registarVendaReal(conta_id, itensDosMapas(itens), pagamentosDosMapas(pagamentos),
+                                            operador_id, inteirosDaLista(consulta_ids), nome_cf, contribuinte,
+                                            morada, cod_postal, localidade);
+    QVariantMap m = mapaResultado(r);
+    m.insert(QStringLiteral("adq_nome"), r.adqNome);
+    m.insert(QStringLiteral("adq_morada"), r.adqMorada);
+    m.insert(QStringLiteral("adq_cp"), r.adqCp);
+    m.insert(QStringLiteral("adq_localidade"), r.adqLocalidade);
+    m.insert(QStringLiteral("refs_cm"), r.refsCm);
+    return m;
+}
+
+QVariantMap DatabaseManager::registarConsultaQml(int mesa_id, const QString &mesa_nome, int operador_id,
+                                                 const QVariantList &itens, int conta_aberta_id)
+{
+    QVariantMap m = mapaResultado(registarConsulta(itensDosMapas(itens), mesa_id, mesa_nome, operador_id,
+                                                   conta_aberta_id));
+    m.insert(QStringLiteral("refs_cm"), QStringList());
+    return m;
+}
+
+QVariantMap DatabaseManager::prepararReimpressaoQml(int doc_id)
+{
+    QList<ItemComanda> itens;
+    QString mesaNome;
+    QString erro;
+    const VendaResult r = prepararReimpressao(doc_id, itens, mesaNome, erro);
+    if (!r.ok)
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), erro}};
+
+    QVariantMap venda = mapaDocumento(r);
+    venda.insert(QStringLiteral("refs_cm"), r.refsCm);
+    venda.insert(QStringLiteral("anulado"), r.anulado);
+    QVariantList linhas;
+    for (const ItemComanda &item : itens)
+        linhas.append(QVariantMap{{QStringLiteral("designacao"), item.designacao},
+                                  {QStringLiteral("preco_unit"), item.precoUnit},
+                                  {QStringLiteral("iva"), item.iva},
+                                  {QStringLiteral("quantidade"), item.quantidade}});
+    QVariantList partes;
+    for (const PagamentoParcela &p : r.pagamentos)
+        partes.append(QVariantMap{{QStringLiteral("metodo"), p.metodo}, {QStringLiteral("valor"), p.valor}});
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("erro"), QString()},
+            {QStringLiteral("venda"), venda},
+            {QStringLiteral("itens"), linhas},
+            {QStringLiteral("pagamentos"), partes},
+            {QStringLiteral("mesaNome"), mesaNome}};
+}

@@ -40,6 +40,7 @@ struct VendaResult
     QString dDoc;             // document date, "yyyy-MM-dd"
     QString hDoc;             // document time, "HH:mm:ss"
     QList<PagamentoParcela> pagamentos;
+    bool anulado = false;     // a second copy of a voided document says so
 };
 
 // One component of a recipe version: how much of an ingredient one batch uses.

@@ -1,0 +1,287 @@
+#include "BdTeste.h"
+#include "ContagemTabelas.h"
+#include "I18n.h"
+#include "RegistoErrosSqlite.h"
+#include "Relogio.h"
+#include "VendasTeste.h"
+
+#include <QTest>
+
+using namespace VendasTeste;
+
+namespace {
+const QDateTime MOMENTO_VENDA(QDate(2026, 3, 5), QTime(14, 7, 30));
+const QDateTime MOMENTO_2A_VIA(QDate(2026, 3, 9), QTime(10, 41, 12));
+
+struct SegundaVia
+{
+    VendaResult r;
+    QList<ItemComanda> itens;
+    QString mesaNome;
+    QString erro;
+};
+
+SegundaVia reimprimir(BdTeste &bd, int docId)
+{
+    Relogio::fixar(MOMENTO_2A_VIA);
+    SegundaVia v;
+    v.mesaNome = "por limpar";
+    v.itens = {linha("por limpar", 1, 1)};
+    v.r = bd.db()->prepararReimpressao(docId, v.itens, v.mesaNome, v.erro);
+    return v;
+}
+
+QString textoPartes(const QList<PagamentoParcela> &partes)
+{
+    QStringList textos;
+    for (const PagamentoParcela &p : partes)
+        textos << QStringLiteral("%1 %2 %3").arg(p.metodo).arg(p.valor, 0, 'f', 2).arg(p.recebido, 0, 'f', 2);
+    return textos.join(", ");
+}
+
+QString textoLinhas(const QList<ItemComanda> &itens)
+{
+    QStringList textos;
+    for (const ItemComanda &i : itens)
+        textos << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                      .arg(i.artigoId)
+                      .arg(i.codigo, i.designacao)
+                      .arg(i.quantidade)
+                      .arg(i.precoUnit)
+                      .arg(i.iva)
+                      .arg(i.comentarios.size());
+    return textos.join(", ");
+}
+} // namespace
+
+class TesteReimpressao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void primeiraESegundaViaDeVendaEmDinheiro();
+    void partesDePagamento_data();
+    void partesDePagamento();
+    void rotulo_data();
+    void rotulo();
+    void documentoAnuladoMarcadoEContado();
+    void linhasPelaOrdemGuardadaSemJuntar();
+    void recusasNaoEscrevemNada_data();
+    void recusasNaoEscrevemNada();
+    void colunaAcrescentadaSoQuandoFalta_data();
+    void colunaAcrescentadaSoQuandoFalta();
+};
+
+void TesteReimpressao::cleanup()
+{
+    Relogio::libertar();
+}
+
+void TesteReimpressao::primeiraESegundaViaDeVendaEmDinheiro()
+{
+    BdTeste bd;
+    bd.db()->configSet("loja_nif", "  501234567 ");
+    abrirCaixa(bd);
+    const VendaResult venda = vender(bd, MOMENTO_VENDA, {linha("Cafe", 2, 1.50), linha("Bolo", 1, 2.60, 13)},
+                                     {parte("cash", 5.60, 10.00)});
+
+    const SegundaVia v = reimprimir(bd, venda.docId);
+    QVERIFY2(v.r.ok, qPrintable(v.erro));
+    QVERIFY(v.erro.isEmpty());
+    QVERIFY(v.r.erro.isEmpty());
+    QCOMPARE(v.r.docId, venda.docId);
+    QCOMPARE(v.r.docType, QString("FS"));
+    QCOMPARE(v.r.docSerie, venda.docSerie);
+    QCOMPARE(v.r.numero, venda.numero);
+    QCOMPARE(v.r.atcud, venda.atcud);
+    QCOMPARE(v.r.keyChrs, venda.keyChrs);
+    QCOMPARE(v.r.nrCert, 0);
+    QCOMPARE(v.r.total, 5.60);
+    QCOMPARE(v.r.troco, 0.0);
+    QCOMPARE(v.r.dDoc, QString("2026-03-05"));
+    QCOMPARE(v.r.hDoc, QString("14:07:30"));
+    QCOMPARE(v.r.emitNif, QString("501234567"));
+    QCOMPARE(v.r.adqNif, QString("999999990"));
+    QVERIFY(v.r.adqNome.isEmpty());
+    QVERIFY(v.r.adqMorada.isEmpty());
+    QVERIFY(v.r.refsCm.isEmpty());
+    QVERIFY(v.r.segundaVia);
+    QVERIFY(!v.r.anulado);
+    QCOMPARE(v.r.nVia, 1);
+    QCOMPARE(v.mesaNome, QString("Consumidor Final"));
+    QCOMPARE(textoPartes(v.r.pagamentos), QString("cash 5.60 0.00"));
+    QCOMPARE(textoLinhas(v.itens), QString("0||Cafe|2|1.5|23|0, 0||Bolo|1|2.6|13|0"));
+    QCOMPARE(bd.valor("SELECT n_reimp FROM docs WHERE id = ?", {venda.docId}).toInt(), 1);
+    QCOMPARE(bd.valor("SELECT motivo_reimp FROM docs WHERE id = ?", {venda.docId}).toString(),
+             QString("2a via #1 2026-03-09 10:41"));
+
+    const SegundaVia outra = reimprimir(bd, venda.docId);
+    QVERIFY(outra.r.ok);
+    QCOMPARE(outra.r.nVia, 2);
+    QCOMPARE(bd.valor("SELECT n_reimp FROM docs WHERE id = ?", {venda.docId}).toInt(), 2);
+    QVERIFY(bd.valor("SELECT motivo_reimp FROM docs WHERE id = ?", {venda.docId}).toString().startsWith("2a via #2 "));
+}
+
+void TesteReimpressao::partesDePagamento_data()
+{
+    QTest::addColumn<QList<PagamentoParcela>>("pagamentos");
+    QTest::addColumn<QStringList>("depois");   // statements on the stored document, bound to its id
+    QTest::addColumn<QString>("esperado");
+
+    const QString semLinhas = "DELETE FROM doc_pagamentos WHERE doc_id = ?";
+    const QString metodoNulo = "UPDATE docs SET num_form_pag = NULL WHERE id = ?";
+    QTest::newRow("dinheiro e cartão pela ordem guardada")
+        << QList<PagamentoParcela>{parte("cash", 2.00, 5.00), parte("mb", 1.00)} << QStringList()
+        << "cash 2.00 0.00, mb 1.00 0.00";
+    QTest::newRow("sem linhas de pagamento, método único 3")
+        << QList<PagamentoParcela>{parte("mbway", 3.00)} << QStringList{semLinhas} << "mbway 3.00 0.00";
+    QTest::newRow("código guardado desconhecido")
+        << QList<PagamentoParcela>{parte("mbway", 3.00)}
+        << QStringList{"UPDATE doc_pagamentos SET metodo_cod = 7 WHERE doc_id = ?"} << "outros 3.00 0.00";
+    QTest::newRow("sem linhas de pagamento, vários métodos")
+        << QList<PagamentoParcela>{parte("cash", 2.00), parte("mb", 1.00)} << QStringList{semLinhas} << QString();
+    QTest::newRow("sem linhas de pagamento, método nulo")
+        << QList<PagamentoParcela>{parte("cash", 3.00)} << QStringList{semLinhas, metodoNulo} << QString();
+}
+
+void TesteReimpressao::partesDePagamento()
+{
+    QFETCH(QList<PagamentoParcela>, pagamentos);
+    QFETCH(QStringList, depois);
+    QFETCH(QString, esperado);
+
+    BdTeste bd;
+    abrirCaixa(bd);
+    const VendaResult venda = vender(bd, MOMENTO_VENDA, {linha("Cafe", 2, 1.50)}, pagamentos);
+    for (const QString &instrucao : depois)
+        bd.exec(instrucao, {venda.docId});
+
+    const SegundaVia v = reimprimir(bd, venda.docId);
+    QVERIFY(v.r.ok);
+    QCOMPARE(textoPartes(v.r.pagamentos), esperado);
+    QCOMPARE(v.r.troco, 0.0);
+}
+
+void TesteReimpressao::rotulo_data()
+{
+    QTest::addColumn<QString>("nomeCf");
+    QTest::addColumn<QString>("guardado");   // nome_cf rewritten after the sale, when set
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("consumidor final por omissão") << QString() << QString() << "Consumidor Final";
+    QTest::newRow("nome do cliente") << "Ana Sousa" << QString() << "Ana Sousa";
+    QTest::newRow("nome vazio mostra um travessão") << QString() << "" << "—";
+}
+
+void TesteReimpressao::rotulo()
+{
+    QFETCH(QString, nomeCf);
+    QFETCH(QString, guardado);
+    QFETCH(QString, esperado);
+
+    BdTeste bd;
+    abrirCaixa(bd);
+    const VendaResult venda = vender(bd, MOMENTO_VENDA, {linha("Cafe", 1, 1.50)}, {parte("cash", 1.50)}, 7, nomeCf);
+    if (!guardado.isNull())
+        bd.exec("UPDATE docs SET nome_cf = ? WHERE id = ?", {guardado, venda.docId});
+
+    const SegundaVia v = reimprimir(bd, venda.docId);
+    QVERIFY(v.r.ok);
+    QCOMPARE(v.mesaNome, esperado);
+    QVERIFY(v.r.adqNome.isEmpty());
+}
+
+// A copy of a voided document must not pass for a valid receipt.
+void TesteReimpressao::documentoAnuladoMarcadoEContado()
+{
+    BdTeste bd;
+    abrirCaixa(bd);
+    const VendaResult venda = vender(bd, MOMENTO_VENDA, {linha("Cafe", 1, 1.50)}, {parte("cash", 1.50)});
+    bd.exec("UPDATE docs SET anulado = 1 WHERE id = ?", {venda.docId});
+
+    const SegundaVia v = reimprimir(bd, venda.docId);
+    QVERIFY(v.r.ok);
+    QVERIFY(v.r.anulado);
+    QCOMPARE(v.r.nVia, 1);
+    QCOMPARE(bd.valor("SELECT n_reimp FROM docs WHERE id = ?", {venda.docId}).toInt(), 1);
+}
+
+void TesteReimpressao::linhasPelaOrdemGuardadaSemJuntar()
+{
+    BdTeste bd;
+    abrirCaixa(bd);
+    const VendaResult venda = vender(bd, MOMENTO_VENDA,
+                                     {linha("Cafe", 1, 1.50, 23, 4), linha("Agua", 1, 1.00, 6, 9),
+                                      linha("Cafe", 2, 1.20, 23, 4)},
+                                     {parte("mb", 4.90)});
+    // Stored order is linha_f, not insertion order.
+    bd.exec("UPDATE doc_linhas SET linha_f = 1 WHERE doc_id = ? AND designacao = 'Agua'", {venda.docId});
+
+    const SegundaVia v = reimprimir(bd, venda.docId);
+    QVERIFY(v.r.ok);
+    QCOMPARE(textoLinhas(v.itens), QString("0||Agua|1|1|6|0, 0||Cafe|1|1.5|23|0, 0||Cafe|2|1.2|23|0"));
+}
+
+void TesteReimpressao::recusasNaoEscrevemNada_data()
+{
+    QTest::addColumn<int>("docId");
+    QTest::addColumn<QString>("chaveErro");
+    QTest::newRow("id 0") << 0 << "erro.documento_invalido";
+    QTest::newRow("id negativo") << -4 << "erro.documento_invalido";
+    QTest::newRow("id que não existe") << 999 << "erro.documento_nao_encontrado";
+}
+
+void TesteReimpressao::recusasNaoEscrevemNada()
+{
+    QFETCH(int, docId);
+    QFETCH(QString, chaveErro);
+
+    BdTeste bd;
+    abrirCaixa(bd);
+    vender(bd, MOMENTO_VENDA, {linha("Cafe", 1, 1.50)}, {parte("cash", 1.50)});
+    const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
+
+    const SegundaVia v = reimprimir(bd, docId);
+    QVERIFY(!v.r.ok);
+    QCOMPARE(v.erro, t(chaveErro));
+    QCOMPARE(v.r.erro, t(chaveErro));
+    QVERIFY(v.itens.isEmpty());
+    QVERIFY(v.mesaNome.isEmpty());
+    QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+    QCOMPARE(bd.valor("SELECT sum(n_reimp) || '|' || count(motivo_reimp) FROM docs").toString(), QString("0|0"));
+}
+
+void TesteReimpressao::colunaAcrescentadaSoQuandoFalta_data()
+{
+    QTest::addColumn<bool>("semColuna");
+    QTest::addColumn<int>("alteracoes");
+    QTest::newRow("coluna presente: nada a acrescentar") << false << 0;
+    QTest::newRow("loja antiga sem a coluna") << true << 1;
+}
+
+void TesteReimpressao::colunaAcrescentadaSoQuandoFalta()
+{
+    QFETCH(bool, semColuna);
+    QFETCH(int, alteracoes);
+
+    RegistoErrosSqlite erros;
+    BdTeste bd;
+    abrirCaixa(bd);
+    const VendaResult venda = vender(bd, MOMENTO_VENDA, {linha("Cafe", 1, 1.50)}, {parte("cash", 1.50)});
+    if (semColuna)
+        bd.exec("ALTER TABLE docs DROP COLUMN n_reimp");
+    const int antes = bd.valor("SELECT count(*) FROM pragma_table_info('docs')").toInt();
+
+    const SegundaVia v = reimprimir(bd, venda.docId);
+    QVERIFY(v.r.ok);
+    QCOMPARE(v.r.nVia, 1);
+    QCOMPARE(bd.valor("SELECT n_reimp FROM docs WHERE id = ?", {venda.docId}).toInt(), 1);
+    QCOMPARE(bd.valor("SELECT count(*) FROM pragma_table_info('docs')").toInt(), antes + alteracoes);
+    // An ALTER on a column already there fails before it runs: only the
+    // library's error log sees it.
+    QCOMPARE(erros.com("duplicate column").size(), 0);
+    QCOMPARE(reimprimir(bd, venda.docId).r.nVia, 2);
+    QCOMPARE(erros.com("duplicate column").size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TesteReimpressao)
+#include "tst_Reimpressao.moc"
