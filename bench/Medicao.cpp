@@ -31,7 +31,7 @@ double Medicao::p95() const
 QString Medicao::linha() const
 {
     return QStringLiteral("%1  median %2 ms  p95 %3 ms  (%4 calls)")
-        .arg(m_nome, -52)
+        .arg(m_nome, -60)
         .arg(mediana(), 9, 'f', 3)
         .arg(p95(), 9, 'f', 3)
         .arg(vezes());
@@ -47,7 +47,7 @@ QString veredicto(bool cumprido)
 QString linhaRacio(const QString &nome, double racio, double alvo)
 {
     return QStringLiteral("%1  %2  (target <= %3: %4)")
-        .arg(nome, -52)
+        .arg(nome, -60)
         .arg(racio, 6, 'f', 2)
         .arg(alvo, 0, 'f', 1)
         .arg(veredicto(racio <= alvo));
@@ -56,7 +56,7 @@ QString linhaRacio(const QString &nome, double racio, double alvo)
 QString linhaAlvo(const Medicao &m, double alvoMs)
 {
     return QStringLiteral("%1  median %2 ms  (target < %3 ms: %4)")
-        .arg(m.nome(), -52)
+        .arg(m.nome(), -60)
         .arg(m.mediana(), 9, 'f', 3)
         .arg(alvoMs, 0, 'f', 0)
         .arg(veredicto(m.mediana() < alvoMs));

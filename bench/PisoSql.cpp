@@ -90,6 +90,11 @@ bool PisoSql::escrever(const QString &serie, const QString &data, const QString 
 
     if (!executar(m_db, QStringLiteral("BEGIN IMMEDIATE"), erro))
         return false;
+    if (!preparar(erro)) {
+        QString ignorar;
+        executar(m_db, QStringLiteral("ROLLBACK"), ignorar);
+        return false;
+    }
     QVariantList valores{1, 1, numero, data, hora, data, data, operador, QStringLiteral("Consumidor Final"),
                          QStringLiteral("999999990"), QString(), QString(), QString(), 2, pagamento,
                          fis_arredondarCent(liquido), fis_arredondarCent(liquido), fis_arredondarCent(imposto), total};

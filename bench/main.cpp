@@ -194,35 +194,46 @@ struct Vendas
     Medicao piso;
 };
 
+// The accounts the timed sales pay, opened beforehand in one transaction so
+// that nothing else touches the disk between the timed writes.
+QList<int> abrirContas(DatabaseManager &dbm, int quantas)
+{
+    QSqlQuery q(dbm.ligacao());
+    q.exec(QStringLiteral("BEGIN"));
+    QList<int> contas;
+    for (int i = 0; i < quantas; ++i)
+        contas << dbm.abrirConta(1 + i % Catalogo::MESAS, OPERADOR, QString());
+    if (!q.exec(QStringLiteral("COMMIT")) || contas.contains(-1))
+        falhar(QStringLiteral("cannot open the accounts: ") + dbm.ultimoErro());
+    return contas;
+}
+
 // The writer and its floor take turns, so both meet the same cache and the
 // same write-ahead log.
 Vendas medirVendas(DatabaseManager &dbm, const QString &onde, int vezes)
 {
     const QList<ItemComanda> itens = Catalogo::vendaTipica();
     const QList<PagamentoParcela> pagamento = Catalogo::pagamentoVendaTipica();
-    PisoSql piso(dbm.ligacao());
-    QString erro;
-    if (!piso.preparar(erro))
-        falhar(erro);
     const QDateTime agora = Relogio::agora();
     const QString serie = dbm.docSerieAtual(1, agora.date());
     const QString data = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
+    const QList<int> contas = abrirContas(dbm, 2 * (AQUECIMENTO + vezes));
 
     Vendas v{Medicao(QStringLiteral("registarVendaReal, ") + onde),
-             Medicao(QStringLiteral("floor: same rows by plain SQL, ") + onde)};
+             Medicao(QStringLiteral("floor (same rows, plain SQL), ") + onde)};
     for (int i = 0; i < AQUECIMENTO + vezes; ++i) {
         const bool conta = i >= AQUECIMENTO;
-        const int mesa = 1 + i % Catalogo::MESAS;
-        const int contaVenda = dbm.abrirConta(mesa, OPERADOR, QString());
         VendaResult r;
-        auto vender = [&] { r = dbm.registarVendaReal(contaVenda, itens, pagamento, OPERADOR, {}, {}, {}, {}, {}, {}); };
+        auto vender = [&] {
+            r = dbm.registarVendaReal(contas.at(2 * i), itens, pagamento, OPERADOR, {}, {}, {}, {}, {}, {});
+        };
         conta ? v.venda.cronometrar(vender) : vender();
         if (!r.ok)
             falhar(QStringLiteral("sale refused: ") + r.erro);
-        const int contaPiso = dbm.abrirConta(mesa, OPERADOR, QString());
         auto escreverPiso = [&] {
-            if (!piso.escrever(serie, data, hora, r.numero + 1, contaPiso, erro))
+            QString erro;
+            if (!PisoSql(dbm.ligacao()).escrever(serie, data, hora, r.numero + 1, contas.at(2 * i + 1), erro))
                 falhar(QStringLiteral("floor failed: ") + erro);
         };
         conta ? v.piso.cronometrar(escreverPiso) : escreverPiso();
@@ -248,18 +259,22 @@ void perfilarTudo(DatabaseManager &dbm, int sessao)
         dbm.registarVendaReal(conta, Catalogo::vendaTipica(), Catalogo::pagamentoVendaTipica(), OPERADOR, {}, {}, {},
                               {}, {}, {});
     });
-    PisoSql piso(dbm.ligacao());
-    QString erro;
     const int contaPiso = dbm.abrirConta(1, OPERADOR, QString());
     const QDateTime agora = Relogio::agora();
     perfilar(dbm, QStringLiteral("floor"), [&] {
-        if (!piso.preparar(erro) || !piso.escrever(dbm.docSerieAtual(1, agora.date()), agora.date().toString(Qt::ISODate),
-                                                   agora.time().toString(Qt::ISODate), 999999, contaPiso, erro))
+        QString erro;
+        if (!PisoSql(dbm.ligacao()).escrever(dbm.docSerieAtual(1, agora.date()), agora.date().toString(Qt::ISODate),
+                                             agora.time().toString(Qt::ISODate), 999999, contaPiso, erro))
             falhar(erro);
     });
     perfilar(dbm, QStringLiteral("mesas"), [&] { dbm.mesas(); });
     perfilar(dbm, QStringLiteral("caixaEstado"), [&] { dbm.caixaEstado(1); });
     perfilar(dbm, QStringLiteral("caixaResumoFecho"), [&] { dbm.caixaResumoFecho(sessao, 1); });
+    const QDate hoje = Relogio::agora().date();
+    perfilar(dbm, QStringLiteral("relatorioVendasQml"), [&] {
+        dbm.relatorioVendasQml(QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate),
+                               QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate));
+    });
 }
 
 int sessaoAberta(DatabaseManager &dbm)
@@ -270,18 +285,28 @@ int sessaoAberta(DatabaseManager &dbm)
     return sessao;
 }
 
-Vendas medirBaseVazia(const QString &pasta, int vezes, Medicao &arranque)
+struct BaseVazia
 {
-    arranque = medirArranque(QStringLiteral("start-up, new database (provisioned)"), 10, [&](int i) {
-        return pasta + QStringLiteral("/nova-%1.sqlite").arg(i);
-    });
+    Medicao arranque{QStringLiteral("start-up, new database (provisioned)")};
+    Vendas vendas;
+    Vendas semEsperaDisco;     // the work of each, without the disk's wait
+};
+
+BaseVazia medirBaseVazia(const QString &pasta, int vezes)
+{
+    BaseVazia r{medirArranque(QStringLiteral("start-up, new database (provisioned)"), 10,
+                              [&](int i) { return pasta + QStringLiteral("/nova-%1.sqlite").arg(i); }),
+                {Medicao({}), Medicao({})}, {Medicao({}), Medicao({})}};
     auto dbm = ligar(pasta + QStringLiteral("/vazia.sqlite"));
     QString erro;
     QSqlQuery q(dbm->ligacao());
     if (!q.exec(QStringLiteral("BEGIN")) || !Catalogo::criar(dbm->ligacao(), erro) || !q.exec(QStringLiteral("COMMIT"))
         || !dbm->caixaAbrir(OPERADOR, 100.0, erro, 1))
         falhar(QStringLiteral("empty database: ") + erro);
-    return medirVendas(*dbm, QStringLiteral("empty database"), vezes);
+    r.vendas = medirVendas(*dbm, QStringLiteral("empty database"), vezes);
+    q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    r.semEsperaDisco = medirVendas(*dbm, QStringLiteral("empty database, synchronous=OFF"), vezes);
+    return r;
 }
 } // namespace
 
@@ -314,8 +339,8 @@ int main(int argc, char *argv[])
     escrever(QStringLiteral("Clock fixed at %1 20:00:00; %2 timed calls per figure.\n")
                  .arg(hoje.toString(QStringLiteral("yyyy-MM-dd"))).arg(o.repeticoes));
 
-    Medicao arranqueNova(QString{});
-    const Vendas vazia = medirBaseVazia(pasta.path(), o.repeticoes, arranqueNova);
+    const BaseVazia baseVazia = medirBaseVazia(pasta.path(), o.repeticoes);
+    const Vendas &vazia = baseVazia.vendas;
 
     const Medicao arranqueGrande = medirArranque(QStringLiteral("start-up, large database (open + migrated)"), 20,
                                                  [&](int) { return grande; });
@@ -327,12 +352,20 @@ int main(int argc, char *argv[])
                                 [&] { dbm->caixaEstado(1); });
     const Medicao resumo = medir(QStringLiteral("caixaResumoFecho(): today's session"), o.repeticoes,
                                  [&] { dbm->caixaResumoFecho(sessao, 1); });
+    const QString mesDe = QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate);
+    const QString mesAte = QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate);
+    const int vezesRelatorio = qMax(1, o.repeticoes / 10);
+    const Medicao relatorio = medir(QStringLiteral("relatorioVendasQml(): this month"), vezesRelatorio,
+                                    [&] { dbm->relatorioVendasQml(mesDe, mesAte); });
+    const Medicao relatorioDiario = medir(QStringLiteral("relatorioVendasDiarioQml(): this month, per day"),
+                                          vezesRelatorio, [&] { dbm->relatorioVendasDiarioQml(mesDe, mesAte); });
     const Vendas cheia = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
     if (o.perfil)
         perfilarTudo(*dbm, sessao);
 
     for (const Medicao *m : std::initializer_list<const Medicao *>{&vazia.venda, &vazia.piso, &cheia.venda, &cheia.piso, &mapa, &saldo, &resumo,
-                             &arranqueGrande, &arranqueNova})
+                             &relatorio, &relatorioDiario, &arranqueGrande, &baseVazia.arranque,
+                             &baseVazia.semEsperaDisco.venda, &baseVazia.semEsperaDisco.piso})
         escrever(m->linha());
     escrever(QString());
     escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"),
@@ -341,7 +374,11 @@ int main(int argc, char *argv[])
                         cheia.venda.mediana() / cheia.piso.mediana(), ALVO_RACIO_PISO));
     escrever(linhaRacio(QStringLiteral("ratio sale/floor, empty database"),
                         vazia.venda.mediana() / vazia.piso.mediana(), ALVO_RACIO_PISO));
+    escrever(QStringLiteral("%1  %2  (the work alone; the disk's wait is what the program pays)")
+                 .arg(QStringLiteral("ratio sale/floor, synchronous=OFF"), -60)
+                 .arg(baseVazia.semEsperaDisco.venda.mediana() / baseVazia.semEsperaDisco.piso.mediana(), 6, 'f', 2));
     for (const Medicao *m : std::initializer_list<const Medicao *>{&mapa, &saldo, &resumo})
         escrever(linhaAlvo(*m, ALVO_LEITURA_MS));
+    escrever(linhaAlvo(relatorio, ALVO_RELATORIO_MS));
     return 0;
 }
