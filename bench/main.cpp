@@ -5,7 +5,6 @@
 
 #include "Catalogo.h"
 #include "DatabaseManager.h"
-#include "FiscalManager.h"
 #include "GeradorHistorico.h"
 #include "Medicao.h"
 #include "Perfil.h"
@@ -21,8 +20,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -55,9 +52,14 @@ void escrever(const QString &linha)
     saida() << linha << Qt::endl;
 }
 
+// The work folder holds a copy of the whole history: it goes on any exit.
+QTemporaryDir *g_pastaTrabalho = nullptr;
+
 [[noreturn]] void falhar(const QString &motivo)
 {
     QTextStream(stderr) << "velmorante-bench: " << motivo << Qt::endl;
+    if (g_pastaTrabalho)
+        g_pastaTrabalho->remove();
     std::exit(2);
 }
 
@@ -221,7 +223,7 @@ Vendas medirVendas(DatabaseManager &dbm, const QString &onde, int vezes)
     const QList<int> contas = abrirContas(dbm, 2 * (AQUECIMENTO + vezes));
 
     Vendas v{Medicao(QStringLiteral("registarVendaReal, ") + onde),
-             Medicao(QStringLiteral("floor (same rows, plain SQL), ") + onde)};
+             Medicao(QStringLiteral("floor (plain SQL), ") + onde)};
     for (int i = 0; i < AQUECIMENTO + vezes; ++i) {
         const bool conta = i >= AQUECIMENTO;
         VendaResult r;
@@ -287,7 +289,7 @@ int sessaoAberta(DatabaseManager &dbm)
 
 struct BaseVazia
 {
-    Medicao arranque{QStringLiteral("start-up, new database (provisioned)")};
+    Medicao arranque;
     Vendas vendas;
     Vendas semEsperaDisco;     // the work of each, without the disk's wait
 };
@@ -308,6 +310,83 @@ BaseVazia medirBaseVazia(const QString &pasta, int vezes)
     r.semEsperaDisco = medirVendas(*dbm, QStringLiteral("empty database, synchronous=OFF"), vezes);
     return r;
 }
+
+struct BaseGrande
+{
+    Medicao arranque;
+    Medicao mapa;
+    Medicao saldo;
+    Medicao resumo;
+    Medicao relatorio;
+    Medicao relatorioDiario;
+    Vendas vendas;
+};
+
+// The reads first, on today's session as the history left it; then the sales.
+BaseGrande medirBaseGrande(const QString &caminho, const QDate &hoje, const Opcoes &o)
+{
+    Medicao arranque = medirArranque(QStringLiteral("start-up, large database (open + migrated)"), 20,
+                                     [&](int) { return caminho; });
+    auto dbm = ligar(caminho);
+    const int sessao = sessaoAberta(*dbm);
+    const QString mesDe = QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate);
+    const QString mesAte = QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate);
+    const int vezesRelatorio = qMax(1, o.repeticoes / 10);
+    BaseGrande r{
+        arranque,
+        medir(QStringLiteral("mesas(): 100 tables, 50 open accounts"), o.repeticoes, [&] { dbm->mesas(); }),
+        medir(QStringLiteral("caixaEstado(): expected cash balance"), o.repeticoes, [&] { dbm->caixaEstado(1); }),
+        medir(QStringLiteral("caixaResumoFecho(): today's session"), o.repeticoes,
+              [&] { dbm->caixaResumoFecho(sessao, 1); }),
+        medir(QStringLiteral("relatorioVendasQml(): this month"), vezesRelatorio,
+              [&] { dbm->relatorioVendasQml(mesDe, mesAte); }),
+        medir(QStringLiteral("relatorioVendasDiarioQml(): this month, per day"), vezesRelatorio,
+              [&] { dbm->relatorioVendasDiarioQml(mesDe, mesAte); }),
+        {Medicao({}), Medicao({})}};
+    r.vendas = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
+    if (o.perfil)
+        perfilarTudo(*dbm, sessao);
+    return r;
+}
+
+void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
+{
+    for (const Medicao *m : std::initializer_list<const Medicao *>{
+             &vazia.vendas.venda, &vazia.vendas.piso, &grande.vendas.venda, &grande.vendas.piso, &grande.mapa,
+             &grande.saldo, &grande.resumo, &grande.relatorio, &grande.relatorioDiario, &grande.arranque,
+             &vazia.arranque, &vazia.semEsperaDisco.venda, &vazia.semEsperaDisco.piso})
+        escrever(m->linha());
+    escrever(QString());
+    escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"),
+                        grande.vendas.venda.mediana() / vazia.vendas.venda.mediana(), ALVO_RACIO_HISTORIA));
+    escrever(linhaRacio(QStringLiteral("ratio sale/floor, large database"),
+                        grande.vendas.venda.mediana() / grande.vendas.piso.mediana(), ALVO_RACIO_PISO));
+    escrever(linhaRacio(QStringLiteral("ratio sale/floor, empty database"),
+                        vazia.vendas.venda.mediana() / vazia.vendas.piso.mediana(), ALVO_RACIO_PISO));
+    escrever(QStringLiteral("%1  %2  (the work alone; the disk's wait is what the program pays)")
+                 .arg(QStringLiteral("ratio sale/floor, synchronous=OFF"), -60)
+                 .arg(vazia.semEsperaDisco.venda.mediana() / vazia.semEsperaDisco.piso.mediana(), 6, 'f', 2));
+    for (const Medicao *m : std::initializer_list<const Medicao *>{&grande.mapa, &grande.saldo, &grande.resumo})
+        escrever(linhaAlvo(*m, ALVO_LEITURA_MS));
+    escrever(linhaAlvo(grande.relatorio, ALVO_RELATORIO_MS));
+}
+
+// A copy of the cache to work on, brought up to the current schema first (a
+// migration added since the cache was made runs once, on the cache), and the
+// day its history stands on.
+QString copiarCache(const QString &cache, const QTemporaryDir &pasta, QDate &hoje)
+{
+    ligar(cache);
+    const QString copia = pasta.filePath(QStringLiteral("loja.sqlite"));
+    if (!QFile::copy(cache, copia))
+        falhar(QStringLiteral("cannot copy the cache"));
+    auto dbm = ligar(copia);
+    hoje = GeradorHistorico::diaDeReferencia(dbm->ligacao());
+    if (!hoje.isValid())
+        falhar(QStringLiteral("the cache has no open cash session; run with --regenerar"));
+    descreverHistoria(*dbm, copia);
+    return copia;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -321,64 +400,17 @@ int main(int argc, char *argv[])
     QTemporaryDir pasta(QFileInfo(o.cache).absolutePath() + QStringLiteral("/trabalho-XXXXXX"));
     if (!pasta.isValid())
         falhar(QStringLiteral("cannot create a work folder beside the cache"));
-    const QString grande = pasta.filePath(QStringLiteral("loja.sqlite"));
-    ligar(o.cache); // a migration added since the cache was made runs once, here
-    if (!QFile::copy(o.cache, grande))
-        falhar(QStringLiteral("cannot copy the cache"));
-
-    // The clock stands at 20:00 on the history's last day, whenever the run.
+    g_pastaTrabalho = &pasta;
     QDate hoje;
-    {
-        auto dbm = ligar(grande);
-        hoje = GeradorHistorico::diaDeReferencia(dbm->ligacao());
-        descreverHistoria(*dbm, grande);
-    }
-    if (!hoje.isValid())
-        falhar(QStringLiteral("the cache has no open cash session; run with --regenerar"));
+    const QString grande = copiarCache(o.cache, pasta, hoje);
+    // The clock stands at 20:00 on the history's last day, whenever the run.
     Relogio::fixar(QDateTime(hoje, QTime(20, 0)));
     escrever(QStringLiteral("Clock fixed at %1 20:00:00; %2 timed calls per figure.\n")
-                 .arg(hoje.toString(QStringLiteral("yyyy-MM-dd"))).arg(o.repeticoes));
+                 .arg(hoje.toString(Qt::ISODate)).arg(o.repeticoes));
 
-    const BaseVazia baseVazia = medirBaseVazia(pasta.path(), o.repeticoes);
-    const Vendas &vazia = baseVazia.vendas;
-
-    const Medicao arranqueGrande = medirArranque(QStringLiteral("start-up, large database (open + migrated)"), 20,
-                                                 [&](int) { return grande; });
-    auto dbm = ligar(grande);
-    const int sessao = sessaoAberta(*dbm);
-    const Medicao mapa = medir(QStringLiteral("mesas(): 100 tables, 50 open accounts"), o.repeticoes,
-                               [&] { dbm->mesas(); });
-    const Medicao saldo = medir(QStringLiteral("caixaEstado(): expected cash balance"), o.repeticoes,
-                                [&] { dbm->caixaEstado(1); });
-    const Medicao resumo = medir(QStringLiteral("caixaResumoFecho(): today's session"), o.repeticoes,
-                                 [&] { dbm->caixaResumoFecho(sessao, 1); });
-    const QString mesDe = QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate);
-    const QString mesAte = QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate);
-    const int vezesRelatorio = qMax(1, o.repeticoes / 10);
-    const Medicao relatorio = medir(QStringLiteral("relatorioVendasQml(): this month"), vezesRelatorio,
-                                    [&] { dbm->relatorioVendasQml(mesDe, mesAte); });
-    const Medicao relatorioDiario = medir(QStringLiteral("relatorioVendasDiarioQml(): this month, per day"),
-                                          vezesRelatorio, [&] { dbm->relatorioVendasDiarioQml(mesDe, mesAte); });
-    const Vendas cheia = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
-    if (o.perfil)
-        perfilarTudo(*dbm, sessao);
-
-    for (const Medicao *m : std::initializer_list<const Medicao *>{&vazia.venda, &vazia.piso, &cheia.venda, &cheia.piso, &mapa, &saldo, &resumo,
-                             &relatorio, &relatorioDiario, &arranqueGrande, &baseVazia.arranque,
-                             &baseVazia.semEsperaDisco.venda, &baseVazia.semEsperaDisco.piso})
-        escrever(m->linha());
-    escrever(QString());
-    escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"),
-                        cheia.venda.mediana() / vazia.venda.mediana(), ALVO_RACIO_HISTORIA));
-    escrever(linhaRacio(QStringLiteral("ratio sale/floor, large database"),
-                        cheia.venda.mediana() / cheia.piso.mediana(), ALVO_RACIO_PISO));
-    escrever(linhaRacio(QStringLiteral("ratio sale/floor, empty database"),
-                        vazia.venda.mediana() / vazia.piso.mediana(), ALVO_RACIO_PISO));
-    escrever(QStringLiteral("%1  %2  (the work alone; the disk's wait is what the program pays)")
-                 .arg(QStringLiteral("ratio sale/floor, synchronous=OFF"), -60)
-                 .arg(baseVazia.semEsperaDisco.venda.mediana() / baseVazia.semEsperaDisco.piso.mediana(), 6, 'f', 2));
-    for (const Medicao *m : std::initializer_list<const Medicao *>{&mapa, &saldo, &resumo})
-        escrever(linhaAlvo(*m, ALVO_LEITURA_MS));
-    escrever(linhaAlvo(relatorio, ALVO_RELATORIO_MS));
+    const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes);
+    const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
+    escreverResultados(vazia, cheia);
+    g_pastaTrabalho = nullptr;
     return 0;
 }
