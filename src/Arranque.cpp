@@ -5,6 +5,7 @@
 #include "Dialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
+#include "SetupWizardDialog.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <memory>
@@ -109,11 +111,32 @@ bool Arranque::abrirBaseDados(DatabaseManager &db)
     return false;
 }
 
+bool Arranque::assistentePendente(DatabaseManager &db)
+{
+    return db.configStr(QStringLiteral("setup_concluido"), QStringLiteral("0")) != QLatin1String("1");
+}
+
+void Arranque::oferecerAssistente(DatabaseManager *db)
+{
+    if (!assistentePendente(*db))
+        return;
+    SetupWizardDialog assistente(db, nullptr);
+    if (Dialogos::executar(assistente) != QDialog::Accepted)
+        return;
+    AppFiscal::init(db);
+    I18n::init(db);
+}
+
 int Arranque::executar(QApplication &app, DatabaseManager *db)
 {
     AppFiscal::init(db);
     I18n::init(db);
+    oferecerAssistente(db);
     auto janela = std::make_unique<MainWindow>(db);
+    // Without a window manager a full-screen request alone leaves the
+    // window at its natural size.
+    if (const QScreen *ecra = QGuiApplication::primaryScreen())
+        janela->setGeometry(ecra->geometry());
     janela->showFullScreen();
     const int codigo = app.exec();
     db->desligar();

@@ -24,6 +24,12 @@ bool moverBaseDadosAntiga(const QString &antiga, const QString &nova);
 // critical box and returns false (the program then exits with code 1).
 bool abrirBaseDados(DatabaseManager &db);
 
+// Whether the first-run wizard is due: the set-up mark is not exactly "1".
+bool assistentePendente(DatabaseManager &db);
+// Runs the first-run wizard when it is due; when it is accepted, reloads the
+// fiscal module and the language it wrote.
+void oferecerAssistente(DatabaseManager *db);
+
 // Second phase: fiscal module, language, first-run wizard, the main window
 // and the event loop. Takes the database object and deletes it on the way
 // out, before the main window, and returns the event loop's exit code.

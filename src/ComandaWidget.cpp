@@ -1,33 +1,1034 @@
 #include "ComandaWidget.h"
 
+#include "AppFiscal.h"
+#include "Arranque.h"
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "EnvioProducao.h"
 #include "I18n.h"
+#include "NumericKeypadDialog.h"
+#include "ReceiptDialog.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+#include <functional>
 
-ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent)
-    : QWidget(parent), db(db)
+const QStringList ComandaWidget::CORES = {
+    QStringLiteral("#e67e22"), QStringLiteral("#27ae60"), QStringLiteral("#2980b9"), QStringLiteral("#8e44ad"),
+    QStringLiteral("#c0392b"), QStringLiteral("#16a085"), QStringLiteral("#d35400"), QStringLiteral("#2c3e50"),
+    QStringLiteral("#f39c12"), QStringLiteral("#1abc9c"), QStringLiteral("#e74c3c"), QStringLiteral("#3498db")};
+
+const QString ComandaWidget::BASE_IMG_PATH = QStringLiteral("C:/xampp/htdocs/pos/");
+
+namespace {
+const int COLUNAS_TILES = 6;
+const char *const COR_ARTIGO_SEM_FAMILIA = "#2d4a6e";
+
+const char *const ESTILO_BOTAO_TRANSPARENTE =
+    "QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
+    "font-size: 13px; min-height: 34px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
+
+const char *const ESTILO_BOTAO_TILE =
+    "QPushButton { background: transparent; border: 2px solid %1; border-radius: %2px; }"
+    "QPushButton:hover { background: rgba(255,255,255,20); border-color: white; }"
+    "QPushButton:pressed { background: rgba(255,255,255,40); }";
+
+// Runs a function when the label is released under a finger or the mouse.
+class LabelClicavel : public QObject
 {
-    auto *layout = new QVBoxLayout(this);
-    lblMesa = new QLabel;
-    lblMesa->setProperty("class", QStringLiteral("titulo"));
-    btnVoltar = new QPushButton;
-    btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
-    connect(btnVoltar, &QPushButton::clicked, this, &ComandaWidget::voltarPedido);
-    layout->addWidget(lblMesa);
-    layout->addStretch();
-    layout->addWidget(btnVoltar);
-    retraduzir();
+public:
+    LabelClicavel(QLabel *label, std::function<void()> acao) : QObject(label), m_acao(std::move(acao))
+    {
+        label->installEventFilter(this);
+        label->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::MouseButtonRelease) {
+            m_acao();
+            return true;
+        }
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    std::function<void()> m_acao;
+};
+
+// Picture names come from the catalogue and the central server: only a plain
+// name that stays inside the pictures folder is ever opened.
+bool nomeImagemDentroDaPasta(const QString &nome)
+{
+    static const QRegularExpression unidade(QStringLiteral("^[A-Za-z]:"));
+    if (nome.isEmpty() || nome.contains(QLatin1Char('\\')) || nome.contains(QStringLiteral("..")))
+        return false;
+    return !QDir::isAbsolutePath(nome) && !unidade.match(nome).hasMatch();
 }
 
-void ComandaWidget::carregarMesa(int, const QString &nome, int, const QString &)
+// The first of the pictures folders that holds a readable picture.
+QPixmap loadTilePixmap(const QString &nome, const QString &pastaBase)
 {
-    mesaNome = nome;
-    lblMesa->setText(mesaNome);
+    if (!nomeImagemDentroDaPasta(nome))
+        return QPixmap();
+    const QStringList caminhos = {pos_pastaDados() + QStringLiteral("/images/") + nome,
+                                  pastaBase + QStringLiteral("images/") + nome, pastaBase + nome};
+    for (const QString &caminho : caminhos) {
+        QPixmap imagem(caminho);
+        if (!imagem.isNull())
+            return imagem;
+    }
+    return QPixmap();
+}
+
+QScrollArea *criarAreaDeslizante(QWidget *conteudo)
+{
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
+    area->setWidget(conteudo);
+    return area;
+}
+
+QGridLayout *criarGrelhaTiles(QWidget *conteudo)
+{
+    auto *grelha = new QGridLayout(conteudo);
+    grelha->setSpacing(8);
+    grelha->setContentsMargins(0, 0, 0, 0);
+    for (int c = 0; c < COLUNAS_TILES; ++c)
+        grelha->setColumnStretch(c, 1);
+    return grelha;
+}
+
+// The tiles stay at the top: the row after the last one takes the spare room.
+void fecharGrelha(QGridLayout *grelha, int nTiles)
+{
+    grelha->setRowStretch(nTiles / COLUNAS_TILES + 1, 1);
+}
+
+QWidget *criarTileBase(int altura, int raio)
+{
+    auto *tile = new QWidget;
+    tile->setObjectName(QStringLiteral("tile"));
+    tile->setFixedHeight(altura);
+    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setAttribute(Qt::WA_StyledBackground);
+    tile->setStyleSheet(QStringLiteral("QWidget#tile { background: #111827; border-radius: %1px; }").arg(raio));
+    auto *camadas = new QStackedLayout(tile);
+    camadas->setStackingMode(QStackedLayout::StackAll);
+    camadas->setContentsMargins(0, 0, 0, 0);
+    return tile;
+}
+
+QPushButton *criarBotaoTile(const QString &cor, int raio)
+{
+    auto *botao = new QPushButton;
+    botao->setStyleSheet(QString::fromLatin1(ESTILO_BOTAO_TILE).arg(cor).arg(raio));
+    botao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return botao;
+}
+
+QPushButton *criarBotaoBarra(const QString &cor)
+{
+    // The style's min-height replaces the widget's minimum once polished, so
+    // the height comes from the room the bar gives, capped at 38.
+    auto *botao = new QPushButton;
+    botao->setFixedHeight(38);
+    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    botao->setStyleSheet(QStringLiteral(
+        "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
+        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
+    return botao;
+}
+
+QString textoImprimirConta()
+{
+    return QStringLiteral("🖨  ") + t(QStringLiteral("comanda.imp_conta_curto"));
+}
+
+QString precoComVirgula(double valor)
+{
+    return QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+bool unidadeMedida(const QString &unidade)
+{
+    const QString u = unidade.trimmed().toLower();
+    return u == QLatin1String("kg") || u == QLatin1String("l") || u == QLatin1String("m");
+}
+
+QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
+{
+    QMap<int, double> soma;
+    for (const ItemComanda &linha : itens)
+        soma[linha.artigoId] += linha.quantidade;
+    return soma;
+}
+}
+
+ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent)
+    : QWidget(parent), db(db), pastaImagensBase(BASE_IMG_PATH)
+{
+    construirUI();
+}
+
+// ---- Layout ----
+
+void ComandaWidget::construirUI()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(construirCabecalho());
+
+    auto *corpo = new QHBoxLayout;
+    corpo->setContentsMargins(0, 0, 0, 0);
+    corpo->setSpacing(0);
+    stackCatalogo = new QStackedWidget(this);
+    paginaFamilias = construirPainelFamilias();
+    stackCatalogo->addWidget(paginaFamilias);
+    stackCatalogo->addWidget(construirPainelArtigos());
+    stackCatalogo->setCurrentIndex(0);
+    corpo->addWidget(stackCatalogo, 3);
+    auto *separador = new QFrame(this);
+    separador->setFrameShape(QFrame::VLine);
+    separador->setFixedWidth(1);
+    separador->setStyleSheet(QStringLiteral("background-color: #374151; border: none;"));
+    corpo->addWidget(separador);
+    corpo->addWidget(construirPainelComanda(), 1);
+    layout->addLayout(corpo, 1);
+
+    layout->addWidget(construirBarraInferior());
+}
+
+QWidget *ComandaWidget::construirCabecalho()
+{
+    auto *cabecalho = new QWidget(this);
+    cabecalho->setFixedHeight(56);
+    cabecalho->setAttribute(Qt::WA_StyledBackground);
+    cabecalho->setStyleSheet(QStringLiteral("background-color: #111827; border-bottom: 1px solid #374151;"));
+    auto *layout = new QHBoxLayout(cabecalho);
+    layout->setContentsMargins(12, 0, 12, 0);
+
+    btnVoltar = new QPushButton(t(QStringLiteral("comanda.voltar")), cabecalho);
+    btnVoltar->setFixedWidth(100);
+    btnVoltar->setStyleSheet(QLatin1String(ESTILO_BOTAO_TRANSPARENTE));
+    connect(btnVoltar, &QPushButton::clicked, this, &ComandaWidget::tentarVoltar);
+    layout->addWidget(btnVoltar);
+    layout->addSpacing(16);
+
+    lblMesaCabecalho = new QLabel(t(QStringLiteral("comanda.mesa_default")), cabecalho);
+    lblMesaCabecalho->setStyleSheet(QStringLiteral(
+        "font-size: 18px; font-weight: bold; color: #e94560; background: transparent; border: none;"));
+    layout->addWidget(lblMesaCabecalho);
+    layout->addStretch();
+    return cabecalho;
+}
+
+QWidget *ComandaWidget::construirBarraInferior()
+{
+    auto *barra = new QWidget(this);
+    barra->setFixedHeight(52);
+    barra->setAttribute(Qt::WA_StyledBackground);
+    barra->setStyleSheet(QStringLiteral("background-color: #0d1117; border-top: 1px solid #374151;"));
+    auto *layout = new QHBoxLayout(barra);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(6);
+
+    btnGestao = criarBotaoBarra(QStringLiteral("#1f2937"));
+    btnGestao->setText(t(QStringLiteral("nav.gestao")));
+    connect(btnGestao, &QPushButton::clicked, this, &ComandaWidget::irGestao);
+    btnMesas = criarBotaoBarra(QStringLiteral("#1f2937"));
+    btnMesas->setText(t(QStringLiteral("nav.mesas")));
+    connect(btnMesas, &QPushButton::clicked, this, &ComandaWidget::tentarVoltar);
+    btnComentario = criarBotaoBarra(QStringLiteral("#1f2937"));
+    btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
+    connect(btnComentario, &QPushButton::clicked, this, &ComandaWidget::acaoComentario);
+
+    layout->addWidget(btnGestao);
+    layout->addWidget(btnMesas);
+    layout->addStretch();
+    layout->addWidget(btnComentario);
+    return barra;
+}
+
+QWidget *ComandaWidget::construirPainelFamilias()
+{
+    auto *pagina = new QWidget;
+    pagina->setAttribute(Qt::WA_StyledBackground);
+    pagina->setStyleSheet(QStringLiteral("background-color: #111827;"));
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    lblFamiliasTitulo = new QLabel(t(QStringLiteral("familias.titulo")), pagina);
+    lblFamiliasTitulo->setStyleSheet(
+        QStringLiteral("font-size: 14px; font-weight: bold; color: #6b7280; letter-spacing: 1px;"));
+    layout->addWidget(lblFamiliasTitulo);
+
+    auto *conteudo = new QWidget;
+    QGridLayout *grelha = criarGrelhaTiles(conteudo);
+    layout->addWidget(criarAreaDeslizante(conteudo), 1);
+
+    const QVariantList familias = db ? db->familias() : QVariantList();
+    int nTiles = 0;
+    for (int p = 0; p < familias.size(); ++p) {
+        const QVariantMap familia = familias.at(p).toMap();
+        const int id = familia.value(QStringLiteral("id")).toInt();
+        int nArtigos = 0;
+        for (const Artigo &artigo : std::as_const(artigos))
+            nArtigos += artigo.familiaId == id ? 1 : 0;
+        if (nArtigos == 0)
+            continue;
+        QString cor = familia.value(QStringLiteral("cor_hex")).toString();
+        if (cor.isEmpty())
+            cor = CORES.at(p % CORES.size());
+        grelha->addWidget(criarTileFamilia(id, familia.value(QStringLiteral("nome")).toString(), nArtigos, cor,
+                                           familia.value(QStringLiteral("img")).toString()),
+                          nTiles / COLUNAS_TILES, nTiles % COLUNAS_TILES);
+        ++nTiles;
+    }
+    fecharGrelha(grelha, nTiles);
+    return pagina;
+}
+
+QWidget *ComandaWidget::construirPainelArtigos()
+{
+    auto *pagina = new QWidget;
+    pagina->setAttribute(Qt::WA_StyledBackground);
+    pagina->setStyleSheet(QStringLiteral("background-color: #111827;"));
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(10);
+
+    auto *topo = new QHBoxLayout;
+    btnVoltarFamilias = new QPushButton(t(QStringLiteral("familias.voltar")), pagina);
+    btnVoltarFamilias->setFixedWidth(110);
+    btnVoltarFamilias->setStyleSheet(QString::fromLatin1(ESTILO_BOTAO_TRANSPARENTE)
+                                         .replace(QStringLiteral("min-height: 34px"), QStringLiteral("min-height: 32px")));
+    connect(btnVoltarFamilias, &QPushButton::clicked, this, &ComandaWidget::mostrarFamilias);
+    topo->addWidget(btnVoltarFamilias);
+    topo->addSpacing(12);
+    lblFamiliaTitulo = new QLabel(pagina);
+    lblFamiliaTitulo->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #f9fafb;"));
+    topo->addWidget(lblFamiliaTitulo);
+    topo->addStretch();
+    layout->addLayout(topo);
+
+    auto *conteudo = new QWidget;
+    grelhaArtigos = criarGrelhaTiles(conteudo);
+    layout->addWidget(criarAreaDeslizante(conteudo), 1);
+    return pagina;
+}
+
+QWidget *ComandaWidget::construirPainelComanda()
+{
+    auto *painel = new QWidget(this);
+    painel->setAttribute(Qt::WA_StyledBackground);
+    painel->setStyleSheet(QStringLiteral("background-color: #1f2937;"));
+    painel->setMinimumWidth(300);
+    painel->setMaximumWidth(380);
+    auto *exterior = new QVBoxLayout(painel);
+    exterior->setContentsMargins(0, 0, 0, 0);
+
+    auto *conteudo = new QWidget;
+    auto *layout = new QVBoxLayout(conteudo);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    auto *area = criarAreaDeslizante(conteudo);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    exterior->addWidget(area);
+
+    layout->addWidget(construirCartaoInfo());
+
+    listaComanda = new QListWidget(conteudo);
+    listaComanda->setMinimumHeight(140);
+    listaComanda->setStyleSheet(QStringLiteral(
+        "QListWidget { background: #111827; border: 1px solid #374151; border-radius: 8px; color: #f9fafb; "
+        "font-size: 13px; }"
+        "QListWidget::item { padding: 0px; border-bottom: 1px solid #1f2937; }"
+        "QListWidget::item:selected { background: #374151; color: white; }"
+        "QListWidget::item:hover { background: #2d3748; }"));
+    layout->addWidget(listaComanda, 1);
+
+    auto *linha = new QFrame(conteudo);
+    linha->setFrameShape(QFrame::HLine);
+    linha->setFixedHeight(1);
+    linha->setStyleSheet(QStringLiteral("background-color: #374151; border: none;"));
+    layout->addWidget(linha);
+
+    auto *totalLinha = new QHBoxLayout;
+    lblTotalCaption = new QLabel(t(QStringLiteral("comanda.total")), conteudo);
+    lblTotalCaption->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #f9fafb;"));
+    lblTotal = new QLabel(AppFiscal::moeda() + QStringLiteral("0,00"), conteudo);
+    lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTotal->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: #f59e0b;"));
+    totalLinha->addWidget(lblTotalCaption);
+    totalLinha->addWidget(lblTotal, 1);
+    layout->addLayout(totalLinha);
+
+    layout->addWidget(construirBotoesComanda());
+    return painel;
+}
+
+QWidget *ComandaWidget::construirCartaoInfo()
+{
+    auto *cartao = new QWidget;
+    cartao->setObjectName(QStringLiteral("cartaoInfo"));
+    cartao->setAttribute(Qt::WA_StyledBackground);
+    cartao->setStyleSheet(QStringLiteral(
+        "QWidget#cartaoInfo { background: #111827; border-radius: 6px; border: 1px solid #374151; }"));
+    auto *layout = new QVBoxLayout(cartao);
+    layout->setContentsMargins(10, 8, 10, 6);
+    layout->setSpacing(2);
+
+    const QString estiloLegenda = QStringLiteral(
+        "font-size: 11px; color: #6b7280; font-weight: bold; background: transparent; border: none;");
+    auto *legendas = new QHBoxLayout;
+    lblMesaCaption = new QLabel(t(QStringLiteral("comanda.mesa_label")), cartao);
+    lblMesaCaption->setStyleSheet(estiloLegenda);
+    lblOperadorCaption = new QLabel(t(QStringLiteral("comanda.operador_label")), cartao);
+    lblOperadorCaption->setStyleSheet(estiloLegenda);
+    lblOperadorCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    legendas->addWidget(lblMesaCaption);
+    legendas->addStretch();
+    legendas->addWidget(lblOperadorCaption);
+    layout->addLayout(legendas);
+
+    auto *nomes = new QHBoxLayout;
+    lblMesaInfo = new QLabel(QStringLiteral("—"), cartao);
+    lblMesaInfo->setStyleSheet(QStringLiteral(
+        "font-size: 15px; font-weight: bold; color: #f9fafb; background: transparent; border: none;"));
+    lblOperadorInfo = new QLabel(QStringLiteral("—"), cartao);
+    lblOperadorInfo->setStyleSheet(
+        QStringLiteral("font-size: 13px; color: #d1d5db; background: transparent; border: none;"));
+    lblOperadorInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    nomes->addWidget(lblMesaInfo);
+    nomes->addStretch();
+    nomes->addWidget(lblOperadorInfo);
+    layout->addLayout(nomes);
+    return cartao;
+}
+
+QWidget *ComandaWidget::construirBotoesComanda()
+{
+    auto *botoes = new QWidget;
+    auto *layout = new QHBoxLayout(botoes);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
+    btnImprimirConta->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
+        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }"
+        "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }"));
+    btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
+    btnLimpar->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #b91c1c; }"));
+    btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
+    btnPagar->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #15803d; }"
+        "QPushButton:pressed { background: #14532d; }"));
+    // As in the bottom bar: the row holds the height, the styles' min-height 0 would not.
+    botoes->setFixedHeight(44);
+    for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
+        botao->setFixedHeight(44);
+        botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        layout->addWidget(botao, 1);
+    }
+    connect(btnImprimirConta, &QPushButton::clicked, this, &ComandaWidget::acaoImprimirConta);
+    connect(btnLimpar, &QPushButton::clicked, this, &ComandaWidget::acaoLimpar);
+    connect(btnPagar, &QPushButton::clicked, this, &ComandaWidget::onPagar);
+    return botoes;
+}
+
+// ---- Catalogue tiles ----
+
+QPixmap ComandaWidget::carregarImagemTile(const QString &nome) const
+{
+    return loadTilePixmap(nome, pastaImagensBase);
+}
+
+QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtigos, const QString &cor,
+                                         const QString &img)
+{
+    QWidget *tile = criarTileBase(160, 12);
+    auto *camadas = static_cast<QStackedLayout *>(tile->layout());
+
+    auto *imagem = new QWidget;
+    imagem->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layoutImagem = new QVBoxLayout(imagem);
+    layoutImagem->setContentsMargins(0, 0, 0, 0);
+    layoutImagem->setSpacing(0);
+    auto *fotografia = new QLabel;
+    fotografia->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    fotografia->setScaledContents(true);
+    fotografia->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px 10px 0 0;").arg(cor));
+    const QPixmap pixmap = carregarImagemTile(img);
+    if (!pixmap.isNull())
+        fotografia->setPixmap(pixmap);
+    layoutImagem->addWidget(fotografia, 1);
+
+    auto *banda = new QWidget;
+    banda->setAttribute(Qt::WA_StyledBackground);
+    banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
+    auto *layoutBanda = new QVBoxLayout(banda);
+    layoutBanda->setContentsMargins(10, 6, 10, 6);
+    layoutBanda->setSpacing(2);
+    auto *lblNome = new QLabel(nome);
+    lblNome->setStyleSheet(
+        QStringLiteral("color: white; font-size: 13px; font-weight: bold; background: transparent;"));
+    auto *lblContagem = new QLabel(t(QStringLiteral("familias.artigos_count"), {{QStringLiteral("n"), nArtigos}}));
+    lblContagem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; background: transparent;"));
+    layoutBanda->addWidget(lblNome);
+    layoutBanda->addWidget(lblContagem);
+    layoutImagem->addWidget(banda);
+    camadas->addWidget(imagem);
+
+    QPushButton *botao = criarBotaoTile(cor, 12);
+    connect(botao, &QPushButton::clicked, this, [this, id, nome] { mostrarArtigos(id, nome); });
+    camadas->addWidget(botao);
+    return tile;
+}
+
+QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
+{
+    const QString cor = artigo.corHex.isEmpty() ? QString::fromLatin1(COR_ARTIGO_SEM_FAMILIA) : artigo.corHex;
+    QWidget *tile = criarTileBase(130, 10);
+    auto *camadas = static_cast<QStackedLayout *>(tile->layout());
+
+    auto *fotografia = new QLabel;
+    fotografia->setAlignment(Qt::AlignCenter);
+    fotografia->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fotografia->setStyleSheet(QStringLiteral("background: transparent;"));
+    fotografia->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    fotografia->setMinimumWidth(0);
+    const QPixmap pixmap = carregarImagemTile(artigo.img);
+    if (!pixmap.isNull())
+        fotografia->setPixmap(pixmap.scaled(240, 90, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    camadas->addWidget(fotografia);
+
+    auto *texto = new QWidget;
+    texto->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texto->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *layoutTexto = new QVBoxLayout(texto);
+    layoutTexto->setContentsMargins(0, 0, 0, 0);
+    layoutTexto->setSpacing(0);
+    auto *topo = new QHBoxLayout;
+    topo->setContentsMargins(0, 4, 6, 0);
+    topo->addStretch();
+    auto *preco = new QLabel(AppFiscal::moeda() + precoComVirgula(artigo.preco));
+    preco->setStyleSheet(QStringLiteral("background: rgba(0,0,0,180); color: #f59e0b; font-size: 11px; "
+                                        "font-weight: bold;border-radius: 4px; padding: 2px 5px;"));
+    topo->addWidget(preco);
+    layoutTexto->addLayout(topo);
+    layoutTexto->addStretch();
+    auto *nome = new QLabel(artigo.designacao);
+    nome->setWordWrap(true);
+    nome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    nome->setStyleSheet(QStringLiteral("background: rgba(0,0,0,170); color: white; font-size: 12px; "
+                                       "font-weight: bold;padding: 4px 8px; border-bottom-left-radius: 8px; "
+                                       "border-bottom-right-radius: 8px;"));
+    layoutTexto->addWidget(nome);
+    camadas->addWidget(texto);
+
+    QPushButton *botao = criarBotaoTile(cor, 10);
+    connect(botao, &QPushButton::clicked, this, [this, artigo] { adicionarArtigo(artigo); });
+    camadas->addWidget(botao);
+    return tile;
+}
+
+void ComandaWidget::mostrarFamilias()
+{
+    stackCatalogo->setCurrentIndex(0);
+}
+
+void ComandaWidget::mostrarArtigos(int familia_id, QString familia_nome)
+{
+    lblFamiliaTitulo->setText(familia_nome);
+    while (QLayoutItem *item = grelhaArtigos->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int r = 0; r < grelhaArtigos->rowCount(); ++r)
+        grelhaArtigos->setRowStretch(r, 0);
+    int nTiles = 0;
+    for (const Artigo &artigo : std::as_const(artigos)) {
+        if (artigo.familiaId != familia_id)
+            continue;
+        grelhaArtigos->addWidget(criarTileArtigo(artigo), nTiles / COLUNAS_TILES, nTiles % COLUNAS_TILES);
+        ++nTiles;
+    }
+    fecharGrelha(grelhaArtigos, nTiles);
+    stackCatalogo->setCurrentIndex(1);
 }
 
 void ComandaWidget::retraduzir()
 {
     btnVoltar->setText(t(QStringLiteral("comanda.voltar")));
+    lblMesaCabecalho->setText(t(QStringLiteral("comanda.mesa_default")));
+    btnGestao->setText(t(QStringLiteral("nav.gestao")));
+    btnMesas->setText(t(QStringLiteral("nav.mesas")));
+    btnVoltarFamilias->setText(t(QStringLiteral("familias.voltar")));
+    lblMesaCaption->setText(t(QStringLiteral("comanda.mesa_label")));
+    lblOperadorCaption->setText(t(QStringLiteral("comanda.operador_label")));
+    lblTotalCaption->setText(t(QStringLiteral("comanda.total")));
+    btnPagar->setText(t(QStringLiteral("comanda.pagar")));
+    btnImprimirConta->setText(textoImprimirConta());
+    btnLimpar->setText(t(QStringLiteral("comanda.limpar")));
+    btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
+}
+
+// ---- Loading a table ----
+
+void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int operador_id,
+                                 const QString &operador_nome)
+{
+    mesaId = mesa_id;
+    mesaNome = mesa_nome;
+    operadorId = operador_id;
+    itens.clear();
+    consultaIds.clear();
+    operadorNome = operador_nome.isEmpty() ? QString::number(operador_id) : operador_nome;
+
+    lblMesaCabecalho->setText(QStringLiteral("🍽  ") + mesaNome);
+    lblMesaInfo->setText(mesaNome + QStringLiteral("  ▼"));
+    lblOperadorInfo->setText(operadorNome);
+
+    const bool contaPronta = carregarConta();
+    confirmadoPorArtigo = somarPorArtigo(itens);
+
+    artigos = db->artigos(true);
+    mapaSeccoes = db->mapaArtigoSeccao();
+    pastaImagensBase = db->configStr(chavePastaImagens(), BASE_IMG_PATH);
+
+    stackCatalogo->removeWidget(paginaFamilias);
+    delete paginaFamilias;
+    paginaFamilias = construirPainelFamilias();
+    stackCatalogo->insertWidget(0, paginaFamilias);
+    stackCatalogo->setCurrentIndex(0);
+
+    atualizarComanda();
+    if (!contaPronta)
+        mostrarErroConta();
+}
+
+// The table's first open account, or a new one. An account that cannot be
+// read or opened leaves the order without one (contaId -1): nothing can be
+// added, so nothing is ever written over an account that could not be read.
+bool ComandaWidget::carregarConta()
+{
+    erroConta.clear();
+    contaId = 0;
+    if (mesaId < 1)
+        return true;
+    QList<ContaAberta> contas;
+    if (!db->contasAbertas(mesaId, contas, erroConta)) {
+        contaId = -1;
+        return false;
+    }
+    if (!contas.isEmpty()) {
+        contaId = contas.first().id;
+        itens = contas.first().itens;
+        return true;
+    }
+    contaId = db->abrirConta(mesaId, operadorId, QString());
+    if (contaId < 1) {
+        contaId = -1;
+        erroConta = db->ultimoErro();
+        return false;
+    }
+    return true;
+}
+
+bool ComandaWidget::contaDisponivel() const
+{
+    return mesaId < 1 || contaId > 0;
+}
+
+void ComandaWidget::mostrarErroConta()
+{
+    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")),
+                          erroConta.isEmpty() ? t(QStringLiteral("comanda.erro_desconhecido")) : erroConta);
+}
+
+// ---- Editing the order ----
+
+void ComandaWidget::adicionarArtigo(Artigo artigo)
+{
+    if (!contaDisponivel()) {
+        mostrarErroConta();
+        return;
+    }
+    if (!db->caixaEstado(1).aberta) {
+        Dialogos::avisar(this, t(QStringLiteral("caixa.fechada_bloqueio_titulo")),
+                         t(QStringLiteral("caixa.fechada_bloqueio_msg")));
+        emit irCaixa();
+        return;
+    }
+    if (artigo.id > 0) {
+        for (ItemComanda &linha : itens) {
+            if (linha.artigoId == artigo.id && linha.comentarios.isEmpty()) {
+                linha.quantidade += 1.0;
+                atualizarComanda();
+                return;
+            }
+        }
+    }
+    ItemComanda nova;
+    nova.artigoId = artigo.id;
+    nova.codigo = artigo.codigo;
+    nova.designacao = artigo.designacao;
+    nova.precoUnit = artigo.preco;
+    nova.iva = artigo.ivaCodigo.isEmpty() ? artigo.iva : AppFiscal::taxaPorCodigo(artigo.ivaCodigo);
+    nova.quantidade = 1.0;
+    itens.append(nova);
+    atualizarComanda();
+}
+
+QList<double> ComandaWidget::confirmadoPorItem() const
+{
+    QMap<int, double> restante = confirmadoPorArtigo;
+    QList<double> partes;
+    for (const ItemComanda &linha : itens) {
+        const double disponivel = restante.value(linha.artigoId, 0.0);
+        const double usado = qMin(linha.quantidade, disponivel);
+        restante[linha.artigoId] = disponivel - usado;
+        partes.append(usado);
+    }
+    return partes;
+}
+
+double ComandaWidget::calcularTotal() const
+{
+    double total = 0.0;
+    for (const ItemComanda &linha : itens)
+        total += linha.total();
+    return total;
+}
+
+QString ComandaWidget::unidadeDoArtigo(int artigoId) const
+{
+    for (const Artigo &artigo : artigos) {
+        if (artigo.id == artigoId)
+            return artigo.unidade;
+    }
+    return QStringLiteral("un");
+}
+
+void ComandaWidget::atualizarComanda()
+{
+    listaComanda->clear();
+    linhaParaItem.clear();
+    const bool nadaConfirmado = confirmadoPorArtigo.isEmpty();
+    const QList<double> partes = confirmadoPorItem();
+
+    QMap<int, GrupoConfirmado> grupos;
+    QList<int> ordemGrupos;
+    for (int i = 0; i < itens.size(); ++i) {
+        if (partes.at(i) <= 0)
+            continue;
+        const int artigoId = itens.at(i).artigoId;
+        if (!grupos.contains(artigoId)) {
+            grupos.insert(artigoId, GrupoConfirmado{0.0, i, 0});
+            ordemGrupos.append(artigoId);
+        }
+        grupos[artigoId].qtd += partes.at(i);
+        grupos[artigoId].nLinhas += 1;
+    }
+    for (int artigoId : std::as_const(ordemGrupos)) {
+        const GrupoConfirmado &grupo = grupos[artigoId];
+        const ItemComanda &primeira = itens.at(grupo.indicePrimeiro);
+        const bool semPendente = primeira.quantidade - partes.at(grupo.indicePrimeiro) <= 0;
+        criarLinha(grupo.indicePrimeiro, primeira, grupo.qtd, false, grupo.nLinhas == 1 && semPendente);
+    }
+    for (int i = 0; i < itens.size(); ++i) {
+        const double pendente = itens.at(i).quantidade - partes.at(i);
+        if (pendente > 0)
+            criarLinha(i, itens.at(i), pendente, !nadaConfirmado, true);
+    }
+
+    const double total = calcularTotal();
+    lblTotal->setText(AppFiscal::moeda() + QString::number(total, 'f', 2));
+    if (contaId > 0 && !db->atualizarConta(contaId, itens, total))
+        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), db->ultimoErro());
+}
+
+void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double qtd, bool destaque, bool comComentarios)
+{
+    auto *item = new QListWidgetItem(listaComanda);
+    linhaParaItem.append(indice);
+
+    auto *widget = new QWidget;
+    widget->setObjectName(QStringLiteral("linhaComanda"));
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setStyleSheet(destaque ? QStringLiteral("QWidget#linhaComanda { background: #1e293b; border: 1px solid "
+                                                    "#2563eb; border-radius: 6px; }")
+                                   : QStringLiteral("QWidget#linhaComanda { background: transparent; }"));
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(6, 1, 6, 4);
+    layout->setSpacing(2);
+
+    const QString unidade = unidadeDoArtigo(linha.artigoId).trimmed().toLower();
+    const bool medida = unidadeMedida(unidade);
+
+    auto *primeira = new QHBoxLayout;
+    primeira->setContentsMargins(0, 0, 0, 0);
+    primeira->setSpacing(6);
+    auto *nome = new QLabel(linha.designacao);
+    nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    nome->setStyleSheet(destaque ? QStringLiteral("color: #93c5fd; font-size: 12px; font-weight: 600;")
+                                 : QStringLiteral("color: #f9fafb; font-size: 12px;"));
+    auto *unitario = new QLabel(QString::number(linha.precoUnit, 'f', 2) + QLatin1Char('/')
+                                + (medida ? unidade : t(QStringLiteral("comanda.unidade_generica"))));
+    unitario->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 10px;"));
+    primeira->addWidget(nome, 1);
+    primeira->addWidget(unitario);
+    layout->addLayout(primeira);
+
+    auto *segunda = new QHBoxLayout;
+    segunda->setContentsMargins(0, 0, 0, 0);
+    segunda->setSpacing(4);
+    auto *quantidade = new QLabel(medida ? QString::number(qtd, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(','))
+                                         : QString::number(static_cast<qint64>(qtd)));
+    quantidade->setFixedWidth(medida ? 48 : 20);
+    quantidade->setAlignment(Qt::AlignCenter);
+    quantidade->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 14px; font-weight: bold;"));
+    new LabelClicavel(quantidade, [this, indice] { editarQuantidade(indice); });
+    auto *valor = new QLabel(QStringLiteral("%1 %2").arg(QString::number(linha.precoUnit * qtd, 'f', 2),
+                                                          AppFiscal::moeda()));
+    valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    valor->setStyleSheet(QStringLiteral("color: #f59e0b; font-size: 12px; font-weight: bold;"));
+    new LabelClicavel(valor, [this, indice] { editarPrecoUnitario(indice); });
+    segunda->addWidget(quantidade);
+    segunda->addStretch();
+    segunda->addWidget(valor);
+    layout->addLayout(segunda);
+
+    if (comComentarios && !linha.comentarios.isEmpty()) {
+        auto *comentarios = new QLabel(QStringLiteral("💬 ") + linha.comentarios.join(QStringLiteral(", ")));
+        comentarios->setWordWrap(true);
+        comentarios->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px; font-style: italic;"));
+        layout->addWidget(comentarios);
+    }
+
+    item->setSizeHint(QSize(0, widget->sizeHint().height()));
+    listaComanda->setItemWidget(item, widget);
+}
+
+bool ComandaWidget::verificarPermissao(const QString &grupo)
+{
+    if (db && db->operadorPodePermissao(operadorId, grupo))
+        return true;
+    Dialogos::avisar(this, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
+    return false;
+}
+
+void ComandaWidget::editarQuantidade(int i)
+{
+    if (i < 0 || i >= itens.size() || !verificarPermissao(QStringLiteral("venda_alterar_quantidade")))
+        return;
+    const int casas = DatabaseManager::casasDecimaisUnidade(unidadeDoArtigo(itens.at(i).artigoId));
+    NumericKeypadDialog teclado(t(QStringLiteral("comanda.nova_quantidade")), itens.at(i).quantidade, this, false,
+                                casas);
+    if (Dialogos::executar(teclado) != QDialog::Accepted)
+        return;
+    itens[i].quantidade = teclado.valor();
+    const int artigoId = itens.at(i).artigoId;
+    int linhasDoArtigo = 0;
+    for (const ItemComanda &linha : std::as_const(itens))
+        linhasDoArtigo += linha.artigoId == artigoId ? 1 : 0;
+    if (linhasDoArtigo == 1)
+        confirmadoPorArtigo[artigoId] = itens.at(i).quantidade;
+    atualizarComanda();
+}
+
+void ComandaWidget::editarPrecoUnitario(int i)
+{
+    if (i < 0 || i >= itens.size() || !verificarPermissao(QStringLiteral("venda_alterar_preco")))
+        return;
+    NumericKeypadDialog teclado(t(QStringLiteral("comanda.preco_unitario")), itens.at(i).precoUnit, this, true, 2);
+    if (Dialogos::executar(teclado) != QDialog::Accepted)
+        return;
+    itens[i].precoUnit = teclado.valor();
+    atualizarComanda();
+}
+
+void ComandaWidget::dialogoComentariosLinha(int i)
+{
+    if (i < 0 || i >= itens.size())
+        return;
+    const QList<ComentarioGestao> catalogo = db->gestaoComentarios();
+    if (catalogo.isEmpty()) {
+        Dialogos::informar(this, t(QStringLiteral("comanda.comentarios_titulo")),
+                           t(QStringLiteral("comanda.sem_comentarios_catalogo")));
+        return;
+    }
+
+    QDialog dialogo(this);
+    dialogo.setWindowTitle(t(QStringLiteral("comanda.comentarios_titulo")));
+    dialogo.setMinimumWidth(320);
+    dialogo.setStyleSheet(QStringLiteral(
+        "QDialog { background: #111827; }"
+        "QLabel, QCheckBox { color: #d1d5db; font-size: 13px; spacing: 8px; }"
+        "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; padding: 6px 16px; "
+        "min-width: 70px; }"));
+    auto *layout = new QVBoxLayout(&dialogo);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(10);
+
+    auto *conteudo = new QWidget;
+    auto *lista = new QVBoxLayout(conteudo);
+    QList<QCheckBox *> caixas;
+    for (const ComentarioGestao &comentario : catalogo) {
+        auto *caixa = new QCheckBox(comentario.descricao, conteudo);
+        caixa->setChecked(itens.at(i).comentarios.contains(comentario.descricao));
+        lista->addWidget(caixa);
+        caixas.append(caixa);
+    }
+    auto *area = criarAreaDeslizante(conteudo);
+    area->setMaximumHeight(280);
+    layout->addWidget(area);
+
+    auto *botoes = new QDialogButtonBox(&dialogo);
+    QPushButton *guardar = botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
+    guardar->setStyleSheet(QStringLiteral("background: #16a34a; border: none; color: white; font-weight: bold; "
+                                          "border-radius: 6px; font-size: 13px; padding: 6px 16px; min-width: 70px;"));
+    botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
+    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    layout->addWidget(botoes);
+
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return;
+    QStringList escolhidos;
+    for (QCheckBox *caixa : std::as_const(caixas)) {
+        if (caixa->isChecked())
+            escolhidos.append(caixa->text());
+    }
+    itens[i].comentarios = escolhidos;
+    atualizarComanda();
+}
+
+int ComandaWidget::linhaSelecionada() const
+{
+    const QList<QListWidgetItem *> selecionados = listaComanda->selectedItems();
+    if (selecionados.isEmpty())
+        return -1;
+    const int row = listaComanda->row(selecionados.first());
+    return row < linhaParaItem.size() ? row : -1;
+}
+
+void ComandaWidget::acaoComentario()
+{
+    if (itens.isEmpty()) {
+        Dialogos::informar(this, t(QStringLiteral("comanda.comentario_sel_titulo")),
+                           t(QStringLiteral("comanda.comentario_sel_msg")));
+        return;
+    }
+    const int row = linhaSelecionada();
+    dialogoComentariosLinha(row >= 0 ? linhaParaItem.at(row) : itens.size() - 1);
+}
+
+void ComandaWidget::acaoLimpar()
+{
+    const int row = linhaSelecionada();
+    if (row >= 0) {
+        const int i = linhaParaItem.at(row);
+        const bool valida = i >= 0 && i < itens.size();
+        const bool confirmada = valida && confirmadoPorArtigo.value(itens.at(i).artigoId, 0.0) > 0;
+        if (verificarPermissao(confirmada ? QStringLiteral("venda_anular_artigo_pos_conta")
+                                          : QStringLiteral("venda_anular_artigo")))
+            removerLinha(i);
+        return;
+    }
+    if (itens.isEmpty() || !verificarPermissao(QStringLiteral("venda_limpar_conta")))
+        return;
+    if (!perguntarOkCancelar(this, t(QStringLiteral("comanda.limpar_titulo")), t(QStringLiteral("comanda.limpar_msg")),
+                             false))
+        return;
+    itens.clear();
+    consultaIds.clear();
+    atualizarComanda();
+}
+
+void ComandaWidget::removerLinha(int row)
+{
+    if (row < 0 || row >= itens.size())
+        return;
+    itens.removeAt(row);
+    atualizarComanda();
+}
+
+void ComandaWidget::acaoImprimirConta()
+{
+    if (itens.isEmpty() || !verificarPermissao(QStringLiteral("venda_imprimir_conta")))
+        return;
+    const VendaResult resultado = db->registarConsulta(itens, mesaId, mesaNome, operadorId, contaId);
+    if (!resultado.ok) {
+        Dialogos::avisar(this, t(QStringLiteral("comanda.consulta_erro_titulo")),
+                         t(QStringLiteral("comanda.consulta_erro_msg"), {{QStringLiteral("erro"), resultado.erro}}));
+        return;
+    }
+    const int id = static_cast<int>(resultado.docId);
+    if (id >= 1 && !consultaIds.contains(id))
+        consultaIds.append(id);
+    ReceiptDialog recibo(mesaNome, operadorNome, itens, resultado, this);
+    Dialogos::executar(recibo);
+}
+
+// ---- Leaving ----
+
+void ComandaWidget::enviarComandaSeccao()
+{
+    EnvioProducao::enviarComandaSeccao(db, mesaId, mesaNome, operadorId, operadorNome, itens, mapaSeccoes, this);
+}
+
+void ComandaWidget::tentarVoltar()
+{
+    if (mesaId < 1 && !itens.isEmpty()) {
+        Dialogos::avisar(this, t(QStringLiteral("comanda.balcao_titulo")),
+                         t(QStringLiteral("comanda.balcao_bloqueado_msg")));
+        return;
+    }
+    // Without its account the order on screen is not the table's: sending it
+    // would cancel what the sections already received.
+    if (mesaId >= 1 && contaDisponivel()) {
+        enviarComandaSeccao();
+        confirmadoPorArtigo = somarPorArtigo(itens);
+    }
+    emit voltarPedido();
+}
+
+void ComandaWidget::onPagar()
+{
+    if (itens.isEmpty()) {
+        Dialogos::informar(this, t(QStringLiteral("comanda.vazia_titulo")), t(QStringLiteral("comanda.vazia_msg")));
+        return;
+    }
+    if (!verificarPermissao(QStringLiteral("venda_fechar_conta")))
+        return;
+    if (mesaId >= 1)
+        enviarComandaSeccao();
+    emit irPagar(contaId, itens, calcularTotal(), consultaIds);
 }

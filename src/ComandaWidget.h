@@ -3,21 +3,56 @@
 #include "RegistosSala.h"
 
 #include <QList>
+#include <QMap>
+#include <QStringList>
 #include <QWidget>
 
 class DatabaseManager;
+class QGridLayout;
 class QLabel;
+class QListWidget;
 class QPushButton;
+class QStackedWidget;
 
-// Screen 2: the order of one table or of the counter.
+// Screen 2: the order of one table or of the counter. The catalogue on the
+// left as family and item tiles, the order on the right. A table's order is
+// its first open account, saved after every change; a counter order lives
+// only here.
 class ComandaWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit ComandaWidget(DatabaseManager *db, QWidget *parent = nullptr);
 
-    void carregarMesa(int mesaId, const QString &mesaNome, int operadorId, const QString &operadorNome);
+    // Fallback family colours, by the family's position in the catalogue.
+    static const QStringList CORES;
+    // Default of the setting that names the picture fallback folder.
+    static const QString BASE_IMG_PATH;
+    static QString chavePastaImagens() { return QStringLiteral("imagens_pasta_base"); }
+
+    void carregarMesa(int mesa_id, const QString &mesa_nome, int operador_id, const QString &operador_nome);
     void retraduzir();
+
+    // The quantity of each line that already counts as sent to production.
+    QList<double> confirmadoPorItem() const;
+    double calcularTotal() const;
+    QString unidadeDoArtigo(int artigoId) const;
+    // Rebuilds the order list and the total, and saves the table's account.
+    void atualizarComanda();
+    // Warns and answers false when the operator's role lacks the permission.
+    bool verificarPermissao(const QString &grupo);
+    void editarQuantidade(int i);
+    void editarPrecoUnitario(int i);
+    void dialogoComentariosLinha(int i);
+    void enviarComandaSeccao();
+
+public slots:
+    void adicionarArtigo(Artigo artigo);
+    void removerLinha(int row);
+    void onPagar();
+    void mostrarFamilias();
+    void mostrarArtigos(int familia_id, QString familia_nome);
+    void tentarVoltar();
 
 signals:
     void voltarPedido();
@@ -26,8 +61,67 @@ signals:
     void irCaixa();
 
 private:
+    struct GrupoConfirmado {
+        double qtd = 0.0;
+        int indicePrimeiro = -1;
+        int nLinhas = 0;
+    };
+
+    void construirUI();
+    QWidget *construirCabecalho();
+    QWidget *construirBarraInferior();
+    QWidget *construirPainelFamilias();
+    QWidget *construirPainelArtigos();
+    QWidget *construirPainelComanda();
+    QWidget *construirCartaoInfo();
+    QWidget *construirBotoesComanda();
+    QWidget *criarTileFamilia(int id, const QString &nome, int nArtigos, const QString &cor, const QString &img);
+    QWidget *criarTileArtigo(const Artigo &artigo);
+    QPixmap carregarImagemTile(const QString &nome) const;
+
+    bool carregarConta();
+    bool contaDisponivel() const;
+    void mostrarErroConta();
+    void criarLinha(int indice, const ItemComanda &linha, double qtd, bool destaque, bool comComentarios);
+    int linhaSelecionada() const;
+    void acaoComentario();
+    void acaoLimpar();
+    void acaoImprimirConta();
+
     DatabaseManager *db;
-    QLabel *lblMesa = nullptr;
-    QPushButton *btnVoltar = nullptr;
+    int mesaId = 0;
+    int contaId = 0;
+    int operadorId = 1;
     QString mesaNome;
+    QString operadorNome;
+    QList<ItemComanda> itens;
+    QList<int> consultaIds;
+    QMap<int, double> confirmadoPorArtigo;
+    QList<int> linhaParaItem;
+    QList<Artigo> artigos;
+    QMap<int, ArtigoSeccaoInfo> mapaSeccoes;
+    QString pastaImagensBase;
+    QString erroConta; // why the table's account is not available
+
+    QStackedWidget *stackCatalogo = nullptr;
+    QWidget *paginaFamilias = nullptr;
+    QLabel *lblFamiliasTitulo = nullptr;
+    QGridLayout *grelhaArtigos = nullptr;
+    QLabel *lblFamiliaTitulo = nullptr;
+    QLabel *lblMesaCabecalho = nullptr;
+    QLabel *lblMesaCaption = nullptr;
+    QLabel *lblOperadorCaption = nullptr;
+    QLabel *lblMesaInfo = nullptr;
+    QLabel *lblOperadorInfo = nullptr;
+    QListWidget *listaComanda = nullptr;
+    QLabel *lblTotalCaption = nullptr;
+    QLabel *lblTotal = nullptr;
+    QPushButton *btnVoltar = nullptr;
+    QPushButton *btnGestao = nullptr;
+    QPushButton *btnMesas = nullptr;
+    QPushButton *btnComentario = nullptr;
+    QPushButton *btnVoltarFamilias = nullptr;
+    QPushButton *btnImprimirConta = nullptr;
+    QPushButton *btnLimpar = nullptr;
+    QPushButton *btnPagar = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include "RegistosCaixa.h"
+#include "RegistosCatalogo.h"
 #include "RegistosDispositivos.h"
 #include "RegistosOperadores.h"
 #include "RegistosSala.h"
@@ -179,6 +180,8 @@ public:
     Q_INVOKABLE QVariantList familias();
     static int casasDecimaisUnidade(const QString &unidade);
     QList<ContaAberta> contasAbertas(int mesaId);
+    // The same read, telling a failed read apart from a table without accounts.
+    bool contasAbertas(int mesaId, QList<ContaAberta> &contas, QString &erro);
     int abrirConta(int mesaId, int operadorId, const QString &label);
     bool atualizarConta(int contaId, const QList<ItemComanda> &itens, double total);
     bool fecharConta(int contaId);
@@ -269,6 +272,10 @@ public:
     Q_INVOKABLE QVariantMap registarConsultaQml(int mesa_id, const QString &mesa_nome, int operador_id,
                                                 const QVariantList &itens, int conta_aberta_id = 0);
     Q_INVOKABLE QVariantMap prepararReimpressaoQml(int doc_id);
+    // The receipt's content as plain values, QR code as a PNG data address.
+    Q_INVOKABLE QVariantMap prepararReciboQml(const QString &mesa_nome, const QString &operador_nome,
+                                              const QVariantList &itens, const QVariantList &pagamentos,
+                                              const QVariantMap &venda);
 
     int armazemPrincipalId();
     // The components of the item's recipe version valid on `dia`; answers its yield.
@@ -282,6 +289,8 @@ public:
                                  const QString &serie, int numero, int operadorId, const QDate &dia);
 
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
+    // Every kitchen comment, by its text; empty when the read fails.
+    QList<ComentarioGestao> gestaoComentarios();
 
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
     SyncPendentes syncContarPendentes();

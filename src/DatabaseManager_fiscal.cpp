@@ -4,9 +4,11 @@
 #include "DialetoSql.h"
 #include "FiscalManager.h"
 #include "I18n.h"
+#include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "Transacao.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QHash>
 #include <QSqlError>
@@ -1383,4 +1385,179 @@ QVariantMap DatabaseManager::prepararReimpressaoQml(int doc_id)
             {QStringLiteral("itens"), linhas},
             {QStringLiteral("pagamentos"), partes},
             {QStringLiteral("mesaNome"), mesaNome}};
+}
+
+// ---- Receipt data map ----
+
+namespace {
+// The receipt's QR image as a PNG data address; empty when it cannot be made.
+QString db_qrImagemBase64(const QString &texto, int escala, int borda)
+{
+    const QImage imagem = ReceiptDialog::gerarQrImagem(texto, escala, borda);
+    if (imagem.isNull())
+        return {};
+    QByteArray png;
+    QBuffer destino(&png);
+    if (!destino.open(QIODevice::WriteOnly) || !imagem.save(&destino, "PNG"))
+        return {};
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+VendaResult vendaDoMapa(const QVariantMap &m)
+{
+    VendaResult v;
+    v.docType = m.value(QStringLiteral("doc_type")).toString();
+    v.docSerie = m.value(QStringLiteral("doc_serie")).toString();
+    v.numero = m.value(QStringLiteral("numero")).toInt();
+    v.atcud = m.value(QStringLiteral("atcud")).toString();
+    v.keyChrs = m.value(QStringLiteral("key_chrs")).toString();
+    v.nrCert = m.value(QStringLiteral("nr_cert")).toInt();
+    v.total = m.value(QStringLiteral("total")).toDouble();
+    v.troco = m.value(QStringLiteral("troco")).toDouble();
+    v.emitNif = m.value(QStringLiteral("emit_nif")).toString();
+    v.adqNif = m.value(QStringLiteral("adq_nif")).toString();
+    v.adqNome = m.value(QStringLiteral("adq_nome")).toString();
+    v.adqMorada = m.value(QStringLiteral("adq_morada")).toString();
+    v.adqCp = m.value(QStringLiteral("adq_cp")).toString();
+    v.adqLocalidade = m.value(QStringLiteral("adq_localidade")).toString();
+    v.segundaVia = m.value(QStringLiteral("segunda_via")).toBool();
+    v.nVia = m.value(QStringLiteral("n_via")).toInt();
+    v.dDoc = m.value(QStringLiteral("d_doc")).toString();
+    v.hDoc = m.value(QStringLiteral("h_doc")).toString();
+    v.anulado = m.value(QStringLiteral("anulado")).toBool();
+    for (const QVariant &ref : m.value(QStringLiteral("refs_cm")).toList())
+        v.refsCm << ref.toString();
+    return v;
+}
+
+QString juntarNaoVazios(const QStringList &partes)
+{
+    QStringList presentes;
+    for (const QString &parte : partes) {
+        if (!parte.isEmpty())
+            presentes << parte;
+    }
+    return presentes.join(QStringLiteral(" · "));
+}
+
+bool nifDeCliente(const QString &nif)
+{
+    return !nif.isEmpty() && nif != QLatin1String(NIF_CONSUMIDOR_FINAL);
+}
+
+QVariantList mapasLinhasRecibo(const QList<ItemComanda> &itens)
+{
+    QVariantList linhas;
+    for (const ReceiptDialog::LinhaAgrupada &l : ReceiptDialog::agruparLinhas(itens))
+        linhas.append(QVariantMap{{QStringLiteral("designacao"), l.designacao},
+                                  {QStringLiteral("quantidade"), l.quantidade},
+                                  {QStringLiteral("precoUnit"), l.quantidade > 0 ? l.total / l.quantidade : 0.0},
+                                  {QStringLiteral("iva"), l.iva},
+                                  {QStringLiteral("total"), l.total}});
+    return linhas;
+}
+
+QVariantList mapasPagamentosRecibo(const QList<PagamentoParcela> &partes)
+{
+    const QHash<QString, QString> rotulos{
+        {QStringLiteral("mb"), t(QStringLiteral("pagamento.metodo_mb"))},
+        {QStringLiteral("cash"), t(QStringLiteral("pagamento.metodo_cash"))},
+        {QStringLiteral("mbway"), t(QStringLiteral("pagamento.metodo_mbway"))},
+        {QStringLiteral("outros"), t(QStringLiteral("pagamento.metodo_outros"))}};
+    QVariantList mapas;
+    for (const PagamentoParcela &p : partes)
+        mapas.append(QVariantMap{{QStringLiteral("metodo"), p.metodo},
+                                 {QStringLiteral("label"), rotulos.value(p.metodo, p.metodo)},
+                                 {QStringLiteral("valor"), p.valor}});
+    return mapas;
+}
+
+QVariantList mapasIva(const QList<IVALinha> &baldes)
+{
+    QVariantList mapas;
+    for (const IVALinha &b : baldes)
+        mapas.append(QVariantMap{{QStringLiteral("taxa"), b.taxa},
+                                 {QStringLiteral("base"), b.base},
+                                 {QStringLiteral("valor"), b.valor}});
+    return mapas;
+}
+
+QVariantMap mapaLoja()
+{
+    const QString nome = AppFiscal::loja(QStringLiteral("nome"));
+    const QString telefone = AppFiscal::loja(QStringLiteral("telefone"));
+    const QString localidade =
+        (AppFiscal::loja(QStringLiteral("cp")) + QLatin1Char(' ') + AppFiscal::loja(QStringLiteral("localidade")))
+            .trimmed();
+    return {{QStringLiteral("lojaNome"), nome.isEmpty() ? AppFiscal::marca() : nome},
+            {QStringLiteral("lojaFiscalNome"), AppFiscal::loja(QStringLiteral("nome_fiscal"))},
+            {QStringLiteral("lojaNifLabel"),
+             AppFiscal::modulo() == QLatin1String("MZ") ? QStringLiteral("NUIT") : QStringLiteral("NIF")},
+            {QStringLiteral("lojaNif"), AppFiscal::loja(QStringLiteral("nif"))},
+            {QStringLiteral("lojaEndereco"),
+             juntarNaoVazios({AppFiscal::loja(QStringLiteral("morada")), localidade,
+                              AppFiscal::loja(QStringLiteral("pais"))})},
+            {QStringLiteral("lojaContactos"), telefone.isEmpty() ? QString() : QStringLiteral("Tel: ") + telefone},
+            {QStringLiteral("lojaWeb"),
+             juntarNaoVazios({AppFiscal::loja(QStringLiteral("email")), AppFiscal::loja(QStringLiteral("site"))})},
+            {QStringLiteral("lojaSlogan"), AppFiscal::loja(QStringLiteral("slogan"))}};
+}
+
+QVariantMap mapaCliente(const VendaResult &v)
+{
+    const bool temCliente = !v.adqNome.isEmpty() || nifDeCliente(v.adqNif) || !v.adqMorada.isEmpty()
+                            || !v.adqCp.isEmpty() || !v.adqLocalidade.isEmpty();
+    return {{QStringLiteral("temCliente"), temCliente},
+            {QStringLiteral("clienteNome"), v.adqNome},
+            {QStringLiteral("clienteNif"), nifDeCliente(v.adqNif) ? v.adqNif : QString()},
+            {QStringLiteral("clienteMorada"), v.adqMorada},
+            {QStringLiteral("clienteCp"), v.adqCp},
+            {QStringLiteral("clienteLocalidade"), v.adqLocalidade}};
+}
+} // namespace
+
+QVariantMap DatabaseManager::prepararReciboQml(const QString &mesa_nome, const QString &operador_nome,
+                                               const QVariantList &itens, const QVariantList &pagamentos,
+                                               const QVariantMap &venda)
+{
+    const QList<ItemComanda> linhas = itensDosMapas(itens);
+    VendaResult v = vendaDoMapa(venda);
+    v.pagamentos = pagamentosDosMapas(pagamentos);
+
+    // As on the receipt: the document's own date and time whenever they are known.
+    const QDateTime agora = Relogio::agora();
+    const QDate dia = v.dDoc.isEmpty() ? agora.date() : QDate::fromString(v.dDoc, QStringLiteral("yyyy-MM-dd"));
+    const QString horaDoc = v.hDoc.isEmpty() ? agora.time().toString(QStringLiteral("HH:mm:ss")) : v.hDoc;
+    const bool modoTeste = v.nrCert == 0;
+    const QList<IVALinha> iva = FiscalManager::calcularIVA(linhas);
+    const QString qrImagem =
+        AppFiscal::modulo() == QLatin1String("PT")
+            ? db_qrImagemBase64(FiscalManager::gerarStringQR(v, iva, dia.toString(QStringLiteral("yyyyMMdd")), modoTeste),
+                                4, 4)
+            : QString();
+
+    QVariantMap mapa = mapaLoja();
+    mapa.insert(mapaCliente(v));
+    mapa.insert({{QStringLiteral("numDoc"), QStringLiteral("%1 %2/%3").arg(v.docType, v.docSerie).arg(v.numero)},
+                 {QStringLiteral("segundaVia"), v.segundaVia},
+                 {QStringLiteral("nVia"), v.nVia},
+                 {QStringLiteral("anulado"), v.anulado},
+                 {QStringLiteral("refsCm"), v.refsCm},
+                 {QStringLiteral("mesaNome"), mesa_nome},
+                 {QStringLiteral("operadorNome"), operador_nome},
+                 {QStringLiteral("dataDoc"), dia.toString(QStringLiteral("dd/MM/yyyy"))},
+                 {QStringLiteral("horaDoc"), horaDoc},
+                 {QStringLiteral("modulo"), AppFiscal::modulo()},
+                 {QStringLiteral("modoTeste"), modoTeste},
+                 {QStringLiteral("numAt"), modoTeste ? QStringLiteral("Nº TESTE/AT (chaves de teste)")
+                                                     : QStringLiteral("Cert. AT nº %1").arg(v.nrCert)},
+                 {QStringLiteral("keyChrs"), v.keyChrs},
+                 {QStringLiteral("atcud"), v.atcud},
+                 {QStringLiteral("qrImagem"), qrImagem},
+                 {QStringLiteral("itens"), mapasLinhasRecibo(linhas)},
+                 {QStringLiteral("total"), v.total},
+                 {QStringLiteral("troco"), v.troco},
+                 {QStringLiteral("pagamentos"), mapasPagamentosRecibo(v.pagamentos)},
+                 {QStringLiteral("ivaBreakdown"), mapasIva(iva)}});
+    return mapa;
 }

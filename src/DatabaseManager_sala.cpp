@@ -260,12 +260,21 @@ int DatabaseManager::casasDecimaisUnidade(const QString &unidade)
 QList<ContaAberta> DatabaseManager::contasAbertas(int mesaId)
 {
     QList<ContaAberta> lista;
+    QString erro;
+    contasAbertas(mesaId, lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::contasAbertas(int mesaId, QList<ContaAberta> &contas, QString &erro)
+{
+    contas.clear();
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT id, mesa_id, label, itens, total FROM contas_abertas WHERE mesa_id = ? ORDER BY id"));
     q.addBindValue(mesaId);
     if (!q.exec()) {
         m_ultimoErro = q.lastError().text();
-        return lista;
+        erro = m_ultimoErro;
+        return false;
     }
     while (q.next()) {
         ContaAberta c;
@@ -274,9 +283,9 @@ QList<ContaAberta> DatabaseManager::contasAbertas(int mesaId)
         c.label = q.value(2).toString();
         c.itens = db_itensDeJson(q.value(3).toString());
         c.total = q.value(4).toDouble();
-        lista.append(c);
+        contas.append(c);
     }
-    return lista;
+    return true;
 }
 
 int DatabaseManager::abrirConta(int mesaId, int operadorId, const QString &label)

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AppFiscal.h"
+#include "CaixaDialog.h"
 #include "ComandaWidget.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
@@ -269,7 +270,8 @@ void MainWindow::verificarCaixaDia()
 
 void MainWindow::abrirCaixa()
 {
-    // The cash-register dialog arrives with the cash-register screens.
+    CaixaDialog dialogo(db, operadorId, operadorNome, this);
+    Dialogos::executar(dialogo);
 }
 
 void MainWindow::abrirComanda(int mesa_id, const QString &mesa_nome)

@@ -215,7 +215,7 @@ void ReceiptDialog::construirUI()
     btnFechar->setFixedSize(34, 34);
     btnFechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 0; min-height: 0; }"
+        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 32px; min-height: 32px; }"
         "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -248,6 +248,10 @@ QString ReceiptDialog::gerarHTML() const
                                "letter-spacing:2px;font-size:14px;'>2ª VIA%1</div>")
                     .arg(numeroVia);
     }
+    // A copy of a voided document must not pass for a valid receipt.
+    if (venda.anulado)
+        html += QStringLiteral("<div class='center bold' style='border:2px solid #111;padding:4px;margin-bottom:8px;"
+                               "letter-spacing:2px;font-size:14px;'>ANULADO</div>");
     html += htmlCabecalho();
     html += htmlCliente();
     html += QLatin1String(RISCO);
@@ -323,7 +327,7 @@ QString ReceiptDialog::htmlCliente() const
 
 QString ReceiptDialog::htmlLinhas() const
 {
-    QString html = QStringLiteral("<table><tr><th class='center'>Qtd</th><th style='text-align:left;'>Descrição</th>"
+    QString html = QStringLiteral("<table width='100%'><tr><th class='center'>Qtd</th><th style='text-align:left;'>Descrição</th>"
                                   "<th class='right'>Preço Unit.</th><th class='center'>IVA</th>"
                                   "<th class='right'>Total</th></tr>");
     for (const LinhaAgrupada &linha : agruparLinhas(itens)) {
@@ -358,7 +362,7 @@ QString ReceiptDialog::htmlPagamentos() const
 QString ReceiptDialog::htmlIva() const
 {
     QString html = QLatin1String(RISCO);
-    html += QLatin1String("<table>");
+    html += QLatin1String("<table width='100%'>");
     for (const IVALinha &linha : ivaBreakdown) {
         html += QStringLiteral("<tr><td>IVA %1%</td><td class='center'>Base: %2</td><td class='right'>IVA: %3</td></tr>")
                     .arg(textoTaxa(linha.taxa), AppFiscal::fmt(linha.base), AppFiscal::fmt(linha.valor));

@@ -2,8 +2,11 @@
 #include "CapturaLog.h"
 #include "DatabaseManager.h"
 #include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "MainWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +44,7 @@ private slots:
     void falhaAoMoverRecusa();
     void abrirFalhaMostraCaixaCritica();
     void programaCriaBaseAoLadoDaAppImage();
+    void executarMostraEcraCheioESaiAoConfirmar();
 };
 
 void TesteArranque::pastaDados_data()
@@ -187,6 +191,29 @@ void TesteArranque::programaCriaBaseAoLadoDaAppImage()
     QVERIFY(QFileInfo::exists(base + "-wal"));
     programa.kill();
     programa.waitForFinished();
+}
+
+void TesteArranque::executarMostraEcraCheioESaiAoConfirmar()
+{
+    QTemporaryDir dir;
+    qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
+    auto *db = new DatabaseManager;
+    QVERIFY(Arranque::abrirBaseDados(*db));
+    GuiaoDialogos guiao;
+    bool ecraCheio = false;
+    QTimer::singleShot(200, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *janela = qobject_cast<MainWindow *>(w)) {
+                ecraCheio = janela->isFullScreen();
+                guiao.clicar(t("app.sim"));
+                janela->close();
+            }
+    });
+    const int codigo = Arranque::executar(*qApp, db);
+    QCOMPARE(codigo, 0);
+    QVERIFY(ecraCheio);
+    QCOMPARE(guiao.ultimo().texto, t("app.sair_pergunta"));
+    QVERIFY(QSqlDatabase::connectionNames().isEmpty()); // database closed and removed
 }
 
 QTEST_MAIN(TesteArranque)

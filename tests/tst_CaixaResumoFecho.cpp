@@ -5,6 +5,7 @@
 #include "SondaSqlite.h"
 
 #include <QDate>
+#include <cmath>
 #include <QTest>
 
 namespace {
@@ -96,6 +97,7 @@ private slots:
     void sessaoInexistenteDaResumoVazio();
     void resumoLeSoOPeriodoDaSessao();
     void mapaDoTalaoDeFecho();
+    void vendaRegistadaEntraNoSaldoENoResumo();
     void mapasDeAberturaEMovimento();
 };
 
@@ -302,6 +304,46 @@ void TesteCaixaResumoFecho::mapasDeAberturaEMovimento()
                                      {"saldoApos", 30.0}}));
     bd.exec("UPDATE config SET valor = '' WHERE chave = 'loja_nome'");
     AppFiscal::init(bd.db());
+}
+
+// A sale recorded by the sale writer, paid part by card and part in cash
+// with change: the balance takes the cash applied to the bill, the summary
+// the document with both methods.
+void TesteCaixaResumoFecho::vendaRegistadaEntraNoSaldoENoResumo()
+{
+    BdTeste bd;
+    QString erro;
+    QVERIFY(bd.db()->caixaAbrir(7, 10.0, erro, 1));
+    bd.exec("UPDATE caixa_sessao SET data_abertura = datetime('now','localtime','-1 minute')");
+    ItemComanda item;
+    item.codigo = "A1";
+    item.designacao = "Bitoque";
+    item.precoUnit = 12.30;
+    item.iva = 13.0;
+    const VendaResult venda =
+        bd.db()->registarVendaReal(0, {item}, {{"mb", 5.0, 5.0}, {"cash", 7.30, 10.0}}, 7, {}, "", "", "", "", "");
+    QVERIFY2(venda.ok, qPrintable(venda.erro));
+    QCOMPARE(bd.db()->caixaEstado(1).saldo, 17.30);
+
+    double esperado = 0;
+    double diferenca = 0;
+    QVERIFY(bd.db()->caixaFechar(7, 17.30, true, esperado, diferenca, erro, 1));
+    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(bd.valor("SELECT max(id) FROM caixa_sessao").toInt(), 1);
+    QCOMPARE(r.nDocs, 1);
+    QCOMPARE(r.totValor, 12.30);
+    QCOMPARE(r.porMetodo.size(), 2);
+    QCOMPARE(r.porMetodo[0].metodo, QString("CASH"));
+    QCOMPARE(r.porMetodo[0].total, 7.30);
+    double soma13 = 0;
+    for (const CaixaPorIva &i : r.porIva) { // the writer's unused slots come with zero sums
+        if (i.taxa == 13.0)
+            soma13 = std::round((i.base + i.iva) * 100) / 100;
+        else
+            QCOMPARE(i.base + i.iva, 0.0);
+    }
+    QCOMPARE(soma13, 12.30);
+    QCOMPARE(r.vendasArtigos.size(), 1);
+    QCOMPARE(r.vendasArtigos[0].designacao, QString("Bitoque"));
 }
 
 QTEST_GUILESS_MAIN(TesteCaixaResumoFecho)

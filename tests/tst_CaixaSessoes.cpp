@@ -265,6 +265,7 @@ void TesteCaixaSessoes::movimentoAcimaDoSaldoRecusa()
     QString erro;
     QVERIFY(!bd.db()->caixaMovimento(7, "Sangria", 42.31, QString(), erro, 1));
     QCOMPARE(erro, t("erro.valor_superior_saldo", {{"valor", QString("€42.30")}}));
+    QCOMPARE(erro, QString("Valor superior ao saldo em caixa (€42.30)."));
     QCOMPARE(bd.contar("caixa"), 1);
 }
 

@@ -1,8 +1,11 @@
 #include "BdTeste.h"
+#include "ComandaWidget.h"
+#include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LoginWidget.h"
 #include "MainWindow.h"
+#include "MesasWidget.h"
 #include "Relogio.h"
 
 #include <QGraphicsProxyWidget>
@@ -73,6 +76,7 @@ private slots:
     void avisoCaixaDeOutroDia();
     void terminarSessaoVoltaAoLogin();
     void sairPerguntaComNaoPorOmissao();
+    void botoesDeCaixaENomeDaLoja();
     void intervaloSync_data();
     void intervaloSync();
     void semSyncNadaCorre();
@@ -150,10 +154,11 @@ void TesteMainWindow::avisoCaixaDeOutroDia()
     MainWindow janela(bd.db());
     janela.show();
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.registos()[0].titulo, t("caixa.data_divergente_titulo"));
     QCOMPARE(guiao.registos()[0].texto,
              t("caixa.data_divergente_msg", {{"dAbertura", "13/03/2026"}, {"dHoje", "14/03/2026"}}));
+    QCOMPARE(guiao.registos()[1].classe, QString("CaixaDialog"));
     QCOMPARE(ecraAtual(janela), 1);
 
     guiao.limpar();
@@ -193,6 +198,23 @@ void TesteMainWindow::sairPerguntaComNaoPorOmissao()
     QCOMPARE(padrao, t("app.nao"));
     QVERIFY(janela.isVisible());
     QCOMPARE(ecraAtual(janela), 0);
+}
+
+void TesteMainWindow::botoesDeCaixaENomeDaLoja()
+{
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    emit janela.findChild<MesasWidget *>()->irCaixa();
+    emit janela.findChild<ComandaWidget *>()->irCaixa();
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.registos()[0].classe, QString("CaixaDialog"));
+    QCOMPARE(guiao.registos()[1].classe, QString("CaixaDialog"));
+    QCOMPARE(ecraAtual(janela), 1);
+    emit janela.findChild<GestaoWidget *>()->nomeLojaAtualizado("Café Central");
+    QCOMPARE(janela.findChild<QLabel *>("lblNomeLoja")->text(), QString("Café Central"));
 }
 
 void TesteMainWindow::intervaloSync_data()

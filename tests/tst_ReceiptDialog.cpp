@@ -153,7 +153,7 @@ void TesteReceiptDialog::fragmentosPelaOrdem()
         "<div class='small'>NIF: 123456789</div>",
         "<div class='small'>" + t("receipt.cliente_morada_label") + " Rua B</div>",
         "<div class='small'>2000-002 Porto</div>",
-        "<hr class='dash'>", "<table>", ">Qtd</th>", ">Descrição</th>", ">Preço Unit.</th>", ">IVA</th>", ">Total</th>",
+        "<hr class='dash'>", "<table width='100%'>", ">Qtd</th>", ">Descrição</th>", ">Preço Unit.</th>", ">IVA</th>", ">Total</th>",
         "<td class='center'>1</td><td>Bife</td><td class='right'>€12,50</td><td class='center'>23%</td>"
         "<td class='right'>€12,50</td>",
         "</table><hr class='dash'>",
@@ -161,7 +161,7 @@ void TesteReceiptDialog::fragmentosPelaOrdem()
         "<div class='right small'>Troco: €7,50</div>",
         "<div class='right small' style='margin-top:2px;line-height:1.6;'>"
         "Multibanco: €5,00<br>Numerário: €7,50<br>vale: €0,00</div>",
-        "<hr class='dash'><table><tr><td>IVA 23%</td><td class='center'>Base: €10,16</td>"
+        "<hr class='dash'><table width='100%'><tr><td>IVA 23%</td><td class='center'>Base: €10,16</td>"
         "<td class='right'>IVA: €2,34</td></tr></table><hr class='dash'>",
         "<div class='center small'>Processado por programa certificado</div>",
         "<div class='center small'>Nº TESTE/AT (chaves de teste)</div>",

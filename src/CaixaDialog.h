@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RegistosCaixa.h"
+
+#include <QDialog>
+#include <QString>
+
+class DatabaseManager;
+class QGraphicsScene;
+class QVBoxLayout;
+
+// The cash register of terminal 1 for the logged-in operator: open with a
+// float, take cash out ("Sangria", "Saída" with a reason), close with or
+// without a count. Each successful action shows its cash receipt.
+class CaixaDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    CaixaDialog(DatabaseManager *db, int operadorId, const QString &operadorNome, QWidget *parent);
+
+private:
+    void recarregar();
+    void reencaixarEscala();
+    void mostrarFechada();
+    void mostrarAberta(const CaixaInfo &info);
+    void acaoAbrir();
+    void acaoMovimento(const QString &tipo, bool pedirMotivo);
+    void acaoFechar(int sessaoId, const QString &operadorAbertura, double saldo);
+    bool pedirContagem(double &contado);
+    void mostrarDiferenca(double esperado, double contado, double diferenca);
+
+    DatabaseManager *db = nullptr;
+    int operadorId = 0;
+    QString operadorNome;
+    QVBoxLayout *conteudo = nullptr;
+    QVBoxLayout *layoutDialogo = nullptr;
+    QWidget *painel = nullptr;
+    QGraphicsScene *cena = nullptr;
+};

@@ -1,0 +1,363 @@
+#include "CaixaReciboDialog.h"
+
+#include "AppFiscal.h"
+#include "CaixaValorDialog.h"
+#include "I18n.h"
+#include "Impressao.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString SEPARADOR = QStringLiteral("<hr class=\"dash\">\n");
+const QString RODAPE = QStringLiteral("<div class=\"center small\" style=\"margin-top: 10px;\">"
+                                      "Documento interno — sem valor fiscal</div>\n");
+
+QString esc(const QString &texto)
+{
+    return texto.toHtmlEscaped();
+}
+
+QString div(const QString &classe, const QString &conteudo, const QString &estilo = QString())
+{
+    const QString atributoEstilo = estilo.isEmpty() ? QString() : QStringLiteral(" style=\"%1\"").arg(estilo);
+    return QStringLiteral("<div class=\"%1\"%2>").arg(classe, atributoEstilo) + conteudo + QStringLiteral("</div>\n");
+}
+
+QString th(const QString &texto, const QString &alinhamento)
+{
+    return QStringLiteral("<th style=\"text-align:%1\">%2</th>").arg(alinhamento, texto);
+}
+
+QString td(const QString &conteudo, const QString &classe = QString(), const QString &estilo = QString())
+{
+    QString abertura = QStringLiteral("<td");
+    if (!classe.isEmpty())
+        abertura += QStringLiteral(" class=\"%1\"").arg(classe);
+    if (!estilo.isEmpty())
+        abertura += QStringLiteral(" style=\"%1\"").arg(estilo);
+    return abertura + QLatin1Char('>') + conteudo + QStringLiteral("</td>");
+}
+
+QString linha(const QString &celulas)
+{
+    return QStringLiteral("<tr>") + celulas + QStringLiteral("</tr>\n");
+}
+
+QString titulo(const QString &texto)
+{
+    return div(QStringLiteral("bold small"), texto, QStringLiteral("margin-bottom:4px;"));
+}
+
+// Whole quantities without decimals, others with two (2, 1.50).
+QString qtdFmt(double qtd)
+{
+    return QString::number(qtd, 'f', qtd == std::floor(qtd) ? 0 : 2);
+}
+
+// Rates keep their significant decimals (23, 13.5).
+QString taxaFmt(double taxa)
+{
+    QString texto = QString::number(taxa, 'f', 2);
+    while (texto.endsWith(QLatin1Char('0')))
+        texto.chop(1);
+    if (texto.endsWith(QLatin1Char('.')))
+        texto.chop(1);
+    return texto;
+}
+
+QString ouTraco(const QString &texto)
+{
+    return texto.isEmpty() ? QStringLiteral("—") : texto;
+}
+
+QString designacaoOuCodigo(const QString &designacao, const QString &codigo)
+{
+    return designacao.isEmpty() ? codigo : designacao;
+}
+
+QString lojaNome()
+{
+    const QString nome = AppFiscal::loja(QStringLiteral("nome"));
+    return nome.isEmpty() ? AppFiscal::marca() : nome;
+}
+
+QString cabecalhoHtml()
+{
+    return QStringLiteral(
+        "\n<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><style>\n"
+        "body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
+        "margin: 0; padding: 20px 30px; color: #111; background: white; }\n"
+        ".center { text-align: center; }\n"
+        ".right { text-align: right; }\n"
+        ".bold { font-weight: bold; }\n"
+        ".small { font-size: 11px; color: #555; }\n"
+        ".logo { font-size: 20px; font-weight: bold; letter-spacing: 4px; margin-bottom: 6px; }\n"
+        "hr.dash { border: none; border-top: 1px dashed #999; margin: 10px 0; }\n"
+        "table { width: 100%; border-collapse: collapse; }\n"
+        "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; }\n"
+        "td { padding: 3px 2px; }\n"
+        ".total-row { font-weight: bold; font-size: 15px; }\n"
+        ".assinatura-linha { border-top: 1px solid #333; margin-top: 55px; padding-top: 4px; }\n"
+        "</style></head><body>\n")
+        + div(QStringLiteral("center"), div(QStringLiteral("logo"), esc(lojaNome()))) + SEPARADOR;
+}
+
+QString tituloRecibo(const QString &texto)
+{
+    return div(QStringLiteral("center bold"), texto, QStringLiteral("font-size:15px;"));
+}
+
+} // namespace
+
+CaixaReciboDialog::CaixaReciboDialog(int sessaoId, const QString &operadorNome, const QString &dataHora,
+                                     double fundo, QWidget *parent)
+    : QDialog(parent)
+    , tipo(Abertura)
+    , sessaoId(sessaoId)
+    , operadorNome(operadorNome)
+    , dataHora(dataHora)
+    , fundo(fundo)
+{
+    construirUI();
+}
+
+CaixaReciboDialog::CaixaReciboDialog(int sessaoId, const QString &abertaPor, const QString &dataAbertura,
+                                     const QString &fechadaPor, const QString &dataFecho,
+                                     const CaixaResumoFecho &resumo, double saldoEsperado, bool comContagem,
+                                     double saldoContado, double diferenca, QWidget *parent)
+    : QDialog(parent)
+    , tipo(Fecho)
+    , sessaoId(sessaoId)
+    , abertaPor(abertaPor)
+    , fechadaPor(fechadaPor)
+    , dataAbertura(dataAbertura)
+    , dataFecho(dataFecho)
+    , resumo(resumo)
+    , saldoEsperado(saldoEsperado)
+    , saldoContado(saldoContado)
+    , diferenca(diferenca)
+    , comContagem(comContagem)
+{
+    construirUI();
+}
+
+CaixaReciboDialog::CaixaReciboDialog(int sessaoId, const QString &tipoMov, const QString &operadorNome,
+                                     const QString &dataHora, double valor, const QString &motivo,
+                                     QWidget *parent)
+    : QDialog(parent)
+    , tipo(Movimento)
+    , sessaoId(sessaoId)
+    , operadorNome(operadorNome)
+    , dataHora(dataHora)
+    , tipoMov(tipoMov)
+    , motivo(motivo)
+    , valor(valor)
+{
+    construirUI();
+}
+
+void CaixaReciboDialog::construirUI()
+{
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+    setMinimumSize(480, 680);
+    setStyleSheet(QStringLiteral("background: #1f2937;"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *barra = new QWidget;
+    barra->setFixedHeight(52);
+    barra->setStyleSheet(QStringLiteral("background: #111827; border-bottom: 1px solid #374151;"));
+    auto *linhaBarra = new QHBoxLayout(barra);
+    linhaBarra->setContentsMargins(16, 0, 16, 0);
+    auto *icone = new QLabel(QStringLiteral("🧾"));
+    icone->setStyleSheet(QStringLiteral("font-size: 20px; background: transparent;"));
+    linhaBarra->addWidget(icone);
+    linhaBarra->addSpacing(8);
+    const char *chaveTitulo = tipo == Abertura   ? "caixa.recibo_titulo_abertura"
+                              : tipo == Movimento ? "caixa.recibo_titulo_movimento"
+                                                  : "caixa.recibo_titulo_fecho";
+    auto *rotuloTitulo = new QLabel(t(QString::fromLatin1(chaveTitulo)));
+    rotuloTitulo->setStyleSheet(
+        QStringLiteral("font-size: 17px; font-weight: bold; color: #f9fafb; background: transparent;"));
+    linhaBarra->addWidget(rotuloTitulo);
+    linhaBarra->addStretch();
+
+    auto *botaoImprimir = new QPushButton(t(QStringLiteral("receipt.imprimir")));
+    botaoImprimir->setFixedHeight(34);
+    botaoImprimir->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
+        "font-size: 13px; padding: 0 14px; min-height: 0; }QPushButton:hover { background: #374151; color: white; }"));
+    connect(botaoImprimir, &QPushButton::clicked, this, &CaixaReciboDialog::imprimir);
+    linhaBarra->addWidget(botaoImprimir);
+    linhaBarra->addSpacing(8);
+
+    auto *botaoFechar = new QPushButton(QStringLiteral("✕"));
+    botaoFechar->setFixedSize(34, 34);
+    botaoFechar->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
+        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 0; min-height: 0; }"
+        "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
+    connect(botaoFechar, &QPushButton::clicked, this, &CaixaReciboDialog::accept);
+    linhaBarra->addWidget(botaoFechar);
+    layout->addWidget(barra);
+
+    preview = new QTextBrowser;
+    preview->setOpenLinks(false);
+    preview->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
+    preview->setHtml(gerarHTML());
+    layout->addWidget(preview);
+}
+
+// Every text that comes from outside is escaped: names, dates, designations,
+// labels and the reason can all hold markup characters.
+QString CaixaReciboDialog::gerarHTML() const
+{
+    QString corpo;
+    if (tipo == Abertura)
+        corpo = htmlAbertura();
+    else if (tipo == Movimento)
+        corpo = htmlMovimento();
+    else
+        corpo = htmlFecho();
+    return cabecalhoHtml() + corpo + QStringLiteral("</body></html>");
+}
+
+QString CaixaReciboDialog::htmlAbertura() const
+{
+    return tituloRecibo(QStringLiteral("ABERTURA DE CAIXA #%1").arg(sessaoId)) + SEPARADOR
+           + div(QStringLiteral("small"), QStringLiteral("Aberta por: ") + esc(operadorNome))
+           + div(QStringLiteral("small"), QStringLiteral("Data/Hora: ") + esc(dataHora)) + SEPARADOR
+           + div(QStringLiteral("right total-row"), QStringLiteral("Fundo de maneio: ") + eur(fundo)) + SEPARADOR
+           + RODAPE;
+}
+
+QString CaixaReciboDialog::htmlMovimento() const
+{
+    QString html = tituloRecibo(esc(tipoMov.toUpper()) + QStringLiteral(" DE CAIXA #%1").arg(sessaoId))
+                   + SEPARADOR + div(QStringLiteral("small"), QStringLiteral("Operador: ") + esc(operadorNome))
+                   + div(QStringLiteral("small"), QStringLiteral("Data/Hora: ") + esc(dataHora));
+    if (!motivo.isEmpty())
+        html += div(QStringLiteral("small"), QStringLiteral("Motivo: ") + esc(motivo));
+    return html + SEPARADOR + div(QStringLiteral("right total-row"), QStringLiteral("Valor: ") + eur(valor))
+           + SEPARADOR
+           + QStringLiteral("<div style=\"margin-top: 10px;\"><div class=\"assinatura-linha\">Assinatura</div></div>\n")
+           + RODAPE;
+}
+
+QString CaixaReciboDialog::htmlFecho() const
+{
+    QString html = tituloRecibo(QStringLiteral("FECHO DE CAIXA #%1").arg(sessaoId)) + SEPARADOR
+                   + div(QStringLiteral("small"),
+                         QStringLiteral("Aberta por: ") + esc(abertaPor) + QStringLiteral(" &middot; ")
+                             + esc(dataAbertura))
+                   + div(QStringLiteral("small"),
+                         QStringLiteral("Fechada por: ") + esc(fechadaPor) + QStringLiteral(" &middot; ")
+                             + esc(dataFecho))
+                   + SEPARADOR;
+    html += htmlTabelaIva();
+    html += div(QStringLiteral("right total-row"), QStringLiteral("TOTAL VENDAS: ") + eur(resumo.totValor))
+            + div(QStringLiteral("right small"), QStringLiteral("%1 documento(s)").arg(resumo.nDocs)) + SEPARADOR;
+    html += htmlTabelaMetodos();
+    html += htmlArtigos();
+    html += htmlAnulacoes();
+    html += htmlPedidosAnulados();
+    html += div(QStringLiteral("right"), QStringLiteral("Saldo esperado: ") + eur(saldoEsperado));
+    if (comContagem) {
+        html += div(QStringLiteral("right"), QStringLiteral("Saldo contado: ") + eur(saldoContado));
+        html += div(QStringLiteral("right bold"), QStringLiteral("Diferença: ") + eur(diferenca));
+    }
+    return html + RODAPE;
+}
+
+QString CaixaReciboDialog::htmlTabelaIva() const
+{
+    QString html = QStringLiteral("<table>")
+                   + linha(th(QStringLiteral("IVA"), QStringLiteral("left")) + th(QStringLiteral("Base"), QStringLiteral("right"))
+                           + th(QStringLiteral("Valor"), QStringLiteral("right")));
+    for (const CaixaPorIva &i : resumo.porIva)
+        html += linha(td(taxaFmt(i.taxa) + QLatin1Char('%')) + td(eur(i.base), QStringLiteral("right"))
+                      + td(eur(i.iva), QStringLiteral("right")));
+    return html + QStringLiteral("</table>\n") + SEPARADOR;
+}
+
+QString CaixaReciboDialog::htmlTabelaMetodos() const
+{
+    QString html = QStringLiteral("<table>")
+                   + linha(th(QStringLiteral("Método"), QStringLiteral("left")) + th(QStringLiteral("Nº"), QStringLiteral("center"))
+                           + th(QStringLiteral("Total"), QStringLiteral("right")));
+    for (const CaixaPorMetodo &m : resumo.porMetodo)
+        html += linha(td(esc(m.metodo)) + td(QString::number(m.n), QStringLiteral("center"))
+                      + td(eur(m.total), QStringLiteral("right")));
+    return html + QStringLiteral("</table>\n") + SEPARADOR;
+}
+
+QString CaixaReciboDialog::htmlArtigos() const
+{
+    QString html = titulo(QStringLiteral("Vendas por Artigo"));
+    if (resumo.vendasArtigos.isEmpty())
+        return html + div(QStringLiteral("center small"), QStringLiteral("Sem vendas no período."), QStringLiteral("color:#777;"))
+               + SEPARADOR;
+    html += QStringLiteral("<table>")
+            + linha(th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
+                    + th(QStringLiteral("Total"), QStringLiteral("right")));
+    for (const CaixaVendaArtigo &a : resumo.vendasArtigos)
+        html += linha(td(esc(designacaoOuCodigo(a.designacao, a.codigo))) + td(qtdFmt(a.qtd), QStringLiteral("center"))
+                      + td(eur(a.valor), QStringLiteral("right")));
+    return html + QStringLiteral("</table>\n") + SEPARADOR;
+}
+
+QString CaixaReciboDialog::htmlAnulacoes() const
+{
+    if (resumo.anulacoes.isEmpty())
+        return QString();
+    QString html = titulo(QStringLiteral("Anulações de Documentos")) + QStringLiteral("<table>")
+                   + linha(th(QStringLiteral("Doc"), QStringLiteral("left")) + th(QStringLiteral("Hora"), QStringLiteral("left"))
+                           + th(QStringLiteral("Valor"), QStringLiteral("right"))
+                           + th(QStringLiteral("Operador"), QStringLiteral("left")));
+    for (const CaixaAnulacao &a : resumo.anulacoes) {
+        html += linha(td(esc(a.docType) + QLatin1Char(' ') + esc(a.docSerie) + QLatin1Char('/') + QString::number(a.numero),
+                         QStringLiteral("bold"))
+                      + td(esc(a.hDoc.left(5))) + td(eur(a.totValor), QStringLiteral("right bold"))
+                      + td(esc(ouTraco(a.operador))));
+        if (a.linhas.isEmpty())
+            html += linha(QStringLiteral("<td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">"
+                                         "Sem linhas registadas.</td>"));
+        for (const CaixaAnulacaoLinha &l : a.linhas)
+            html += linha(td(QStringLiteral("– ") + esc(designacaoOuCodigo(l.designacao, l.codigo)), QStringLiteral("small"),
+                             QStringLiteral("color:#555;padding-left:14px;"))
+                          + td(qtdFmt(l.quantidade), QStringLiteral("small center"), QStringLiteral("color:#555;"))
+                          + td(eur(l.valor), QStringLiteral("right small"), QStringLiteral("color:#555;")) + td(QString()));
+    }
+    return html + QStringLiteral("</table>\n") + SEPARADOR;
+}
+
+QString CaixaReciboDialog::htmlPedidosAnulados() const
+{
+    if (resumo.pedidosAnulados.isEmpty())
+        return QString();
+    QString html = titulo(QStringLiteral("Artigos Anulados (pedidos)")) + QStringLiteral("<table>")
+                   + linha(th(QStringLiteral("Hora"), QStringLiteral("left")) + th(QStringLiteral("Mesa"), QStringLiteral("left"))
+                           + th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
+                           + th(QStringLiteral("Operador"), QStringLiteral("left")));
+    for (const CaixaPedidoAnulado &p : resumo.pedidosAnulados)
+        html += linha(td(esc(p.criadoEm.mid(11, 5))) + td(esc(ouTraco(p.mesaNome)))
+                      + td(esc(designacaoOuCodigo(p.designacao, p.codigo))) + td(qtdFmt(p.qtd), QStringLiteral("center"))
+                      + td(esc(ouTraco(p.operador))));
+    return html + QStringLiteral("</table>\n") + SEPARADOR;
+}
+
+void CaixaReciboDialog::imprimir()
+{
+    QTextDocument documento;
+    documento.setHtml(gerarHTML());
+    Impressao::imprimirDocumento(documento, this);
+}

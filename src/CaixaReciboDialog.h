@@ -1,0 +1,64 @@
+#pragma once
+
+#include "RegistosCaixa.h"
+
+#include <QDialog>
+#include <QString>
+
+class QTextBrowser;
+
+// Internal, non-fiscal receipt of a cash-session event (opening, withdrawal,
+// closing): an HTML preview that can be printed. Its body is fixed Portuguese.
+class CaixaReciboDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Opening receipt.
+    CaixaReciboDialog(int sessaoId, const QString &operadorNome, const QString &dataHora, double fundo,
+                      QWidget *parent);
+    // Closing receipt.
+    CaixaReciboDialog(int sessaoId, const QString &abertaPor, const QString &dataAbertura,
+                      const QString &fechadaPor, const QString &dataFecho, const CaixaResumoFecho &resumo,
+                      double saldoEsperado, bool comContagem, double saldoContado, double diferenca,
+                      QWidget *parent);
+    // Movement receipt.
+    CaixaReciboDialog(int sessaoId, const QString &tipoMov, const QString &operadorNome, const QString &dataHora,
+                      double valor, const QString &motivo, QWidget *parent);
+
+    QString gerarHTML() const;
+
+private slots:
+    void imprimir();
+
+private:
+    enum Tipo { Abertura = 0, Fecho = 1, Movimento = 2 };
+
+    void construirUI();
+    QString htmlAbertura() const;
+    QString htmlMovimento() const;
+    QString htmlFecho() const;
+    QString htmlTabelaIva() const;
+    QString htmlTabelaMetodos() const;
+    QString htmlArtigos() const;
+    QString htmlAnulacoes() const;
+    QString htmlPedidosAnulados() const;
+
+    int tipo = Abertura;
+    int sessaoId = 0;
+    QString operadorNome;
+    QString dataHora;
+    double fundo = 0.0;
+    QString abertaPor;
+    QString fechadaPor;
+    QString dataAbertura;
+    QString dataFecho;
+    CaixaResumoFecho resumo;
+    double saldoEsperado = 0.0;
+    double saldoContado = 0.0;
+    double diferenca = 0.0;
+    bool comContagem = false;
+    QString tipoMov;
+    QString motivo;
+    double valor = 0.0;
+    QTextBrowser *preview = nullptr;
+};

@@ -1,0 +1,55 @@
+#include "PainelTeste.h"
+
+#include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+QWidget *PainelTeste::painel(QWidget &dialogo)
+{
+    const auto *cena = dialogo.findChild<QGraphicsScene *>();
+    if (!cena)
+        return nullptr;
+    for (QGraphicsItem *item : cena->items()) {
+        if (auto *proxy = qgraphicsitem_cast<QGraphicsProxyWidget *>(item))
+            return proxy->widget();
+    }
+    return nullptr;
+}
+
+QPushButton *PainelTeste::botao(QWidget &dialogo, const QString &texto)
+{
+    if (QWidget *p = painel(dialogo)) {
+        for (QPushButton *b : p->findChildren<QPushButton *>()) {
+            if (b->text() == texto && !b->isHidden())
+                return b;
+        }
+    }
+    qWarning("PainelTeste: no button '%s'", qPrintable(texto));
+    return nullptr;
+}
+
+QStringList PainelTeste::rotulos(QWidget &dialogo)
+{
+    QStringList textos;
+    if (QWidget *p = painel(dialogo)) {
+        for (const QLabel *r : p->findChildren<QLabel *>()) {
+            if (!r->isHidden())
+                textos << r->text();
+        }
+    }
+    return textos;
+}
+
+void PainelTeste::capturar(QWidget &dialogo, const QString &nome)
+{
+    const QString pasta = qEnvironmentVariable("VELMORANTE_CAPTURAS");
+    if (pasta.isEmpty())
+        return;
+    QDir().mkpath(pasta);
+    dialogo.show();
+    QTest::qWait(50);
+    dialogo.grab().save(QDir(pasta).filePath(nome + QStringLiteral(".png")));
+}

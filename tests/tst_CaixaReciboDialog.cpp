@@ -1,0 +1,294 @@
+#include "AppFiscal.h"
+#include "BdTeste.h"
+#include "CaixaReciboDialog.h"
+#include "I18n.h"
+#include "Impressao.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+namespace {
+CaixaResumoFecho resumoCompleto()
+{
+    CaixaResumoFecho r;
+    r.nDocs = 3;
+    r.totValor = 45.5;
+    r.porIva = {{6.0, 10.0, 0.6}, {13.5, 20.0, 2.7}, {23.0, 5.0, 1.15}};
+    r.porMetodo = {{"CASH", 2, 30.0}, {"<MB>", 1, 15.5}};
+    r.vendasArtigos = {{"A1", "Bica & Pastel", 2, 3.0}, {"C3", "", 1.5, 12.0}};
+    CaixaAnulacao comLinhas;
+    comLinhas.docType = "FS";
+    comLinhas.docSerie = "A";
+    comLinhas.numero = 7;
+    comLinhas.hDoc = "09:05:30";
+    comLinhas.operador = "Ana";
+    comLinhas.totValor = 100;
+    comLinhas.linhas = {{"Z9", "Vinho <tinto>", 1, 60.0}, {"A1", "", 40, 40.0}};
+    CaixaAnulacao semLinhas;
+    semLinhas.docType = "FR";
+    semLinhas.docSerie = "B";
+    semLinhas.numero = 8;
+    semLinhas.hDoc = "16:30:10";
+    semLinhas.totValor = 5;
+    r.anulacoes = {comLinhas, semLinhas};
+    r.pedidosAnulados = {{"Mesa 4", "Bife", "B7", "2025-03-10 21:07:45", "Rui", 1},
+                         {"", "", "C3", "2025-03-10 12:00:00", "", 2.5}};
+    return r;
+}
+
+QString fecho(const CaixaResumoFecho &resumo, bool comContagem, double diferenca = -5.0)
+{
+    return CaixaReciboDialog(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumo, 50.0,
+                             comContagem, 45.0, diferenca, nullptr)
+        .gerarHTML();
+}
+}
+
+class TesteCaixaReciboDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void talaoDeAbertura();
+    void talaoDeMovimento_data();
+    void talaoDeMovimento();
+    void talaoDeFechoCompleto();
+    void talaoDeFechoSemVendas();
+    void fechoSemContagem();
+    void textosDeForaSaoEscapados();
+    void nomeDaLojaOuMarca();
+    void janelaEImpressao();
+    void capturas();
+};
+
+void TesteCaixaReciboDialog::cleanup()
+{
+    Impressao::definirDestino({});
+}
+
+void TesteCaixaReciboDialog::talaoDeAbertura()
+{
+    const QString html = CaixaReciboDialog(3, "Ana", "10/03/2025 09:05:30", 50.0, nullptr).gerarHTML();
+    QVERIFY(html.startsWith("\n<!DOCTYPE html>"));
+    QVERIFY(html.contains("<meta charset=\"utf-8\">"));
+    QVERIFY(html.contains("body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
+                          "margin: 0; padding: 20px 30px; color: #111; background: white; }"));
+    QVERIFY(html.contains(".assinatura-linha { border-top: 1px solid #333; margin-top: 55px; padding-top: 4px; }"));
+    QVERIFY(html.endsWith("</body></html>"));
+    const QString corpo =
+        "<div class=\"center bold\" style=\"font-size:15px;\">ABERTURA DE CAIXA #3</div>\n"
+        "<hr class=\"dash\">\n"
+        "<div class=\"small\">Aberta por: Ana</div>\n"
+        "<div class=\"small\">Data/Hora: 10/03/2025 09:05:30</div>\n"
+        "<hr class=\"dash\">\n"
+        "<div class=\"right total-row\">Fundo de maneio: €50,00</div>\n"
+        "<hr class=\"dash\">\n"
+        "<div class=\"center small\" style=\"margin-top: 10px;\">Documento interno — sem valor fiscal</div>\n"
+        "</body></html>";
+    QVERIFY2(html.endsWith(corpo), qPrintable(html));
+}
+
+void TesteCaixaReciboDialog::talaoDeMovimento_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<QString>("linhaMotivo");
+    QTest::newRow("sangria sem motivo") << "Sangria" << "" << "SANGRIA DE CAIXA #3" << "";
+    QTest::newRow("saida com motivo") << "Saída" << "Gás" << "SAÍDA DE CAIXA #3"
+                                      << "<div class=\"small\">Motivo: Gás</div>\n";
+}
+
+void TesteCaixaReciboDialog::talaoDeMovimento()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, motivo);
+    QFETCH(QString, titulo);
+    QFETCH(QString, linhaMotivo);
+    const QString html = CaixaReciboDialog(3, tipo, "Ana", "10/03/2025 11:00:00", 20.0, motivo, nullptr).gerarHTML();
+    const QString corpo =
+        "<div class=\"center bold\" style=\"font-size:15px;\">" + titulo + "</div>\n"
+        "<hr class=\"dash\">\n"
+        "<div class=\"small\">Operador: Ana</div>\n"
+        "<div class=\"small\">Data/Hora: 10/03/2025 11:00:00</div>\n"
+        + linhaMotivo +
+        "<hr class=\"dash\">\n"
+        "<div class=\"right total-row\">Valor: €20,00</div>\n"
+        "<hr class=\"dash\">\n"
+        "<div style=\"margin-top: 10px;\"><div class=\"assinatura-linha\">Assinatura</div></div>\n"
+        "<div class=\"center small\" style=\"margin-top: 10px;\">Documento interno — sem valor fiscal</div>\n"
+        "</body></html>";
+    QVERIFY2(html.endsWith(corpo), qPrintable(html));
+    QCOMPARE(html.contains("Motivo:"), !motivo.isEmpty());
+}
+
+void TesteCaixaReciboDialog::talaoDeFechoCompleto()
+{
+    const QString html = fecho(resumoCompleto(), true);
+    const QStringList partes{
+        "<div class=\"center bold\" style=\"font-size:15px;\">FECHO DE CAIXA #12</div>",
+        "<div class=\"small\">Aberta por: Ana &middot; 2025-03-10 10:00:00</div>",
+        "<div class=\"small\">Fechada por: Rui &middot; 2025-03-10 22:00:00</div>",
+        "<tr><th style=\"text-align:left\">IVA</th><th style=\"text-align:right\">Base</th>"
+        "<th style=\"text-align:right\">Valor</th></tr>",
+        "<tr><td>6%</td><td class=\"right\">€10,00</td><td class=\"right\">€0,60</td></tr>",
+        "<tr><td>13.5%</td><td class=\"right\">€20,00</td><td class=\"right\">€2,70</td></tr>",
+        "<tr><td>23%</td>",
+        "<div class=\"right total-row\">TOTAL VENDAS: €45,50</div>",
+        "<div class=\"right small\">3 documento(s)</div>",
+        "<tr><th style=\"text-align:left\">Método</th><th style=\"text-align:center\">Nº</th>"
+        "<th style=\"text-align:right\">Total</th></tr>",
+        "<tr><td>CASH</td><td class=\"center\">2</td><td class=\"right\">€30,00</td></tr>",
+        "<div class=\"bold small\" style=\"margin-bottom:4px;\">Vendas por Artigo</div>",
+        "<tr><td>Bica &amp; Pastel</td><td class=\"center\">2</td><td class=\"right\">€3,00</td></tr>",
+        "<tr><td>C3</td><td class=\"center\">1.50</td><td class=\"right\">€12,00</td></tr>",
+        "<div class=\"bold small\" style=\"margin-bottom:4px;\">Anulações de Documentos</div>",
+        "<tr><td class=\"bold\">FS A/7</td><td>09:05</td><td class=\"right bold\">€100,00</td><td>Ana</td></tr>",
+        "<tr><td class=\"small\" style=\"color:#555;padding-left:14px;\">– Vinho &lt;tinto&gt;</td>"
+        "<td class=\"small center\" style=\"color:#555;\">1</td>"
+        "<td class=\"right small\" style=\"color:#555;\">€60,00</td><td></td></tr>",
+        "<td class=\"small\" style=\"color:#555;padding-left:14px;\">– A1</td>",
+        "<tr><td class=\"bold\">FR B/8</td><td>16:30</td><td class=\"right bold\">€5,00</td><td>—</td></tr>\n"
+        "<tr><td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">Sem linhas registadas.</td></tr>",
+        "<div class=\"bold small\" style=\"margin-bottom:4px;\">Artigos Anulados (pedidos)</div>",
+        "<tr><td>21:07</td><td>Mesa 4</td><td>Bife</td><td class=\"center\">1</td><td>Rui</td></tr>",
+        "<tr><td>12:00</td><td>—</td><td>C3</td><td class=\"center\">2.50</td><td>—</td></tr>",
+        "<div class=\"right\">Saldo esperado: €50,00</div>\n"
+        "<div class=\"right\">Saldo contado: €45,00</div>\n"
+        "<div class=\"right bold\">Diferença: €-5,00</div>\n"
+        "<div class=\"center small\" style=\"margin-top: 10px;\">Documento interno — sem valor fiscal</div>\n"
+        "</body></html>"};
+    int desde = 0;
+    for (const QString &parte : partes) {
+        const int onde = html.indexOf(parte, desde);
+        QVERIFY2(onde >= 0, qPrintable("em falta ou fora de ordem: " + parte));
+        desde = onde + parte.size();
+    }
+    QVERIFY(!html.contains("Sem vendas no período."));
+}
+
+void TesteCaixaReciboDialog::talaoDeFechoSemVendas()
+{
+    const QString html = fecho(CaixaResumoFecho(), true);
+    QVERIFY(html.contains("<table><tr><th style=\"text-align:left\">IVA</th><th style=\"text-align:right\">Base</th>"
+                          "<th style=\"text-align:right\">Valor</th></tr>\n</table>\n<hr class=\"dash\">"));
+    QVERIFY(html.contains("<th style=\"text-align:right\">Total</th></tr>\n</table>\n<hr class=\"dash\">"));
+    QVERIFY(html.contains("<div class=\"right total-row\">TOTAL VENDAS: €0,00</div>\n"
+                          "<div class=\"right small\">0 documento(s)</div>"));
+    QVERIFY(html.contains("<div class=\"center small\" style=\"color:#777;\">Sem vendas no período.</div>\n"
+                          "<hr class=\"dash\">"));
+    QVERIFY(!html.contains(">Artigo<"));
+    QVERIFY(!html.contains("Anulações de Documentos"));
+    QVERIFY(!html.contains("Artigos Anulados"));
+    QCOMPARE(html.count("<hr class=\"dash\">"), 7); // shop, title, session, VAT, totals, methods, items
+}
+
+void TesteCaixaReciboDialog::fechoSemContagem()
+{
+    const QString html = fecho(CaixaResumoFecho(), false);
+    QVERIFY(html.contains("Saldo esperado: €50,00"));
+    QVERIFY(!html.contains("Saldo contado"));
+    QVERIFY(!html.contains("Diferença"));
+}
+
+// Names, dates, labels, designations and table names come from outside:
+// none may add markup to the receipt.
+void TesteCaixaReciboDialog::textosDeForaSaoEscapados()
+{
+    const QString marca = "<i>x</i>&";
+    const QString escapado = "&lt;i&gt;x&lt;/i&gt;&amp;";
+    CaixaResumoFecho r;
+    r.porMetodo = {{marca, 1, 1.0}};
+    r.vendasArtigos = {{"c", marca, 1, 1.0}};
+    CaixaAnulacao a;
+    a.docType = marca;
+    a.docSerie = marca;
+    a.operador = marca;
+    a.linhas = {{"c", marca, 1, 1.0}};
+    r.anulacoes = {a};
+    r.pedidosAnulados = {{marca, marca, "c", "2025-03-10 21:07:45", marca, 1}};
+    const QString html =
+        CaixaReciboDialog(1, marca, marca, marca, marca, r, 0, false, 0, 0, nullptr).gerarHTML();
+    QVERIFY(!html.contains(marca));
+    QCOMPARE(html.count(escapado), 13);
+
+    const QString mov = CaixaReciboDialog(1, "Saída", marca, marca, 1.0, marca, nullptr).gerarHTML();
+    QVERIFY(!mov.contains(marca));
+    QCOMPARE(mov.count(escapado), 3);
+    const QString abertura = CaixaReciboDialog(1, marca, marca, 1.0, nullptr).gerarHTML();
+    QVERIFY(!abertura.contains(marca));
+    QCOMPARE(abertura.count(escapado), 2);
+}
+
+void TesteCaixaReciboDialog::nomeDaLojaOuMarca()
+{
+    BdTeste bd;
+    bd.db()->configSet("loja_nome", "");
+    AppFiscal::init(bd.db());
+    const QString logo = "<div class=\"center\"><div class=\"logo\">%1</div>\n</div>\n<hr class=\"dash\">";
+    QVERIFY(CaixaReciboDialog(1, "Ana", "", 0, nullptr).gerarHTML().contains(logo.arg(AppFiscal::marca())));
+    bd.db()->configSet("loja_nome", "Tasca <Rio>");
+    AppFiscal::init(bd.db());
+    QVERIFY(CaixaReciboDialog(1, "Ana", "", 0, nullptr).gerarHTML().contains(logo.arg("Tasca &lt;Rio&gt;")));
+    bd.db()->configSet("loja_nome", "");
+    AppFiscal::init(bd.db());
+}
+
+void TesteCaixaReciboDialog::janelaEImpressao()
+{
+    CaixaReciboDialog recibo(12, "Ana", "a", "Rui", "f", resumoCompleto(), 50, true, 45, -5, nullptr);
+    QCOMPARE(recibo.minimumSize(), QSize(480, 680));
+    QVERIFY(recibo.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(recibo.isModal());
+    QStringList rotulos;
+    for (const QLabel *r : recibo.findChildren<QLabel *>())
+        rotulos << r->text();
+    QCOMPARE(rotulos, (QStringList{"🧾", t("caixa.recibo_titulo_fecho")}));
+    QVERIFY(recibo.findChild<QTextBrowser *>()->toPlainText().contains("FECHO DE CAIXA #12"));
+
+    QString impresso;
+    Impressao::definirDestino([&impresso](QTextDocument &documento) {
+        impresso = documento.toPlainText();
+        return true;
+    });
+    QPushButton *imprimir = nullptr;
+    QPushButton *fechar = nullptr;
+    for (QPushButton *b : recibo.findChildren<QPushButton *>()) {
+        if (b->text() == t("receipt.imprimir"))
+            imprimir = b;
+        if (b->text() == "✕")
+            fechar = b;
+    }
+    QVERIFY(imprimir && fechar);
+    recibo.show();
+    imprimir->click();
+    QVERIFY(impresso.contains("FECHO DE CAIXA #12"));
+    QVERIFY(impresso.contains("Diferença: €-5,00"));
+    QVERIFY(recibo.isVisible()); // printing leaves the receipt open
+    fechar->click();
+    QCOMPARE(recibo.result(), int(QDialog::Accepted));
+
+    CaixaReciboDialog abertura(1, "Ana", "", 0, nullptr);
+    QVERIFY(abertura.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_abertura"));
+    CaixaReciboDialog movimento(1, "Sangria", "Ana", "", 1, "", nullptr);
+    QVERIFY(movimento.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_movimento"));
+}
+
+void TesteCaixaReciboDialog::capturas()
+{
+    const QString pasta = qEnvironmentVariable("VELMORANTE_CAPTURAS");
+    if (pasta.isEmpty())
+        QSKIP("VELMORANTE_CAPTURAS not set");
+    CaixaReciboDialog recibo(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumoCompleto(), 50,
+                             true, 45, -5, nullptr);
+    recibo.resize(480, 900);
+    recibo.show();
+    QTest::qWait(50);
+    recibo.grab().save(pasta + "/CaixaReciboDialog_fecho.png");
+}
+
+QTEST_MAIN(TesteCaixaReciboDialog)
+#include "tst_CaixaReciboDialog.moc"

@@ -1,0 +1,902 @@
+#include "BdTeste.h"
+#include "ComandaWidget.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "NumericKeypadDialog.h"
+#include "ReceiptDialog.h"
+#include "SondaSqlite.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+// The order screen: what a waiter's touches add, show, store and send.
+class TesteComandaWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void edicaoGuardaAposCadaAlteracao_data();
+    void edicaoGuardaAposCadaAlteracao();
+    void jsonGuardadoCompleto();
+    void linhasDaLista_data();
+    void linhasDaLista();
+    void caixaFechadaNaoAdiciona();
+    void tocarNaLinha_data();
+    void tocarNaLinha();
+    void sairDaMesaEnviaAProducao();
+    void permissaoParaRemover_data();
+    void permissaoParaRemover();
+    void limpar_data();
+    void limpar();
+    void comentarioSemLinhas();
+    void balcao_data();
+    void balcao();
+    void pagar_data();
+    void pagar();
+    void consultasGuardadasUmaVezCada();
+    void contasIlegiveisNaoAbremNada();
+    void contaQueNaoAbreAvisa();
+    void gravacaoFalhadaAvisa();
+    void semBaseDeDadosRecusa();
+    void imagens_data();
+    void imagens();
+    void tilesDoCatalogo();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
+};
+
+namespace {
+const int MESA = 7;
+const int OPERADOR = 11;
+
+// The main window's global style, under which the screen lives.
+const char *const ESTILO_JANELA =
+    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
+    "font-size: 14px; }"
+    "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
+    "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
+    "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
+    "QPushButton:pressed { background-color: #e94560; color: white; }"
+    "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
+    "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
+    "QListWidget::item:selected { background-color: #0f3460; color: white; }";
+
+// Table 7, operator Ana (role "mesas"), two families, four items, three
+// kitchen comments and, unless asked otherwise, an open cash register.
+struct Sala {
+    BdTeste bd;
+    GuiaoDialogos guiao;
+
+    explicit Sala(bool caixaAberta = true)
+    {
+        bd.exec("DELETE FROM mesas");
+        bd.exec("INSERT INTO mesas (id, nome) VALUES (7, 'Mesa 7')");
+        bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel) VALUES (11, 'Ana', '1111', 'mesas')");
+        bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (1, 'Bebidas', '#123456'), (2, 'Pratos', NULL)");
+        bd.exec("INSERT INTO artigos (id, codigo, designacao, preco1, familia, unidades, seccao_id) VALUES "
+                "(1, 'C1', 'Café', 0.8, 1, 'un', NULL), (2, 'A1', 'Água', 1.2, 1, 'un', NULL), "
+                "(3, 'Q1', 'Queijo', 12.5, 2, ' KG', NULL), (4, 'B1', 'Bife', 9.5, 2, 'un', 1)");
+        bd.exec("INSERT INTO comentarios (descricao) VALUES ('Sem sal'), ('Bem passado'), ('Sem gelo')");
+        if (caixaAberta) {
+            QString erro;
+            QVERIFY2(bd.db()->caixaAbrir(OPERADOR, 50, erro, 1), qPrintable(erro));
+        }
+    }
+
+    Artigo artigo(int id)
+    {
+        for (const Artigo &a : bd.db()->artigos(true)) {
+            if (a.id == id)
+                return a;
+        }
+        return Artigo();
+    }
+
+    void guardarConta(const QString &json)
+    {
+        bd.exec("INSERT INTO contas_abertas (mesa_id, operador_id, itens, total) VALUES (7, 11, ?, 0)", {json});
+    }
+
+    void negar(const QString &permissao)
+    {
+        bd.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('mesas', ?, 0)", {permissao});
+    }
+
+    // The table's stored lines as "id x qty @ price {comments}", blank-separated.
+    QString guardado()
+    {
+        const QString texto = bd.valor("SELECT itens FROM contas_abertas WHERE mesa_id = 7 ORDER BY id LIMIT 1").toString();
+        QStringList linhas;
+        for (const QJsonValue &v : QJsonDocument::fromJson(texto.toUtf8()).array()) {
+            const QJsonObject o = v.toObject();
+            QString linha = QStringLiteral("%1x%2@%3").arg(o["artigo_id"].toInt()).arg(o["quantidade"].toDouble())
+                                .arg(o["preco_unit"].toDouble());
+            if (o.contains("comentarios")) {
+                QStringList comentarios;
+                for (const QJsonValue &c : o["comentarios"].toArray())
+                    comentarios << c.toString();
+                linha += "{" + comentarios.join(",") + "}";
+            }
+            linhas << linha;
+        }
+        return linhas.join(' ');
+    }
+};
+
+QListWidget *lista(ComandaWidget &w)
+{
+    return w.findChild<QListWidget *>();
+}
+
+QPushButton *botao(QWidget &w, const QString &texto)
+{
+    for (auto *b : w.findChildren<QPushButton *>()) {
+        if (b->text() == texto)
+            return b;
+    }
+    return nullptr;
+}
+
+GuiaoDialogos::Acao teclar(const QString &valor)
+{
+    return [valor](QDialog &d) {
+        auto *teclado = qobject_cast<NumericKeypadDialog *>(&d);
+        if (!teclado)
+            return int(QDialog::Rejected);
+        for (const QChar c : valor) {
+            if (c == '.')
+                teclado->teclaPonto();
+            else
+                teclado->teclaDigito(c.digitValue());
+        }
+        return int(QDialog::Accepted);
+    };
+}
+
+GuiaoDialogos::Acao marcar(const QStringList &textos)
+{
+    return [textos](QDialog &d) {
+        for (auto *caixa : d.findChildren<QCheckBox *>())
+            caixa->setChecked(textos.contains(caixa->text()));
+        return int(QDialog::Accepted);
+    };
+}
+
+// "+N" touch item N, "qI=V" / "pI=V" quantity / price of line I, "cI=a,b"
+// comments of line I, "xI" remove line I, "sR" select list row R, "L" clear
+// the whole order answering OK.
+void aplicar(Sala &s, ComandaWidget &w, const QString &acao)
+{
+    const QString resto = acao.mid(1);
+    const int indice = resto.section('=', 0, 0).toInt();
+    const QString valor = resto.section('=', 1);
+    switch (acao.at(0).toLatin1()) {
+    case '+': w.adicionarArtigo(s.artigo(resto.toInt())); break;
+    case 'q': s.guiao.seguinte(teclar(valor)); w.editarQuantidade(indice); break;
+    case 'p': s.guiao.seguinte(teclar(valor)); w.editarPrecoUnitario(indice); break;
+    case 'c':
+        s.guiao.seguinte(marcar(valor.isEmpty() ? QStringList() : valor.split(',')));
+        w.dialogoComentariosLinha(indice);
+        break;
+    case 'x': w.removerLinha(indice); break;
+    case 's': lista(w)->item(indice)->setSelected(true); break;
+    case 'L':
+        s.guiao.clicar(t("app.ok"));
+        botao(w, t("comanda.limpar"))->click();
+        break;
+    default: QFAIL(qPrintable("unknown action " + acao));
+    }
+}
+
+// Each row as a waiter reads it: "*" when highlighted, name, quantity, unit
+// price, amount and the comment line when shown.
+QStringList linhasVisiveis(ComandaWidget &w)
+{
+    QStringList linhas;
+    QListWidget *l = lista(w);
+    for (int i = 0; i < l->count(); ++i) {
+        QWidget *row = l->itemWidget(l->item(i));
+        const auto labels = row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        QStringList partes;
+        for (auto *label : labels)
+            partes << label->text();
+        linhas << (row->styleSheet().contains("#2563eb") ? "*" : "") + partes.join('|');
+    }
+    return linhas;
+}
+
+bool temRegisto(const GuiaoDialogos &guiao, const QString &titulo, const QString &texto = QString())
+{
+    for (const auto &r : guiao.registos()) {
+        if (r.titulo == titulo && (texto.isNull() || r.texto == texto))
+            return true;
+    }
+    return false;
+}
+
+QList<QWidget *> tilesDaPagina(QWidget *pagina)
+{
+    QList<QWidget *> tiles;
+    for (auto *w : pagina->findChildren<QWidget *>()) {
+        if (w->objectName() == "tile")
+            tiles << w;
+    }
+    return tiles;
+}
+
+QPushButton *botaoDoTile(QWidget *tile)
+{
+    return tile->findChild<QPushButton *>();
+}
+
+QStackedWidget *catalogo(ComandaWidget &w)
+{
+    return w.findChild<QStackedWidget *>();
+}
+
+QWidget *tileComTexto(QWidget *pagina, const QString &texto)
+{
+    for (QWidget *tile : tilesDaPagina(pagina)) {
+        for (auto *label : tile->findChildren<QLabel *>()) {
+            if (label->text() == texto)
+                return tile;
+        }
+    }
+    return nullptr;
+}
+}
+
+void TesteComandaWidget::edicaoGuardaAposCadaAlteracao_data()
+{
+    QTest::addColumn<QStringList>("acoes");
+    QTest::addColumn<QStringList>("gravado");
+    QTest::newRow("o mesmo artigo junta-se na primeira linha")
+        << QStringList{"+1", "+1", "+2", "+1"}
+        << QStringList{"1x1@0.8", "1x2@0.8", "1x2@0.8 2x1@1.2", "1x3@0.8 2x1@1.2"};
+    QTest::newRow("linha comentada fica à parte")
+        << QStringList{"+1", "c0=Sem gelo", "+1", "+1"}
+        << QStringList{"1x1@0.8", "1x1@0.8{Sem gelo}", "1x1@0.8{Sem gelo} 1x1@0.8", "1x1@0.8{Sem gelo} 1x2@0.8"};
+    QTest::newRow("comentários na ordem do catálogo; sem nenhum volta a juntar")
+        << QStringList{"+1", "c0=Sem sal,Bem passado", "c0=", "+1"}
+        << QStringList{"1x1@0.8", "1x1@0.8{Bem passado,Sem sal}", "1x1@0.8", "1x2@0.8"};
+    QTest::newRow("artigo ao peso soma uma unidade")
+        << QStringList{"+3", "q0=0.5", "+3"} << QStringList{"3x1@12.5", "3x0.5@12.5", "3x1.5@12.5"};
+    QTest::newRow("preço unitário editado")
+        << QStringList{"+1", "+1", "p0=1.5"} << QStringList{"1x1@0.8", "1x2@0.8", "1x2@1.5"};
+    QTest::newRow("remover uma linha") << QStringList{"+1", "+2", "x0", "x5"}
+                                        << QStringList{"1x1@0.8", "1x1@0.8 2x1@1.2", "2x1@1.2", "2x1@1.2"};
+    QTest::newRow("limpar tudo") << QStringList{"+1", "+2", "L"}
+                                  << QStringList{"1x1@0.8", "1x1@0.8 2x1@1.2", ""};
+}
+
+void TesteComandaWidget::edicaoGuardaAposCadaAlteracao()
+{
+    QFETCH(QStringList, acoes);
+    QFETCH(QStringList, gravado);
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(s.bd.contar("contas_abertas"), 1);
+    for (int i = 0; i < acoes.size(); ++i) {
+        aplicar(s, w, acoes.at(i));
+        QCOMPARE(s.guardado(), gravado.at(i));
+    }
+    QCOMPARE(s.bd.contar("contas_abertas"), 1);
+}
+
+void TesteComandaWidget::jsonGuardadoCompleto()
+{
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, w, "+1");
+    aplicar(s, w, "c0=Sem gelo");
+    aplicar(s, w, "+1");
+    QCOMPARE(s.bd.valor("SELECT itens || ' ' || total FROM contas_abertas").toString(),
+             QString("[{\"artigo_id\":1,\"codigo\":\"C1\",\"comentarios\":[\"Sem gelo\"],\"designacao\":\"Café\","
+                     "\"iva\":23,\"preco_unit\":0.8,\"quantidade\":1},{\"artigo_id\":1,\"codigo\":\"C1\","
+                     "\"designacao\":\"Café\",\"iva\":23,\"preco_unit\":0.8,\"quantidade\":1}] 1.6"));
+    QCOMPARE(w.calcularTotal(), 1.6);
+}
+
+void TesteComandaWidget::linhasDaLista_data()
+{
+    const QString un = "0.80/" + t("comanda.unidade_generica");
+    QTest::addColumn<QString>("conta");
+    QTest::addColumn<QStringList>("acoes");
+    QTest::addColumn<QStringList>("linhas");
+    QTest::newRow("mesa reaberta: tudo confirmado, nada destacado")
+        << R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":2},
+              {"artigo_id":2,"designacao":"Água","preco_unit":1.2,"quantidade":1}])"
+        << QStringList{}
+        << QStringList{"Café|" + un + "|2|1.60 €", "Água|1.20/" + t("comanda.unidade_generica") + "|1|1.20 €"};
+    QTest::newRow("parte pendente destacada")
+        << R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":2}])" << QStringList{"+1"}
+        << QStringList{"Café|" + un + "|2|1.60 €", "*Café|" + un + "|1|0.80 €"};
+    QTest::newRow("pedido novo sem destaque") << QString() << QStringList{"+1", "+1"}
+                                              << QStringList{"Café|" + un + "|2|1.60 €"};
+    QTest::newRow("duas linhas do artigo repartem o confirmado")
+        << R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":1,"comentarios":["Sem gelo"]},
+              {"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":1}])"
+        << QStringList{"+1", "+1"} << QStringList{"Café|" + un + "|2|1.60 €", "*Café|" + un + "|2|1.60 €"};
+    QTest::newRow("comentário da única linha confirmada")
+        << R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":1,"comentarios":["Sem gelo","Sem sal"]}])"
+        << QStringList{} << QStringList{"Café|" + un + "|1|0.80 €|💬 Sem gelo, Sem sal"};
+    QTest::newRow("comentário da linha pendente") << QString() << QStringList{"+1", "c0=Sem gelo"}
+                                                  << QStringList{"Café|" + un + "|1|0.80 €|💬 Sem gelo"};
+    QTest::newRow("quantidade editada da única linha passa a confirmada")
+        << QString() << QStringList{"+2", "q0=3"} << QStringList{"Água|1.20/" + t("comanda.unidade_generica") + "|3|3.60 €"};
+    QTest::newRow("KG com espaço mostra três casas e kg") << QString() << QStringList{"+3", "q0=1.5"}
+                                                          << QStringList{"Queijo|12.50/kg|1,500|18.75 €"};
+}
+
+void TesteComandaWidget::linhasDaLista()
+{
+    QFETCH(QString, conta);
+    QFETCH(QStringList, acoes);
+    Sala s;
+    if (!conta.isEmpty())
+        s.guardarConta(conta);
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    for (const QString &acao : acoes)
+        aplicar(s, w, acao);
+    QTEST(linhasVisiveis(w), "linhas");
+}
+
+void TesteComandaWidget::caixaFechadaNaoAdiciona()
+{
+    Sala s(false);
+    ComandaWidget w(s.bd.db());
+    QSignalSpy caixa(&w, &ComandaWidget::irCaixa);
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    botaoDoTile(tileComTexto(catalogo(w)->widget(0), "Bebidas"))->click();
+    QCOMPARE(catalogo(w)->currentIndex(), 1);
+    botaoDoTile(tileComTexto(catalogo(w)->widget(1), "Café"))->click();
+
+    QCOMPARE(caixa.count(), 1);
+    QCOMPARE(s.guiao.quantos(), 1);
+    QCOMPARE(s.guiao.ultimo().titulo, t("caixa.fechada_bloqueio_titulo"));
+    QCOMPARE(s.guiao.ultimo().texto, t("caixa.fechada_bloqueio_msg"));
+    QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(s.guardado(), QString());
+    QCOMPARE(lista(w)->count(), 0);
+
+    QString erro;
+    QVERIFY(s.bd.db()->caixaAbrir(OPERADOR, 0, erro, 1));
+    botaoDoTile(tileComTexto(catalogo(w)->widget(1), "Café"))->click();
+    QCOMPARE(caixa.count(), 1);
+    QCOMPARE(s.guardado(), QString("1x1@0.8"));
+}
+
+void TesteComandaWidget::tocarNaLinha_data()
+{
+    QTest::addColumn<int>("label"); // 2 quantity, 3 amount
+    QTest::addColumn<QString>("negada");
+    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<QString>("gravado");
+    QTest::newRow("quantidade") << 2 << QString() << t("comanda.nova_quantidade") << "1x4@0.8";
+    QTest::newRow("quantidade sem permissão") << 2 << "venda_alterar_quantidade" << t("perm.negado_titulo")
+                                              << "1x1@0.8";
+    QTest::newRow("preço") << 3 << QString() << t("comanda.preco_unitario") << "1x1@4";
+    QTest::newRow("preço sem permissão") << 3 << "venda_alterar_preco" << t("perm.negado_titulo") << "1x1@0.8";
+}
+
+void TesteComandaWidget::tocarNaLinha()
+{
+    QFETCH(int, label);
+    QFETCH(QString, negada);
+    Sala s;
+    if (!negada.isEmpty())
+        s.negar(negada);
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, w, "+1");
+    s.guiao.seguinte(teclar("4"));
+    QWidget *row = lista(w)->itemWidget(lista(w)->item(0));
+    QTest::mouseClick(row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).at(label), Qt::LeftButton);
+    QCOMPARE(s.guiao.quantos(), 1);
+    QTEST(s.guiao.ultimo().titulo, "titulo");
+    QTEST(s.guardado(), "gravado");
+}
+
+void TesteComandaWidget::sairDaMesaEnviaAProducao()
+{
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    QSignalSpy gestao(&w, &ComandaWidget::irGestao);
+    QSignalSpy voltou(&w, &ComandaWidget::voltarPedido);
+    QSignalSpy pagar(&w, &ComandaWidget::irPagar);
+    s.guardarConta(R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":1}])");
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, w, "+4"); // Bife goes to the kitchen, shown on screen
+    QCOMPARE(linhasVisiveis(w).last().left(1), QString("*"));
+
+    // Management leaves at once and sends nothing.
+    botao(w, t("nav.gestao"))->click();
+    QCOMPARE(gestao.count(), 1);
+    QCOMPARE(s.guiao.quantos(), 0);
+    QCOMPARE(s.bd.contar("mesa_comandas_enviadas"), 0);
+
+    botao(w, t("nav.mesas"))->click();
+    QCOMPARE(voltou.count(), 1);
+    QCOMPARE(s.guiao.quantos(), 1);
+    QCOMPARE(s.guiao.ultimo().classe, QString("ComandaProducaoDialog"));
+    QCOMPARE(s.bd.valor("SELECT qtd FROM mesa_comandas_enviadas WHERE mesa_id = 7 AND artigo_id = 4").toDouble(), 1.0);
+
+    // What was sent now counts as confirmed; the next touch is pending.
+    aplicar(s, w, "+4");
+    const QString un = t("comanda.unidade_generica");
+    QCOMPARE(linhasVisiveis(w), (QStringList{"Café|0.80/" + un + "|1|0.80 €", "Bife|9.50/" + un + "|1|9.50 €",
+                                             "*Bife|9.50/" + un + "|1|9.50 €"}));
+
+    // Paying from the table sends what is new first.
+    botao(w, t("comanda.pagar"))->click();
+    QCOMPARE(pagar.count(), 1);
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(s.bd.valor("SELECT qtd FROM mesa_comandas_enviadas WHERE mesa_id = 7 AND artigo_id = 4").toDouble(), 2.0);
+}
+
+void TesteComandaWidget::permissaoParaRemover_data()
+{
+    QTest::addColumn<bool>("confirmada");
+    QTest::addColumn<bool>("depoisDaConsulta");
+    QTest::addColumn<QString>("negada");
+    QTest::addColumn<bool>("removida");
+    const QString antes = "venda_anular_artigo";
+    const QString depois = "venda_anular_artigo_pos_conta";
+    QTest::newRow("nova, sem consulta, anular negado") << false << false << antes << false;
+    QTest::newRow("nova, sem consulta, pós-conta negado") << false << false << depois << true;
+    QTest::newRow("nova, após consulta, anular negado") << false << true << antes << false;
+    QTest::newRow("nova, após consulta, pós-conta negado") << false << true << depois << true;
+    QTest::newRow("confirmada, sem consulta, pós-conta negado") << true << false << depois << false;
+    QTest::newRow("confirmada, sem consulta, anular negado") << true << false << antes << true;
+    QTest::newRow("confirmada, após consulta, pós-conta negado") << true << true << depois << false;
+    QTest::newRow("confirmada, após consulta, anular negado") << true << true << antes << true;
+}
+
+void TesteComandaWidget::permissaoParaRemover()
+{
+    QFETCH(bool, confirmada);
+    QFETCH(bool, depoisDaConsulta);
+    QFETCH(QString, negada);
+    QFETCH(bool, removida);
+    Sala s;
+    if (confirmada)
+        s.guardarConta(R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":1}])");
+    s.negar(negada);
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    if (!confirmada)
+        aplicar(s, w, "+1");
+    if (depoisDaConsulta) {
+        botao(w, "🖨  " + t("comanda.imp_conta_curto"))->click();
+        QCOMPARE(s.bd.contar("consultas"), 1);
+    }
+    s.guiao.limpar();
+    aplicar(s, w, "s0");
+    botao(w, t("comanda.limpar"))->click();
+
+    QCOMPARE(s.guardado(), removida ? QString() : QString("1x1@0.8"));
+    QCOMPARE(temRegisto(s.guiao, t("perm.negado_titulo"), t("perm.negado_msg")), !removida);
+    QCOMPARE(s.guiao.quantos(), removida ? 0 : 1); // a selected line is removed without a question
+}
+
+void TesteComandaWidget::limpar_data()
+{
+    QTest::addColumn<QStringList>("acoes");
+    QTest::addColumn<QString>("resposta");
+    QTest::addColumn<bool>("pergunta");
+    QTest::addColumn<QString>("gravado");
+    QTest::newRow("comanda vazia: nada, sem pergunta") << QStringList{} << QString() << false << QString();
+    QTest::newRow("sem seleção, OK apaga tudo") << QStringList{"+1", "+2"} << t("app.ok") << true << QString();
+    QTest::newRow("sem seleção, cancelar mantém")
+        << QStringList{"+1", "+2"} << t("app.cancelar") << true << QString("1x1@0.8 2x1@1.2");
+    QTest::newRow("seleção perdida depois de uma alteração")
+        << QStringList{"+1", "s0", "+2"} << t("app.ok") << true << QString();
+    QTest::newRow("linha selecionada sai sem pergunta")
+        << QStringList{"+1", "+2", "s1"} << QString() << false << QString("1x1@0.8");
+}
+
+void TesteComandaWidget::limpar()
+{
+    QFETCH(QStringList, acoes);
+    QFETCH(QString, resposta);
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    for (const QString &acao : acoes)
+        aplicar(s, w, acao);
+    if (!resposta.isEmpty())
+        s.guiao.clicar(resposta);
+    botao(w, t("comanda.limpar"))->click();
+    QTEST(temRegisto(s.guiao, t("comanda.limpar_titulo"), t("comanda.limpar_msg")), "pergunta");
+    QTEST(s.guardado(), "gravado");
+}
+
+void TesteComandaWidget::comentarioSemLinhas()
+{
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    botao(w, t("comanda.btn_comentario"))->click();
+    QCOMPARE(s.guiao.ultimo().titulo, t("comanda.comentario_sel_titulo"));
+    QCOMPARE(s.guiao.ultimo().texto, t("comanda.comentario_sel_msg"));
+
+    // With nothing selected the button edits the last line.
+    aplicar(s, w, "+1");
+    aplicar(s, w, "+2");
+    s.guiao.seguinte(marcar({"Sem gelo"}));
+    botao(w, t("comanda.btn_comentario"))->click();
+    QCOMPARE(s.guardado(), QString("1x1@0.8 2x1@1.2{Sem gelo}"));
+
+    // An empty comment catalogue says so instead of opening the dialog.
+    s.bd.exec("DELETE FROM comentarios");
+    botao(w, t("comanda.btn_comentario"))->click();
+    QCOMPARE(s.guiao.ultimo().titulo, t("comanda.comentarios_titulo"));
+    QCOMPARE(s.guiao.ultimo().texto, t("comanda.sem_comentarios_catalogo"));
+}
+
+void TesteComandaWidget::balcao_data()
+{
+    QTest::addColumn<QStringList>("acoes");
+    QTest::addColumn<QString>("botaoSair");
+    QTest::addColumn<bool>("sai");
+    QTest::newRow("com linhas, voltar") << QStringList{"+1"} << t("comanda.voltar") << false;
+    QTest::newRow("com linhas, mesas") << QStringList{"+1"} << t("nav.mesas") << false;
+    QTest::newRow("vazio, voltar") << QStringList{} << t("comanda.voltar") << true;
+    QTest::newRow("esvaziado, mesas") << QStringList{"+1", "x0"} << t("nav.mesas") << true;
+}
+
+void TesteComandaWidget::balcao()
+{
+    QFETCH(QStringList, acoes);
+    QFETCH(QString, botaoSair);
+    QFETCH(bool, sai);
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    QSignalSpy voltou(&w, &ComandaWidget::voltarPedido);
+    w.carregarMesa(0, "Balcão", OPERADOR, "Ana");
+    for (const QString &acao : acoes)
+        aplicar(s, w, acao);
+    botao(w, botaoSair)->click();
+
+    QCOMPARE(voltou.count(), sai ? 1 : 0);
+    QCOMPARE(temRegisto(s.guiao, t("comanda.balcao_titulo"), t("comanda.balcao_bloqueado_msg")), !sai);
+    QCOMPARE(s.bd.contar("contas_abertas"), 0); // a counter order lives in memory only
+}
+
+void TesteComandaWidget::pagar_data()
+{
+    QTest::addColumn<int>("mesa");
+    QTest::addColumn<QStringList>("acoes");
+    QTest::addColumn<QString>("negada");
+    QTest::addColumn<bool>("emite");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("mesa") << MESA << QStringList{"+1", "+1", "+2"} << QString() << true << QString();
+    QTest::newRow("balcão com conta 0") << 0 << QStringList{"+1", "+1", "+2"} << QString() << true << QString();
+    QTest::newRow("vazia") << MESA << QStringList{} << QString() << false << t("comanda.vazia_titulo");
+    QTest::newRow("sem permissão") << MESA << QStringList{"+1"} << "venda_fechar_conta" << false
+                                   << t("perm.negado_titulo");
+}
+
+void TesteComandaWidget::pagar()
+{
+    QFETCH(int, mesa);
+    QFETCH(QStringList, acoes);
+    QFETCH(QString, negada);
+    QFETCH(bool, emite);
+    QFETCH(QString, aviso);
+    Sala s;
+    if (!negada.isEmpty())
+        s.negar(negada);
+    ComandaWidget w(s.bd.db());
+    QSignalSpy pagar(&w, &ComandaWidget::irPagar);
+    w.carregarMesa(mesa, mesa ? "Mesa 7" : "Balcão", OPERADOR, "Ana");
+    for (const QString &acao : acoes)
+        aplicar(s, w, acao);
+    botao(w, t("comanda.pagar"))->click();
+
+    QCOMPARE(pagar.count(), emite ? 1 : 0);
+    if (!emite) {
+        QCOMPARE(s.guiao.ultimo().titulo, aviso);
+        return;
+    }
+    const int contaEsperada = mesa ? s.bd.valor("SELECT id FROM contas_abertas").toInt() : 0;
+    QCOMPARE(pagar.at(0).at(0).toInt(), contaEsperada);
+    const auto itens = pagar.at(0).at(1).value<QList<ItemComanda>>();
+    QCOMPARE(itens.size(), 2);
+    QCOMPARE(itens.at(0).quantidade, 2.0);
+    QCOMPARE(pagar.at(0).at(2).toDouble(), 2.8);
+    QVERIFY(pagar.at(0).at(3).value<QList<int>>().isEmpty());
+}
+
+void TesteComandaWidget::consultasGuardadasUmaVezCada()
+{
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    QSignalSpy pagar(&w, &ComandaWidget::irPagar);
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QPushButton *imprimir = botao(w, "🖨  " + t("comanda.imp_conta_curto"));
+
+    imprimir->click(); // empty order: nothing recorded
+    QCOMPARE(s.bd.contar("consultas"), 0);
+    aplicar(s, w, "+1");
+    QString recibo;
+    s.guiao.seguinte([&recibo](QDialog &d) {
+        if (auto *r = qobject_cast<ReceiptDialog *>(&d))
+            recibo = r->gerarHTML();
+        return int(QDialog::Rejected);
+    });
+    imprimir->click();
+    QVERIFY(recibo.contains("Mesa 7") && recibo.contains("Café"));
+    QVERIFY2(recibo.contains(s.bd.valor("SELECT doc_serie || '/' || numero FROM consultas").toString()), qPrintable(recibo));
+    aplicar(s, w, "+2");
+    imprimir->click();
+    QCOMPARE(s.guardado(), QString("1x1@0.8 2x1@1.2")); // the bill changes nothing of the order
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(s.guiao.ultimo().classe, QString("ReceiptDialog"));
+
+    s.bd.exec("CREATE TRIGGER recusa BEFORE INSERT ON consultas BEGIN SELECT RAISE(ABORT, 'sem papel'); END");
+    imprimir->click();
+    QCOMPARE(s.guiao.quantos(), 3); // the warning, no receipt
+    QCOMPARE(s.guiao.ultimo().titulo, t("comanda.consulta_erro_titulo"));
+    QVERIFY(s.guiao.ultimo().texto.contains("sem papel"));
+
+    botao(w, t("comanda.pagar"))->click();
+    QCOMPARE(pagar.count(), 1);
+    const QList<int> ids = pagar.at(0).at(3).value<QList<int>>();
+    QCOMPARE(ids, (QList<int>{s.bd.valor("SELECT MIN(id) FROM consultas").toInt(),
+                              s.bd.valor("SELECT MAX(id) FROM consultas").toInt()}));
+    QCOMPARE(s.bd.contar("consultas"), 2);
+    QCOMPARE(s.bd.valor("SELECT COUNT(DISTINCT conta_aberta_id) FROM consultas").toInt(), 1);
+
+    // Clearing the order forgets its provisional bills.
+    aplicar(s, w, "L");
+    aplicar(s, w, "+1");
+    botao(w, t("comanda.pagar"))->click();
+    QVERIFY(pagar.at(1).at(3).value<QList<int>>().isEmpty());
+}
+
+void TesteComandaWidget::contasIlegiveisNaoAbremNada()
+{
+    Sala s;
+    s.bd.exec("UPDATE artigos SET seccao_id = 1 WHERE id = 1");
+    s.guardarConta(R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":2}])");
+    s.bd.exec("INSERT INTO mesa_comandas_enviadas (mesa_id, artigo_id, qtd) VALUES (7, 1, 2)");
+    SondaSqlite sonda(s.bd.sql());
+    sonda.negarLeitura("contas_abertas", "label");
+
+    ComandaWidget w(s.bd.db());
+    QSignalSpy voltou(&w, &ComandaWidget::voltarPedido);
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(s.guiao.quantos(), 1);
+    QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Critical);
+    QCOMPARE(s.guiao.ultimo().titulo, t("comum.erro"));
+    QCOMPARE(s.bd.contar("contas_abertas"), 1); // no new empty account over the unreadable one
+
+    aplicar(s, w, "+1");
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(lista(w)->count(), 0);
+
+    botao(w, t("comanda.voltar"))->click();
+    QCOMPARE(voltou.count(), 1);
+    QCOMPARE(s.guiao.quantos(), 2); // no production ticket, no cancellation
+    QCOMPARE(s.bd.contar("pedido_anulacoes"), 0);
+    QCOMPARE(s.bd.valor("SELECT qtd FROM mesa_comandas_enviadas WHERE mesa_id = 7").toDouble(), 2.0);
+    QCOMPARE(s.bd.valor("SELECT itens FROM contas_abertas").toString(),
+             QString(R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":2}])"));
+}
+
+void TesteComandaWidget::contaQueNaoAbreAvisa()
+{
+    Sala s;
+    s.bd.exec("CREATE TRIGGER recusa BEFORE INSERT ON contas_abertas BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(s.guiao.quantos(), 1);
+    QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Critical);
+    QVERIFY(s.guiao.ultimo().texto.contains("disco cheio"));
+
+    aplicar(s, w, "+1"); // refused again, with the same reason
+    QCOMPARE(s.guiao.quantos(), 2);
+    QVERIFY(s.guiao.ultimo().texto.contains("disco cheio"));
+    QCOMPARE(lista(w)->count(), 0);
+}
+
+void TesteComandaWidget::gravacaoFalhadaAvisa()
+{
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(s.guiao.quantos(), 0);
+    s.bd.exec("CREATE TRIGGER recusa BEFORE UPDATE ON contas_abertas BEGIN SELECT RAISE(ABORT, 'só leitura'); END");
+    aplicar(s, w, "+1");
+    QCOMPARE(s.guiao.quantos(), 1);
+    QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Critical);
+    QVERIFY(s.guiao.ultimo().texto.contains("só leitura"));
+    QCOMPARE(lista(w)->count(), 1); // the screen goes on with the line
+}
+
+void TesteComandaWidget::semBaseDeDadosRecusa()
+{
+    GuiaoDialogos guiao;
+    ComandaWidget w(nullptr);
+    QVERIFY(!w.verificarPermissao("venda_fechar_conta"));
+    QCOMPARE(guiao.ultimo().titulo, t("perm.negado_titulo"));
+    QCOMPARE(guiao.ultimo().texto, t("perm.negado_msg"));
+}
+
+void TesteComandaWidget::imagens_data()
+{
+    // "@" stands for the temporary root; the fallback folder is a setting.
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("ficheiro");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("mostra");
+    QTest::newRow("na pasta de imagens") << "cafe.png" << "data/images/cafe.png" << "@/base/" << true;
+    QTest::newRow("numa subpasta") << "sub/cafe.png" << "data/images/sub/cafe.png" << "@/base/" << true;
+    QTest::newRow("sobe com ..") << "../cafe.png" << "data/cafe.png" << "@/base/" << false;
+    QTest::newRow("sobe a meio") << "sub/../../cafe.png" << "data/cafe.png" << "@/base/" << false;
+    QTest::newRow("caminho absoluto") << "@/fora/cafe.png" << "fora/cafe.png" << "" << false;
+    QTest::newRow("barra invertida") << "sub\\cafe.png" << "data/images/sub\\cafe.png" << "@/base/" << false;
+    QTest::newRow("unidade do Windows") << "C:cafe.png" << "data/images/C:cafe.png" << "@/base/" << false;
+    QTest::newRow("pasta alternativa, images") << "cafe.png" << "base/images/cafe.png" << "@/base/" << true;
+    QTest::newRow("pasta alternativa") << "cafe.png" << "base/cafe.png" << "@/base/" << true;
+}
+
+void TesteComandaWidget::imagens()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, ficheiro);
+    QFETCH(QString, base);
+    QTemporaryDir raiz;
+    const QByteArray appImageAntes = qgetenv("APPIMAGE");
+    qputenv("APPIMAGE", (raiz.path() + "/pos.AppImage").toUtf8());
+    nome.replace("@", raiz.path());
+    base.replace("@", raiz.path());
+    QVERIFY(QDir().mkpath(raiz.filePath("data/images/sub")));
+    const QString caminho = raiz.filePath(ficheiro);
+    QVERIFY(QDir().mkpath(QFileInfo(caminho).absolutePath()));
+    QImage imagem(40, 30, QImage::Format_RGB32);
+    imagem.fill(Qt::red);
+    QVERIFY(imagem.save(caminho, "PNG"));
+
+    Sala s;
+    s.bd.exec("UPDATE artigos SET img = ? WHERE id = 1", {nome});
+    s.bd.exec("UPDATE familias SET img = ? WHERE id = 1", {nome});
+    s.bd.db()->configSet(ComandaWidget::chavePastaImagens(), base);
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QWidget *familia = tileComTexto(catalogo(w)->widget(0), "Bebidas");
+    botaoDoTile(familia)->click();
+    QWidget *artigo = tileComTexto(catalogo(w)->widget(1), "Café");
+    auto temImagem = [](QWidget *tile) {
+        for (auto *label : tile->findChildren<QLabel *>()) {
+            if (!label->pixmap().isNull())
+                return true;
+        }
+        return false;
+    };
+    QTEST(temImagem(familia), "mostra");
+    QTEST(temImagem(artigo), "mostra");
+    if (appImageAntes.isEmpty())
+        qunsetenv("APPIMAGE");
+    else
+        qputenv("APPIMAGE", appImageAntes);
+}
+
+void TesteComandaWidget::tilesDoCatalogo()
+{
+    Sala s;
+    s.bd.exec("DELETE FROM artigos");
+    s.bd.exec("DELETE FROM familias");
+    for (int f = 1; f <= 13; ++f)
+        s.bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (?, ?, ?)",
+                  {f, QString("F%1").arg(f), f == 1 ? QVariant("#123456") : QVariant()});
+    for (int i = 1; i <= 7; ++i)
+        s.bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES (?, 2.5, 1)", {QString("Vinho %1").arg(i)});
+    s.bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES ('Sopa', 3, 3), ('Bolo', 2, 13), "
+              "('Inativo', 1, 2)");
+    s.bd.exec("UPDATE artigos SET desactivo = 1 WHERE designacao = 'Inativo'");
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+
+    // Families without a sellable active item get no tile, but keep their colour slot.
+    QWidget *familias = catalogo(w)->widget(0);
+    QCOMPARE(tilesDaPagina(familias).size(), 3);
+    QVERIFY(!tileComTexto(familias, "F2"));
+    const QMap<QString, QString> cores{{"F1", "#123456"}, {"F3", "#2980b9"}, {"F13", "#e67e22"}};
+    for (auto it = cores.cbegin(); it != cores.cend(); ++it) {
+        QWidget *tile = tileComTexto(familias, it.key());
+        QVERIFY2(tile, qPrintable(it.key()));
+        QVERIFY2(botaoDoTile(tile)->styleSheet().contains("border: 2px solid " + it.value()), qPrintable(it.key()));
+        QCOMPARE(tile->height(), 160);
+    }
+    QVERIFY(tileComTexto(familias, t("familias.artigos_count", {{"n", 7}})));
+
+    // Seven items: six on the first row, the seventh alone in the first column.
+    botaoDoTile(tileComTexto(familias, "F1"))->click();
+    QWidget *artigos = catalogo(w)->widget(1);
+    QCOMPARE(tilesDaPagina(artigos).size(), 7);
+    auto *grelha = qobject_cast<QGridLayout *>(tileComTexto(artigos, "Vinho 7")->parentWidget()->layout());
+    int linha = 0, coluna = 0, a = 0, b = 0;
+    grelha->getItemPosition(grelha->indexOf(tileComTexto(artigos, "Vinho 7")), &linha, &coluna, &a, &b);
+    QCOMPARE(linha, 1);
+    QCOMPARE(coluna, 0);
+    QVERIFY(tileComTexto(artigos, "€2,50"));
+    QVERIFY(botaoDoTile(tileComTexto(artigos, "Vinho 1"))->styleSheet().contains("border: 2px solid #123456"));
+
+    // Back and into another family: nothing of the first stays behind.
+    botao(w, t("familias.voltar"))->click();
+    QCOMPARE(catalogo(w)->currentIndex(), 0);
+    botaoDoTile(tileComTexto(familias, "F3"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(tilesDaPagina(artigos).size(), 1);
+    QVERIFY(botaoDoTile(tileComTexto(artigos, "Sopa"))->styleSheet().contains("border: 2px solid #2d4a6e"));
+}
+
+void TesteComandaWidget::capturasDeEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+void TesteComandaWidget::capturasDeEcra()
+{
+    QFETCH(QSize, tamanho);
+    Sala s;
+    s.bd.exec("DELETE FROM artigos");
+    s.bd.exec("DELETE FROM familias");
+    const QStringList familias{"Cafetaria", "Bebidas", "Cervejas", "Vinhos", "Entradas", "Pratos", "Sobremesas", "Snacks"};
+    const QStringList cores{"#6d4c41", "", "#b7950b", "#7b241c", "", "#1e8449", "", "#2471a3"};
+    for (int f = 0; f < familias.size(); ++f) {
+        s.bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (?, ?, ?)",
+                  {f + 1, familias.at(f), cores.at(f).isEmpty() ? QVariant() : QVariant(cores.at(f))});
+        for (int i = 1; i <= 5; ++i)
+            s.bd.exec("INSERT INTO artigos (id, codigo, designacao, preco1, familia) VALUES (?, ?, ?, ?, ?)",
+                      {f * 5 + i, QString("%1%2").arg(f).arg(i), QString("%1 %2").arg(familias.at(f)).arg(i), 1.1 * i + f, f + 1});
+    }
+    s.bd.exec("UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita' WHERE codigo = '51'");
+    s.guardarConta(R"([{"artigo_id":1,"designacao":"Cafetaria 1","preco_unit":1.1,"quantidade":2},
+                      {"artigo_id":26,"designacao":"Bife da vazia grelhado com batata frita","preco_unit":6.5,
+                       "quantidade":1,"comentarios":["Bem passado"]}])");
+
+    QWidget janela;
+    janela.setStyleSheet(ESTILO_JANELA);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *w = new ComandaWidget(s.bd.db(), &janela);
+    layout->addWidget(w);
+    janela.resize(tamanho);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, *w, "+11");
+    aplicar(s, *w, "+11");
+    aplicar(s, *w, "+1");
+    QCoreApplication::processEvents();
+    QCOMPARE(tilesDaPagina(catalogo(*w)->widget(0)).size(), 8);
+    const QString prefixo = QDir::temp().filePath(QString("velmorante_comanda_%1x%2_").arg(tamanho.width()).arg(tamanho.height()));
+    QVERIFY(janela.grab().save(prefixo + "familias.png"));
+    botaoDoTile(tileComTexto(catalogo(*w)->widget(0), "Pratos"))->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(tilesDaPagina(catalogo(*w)->widget(1)).size(), 5);
+    QVERIFY(janela.grab().save(prefixo + "artigos.png"));
+}
+
+QTEST_MAIN(TesteComandaWidget)
+#include "tst_ComandaWidget.moc"

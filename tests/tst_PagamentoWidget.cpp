@@ -1,0 +1,575 @@
+#include "AppFiscal.h"
+#include "BdTeste.h"
+#include "ComandaProducaoDialog.h"
+#include "DispositivosFalsos.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "NumericKeypadDialog.h"
+#include "PagamentoWidget.h"
+#include "ReceiptDialog.h"
+#include "Relogio.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+ItemComanda linha(int artigoId, const QString &designacao, double qtd, double preco)
+{
+    ItemComanda i;
+    i.artigoId = artigoId;
+    i.codigo = QStringLiteral("A%1").arg(artigoId);
+    i.designacao = designacao;
+    i.quantidade = qtd;
+    i.precoUnit = preco;
+    return i;
+}
+
+void abrirCaixa(BdTeste &bd)
+{
+    bd.exec("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, saldo_inicial, uid) "
+            "VALUES (1, 'aberta', '2026-03-14 08:00:00', 1, 0, 'sessao-1')");
+}
+
+QString textoTroco(const QString &valor)
+{
+    return t("pagamento.troco_label", {{"valor", valor}});
+}
+
+// The right-hand panel lives in a graphics scene, not under the screen.
+QWidget *painel(PagamentoWidget &w)
+{
+    for (QGraphicsItem *item : w.findChild<QGraphicsView *>()->scene()->items()) {
+        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
+            return proxy->widget();
+    }
+    return nullptr;
+}
+
+template <typename T>
+T *peca(PagamentoWidget &w, const QString &nome)
+{
+    return painel(w)->findChild<T *>(nome);
+}
+
+QString metodoMarcado(PagamentoWidget &w)
+{
+    QStringList marcados;
+    for (const char *m : {"mb", "cash", "mbway", "outros"}) {
+        if (peca<QPushButton>(w, "metodo_" + QString(m))->isChecked())
+            marcados << m;
+    }
+    return marcados.join(',');
+}
+
+// "mb €5,00|cash €2,50": what each row of the part list shows.
+QString linhasParcelas(PagamentoWidget &w)
+{
+    auto *lista = peca<QListWidget>(w, "listaParcelas");
+    if (lista->isHidden())
+        return QString();
+    QStringList linhas;
+    for (int i = 0; i < lista->count(); ++i) {
+        const QList<QLabel *> rotulos = lista->itemWidget(lista->item(i))->findChildren<QLabel *>();
+        linhas << rotulos.at(0)->text() + ' ' + rotulos.at(1)->text();
+    }
+    return linhas.join('|');
+}
+
+QString rotuloParcela(const QString &metodo, const QString &valor)
+{
+    const QMap<QString, QString> emoji{{"mb", "💳"}, {"cash", "💵"}, {"mbway", "📱"}, {"outros", "📋"}};
+    return emoji.value(metodo) + "  " + t("pagamento.metodo_" + metodo) + ' ' + valor;
+}
+
+int aceitar(QDialog &d)
+{
+    d.accept();
+    return QDialog::Accepted;
+}
+
+void escrever(QLineEdit *campo, const QString &texto)
+{
+    campo->clear();
+    QTest::keyClicks(campo, texto);
+}
+} // namespace
+
+class TestePagamentoWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pagamentos_data();
+    void pagamentos();
+    void estadoInicialEPresets_data();
+    void estadoInicialEPresets();
+    void presetsSoEmDinheiro();
+    void painelCabeNoEcra_data();
+    void painelCabeNoEcra();
+    void resumoDoPedido();
+    void tecladoNoCampoDoValor();
+    void dadosDoClienteChegamAoDocumento();
+    void dialogoDoClienteEOsSeusTeclados();
+    void vendaDeMesaLimpaRegistoDeProducao();
+    void balcaoEnviaProducaoDepoisDaVenda();
+    void retraduz();
+};
+
+void TestePagamentoWidget::init()
+{
+    Relogio::fixar(QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)));
+}
+
+void TestePagamentoWidget::cleanup()
+{
+    Relogio::libertar();
+}
+
+// Steps: "metodo:X" presses a method; "valor:T" types into the field;
+// "preset:N", "limpar", "confirmar", "remover:i" press those buttons;
+// "cliente" / "cliente-cancela" answer the next customer dialog;
+// "falhar" closes the cash session so that the sale cannot be recorded.
+// Checks between steps: "campo:T", "troco:V", "falta:V", "metodo?:X",
+// "parcelas:metodo valor|...".
+void TestePagamentoWidget::pagamentos_data()
+{
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QStringList>("passos");
+    QTest::addColumn<QString>("gravado");   // payments recorded, then the amount handed over
+    QTest::addColumn<QStringList>("avisos"); // "title: text" of every message box
+
+    QTest::newRow("12,50 pago com 20 dá troco 7,50")
+        << 12.50 << QStringList{"valor:20,00", "troco:€7,50", "cliente", "confirmar"} << "CASH 12.50 / 20.00"
+        << QStringList{};
+    QTest::newRow("cartão acima do resto é recusado")
+        << 12.50 << QStringList{"metodo:mb", "valor:12,51", "troco:€0,00", "confirmar", "campo:12,51", "parcelas:"}
+        << "" << QStringList{t("pagamento.valor_excede_titulo") + ": " + t("pagamento.valor_excede_msg", {{"valor", "€12,50"}})};
+    QTest::newRow("cartão de 12,504 fica 12,50")
+        << 12.50 << QStringList{"metodo:mb", "valor:12,504", "cliente", "confirmar"} << "MB 12.50 / 12.50"
+        << QStringList{};
+    QTest::newRow("parte parcial em dinheiro pré-seleciona cartão")
+        << 12.50
+        << QStringList{"valor:5,00", "falta:€7,50", "confirmar", "metodo?:mb", "campo:7,50", "troco:€0,00",
+                       "parcelas:cash €5,00"}
+        << "" << QStringList{};
+    QTest::newRow("parte em cartão mantém o cartão")
+        << 12.50 << QStringList{"metodo:mb", "valor:5,00", "confirmar", "metodo?:mb", "campo:7,50", "parcelas:mb €5,00"}
+        << "" << QStringList{};
+    QTest::newRow("duas partes gravadas pela ordem")
+        << 12.50 << QStringList{"metodo:mb", "valor:5,00", "confirmar", "metodo:cash", "valor:10,00", "troco:€2,50",
+                                "cliente", "confirmar"}
+        << "MB 5.00, CASH 7.50 / 15.00" << QStringList{};
+    QTest::newRow("montantes rápidos somam e o limpar esvazia")
+        << 12.50
+        << QStringList{"metodo:mb", "metodo:cash", "preset:10", "campo:10,00", "falta:€2,50", "preset:20",
+                       "campo:30,00", "troco:€17,50", "limpar", "campo:", "troco:€0,00", "preset:5", "campo:5,00"}
+        << "" << QStringList{};
+    QTest::newRow("cancelar o cliente tira só a última parte")
+        << 12.50
+        << QStringList{"metodo:mb", "valor:5,00", "confirmar", "metodo:cash", "valor:10,00", "cliente-cancela",
+                       "confirmar", "parcelas:mb €5,00", "campo:7,50", "metodo?:cash"}
+        << "" << QStringList{};
+    QTest::newRow("gravação falhada repõe as partes")
+        << 12.50
+        << QStringList{"falhar", "metodo:cash", "valor:5,00", "confirmar", "valor:7,50", "cliente", "confirmar",
+                       "parcelas:", "campo:12,50", "metodo?:mb"}
+        << "" << QStringList{t("pagamento.erro_gravar_titulo")};
+    QTest::newRow("valor agrupado não é número")
+        << 12.50 << QStringList{"valor:2.345,50", "troco:€0,00", "confirmar", "parcelas:"} << ""
+        << QStringList{t("pagamento.valor_insuficiente_titulo") + ": " + t("pagamento.valor_insuficiente_msg")};
+    QTest::newRow("remover a única parte devolve-a ao resto")
+        << 12.50 << QStringList{"metodo:mb", "valor:5,00", "confirmar", "remover:0", "parcelas:", "campo:12,50",
+                                "metodo?:mb"}
+        << "" << QStringList{};
+}
+
+void TestePagamentoWidget::pagamentos()
+{
+    QFETCH(double, total);
+    QFETCH(QStringList, passos);
+    QFETCH(QString, gravado);
+    QFETCH(QStringList, avisos);
+
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    abrirCaixa(bd);
+    GuiaoDialogos guiao;
+    PagamentoWidget w(bd.db());
+    QSignalSpy concluido(&w, &PagamentoWidget::pagamentoConcluido);
+    w.preparar(0, {linha(1, "Bife", 1, total)}, total, "Mesa 1", "Rui", 1, {}, 1);
+    auto *campo = peca<QLineEdit>(w, "edtRecebido");
+
+    for (const QString &passo : passos) {
+        const QString acao = passo.section(':', 0, 0);
+        const QString arg = passo.section(':', 1);
+        if (acao == "metodo")
+            peca<QPushButton>(w, "metodo_" + arg)->click();
+        else if (acao == "valor")
+            escrever(campo, arg);
+        else if (acao == "preset")
+            peca<QPushButton>(w, "preset_" + arg)->click();
+        else if (acao == "limpar")
+            peca<QPushButton>(w, "btnLimpar")->click();
+        else if (acao == "confirmar")
+            peca<QPushButton>(w, "btnConfirmar")->click();
+        else if (acao == "remover")
+            peca<QListWidget>(w, "listaParcelas")->findChildren<QPushButton *>("btnRemoverParcela").at(arg.toInt())->click();
+        else if (acao == "cliente")
+            guiao.seguinte(aceitar);
+        else if (acao == "cliente-cancela")
+            guiao.seguinte([](QDialog &d) { d.reject(); return int(QDialog::Rejected); });
+        else if (acao == "falhar")
+            bd.exec("UPDATE caixa_sessao SET estado = 'fechada'");
+        else if (acao == "campo")
+            QCOMPARE(campo->text(), arg);
+        else if (acao == "troco")
+            QCOMPARE(peca<QLabel>(w, "lblTroco")->text(), textoTroco(arg));
+        else if (acao == "falta")
+            QCOMPARE(peca<QLabel>(w, "lblTroco")->text(), t("pagamento.falta_label", {{"valor", arg}}));
+        else if (acao == "metodo?")
+            QCOMPARE(metodoMarcado(w), arg);
+        else if (acao == "parcelas") {
+            QStringList esperadas;
+            for (const QString &p : arg.split('|', Qt::SkipEmptyParts))
+                esperadas << rotuloParcela(p.section(' ', 0, 0), p.section(' ', 1));
+            QCOMPARE(linhasParcelas(w), esperadas.join('|'));
+        } else
+            QFAIL(qPrintable("passo desconhecido " + passo));
+    }
+
+    QStringList caixas;
+    for (const GuiaoDialogos::Registo &r : guiao.registos()) {
+        if (r.classe == "QMessageBox")
+            caixas << (r.texto.isEmpty() || r.icone == QMessageBox::Critical ? r.titulo : r.titulo + ": " + r.texto);
+    }
+    QCOMPARE(caixas, avisos);
+    const QString pagamentosGravados =
+        bd.valor("SELECT (SELECT group_concat(metodo_label || ' ' || printf('%.2f', valor), ', ') FROM "
+                 "(SELECT * FROM doc_pagamentos ORDER BY id)) || ' / ' || printf('%.2f', recebido) FROM docs")
+            .toString();
+    QCOMPARE(pagamentosGravados, gravado);
+    QCOMPARE(concluido.count(), gravado.isEmpty() ? 0 : 1);
+}
+
+void TestePagamentoWidget::estadoInicialEPresets_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QStringList>("linhas"); // preset rows, "✕" for the clear button, "|" for a stretch
+
+    QTest::newRow("PT") << "PT" << QStringList{"5€ 10€ 20€ 50€ ✕"};
+    QTest::newRow("IE") << "IE" << QStringList{"5€ 10€ 20€ 50€ ✕"};
+    QTest::newRow("MZ") << "MZ" << QStringList{"1 MT 2 MT 5 MT 10 MT 20 MT", "50 MT 100 MT 200 MT 500 MT 1000 MT", "✕ |"};
+}
+
+void TestePagamentoWidget::estadoInicialEPresets()
+{
+    QFETCH(QString, modulo);
+    QFETCH(QStringList, linhas);
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", modulo);
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+
+    QCOMPARE(peca<QLabel>(w, "lblTotal")->text(), AppFiscal::moeda() + "0,00");
+    QCOMPARE(peca<QLabel>(w, "lblTroco")->text(), textoTroco(AppFiscal::moeda() + "0,00"));
+    QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(),
+             t("pagamento.recebido_label", {{"moeda", AppFiscal::moeda().trimmed()}}));
+    QVERIFY(peca<QListWidget>(w, "listaParcelas")->isHidden());
+    QCOMPARE(metodoMarcado(w), QString("cash"));
+
+    auto *presets = peca<QWidget>(w, "painelPresets");
+    auto *interior = presets->layout()->itemAt(0)->layout();
+    QStringList vistas;
+    for (int r = 0; r < interior->count(); ++r) {
+        QLayout *fila = interior->itemAt(r)->layout();
+        QStringList textos;
+        for (int i = 0; i < fila->count(); ++i) {
+            if (auto *b = qobject_cast<QPushButton *>(fila->itemAt(i)->widget()))
+                textos << b->text();
+            else if (fila->itemAt(i)->spacerItem())
+                textos << "|";
+        }
+        vistas << textos.join(' ');
+    }
+    QCOMPARE(vistas, linhas);
+}
+
+void TestePagamentoWidget::presetsSoEmDinheiro()
+{
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", "MZ");
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(1024, 700);
+    w.show();
+    w.preparar(0, {linha(1, "Bife", 1, 7)}, 7, "Mesa 1", "Rui", 1, {}, 1);
+    const QSize comPresets = painel(w)->size();
+    QCOMPARE(peca<QLineEdit>(w, "edtRecebido")->text(), QString("7,00"));
+
+    peca<QPushButton>(w, "metodo_mb")->click();
+    QVERIFY(peca<QWidget>(w, "painelPresets")->isHidden());
+    QVERIFY(!peca<QPushButton>(w, "btnLimpar")->isVisible());
+    QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(), t("pagamento.valor_pagar_label", {{"moeda", "MT"}}));
+    QVERIFY(painel(w)->height() < comPresets.height());
+    QCOMPARE(painel(w)->size(), painel(w)->layout()->sizeHint());
+    QCOMPARE(w.findChild<QGraphicsView *>()->scene()->sceneRect().size(), QSizeF(painel(w)->size()));
+
+    // A new bill starts over in cash, with the cash caption.
+    w.preparar(0, {linha(1, "Bife", 1, 7)}, 7, "Mesa 1", "Rui", 1, {}, 1);
+    QCOMPARE(metodoMarcado(w), QString("cash"));
+    QVERIFY(!peca<QWidget>(w, "painelPresets")->isHidden());
+    QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(), t("pagamento.recebido_label", {{"moeda", "MT"}}));
+}
+
+void TestePagamentoWidget::painelCabeNoEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("modulo");
+    QTest::newRow("1024x768") << QSize(1024, 708) << "PT";
+    QTest::newRow("1024x768 MZ") << QSize(1024, 708) << "MZ";
+    QTest::newRow("1920x1080") << QSize(1920, 1020) << "PT";
+}
+
+// The right panel is shown whole, never stretched, and centred in its half.
+void TestePagamentoWidget::painelCabeNoEcra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, modulo);
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", modulo);
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(tamanho);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.preparar(0, {linha(1, "Bife", 1, 12.5), linha(2, "Vinho", 1, 14)}, 26.5, "Mesa 1", "Rui", 1, {}, 1);
+    auto *vista = w.findChild<QGraphicsView *>();
+    vista->resize(vista->size() - QSize(1, 1)); // as the window manager would, once laid out
+    vista->resize(vista->size() + QSize(1, 1));
+    const QRect mostrado = vista->mapFromScene(vista->sceneRect()).boundingRect();
+    QVERIFY2(vista->viewport()->rect().adjusted(-1, -1, 1, 1).contains(mostrado),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(mostrado.x()).arg(mostrado.y()).arg(mostrado.width())
+                            .arg(mostrado.height())));
+    QVERIFY(vista->transform().m11() <= 1.0);
+    QCOMPARE(vista->transform().m11(), vista->transform().m22());
+}
+
+void TestePagamentoWidget::resumoDoPedido()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.preparar(3, {linha(1, "Arroz <de> pato", 1.5, 10), linha(2, "Pão", 0.5, 2)}, 99.999, "Mesa 1", "Rui", 1, {}, 1);
+    const QString resumo = w.findChild<QLabel *>("lblResumo")->text();
+    QVERIFY(resumo.contains(">1&times;&nbsp; Arroz &lt;de&gt; pato</td>"));
+    QVERIFY(resumo.contains(">€15,00</td>"));
+    QVERIFY(resumo.contains(">0&times;&nbsp; Pão</td>"));
+    QVERIFY(resumo.contains(">" + t("pagamento.artigos_count", {{"n", 1}}) + "</td>"));
+    QVERIFY(resumo.contains(">" + t("comanda.total") + ": €100,00</td>"));
+    QCOMPARE(peca<QLabel>(w, "lblTotal")->text(), QString("€100,00"));
+}
+
+void TestePagamentoWidget::tecladoNoCampoDoValor()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    GuiaoDialogos guiao;
+    PagamentoWidget w(bd.db());
+    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
+    auto *campo = peca<QLineEdit>(w, "edtRecebido");
+
+    double inicial = -1;
+    guiao.seguinte([&](QDialog &d) {
+        auto &teclado = static_cast<NumericKeypadDialog &>(d);
+        inicial = teclado.valor();
+        teclado.teclaDigito(2);
+        teclado.teclaDigito(0);
+        teclado.accept();
+        return teclado.result();
+    });
+    QTest::mousePress(campo, Qt::LeftButton);
+    QCOMPARE(guiao.ultimo().classe, QString("NumericKeypadDialog"));
+    QCOMPARE(guiao.ultimo().titulo, t("pagamento.recebido_label", {{"moeda", "€"}}));
+    QCOMPARE(inicial, 0.0); // the pre-filled rest is not edited
+    QCOMPARE(campo->text(), QString("20,00"));
+    QCOMPARE(peca<QLabel>(w, "lblTroco")->text(), textoTroco("€7,50"));
+
+    // After an entry, the keypad opens at that amount; cancelling keeps it.
+    guiao.seguinte([&](QDialog &d) {
+        inicial = static_cast<NumericKeypadDialog &>(d).valor();
+        return int(QDialog::Rejected);
+    });
+    QTest::mousePress(campo, Qt::LeftButton);
+    QCOMPARE(inicial, 20.0);
+    QCOMPARE(campo->text(), QString("20,00"));
+    QCOMPARE(guiao.quantos(), 2);
+}
+
+void TestePagamentoWidget::dadosDoClienteChegamAoDocumento()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    abrirCaixa(bd);
+    GuiaoDialogos guiao;
+    QString htmlRecibo;
+    guiao.seguinte([](QDialog &d) {
+        d.findChild<QLineEdit *>("edtNome")->setText("  Ana Lopes ");
+        d.findChild<QLineEdit *>("edtNif")->setText(" 123456789 ");
+        d.findChild<QPushButton *>("btnMais")->click();
+        d.findChild<QLineEdit *>("edtMorada")->setText("Rua <B>");
+        d.findChild<QLineEdit *>("edtCodPostal")->setText("1000-001");
+        d.findChild<QLineEdit *>("edtLocalidade")->setText(" Lisboa");
+        d.findChild<QPushButton *>("btnFinalizar")->click();
+        return d.result();
+    });
+    guiao.seguinte([&](QDialog &d) {
+        htmlRecibo = static_cast<ReceiptDialog &>(d).gerarHTML();
+        return aceitar(d);
+    });
+    PagamentoWidget w(bd.db());
+    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
+    peca<QPushButton>(w, "btnConfirmar")->click();
+
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.registos().at(0).titulo, t("pagamento.dados_fiscais_titulo"));
+    QCOMPARE(guiao.registos().at(1).classe, QString("ReceiptDialog"));
+    QCOMPARE(bd.valor("SELECT nome_cf || '|' || contribuinte || '|' || cliente_morada || '|' || cliente_cp || '|' || "
+                      "cliente_localidade FROM docs").toString(),
+             QString("Ana Lopes|123456789|Rua <B>|1000-001|Lisboa"));
+    QVERIFY(htmlRecibo.contains(t("receipt.cliente_nome_label").toHtmlEscaped() + " Ana Lopes</div>"));
+    QVERIFY(htmlRecibo.contains("Rua &lt;B&gt;"));
+    QVERIFY(htmlRecibo.contains("TOTAL: €12,50"));
+}
+
+void TestePagamentoWidget::dialogoDoClienteEOsSeusTeclados()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    abrirCaixa(bd);
+    GuiaoDialogos guiao;
+    QStringList abertos;
+    bool moradaEscondida = false;
+    int limiteNif = 0;
+    QString marcadorNome;
+    guiao.seguinte([&](QDialog &d) {
+        moradaEscondida = d.findChild<QWidget *>("painelMorada")->isHidden();
+        limiteNif = d.findChild<QLineEdit *>("edtNif")->maxLength();
+        marcadorNome = d.findChild<QLineEdit *>("edtNome")->placeholderText();
+        d.findChild<QPushButton *>("btnMais")->click();
+        for (const char *nome : {"edtNome", "edtNif", "edtMorada", "edtCodPostal", "edtLocalidade"})
+            QTest::mousePress(d.findChild<QLineEdit *>(nome), Qt::LeftButton);
+        return aceitar(d);
+    });
+    PagamentoWidget w(bd.db());
+    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
+    peca<QPushButton>(w, "btnConfirmar")->click();
+
+    QVERIFY(moradaEscondida);
+    QCOMPARE(limiteNif, 20);
+    QCOMPARE(marcadorNome, t("pagamento.consumidor_final"));
+    for (const GuiaoDialogos::Registo &r : guiao.registos())
+        abertos << r.classe + ' ' + r.titulo;
+    QCOMPARE(abertos, (QStringList{"QDialog " + t("pagamento.dados_fiscais_titulo"),
+                                   "AlfanumericoKeypadDialog " + t("pagamento.campo_nome_cliente"),
+                                   "TextoNumericoDialog " + t("pagamento.campo_nif_cliente"),
+                                   "AlfanumericoKeypadDialog " + t("pagamento.campo_morada"),
+                                   "AlfanumericoKeypadDialog " + t("pagamento.campo_localidade"),
+                                   "ReceiptDialog " + QString()}));
+    // Every field left empty: the writer records the final consumer.
+    QCOMPARE(bd.valor("SELECT nome_cf || '|' || contribuinte FROM docs").toString(),
+             QString("Consumidor Final|999999990"));
+}
+
+void TestePagamentoWidget::vendaDeMesaLimpaRegistoDeProducao()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    abrirCaixa(bd);
+    ImpressoraTcpFalsa cozinha;
+    bd.exec("INSERT INTO impressoras (id, nome, tipo, destino) VALUES (71, 'Cozinha 1', 'fisica', ?)", {cozinha.destino()});
+    bd.exec("INSERT INTO seccoes (id, nome, impressora_id, ativo) VALUES (71, 'Cozinha', 71, 1)");
+    bd.exec("INSERT INTO artigos (id, codigo, designacao, preco1, seccao_id) VALUES (1, 'B', 'Bife', 12.5, 71)");
+    bd.db()->comandaEnviadaGravar(4, {{1, 1.0}});
+    bd.db()->comandaEnviadaGravar(5, {{1, 2.0}});
+
+    GuiaoDialogos guiao;
+    guiao.seguinte(aceitar);
+    PagamentoWidget w(bd.db());
+    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 4", "Rui", 1, {}, 4);
+    peca<QPushButton>(w, "btnConfirmar")->click();
+
+    QCOMPARE(bd.contar("docs"), 1);
+    QVERIFY(bd.db()->comandaEnviadaObter(4).isEmpty());
+    QCOMPARE(bd.db()->comandaEnviadaObter(5).value(1), 2.0);
+    QVERIFY(!cozinha.houveLigacao(300));
+    QCOMPARE(guiao.ultimo().classe, QString("ReceiptDialog"));
+}
+
+void TestePagamentoWidget::balcaoEnviaProducaoDepoisDaVenda()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    abrirCaixa(bd);
+    ImpressoraTcpFalsa cozinha;
+    bd.exec("INSERT INTO impressoras (id, nome, tipo, destino) VALUES (71, 'Cozinha 1', 'fisica', ?), "
+            "(72, 'Monitor', 'ecra', '')", {cozinha.destino()});
+    bd.exec("INSERT INTO seccoes (id, nome, impressora_id, ativo) VALUES (71, 'Cozinha', 71, 1), (72, 'Bar', 72, 1)");
+    bd.exec("INSERT INTO artigos (id, codigo, designacao, preco1, seccao_id) VALUES (1, 'B', 'Bife', 10, 71), "
+            "(2, 'I', 'Imperial', 2, 72), (3, 'P', 'Pastel', 1, NULL)");
+
+    GuiaoDialogos guiao;
+    guiao.seguinte(aceitar); // customer
+    QString htmlEcra;
+    guiao.seguinte([&](QDialog &d) {
+        htmlEcra = static_cast<ComandaProducaoDialog &>(d).gerarHTML();
+        return aceitar(d);
+    });
+    QList<ItemComanda> itens{linha(1, "Bife", 2, 10), linha(2, "Imperial", 1, 2), linha(3, "Pastel", 1, 1),
+                             linha(1, "Bife", 1, 10)};
+    itens[0].comentarios = QStringList{"mal passado"};
+    PagamentoWidget w(bd.db());
+    QSignalSpy concluido(&w, &PagamentoWidget::pagamentoConcluido);
+    w.preparar(0, itens, 33, "Balcão", "Rui", 1, {}, 0);
+    peca<QPushButton>(w, "btnConfirmar")->click();
+
+    QCOMPARE(bd.contar("docs"), 1);
+    const QString ticket = QString::fromUtf8(cozinha.recebido());
+    QVERIFY2(ticket.contains("Bife"), qPrintable(ticket));
+    QCOMPARE(ticket.count("Bife"), 2); // equal items are not merged
+    QVERIFY(!ticket.contains("mal passado"));
+    QVERIFY(!ticket.contains("Imperial"));
+    QVERIFY(!ticket.contains("Pastel"));
+    QStringList ordem;
+    for (const GuiaoDialogos::Registo &r : guiao.registos())
+        ordem << r.classe;
+    QCOMPARE(ordem, (QStringList{"QDialog", "ComandaProducaoDialog", "ReceiptDialog"}));
+    QVERIFY(htmlEcra.contains("Imperial"));
+    QVERIFY(!htmlEcra.contains("Pastel"));
+    QCOMPARE(concluido.count(), 1);
+}
+
+void TestePagamentoWidget::retraduz()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    I18n::definirIdiomaGlobal(bd.db(), "en");
+    w.retraduzir();
+    QCOMPARE(peca<QPushButton>(w, "metodo_mb")->text(), "💳  " + t("pagamento.metodo_mb"));
+    QCOMPARE(t("pagamento.metodo_mb"), QString("Card"));
+    QCOMPARE(peca<QPushButton>(w, "btnConfirmar")->text(), t("pagamento.confirmar"));
+    QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(), QString("Received (€)"));
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+}
+
+QTEST_MAIN(TestePagamentoWidget)
+#include "tst_PagamentoWidget.moc"

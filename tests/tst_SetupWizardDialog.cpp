@@ -1,0 +1,602 @@
+#include "AppFiscal.h"
+#include "Arranque.h"
+#include "BdTeste.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "SetupWizardDialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+const QString textoSeguinte = QStringLiteral("Seguinte  /  Next  /  Volgende");
+const QString textoConcluir = QStringLiteral("Concluir  /  Finish  /  Voltooien");
+const QString erroNome = QStringLiteral("Introduz um nome.\nEnter a name.\nVoer een naam in.");
+const QString erroPin = QStringLiteral("O PIN deve ter só números, entre 4 e 10.\nThe PIN must be numbers only, "
+                                       "between 4 and 10.\nDe PIN mag alleen cijfers bevatten, tussen 4 en 10.");
+const QString erroPinsDiferentes = QStringLiteral("Os PINs não coincidem.\nThe PINs don't match.\n"
+                                                  "De PIN's komen niet overeen.");
+const QString erroZonaSemNome = QStringLiteral("Todas as zonas precisam de um nome.\nEvery zone needs a name.\n"
+                                               "Elke zone heeft een naam nodig.");
+const QString erroConfiguracao = QStringLiteral("Erro ao gravar a configuração.\nError saving the settings.\n"
+                                                "Fout bij opslaan van de instellingen.");
+const QString pinGerente = QStringLiteral(VELMORANTE_PIN_GERENTE);
+
+// Drives the wizard the way an operator does, through its widgets.
+class Assistente
+{
+public:
+    explicit Assistente(SetupWizardDialog &d) : d(d) {}
+
+    QStackedWidget *passos() const { return d.findChild<QStackedWidget *>(); }
+    int passo() const { return passos()->currentIndex(); }
+    QString rotuloPasso() const { return d.findChild<QLabel *>("lblPasso")->text(); }
+    QLabel *erro() const { return d.findChild<QLabel *>("lblErro"); }
+    QPushButton *voltar() const { return d.findChild<QPushButton *>("btnVoltar"); }
+    QPushButton *seguinte() const { return d.findChild<QPushButton *>("btnConcluir"); }
+
+    QPushButton *botao(const QString &texto) const
+    {
+        for (QPushButton *b : d.findChildren<QPushButton *>()) {
+            if (b->text() == texto)
+                return b;
+        }
+        qWarning("no button '%s'", qPrintable(texto));
+        return nullptr;
+    }
+    QList<QLineEdit *> camposUtilizador() const { return passos()->widget(1)->findChildren<QLineEdit *>(); }
+    QList<QLineEdit *> nomesZona() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<QLineEdit *> campos;
+        for (QLineEdit *campo : passos()->widget(2)->findChildren<QLineEdit *>()) {
+            if (!qobject_cast<QAbstractSpinBox *>(campo->parent())) // not a spin box's own editor
+                campos.append(campo);
+        }
+        return campos;
+    }
+    QList<QSpinBox *> mesasZona() const { return passos()->widget(2)->findChildren<QSpinBox *>(); }
+    QList<QPushButton *> removerZona() const
+    {
+        QList<QPushButton *> botoes;
+        for (QPushButton *b : passos()->widget(2)->findChildren<QPushButton *>()) {
+            if (b->text() == QStringLiteral("✕"))
+                botoes.append(b);
+        }
+        return botoes;
+    }
+
+    void utilizador(const QString &nome, const QString &pin, const QString &confirmacao)
+    {
+        const auto campos = camposUtilizador();
+        campos.at(0)->setText(nome);
+        campos.at(1)->setText(pin);
+        campos.at(2)->setText(confirmacao);
+    }
+    // Replaces the zone rows by these (name, tables) pairs.
+    void zonas(const QList<std::pair<QString, int>> &lista)
+    {
+        while (nomesZona().size() < lista.size())
+            botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
+        while (nomesZona().size() > lista.size())
+            removerZona().constLast()->click();
+        for (int i = 0; i < lista.size(); ++i) {
+            nomesZona().at(i)->setText(lista.at(i).first);
+            mesasZona().at(i)->setValue(lista.at(i).second);
+        }
+    }
+    // Language and module by button text, then through to step 3 and finish.
+    void preencherEConcluir(const QString &lingua, const QString &modulo, const QString &nome, const QString &pin,
+                            const QList<std::pair<QString, int>> &lista)
+    {
+        botao(lingua)->click();
+        botao(modulo)->click();
+        seguinte()->click();
+        utilizador(nome, pin, pin);
+        seguinte()->click();
+        zonas(lista);
+        seguinte()->click();
+    }
+
+private:
+    SetupWizardDialog &d;
+};
+
+const QList<std::pair<QString, int>> zonasAna = {{QStringLiteral("Sala"), 4}, {QStringLiteral("Esplanada"), 2}};
+
+void concluirComoAna(SetupWizardDialog &d)
+{
+    Assistente(d).preencherEConcluir(QStringLiteral("English"), QStringLiteral("🇲🇿 Moçambique / Mozambique"),
+                                     QStringLiteral("Ana"), QStringLiteral("1234"), zonasAna);
+}
+
+void armadilha(BdTeste &bd, const QString &tabela, const QString &quando)
+{
+    bd.exec(QStringLiteral("CREATE TRIGGER armadilha_%1 BEFORE INSERT ON %1 %2 "
+                           "BEGIN SELECT RAISE(ABORT, 'escrita recusada'); END")
+                .arg(tabela, quando));
+    bd.exec(QStringLiteral("CREATE TRIGGER armadilha_upd_%1 BEFORE UPDATE ON %1 %2 "
+                           "BEGIN SELECT RAISE(ABORT, 'escrita recusada'); END")
+                .arg(tabela, quando));
+}
+
+void desarmar(BdTeste &bd, const QString &tabela)
+{
+    bd.exec(QStringLiteral("DROP TRIGGER armadilha_%1").arg(tabela));
+    bd.exec(QStringLiteral("DROP TRIGGER armadilha_upd_%1").arg(tabela));
+}
+}
+
+class TesteSetupWizardDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void estadoInicial();
+    void navegacaoGuardaValores();
+    void tocarNosCamposAbreTeclados_data();
+    void tocarNosCamposAbreTeclados();
+    void camposPinSoDigitosAteDez();
+    void verificacoesDoPasso2_data();
+    void verificacoesDoPasso2();
+    void linhasDeZona();
+    void concluirGravaTudo();
+    void fecharCedoNaoConfigura();
+    void falhasAoConcluir_data();
+    void falhasAoConcluir();
+    void novaTentativaAtualizaOMesmoUtilizador_data();
+    void novaTentativaAtualizaOMesmoUtilizador();
+    void moduloBloqueadoComVendas();
+    void arranqueMostraAssistenteSoSemConfiguracao_data();
+    void arranqueMostraAssistenteSoSemConfiguracao();
+    void arranqueRecarregaSoQuandoAceite_data();
+    void arranqueRecarregaSoQuandoAceite();
+    void arranqueComAssistenteConcluido();
+};
+
+void TesteSetupWizardDialog::init()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    I18n::init(bd.db());
+}
+
+void TesteSetupWizardDialog::estadoInicial()
+{
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    const QString idiomaAntes = bd.db()->configStr("idioma");
+    QCOMPARE(d.windowTitle(), QStringLiteral("Velmotill — Bem-vindo / Welcome / Welkom"));
+    QCOMPARE(a.rotuloPasso(), QStringLiteral("Passo 1 de 3   /   Step 1 of 3   /   Stap 1 van 3"));
+    QVERIFY(a.voltar()->isHidden());
+    QCOMPARE(a.seguinte()->text(), textoSeguinte);
+    QVERIFY(a.botao(QStringLiteral("Português"))->isChecked());
+    QVERIFY(a.botao(QStringLiteral("🇵🇹 Portugal"))->isChecked());
+    QVERIFY(a.botao(QStringLiteral("🇵🇹 Portugal"))->isEnabled());
+    QCOMPARE(a.nomesZona().size(), 1);
+    QCOMPARE(a.nomesZona().at(0)->text(), QStringLiteral("Salão"));
+    QCOMPARE(a.mesasZona().at(0)->value(), 6);
+    QVERIFY(a.removerZona().at(0)->isHidden());
+    QVERIFY(a.erro()->isHidden());
+
+    // Choosing a language translates nothing: nobody has confirmed it yet.
+    a.botao(QStringLiteral("Nederlands"))->click();
+    QVERIFY(a.botao(QStringLiteral("Nederlands"))->isChecked());
+    QVERIFY(!a.botao(QStringLiteral("Português"))->isChecked());
+    QCOMPARE(a.seguinte()->text(), textoSeguinte);
+    QCOMPARE(bd.db()->configStr("idioma"), idiomaAntes);
+}
+
+void TesteSetupWizardDialog::navegacaoGuardaValores()
+{
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.seguinte()->click();
+    QCOMPARE(a.passo(), 1);
+    QCOMPARE(a.rotuloPasso(), QStringLiteral("Passo 2 de 3   /   Step 2 of 3   /   Stap 2 van 3"));
+    QVERIFY(!a.voltar()->isHidden());
+    a.utilizador("Ana", "1234", "1234");
+    a.seguinte()->click();
+    QCOMPARE(a.passo(), 2);
+    QCOMPARE(a.rotuloPasso(), QStringLiteral("Passo 3 de 3   /   Step 3 of 3   /   Stap 3 van 3"));
+    QCOMPARE(a.seguinte()->text(), textoConcluir);
+    a.zonas({{"Bar", 3}, {"Terraço", 5}});
+
+    a.voltar()->click();
+    QCOMPARE(a.passo(), 1);
+    QCOMPARE(a.seguinte()->text(), textoSeguinte);
+    QCOMPARE(a.camposUtilizador().at(0)->text(), QStringLiteral("Ana"));
+    QCOMPARE(a.camposUtilizador().at(2)->text(), QStringLiteral("1234"));
+    a.voltar()->click();
+    QCOMPARE(a.passo(), 0);
+    QVERIFY(a.voltar()->isHidden());
+    a.seguinte()->click();
+    a.seguinte()->click();
+    QCOMPARE(a.nomesZona().size(), 2);
+    QCOMPARE(a.nomesZona().at(1)->text(), QStringLiteral("Terraço"));
+    QCOMPARE(a.mesasZona().at(1)->value(), 5);
+}
+
+void TesteSetupWizardDialog::tocarNosCamposAbreTeclados_data()
+{
+    QTest::addColumn<int>("passo");
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<QString>("classe");
+    QTest::addColumn<QString>("titulo");
+    QTest::newRow("nome") << 1 << 0 << "AlfanumericoKeypadDialog" << "Nome  /  Name  /  Naam";
+    QTest::newRow("PIN") << 1 << 1 << "TextoNumericoDialog" << "PIN de acesso  /  Access PIN  /  Toegangs-PIN";
+    QTest::newRow("confirmação") << 1 << 2 << "TextoNumericoDialog"
+                                 << "Confirmar PIN  /  Confirm PIN  /  PIN bevestigen";
+    QTest::newRow("zona") << 2 << 0 << "AlfanumericoKeypadDialog" << "Zona  /  Zone";
+}
+
+void TesteSetupWizardDialog::tocarNosCamposAbreTeclados()
+{
+    QFETCH(int, passo);
+    QFETCH(int, campo);
+    QFETCH(QString, classe);
+    QFETCH(QString, titulo);
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QLineEdit *alvo = (passo == 1 ? a.camposUtilizador() : a.nomesZona()).at(campo);
+    QTest::mouseClick(alvo, Qt::LeftButton);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().classe, classe);
+    QCOMPARE(guiao.ultimo().titulo, titulo);
+}
+
+void TesteSetupWizardDialog::camposPinSoDigitosAteDez()
+{
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    for (int i : {1, 2}) {
+        QLineEdit *campo = a.camposUtilizador().at(i);
+        QCOMPARE(campo->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(campo, "12a3 45678901");
+        QCOMPARE(campo->text(), QStringLiteral("1234567890"));
+    }
+}
+
+void TesteSetupWizardDialog::verificacoesDoPasso2_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("confirmacao");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("nome em branco") << "   " << "1234" << "1234" << erroNome;
+    QTest::newRow("nome em branco e PIN curto") << "" << "12" << "" << erroNome;
+    QTest::newRow("PIN de 3 dígitos") << "Ana" << "123" << "123" << erroPin;
+    QTest::newRow("PIN vazio") << "Ana" << "" << "" << erroPin;
+    QTest::newRow("confirmação diferente") << "Ana" << "1234" << "4321" << erroPinsDiferentes;
+    QTest::newRow("PIN de 4 dígitos") << "Ana" << "1234" << "1234" << QString();
+    QTest::newRow("PIN de 10 dígitos") << "Ana" << "1234567890" << "1234567890" << QString();
+    QTest::newRow("espaços à volta") << " Ana " << " 98765 " << "98765" << QString();
+}
+
+void TesteSetupWizardDialog::verificacoesDoPasso2()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, pin);
+    QFETCH(QString, confirmacao);
+    QFETCH(QString, mensagem);
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.seguinte()->click();
+    a.utilizador(nome, pin, confirmacao);
+    a.seguinte()->click();
+    QCOMPARE(a.passo(), mensagem.isEmpty() ? 2 : 1);
+    QCOMPARE(a.erro()->isHidden(), mensagem.isEmpty());
+    QCOMPARE(a.erro()->text(), mensagem);
+    QCOMPARE(bd.valor("SELECT nome FROM utilizadores").toString(), QStringLiteral("Gerente"));
+}
+
+void TesteSetupWizardDialog::linhasDeZona()
+{
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
+    QCOMPARE(a.nomesZona().size(), 2);
+    QCOMPARE(a.nomesZona().at(1)->text(), QString());
+    QCOMPARE(a.mesasZona().at(1)->value(), 4);
+    QCOMPARE(a.mesasZona().at(1)->minimum(), 0);
+    QCOMPARE(a.mesasZona().at(1)->maximum(), 60);
+    for (QPushButton *b : a.removerZona())
+        QVERIFY(!b->isHidden());
+
+    a.removerZona().at(0)->click(); // the "Salão" row
+    QCOMPARE(a.nomesZona().size(), 1);
+    QCOMPARE(a.nomesZona().at(0)->text(), QString());
+    QVERIFY(a.removerZona().at(0)->isHidden());
+
+    // A zone with no tables is still a zone.
+    a.seguinte()->click();
+    a.utilizador("Ana", "1234", "1234");
+    a.seguinte()->click();
+    a.zonas({{"  Pátio  ", 0}, {"Bar", 60}});
+    a.seguinte()->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    const QList<ZonaInfo> zonas = bd.db()->listarZonasInfo();
+    QCOMPARE(zonas.size(), 2);
+    QCOMPARE(zonas.at(0).nome, QStringLiteral("Pátio"));
+    QCOMPARE(zonas.at(0).nMesas, 0);
+    QCOMPARE(zonas.at(1).nMesas, 60);
+}
+
+void TesteSetupWizardDialog::concluirGravaTudo()
+{
+    BdTeste bd;
+    bd.exec("UPDATE utilizadores SET email = 'gerente@loja.pt'");
+    const int idGerente = bd.valor("SELECT id FROM utilizadores").toInt();
+    SetupWizardDialog d(bd.db());
+    concluirComoAna(d);
+
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    DatabaseManager *db = bd.db();
+    QCOMPARE(db->configStr("idioma"), QStringLiteral("en"));
+    QCOMPARE(db->configStr("fiscal_modulo"), QStringLiteral("MZ"));
+    QCOMPARE(db->configStr("setup_concluido"), QStringLiteral("1"));
+    QVERIFY(!Arranque::assistentePendente(*db));
+    QCOMPARE(AppFiscal::modulo(), QStringLiteral("MZ"));
+    QCOMPARE(I18n::linguaAtual(), QStringLiteral("en"));
+
+    const QList<UtilizadorGestao> utilizadores = db->listarUtilizadoresInfo();
+    QCOMPARE(utilizadores.size(), 1);
+    const UtilizadorGestao ana = utilizadores.at(0);
+    QCOMPARE(ana.id, idGerente);
+    QCOMPARE(ana.nome, QStringLiteral("Ana"));
+    QCOMPARE(ana.email, QStringLiteral("gerente@loja.pt"));
+    QCOMPARE(ana.idioma, QStringLiteral("en"));
+    QCOMPARE(ana.papel, QStringLiteral("admin"));
+    QVERIFY(ana.ativo && ana.usaPos && ana.gestorPos && ana.superUser);
+    int id = 0;
+    QString nome;
+    QVERIFY(db->autenticar("1234", id, nome));
+    QCOMPARE(id, idGerente);
+    if (pinGerente != QLatin1String("1234"))
+        QVERIFY(!db->autenticar(pinGerente, id, nome));
+
+    const QList<ZonaInfo> zonas = db->listarZonasInfo();
+    QCOMPARE(zonas.size(), 2);
+    QCOMPARE(zonas.at(0).nome, QStringLiteral("Sala"));
+    QCOMPARE(zonas.at(0).ordem, 0);
+    QCOMPARE(zonas.at(1).nome, QStringLiteral("Esplanada"));
+    QCOMPARE(zonas.at(1).ordem, 1);
+    QStringList mesas;
+    for (const MesaInfo &m : db->listarMesasInfo())
+        mesas << m.zonaNome + "/" + m.nome;
+    QCOMPARE(mesas, QStringList({"Sala/Sala 1", "Sala/Sala 2", "Sala/Sala 3", "Sala/Sala 4",
+                                 "Esplanada/Esplanada 1", "Esplanada/Esplanada 2"}));
+}
+
+void TesteSetupWizardDialog::fecharCedoNaoConfigura()
+{
+    BdTeste bd;
+    {
+        SetupWizardDialog d(bd.db());
+        Assistente a(d);
+        a.botao(QStringLiteral("English"))->click();
+        a.seguinte()->click();
+        a.utilizador("Ana", "1234", "1234");
+        a.seguinte()->click();
+        d.show();
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+    }
+    QCOMPARE(bd.db()->configStr("setup_concluido"), QStringLiteral("0"));
+    QCOMPARE(bd.valor("SELECT nome FROM utilizadores").toString(), QStringLiteral("Gerente"));
+    // The stored "0" survives a new start, so the wizard comes back.
+    QVERIFY(bd.religar());
+    QVERIFY(Arranque::assistentePendente(*bd.db()));
+}
+
+void TesteSetupWizardDialog::falhasAoConcluir_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("quando");
+    QTest::addColumn<QString>("zona");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<int>("passo");
+    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<bool>("administrador");
+    QTest::addColumn<bool>("zonasNovas");
+
+    QTest::newRow("zona sem nome") << "" << "" << "  " << "1234" << 2 << erroZonaSemNome << "pt" << "PT"
+                                   << false << false;
+    QTest::newRow("PIN de outro utilizador") << "" << "" << "Sala" << "5678" << 1
+                                             << "This PIN is already in use." << "en" << "MZ" << false << false;
+    QTest::newRow("gravar o utilizador falha") << "utilizadores" << "" << "Sala" << "1234" << 1
+                                               << "escrita recusada" << "en" << "MZ" << false << false;
+    QTest::newRow("gravar as zonas falha") << "zonas" << "" << "Sala" << "1234" << 2 << "escrita recusada"
+                                           << "en" << "MZ" << true << false;
+    QTest::newRow("gravar o módulo falha") << "config" << "WHEN NEW.chave = 'fiscal_modulo'" << "Sala" << "1234"
+                                           << 0 << erroConfiguracao << "en" << "PT" << false << false;
+    QTest::newRow("gravar a marca de concluído falha")
+        << "config" << "WHEN NEW.chave = 'setup_concluido'" << "Sala" << "1234" << 2 << erroConfiguracao << "en"
+        << "MZ" << true << true;
+}
+
+void TesteSetupWizardDialog::falhasAoConcluir()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, quando);
+    QFETCH(QString, zona);
+    QFETCH(QString, pin);
+    QFETCH(int, passo);
+    QFETCH(QString, mensagem);
+    QFETCH(QString, idioma);
+    QFETCH(QString, modulo);
+    QFETCH(bool, administrador);
+    QFETCH(bool, zonasNovas);
+    BdTeste bd;
+    bd.exec("INSERT INTO utilizadores (nome, pin_code, ativo, usa_pos) VALUES ('Zé', '5678', 1, 1)");
+    if (!tabela.isEmpty())
+        armadilha(bd, tabela, quando);
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.preencherEConcluir("English", "🇲🇿 Moçambique / Mozambique", "Ana", pin, {{zona, 4}});
+
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(a.passo(), passo);
+    QVERIFY(!a.erro()->isHidden());
+    QVERIFY2(a.erro()->text().contains(mensagem), qPrintable(a.erro()->text()));
+    QCOMPARE(bd.db()->configStr("idioma", "pt"), idioma);
+    QCOMPARE(bd.db()->configStr("fiscal_modulo"), modulo);
+    QCOMPARE(bd.valor("SELECT count(*) FROM utilizadores WHERE nome = 'Ana'").toInt(), administrador ? 1 : 0);
+    QCOMPARE(bd.valor("SELECT count(*) FROM zonas WHERE nome = 'Sala'").toInt(), zonasNovas ? 1 : 0);
+    QCOMPARE(bd.db()->configStr("setup_concluido"), QStringLiteral("0"));
+
+    // Mended, the same finish goes through.
+    if (tabela.isEmpty())
+        return;
+    desarmar(bd, tabela);
+    for (int i = a.passo(); i <= 2; ++i)
+        a.seguinte()->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(bd.db()->configStr("setup_concluido"), QStringLiteral("1"));
+    QCOMPARE(bd.db()->configStr("fiscal_modulo"), QStringLiteral("MZ"));
+    QCOMPARE(bd.contar("zonas"), 1);
+    QCOMPARE(bd.contar("mesas"), 4);
+}
+
+void TesteSetupWizardDialog::novaTentativaAtualizaOMesmoUtilizador_data()
+{
+    QTest::addColumn<bool>("semUtilizadores");
+    QTest::newRow("o gerente semeado") << false;
+    QTest::newRow("sem utilizadores, um novo") << true;
+}
+
+// Another user that comes first by name after a failed finish must not be
+// the one the retry turns into the administrator.
+void TesteSetupWizardDialog::novaTentativaAtualizaOMesmoUtilizador()
+{
+    QFETCH(bool, semUtilizadores);
+    BdTeste bd;
+    if (semUtilizadores)
+        bd.exec("DELETE FROM utilizadores");
+    armadilha(bd, "zonas", "");
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.preencherEConcluir("Português", "🇵🇹 Portugal", "Zulmira", "1234", zonasAna);
+    QCOMPARE(a.passo(), 2);
+    const int idZulmira = bd.valor("SELECT id FROM utilizadores WHERE nome = 'Zulmira'").toInt();
+    QVERIFY(idZulmira > 0);
+    bd.exec("INSERT INTO utilizadores (nome, pin_code, ativo, usa_pos) VALUES ('Maria', '5678', 1, 1)");
+
+    desarmar(bd, "zonas");
+    a.seguinte()->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(bd.contar("utilizadores"), 2);
+    QCOMPARE(bd.valor("SELECT id FROM utilizadores WHERE nome = 'Zulmira'").toInt(), idZulmira);
+    QCOMPARE(bd.valor("SELECT pin_code FROM utilizadores WHERE nome = 'Maria'").toString(), QStringLiteral("5678"));
+    QVERIFY(bd.valor("SELECT papel FROM utilizadores WHERE nome = 'Maria'").isNull());
+}
+
+void TesteSetupWizardDialog::moduloBloqueadoComVendas()
+{
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", "NL");
+    bd.exec("INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type) "
+            "VALUES (1, 1, '2024-05-01', '12:00:00', 'A', 'FS')");
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QPushButton *nl = a.botao(QStringLiteral("🇳🇱 Países Baixos / Netherlands"));
+    QPushButton *pt = a.botao(QStringLiteral("🇵🇹 Portugal"));
+    QVERIFY(nl->isChecked());
+    QVERIFY(!nl->isEnabled() && !pt->isEnabled());
+    QTest::mouseClick(pt, Qt::LeftButton);
+    QVERIFY(!pt->isChecked());
+
+    a.preencherEConcluir("English", "🇵🇹 Portugal", "Ana", "1234", zonasAna);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(bd.db()->configStr("fiscal_modulo"), QStringLiteral("NL"));
+    QCOMPARE(AppFiscal::modulo(), QStringLiteral("NL"));
+}
+
+void TesteSetupWizardDialog::arranqueMostraAssistenteSoSemConfiguracao_data()
+{
+    QTest::addColumn<QVariant>("valor");
+    QTest::addColumn<bool>("mostra");
+    QTest::newRow("\"1\"") << QVariant("1") << false;
+    QTest::newRow("\"0\" (base nova)") << QVariant("0") << true;
+    QTest::newRow("\" 1\"") << QVariant(" 1") << true;
+    QTest::newRow("vazio") << QVariant("") << true;
+    QTest::newRow("ausente") << QVariant() << true;
+}
+
+void TesteSetupWizardDialog::arranqueMostraAssistenteSoSemConfiguracao()
+{
+    QFETCH(QVariant, valor);
+    QFETCH(bool, mostra);
+    BdTeste bd;
+    if (valor.isValid())
+        bd.db()->configSet("setup_concluido", valor.toString());
+    else
+        bd.exec("DELETE FROM config WHERE chave = 'setup_concluido'");
+    GuiaoDialogos guiao;
+    Arranque::oferecerAssistente(bd.db());
+    QCOMPARE(guiao.quantos(), mostra ? 1 : 0);
+    if (mostra)
+        QCOMPARE(guiao.ultimo().classe, QStringLiteral("SetupWizardDialog"));
+}
+
+void TesteSetupWizardDialog::arranqueRecarregaSoQuandoAceite_data()
+{
+    QTest::addColumn<int>("resultado");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("modulo");
+    QTest::newRow("aceite") << int(QDialog::Accepted) << "nl" << "IE";
+    QTest::newRow("fechado") << int(QDialog::Rejected) << "pt" << "PT";
+}
+
+void TesteSetupWizardDialog::arranqueRecarregaSoQuandoAceite()
+{
+    QFETCH(int, resultado);
+    QFETCH(QString, lingua);
+    QFETCH(QString, modulo);
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    guiao.seguinte([&bd, resultado](QDialog &) {
+        bd.db()->configSet("idioma", "nl");
+        bd.db()->configSet("fiscal_modulo", "IE");
+        return resultado;
+    });
+    Arranque::oferecerAssistente(bd.db());
+    QCOMPARE(I18n::linguaAtual(), lingua);
+    QCOMPARE(AppFiscal::modulo(), modulo);
+}
+
+void TesteSetupWizardDialog::arranqueComAssistenteConcluido()
+{
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    guiao.seguinte([](QDialog &d) {
+        concluirComoAna(static_cast<SetupWizardDialog &>(d));
+        return d.result();
+    });
+    Arranque::oferecerAssistente(bd.db());
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(I18n::linguaAtual(), QStringLiteral("en"));
+    QCOMPARE(AppFiscal::modulo(), QStringLiteral("MZ"));
+    QCOMPARE(AppFiscal::moeda(), QStringLiteral("MT "));
+    QCOMPARE(t("erro.pin_em_uso"), QStringLiteral("This PIN is already in use."));
+    // The next start goes straight to the main window.
+    QVERIFY(bd.religar());
+    Arranque::oferecerAssistente(bd.db());
+    QCOMPARE(guiao.quantos(), 1);
+}
+
+QTEST_MAIN(TesteSetupWizardDialog)
+#include "tst_SetupWizardDialog.moc"
