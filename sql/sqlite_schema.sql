@@ -193,6 +193,7 @@ CREATE TABLE IF NOT EXISTS docs (
 );
 CREATE INDEX IF NOT EXISTS idx_docs_serie ON docs (doc_serie, tipo_doc, posto, numero);
 CREATE INDEX IF NOT EXISTS idx_docs_data ON docs (d_doc);
+CREATE INDEX IF NOT EXISTS idx_docs_cadeia ON docs (doc_serie, tipo_doc, numero);
 CREATE UNIQUE INDEX IF NOT EXISTS idx_docs_uid ON docs (uid);
 
 CREATE TABLE IF NOT EXISTS doc_linhas (
@@ -267,6 +268,8 @@ CREATE TABLE IF NOT EXISTS consultas (
 );
 CREATE INDEX IF NOT EXISTS idx_consultas_serie ON consultas (doc_serie, tipo_doc, posto, numero);
 CREATE INDEX IF NOT EXISTS idx_consultas_mesa ON consultas (mesa_id);
+CREATE INDEX IF NOT EXISTS idx_consultas_cadeia ON consultas (doc_serie, tipo_doc, numero);
+CREATE INDEX IF NOT EXISTS idx_consultas_conta ON consultas (conta_aberta_id);
 CREATE UNIQUE INDEX IF NOT EXISTS idx_consultas_uid ON consultas (uid);
 
 CREATE TABLE IF NOT EXISTS consulta_linhas (
@@ -445,6 +448,7 @@ CREATE TABLE IF NOT EXISTS pedido_anulacoes (
     uid           VARCHAR(36)
 );
 CREATE INDEX IF NOT EXISTS idx_anulacoes_mesa ON pedido_anulacoes (mesa_id);
+CREATE INDEX IF NOT EXISTS idx_anulacoes_criado ON pedido_anulacoes (criado_em);
 CREATE UNIQUE INDEX IF NOT EXISTS idx_anulacoes_uid ON pedido_anulacoes (uid);
 
 -- Permissions and recipes ----------------------------------------------------

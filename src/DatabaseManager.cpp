@@ -71,6 +71,29 @@ bool db_temTabelaConfig(const QSqlDatabase &db)
     return q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")) && q.next();
 }
 
+// The schema and the configuration can be read. A damaged configuration would
+// read as a store never set up, and the first-run wizard would then be run
+// over its history; the table is small, so it is checked whole.
+bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    q.finish();
+    if (!db_temTabelaConfig(db))
+        return true;
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(config)")) || !q.next()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toString() == QLatin1String("ok"))
+        return true;
+    erro = q.value(0).toString();
+    return false;
+}
+
 // Creates schema and initial data on a database without `config`, all in one
 // transaction: a failure leaves the file as it was and fails the connect,
 // instead of running on a half-made database. `provisionou` tells whether
@@ -229,6 +252,14 @@ const QList<Migracao> &migracoes()
                         "CREATE UNIQUE INDEX IF NOT EXISTS idx_balancas_uid ON balancas (uid)")},
         {26, QStringLiteral("balancas.modelo"), QStringLiteral("balancas"),
          {{QStringLiteral("modelo"), QStringLiteral("VARCHAR(40)")}}, QString()},
+        // Without these the sale writer, the provisional-bill writer and the
+        // closing summary read the whole history at every call.
+        {27, QStringLiteral("índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)"),
+         QString(), {},
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_cadeia ON docs (doc_serie, tipo_doc, numero);"
+                        "CREATE INDEX IF NOT EXISTS idx_consultas_cadeia ON consultas (doc_serie, tipo_doc, numero);"
+                        "CREATE INDEX IF NOT EXISTS idx_consultas_conta ON consultas (conta_aberta_id);"
+                        "CREATE INDEX IF NOT EXISTS idx_anulacoes_criado ON pedido_anulacoes (criado_em)")},
     };
     return lista;
 }
@@ -355,10 +386,8 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
     // A file SQLite cannot read as a database opens without complaint; probe it
     // before anything writes to it, so it is never provisioned over.
     {
-        QSqlQuery sonda(m_db);
-        if (!sonda.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            const QString erro = sonda.lastError().text();
-            sonda.finish();
+        QString erro;
+        if (!db_ficheiroLegivel(m_db, erro)) {
             m_db.close();
             return falhar(erro);
         }

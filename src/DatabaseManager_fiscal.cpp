@@ -719,9 +719,12 @@ bool inserirPagamentos(const QSqlDatabase &db, qint64 docId, const CabecalhoFisc
 }
 
 // Marks the provisional bills as part of the sale; a failure here does not
-// undo the sale.
-void consolidarConsultas(const QSqlDatabase &db, qint64 docId, const QList<ConsultaAConsolidar> &consultas)
+// undo the sale, unless it undid the transaction: then it stops there.
+bool consolidarConsultas(const QSqlDatabase &db, qint64 docId, const QList<ConsultaAConsolidar> &consultas,
+                         QString &erro)
 {
+    if (consultas.isEmpty())
+        return true;
     QSqlQuery ligar(db);
     ligar.prepare(db_insertIgnore(db)
                   + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero)"
@@ -734,21 +737,29 @@ void consolidarConsultas(const QSqlDatabase &db, qint64 docId, const QList<Consu
         ligar.addBindValue(cm.docType);
         ligar.addBindValue(cm.serie);
         ligar.addBindValue(cm.numero);
-        ligar.exec();
         marcar.addBindValue(docId);
         marcar.addBindValue(cm.id);
-        marcar.exec();
+        if ((!ligar.exec() || !marcar.exec()) && !transacaoAberta(db)) {
+            erro = (ligar.lastError().isValid() ? ligar : marcar).lastError().text();
+            return false;
+        }
     }
+    return true;
 }
 
-void apagarConta(const QSqlDatabase &db, int contaId)
+// Same rule as the bills: a failed delete leaves the account, unless it undid
+// the transaction.
+bool apagarConta(const QSqlDatabase &db, int contaId, QString &erro)
 {
     if (contaId <= 0)
-        return;
+        return true;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"));
     q.addBindValue(contaId);
-    q.exec();
+    if (q.exec() || transacaoAberta(db))
+        return true;
+    erro = q.lastError().text();
+    return false;
 }
 } // namespace
 
@@ -806,10 +817,15 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         || !inserirPagamentos(m_db, r.docId, c, pag.partes, r.erro))
         return r;
 
-    for (const QString &falha : baixarStockVenda(itens, r.docId, c.docType, c.serie, n.numero, operador_id, c.dia))
+    const QStringList falhasStock = baixarStockVenda(itens, r.docId, c.docType, c.serie, n.numero, operador_id, c.dia);
+    for (const QString &falha : falhasStock)
         qWarning().noquote() << "Stock: erro na baixa (doc" << r.docId << "):" << falha;
-    consolidarConsultas(m_db, r.docId, consultas);
-    apagarConta(m_db, conta_id);
+    if (!tx.aberta()) {
+        r.erro = falhasStock.isEmpty() ? tx.erro() : falhasStock.last();
+        return r;
+    }
+    if (!consolidarConsultas(m_db, r.docId, consultas, r.erro) || !apagarConta(m_db, conta_id, r.erro))
+        return r;
 
     QString erroCommit;
     if (!tx.commit(erroCommit)) {
@@ -963,6 +979,10 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
     QStringList erros;
     const int armazem = armazemPrincipalId();
     const QString venda = QStringLiteral("venda");
+    // A failure that undid the caller's transaction ends the deduction: every
+    // movement after it would be written on its own, without the sale.
+    const bool emTransacao = transacaoAberta(m_db);
+    auto transacaoPerdida = [&] { return emTransacao && !transacaoAberta(m_db); };
     for (const ItemComanda &item : itens) {
         if (item.quantidade <= 0) {
             qWarning().noquote() << "Stock: item ignorado (qtd<=0) — designacao=" << item.designacao;
@@ -990,8 +1010,11 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
                 const QString falha = stockAplicarMovimento(comp.ingredienteId, armazem, -qtd, venda, docId, docType,
                                                             serie, numero, operadorId,
                                                             QStringLiteral("Ficha: ") + item.designacao);
-                if (!falha.isEmpty())
+                if (!falha.isEmpty()) {
                     erros << QStringLiteral("ingrediente %1: %2").arg(comp.ingredienteId).arg(falha);
+                    if (transacaoPerdida())
+                        return erros;
+                }
             }
             continue;
         }
@@ -1010,6 +1033,8 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
             erros << QStringLiteral("artigo %1: %2").arg(artigo.id).arg(falha);
             qWarning().noquote() << "Stock: falha ao descontar artigo (id" << artigo.id << ")" << item.designacao
                                  << "—" << falha;
+            if (transacaoPerdida())
+                return erros;
         }
     }
     return erros;

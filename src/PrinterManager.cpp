@@ -3,6 +3,7 @@
 #include "DestinoDispositivo.h"
 #include "I18n.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -43,6 +44,19 @@ bool pareceUsb(const QString &destino)
     return destino.trimmed().compare(QLatin1String("USB"), Qt::CaseInsensitive) == 0;
 }
 
+// Every byte handed over within the write time-out. One wait returns after
+// the first chunk, so a printer that stops reading half-way would otherwise
+// count as printed, and closing would drop the rest.
+bool escreverTudo(QIODevice &dispositivo)
+{
+    const QDeadlineTimer prazo(ESPERA_ESCRITA_MS);
+    while (dispositivo.bytesToWrite() > 0) {
+        if (prazo.hasExpired() || !dispositivo.waitForBytesWritten(int(prazo.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
 bool enviarRede(const DestinoRede &rede, const QByteArray &dados, QString &erro)
 {
     // A port TCP cannot carry is refused before it could wrap onto another one.
@@ -60,7 +74,7 @@ bool enviarRede(const DestinoRede &rede, const QByteArray &dados, QString &erro)
                   {QStringLiteral("detalhe"), socket.errorString()}});
         return false;
     }
-    if (socket.write(dados) != dados.size() || !socket.waitForBytesWritten(ESPERA_ESCRITA_MS)) {
+    if (socket.write(dados) != dados.size() || !escreverTudo(socket)) {
         erro = t(QStringLiteral("printer.erro_enviar_rede"),
                  {{QStringLiteral("endereco"), rede.endereco()}});
         socket.abort();
@@ -83,7 +97,7 @@ bool enviarSerie(const DestinoSerie &serie, const QByteArray &dados, QString &er
                   {QStringLiteral("detalhe"), porta.errorString()}});
         return false;
     }
-    if (porta.write(dados) != dados.size() || !porta.waitForBytesWritten(ESPERA_ESCRITA_MS)) {
+    if (porta.write(dados) != dados.size() || !escreverTudo(porta)) {
         erro = t(QStringLiteral("printer.erro_enviar_com"), {{QStringLiteral("porta"), serie.porta}});
         porta.close();
         return false;

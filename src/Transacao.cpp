@@ -1,7 +1,19 @@
 #include "Transacao.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
+#include <sqlite3.h>
+
+bool transacaoAberta(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return true;
+    sqlite3 *ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+    return ligacao && sqlite3_get_autocommit(ligacao) == 0;
+}
 
 Transacao::Transacao(const QSqlDatabase &db)
     : m_db(db)

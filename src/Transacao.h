@@ -3,6 +3,13 @@
 #include <QSqlDatabase>
 #include <QString>
 
+// Whether the connection is inside a transaction. SQLite undoes a whole
+// transaction by itself when a statement fails for want of disk or memory;
+// whatever ran after that would be written one statement at a time, so a
+// writer that goes on past a failure asks first. True when the driver cannot
+// tell.
+bool transacaoAberta(const QSqlDatabase &db);
+
 // Guard for writes that must stand together: BEGIN IMMEDIATE on construction,
 // ROLLBACK in the destructor unless commit() succeeded. IMMEDIATE takes the
 // write lock up front, so two terminals never interleave a numbering read and
@@ -17,6 +24,8 @@ public:
 
     bool ok() const { return m_ativa; }
     QString erro() const { return m_erro; }
+    // Begun and still open: see transacaoAberta.
+    bool aberta() const { return m_ativa && transacaoAberta(m_db); }
     // Commits; on failure fills erro, rolls back and returns false.
     bool commit(QString &erro);
 

@@ -51,10 +51,12 @@ bool existe(BdTeste &bd, const QString &objeto)
     return bd.valor("SELECT count(*) FROM sqlite_master WHERE name = ?", {objeto}).toInt() == 1;
 }
 
+const int ULTIMA_MIGRACAO = 27;
+
 QList<int> porRegistar(BdTeste &bd)
 {
     QList<int> r;
-    for (int v = 1; v <= 26; ++v) {
+    for (int v = 1; v <= ULTIMA_MIGRACAO; ++v) {
         if (bd.valor("SELECT count(*) FROM schema_migrations WHERE versao = ?", {v}).toInt() == 0)
             r << v;
     }
@@ -77,7 +79,8 @@ const QStringList DESCRICOES = {
     "impressoras.uid/sync_pendente", "familias.uid/sync_pendente", "utilizadores.email/uid/sync_pendente",
     "utilizadores.papel", "tabela papel_permissoes (cache local das permissões por papel)",
     "docs.cliente_morada/cliente_cp/cliente_localidade", "artigos.apagado", "impressoras.por_defeito",
-    "tabela comentarios", "artigos.iva_codigo/iva_compra_codigo", "tabela balancas", "balancas.modelo"};
+    "tabela comentarios", "artigos.iva_codigo/iva_compra_codigo", "tabela balancas", "balancas.modelo",
+    "índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)"};
 
 QString linhaAplicada(int versao)
 {
@@ -139,13 +142,14 @@ void TesteEsquema::baseNovaTemTabelasEIndices()
     QCOMPARE(indices(bd), ordenada({
         "idx_mesas_zona", "idx_familias_uid", "idx_comentarios_uid", "idx_artigos_familia", "idx_artigos_codigo",
         "idx_artigos_seccao", "idx_artigos_uid", "idx_contas_mesa", "idx_utilizadores_uid", "idx_docs_serie",
-        "idx_docs_data", "idx_docs_uid", "idx_doclinhas_doc", "idx_doccons_doc", "idx_doccons_cm",
-        "idx_docpag_doc", "idx_consultas_serie", "idx_consultas_mesa", "idx_consultas_uid",
+        "idx_docs_data", "idx_docs_cadeia", "idx_docs_uid", "idx_doclinhas_doc", "idx_doccons_doc", "idx_doccons_cm",
+        "idx_docpag_doc", "idx_consultas_serie", "idx_consultas_mesa", "idx_consultas_cadeia",
+        "idx_consultas_conta", "idx_consultas_uid",
         "idx_consultalinhas_consulta", "idx_caixasessao_posto", "idx_caixasessao_uid", "idx_caixa_posto_data",
         "idx_caixa_sessao", "idx_caixa_uid", "idx_armazens_ativo", "idx_stockarmazem_armazem",
         "idx_stockmov_artigo", "idx_stockmov_armazem", "idx_stockmov_tipo", "idx_stockmov_doc",
         "idx_stockmov_uid", "idx_seccoes_uid", "idx_impressoras_uid", "idx_balancas_uid", "idx_anulacoes_mesa",
-        "idx_anulacoes_uid", "idx_fichaversoes_artigo", "idx_artcomp_artigo", "idx_artcomp_versao",
+        "idx_anulacoes_criado", "idx_anulacoes_uid", "idx_fichaversoes_artigo", "idx_artcomp_artigo", "idx_artcomp_versao",
         "idx_artcomp_ing"}));
     QCOMPARE(colunas(bd, "artigos"), QStringList({
         "id", "codigo", "designacao", "preco1", "iva", "familia", "img", "desactivo", "apagado", "stock",
@@ -153,7 +157,7 @@ void TesteEsquema::baseNovaTemTabelasEIndices()
         "stock_minimo", "seccao_id", "uid", "sync_pendente", "iva_codigo", "iva_compra_codigo"}));
     QCOMPARE(colunas(bd, "balancas"), QStringList({
         "id", "nome", "tipo", "destino", "protocolo", "modelo", "ordem", "ativo", "uid", "sync_pendente"}));
-    QCOMPARE(bd.contar("schema_migrations"), 26);
+    QCOMPARE(bd.contar("schema_migrations"), ULTIMA_MIGRACAO);
 }
 
 void TesteEsquema::baseNovaTemDadosIniciais()
@@ -188,7 +192,7 @@ void TesteEsquema::baseNovaRegistaMigracoes()
     QStringList esperadas = {
         "DB: loja.sqlite vazio em " + caminho + " — a criar schema + dados de arranque automaticamente.",
         "DB: schema + seed inicial criados com sucesso."};
-    for (int v = 1; v <= 26; ++v)
+    for (int v = 1; v <= ULTIMA_MIGRACAO; ++v)
         esperadas << linhaAplicada(v);
     esperadas << "DB: Ligado (SQLite) a " + caminho;
     QCOMPARE(log.linhas(), esperadas);
@@ -294,12 +298,18 @@ void TesteEsquema::basesAntigas_data()
         << QStringList{"DROP TABLE balancas", "DELETE FROM schema_migrations WHERE versao IN (25, 26)"}
         << QList<int>{} << QStringList{"balancas.modelo", "balancas.sync_pendente", "idx_balancas_uid"}
         << QStringList{} << QStringList{linhaAplicada(25), linhaAplicada(26)} << QStringList{} << 0;
+    QTest::newRow("sem indices do historico: 27 cria-os")
+        << QStringList{"DROP INDEX idx_docs_cadeia", "DROP INDEX idx_consultas_cadeia", "DROP INDEX idx_consultas_conta",
+                       "DROP INDEX idx_anulacoes_criado", "DELETE FROM schema_migrations WHERE versao = 27"}
+        << QList<int>{}
+        << QStringList{"idx_docs_cadeia", "idx_consultas_cadeia", "idx_consultas_conta", "idx_anulacoes_criado"}
+        << QStringList{} << QStringList{linhaAplicada(27)} << QStringList{"DB: migration 26 "} << 0;
     QTest::newRow("instrucao falha: desfaz e para")
         << QStringList{"DROP TABLE pedido_anulacoes", "DROP TABLE mesa_comandas_enviadas",
                        "CREATE INDEX pedido_anulacoes ON mesas (nome)",
                        "ALTER TABLE balancas DROP COLUMN modelo",
                        "DELETE FROM schema_migrations WHERE versao >= 10"}
-        << intervalo(10, 26) << QStringList{"balancas.nome"}
+        << intervalo(10, ULTIMA_MIGRACAO) << QStringList{"balancas.nome"}
         << QStringList{"mesa_comandas_enviadas", "balancas.modelo"}
         << QStringList{"DB: migration 10 ( " + DESCRICOES[9] + " ) falhou — ", " — SQL: " + CRIAR_ANULACOES}
         << QStringList{"DB: migration 11 ", "DB: migration 26 "} << 1;
@@ -307,7 +317,7 @@ void TesteEsquema::basesAntigas_data()
         << QStringList{"ALTER TABLE zonas DROP COLUMN ativo", "DELETE FROM schema_migrations WHERE versao >= 5",
                        "CREATE TRIGGER recusa BEFORE INSERT ON schema_migrations WHEN NEW.versao = 5 "
                        "BEGIN SELECT RAISE(ABORT, 'recusado'); END"}
-        << intervalo(5, 26) << QStringList{"zonas.ordem"} << QStringList{"zonas.ativo"}
+        << intervalo(5, ULTIMA_MIGRACAO) << QStringList{"zonas.ordem"} << QStringList{"zonas.ativo"}
         << QStringList{"DB: migration 5 aplicada mas falhou a registar em schema_migrations: recusado"}
         << QStringList{"DB: migration 6 "} << 1;
 }

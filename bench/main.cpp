@@ -1,0 +1,416 @@
+// velmorante-bench: times the sale writer and the screens that read the
+// history, on an empty database and on ten years of generated history.
+//
+//   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
+
+#include "Catalogo.h"
+#include "DatabaseManager.h"
+#include "GeradorHistorico.h"
+#include "Medicao.h"
+#include "Perfil.h"
+#include "PisoSql.h"
+#include "Relogio.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+const int AQUECIMENTO = 5;
+const int OPERADOR = Catalogo::idOperador(1);
+const double ALVO_RACIO_HISTORIA = 1.2;
+const double ALVO_RACIO_PISO = 1.5;
+const double ALVO_LEITURA_MS = 20.0;
+const double ALVO_RELATORIO_MS = 300.0;
+
+struct Opcoes
+{
+    QString cache;
+    int documentos = 1000000;
+    int repeticoes = 200;
+    bool regenerar = false;
+    bool perfil = false;
+};
+
+QTextStream &saida()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+void escrever(const QString &linha)
+{
+    saida() << linha << Qt::endl;
+}
+
+// The work folder holds a copy of the whole history: it goes on any exit.
+QTemporaryDir *g_pastaTrabalho = nullptr;
+
+[[noreturn]] void falhar(const QString &motivo)
+{
+    QTextStream(stderr) << "velmorante-bench: " << motivo << Qt::endl;
+    if (g_pastaTrabalho)
+        g_pastaTrabalho->remove();
+    std::exit(2);
+}
+
+// The data layer logs every sale (signature fallback, stock lines); the
+// figures must not pay for a terminal scrolling.
+void silenciar(QtMsgType tipo, const QMessageLogContext &, const QString &mensagem)
+{
+    if (tipo == QtCriticalMsg || tipo == QtFatalMsg)
+        QTextStream(stderr) << mensagem << Qt::endl;
+    if (tipo == QtFatalMsg)
+        std::abort();
+}
+
+Opcoes lerOpcoes(const QCoreApplication &app)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Benchmark of the sale path on an empty and a ten-year database."));
+    p.addHelpOption();
+    const QCommandLineOption cache(QStringLiteral("cache"), QStringLiteral("Generated history kept between runs."),
+                                   QStringLiteral("ficheiro"), QStringLiteral(VELMORANTE_BENCH_CACHE));
+    const QCommandLineOption documentos(QStringLiteral("documentos"),
+                                        QStringLiteral("Documents of the history (before today)."),
+                                        QStringLiteral("n"), QStringLiteral("1000000"));
+    const QCommandLineOption repeticoes(QStringLiteral("repeticoes"), QStringLiteral("Timed calls per figure."),
+                                        QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption regenerar(QStringLiteral("regenerar"), QStringLiteral("Generate the history again."));
+    const QCommandLineOption perfil(QStringLiteral("perfil"),
+                                    QStringLiteral("Also list the statements of one call of each operation on the "
+                                                   "large database, with their times."));
+    p.addOptions({cache, documentos, repeticoes, regenerar, perfil});
+    p.process(app);
+    Opcoes o;
+    o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
+    o.documentos = p.value(documentos).toInt();
+    o.repeticoes = p.value(repeticoes).toInt();
+    o.regenerar = p.isSet(regenerar);
+    o.perfil = p.isSet(perfil);
+    if (o.documentos < 1000 || o.repeticoes < 1)
+        falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
+    return o;
+}
+
+// The history is generated once, under a temporary name, and renamed when
+// complete: a run cut short never leaves a half cache behind.
+void garantirCache(const Opcoes &o)
+{
+    if (QFile::exists(o.cache) && !o.regenerar)
+        return;
+    QDir().mkpath(QFileInfo(o.cache).absolutePath());
+    const QString parcial = o.cache + QStringLiteral(".a-gerar");
+    for (const QString &f : {o.cache, parcial}) {
+        for (const QString &sufixo : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(f + sufixo);
+    }
+    escrever(QStringLiteral("Generating %1 documents of history into %2 (once; a few minutes)...")
+                 .arg(o.documentos).arg(o.cache));
+    QElapsedTimer relogio;
+    relogio.start();
+    GeradorHistorico::Parametros p;
+    p.documentos = o.documentos;
+    p.hoje = QDate::currentDate();
+    QString erro;
+    auto progresso = [&](int docs) {
+        if (docs % 100000 < 5000)
+            QTextStream(stderr) << "  " << docs << " documents, " << relogio.elapsed() / 1000 << " s" << Qt::endl;
+    };
+    if (!GeradorHistorico::gerar(parcial, p, progresso, erro))
+        falhar(QStringLiteral("generating the history failed: ") + erro);
+    for (const QString &sufixo : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(parcial + sufixo);
+    if (!QFile::rename(parcial, o.cache))
+        falhar(QStringLiteral("cannot rename ") + parcial);
+    escrever(QStringLiteral("Generated in %1 s.").arg(relogio.elapsed() / 1000));
+}
+
+int contar(const QSqlDatabase &db, const QString &tabela)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM ") + tabela) && q.next() ? q.value(0).toInt() : -1;
+}
+
+void descreverHistoria(DatabaseManager &dbm, const QString &caminho)
+{
+    const QSqlDatabase db = dbm.ligacao();
+    escrever(QStringLiteral("History: %1 documents, %2 lines, %3 payments, %4 stock movements, %5 provisional bills, "
+                            "%6 cash sessions, %7 MB")
+                 .arg(contar(db, QStringLiteral("docs")))
+                 .arg(contar(db, QStringLiteral("doc_linhas")))
+                 .arg(contar(db, QStringLiteral("doc_pagamentos")))
+                 .arg(contar(db, QStringLiteral("stock_movimentos")))
+                 .arg(contar(db, QStringLiteral("consultas")))
+                 .arg(contar(db, QStringLiteral("caixa_sessao")))
+                 .arg(QFileInfo(caminho).size() / (1024 * 1024)));
+}
+
+std::unique_ptr<DatabaseManager> ligar(const QString &caminho)
+{
+    auto dbm = std::make_unique<DatabaseManager>();
+    if (!dbm->conectarSqlite(caminho))
+        falhar(QStringLiteral("cannot open %1: %2").arg(caminho, dbm->ultimoErro()));
+    return dbm;
+}
+
+// Start-up up to an open, migrated database: the object and its connect.
+Medicao medirArranque(const QString &nome, int vezes, const std::function<QString(int)> &caminho)
+{
+    Medicao m(nome);
+    for (int i = 0; i < vezes; ++i) {
+        std::unique_ptr<DatabaseManager> dbm;
+        const QString ficheiro = caminho(i);
+        m.cronometrar([&] {
+            dbm = std::make_unique<DatabaseManager>();
+            if (!dbm->conectarSqlite(ficheiro))
+                falhar(dbm->ultimoErro());
+        });
+    }
+    return m;
+}
+
+template <typename F>
+Medicao medir(const QString &nome, int vezes, F &&operacao)
+{
+    for (int i = 0; i < AQUECIMENTO; ++i)
+        operacao();
+    Medicao m(nome);
+    for (int i = 0; i < vezes; ++i)
+        m.cronometrar(operacao);
+    return m;
+}
+
+struct Vendas
+{
+    Medicao venda;
+    Medicao piso;
+};
+
+// The accounts the timed sales pay, opened beforehand in one transaction so
+// that nothing else touches the disk between the timed writes.
+QList<int> abrirContas(DatabaseManager &dbm, int quantas)
+{
+    QSqlQuery q(dbm.ligacao());
+    q.exec(QStringLiteral("BEGIN"));
+    QList<int> contas;
+    for (int i = 0; i < quantas; ++i)
+        contas << dbm.abrirConta(1 + i % Catalogo::MESAS, OPERADOR, QString());
+    if (!q.exec(QStringLiteral("COMMIT")) || contas.contains(-1))
+        falhar(QStringLiteral("cannot open the accounts: ") + dbm.ultimoErro());
+    return contas;
+}
+
+// The writer and its floor take turns, so both meet the same cache and the
+// same write-ahead log.
+Vendas medirVendas(DatabaseManager &dbm, const QString &onde, int vezes)
+{
+    const QList<ItemComanda> itens = Catalogo::vendaTipica();
+    const QList<PagamentoParcela> pagamento = Catalogo::pagamentoVendaTipica();
+    const QDateTime agora = Relogio::agora();
+    const QString serie = dbm.docSerieAtual(1, agora.date());
+    const QString data = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
+    const QList<int> contas = abrirContas(dbm, 2 * (AQUECIMENTO + vezes));
+
+    Vendas v{Medicao(QStringLiteral("registarVendaReal, ") + onde),
+             Medicao(QStringLiteral("floor (plain SQL), ") + onde)};
+    for (int i = 0; i < AQUECIMENTO + vezes; ++i) {
+        const bool conta = i >= AQUECIMENTO;
+        VendaResult r;
+        auto vender = [&] {
+            r = dbm.registarVendaReal(contas.at(2 * i), itens, pagamento, OPERADOR, {}, {}, {}, {}, {}, {});
+        };
+        conta ? v.venda.cronometrar(vender) : vender();
+        if (!r.ok)
+            falhar(QStringLiteral("sale refused: ") + r.erro);
+        auto escreverPiso = [&] {
+            QString erro;
+            if (!PisoSql(dbm.ligacao()).escrever(serie, data, hora, r.numero + 1, contas.at(2 * i + 1), erro))
+                falhar(QStringLiteral("floor failed: ") + erro);
+        };
+        conta ? v.piso.cronometrar(escreverPiso) : escreverPiso();
+    }
+    return v;
+}
+
+template <typename F>
+void perfilar(DatabaseManager &dbm, const QString &nome, F &&operacao)
+{
+    Perfil perfil(dbm.ligacao());
+    operacao();
+    escrever(nome + QLatin1Char(':'));
+    for (const QString &linha : perfil.relatorio())
+        escrever(linha);
+}
+
+// One call of each operation, statement by statement.
+void perfilarTudo(DatabaseManager &dbm, int sessao)
+{
+    const int conta = dbm.abrirConta(1, OPERADOR, QString());
+    perfilar(dbm, QStringLiteral("registarVendaReal"), [&] {
+        dbm.registarVendaReal(conta, Catalogo::vendaTipica(), Catalogo::pagamentoVendaTipica(), OPERADOR, {}, {}, {},
+                              {}, {}, {});
+    });
+    const int contaPiso = dbm.abrirConta(1, OPERADOR, QString());
+    const QDateTime agora = Relogio::agora();
+    perfilar(dbm, QStringLiteral("floor"), [&] {
+        QString erro;
+        if (!PisoSql(dbm.ligacao()).escrever(dbm.docSerieAtual(1, agora.date()), agora.date().toString(Qt::ISODate),
+                                             agora.time().toString(Qt::ISODate), 999999, contaPiso, erro))
+            falhar(erro);
+    });
+    perfilar(dbm, QStringLiteral("mesas"), [&] { dbm.mesas(); });
+    perfilar(dbm, QStringLiteral("caixaEstado"), [&] { dbm.caixaEstado(1); });
+    perfilar(dbm, QStringLiteral("caixaResumoFecho"), [&] { dbm.caixaResumoFecho(sessao, 1); });
+    const QDate hoje = Relogio::agora().date();
+    perfilar(dbm, QStringLiteral("relatorioVendasQml"), [&] {
+        dbm.relatorioVendasQml(QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate),
+                               QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate));
+    });
+}
+
+int sessaoAberta(DatabaseManager &dbm)
+{
+    const int sessao = dbm.caixaSessaoAbertaId(1);
+    if (sessao <= 0)
+        falhar(QStringLiteral("no open cash session"));
+    return sessao;
+}
+
+struct BaseVazia
+{
+    Medicao arranque;
+    Vendas vendas;
+    Vendas semEsperaDisco;     // the work of each, without the disk's wait
+};
+
+BaseVazia medirBaseVazia(const QString &pasta, int vezes)
+{
+    BaseVazia r{medirArranque(QStringLiteral("start-up, new database (provisioned)"), 10,
+                              [&](int i) { return pasta + QStringLiteral("/nova-%1.sqlite").arg(i); }),
+                {Medicao({}), Medicao({})}, {Medicao({}), Medicao({})}};
+    auto dbm = ligar(pasta + QStringLiteral("/vazia.sqlite"));
+    QString erro;
+    QSqlQuery q(dbm->ligacao());
+    if (!q.exec(QStringLiteral("BEGIN")) || !Catalogo::criar(dbm->ligacao(), erro) || !q.exec(QStringLiteral("COMMIT"))
+        || !dbm->caixaAbrir(OPERADOR, 100.0, erro, 1))
+        falhar(QStringLiteral("empty database: ") + erro);
+    r.vendas = medirVendas(*dbm, QStringLiteral("empty database"), vezes);
+    q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    r.semEsperaDisco = medirVendas(*dbm, QStringLiteral("empty database, synchronous=OFF"), vezes);
+    return r;
+}
+
+struct BaseGrande
+{
+    Medicao arranque;
+    Medicao mapa;
+    Medicao saldo;
+    Medicao resumo;
+    Medicao relatorio;
+    Medicao relatorioDiario;
+    Vendas vendas;
+};
+
+// The reads first, on today's session as the history left it; then the sales.
+BaseGrande medirBaseGrande(const QString &caminho, const QDate &hoje, const Opcoes &o)
+{
+    Medicao arranque = medirArranque(QStringLiteral("start-up, large database (open + migrated)"), 20,
+                                     [&](int) { return caminho; });
+    auto dbm = ligar(caminho);
+    const int sessao = sessaoAberta(*dbm);
+    const QString mesDe = QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate);
+    const QString mesAte = QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate);
+    const int vezesRelatorio = qMax(1, o.repeticoes / 10);
+    BaseGrande r{
+        arranque,
+        medir(QStringLiteral("mesas(): 100 tables, 50 open accounts"), o.repeticoes, [&] { dbm->mesas(); }),
+        medir(QStringLiteral("caixaEstado(): expected cash balance"), o.repeticoes, [&] { dbm->caixaEstado(1); }),
+        medir(QStringLiteral("caixaResumoFecho(): today's session"), o.repeticoes,
+              [&] { dbm->caixaResumoFecho(sessao, 1); }),
+        medir(QStringLiteral("relatorioVendasQml(): this month"), vezesRelatorio,
+              [&] { dbm->relatorioVendasQml(mesDe, mesAte); }),
+        medir(QStringLiteral("relatorioVendasDiarioQml(): this month, per day"), vezesRelatorio,
+              [&] { dbm->relatorioVendasDiarioQml(mesDe, mesAte); }),
+        {Medicao({}), Medicao({})}};
+    r.vendas = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
+    if (o.perfil)
+        perfilarTudo(*dbm, sessao);
+    return r;
+}
+
+void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
+{
+    for (const Medicao *m : std::initializer_list<const Medicao *>{
+             &vazia.vendas.venda, &vazia.vendas.piso, &grande.vendas.venda, &grande.vendas.piso, &grande.mapa,
+             &grande.saldo, &grande.resumo, &grande.relatorio, &grande.relatorioDiario, &grande.arranque,
+             &vazia.arranque, &vazia.semEsperaDisco.venda, &vazia.semEsperaDisco.piso})
+        escrever(m->linha());
+    escrever(QString());
+    escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"),
+                        grande.vendas.venda.mediana() / vazia.vendas.venda.mediana(), ALVO_RACIO_HISTORIA));
+    escrever(linhaRacio(QStringLiteral("ratio sale/floor, large database"),
+                        grande.vendas.venda.mediana() / grande.vendas.piso.mediana(), ALVO_RACIO_PISO));
+    escrever(linhaRacio(QStringLiteral("ratio sale/floor, empty database"),
+                        vazia.vendas.venda.mediana() / vazia.vendas.piso.mediana(), ALVO_RACIO_PISO));
+    escrever(QStringLiteral("%1  %2  (the work alone; the disk's wait is what the program pays)")
+                 .arg(QStringLiteral("ratio sale/floor, synchronous=OFF"), -60)
+                 .arg(vazia.semEsperaDisco.venda.mediana() / vazia.semEsperaDisco.piso.mediana(), 6, 'f', 2));
+    for (const Medicao *m : std::initializer_list<const Medicao *>{&grande.mapa, &grande.saldo, &grande.resumo})
+        escrever(linhaAlvo(*m, ALVO_LEITURA_MS));
+    escrever(linhaAlvo(grande.relatorio, ALVO_RELATORIO_MS));
+}
+
+// A copy of the cache to work on, brought up to the current schema first (a
+// migration added since the cache was made runs once, on the cache), and the
+// day its history stands on.
+QString copiarCache(const QString &cache, const QTemporaryDir &pasta, QDate &hoje)
+{
+    ligar(cache);
+    const QString copia = pasta.filePath(QStringLiteral("loja.sqlite"));
+    if (!QFile::copy(cache, copia))
+        falhar(QStringLiteral("cannot copy the cache"));
+    auto dbm = ligar(copia);
+    hoje = GeradorHistorico::diaDeReferencia(dbm->ligacao());
+    if (!hoje.isValid())
+        falhar(QStringLiteral("the cache has no open cash session; run with --regenerar"));
+    descreverHistoria(*dbm, copia);
+    return copia;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmorante-bench"));
+    const Opcoes o = lerOpcoes(app);
+    qInstallMessageHandler(silenciar);
+    garantirCache(o);
+
+    QTemporaryDir pasta(QFileInfo(o.cache).absolutePath() + QStringLiteral("/trabalho-XXXXXX"));
+    if (!pasta.isValid())
+        falhar(QStringLiteral("cannot create a work folder beside the cache"));
+    g_pastaTrabalho = &pasta;
+    QDate hoje;
+    const QString grande = copiarCache(o.cache, pasta, hoje);
+    // The clock stands at 20:00 on the history's last day, whenever the run.
+    Relogio::fixar(QDateTime(hoje, QTime(20, 0)));
+    escrever(QStringLiteral("Clock fixed at %1 20:00:00; %2 timed calls per figure.\n")
+                 .arg(hoje.toString(Qt::ISODate)).arg(o.repeticoes));
+
+    const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes);
+    const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
+    escreverResultados(vazia, cheia);
+    g_pastaTrabalho = nullptr;
+    return 0;
+}

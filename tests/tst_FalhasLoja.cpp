@@ -1,0 +1,400 @@
+#include "BdTeste.h"
+#include "CapturaLog.h"
+#include "ContagemTabelas.h"
+#include "DispositivosFalsos.h"
+#include "EnvioProducao.h"
+#include "FiscalManager.h"
+#include "ImpressoraSemLeitura.h"
+#include "LojaDeVendas.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+// What the fiscal store keeps when the power goes, the disk fills up, another
+// program holds the file, the file is damaged or a printer stops reading.
+class TesteFalhasLoja : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mortoAMeioDaVenda();
+    void discoCheio();
+    void baseBloqueada();
+    void ficheiroCorrompido_data();
+    void ficheiroCorrompido();
+    void impressoraEmFalha_data();
+    void impressoraEmFalha();
+};
+
+namespace {
+const int RONDAS = 40;
+const int ESPERA_OCUPADA_MS = 5000;   // the connection's busy timeout
+
+VendaResult vender(BdTeste &bd, int conta)
+{
+    return bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                      LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
+}
+
+int abrirConta(BdTeste &bd)
+{
+    const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+    bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total());
+    return conta;
+}
+
+// The first row the statement finds, as text; empty when it finds none.
+QString primeiraLinha(const QSqlDatabase &db, const QString &sql, const QVariantList &valores = {})
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        return QStringLiteral("falhou: ") + q.lastError().text() + QStringLiteral(" em ") + sql;
+    if (!q.next())
+        return {};
+    QStringList colunas;
+    for (int i = 0; i < q.record().count(); ++i)
+        colunas << q.value(i).toString();
+    return colunas.join(QLatin1Char('|'));
+}
+
+// Every document of a table, type and series signs the one before it.
+QString cadeiaQuebrada(const QSqlDatabase &db, const QString &tabela)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT doc_type, doc_serie, tipo_doc, numero, d_doc, d_sys, h_doc, tot_valor, key_bin, "
+                               "key_chrs FROM %1 WHERE anulado = 0 ORDER BY doc_type, doc_serie, tipo_doc, numero")
+                    .arg(tabela)))
+        return q.lastError().text();
+    QString cadeia;
+    QByteArray anterior;
+    while (q.next()) {
+        const QString esta = q.value(0).toString() + q.value(1).toString() + q.value(2).toString();
+        if (esta != cadeia)
+            anterior.clear();
+        cadeia = esta;
+        const AssinaturaAT a = FiscalManager::assinarDocumento(
+            anterior, q.value(4).toString(), q.value(5).toString(), q.value(6).toString(), q.value(0).toString(),
+            q.value(1).toString(), q.value(3).toInt(), q.value(7).toDouble());
+        if (a.keyBin != q.value(8).toByteArray() || a.keyChrs != q.value(9).toString())
+            return QStringLiteral("%1 %2 %3/%4").arg(tabela, q.value(0).toString(), q.value(1).toString(),
+                                                     q.value(3).toString());
+        anterior = a.keyBin;
+    }
+    return {};
+}
+
+// The store's invariants after any interruption; empty when all hold, else
+// what broke and the first row that shows it.
+QString violacaoDaLoja(const QSqlDatabase &db)
+{
+    const QString integridade = primeiraLinha(db, QStringLiteral("PRAGMA integrity_check"));
+    if (integridade != QLatin1String("ok"))
+        return QStringLiteral("integridade: ") + integridade;
+    const QList<QPair<QString, QString>> verificacoes{
+        {QStringLiteral("documento sem as suas linhas ou pagamentos"),
+         QStringLiteral("SELECT id FROM docs d WHERE (SELECT count(*) FROM doc_linhas l WHERE l.doc_id = d.id) <> %1 "
+                        "OR (SELECT count(*) FROM doc_pagamentos p WHERE p.doc_id = d.id) <> 2 "
+                        "OR abs((SELECT sum(valor) FROM doc_pagamentos p WHERE p.doc_id = d.id) - d.tot_valor) > 0.001")
+             .arg(LojaDeVendas::LINHAS_POR_VENDA)},
+        {QStringLiteral("linha, pagamento ou movimento sem documento"),
+         QStringLiteral("SELECT 'linha', id FROM doc_linhas WHERE doc_id NOT IN (SELECT id FROM docs) "
+                        "UNION ALL SELECT 'pagamento', id FROM doc_pagamentos WHERE doc_id NOT IN (SELECT id FROM docs) "
+                        "UNION ALL SELECT 'movimento', id FROM stock_movimentos WHERE doc_id NOT IN (SELECT id FROM docs) "
+                        "UNION ALL SELECT 'linha de consulta', id FROM consulta_linhas "
+                        "WHERE consulta_id NOT IN (SELECT id FROM consultas)")},
+        {QStringLiteral("numeração com falha ou repetição"),
+         QStringLiteral("SELECT 'docs', doc_serie, tipo_doc, count(*), count(DISTINCT numero), min(numero), max(numero) "
+                        "FROM docs GROUP BY doc_serie, tipo_doc, posto "
+                        "HAVING count(*) <> count(DISTINCT numero) OR min(numero) <> 1 OR max(numero) <> count(*) "
+                        "UNION ALL SELECT 'consultas', doc_serie, tipo_doc, count(*), count(DISTINCT numero), "
+                        "min(numero), max(numero) FROM consultas GROUP BY doc_serie, tipo_doc, posto "
+                        "HAVING count(*) <> count(DISTINCT numero) OR min(numero) <> 1 OR max(numero) <> count(*)")},
+        {QStringLiteral("documento com meia baixa de stock"),
+         QStringLiteral("SELECT id FROM docs d WHERE (SELECT count(*) FROM stock_movimentos m WHERE m.doc_id = d.id) <> %1")
+             .arg(LojaDeVendas::MOVIMENTOS_POR_VENDA)},
+        {QStringLiteral("stock do artigo ou do armazém diferente dos seus movimentos"),
+         QStringLiteral("SELECT a.id, a.stock, s.stock FROM artigos a JOIN stock_armazem s ON s.artigo_id = a.id "
+                        "WHERE abs(a.stock - (%1 + (SELECT COALESCE(sum(qtd), 0) FROM stock_movimentos m "
+                        "WHERE m.artigo_id = a.id))) > 0.0001 OR abs(s.stock - a.stock) > 0.0001")
+             .arg(LojaDeVendas::STOCK_INICIAL)},
+        {QStringLiteral("conta fechada sem venda ou venda sem fechar a conta"),
+         QStringLiteral("SELECT (SELECT count(*) FROM docs), (SELECT count(*) FROM contas_abertas), seq "
+                        "FROM sqlite_sequence WHERE name = 'contas_abertas' "
+                        "AND seq <> (SELECT count(*) FROM docs) + (SELECT count(*) FROM contas_abertas)")},
+        {QStringLiteral("consulta por consolidar de uma conta paga, ou consolidada sem o documento"),
+         QStringLiteral("SELECT id FROM consultas c WHERE (consolidada = 1) <> "
+                        "(NOT EXISTS (SELECT 1 FROM contas_abertas a WHERE a.id = c.conta_aberta_id)) "
+                        "OR (consolidada = 1 AND NOT EXISTS (SELECT 1 FROM doc_consultas x JOIN docs d "
+                        "ON d.id = x.doc_id WHERE x.consulta_id = c.id AND x.doc_id = c.doc_id_final))")},
+    };
+    for (const auto &[descricao, sql] : verificacoes) {
+        const QString linha = primeiraLinha(db, sql);
+        if (!linha.isEmpty())
+            return descricao + QStringLiteral(": ") + linha;
+    }
+    for (const QString &tabela : {QStringLiteral("docs"), QStringLiteral("consultas")}) {
+        const QString quebra = cadeiaQuebrada(db, tabela);
+        if (!quebra.isEmpty())
+            return QStringLiteral("cadeia quebrada em ") + quebra;
+    }
+    return {};
+}
+
+int contar(BdTeste &bd, const QString &sql, const QVariantList &valores = {})
+{
+    return bd.valor(sql, valores).toInt();
+}
+
+QByteArray lerFicheiro(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void gravarFicheiro(const QString &caminho, const QByteArray &conteudo)
+{
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(conteudo), conteudo.size());
+}
+
+// A real store with a few sales, closed so that everything is in the main
+// file, and the page number of `config`'s table.
+QByteArray lojaFechada(int &paginaConfig, int &tamanhoPagina)
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    for (int i = 0; i < 5; ++i)
+        vender(bd, abrirConta(bd));
+    paginaConfig = contar(bd, "SELECT rootpage FROM sqlite_master WHERE name = 'config'");
+    tamanhoPagina = contar(bd, "PRAGMA page_size");
+    bd.db()->desligar();
+    return lerFicheiro(bd.caminho());
+}
+
+QByteArray estragar(QByteArray conteudo, qsizetype de, qsizetype ate)
+{
+    for (qsizetype i = de; i < ate && i < conteudo.size(); ++i)
+        conteudo[i] = char(0x5A ^ (i * 37));
+    return conteudo;
+}
+} // namespace
+
+void TesteFalhasLoja::mortoAMeioDaVenda()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    bd.db()->desligar();
+    const quint32 semente = QRandomGenerator::global()->generate();
+    qInfo("semente %u", semente);
+    QRandomGenerator acaso(semente);
+
+    for (int ronda = 0; ronda < RONDAS; ++ronda) {
+        QProcess vendedor;
+        vendedor.start(QStringLiteral(VELMORANTE_VENDEDOR), {bd.caminho()});
+        QVERIFY(vendedor.waitForStarted());
+        QVERIFY2(vendedor.waitForReadyRead(10000), vendedor.readAllStandardError().constData());
+        QCOMPARE(vendedor.readLine().trimmed(), QByteArray("pronto"));
+        QThread::msleep(acaso.bounded(1, 150));
+        vendedor.kill();
+        QVERIFY(vendedor.waitForFinished(5000));
+        QVERIFY2(vendedor.exitStatus() == QProcess::CrashExit,
+                 qPrintable(QStringLiteral("o vendedor parou sozinho (%1): %2")
+                                .arg(vendedor.exitCode())
+                                .arg(QString::fromLocal8Bit(vendedor.readAllStandardError()))));
+
+        QVERIFY(bd.religar());
+        const QString violacao = violacaoDaLoja(bd.sql());
+        QVERIFY2(violacao.isEmpty(), qPrintable(QStringLiteral("ronda %1: %2").arg(ronda).arg(violacao)));
+        bd.db()->desligar();
+    }
+    QVERIFY(bd.religar());
+    QVERIFY(bd.contar("docs") > 0);
+    QVERIFY(bd.contar("consultas") > 0);
+}
+
+// With the file held at its size before each sale, sales go in whole while
+// the pages have room, and one that needs a new page (at whichever insert it
+// falls) is refused leaving everything as it was, its table open and its
+// number unused.
+void TesteFalhasLoja::discoCheio()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    QStringList motivos;
+    int ultimo = 0;
+    for (int i = 0; i < 3000 && motivos.size() < 12; ++i) {
+        bd.exec("PRAGMA max_page_count = 1073741823");
+        const int conta = abrirConta(bd);
+        if (i % 2 == 0)
+            QVERIFY(bd.db()->registarConsulta(LojaDeVendas::pedido(), 1, "Mesa 1", LojaDeVendas::OPERADOR, conta).ok);
+        // No room at all, or a page or two: the refusal falls on another insert.
+        bd.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(contar(bd, "PRAGMA page_count") + i % 3));
+        const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
+
+        const VendaResult r = vender(bd, conta);
+        if (r.ok) {
+            QCOMPARE(r.numero, ++ultimo);
+        } else {
+            motivos << r.erro;
+            QVERIFY2(r.erro.contains("database or disk is full"), qPrintable(r.erro));
+            QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+            QCOMPARE(contar(bd, "SELECT count(*) FROM contas_abertas WHERE id = ?", {conta}), 1);
+        }
+        const QString violacao = violacaoDaLoja(bd.sql());
+        QVERIFY2(violacao.isEmpty(), qPrintable(QStringLiteral("venda %1: %2").arg(i).arg(violacao)));
+    }
+    QVERIFY2(motivos.size() == 12, qPrintable(QString::number(motivos.size())));
+    motivos.removeDuplicates();
+    qInfo().noquote() << "recusas:" << motivos;
+}
+
+// Another program writing: refused after the busy timeout, nothing written,
+// no number used, the table still open; once the other program lets go, the
+// sale goes through as number 1.
+void TesteFalhasLoja::baseBloqueada()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    const int conta = abrirConta(bd);
+    const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
+    VendaResult r;
+    qint64 esperou = 0;
+    {
+        QSqlDatabase outra = QSqlDatabase::addDatabase("QSQLITE", "outro_programa");
+        outra.setDatabaseName(bd.caminho());
+        QVERIFY(outra.open());
+        {
+            QSqlQuery q(outra);
+            QVERIFY(q.exec("BEGIN IMMEDIATE"));
+            QVERIFY(q.exec("DELETE FROM contas_abertas"));
+            QElapsedTimer relogio;
+            relogio.start();
+            r = vender(bd, conta);
+            esperou = relogio.elapsed();
+            QVERIFY(q.exec("ROLLBACK"));
+        }
+        outra.close();
+    }
+    QSqlDatabase::removeDatabase("outro_programa");
+
+    QVERIFY(!r.ok);
+    QVERIFY2(r.erro.contains("locked"), qPrintable(r.erro));
+    QVERIFY2(esperou >= ESPERA_OCUPADA_MS - 100 && esperou < ESPERA_OCUPADA_MS + 2000, qPrintable(QString::number(esperou)));
+    QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+    QCOMPARE(contar(bd, "SELECT count(*) FROM contas_abertas WHERE id = ?", {conta}), 1);
+    const VendaResult depois = vender(bd, conta);
+    QVERIFY2(depois.ok, qPrintable(depois.erro));
+    QCOMPARE(depois.numero, 1);
+    QVERIFY(violacaoDaLoja(bd.sql()).isEmpty());
+}
+
+void TesteFalhasLoja::ficheiroCorrompido_data()
+{
+    int paginaConfig = 0;
+    int tamanhoPagina = 0;
+    const QByteArray loja = lojaFechada(paginaConfig, tamanhoPagina);
+    QVERIFY(paginaConfig > 1);
+    QTest::addColumn<QByteArray>("conteudo");
+    QByteArray acaso(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(acaso.data()), acaso.size() / 4);
+    QTest::newRow("cabecalho valido, resto ao acaso") << loja.left(100) + acaso;
+    QTest::newRow("pagina do esquema estragada") << estragar(loja, 100, tamanhoPagina);
+    QTest::newRow("pagina da configuracao estragada")
+        << estragar(loja, qsizetype(paginaConfig - 1) * tamanhoPagina, qsizetype(paginaConfig) * tamanhoPagina);
+    QTest::newRow("cortado a meio") << loja.left(loja.size() / 2);
+    QTest::newRow("so o cabecalho") << loja.left(100);
+}
+
+// Refused with the driver's reason, and the file left exactly as it was:
+// nothing is created, provisioned or migrated over it.
+void TesteFalhasLoja::ficheiroCorrompido()
+{
+    QFETCH(QByteArray, conteudo);
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("loja.sqlite");
+    gravarFicheiro(caminho, conteudo);
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        CapturaLog log;
+        DatabaseManager db;
+        QVERIFY(!db.conectarSqlite(caminho));
+        QVERIFY(!db.ultimoErro().isEmpty());
+        QVERIFY(log.contem("DB: Erro ao ligar (SQLite): " + db.ultimoErro()));
+        QVERIFY(!log.contem("DB: loja.sqlite vazio"));
+        QVERIFY(!log.contem("DB: migration"));
+    }
+    QCOMPARE(lerFicheiro(caminho), conteudo);
+}
+
+void TesteFalhasLoja::impressoraEmFalha_data()
+{
+    QTest::addColumn<QString>("impressora");
+    QTest::addColumn<int>("pratos");
+    QTest::addColumn<bool>("falha");
+    QTest::addColumn<int>("esperaMinima");
+    QTest::addColumn<int>("esperaMaxima");
+    // The system takes a normal ticket whole and delivers it when the printer
+    // reads again; only what it cannot hold makes the write time-out run.
+    QTest::newRow("aceita e nunca le, talao normal") << "sem leitura" << 12 << false << 0 << 1500;
+    QTest::newRow("aceita e nunca le, talao maior que o que o sistema guarda")
+        << "sem leitura" << 150000 << true << 3000 << 3000 + 1500;
+    QTest::newRow("porta fechada") << "fechada" << 12 << true << 0 << 1500;
+}
+
+// The sale is recorded before its ticket goes out; a printer that cannot take
+// the ticket costs at most the driver's time-outs, is reported as a failure
+// of its section, and changes nothing in the store.
+void TesteFalhasLoja::impressoraEmFalha()
+{
+    QFETCH(QString, impressora);
+    QFETCH(int, pratos);
+    QFETCH(bool, falha);
+    QFETCH(int, esperaMinima);
+    QFETCH(int, esperaMaxima);
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    const VendaResult venda = vender(bd, abrirConta(bd));
+    QVERIFY(venda.ok);
+    const QMap<QString, int> gravado = contarTodasAsTabelas(bd.sql());
+
+    ImpressoraSemLeitura semLeitura;
+    QVERIFY(semLeitura.pronta());
+    quint16 portaFechada = 0;
+    {
+        ImpressoraTcpFalsa fechada;
+        portaFechada = fechada.porta();
+    }
+    ComandaSeccaoGrupo grupo;
+    grupo.seccao = QStringLiteral("Cozinha");
+    grupo.info.seccao = grupo.seccao;
+    grupo.info.tipo = QStringLiteral("fisica");
+    grupo.info.destino = impressora == QLatin1String("fechada") ? QStringLiteral("127.0.0.1:%1").arg(portaFechada)
+                                                               : semLeitura.destino();
+    for (int i = 0; i < pratos; ++i)
+        grupo.itens.append({QStringLiteral("Prato do dia %1").arg(i), 1, QStringLiteral("sem sal, bem passado")});
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const ResultadoImpressao r = EnvioProducao::imprimir({grupo}, {}, QStringLiteral("Balcão"), QStringLiteral("Ana"));
+    const qint64 esperou = relogio.elapsed();
+
+    QCOMPARE(r.falhas.size(), falha ? 1 : 0);
+    if (falha)
+        QVERIFY2(r.falhas.first().startsWith("Cozinha: "), qPrintable(r.falhas.first()));
+    QVERIFY2(esperou >= esperaMinima && esperou < esperaMaxima, qPrintable(QString::number(esperou)));
+    QCOMPARE(contarTodasAsTabelas(bd.sql()), gravado);
+    QCOMPARE(contar(bd, "SELECT count(*) FROM docs WHERE id = ?", {int(venda.docId)}), 1);
+    QVERIFY(violacaoDaLoja(bd.sql()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TesteFalhasLoja)
+#include "tst_FalhasLoja.moc"
