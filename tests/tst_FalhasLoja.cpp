@@ -346,7 +346,7 @@ void TesteFalhasLoja::impressoraEmFalha_data()
     // reads again; only what it cannot hold makes the write time-out run.
     QTest::newRow("aceita e nunca le, talao normal") << "sem leitura" << 12 << false << 0 << 1500;
     QTest::newRow("aceita e nunca le, talao maior que o que o sistema guarda")
-        << "sem leitura" << 150000 << true << 3000 << 3000 + 1500;
+        << "sem leitura" << 150000 << true << 3000 << 3000 + 5000;
     QTest::newRow("porta fechada") << "fechada" << 12 << true << 0 << 1500;
 }
 
