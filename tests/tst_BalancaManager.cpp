@@ -137,7 +137,7 @@ void TesteBalancaManager::portaPorOmissao9000()
     QCOMPARE(peso, 3.0);
 }
 
-// The Part's waits with a short caller wait: 300 ms, then the fixed extra 500 ms.
+// The reader's waits with a short caller wait: 300 ms, then the fixed extra 500 ms.
 void TesteBalancaManager::balancaCalada()
 {
     BalancaTcpFalsa balanca({});
