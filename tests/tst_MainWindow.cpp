@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "Relogio.h"
+#include "WebSyncClient.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -80,6 +81,7 @@ private slots:
     void intervaloSync_data();
     void intervaloSync();
     void semSyncNadaCorre();
+    void execucoesDeSyncNaoSeSobrepoem();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -255,6 +257,29 @@ void TesteMainWindow::semSyncNadaCorre()
     QVERIFY(!janela.findChild<QPushButton *>("btnSync")->isEnabled());
     QVERIFY(janela.findChild<QLabel *>("lblSyncStatus")->text().isEmpty());
     QVERIFY(janela.findChild<QTimer *>("timerRelogio")->isActive());
+}
+
+// A tick that falls while a run waits for the server must not start a second run.
+void TesteMainWindow::execucoesDeSyncNaoSeSobrepoem()
+{
+    BdTeste bd;
+    configurarSync(bd, "5");
+    MainWindow janela(bd.db());
+    auto *cliente = janela.findChild<WebSyncClient *>();
+    auto *botao = janela.findChild<QPushButton *>("btnSync");
+    int execucoes = 0;
+    bool botaoDuranteExecucao = true;
+    connect(cliente, &WebSyncClient::sincronizacaoConcluida, &janela, [&] {
+        ++execucoes;
+        botaoDuranteExecucao = botao->isEnabled();
+        QMetaObject::invokeMethod(&janela, "executarSyncPeriodico");
+    });
+    QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
+    QCOMPARE(execucoes, 1);
+    QVERIFY(!botaoDuranteExecucao);
+    QVERIFY(botao->isEnabled());
+    QMetaObject::invokeMethod(&janela, "executarSyncPeriodico");
+    QCOMPARE(execucoes, 2);
 }
 
 QTEST_MAIN(TesteMainWindow)
