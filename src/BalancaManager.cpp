@@ -53,21 +53,9 @@ void lerComEsperaExtra(QIODevice &dispositivo, int esperaMs, QByteArray &dados)
 
 bool lerRede(const DestinoRede &rede, int esperaMs, QByteArray &dados, QString &erro)
 {
-    // A port TCP cannot carry is refused before it could wrap onto another one.
-    if (!rede.portaValida()) {
-        erro = t(QStringLiteral("balanca.erro_ligar_rede"),
-                 {{QStringLiteral("endereco"), rede.endereco()},
-                  {QStringLiteral("detalhe"), DestinoRede::erroPortaInvalida()}});
-        return false;
-    }
     QTcpSocket socket;
-    socket.connectToHost(rede.host, static_cast<quint16>(rede.porta));
-    if (!socket.waitForConnected(ESPERA_LIGAR_MS)) {
-        erro = t(QStringLiteral("balanca.erro_ligar_rede"),
-                 {{QStringLiteral("endereco"), rede.endereco()},
-                  {QStringLiteral("detalhe"), socket.errorString()}});
+    if (!ligarRede(socket, rede, ESPERA_LIGAR_MS, QStringLiteral("balanca.erro_ligar_rede"), erro))
         return false;
-    }
     lerComEsperaExtra(socket, esperaMs, dados);
     // A scale that hangs up after its reading has ended that frame.
     if (socket.state() != QAbstractSocket::ConnectedState && !dados.isEmpty())

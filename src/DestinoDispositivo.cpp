@@ -1,7 +1,10 @@
 #include "DestinoDispositivo.h"
 
+#include "I18n.h"
+
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QTcpSocket>
 
 namespace {
 QString normalizarNomePorta(const QString &nome)
@@ -69,4 +72,18 @@ void configurarPortaSerie(QSerialPort &porta, const DestinoSerie &serie)
     porta.setParity(paridadeQt(serie.paridade));
     porta.setStopBits(stopBitsQt(serie.stopBits));
     porta.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+bool ligarRede(QTcpSocket &socket, const DestinoRede &rede, int esperaMs, const QString &chaveErro, QString &erro)
+{
+    auto falhar = [&](const QString &detalhe) {
+        erro = t(chaveErro, {{QStringLiteral("endereco"), rede.endereco()}, {QStringLiteral("detalhe"), detalhe}});
+        return false;
+    };
+    if (!rede.portaValida())
+        return falhar(DestinoRede::erroPortaInvalida());
+    socket.connectToHost(rede.host, static_cast<quint16>(rede.porta));
+    if (!socket.waitForConnected(esperaMs))
+        return falhar(socket.errorString());
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QSerialPort;
+class QTcpSocket;
 
 // The destination grammar shared by the receipt-printer driver and the scale
 // reader: "a.b.c.d[:port]" for a TCP device and "COMn" / "[/dev/]tty{USB,ACM,S}n"
@@ -33,6 +34,11 @@ struct DestinoSerie
 // lacks its form; on success every field is filled, defaults included.
 bool pareceEnderecoRede(const QString &destino, int portaOmissao, DestinoRede &rede);
 bool parecePortaCom(const QString &destino, DestinoSerie &serie);
+
+// Connects to a TCP device, refusing a port TCP cannot carry before it could
+// wrap onto another one; on failure `erro` is the text of `chaveErro`
+// (":endereco", ":detalhe") with the reason.
+bool ligarRede(QTcpSocket &socket, const DestinoRede &rede, int esperaMs, const QString &chaveErro, QString &erro);
 
 // Name, speed in both directions, data bits, parity, stop bits, no flow control.
 void configurarPortaSerie(QSerialPort &porta, const DestinoSerie &serie);

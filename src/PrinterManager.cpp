@@ -59,21 +59,9 @@ bool escreverTudo(QIODevice &dispositivo)
 
 bool enviarRede(const DestinoRede &rede, const QByteArray &dados, QString &erro)
 {
-    // A port TCP cannot carry is refused before it could wrap onto another one.
-    if (!rede.portaValida()) {
-        erro = t(QStringLiteral("printer.erro_ligar_rede"),
-                 {{QStringLiteral("endereco"), rede.endereco()},
-                  {QStringLiteral("detalhe"), DestinoRede::erroPortaInvalida()}});
-        return false;
-    }
     QTcpSocket socket;
-    socket.connectToHost(rede.host, static_cast<quint16>(rede.porta));
-    if (!socket.waitForConnected(ESPERA_LIGAR_MS)) {
-        erro = t(QStringLiteral("printer.erro_ligar_rede"),
-                 {{QStringLiteral("endereco"), rede.endereco()},
-                  {QStringLiteral("detalhe"), socket.errorString()}});
+    if (!ligarRede(socket, rede, ESPERA_LIGAR_MS, QStringLiteral("printer.erro_ligar_rede"), erro))
         return false;
-    }
     if (socket.write(dados) != dados.size() || !escreverTudo(socket)) {
         erro = t(QStringLiteral("printer.erro_enviar_rede"),
                  {{QStringLiteral("endereco"), rede.endereco()}});
