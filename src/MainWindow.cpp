@@ -352,7 +352,7 @@ void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
 // Runs never overlap: a tick that falls while a run waits for the server is skipped.
 void MainWindow::executarSync()
 {
-    if (syncEmCurso)
+    if (syncEmCurso || !syncClient || !syncClient->configurado())
         return;
     syncEmCurso = true;
     btnSync->setEnabled(false);
@@ -365,14 +365,12 @@ void MainWindow::executarSync()
 
 void MainWindow::executarSyncPeriodico()
 {
-    if (syncClient && syncClient->configurado())
-        executarSync();
+    executarSync();
 }
 
 void MainWindow::sincronizarManualmente()
 {
-    if (syncClient && syncClient->configurado())
-        executarSync();
+    executarSync();
 }
 
 void MainWindow::verificarHistoricoPendenteSilencioso()
