@@ -525,6 +525,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Unexpected response from the server."},
     {"sync.erro_sem_bd_local", "No connection to the local database."},
     {"sync.erro_servidor_rejeitou", "The server rejected the submitted data."},
+    {"sync.erro_pedido_em_curso", "A request to the server is already in progress; try again when it ends."},
+    {"sync.erro_linhas_ilegiveis", "Could not read the lines of document :id; it was not sent."},
     {"sync.erro_imagens_nao_descarregadas", ":n image(s) not downloaded: :lista"},
     {"sync.erro_ficheiro_abrir", "Could not open the chosen file."},
     {"sync.erro_timeout_imagem", "Timed out sending the image."},

@@ -525,6 +525,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Onverwacht antwoord van de server."},
     {"sync.erro_sem_bd_local", "Geen verbinding met de lokale database."},
     {"sync.erro_servidor_rejeitou", "De server heeft de verzonden gegevens geweigerd."},
+    {"sync.erro_pedido_em_curso", "Er loopt al een verzoek naar de server; probeer opnieuw wanneer het klaar is."},
+    {"sync.erro_linhas_ilegiveis", "Kon de regels van document :id niet lezen; het is niet verzonden."},
     {"sync.erro_imagens_nao_descarregadas", ":n afbeelding(en) niet gedownload: :lista"},
     {"sync.erro_ficheiro_abrir", "Kon het gekozen bestand niet openen."},
     {"sync.erro_timeout_imagem", "Time-out bij het versturen van de afbeelding."},

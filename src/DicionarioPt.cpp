@@ -526,6 +526,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Resposta inesperada do servidor."},
     {"sync.erro_sem_bd_local", "Sem ligação à base de dados local."},
     {"sync.erro_servidor_rejeitou", "O servidor rejeitou os dados enviados."},
+    {"sync.erro_pedido_em_curso", "Já há um pedido ao servidor em curso; tente de novo quando terminar."},
+    {"sync.erro_linhas_ilegiveis", "Não foi possível ler as linhas do documento :id; ficou por enviar."},
     {"sync.erro_imagens_nao_descarregadas", ":n imagem(ns) não descarregada(s): :lista"},
     {"sync.erro_ficheiro_abrir", "Não foi possível abrir o ficheiro escolhido."},
     {"sync.erro_timeout_imagem", "Tempo de espera excedido a enviar a imagem."},
