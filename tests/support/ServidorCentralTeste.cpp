@@ -91,6 +91,12 @@ void ServidorCentralTeste::responder(const QByteArray &metodo, const QByteArray 
     m_rotas[metodo + ' ' + caminho].append(resposta);
 }
 
+void ServidorCentralTeste::substituir(const QByteArray &metodo, const QByteArray &caminho,
+                                      const RespostaGuiao &resposta)
+{
+    m_rotas[metodo + ' ' + caminho] = {resposta};
+}
+
 void ServidorCentralTeste::responderJson(const QByteArray &metodo, const QByteArray &caminho,
                                          const QJsonObject &corpo, int estado)
 {

@@ -57,6 +57,8 @@ public:
     QString url() const;
 
     void responder(const QByteArray &metodo, const QByteArray &caminho, const RespostaGuiao &resposta);
+    // Drops whatever the route still had queued.
+    void substituir(const QByteArray &metodo, const QByteArray &caminho, const RespostaGuiao &resposta);
     void responderJson(const QByteArray &metodo, const QByteArray &caminho, const QJsonObject &corpo,
                        int estado = 200);
     void responderTexto(const QByteArray &metodo, const QByteArray &caminho, const QByteArray &corpo,
