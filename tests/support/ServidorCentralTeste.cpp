@@ -184,6 +184,8 @@ void ServidorCentralTeste::enviar(QTcpSocket *socket, const RespostaGuiao &respo
     QByteArray cabeca = "HTTP/1.1 " + QByteArray::number(resposta.estado) + " Resposta\r\n";
     cabeca += "Content-Type: " + resposta.tipo + "\r\n";
     cabeca += "Content-Length: " + QByteArray::number(resposta.corpo.size()) + "\r\n";
+    for (const auto &c : resposta.cabecalhosExtra)
+        cabeca += c.first + ": " + c.second + "\r\n";
     cabeca += "Connection: close\r\n\r\n";
     socket->write(cabeca + (resposta.cortada ? resposta.corpo.left(resposta.corpo.size() / 2) : resposta.corpo));
     socket->disconnectFromHost();

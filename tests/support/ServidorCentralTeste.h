@@ -41,6 +41,7 @@ struct RespostaGuiao {
     int atrasoMs = 0;          // answer only after this wait
     bool semResposta = false;  // keep the connection open and never answer
     bool cortada = false;      // announce the whole body, send half of it and hang up
+    QList<QPair<QByteArray, QByteArray>> cabecalhosExtra;
 };
 
 // A central store server on 127.0.0.1 for the tests: HTTP/1.1 in the test's
