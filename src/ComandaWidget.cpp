@@ -5,6 +5,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnvioProducao.h"
+#include "FiscalManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
@@ -715,7 +716,7 @@ double ComandaWidget::calcularTotal() const
     double total = 0.0;
     for (const ItemComanda &linha : itens)
         total += linha.total();
-    return total;
+    return fis_arredondarCent(total);
 }
 
 QString ComandaWidget::unidadeDoArtigo(int artigoId) const
