@@ -13,6 +13,13 @@
 namespace {
 const QString SEPARADOR = QStringLiteral(" — ⚠ ");
 
+RespostaGuiao resposta(const QByteArray &corpo)
+{
+    RespostaGuiao r;
+    r.corpo = corpo;
+    return r;
+}
+
 struct Montagem {
     BdTeste bd;
     ServidorCentralTeste servidor;
@@ -144,7 +151,7 @@ void TesteExecucaoSync::sucessoComAvisos()
     Montagem m;
     m.bd.exec("INSERT INTO familias (nome, uid, sync_pendente) VALUES ('Bebidas', 'f1', 1)");
     m.servidor.substituir("POST", "/api/sync/push.php",
-                          {200, R"({"ok":true,"aplicados":{"familias":[]},"falhas":{"familias":[{"nome":"Bebidas"}]}})"});
+                          resposta(R"({"ok":true,"aplicados":{"familias":[]},"falhas":{"familias":[{"nome":"Bebidas"}]}})"));
     QString erro = QStringLiteral("antes");
     QVERIFY(m.cliente.sincronizarAgora(erro));
     QCOMPARE(erro, QStringLiteral("antes"));
@@ -157,7 +164,7 @@ void TesteExecucaoSync::falhaDoPullDepoisDoEnvio()
 {
     Montagem m;
     m.bd.exec("INSERT INTO caixa (lid, d) VALUES (1, '2026-12-01')");
-    m.servidor.substituir("GET", "/api/sync/pull.php?loja_id=3", {200, R"({"ok":false,"erro":"Loja em manutenção"})"});
+    m.servidor.substituir("GET", "/api/sync/pull.php?loja_id=3", resposta(R"({"ok":false,"erro":"Loja em manutenção"})"));
     QString erro;
     QVERIFY(!m.cliente.sincronizarAgora(erro));
     QCOMPARE(erro, QStringLiteral("Loja em manutenção"));
@@ -168,7 +175,7 @@ void TesteExecucaoSync::falhaDoPullDepoisDoEnvio()
 void TesteExecucaoSync::pingFalhado()
 {
     Montagem m;
-    m.servidor.substituir("GET", "/api/sync/ping.php", {200, R"({"ok":false,"erro":"Chave inválida"})"});
+    m.servidor.substituir("GET", "/api/sync/ping.php", resposta(R"({"ok":false,"erro":"Chave inválida"})"));
     QString erro;
     QVERIFY(!m.cliente.sincronizarAgora(erro));
     m.umSinal(false, QStringLiteral("Chave inválida"));
