@@ -86,6 +86,7 @@ private slots:
     void execucoesDeSyncNaoSeSobrepoem();
     void historicoPendenteDepoisDeUmaExecucao_data();
     void historicoPendenteDepoisDeUmaExecucao();
+    void mensagemLongaNaoAlargaAJanela();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -318,6 +319,19 @@ void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao()
     QCOMPARE(servidor.rotasPedidas().count("GET /api/sync/ping.php"), 2);
     QCOMPARE(janela.findChild<QLabel *>("lblSyncStatus")->text(), cabecalho);
     QCOMPARE(bd.db()->configStr("sync_historico_verificado"), verificado);
+}
+
+// The longest run text fits a 1024-wide screen; the header keeps it whole in its tooltip.
+void TesteMainWindow::mensagemLongaNaoAlargaAJanela()
+{
+    BdTeste bd;
+    configurarSync(bd, "5");
+    MainWindow janela(bd.db());
+    const QString texto = t("gestao.sync_bloqueado_erro_numeracao");
+    emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(false, texto);
+    auto *estado = janela.findChild<QLabel *>("lblSyncStatus");
+    QCOMPARE(estado->toolTip(), QStringLiteral("⚠ ") + texto);
+    QVERIFY(janela.minimumSizeHint().width() <= 1024);
 }
 
 QTEST_MAIN(TesteMainWindow)
