@@ -86,6 +86,7 @@ private slots:
     void execucoesDeSyncNaoSeSobrepoem();
     void historicoPendenteDepoisDeUmaExecucao_data();
     void historicoPendenteDepoisDeUmaExecucao();
+    void mensagemLongaNaoAlargaAJanela();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -286,34 +287,51 @@ void TesteMainWindow::execucoesDeSyncNaoSeSobrepoem()
     QCOMPARE(execucoes, 2);
 }
 
-// After a run the header asks the store server whether the store already has a history.
+// The header shows the run's result, then, while the store's history is unconfirmed,
+// asks the store server whether the store already has documents.
 void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao_data()
 {
     QTest::addColumn<int>("docsNoServidor");
-    QTest::addColumn<bool>("avisoNoCabecalho");
+    QTest::addColumn<QString>("cabecalho");
     QTest::addColumn<QString>("verificado");
 
-    QTest::newRow("loja com documentos") << 12 << true << "";
-    QTest::newRow("loja vazia") << 0 << false << "1";
+    QTest::newRow("loja com documentos") << 12 << t("header.sync_historico_pendente") << "";
+    QTest::newRow("loja vazia") << 0
+                                << QStringLiteral("⇅ ") + t("gestao.sync_enviado_ok", {{"n", 0}})
+                                       + QStringLiteral(" — ⚠ ") + t("gestao.sync_verificacao_numeracao_falhou")
+                                << "1";
 }
 
 void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao()
 {
     QFETCH(int, docsNoServidor);
-    QFETCH(bool, avisoNoCabecalho);
+    QFETCH(QString, cabecalho);
     QFETCH(QString, verificado);
     BdTeste bd;
     ServidorCentralTeste servidor;
     QJsonObject ping{{"ok", true}, {"loja", "Café Sol"}, {"docs_no_servidor", docsNoServidor}};
     servidor.responderJson("GET", "/api/sync/ping.php", ping);
+    servidor.responderJson("GET", "/api/sync/pull.php?loja_id=1", {{"ok", true}});
     configurarSync(bd, "5");
     bd.db()->configSet("sync_servidor_url", servidor.url());
     MainWindow janela(bd.db());
     QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
-    QVERIFY(servidor.rotasPedidas().contains("GET /api/sync/ping.php"));
-    const QString cabecalho = janela.findChild<QLabel *>("lblSyncStatus")->text();
-    QCOMPARE(cabecalho == t("header.sync_historico_pendente"), avisoNoCabecalho);
+    QCOMPARE(servidor.rotasPedidas().count("GET /api/sync/ping.php"), 2);
+    QCOMPARE(janela.findChild<QLabel *>("lblSyncStatus")->text(), cabecalho);
     QCOMPARE(bd.db()->configStr("sync_historico_verificado"), verificado);
+}
+
+// The longest run text fits a 1024-wide screen; the header keeps it whole in its tooltip.
+void TesteMainWindow::mensagemLongaNaoAlargaAJanela()
+{
+    BdTeste bd;
+    configurarSync(bd, "5");
+    MainWindow janela(bd.db());
+    const QString texto = t("gestao.sync_bloqueado_erro_numeracao");
+    emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(false, texto);
+    auto *estado = janela.findChild<QLabel *>("lblSyncStatus");
+    QCOMPARE(estado->toolTip(), QStringLiteral("⚠ ") + texto);
+    QVERIFY(janela.minimumSizeHint().width() <= 1024);
 }
 
 QTEST_MAIN(TesteMainWindow)
