@@ -23,14 +23,17 @@ protected:
     }
 
 private:
-    // The main window's stack of screens, the area under its header.
+    // The main window's stack of screens, the area under its header. A pad or
+    // a slip may belong to another dialog (the cash register): the search goes
+    // up from window to window until it meets the main window.
     QRect areaDosEcras() const
     {
-        QWidget *pai = m_dialogo->parentWidget();
-        QWidget *ecras = pai ? pai->window()->findChild<QWidget *>(QStringLiteral("pilhaEcras")) : nullptr;
-        if (!ecras || !ecras->isVisible())
-            return QRect();
-        return QRect(ecras->mapToGlobal(QPoint(0, 0)), ecras->size());
+        for (QWidget *pai = m_dialogo->parentWidget(); pai; pai = pai->window()->parentWidget()) {
+            auto *ecras = pai->window()->findChild<QWidget *>(QStringLiteral("pilhaEcras"));
+            if (ecras)
+                return ecras->isVisible() ? QRect(ecras->mapToGlobal(QPoint(0, 0)), ecras->size()) : QRect();
+        }
+        return QRect();
     }
 
     void encaixarNaArea()

@@ -376,13 +376,15 @@ void TesteMainWindow::dialogosAbaixoDoCabecalho()
     const QRect area(ecras->mapToGlobal(QPoint(0, 0)), ecras->size());
     QVERIFY(area.top() >= 52);
 
+    // As in the program, the pad and the slip belong to the cash register dialog.
+    CaixaDialog caixa(bd.db(), 1, "Ana", &janela);
     std::unique_ptr<QDialog> dialogo;
     if (tipo == 0)
         dialogo = std::make_unique<CaixaDialog>(bd.db(), 1, "Ana", &janela);
     else if (tipo == 1)
-        dialogo = std::make_unique<CaixaValorDialog>("Saída", "Valor e motivo", true, &janela, false);
+        dialogo = std::make_unique<CaixaValorDialog>("Saída", "Valor e motivo", true, &caixa, false);
     else if (tipo == 2)
-        dialogo = std::make_unique<CaixaReciboDialog>(1, "Ana", "14/03/2026 09:00:00", 50.0, &janela);
+        dialogo = std::make_unique<CaixaReciboDialog>(1, "Ana", "14/03/2026 09:00:00", 50.0, &caixa);
     else
         dialogo = std::make_unique<ReceiptDialog>("Mesa 1", "Ana", QList<ItemComanda>(), VendaResult(), &janela);
     dialogo->show();
