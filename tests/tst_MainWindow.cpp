@@ -324,6 +324,7 @@ void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao()
     const QString cabecalho = janela.findChild<QLabel *>("lblSyncStatus")->text();
     QCOMPARE(cabecalho == t("header.sync_historico_pendente"), avisoNoCabecalho);
     QCOMPARE(bd.db()->configStr("sync_historico_verificado"), verificado);
+}
 
 void TesteMainWindow::entradaNaLinguaAtual_data()
 {
