@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "BalancaManager.h"
+#include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 #include "I18n.h"
 #include "PrinterManager.h"
@@ -455,6 +456,7 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
     }
     qDebug().noquote() << "DB: Ligado (SQLite) a" << caminho;
     inicializarTabelaFiscal();
+    prepararEscritores();
     return true;
 }
 
@@ -474,11 +476,13 @@ bool DatabaseManager::conectar(const QString &servidor, int porta, const QString
     }
     qDebug().noquote() << "DB: Ligado a" << nomeBd << "em" << servidor;
     inicializarTabelaFiscal();
+    prepararEscritores();
     return true;
 }
 
 void DatabaseManager::desligar()
 {
+    largarPreparadas();
     if (m_db.isOpen())
         m_db.close();
 }
@@ -504,6 +508,7 @@ bool DatabaseManager::executar(QSqlQuery &query, const QString &sql)
 
 void DatabaseManager::fecharLigacaoAtual()
 {
+    largarPreparadas();
     if (!m_db.isValid())
         return;
     if (m_db.isOpen())
