@@ -526,6 +526,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Unexpected response from the server."},
     {"sync.erro_sem_bd_local", "No connection to the local database."},
     {"sync.erro_servidor_rejeitou", "The server rejected the submitted data."},
+    {"sync.erro_pedido_em_curso", "A request to the server is already in progress; try again when it ends."},
+    {"sync.erro_linhas_ilegiveis", "Could not read the lines of document :id; it was not sent."},
     {"sync.erro_imagens_nao_descarregadas", ":n image(s) not downloaded: :lista"},
     {"sync.erro_ficheiro_abrir", "Could not open the chosen file."},
     {"sync.erro_timeout_imagem", "Timed out sending the image."},
@@ -585,6 +587,8 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "No known file path (MySQL/ODBC mode?) — restore not applicable."},
     {"erro.backup_nao_encontrado", "Backup file not found: :caminho"},
     {"erro.backup_religar_falhou", "Backup copied, but reconnecting to the restored database failed."},
+    {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo)."},
+    {"erro.backup_religar_reposto", "The backup was checked, but the restored database would not open; the previous database was put back."},
 
     // printer
     {"printer.erro_sem_destino", "Printer has no destination configured (see Settings > Devices)."},

@@ -526,6 +526,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Onverwacht antwoord van de server."},
     {"sync.erro_sem_bd_local", "Geen verbinding met de lokale database."},
     {"sync.erro_servidor_rejeitou", "De server heeft de verzonden gegevens geweigerd."},
+    {"sync.erro_pedido_em_curso", "Er loopt al een verzoek naar de server; probeer opnieuw wanneer het klaar is."},
+    {"sync.erro_linhas_ilegiveis", "Kon de regels van document :id niet lezen; het is niet verzonden."},
     {"sync.erro_imagens_nao_descarregadas", ":n afbeelding(en) niet gedownload: :lista"},
     {"sync.erro_ficheiro_abrir", "Kon het gekozen bestand niet openen."},
     {"sync.erro_timeout_imagem", "Time-out bij het versturen van de afbeelding."},
@@ -585,6 +587,8 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "Geen bekend bestandspad (MySQL/ODBC-modus?) — herstellen niet van toepassing."},
     {"erro.backup_nao_encontrado", "Back-upbestand niet gevonden: :caminho"},
     {"erro.backup_religar_falhou", "Back-up gekopieerd, maar opnieuw verbinden met de herstelde database is mislukt."},
+    {"erro.backup_invalido", "Het bestand :caminho is geen geldige back-up van dit programma (:motivo)."},
+    {"erro.backup_religar_reposto", "De back-up is gecontroleerd, maar de herstelde database wilde niet openen; de vorige database is teruggezet."},
 
     // printer
     {"printer.erro_sem_destino", "Printer heeft geen bestemming geconfigureerd (zie Instellingen > Apparaten)."},

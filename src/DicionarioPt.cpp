@@ -527,6 +527,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Resposta inesperada do servidor."},
     {"sync.erro_sem_bd_local", "Sem ligação à base de dados local."},
     {"sync.erro_servidor_rejeitou", "O servidor rejeitou os dados enviados."},
+    {"sync.erro_pedido_em_curso", "Já há um pedido ao servidor em curso; tente de novo quando terminar."},
+    {"sync.erro_linhas_ilegiveis", "Não foi possível ler as linhas do documento :id; ficou por enviar."},
     {"sync.erro_imagens_nao_descarregadas", ":n imagem(ns) não descarregada(s): :lista"},
     {"sync.erro_ficheiro_abrir", "Não foi possível abrir o ficheiro escolhido."},
     {"sync.erro_timeout_imagem", "Tempo de espera excedido a enviar a imagem."},
@@ -586,6 +588,8 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "Sem caminho de ficheiro conhecido (modo MySQL/ODBC?) — reposição não aplicável."},
     {"erro.backup_nao_encontrado", "Ficheiro de backup não encontrado: :caminho"},
     {"erro.backup_religar_falhou", "Backup copiado, mas falhou religar à base de dados restaurada."},
+    {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo)."},
+    {"erro.backup_religar_reposto", "A cópia foi verificada, mas a base de dados restaurada não abriu; a base de dados anterior foi reposta."},
 
     // printer
     {"printer.erro_sem_destino", "Impressora sem destino configurado (ver Configurações > Dispositivos)."},
