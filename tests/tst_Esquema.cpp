@@ -51,7 +51,7 @@ bool existe(BdTeste &bd, const QString &objeto)
     return bd.valor("SELECT count(*) FROM sqlite_master WHERE name = ?", {objeto}).toInt() == 1;
 }
 
-const int ULTIMA_MIGRACAO = 27;
+const int ULTIMA_MIGRACAO = 28;
 
 QList<int> porRegistar(BdTeste &bd)
 {
@@ -80,7 +80,8 @@ const QStringList DESCRICOES = {
     "utilizadores.papel", "tabela papel_permissoes (cache local das permissões por papel)",
     "docs.cliente_morada/cliente_cp/cliente_localidade", "artigos.apagado", "impressoras.por_defeito",
     "tabela comentarios", "artigos.iva_codigo/iva_compra_codigo", "tabela balancas", "balancas.modelo",
-    "índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)"};
+    "índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)",
+    "familias com AUTOINCREMENT"};
 
 QString linhaAplicada(int versao)
 {
