@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -59,7 +60,8 @@ const QString CSS_EDITOR = QStringLiteral(
     "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox { background:#1f2937; border:1px solid #374151; "
     "border-radius:6px; color:#f3f4f6; padding:7px; font-size:14px; }"
     "QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color:#f59e0b; }"
-    "QCheckBox { color:#d1d5db; spacing:8px; }");
+    "QCheckBox { color:#d1d5db; spacing:8px; }"
+    "QScrollArea, #paginaEditor { background:#111827; }");
 const QString COR_FAMILIA_POR_OMISSAO = QStringLiteral("#e07b00");
 const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
 const QStringList PAPEIS = {QStringLiteral("admin"), QStringLiteral("gerente"), QStringLiteral("caixa"),
@@ -163,6 +165,17 @@ QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
     QObject::connect(caixa, &QDialogButtonBox::accepted, dialogo, &QDialog::accept);
     QObject::connect(caixa, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
     return caixa;
+}
+
+// An editor with a scrolled form opens tall enough for the whole form when
+// the screen allows; on a small screen the form scrolls.
+void mostrarSemRolarSeCouber(QDialog &dialogo, const QWidget *pagina, const QWidget *botoes)
+{
+    const QScreen *ecra = dialogo.screen();
+    const int maximo = ecra ? ecra->availableGeometry().height() - 40 : 700;
+    const int altura = pagina->sizeHint().height() + botoes->sizeHint().height() + 24;
+    const int largura = std::max(dialogo.minimumWidth(), pagina->sizeHint().width() + 24);
+    dialogo.resize(largura, std::min(altura, maximo));
 }
 
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
@@ -575,6 +588,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaEditor"));
     auto *form = new QFormLayout(pagina);
     form->setSpacing(12);
     form->setContentsMargins(20, 20, 20, 16);
@@ -649,6 +663,7 @@ enviarImagemArtigo, &dialogo);
     botoes->setContentsMargins(20, 8, 20, 16);
     corpo->addWidget(botoes);
 
+    mostrarSemRolarSeCouber(dialogo, pagina, botoes);
     if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return false;
 
@@ -1069,6 +1084,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaEditor"));
     auto *form = new QFormLayout(pagina);
     form->setSpacing(12);
     form->setContentsMargins(20, 20, 20, 16);
@@ -1126,6 +1142,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     botoes->setContentsMargins(20, 8, 20, 16);
     corpo->addWidget(botoes);
 
+    mostrarSemRolarSeCouber(dialogo, pagina, botoes);
     if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return false;
     UtilizadorGestao copia = utilizador;
