@@ -1,11 +1,11 @@
 #include "TabelasWidget.h"
 
 #include "AppFiscal.h"
-#include "Arranque.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
+#include "PastaImagens.h"
 #include "WebSyncClient.h"
 
 #include <QCheckBox>
@@ -188,17 +188,14 @@ void selecionarPorDado(QComboBox *lista, const QVariant &valor)
 // client's own operation for items or for families.
 using EnvioImagem = std::function<bool(WebSyncClient *, const QString &, QString &, bool &, QString &)>;
 
-// The client of this build cannot transfer images yet.
-bool enviarImagemArtigo(WebSyncClient *, const QString &, QString &, bool &, QString &erro)
+bool enviarImagemArtigo(WebSyncClient *cliente, const QString &caminho, QString &nome, bool &enviado, QString &erro)
 {
-    erro = t(QStringLiteral("gestao.erro_sync_nao_configurado"));
-    return false;
+    return cliente->enviarOuGuardarImagemArtigo(caminho, nome, enviado, erro);
 }
 
-bool enviarImagemFamilia(WebSyncClient *, const QString &, QString &, bool &, QString &erro)
+bool enviarImagemFamilia(WebSyncClient *cliente, const QString &caminho, QString &nome, bool &enviado, QString &erro)
 {
-    erro = t(QStringLiteral("gestao.erro_sync_nao_configurado"));
-    return false;
+    return cliente->enviarOuGuardarImagemFamilia(caminho, nome, enviado, erro);
 }
 
 // The image field of the item and family editors: a preview and a button that
@@ -234,8 +231,9 @@ private:
     void atualizarPreview()
     {
         QPixmap imagem;
-        if (!m_nome.isEmpty())
-            imagem.load(pos_pastaDados() + QStringLiteral("/images/") + m_nome);
+        const QString caminho = caminhoImagem(m_nome);
+        if (!caminho.isEmpty())
+            imagem.load(caminho);
         if (imagem.isNull()) {
             m_preview->setPixmap(QPixmap());
             m_preview->setText(t(QStringLiteral("gestao.sem_imagem")));

@@ -184,7 +184,7 @@ void TesteCatalogo::lojaAntigaGanhaIdsQueNaoVoltam()
             "sync_pendente TINYINT(1) NOT NULL DEFAULT 0)");
     bd.exec("INSERT INTO familias (id, nome, cor_hex, uid) VALUES (3, 'Bebidas', '#ff0000', 'u-3'), (8, 'Doces', NULL, NULL)");
     inserirArtigo(bd, 1, "1", "Órfão", 12);
-    bd.exec("DELETE FROM schema_migrations WHERE versao = 28");
+    bd.exec("DELETE FROM schema_migrations WHERE versao = 30");
     QVERIFY(bd.religar());
     QVERIFY(bd.valor("SELECT sql FROM sqlite_master WHERE name = 'familias'").toString().contains("AUTOINCREMENT"));
     QCOMPARE(bd.valor("SELECT group_concat(id || ':' || nome || ':' || COALESCE(cor_hex, '') || ':' || "

@@ -3,13 +3,18 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "PainelTeste.h"
+#include "ServidorCentralTeste.h"
 #include "TabelasWidget.h"
+#include "WebSyncClient.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QImage>
+#include <QJsonObject>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +51,8 @@ private slots:
     void seccaoInativaSoQuandoEaDoArtigo();
     void descricaoVaziaMostraErroDoArmazem();
     void imagemSemClienteOuCanceladaNaoMuda();
+    void imagemEnviadaOuGuardadaLocalmente_data();
+    void imagemEnviadaOuGuardadaLocalmente();
 
     void familiasCoresEContagens();
     void editorDeFamiliaCor();
@@ -590,6 +597,79 @@ void TesteTabelasWidget::imagemSemClienteOuCanceladaNaoMuda()
     QCOMPARE(registos.at(3).texto, titulo("gestao.erro_sync_nao_configurado"));
     QCOMPARE(vistos, (QStringList{titulo("gestao.sem_imagem"), titulo("gestao.escolher_imagem")}));
     QCOMPARE(bd.valor("SELECT img FROM artigos WHERE id = 2").toString(), QStringLiteral("antiga.png"));
+}
+
+void TesteTabelasWidget::imagemEnviadaOuGuardadaLocalmente_data()
+{
+    QTest::addColumn<bool>("servidorLigado");
+    QTest::addColumn<QString>("prefixoGuardado");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("servidor aceita") << true << "srv_foto.png" << QString();
+    QTest::newRow("servidor em baixo") << false << "local_" << "gestao.imagem_guardada_local";
+}
+
+// The chosen file goes through the client to the loopback server, or is kept
+// in the images folder; the name is written only when the editor saves.
+void TesteTabelasWidget::imagemEnviadaOuGuardadaLocalmente()
+{
+    QFETCH(bool, servidorLigado);
+    QFETCH(QString, prefixoGuardado);
+    QFETCH(QString, aviso);
+    BdTeste bd;
+    prepararLoja(bd);
+    qputenv("APPIMAGE", (bd.pasta() + "/velmorante.AppImage").toUtf8());
+    const QString foto = bd.pasta() + "/foto.png";
+    QImage imagem(8, 8, QImage::Format_RGB32);
+    imagem.fill(Qt::red);
+    QVERIFY(imagem.save(foto));
+
+    auto servidor = std::make_unique<ServidorCentralTeste>();
+    servidor->responderJson("POST", "/api/sync/upload_imagem.php", QJsonObject{{"ok", true}, {"ficheiro", "srv_foto.png"}});
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor->url(), QStringLiteral("chave"), 1);
+    if (!servidorLigado)
+        servidor.reset();
+
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.setSyncClient(&cliente);
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    selecionar(tabela(w, "tabelaArtigos"), "Coca-Cola", 1);
+    QString durante, depois, preview;
+    bool ativoDurante = true;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        auto *botao = filho<QPushButton>(d, "btnImagem");
+        if (servidor)
+            connect(servidor.get(), &ServidorCentralTeste::pedidoRecebido, botao, [&, botao] {
+                durante = botao->text();
+                ativoDurante = botao->isEnabled();
+            });
+        botao->click();
+        depois = botao->text();
+        preview = filho<QLabel>(d, "previewImagem")->text();
+    }));
+    guiao.seguinte([&](QDialog &d) {
+        dynamic_cast<QFileDialog &>(d).selectFile(foto);
+        return int(QDialog::Accepted);
+    });
+    clicar(w, "btnEditarArtigo");
+    qunsetenv("APPIMAGE");
+
+    const QString guardado = bd.valor("SELECT img FROM artigos WHERE id = 2").toString();
+    QVERIFY2(guardado.startsWith(prefixoGuardado), qPrintable(guardado));
+    QVERIFY(QFileInfo::exists(bd.pasta() + "/data/images/" + guardado));
+    QCOMPARE(preview, QString()); // the picture shows, not the no-image text
+    QCOMPARE(depois, titulo("gestao.escolher_imagem"));
+    if (servidorLigado) {
+        QCOMPARE(durante, titulo("gestao.a_enviar_imagem"));
+        QVERIFY(!ativoDurante);
+        QCOMPARE(guiao.quantos(), 2);
+    } else {
+        QCOMPARE(guiao.quantos(), 3);
+        QCOMPARE(guiao.ultimo().titulo, titulo("gestao.escolher_imagem"));
+        QCOMPARE(guiao.ultimo().texto, titulo(qPrintable(aviso)));
+    }
 }
 
 void TesteTabelasWidget::familiasCoresEContagens()
