@@ -60,7 +60,11 @@ const QString CSS_EDITOR = QStringLiteral(
     "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox { background:#1f2937; border:1px solid #374151; "
     "border-radius:6px; color:#f3f4f6; padding:7px; font-size:14px; }"
     "QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color:#f59e0b; }"
-    "QCheckBox { color:#d1d5db; spacing:8px; }"
+    "QCheckBox { color:#d1d5db; spacing:8px; background:transparent; }"
+    "QCheckBox::indicator { width:18px; height:18px; border:1px solid #374151; border-radius:4px; background:#1f2937; }"
+    "QCheckBox::indicator:checked { background:#f59e0b; border-color:#f59e0b; }"
+    "QCheckBox::indicator:disabled { background:#111827; }"
+    "#campoImagem { background:transparent; }"
     "QScrollArea, #paginaEditor { background:#111827; }");
 const QString COR_FAMILIA_POR_OMISSAO = QStringLiteral("#e07b00");
 const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
@@ -117,6 +121,14 @@ QTableWidget *novaTabela(const QString &nome, int colunas)
     return tabela;
 }
 
+// The first column takes the spare width; the others fit their contents.
+void esticarPrimeiraColuna(QTableWidget *tabela)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 void definirCabecalhos(QTableWidget *tabela, const QStringList &chaves)
 {
     if (!tabela)
@@ -138,6 +150,7 @@ QWidget *paginaDeAba(QWidget *topo, QPushButton *novo, QPushButton *editar, QPus
                      QTableWidget *tabela, QWidget *antesDosBotoes = nullptr)
 {
     auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaAba"));
     auto *layout = new QVBoxLayout(pagina);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(12);
@@ -207,6 +220,7 @@ public:
     CampoImagem(const QString &nome, WebSyncClient *cliente, EnvioImagem envio, QWidget *pai)
         : QWidget(pai), m_nome(nome), m_cliente(cliente), m_envio(std::move(envio))
     {
+        setObjectName(QStringLiteral("campoImagem"));
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_preview = new QLabel;
@@ -383,6 +397,7 @@ void TabelasWidget::construirUI()
     abas = new QTabWidget;
     abas->setStyleSheet(QStringLiteral(
         "QTabWidget::pane { border:none; background:#0d1117; }"
+        "#paginaAba, QTabBar { background:#0d1117; }"
         "QTabBar::tab { background:transparent; color:#9ca3af; padding:12px 22px; font-size:14px; border:none; "
         "border-bottom:2px solid transparent; }"
         "QTabBar::tab:selected { color:#f59e0b; border-bottom:2px solid #f59e0b; font-weight:bold; }"
@@ -703,7 +718,7 @@ QWidget *TabelasWidget::construirFamilias()
     connect(btnEliminarFamilia, &QPushButton::clicked, this, &TabelasWidget::eliminarFamiliaSel);
 
     tabelaFamilias = novaTabela(QStringLiteral("tabelaFamilias"), 4);
-    tabelaFamilias->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    esticarPrimeiraColuna(tabelaFamilias);
     connect(tabelaFamilias, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarFamiliaSel);
     return paginaDeAba(nullptr, btnNovaFamilia, btnEditarFamilia, btnEliminarFamilia, tabelaFamilias);
 }
@@ -976,7 +991,7 @@ QWidget *TabelasWidget::construirUtilizadores()
     connect(btnEliminarUtilizador, &QPushButton::clicked, this, &TabelasWidget::eliminarUtilizadorSel);
 
     tabelaUtilizadores = novaTabela(QStringLiteral("tabelaUtilizadores"), 7);
-    tabelaUtilizadores->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    esticarPrimeiraColuna(tabelaUtilizadores);
     connect(tabelaUtilizadores, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarUtilizadorSel);
     return paginaDeAba(nullptr, btnNovoUtilizador, btnEditarUtilizador, btnEliminarUtilizador, tabelaUtilizadores,
                        lblInfoUtilizadores);
