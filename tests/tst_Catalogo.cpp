@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "AppFiscal.h"
 #include "I18n.h"
 
 #include <QTest>
@@ -21,6 +22,7 @@ private slots:
     void semTextoRecusaSemEscrever();
     void idInexistenteNaoContaComoGravado();
     void comentarioGuardadoComoEscrito();
+    void adaptadores();
 };
 
 namespace {
@@ -254,6 +256,37 @@ void TesteCatalogo::comentarioGuardadoComoEscrito()
     QCOMPARE(bd.valor("SELECT sync_pendente FROM comentarios").toInt(), 1);
     QVERIFY(bd.db()->gestaoEliminarComentario(id));
     QCOMPARE(bd.contar("comentarios"), 0);
+}
+
+// The adapters for the meta-object system: the VAT percents follow the codes,
+// a family keeps its image, and a refusal comes back as "ok" false.
+void TesteCatalogo::adaptadores()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    QVariantMap r = bd.db()->gestaoSalvarArtigoQml({{"designacao", "Bica"}, {"iva", 99}, {"iva_codigo", "reduzida"}});
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(bd.valor("SELECT iva || '/' || iva_compra || '/' || unidades || '/' || flg_venda FROM artigos").toString(),
+             QString("%1/23/un/1").arg(AppFiscal::taxaPorCodigo("reduzida")));
+    r = bd.db()->gestaoSalvarArtigoQml({{"designacao", " "}});
+    QCOMPARE(r.value("ok").toBool(), false);
+    QCOMPARE(r.value("erro").toString(), QStringLiteral("Designação obrigatória."));
+    const QVariantMap artigo = bd.db()->gestaoArtigosQml().first().toMap();
+    QVERIFY(artigo.contains("familia_nome") && !artigo.contains("cor_hex"));
+
+    bd.exec("INSERT INTO familias (id, nome, img) VALUES (4, 'Bebidas', 'bebidas.png')");
+    QVERIFY(bd.db()->gestaoSalvarFamiliaQml(4, "Refrescos", "#ffffff").value("ok").toBool());
+    QCOMPARE(bd.valor("SELECT nome || '/' || img FROM familias WHERE id = 4").toString(),
+             QStringLiteral("Refrescos/bebidas.png"));
+    const QVariantMap familia = bd.db()->gestaoFamiliasQml().first().toMap();
+    QCOMPARE(familia.value("total_artigos").toInt(), 0);
+    QVERIFY(!familia.contains("img"));
+
+    QVariantList taxas;
+    for (double taxa : AppFiscal::taxasIva())
+        taxas << taxa;
+    QCOMPARE(bd.db()->taxasIvaQml(), taxas);
+    QCOMPARE(bd.db()->proximoCodigoArtigoQml(), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TesteCatalogo)
