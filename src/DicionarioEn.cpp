@@ -587,6 +587,8 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "No known file path (MySQL/ODBC mode?) — restore not applicable."},
     {"erro.backup_nao_encontrado", "Backup file not found: :caminho"},
     {"erro.backup_religar_falhou", "Backup copied, but reconnecting to the restored database failed."},
+    {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo)."},
+    {"erro.backup_religar_reposto", "The backup was checked, but the restored database would not open; the previous database was put back."},
 
     // printer
     {"printer.erro_sem_destino", "Printer has no destination configured (see Settings > Devices)."},

@@ -588,6 +588,8 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "Sem caminho de ficheiro conhecido (modo MySQL/ODBC?) — reposição não aplicável."},
     {"erro.backup_nao_encontrado", "Ficheiro de backup não encontrado: :caminho"},
     {"erro.backup_religar_falhou", "Backup copiado, mas falhou religar à base de dados restaurada."},
+    {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo)."},
+    {"erro.backup_religar_reposto", "A cópia foi verificada, mas a base de dados restaurada não abriu; a base de dados anterior foi reposta."},
 
     // printer
     {"printer.erro_sem_destino", "Impressora sem destino configurado (ver Configurações > Dispositivos)."},
