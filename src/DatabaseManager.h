@@ -297,8 +297,35 @@ public:
                                  const QString &serie, int numero, int operadorId, const QDate &dia);
 
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
+    // Items that are not deleted, by family name then description.
+    QList<ArtigoGestao> gestaoArtigos();
+    // The largest whole-number item code + 1, deleted items included.
+    int proximoCodigoArtigo();
+    QList<FamiliaGestao> gestaoFamilias();
+    QList<std::pair<int, QString>> familiasSimples();
+    // Saves refuse a blank description or name; an update of an id that
+    // matches no row fails. A delete of an item only marks it deleted.
+    bool gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro);
+    bool gestaoEliminarArtigo(int id);
+    bool gestaoSalvarFamilia(int id, const QString &nome, const QString &cor, const QString &img, QString &erro);
+    bool gestaoEliminarFamilia(int id);
     // Every kitchen comment, by its text; empty when the read fails.
     QList<ComentarioGestao> gestaoComentarios();
+    bool gestaoSalvarComentario(int id, const QString &descricao, QString &erro);
+    bool gestaoEliminarComentario(int id);
+
+    Q_INVOKABLE QVariantList gestaoArtigosQml();
+    Q_INVOKABLE QVariantList gestaoFamiliasQml();
+    Q_INVOKABLE QVariantList familiasSimplesQml();
+    Q_INVOKABLE QString proximoCodigoArtigoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarArtigoQml(const QVariantMap &dados);
+    Q_INVOKABLE bool gestaoEliminarArtigoQml(int id);
+    Q_INVOKABLE QVariantMap gestaoSalvarFamiliaQml(int id, const QString &nome, const QString &cor);
+    Q_INVOKABLE bool gestaoEliminarFamiliaQml(int id);
+    Q_INVOKABLE QVariantList gestaoComentariosQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarComentarioQml(int id, const QString &descricao);
+    Q_INVOKABLE bool gestaoEliminarComentarioQml(int id);
+    Q_INVOKABLE QVariantList taxasIvaQml();
 
     // ---- Management back office (DatabaseManager_gestao.cpp) ----
     // Reads only; a failed statement leaves its figure at 0 or its list empty.
