@@ -575,6 +575,9 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "No known file path (MySQL/ODBC mode?) — restore not applicable."},
     {"erro.backup_nao_encontrado", "Backup file not found: :caminho"},
     {"erro.backup_religar_falhou", "Backup copied, but reconnecting to the restored database failed."},
+    {"erro.config_gravar", "Could not save the setting (:chave)."},
+    {"erro.segredo_chave_falhou", "Could not prepare the local secret-protection key (:caminho)."},
+    {"erro.segredo_ilegivel", "The stored secret cannot be read with this terminal's key — configure it again."},
 
     // printer
     {"printer.erro_sem_destino", "Printer has no destination configured (see Settings > Devices)."},

@@ -576,6 +576,9 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "Sem caminho de ficheiro conhecido (modo MySQL/ODBC?) — reposição não aplicável."},
     {"erro.backup_nao_encontrado", "Ficheiro de backup não encontrado: :caminho"},
     {"erro.backup_religar_falhou", "Backup copiado, mas falhou religar à base de dados restaurada."},
+    {"erro.config_gravar", "Não foi possível gravar a configuração (:chave)."},
+    {"erro.segredo_chave_falhou", "Não foi possível preparar a chave local de proteção de segredos (:caminho)."},
+    {"erro.segredo_ilegivel", "O segredo guardado não pode ser lido com a chave deste posto — volte a configurá-lo."},
 
     // printer
     {"printer.erro_sem_destino", "Impressora sem destino configurado (ver Configurações > Dispositivos)."},

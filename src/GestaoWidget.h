@@ -1,10 +1,13 @@
 #pragma once
 
+#include "DatabaseManager.h"
+
 #include <QWidget>
 
 class DatabaseManager;
 class QLabel;
 class QPushButton;
+class QTableWidgetItem;
 class WebSyncClient;
 
 // Screen 4: the management window.
@@ -30,4 +33,21 @@ private:
     QLabel *lblTitulo = nullptr;
     QPushButton *btnTabelas = nullptr;
     QPushButton *btnVoltar = nullptr;
+
+    // ---- Tax-authority series and certificate (GestaoWidget_fiscal.cpp) ----
+public:
+    // The AT card's status line and button, for the utilities tab to place;
+    // the tab fills the line with atualizarStatusCredenciaisAt once placed.
+    QLabel *construirStatusCredenciaisAt();
+    QPushButton *construirBotaoSeriesAt();
+    void atualizarStatusCredenciaisAt();
+    void seriesAtClicado();
+    void configurarCertificadoAtClicado();
+    // Writes the code the authority answers into the row's code cell; nothing
+    // is saved before the series dialog's OK.
+    void registarSerieAtClicado(int linha, const DatabaseManager::SerieAt &serie,
+                                QTableWidgetItem *celulaCodigo);
+
+private:
+    QLabel *lblStatusCredenciaisAt = nullptr;
 };

@@ -3,7 +3,7 @@
 # touching apt only when something is missing.
 set -euo pipefail
 pacotes=(cmake ninja-build g++ pkg-config
-         qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6serialport6-dev libsqlite3-dev
+         qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6serialport6-dev libsqlite3-dev libssl-dev
          libqrcodegencpp-dev
          fonts-dejavu-core fonts-noto-color-emoji
          socat zbar-tools xvfb xauth poppler-utils)
