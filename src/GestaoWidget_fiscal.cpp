@@ -76,8 +76,9 @@ QTableWidget *tabelaSeries(const QList<DatabaseManager::SerieAt> &series)
     tabela->verticalHeader()->setVisible(false);
     tabela->verticalHeader()->setDefaultSectionSize(40);
     tabela->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // The code takes the room the short columns leave.
+    tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tabela->horizontalHeader()->setSectionResizeMode(ColCodigo, QHeaderView::Stretch);
-    tabela->horizontalHeader()->setSectionResizeMode(ColAcao, QHeaderView::ResizeToContents);
     for (int linha = 0; linha < series.size(); ++linha) {
         const DatabaseManager::SerieAt &s = series.at(linha);
         tabela->setItem(linha, ColTipo, celulaSoLeitura(s.docType));
@@ -142,7 +143,7 @@ void GestaoWidget::seriesAtClicado()
     certificado->setObjectName(QStringLiteral("btnCertificadoAt"));
     certificado->setStyleSheet(ESTILO_BOTAO);
     connect(certificado, &QPushButton::clicked, this, &GestaoWidget::configurarCertificadoAtClicado);
-    layout->addWidget(certificado);
+    layout->addWidget(certificado, 0, Qt::AlignLeft);
 
     auto *botoes = new QDialogButtonBox;
     connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
