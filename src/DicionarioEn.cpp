@@ -644,6 +644,7 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Log out"},
+    {"header.fechar", "✕  Exit"},
     {"header.sincronizar_agora", "Sync now"},
     {"header.sync_historico_pendente", "⚠ History needs confirming — see Management > Sync"},
 

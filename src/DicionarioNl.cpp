@@ -644,6 +644,7 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Afmelden"},
+    {"header.fechar", "✕  Sluiten"},
     {"header.sincronizar_agora", "Nu synchroniseren"},
     {"header.sync_historico_pendente", "⚠ Geschiedenis te bevestigen — zie Beheer > Synchronisatie"},
 

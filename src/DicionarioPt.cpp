@@ -645,6 +645,7 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Sair"},
+    {"header.fechar", "✕  Fechar"},
     {"header.sincronizar_agora", "Sincronizar agora"},
     {"header.sync_historico_pendente", "⚠ Histórico por confirmar — ver Gestão > Sincronismo"},
 
