@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Rows waiting to be sent to the central store server, per table.
 struct SyncPendentes {
     int docs = 0;
@@ -21,4 +23,12 @@ struct SyncPendentes {
         return docs + consultas + stock_movimentos + caixa + caixa_sessao + anulacoes + artigos + seccoes
                + impressoras + familias + utilizadores + comentarios + balancas;
     }
+};
+
+// One network interface as the terminal identifies itself to the central
+// server: its hardware address and whether it is loopback and up.
+struct InterfaceRede {
+    QString enderecoHw;
+    bool loopback = false;
+    bool ativa = false;
 };
