@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -22,10 +23,14 @@
 
 namespace {
 // The window's ordinary button.
+const int BOTAO_PADDING_V = 7;
+const int BOTAO_PADDING_H = 14;
+const int BOTAO_BORDA = 1;
 const QString ESTILO_BOTAO = QStringLiteral(
-    "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db;\n"
-    "border-radius: 6px; font-size: 13px; padding: 7px 14px; min-height: 0; }\n"
-    "QPushButton:hover { background: #374151; color: white; }");
+    "QPushButton { background: #1f2937; border: %3px solid #374151; color: #d1d5db;\n"
+    "border-radius: 6px; font-size: 13px; padding: %1px %2px; min-height: 0; }\n"
+    "QPushButton:hover { background: #374151; color: white; }")
+    .arg(BOTAO_PADDING_V).arg(BOTAO_PADDING_H).arg(BOTAO_BORDA);
 
 enum ColunaSerie { ColTipo, ColSerie, ColPosto, ColAno, ColCodigo, ColAtiva, ColAcao, NumColunas };
 
@@ -89,6 +94,28 @@ QTableWidget *tabelaSeries(const QList<DatabaseManager::SerieAt> &series)
         tabela->setCellWidget(linha, ColAtiva, celulaAtiva(s.ativa));
     }
     return tabela;
+}
+// A table sizes its columns and rows by its items, never by the widgets in
+// its cells, and a styled button's size hint leaves out its padding: the
+// Register buttons get the room their text needs in the window's fonts (the
+// table is already inside the dialog, so they are known).
+void ajustarCelulasDeBotao(QTableWidget &tabela)
+{
+    int largura = tabela.columnWidth(ColAcao);
+    for (int linha = 0; linha < tabela.rowCount(); ++linha) {
+        QWidget *celula = tabela.cellWidget(linha, ColAcao);
+        celula->ensurePolished();
+        auto *botao = celula->findChild<QPushButton *>();
+        const QFontMetrics medida = botao->fontMetrics();
+        botao->setMinimumSize(
+            qMax(110, medida.horizontalAdvance(botao->text()) + 2 * (BOTAO_PADDING_H + BOTAO_BORDA) + medida.averageCharWidth()),
+            qMax(28, medida.height() + 2 * (BOTAO_PADDING_V + BOTAO_BORDA)));
+        const QSize precisa = celula->sizeHint();
+        largura = qMax(largura, precisa.width());
+        tabela.setRowHeight(linha, qMax(tabela.rowHeight(linha), precisa.height()));
+    }
+    tabela.horizontalHeader()->setSectionResizeMode(ColAcao, QHeaderView::Fixed);
+    tabela.setColumnWidth(ColAcao, largura);
 }
 } // namespace
 
@@ -166,7 +193,6 @@ void GestaoWidget::seriesAtClicado()
         auto *registar = new QPushButton(t(QStringLiteral("fis.at_ws_registar_botao")));
         registar->setToolTip(t(QStringLiteral("fis.at_ws_registar_tooltip")));
         registar->setStyleSheet(ESTILO_BOTAO);
-        registar->setMinimumSize(110, 28);
         celulaLayout->addWidget(registar);
         tabela->setCellWidget(linha, ColAcao, celula);
         QTableWidgetItem *codigo = tabela->item(linha, ColCodigo);
@@ -175,6 +201,7 @@ void GestaoWidget::seriesAtClicado()
                 [this, linha, serie, codigo] { registarSerieAtClicado(linha, serie, codigo); });
     }
     layout->addWidget(tabela);
+    ajustarCelulasDeBotao(*tabela);
     botoes->addButton(QDialogButtonBox::Ok)->setText(t(QStringLiteral("fis.at_guardar_series")));
     botoes->addButton(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("app.cancelar")));
     layout->addWidget(botoes);
