@@ -22,16 +22,6 @@ QString odbcValor(QString valor)
     return QLatin1Char('{') + valor.replace(QLatin1String("}"), QLatin1String("}}")) + QLatin1Char('}');
 }
 
-// The file holds PINs and the server key: owner only.
-void restringirPermissoes(const QString &caminho)
-{
-    const auto soDono = QFile::ReadOwner | QFile::WriteOwner;
-    for (const QString &sufixo : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFile::exists(caminho + sufixo))
-            QFile::setPermissions(caminho + sufixo, soDono);
-    }
-}
-
 // ---- Schema, provisioning and migrations ----
 
 // Runs a script statement by statement, stopping at the first failure. The
@@ -71,28 +61,6 @@ bool db_temTabelaConfig(const QSqlDatabase &db)
     return q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")) && q.next();
 }
 
-// The schema and the configuration can be read. A damaged configuration would
-// read as a store never set up, and the first-run wizard would then be run
-// over its history; the table is small, so it is checked whole.
-bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        erro = q.lastError().text();
-        return false;
-    }
-    q.finish();
-    if (!db_temTabelaConfig(db))
-        return true;
-    if (!q.exec(QStringLiteral("PRAGMA quick_check(config)")) || !q.next()) {
-        erro = q.lastError().text();
-        return false;
-    }
-    if (q.value(0).toString() == QLatin1String("ok"))
-        return true;
-    erro = q.value(0).toString();
-    return false;
-}
 
 // Creates schema and initial data on a database without `config`, all in one
 // transaction: a failure leaves the file as it was and fails the connect,
@@ -392,6 +360,41 @@ void db_autoMigrarSqlite(const QSqlDatabase &db)
 }
 
 } // namespace
+
+// ---- File helpers shared by the data layer's sources ----
+
+// The file holds PINs and the server key: owner only.
+void restringirPermissoes(const QString &caminho)
+{
+    const auto soDono = QFile::ReadOwner | QFile::WriteOwner;
+    for (const QString &sufixo : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(caminho + sufixo))
+            QFile::setPermissions(caminho + sufixo, soDono);
+    }
+}
+
+// The schema and the configuration can be read. A damaged configuration would
+// read as a store never set up, and the first-run wizard would then be run
+// over its history; the table is small, so it is checked whole.
+bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    q.finish();
+    if (!db_temTabelaConfig(db))
+        return true;
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(config)")) || !q.next()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toString() == QLatin1String("ok"))
+        return true;
+    erro = q.value(0).toString();
+    return false;
+}
 
 DatabaseManager::DatabaseManager(QObject *parent)
     : QObject(parent)

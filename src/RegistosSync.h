@@ -32,3 +32,24 @@ struct InterfaceRede {
     bool loopback = false;
     bool ativa = false;
 };
+
+// ---- Data maintenance views ----
+
+
+// One recent document as the synchronisation page lists it.
+struct DocSyncGestao {
+    int id = 0;
+    QString doc_type;
+    QString doc_serie;
+    int numero = 0;
+    QString d_doc;
+    QString h_doc;
+    double tot_valor = 0.0;
+    bool enviado = false; // the server has accepted it (its id is not above the cursor)
+};
+
+// One table of the synchronisation summary: translated label and row count.
+struct SyncTabelaInfo {
+    QString nome;
+    int total = 0;
+};
