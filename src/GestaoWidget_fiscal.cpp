@@ -95,6 +95,7 @@ QTableWidget *tabelaSeries(const QList<DatabaseManager::SerieAt> &series)
     }
     return tabela;
 }
+
 // A table sizes its columns and rows by its items, never by the widgets in
 // its cells, and a styled button's size hint leaves out its padding: the
 // Register buttons get the room their text needs in the window's fonts (the
