@@ -22,15 +22,11 @@
 #include <QVBoxLayout>
 
 namespace {
-// The window's ordinary button.
+// The box of the window's ordinary button (CSS_BTN), for sizing buttons in
+// table cells.
 const int BOTAO_PADDING_V = 7;
 const int BOTAO_PADDING_H = 14;
 const int BOTAO_BORDA = 1;
-const QString ESTILO_BOTAO = QStringLiteral(
-    "QPushButton { background: #1f2937; border: %3px solid #374151; color: #d1d5db;\n"
-    "border-radius: 6px; font-size: 13px; padding: %1px %2px; min-height: 0; }\n"
-    "QPushButton:hover { background: #374151; color: white; }")
-    .arg(BOTAO_PADDING_V).arg(BOTAO_PADDING_H).arg(BOTAO_BORDA);
 
 enum ColunaSerie { ColTipo, ColSerie, ColPosto, ColAno, ColCodigo, ColAtiva, ColAcao, NumColunas };
 
@@ -122,12 +118,12 @@ void ajustarCelulasDeBotao(QTableWidget &tabela)
 
 QLabel *GestaoWidget::construirStatusCredenciaisAt()
 {
-    lblStatusCredenciaisAt = new QLabel;
-    lblStatusCredenciaisAt->setObjectName(QStringLiteral("lblStatusCredenciaisAt"));
-    lblStatusCredenciaisAt->setWordWrap(true);
-    lblStatusCredenciaisAt->setStyleSheet(
+    lblStatusAt = new QLabel;
+    lblStatusAt->setObjectName(QStringLiteral("lblStatusAt"));
+    lblStatusAt->setWordWrap(true);
+    lblStatusAt->setStyleSheet(
         QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
-    return lblStatusCredenciaisAt;
+    return lblStatusAt;
 }
 
 QPushButton *GestaoWidget::construirBotaoSeriesAt()
@@ -136,20 +132,21 @@ QPushButton *GestaoWidget::construirBotaoSeriesAt()
     auto *botao = new QPushButton(t(chave));
     botao->setObjectName(QStringLiteral("btnSeriesAt"));
     botao->setProperty("i18nKey", chave);
-    botao->setStyleSheet(ESTILO_BOTAO);
+    botoesI18n.append(botao);
+    botao->setStyleSheet(CSS_BTN);
     connect(botao, &QPushButton::clicked, this, &GestaoWidget::seriesAtClicado);
     return botao;
 }
 
 void GestaoWidget::atualizarStatusCredenciaisAt()
 {
-    if (!lblStatusCredenciaisAt || !db)
+    if (!lblStatusAt || !db)
         return;
     if (db->atCredenciaisConfiguradas())
-        lblStatusCredenciaisAt->setText(t(QStringLiteral("gestao.config_util_at_credenciais_ok"),
+        lblStatusAt->setText(t(QStringLiteral("gestao.config_util_at_credenciais_ok"),
                                           {{QStringLiteral("utilizador"), db->atUtilizadorConfigurado()}}));
     else
-        lblStatusCredenciaisAt->setText(t(QStringLiteral("gestao.config_util_at_credenciais_falta")));
+        lblStatusAt->setText(t(QStringLiteral("gestao.config_util_at_credenciais_falta")));
 }
 
 void GestaoWidget::seriesAtClicado()
@@ -169,7 +166,7 @@ void GestaoWidget::seriesAtClicado()
     layout->addWidget(nota);
     auto *certificado = new QPushButton(t(QStringLiteral("fis.at_ws_config_botao")));
     certificado->setObjectName(QStringLiteral("btnCertificadoAt"));
-    certificado->setStyleSheet(ESTILO_BOTAO);
+    certificado->setStyleSheet(CSS_BTN);
     connect(certificado, &QPushButton::clicked, this, &GestaoWidget::configurarCertificadoAtClicado);
     layout->addWidget(certificado, 0, Qt::AlignLeft);
 
@@ -193,7 +190,7 @@ void GestaoWidget::seriesAtClicado()
         celulaLayout->setContentsMargins(6, 4, 6, 4);
         auto *registar = new QPushButton(t(QStringLiteral("fis.at_ws_registar_botao")));
         registar->setToolTip(t(QStringLiteral("fis.at_ws_registar_tooltip")));
-        registar->setStyleSheet(ESTILO_BOTAO);
+        registar->setStyleSheet(CSS_BTN);
         celulaLayout->addWidget(registar);
         tabela->setCellWidget(linha, ColAcao, celula);
         QTableWidgetItem *codigo = tabela->item(linha, ColCodigo);
