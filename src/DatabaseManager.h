@@ -216,6 +216,42 @@ public:
     // ---- Checkout and fiscal documents (DatabaseManager_fiscal.cpp) ----
     bool inicializarTabelaFiscal();
 
+    // Legacy document-number table (lumtor_qt_documentos), kept on a
+    // non-SQLite connection only; on SQLite the table does not exist and these
+    // answer their failure values.
+    struct DocFiscalAnterior
+    {
+        QString dataDoc;
+        QString hash;
+    };
+    // MAX(numero) + 1 of the type and series; 1 when the query fails.
+    int proximoNumeroDoc(const QString &tipo, const QString &serie);
+    // A `contaId` below 1 is stored as NULL. On failure the driver's text is
+    // the last error.
+    bool registarDocumento(const QString &tipo, const QString &serie, int numero,
+                           const QString &dataDoc, const QString &horaDoc, double total,
+                           const QString &hash, int contaId);
+    // Date and hash of the highest-numbered row; both empty when there is none.
+    DocFiscalAnterior docAnterior(const QString &tipo, const QString &serie);
+
+    // Validation codes and active flags of the series register, all rows in
+    // one transaction: one failing row leaves every row as it was.
+    struct SerieAt;
+    bool guardarSeriesAt(const QList<SerieAt> &series, QString &erro);
+
+    // The tax-authority test certificate: its file, its password and the
+    // authority's public key, stored together or not at all. The password is
+    // kept protected (CofreSegredos) and never appears in an error text.
+    bool guardarCertificadoAt(const QString &caminhoPfx, const QString &passwordPfx,
+                              const QString &caminhoChavePublica, QString &erro);
+    // The certificate password in clear, for the service client only. A value
+    // stored in the clear by an older version is protected on this read.
+    bool passwordCertificadoAt(QString &password, QString &erro);
+    // The installation's secret key: a folder "chaves" beside the data folder,
+    // so that neither the database, nor its backups (in the data folder), nor
+    // a copy of the data folder carry the key with the values it protects.
+    QString caminhoChaveSegredos() const;
+
     // One row of the tax-authority series register.
     struct SerieAt
     {
