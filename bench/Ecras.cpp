@@ -19,6 +19,7 @@
 #include <QGraphicsScene>
 #include <QGridLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlQuery>
@@ -218,28 +219,32 @@ void medirBotoes(Medicao &m, int vezes, int quantos, int colunas, int altura)
     }
 }
 
-void medirArranque(Resultados &r, DatabaseManager *db, int vezes)
+// From starting the process to its first paint, as the operator waits for it.
+void medirLancamento(Medicao &m, const QStringList &argumentos)
+{
+    QProcess processo;
+    m.cronometrar([&] {
+        processo.start(QCoreApplication::applicationFilePath(), argumentos);
+        if (!processo.waitForReadyRead(30000))
+            falhar(QStringLiteral("the launched window never reported its paint: ")
+                   + QString::fromLocal8Bit(processo.readAllStandardError().right(500)));
+    });
+    if (!processo.waitForFinished(30000) || processo.exitCode() != 0)
+        falhar(QStringLiteral("the launched window did not end cleanly"));
+}
+
+void medirArranque(Resultados &r, const QString &bd, int vezes)
 {
     for (int v = 0; v < vezes; ++v) {
-        {
-            std::unique_ptr<QWidget> nua;
-            r.janelaNua.cronometrar([&] {
-                nua = std::make_unique<QWidget>();
-                VigiaPintura propria(nua.get());
-                nua->setGeometry(QRect(QPoint(0, 0), TAMANHO));
-                nua->show();
-                propria.esperar();
-            });
-        }
-        assentar();
-        std::unique_ptr<MainWindow> janela;
-        r.arranque.cronometrar([&] {
-            janela = std::make_unique<MainWindow>(db);
-            VigiaPintura propria(janela.get());
-            janela->setGeometry(QRect(QPoint(0, 0), TAMANHO));
-            janela->show();
-            propria.esperar();
-        });
+        medirLancamento(r.janelaNua, {QStringLiteral("--lancar"), QStringLiteral("nua")});
+        medirLancamento(r.arranque, {QStringLiteral("--lancar"), QStringLiteral("programa"), QStringLiteral("--bd"), bd});
+    }
+}
+
+void medirLogin(Resultados &r, DatabaseManager *db, int vezes)
+{
+    for (int v = 0; v < vezes; ++v) {
+        auto janela = lancar(db);
         assentar();
         cronometrarPintura(r.login, janela.get(), [&] { janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente")); });
         janela.reset();
@@ -327,15 +332,39 @@ QString linhaFixa(const QString &nome, const QString &valor)
 Ecras::Resultados Ecras::medir(const QString &pasta, int vezes, int vendas)
 {
     Resultados r;
-    auto db = criarLoja(pasta + QStringLiteral("/ecras.sqlite"));
-    medirArranque(r, db.get(), 1);   // warm-up: fonts, styles, the first of everything
+    const QString bd = pasta + QStringLiteral("/ecras.sqlite");
+    auto db = criarLoja(bd);
+    medirLogin(r, db.get(), 1);   // warm-up: fonts, styles, the first of everything
     r = Resultados();
-    medirArranque(r, db.get(), qMin(vezes, 20));
+    medirArranque(r, bd, qMin(vezes, 10));
+    medirLogin(r, db.get(), qMin(vezes, 20));
     medirBotoes(r.botoesMapa, vezes, Catalogo::MESAS, 5, 110);
     medirBotoes(r.botoesComanda, vezes, 50, 1, 40);
     medirMapaEComanda(r, db.get(), vezes);
     medirMemoria(r, db.get(), vendas);
     return r;
+}
+
+int Ecras::lancar(const QString &modo, const QString &bd)
+{
+    std::unique_ptr<DatabaseManager> db;
+    std::unique_ptr<QWidget> janela;
+    if (modo == QLatin1String("programa")) {
+        db = std::make_unique<DatabaseManager>();
+        if (!db->conectarSqlite(bd))
+            return 1;
+        AppFiscal::init(db.get());
+        I18n::init(db.get());
+        janela = std::make_unique<MainWindow>(db.get());
+    } else {
+        janela = std::make_unique<QWidget>();
+    }
+    VigiaPintura vigia(janela.get());
+    janela->setGeometry(QRect(QPoint(0, 0), TAMANHO));
+    janela->show();
+    vigia.esperar();
+    QTextStream(stdout) << "pintado" << Qt::endl;
+    return 0;
 }
 
 QStringList Ecras::relatorio(const Resultados &r)

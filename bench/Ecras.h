@@ -13,8 +13,8 @@
 namespace Ecras {
 struct Resultados
 {
-    Medicao janelaNua{QStringLiteral("baseline: bare window launched and painted")};
-    Medicao arranque{QStringLiteral("launch to login painted")};
+    Medicao janelaNua{QStringLiteral("baseline: new process, bare window painted")};
+    Medicao arranque{QStringLiteral("new process, launch to login painted")};
     Medicao login{QStringLiteral("login to table map painted")};
     Medicao botoesMapa{QStringLiteral("baseline: 100 plain buttons laid out and painted")};
     Medicao mapa{QStringLiteral("table map refresh + paint (100 tables, 50 open)")};
@@ -28,6 +28,12 @@ struct Resultados
 };
 
 // `pasta` holds the screens' own database; `vezes` timed calls per figure.
+// Launches are timed on new processes of this program, started with
+// "--lancar nua" or "--lancar programa --bd FILE".
 Resultados medir(const QString &pasta, int vezes, int vendas);
+// In such a process: shows the bare window or the program's main window on
+// the database, writes one line to standard output once it is painted, and
+// returns the exit code.
+int lancar(const QString &modo, const QString &bd);
 QStringList relatorio(const Resultados &r);
 }

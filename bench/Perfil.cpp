@@ -1,8 +1,17 @@
 #include "Perfil.h"
 
 #include <QSqlDriver>
+#include <chrono>
 #include <QVariant>
 #include <sqlite3.h>
+
+namespace {
+qint64 agoraNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}
 
 Perfil::Perfil(const QSqlDatabase &db)
 {
@@ -41,14 +50,14 @@ int Perfil::aoTracar(unsigned tipo, void *contexto, void *instrucao, void *extra
         if (texto && qstrncmp(texto, "--", 2) == 0)
             return 0;   // a trigger's body, part of its statement
         const bool abre = sqlite3_strnicmp(sqlite3_sql(stmt), "BEGIN", 5) == 0;
-        perfil->m_foraAoComecar.insert(stmt, sqlite3_get_autocommit(perfil->m_ligacao) && !abre);
+        perfil->m_inicios.insert(stmt, {agoraNs(), sqlite3_get_autocommit(perfil->m_ligacao) && !abre});
         return 0;
     }
     if (tipo != SQLITE_TRACE_PROFILE)
         return 0;
+    const Inicio inicio = perfil->m_inicios.take(stmt);
     perfil->m_instrucoes.append({QString::fromUtf8(sqlite3_sql(stmt)).simplified(),
-                                 double(*static_cast<sqlite3_int64 *>(extra)) / 1e3,
-                                 perfil->m_foraAoComecar.take(stmt)});
+                                 inicio.ns > 0 ? double(agoraNs() - inicio.ns) / 1e3 : 0.0, inicio.fora});
     return 0;
 }
 
@@ -71,7 +80,7 @@ QStringList Perfil::relatorio() const
                       .arg(i.sql.left(140));
         total += i.us;
     }
-    linhas << QStringLiteral("  %1 statements (%2 outside the transaction), %3 µs inside SQLite; write-ahead log "
+    linhas << QStringLiteral("  %1 statements (%2 outside the transaction), %3 µs in them; write-ahead log "
                              "at %4 pages after the last commit")
                   .arg(m_instrucoes.size())
                   .arg(foraDaTransacao())

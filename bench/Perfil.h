@@ -7,9 +7,11 @@
 
 struct sqlite3;
 
-// Records every statement that finishes on a connection with the time SQLite
-// spent in it, and whether it started outside a transaction, to show where an
-// operation's time goes.
+// Records every statement that finishes on a connection with the time it
+// took, and whether it started outside a transaction, to show where an
+// operation's time goes. SQLite's own profile clock counts whole milliseconds
+// here, so the time runs from the statement's start trace to its profile
+// trace on a nanosecond clock.
 class Perfil
 {
 public:
@@ -22,7 +24,8 @@ public:
     // Statements that ran in autocommit: each its own transaction, so
     // something could change between them and the operation's others.
     int foraDaTransacao() const;
-    // The statements in the order they finished, "  x.x µs  <sql>", marked
+    // The statements in the order they finished, "  x.x µs  <sql>" (the wall
+    // time from the first step to the end, rows handed over included), marked
     // when they ran outside the transaction, and their count and total.
     QStringList relatorio() const;
 
@@ -38,6 +41,11 @@ private:
 
     sqlite3 *m_ligacao = nullptr;
     QList<Instrucao> m_instrucoes;
-    QHash<void *, bool> m_foraAoComecar;
+    struct Inicio
+    {
+        qint64 ns = 0;
+        bool fora = false;
+    };
+    QHash<void *, Inicio> m_inicios;
     int m_paginasWal = -1;
 };

@@ -45,6 +45,8 @@ struct Opcoes
     bool regenerar = false;
     bool perfil = false;
     int vendasEcras = 1000;
+    QString lancar;    // set in a process the benchmark starts to time a launch
+    QString bd;
 };
 
 QTextStream &saida()
@@ -98,7 +100,13 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     const QCommandLineOption vendasEcras(QStringLiteral("vendas-ecras"),
                                          QStringLiteral("Sales made through the screens to watch resident memory."),
                                          QStringLiteral("n"), QStringLiteral("1000"));
-    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras});
+    QCommandLineOption lancar(QStringLiteral("lancar"), QStringLiteral("(internal) launch a window to be timed."),
+                              QStringLiteral("nua|programa"));
+    QCommandLineOption bd(QStringLiteral("bd"), QStringLiteral("(internal) database of the launched program."),
+                          QStringLiteral("ficheiro"));
+    lancar.setFlags(QCommandLineOption::HiddenFromHelp);
+    bd.setFlags(QCommandLineOption::HiddenFromHelp);
+    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, lancar, bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -107,6 +115,8 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.regenerar = p.isSet(regenerar);
     o.perfil = p.isSet(perfil);
     o.vendasEcras = p.value(vendasEcras).toInt();
+    o.lancar = p.value(lancar);
+    o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
         falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
     return o;
@@ -296,9 +306,10 @@ Instrucoes contarInstrucoes(DatabaseManager &dbm)
     if (!venda.ok)
         falhar(QStringLiteral("sale refused: ") + venda.erro);
     PisoCApi piso(dbm.ligacao());
+    const FilasPiso::Venda filas = vendaDoPiso(dbm, venda.numero + 1, contas.at(1));
     Perfil perfil(dbm.ligacao());
     QString erro;
-    if (!piso.escrever(vendaDoPiso(dbm, venda.numero + 1, contas.at(1)), erro))
+    if (!piso.escrever(filas, erro))
         falhar(QStringLiteral("C floor failed: ") + erro);
     r.piso = {perfil.instrucoes(), perfil.foraDaTransacao()};
     return r;
@@ -320,15 +331,17 @@ void perfilarTudo(DatabaseManager &dbm, int sessao)
     const QList<int> contas = abrirContas(dbm, 3);
     VendaResult venda;
     perfilar(dbm, QStringLiteral("registarVendaReal"), [&] { venda = venderTipica(dbm, contas.at(0)); });
+    const FilasPiso::Venda filasSql = vendaDoPiso(dbm, venda.numero + 1, contas.at(1));
     perfilar(dbm, QStringLiteral("floor, Qt SQL"), [&] {
         QString erro;
-        if (!PisoSql(dbm.ligacao()).escrever(vendaDoPiso(dbm, venda.numero + 1, contas.at(1)), erro))
+        if (!PisoSql(dbm.ligacao()).escrever(filasSql, erro))
             falhar(erro);
     });
     PisoCApi pisoC(dbm.ligacao());
+    const FilasPiso::Venda filasC = vendaDoPiso(dbm, venda.numero + 2, contas.at(2));
     perfilar(dbm, QStringLiteral("floor, C API"), [&] {
         QString erro;
-        if (!pisoC.escrever(vendaDoPiso(dbm, venda.numero + 2, contas.at(2)), erro))
+        if (!pisoC.escrever(filasC, erro))
             falhar(erro);
     });
     perfilar(dbm, QStringLiteral("mesas"), [&] { dbm.mesas(); });
@@ -498,6 +511,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("velmorante-bench"));
     const Opcoes o = lerOpcoes(app);
     qInstallMessageHandler(silenciar);
+    if (!o.lancar.isEmpty())
+        return Ecras::lancar(o.lancar, o.bd);
     garantirCache(o);
 
     QTemporaryDir pasta(QFileInfo(o.cache).absolutePath() + QStringLiteral("/trabalho-XXXXXX"));

@@ -364,7 +364,9 @@ QWidget *ComandaWidget::construirBarraInferior()
 
 QWidget *ComandaWidget::construirPainelFamilias()
 {
-    auto *pagina = new QWidget;
+    // Made inside the catalogue stack: moved there afterwards, every tile
+    // would be styled a second time.
+    auto *pagina = new QWidget(stackCatalogo);
     pagina->setAttribute(Qt::WA_StyledBackground);
     pagina->setStyleSheet(QStringLiteral("background-color: #111827;"));
     auto *layout = new QVBoxLayout(pagina);

@@ -92,7 +92,8 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
 }
 
 // Puts a screen built late in its place in the stack, instead of the empty
-// widget that held the place.
+// widget that held the place. Screens are created inside the stack: moved
+// there afterwards, every widget in them would be styled a second time.
 void MainWindow::colocarEcra(Ecra indice, QWidget *ecra)
 {
     QWidget *lugar = stack->widget(indice);
@@ -129,7 +130,7 @@ MesasWidget *MainWindow::ecraMesas()
 {
     if (mesasWidget)
         return mesasWidget;
-    mesasWidget = new MesasWidget(db, this);
+    mesasWidget = new MesasWidget(db, stack);
     colocarEcra(EcraMesas, mesasWidget);
     connect(mesasWidget, &MesasWidget::mesaSelecionada, this, &MainWindow::abrirComanda);
     connect(mesasWidget, &MesasWidget::irGestao, this, [this] { mostrar(EcraGestao); });
@@ -144,7 +145,7 @@ ComandaWidget *MainWindow::ecraComanda()
 {
     if (comandaWidget)
         return comandaWidget;
-    comandaWidget = new ComandaWidget(db, this);
+    comandaWidget = new ComandaWidget(db, stack);
     colocarEcra(EcraComanda, comandaWidget);
     connect(comandaWidget, &ComandaWidget::voltarPedido, this, &MainWindow::voltarMesas);
     connect(comandaWidget, &ComandaWidget::irPagar, this, &MainWindow::irParaPagamento);
@@ -157,7 +158,7 @@ PagamentoWidget *MainWindow::ecraPagamento()
 {
     if (pagamentoWidget)
         return pagamentoWidget;
-    pagamentoWidget = new PagamentoWidget(db, this);
+    pagamentoWidget = new PagamentoWidget(db, stack);
     colocarEcra(EcraPagamento, pagamentoWidget);
     connect(pagamentoWidget, &PagamentoWidget::pagamentoConcluido, this, &MainWindow::pagamentoConcluido);
     connect(pagamentoWidget, &PagamentoWidget::cancelar, this, &MainWindow::voltarMesas);
@@ -169,7 +170,7 @@ GestaoWidget *MainWindow::ecraGestao()
 {
     if (gestaoWidget)
         return gestaoWidget;
-    gestaoWidget = new GestaoWidget(db, this);
+    gestaoWidget = new GestaoWidget(db, stack);
     colocarEcra(EcraGestao, gestaoWidget);
     gestaoWidget->setSyncClient(syncClient);
     gestaoWidget->atualizarPermissoes(operadorId);
@@ -183,7 +184,7 @@ TabelasWidget *MainWindow::ecraTabelas()
 {
     if (tabelasWidget)
         return tabelasWidget;
-    tabelasWidget = new TabelasWidget(db, this);
+    tabelasWidget = new TabelasWidget(db, stack);
     colocarEcra(EcraTabelas, tabelasWidget);
     tabelasWidget->setSyncClient(syncClient);
     tabelasWidget->atualizarPermissoes(operadorId);

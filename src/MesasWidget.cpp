@@ -179,20 +179,23 @@ void MesasWidget::reconstruir(const QList<QList<Mesa>> &paginas, int colunas)
     m_tiles.clear();
     m_colunasConstruidas = colunas;
     for (const QList<Mesa> &mesas : paginas)
-        m_tabs->addTab(construirPagina(mesas, colunas), QString());
+        construirPagina(mesas, colunas);
 }
 
-QWidget *MesasWidget::construirPagina(const QList<Mesa> &mesas, int colunas)
+// The page goes into its tab before its tiles are made: a widget moved under
+// other style sheets is styled again with everything inside it, so each tile
+// is created where it stays, inside its parent.
+void MesasWidget::construirPagina(const QList<Mesa> &mesas, int colunas)
 {
     auto *area = new QScrollArea(m_tabs);
     area->setObjectName(QStringLiteral("paginaMesas"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-
-    // Content and tiles are created inside their parents: a widget added
-    // without a parent makes the window walk its whole focus chain.
     auto *conteudo = new QWidget(area);
     conteudo->setObjectName(QStringLiteral("grelhaMesas"));
+    area->setWidget(conteudo);
+    m_tabs->addTab(area, QString());
+
     auto *grelha = new QGridLayout(conteudo);
     grelha->setSpacing(12);
     grelha->setContentsMargins(16, 16, 16, 16);
@@ -207,9 +210,6 @@ QWidget *MesasWidget::construirPagina(const QList<Mesa> &mesas, int colunas)
     // Keeps the tiles at the top however few there are.
     grelha->setRowStretch((mesas.size() + colunas - 1) / colunas, 1);
     m_tiles.append(tiles);
-
-    area->setWidget(conteudo);
-    return area;
 }
 
 QPushButton *MesasWidget::criarBotaoMesa(const Mesa &mesa, QWidget *pai)

@@ -43,7 +43,7 @@ private:
     QPushButton *criarBotaoBarra(const QString &cor);
     void reconstruir(const QList<QList<Mesa>> &paginas, int colunas);
     bool mesmaDisposicao(const QList<QList<Mesa>> &paginas, int colunas) const;
-    QWidget *construirPagina(const QList<Mesa> &mesas, int colunas);
+    void construirPagina(const QList<Mesa> &mesas, int colunas);
     QPushButton *criarBotaoMesa(const Mesa &mesa, QWidget *pai);
 
     DatabaseManager *m_db;

@@ -3,6 +3,7 @@
 #include "AppFiscal.h"
 #include "I18n.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QPainter>
 #include <QStyle>
@@ -70,7 +71,11 @@ void TileMesa::mostrar(const Mesa &mesa)
 {
     m_mesaId = mesa.id;
     m_mesaNome = mesa.nome;
-    setText(texto(mesa));
+    const QString novo = texto(mesa);
+    if (novo != text()) {
+        m_tamanho = QSize();
+        setText(novo);
+    }
     const QString estado = mesa.ocupada() ? QStringLiteral("ocupada") : QStringLiteral("livre");
     if (property("estado").toString() == estado)
         return;
@@ -103,17 +108,51 @@ void TileMesa::paintEvent(QPaintEvent *)
     }
 }
 
-void TileMesa::desenharLinha(QPainter &p, const QString &linha, int y)
+int TileMesa::larguraLinha(const QString &linha) const
 {
-    const QFontMetrics fm(font());
     const int n = comprimentoEmoji(linha);
     const QPixmap emoji = n > 0 ? glifo(linha.left(n), font(), devicePixelRatioF()) : QPixmap();
     const int larguraEmoji = emoji.isNull() ? 0 : qRound(emoji.width() / emoji.devicePixelRatio());
-    const QString resto = linha.mid(n);
-    int x = (width() - larguraEmoji - fm.horizontalAdvance(resto)) / 2;
-    if (!emoji.isNull()) {
+    return larguraEmoji + fontMetrics().horizontalAdvance(linha.mid(n));
+}
+
+// Not polished here: a tile on a tab not shown yet is styled when the tab is
+// first shown, and its hint is measured again then (the new font invalidates it).
+QSize TileMesa::sizeHint() const
+{
+    if (m_tamanho.isValid())
+        return m_tamanho;
+    const QStringList linhas = text().split(QLatin1Char('\n'));
+    int largura = 0;
+    for (const QString &linha : linhas)
+        largura = qMax(largura, larguraLinha(linha));
+    QStyleOptionButton opcao;
+    initStyleOption(&opcao);
+    const QSize texto(largura, int(linhas.size()) * fontMetrics().lineSpacing());
+    m_tamanho = style()->sizeFromContents(QStyle::CT_PushButton, &opcao, texto, this);
+    return m_tamanho;
+}
+
+void TileMesa::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_tamanho = QSize();
+    QPushButton::changeEvent(event);
+}
+
+QSize TileMesa::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TileMesa::desenharLinha(QPainter &p, const QString &linha, int y)
+{
+    const int n = comprimentoEmoji(linha);
+    int x = (width() - larguraLinha(linha)) / 2;
+    if (n > 0) {
+        const QPixmap emoji = glifo(linha.left(n), font(), devicePixelRatioF());
         p.drawPixmap(x, y, emoji);
-        x += larguraEmoji;
+        x += qRound(emoji.width() / emoji.devicePixelRatio());
     }
-    p.drawText(x, y + fm.ascent(), resto);
+    p.drawText(x, y + fontMetrics().ascent(), linha.mid(n));
 }

@@ -22,15 +22,23 @@ public:
 
     static QString texto(const Mesa &mesa);
 
+    // From the cached glyphs: measuring a colour emoji through the font
+    // decodes its bitmap every time.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void mesaEscolhida(int mesa_id, const QString &mesa_nome);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void desenharLinha(QPainter &p, const QString &linha, int y);
+    int larguraLinha(const QString &linha) const;
 
+    mutable QSize m_tamanho;   // the size hint, until the text, font or style changes
     int m_mesaId = 0;
     QString m_mesaNome;
 };
