@@ -312,7 +312,7 @@ void medirMemoria(Resultados &r, DatabaseManager *db, int vendas)
     for (int i = 0; i < VENDAS_AQUECIMENTO; ++i)
         venderPelosEcras(*janela, CONTAS_ABERTAS + 1 + i % livres);
     reporPico();
-    r.kbOcioso = kbDoProcesso("VmRSS");
+    r.kbOcioso = kbDoProcesso("VmHWM");
     QElapsedTimer relogio;
     relogio.start();
     for (int i = 0; i < vendas; ++i)

@@ -23,7 +23,7 @@ struct Resultados
     Medicao linhaComanda{QStringLiteral("one more unit on a 50-line order + paint")};
     int vendas = 0;
     double msPorVenda = 0.0;
-    qint64 kbOcioso = 0;     // resident after warming up, peak reset
+    qint64 kbOcioso = 0;     // resident after warming up (the peak, just reset)
     qint64 kbPico = 0;       // peak resident over the sales
 };
 
