@@ -262,6 +262,8 @@ private:
             m_comentarios->setWordWrap(true);
             m_comentarios->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px; font-style: italic;"));
             layout()->addWidget(m_comentarios);
+            // Counted in the row's height now, not when the layout would show it.
+            m_comentarios->show();
         }
         m_comentarios->setText(QStringLiteral("💬 ") + texto);
     }
@@ -867,6 +869,10 @@ void ComandaWidget::atualizarComanda()
     // the event that caused the refresh (maybe a touch on one of them) is over.
     while (listaComanda->count() > linhaParaItem.size())
         delete listaComanda->takeItem(listaComanda->count() - 1);
+    // The list places its rows again by itself only when rows come or go.
+    if (alturasMudaram)
+        listaComanda->doItemsLayout();
+    alturasMudaram = false;
 
     const double total = calcularTotal();
     lblTotal->setText(AppFiscal::moeda() + QString::number(total, 'f', 2));
@@ -897,7 +903,11 @@ void ComandaWidget::mostrarLinha(int linha, int indice, const ItemComanda &item,
                     medida,
                     QStringLiteral("%1 %2").arg(QString::number(item.precoUnit * qtd, 'f', 2), AppFiscal::moeda()),
                     destaque, comComentarios ? item.comentarios.join(QStringLiteral(", ")) : QString());
-    entrada->setSizeHint(QSize(0, widget->sizeHint().height()));
+    const QSize tamanho(0, widget->sizeHint().height());
+    if (entrada->sizeHint() == tamanho)
+        return;
+    entrada->setSizeHint(tamanho);
+    alturasMudaram = true;
 }
 
 bool ComandaWidget::verificarPermissao(const QString &grupo)

@@ -101,6 +101,7 @@ private:
     QList<int> consultaIds;
     QMap<int, double> confirmadoPorArtigo;
     QList<int> linhaParaItem;
+    bool alturasMudaram = false;   // a reused row changed height in this refresh
     QList<Artigo> artigos;
     QMap<int, ArtigoSeccaoInfo> mapaSeccoes;
     QString pastaImagensBase;
