@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -20,6 +21,8 @@
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
 // one source file per area (DatabaseManager_<area>.cpp).
+class QJsonObject;
+
 class DatabaseManager : public QObject
 {
     Q_OBJECT
@@ -295,9 +298,66 @@ public:
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
     SyncPendentes syncContarPendentes();
     Q_INVOKABLE QVariantMap syncContarPendentesQml();
+    // The push request without "loja_id": at most `limite` rows per table. A
+    // document or provisional bill whose lines cannot be read ends its batch
+    // before it; `erro` then says which one.
+    QJsonObject syncRecolherPendentes(int limite, QString *erro = nullptr);
+    // Records a push the server accepted: cursors move to the largest id sent,
+    // and a catalogue row loses its flag only while it still holds what was sent.
+    void syncConfirmarEnvio(const QJsonObject &pedido);
+    // Applies a pulled catalogue in one transaction; on failure nothing of it remains.
+    bool syncAplicarCatalogo(const QJsonObject &resposta, QString &erro);
+    // Image names of items and families; rows whose image waits for its upload.
+    QStringList imagensReferenciadas();
+    QList<QPair<int, QString>> artigosComImagemLocalPendente();
+    QList<QPair<int, QString>> familiasComImagemLocalPendente();
+    // A new image name also marks the row pending, so the server learns it.
+    bool atualizarImagemArtigo(int id, const QString &nome);
+    bool atualizarImagemFamilia(int id, const QString &nome);
+
+    // ---- Data maintenance: status views, history restore, backups, wipes (DatabaseManager_sync.cpp) ----
+    // The newest documents, each marked sent once the server's cursor has passed it.
+    QList<DocSyncGestao> gestaoDocumentosSync(int limite);
+    // Row counts of fifteen local tables in a fixed order; a failed count reads 0.
+    QList<SyncTabelaInfo> syncResumoTabelas();
+    Q_INVOKABLE QVariantList syncResumoTabelasQml();
+
+    // Writes a store's history as the central server sends it, all or nothing;
+    // rows already held (same uid) are not written twice.
+    bool syncAplicarHistorico(const QJsonObject &resposta, QString &erro);
+
+    // Backups are consistent copies made by SQLite and checked before they
+    // count; they never overwrite a file and are readable by the owner only.
+    bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro);
+    bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro);
+    // Puts a checked copy of a backup in place of the database file, after an
+    // automatic backup of the current one; blocks synchronisation.
+    bool reporBackup(const QString &caminhoBackup, QString &erro);
+    Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
+    Q_INVOKABLE QVariantList listarBackupsQml();
+    Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);
+
+    // Wipes of local data, each in one transaction.
+    bool limparTudoParaTrocaDeLoja(QString &erro);
+    bool limparMovimentosLocais(QString &erro);
+    Q_INVOKABLE QVariantMap limparMovimentosLocaisQml(int operadorId);
+    Q_INVOKABLE QVariantMap limparParaRestaurarHistoricoQml();
+    Q_INVOKABLE QVariantMap desbloquearSincronismoQml(int operadorId);
+    Q_INVOKABLE QVariantMap desbloquearComResetQml(int operadorId);
+
+protected:
+    // Opens the restored file; a separate step so that a failed open can be
+    // exercised.
+    virtual bool religarFicheiroReposto(const QString &caminho) { return conectarSqlite(caminho); }
 
 private:
     QSqlDatabase m_db;
     QString m_ultimoErro;
     QString m_caminhoFicheiro;
 };
+
+// ---- File helpers shared by the data layer's sources (DatabaseManager.cpp) ----
+// Owner-only modes on a database file and its "-wal" and "-shm" companions.
+void restringirPermissoes(const QString &caminho);
+// Whether SQLite can read the file's schema and its configuration table.
+bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro);

@@ -1,6 +1,27 @@
 #include "DatabaseManager.h"
 
+#include "AppFiscal.h"
+#include "I18n.h"
+#include "Relogio.h"
+#include "Transacao.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.
@@ -79,4 +100,1314 @@ QVariantMap DatabaseManager::syncContarPendentesQml()
             {QStringLiteral("comentarios"), p.comentarios},
             {QStringLiteral("balancas"), p.balancas},
             {QStringLiteral("total"), p.total()}};
+}
+
+// ---- Push: collecting pending rows and confirming what the server took ----
+
+namespace {
+struct CursorEnvio {
+    const char *tabela;
+    const char *chave;
+    const char *condicao;
+    const char *tabelaLinhas;
+    const char *colunaPai;
+};
+
+// The order the push reads and confirms them in.
+const CursorEnvio CURSORES_ENVIO[] = {
+    {"docs", "sync_cursor_docs", "", "doc_linhas", "doc_id"},
+    {"consultas", "sync_cursor_consultas", "", "consulta_linhas", "consulta_id"},
+    {"stock_movimentos", "sync_cursor_stockmov", "", nullptr, nullptr},
+    {"caixa", "sync_cursor_caixa", "", nullptr, nullptr},
+    {"caixa_sessao", "sync_cursor_caixasessao", "AND estado = 'fechada'", nullptr, nullptr},
+    {"pedido_anulacoes", "sync_cursor_anulacoes", "", nullptr, nullptr},
+};
+
+// Catalogue rows travel with a fixed list of columns: never stock, costs,
+// deletion marks, the local default printer or the pending flag itself.
+struct ColunasCatalogo {
+    const char *tabela;
+    const char *colunas;
+};
+
+const ColunasCatalogo COLUNAS_CATALOGO[] = {
+    {"artigos", "id, uid, codigo, designacao, preco1, iva, familia, desactivo, seccao_id, flg_venda, flg_compra, "
+                "baixa_stock, stock_minimo, iva_compra, img, iva_codigo, iva_compra_codigo"},
+    {"seccoes", "id, uid, nome, impressora_id, ordem, ativo"},
+    {"impressoras", "id, uid, nome, tipo, destino, ordem, ativo"},
+    {"balancas", "id, uid, nome, tipo, destino, protocolo, modelo, ordem, ativo"},
+    {"familias", "id, uid, nome, cor_hex, img, ativo"},
+    {"utilizadores", "id, uid, nome, email, pin_code, idioma, ativo, usa_pos, gestor_pos, super_user, papel"},
+    {"comentarios", "id, uid, descricao"},
+};
+
+// Binary columns (the digest key_bin) travel as Base64: raw bytes do not
+// survive being read as UTF-8 text.
+QJsonObject db_linhaJson(const QSqlRecord &registo)
+{
+    QJsonObject o;
+    for (int i = 0; i < registo.count(); ++i) {
+        const QVariant v = registo.value(i);
+        o.insert(registo.fieldName(i), v.typeId() == QMetaType::QByteArray
+                                           ? QJsonValue(QString::fromLatin1(v.toByteArray().toBase64()))
+                                           : QJsonValue::fromVariant(v));
+    }
+    return o;
+}
+
+bool db_lerLinhas(QSqlQuery &q, QJsonArray &linhas)
+{
+    if (!q.exec()) {
+        qWarning().noquote() << "DB Query erro:" << q.lastError().text() << "\nSQL:" << q.lastQuery();
+        return false;
+    }
+    while (q.next())
+        linhas.append(db_linhaJson(q.record()));
+    return true;
+}
+
+QJsonArray db_tabelaDesdeId(const QSqlDatabase &db, const QString &tabela, qint64 cursor, int limite,
+                            const QString &condicao)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE id > ? %2 ORDER BY id LIMIT ?").arg(tabela, condicao));
+    q.addBindValue(cursor);
+    q.addBindValue(limite);
+    QJsonArray linhas;
+    if (!db_lerLinhas(q, linhas))
+        return {};
+    return linhas;
+}
+
+// Adds "linhas" to each row. A row whose lines cannot be read ends the batch
+// before it, so it is never sent without them; its id is returned (0 when
+// every row got its lines).
+qint64 db_anexarLinhas(const QSqlDatabase &db, QJsonArray &linhas, const QString &tabelaFilha,
+                       const QString &colunaPai)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY id").arg(tabelaFilha, colunaPai));
+    for (int i = 0; i < linhas.size(); ++i) {
+        QJsonObject linha = linhas.at(i).toObject();
+        const qint64 id = linha.value(QStringLiteral("id")).toInteger();
+        q.bindValue(0, id);
+        QJsonArray filhas;
+        if (!db_lerLinhas(q, filhas)) {
+            while (linhas.size() > i)
+                linhas.removeLast();
+            return id;
+        }
+        linha.insert(QStringLiteral("linhas"), filhas);
+        linhas.replace(i, linha);
+    }
+    return 0;
+}
+
+QJsonArray db_catalogoPendentes(const QSqlDatabase &db, const ColunasCatalogo &c, int limite)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE sync_pendente = 1 ORDER BY id LIMIT ?")
+                  .arg(QLatin1String(c.colunas), QLatin1String(c.tabela)));
+    q.addBindValue(limite);
+    QJsonArray linhas;
+    if (!db_lerLinhas(q, linhas))
+        return {};
+    return linhas;
+}
+
+// The row as it is now, in the form it was sent in; empty when unreadable.
+QJsonObject db_catalogoAtual(const QSqlDatabase &db, const ColunasCatalogo &c, qint64 id)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QLatin1String(c.colunas), QLatin1String(c.tabela)));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return {};
+    return db_linhaJson(q.record());
+}
+}
+
+QJsonObject DatabaseManager::syncRecolherPendentes(int limite, QString *erro)
+{
+    QJsonObject pedido;
+    for (const CursorEnvio &c : CURSORES_ENVIO) {
+        bool ok = false;
+        const qint64 cursor = configStr(QLatin1String(c.chave), QStringLiteral("0")).toLongLong(&ok);
+        QJsonArray linhas = db_tabelaDesdeId(m_db, QLatin1String(c.tabela), ok ? cursor : 0, limite,
+                                             QLatin1String(c.condicao));
+        if (c.tabelaLinhas) {
+            const qint64 semLinhas = db_anexarLinhas(m_db, linhas, QLatin1String(c.tabelaLinhas),
+                                                     QLatin1String(c.colunaPai));
+            if (semLinhas > 0 && erro)
+                *erro = t(QStringLiteral("sync.erro_linhas_ilegiveis"), {{QStringLiteral("id"), semLinhas}});
+        }
+        pedido.insert(QLatin1String(c.tabela), linhas);
+    }
+    for (const ColunasCatalogo &c : COLUNAS_CATALOGO)
+        pedido.insert(QLatin1String(c.tabela), db_catalogoPendentes(m_db, c, limite));
+    return pedido;
+}
+
+void DatabaseManager::syncConfirmarEnvio(const QJsonObject &pedido)
+{
+    for (const CursorEnvio &c : CURSORES_ENVIO) {
+        const QJsonValue valor = pedido.value(QLatin1String(c.tabela));
+        if (!valor.isArray())
+            continue;
+        qint64 maior = 0;
+        const QJsonArray linhas = valor.toArray();
+        for (const QJsonValue &l : linhas)
+            maior = qMax(maior, l.toObject().value(QStringLiteral("id")).toInteger());
+        if (maior > 0)
+            configSet(QLatin1String(c.chave), QString::number(maior));
+    }
+    for (const ColunasCatalogo &c : COLUNAS_CATALOGO) {
+        const QJsonArray linhas = pedido.value(QLatin1String(c.tabela)).toArray();
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("UPDATE %1 SET sync_pendente = 0 WHERE id = ?").arg(QLatin1String(c.tabela)));
+        for (const QJsonValue &valor : linhas) {
+            const QJsonObject enviada = valor.toObject();
+            const qint64 id = enviada.value(QStringLiteral("id")).toInteger();
+            // Edited while the push waited: its newer content still has to go up.
+            if (db_catalogoAtual(m_db, c, id) != enviada)
+                continue;
+            q.bindValue(0, id);
+            q.exec();
+        }
+    }
+}
+
+// ---- Catalogue pull ----
+
+namespace {
+enum class Identidade { PorUid, PorIdCentral };
+
+enum class Fecho {
+    Desativar,            // familias, artigos: a flag, pending rows spared; failure does not stop the pull
+    ApagarComentarios,    // comentarios: delete, pending rows spared; failure does not stop the pull
+    Apagar,               // zonas, ficha_versoes, artigo_componentes: delete
+    ApagarMesas,          // mesas: delete, tables with an open account spared
+    ApagarNaoPendentes,   // seccoes, impressoras, balancas
+    DesativarUtilizadores // utilizadores: pending rows and the opener of an open cash session spared
+};
+
+struct SeccaoPull {
+    const char *chave;
+    const char *colunas; // written in this order, "id" (and "uid") first
+    Identidade identidade;
+    Fecho fecho;
+    const char *campoFecho; // column set by a deactivating close
+    const char *descricao;  // the rest of the skip warning
+};
+
+const SeccaoPull SECCOES_PULL[] = {
+    {"familias", "id,uid,nome,cor_hex,img,ativo", Identidade::PorUid, Fecho::Desativar, "ativo = 0",
+     "já usado localmente por outra família (uid diferente/pendente) — linha central ignorada nesta sincronização."},
+    {"comentarios", "id,uid,descricao", Identidade::PorUid, Fecho::ApagarComentarios, nullptr,
+     "já usado localmente por outro comentário (uid diferente/pendente) — linha central ignorada nesta sincronização."},
+    {"artigos",
+     "id,uid,codigo,designacao,preco1,iva,familia,img,desactivo,baixa_stock,ficha_rendimento,unidades,flg_venda,"
+     "seccao_id,flg_compra,iva_compra,stock_minimo,iva_codigo,iva_compra_codigo",
+     Identidade::PorUid, Fecho::Desativar, "desactivo = 1",
+     "já usado localmente por outro artigo (uid diferente/pendente) — linha central ignorada nesta sincronização."},
+    {"zonas", "id,nome,ordem,ativo,armazem_id", Identidade::PorIdCentral, Fecho::Apagar, nullptr, nullptr},
+    {"mesas", "id,nome,lugares,zona_id,ordem,ativo,multi_conta", Identidade::PorIdCentral, Fecho::ApagarMesas, nullptr,
+     nullptr},
+    {"seccoes", "id,uid,nome,impressora_id,ordem,ativo", Identidade::PorUid, Fecho::ApagarNaoPendentes, nullptr,
+     "já usado localmente por outra secção (uid diferente/pendente) — linha central ignorada nesta sincronização."},
+    {"impressoras", "id,uid,nome,tipo,destino,ordem,ativo", Identidade::PorUid, Fecho::ApagarNaoPendentes, nullptr,
+     "já usado localmente por outra impressora (uid diferente/pendente) — linha central ignorada nesta sincronização."},
+    {"balancas", "id,uid,nome,tipo,destino,protocolo,modelo,ordem,ativo", Identidade::PorUid,
+     Fecho::ApagarNaoPendentes, nullptr,
+     "já usado localmente por outra balança (uid diferente/pendente) — linha central ignorada nesta sincronização."},
+    {"ficha_versoes", "id,artigo_id,data_inicio,rendimento,criado_em,criado_por,nota", Identidade::PorIdCentral,
+     Fecho::Apagar, nullptr, nullptr},
+    {"artigo_componentes", "id,artigo_id,versao_id,ingrediente_id,quantidade", Identidade::PorIdCentral, Fecho::Apagar,
+     nullptr, nullptr},
+    {"utilizadores", "id,uid,nome,email,pin_code,usa_pos,ativo,gestor_pos,super_user,idioma,papel", Identidade::PorUid,
+     Fecho::DesativarUtilizadores, nullptr,
+     "já usado localmente por outro utilizador (uid diferente/pendente) — linha central ignorada nesta sincronização."},
+};
+
+// Keys that describe this terminal's own link, lock, cursors and set-up: the
+// store's shared configuration never overwrites them.
+bool chaveConfigProtegida(const QString &chave)
+{
+    static const QStringList protegidas = {
+        QStringLiteral("sync_servidor_url"), QStringLiteral("sync_api_key"), QStringLiteral("sync_loja_id"),
+        QStringLiteral("sync_bloqueado"), QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("setup_concluido"),
+        QStringLiteral("serie_revisao")};
+    return protegidas.contains(chave) || chave.startsWith(QLatin1String("sync_cursor_"));
+}
+
+QVariant db_valorJson(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? 1 : 0;
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return static_cast<qint64>(d);
+        return d;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// A number read as a 64-bit integer; a numeric string counts.
+// An id sent as a JSON number or as a text of digits; anything else is 0.
+qint64 db_idJson(const QJsonValue &v)
+{
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return v.toInteger(0);
+}
+
+bool db_upsertPorId(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas,
+                    const QJsonObject &linha, QString &erro)
+{
+    QStringList marcas;
+    QStringList atribuicoes;
+    const bool sqlite = db.driverName().contains(QLatin1String("SQLITE"));
+    for (const QString &c : colunas) {
+        marcas << QStringLiteral("?");
+        if (c != QLatin1String("id"))
+            atribuicoes << (sqlite ? QStringLiteral("%1=excluded.%1") : QStringLiteral("%1=VALUES(%1)")).arg(c);
+    }
+    const QString clausula = sqlite ? QStringLiteral("ON CONFLICT(id) DO UPDATE SET ")
+                                    : QStringLiteral("ON DUPLICATE KEY UPDATE ");
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) %4%5")
+                       .arg(tabela, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')), clausula,
+                            atribuicoes.join(QLatin1Char(','))))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    for (const QString &c : colunas)
+        q.addBindValue(db_valorJson(linha.value(c)));
+    if (!q.exec()) {
+        erro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+struct LinhaLocal {
+    bool existe = false;
+    qint64 id = 0;
+    QString uid;
+    bool pendente = false;
+};
+
+LinhaLocal db_linhaLocal(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QVariant &valor)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT id, uid, sync_pendente FROM %1 WHERE %2 = ?").arg(tabela, coluna));
+    q.addBindValue(valor);
+    LinhaLocal r;
+    if (q.exec() && q.next())
+        r = {true, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() == 1};
+    return r;
+}
+
+enum class Destino { Escrever, Poupar, Ignorar };
+
+// Which local row a pulled row lands on. A pending local row is never
+// overwritten: it waits for its own push.
+Destino db_destinoPorUid(const QSqlDatabase &db, const SeccaoPull &s, QJsonObject &linha)
+{
+    const QString tabela = QLatin1String(s.chave);
+    const QString uid = linha.value(QStringLiteral("uid")).toString();
+    if (!uid.isEmpty()) {
+        const LinhaLocal local = db_linhaLocal(db, tabela, QStringLiteral("uid"), uid);
+        if (local.existe && local.id > 0) {
+            linha.insert(QStringLiteral("id"), local.id);
+            return local.pendente ? Destino::Poupar : Destino::Escrever;
+        }
+    }
+    const qint64 id = db_idJson(linha.value(QStringLiteral("id")));
+    const LinhaLocal local = db_linhaLocal(db, tabela, QStringLiteral("id"), id);
+    if (local.existe && (local.pendente || (!local.uid.isEmpty() && local.uid != uid))) {
+        qWarning().noquote() << QStringLiteral("DB: pull de %1 — id %2 %3").arg(tabela).arg(id).arg(
+            QString::fromUtf8(s.descricao));
+        return Destino::Ignorar;
+    }
+    return Destino::Escrever;
+}
+
+// Rows the server no longer sends. Answers false only when the failure must stop the pull.
+bool db_fecharSeccao(const QSqlDatabase &db, const SeccaoPull &s, const QStringList &escritos, bool arrayVazio,
+                     QString &erro)
+{
+    const QString tabela = QLatin1String(s.chave);
+    const QString foraDaLista = escritos.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" AND id NOT IN (%1)").arg(escritos.join(QLatin1Char(',')));
+    QString sql;
+    bool paraPull = true;
+    switch (s.fecho) {
+    case Fecho::Desativar:
+        paraPull = false;
+        if (escritos.isEmpty())
+            return true;
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE sync_pendente = 0%3").arg(tabela, QLatin1String(s.campoFecho),
+                                                                               foraDaLista);
+        break;
+    case Fecho::ApagarComentarios:
+        paraPull = false;
+        if (escritos.isEmpty() && !arrayVazio)
+            return true;
+        sql = QStringLiteral("DELETE FROM comentarios WHERE sync_pendente = 0%1").arg(foraDaLista);
+        break;
+    case Fecho::Apagar:
+        sql = QStringLiteral("DELETE FROM %1 WHERE 1 = 1%2").arg(tabela, foraDaLista);
+        break;
+    case Fecho::ApagarMesas:
+        sql = QStringLiteral("DELETE FROM mesas WHERE id NOT IN (SELECT mesa_id FROM contas_abertas "
+                             "WHERE mesa_id IS NOT NULL)%1")
+                  .arg(foraDaLista);
+        break;
+    case Fecho::ApagarNaoPendentes:
+        sql = QStringLiteral("DELETE FROM %1 WHERE sync_pendente = 0%2").arg(tabela, foraDaLista);
+        break;
+    case Fecho::DesativarUtilizadores:
+        paraPull = false;
+        if (escritos.isEmpty())
+            return true;
+        sql = QStringLiteral("UPDATE utilizadores SET ativo = 0 WHERE sync_pendente = 0%1 AND id NOT IN "
+                             "(SELECT operador_abertura FROM caixa_sessao WHERE estado = 'aberta' "
+                             "AND operador_abertura IS NOT NULL)")
+                  .arg(foraDaLista);
+        break;
+    }
+    QSqlQuery q(db);
+    if (q.exec(sql) || !paraPull)
+        return true;
+    erro = q.lastError().text();
+    return false;
+}
+
+bool db_aplicarSeccao(const QSqlDatabase &db, const SeccaoPull &s, const QJsonArray &linhas, QString &erro)
+{
+    const QStringList colunas = QString::fromLatin1(s.colunas).split(QLatin1Char(','));
+    QStringList escritos;
+    for (const QJsonValue &valor : linhas) {
+        QJsonObject linha = valor.toObject();
+        const Destino destino = s.identidade == Identidade::PorUid ? db_destinoPorUid(db, s, linha)
+                                                                    : Destino::Escrever;
+        if (destino == Destino::Ignorar)
+            continue;
+        if (destino == Destino::Escrever && !db_upsertPorId(db, QLatin1String(s.chave), colunas, linha, erro))
+            return false;
+        escritos << QString::number(db_idJson(linha.value(QStringLiteral("id"))));
+    }
+    return db_fecharSeccao(db, s, escritos, linhas.isEmpty(), erro);
+}
+
+int db_permitido(const QJsonValue &v)
+{
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    if (v.isString())
+        return v.toString().toInt();
+    return v.toInt();
+}
+
+bool db_substituirPermissoes(const QSqlDatabase &db, const QJsonArray &permissoes, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("DELETE FROM papel_permissoes"))) {
+        erro = q.lastError().text();
+        return false;
+    }
+    q.prepare(QStringLiteral("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES (?, ?, ?)"));
+    for (const QJsonValue &valor : permissoes) {
+        const QJsonObject p = valor.toObject();
+        q.bindValue(0, p.value(QStringLiteral("papel")).toString());
+        q.bindValue(1, p.value(QStringLiteral("grupo")).toString());
+        q.bindValue(2, db_permitido(p.value(QStringLiteral("permitido"))));
+        if (!q.exec()) {
+            erro = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A number or a flag keeps its meaning as text ("1"/"0" for flags, as the
+// configuration stores them); null carries no value and is skipped.
+bool textoConfig(const QJsonValue &v, QString &texto)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        texto = v.toString();
+        return true;
+    case QJsonValue::Bool:
+        texto = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return true;
+    case QJsonValue::Double:
+        texto = QString::number(v.toDouble(), 'g', 17);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString seccaoInvalida(const QString &chave)
+{
+    return t(QStringLiteral("sync.erro_resposta_inesperada")) + QStringLiteral(" (") + chave + QLatin1Char(')');
+}
+}
+
+bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &resposta, QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    for (const SeccaoPull &s : SECCOES_PULL) {
+        const QString chave = QLatin1String(s.chave);
+        if (!resposta.contains(chave))
+            continue;
+        // Only an explicit array may empty a table; anything else is a broken reply.
+        if (!resposta.value(chave).isArray()) {
+            erro = seccaoInvalida(chave);
+            return false;
+        }
+        if (!db_aplicarSeccao(m_db, s, resposta.value(chave).toArray(), erro))
+            return false;
+    }
+    if (resposta.contains(QStringLiteral("papel_permissoes"))) {
+        if (!resposta.value(QStringLiteral("papel_permissoes")).isArray()) {
+            erro = seccaoInvalida(QStringLiteral("papel_permissoes"));
+            return false;
+        }
+        if (!db_substituirPermissoes(m_db, resposta.value(QStringLiteral("papel_permissoes")).toArray(), erro))
+            return false;
+    }
+    if (resposta.contains(QStringLiteral("config"))) {
+        if (!resposta.value(QStringLiteral("config")).isArray()) {
+            erro = seccaoInvalida(QStringLiteral("config"));
+            return false;
+        }
+        // With sales recorded the fiscal module is frozen on this terminal.
+        const bool moduloFixo = existemVendasLocais();
+        const QJsonArray pares = resposta.value(QStringLiteral("config")).toArray();
+        for (const QJsonValue &valor : pares) {
+            const QJsonObject par = valor.toObject();
+            const QString chave = par.value(QStringLiteral("chave")).toString();
+            QString texto;
+            if (chave.isEmpty() || chaveConfigProtegida(chave)
+                || (moduloFixo && chave == QLatin1String("fiscal_modulo"))
+                || !textoConfig(par.value(QStringLiteral("valor")), texto))
+                continue;
+            configSet(chave, texto);
+        }
+    }
+    if (!tx.commit(erro))
+        return false;
+    AppFiscal::init(this);
+    return true;
+}
+
+// ---- Image names of items and families ----
+
+QStringList DatabaseManager::imagensReferenciadas()
+{
+    QSqlQuery q(m_db);
+    QStringList nomes;
+    if (!executar(q, QStringLiteral("SELECT img FROM artigos WHERE img IS NOT NULL AND img <> '' "
+                                    "UNION SELECT img FROM familias WHERE img IS NOT NULL AND img <> ''")))
+        return nomes;
+    while (q.next()) {
+        const QString nome = q.value(0).toString().trimmed();
+        if (!nome.isEmpty())
+            nomes << nome;
+    }
+    return nomes;
+}
+
+namespace {
+QList<QPair<int, QString>> imagensLocaisPendentes(DatabaseManager *dm, const QSqlDatabase &db, const char *tabela)
+{
+    QSqlQuery q(db);
+    QList<QPair<int, QString>> r;
+    if (!dm->executar(q, QStringLiteral("SELECT id, img FROM %1 WHERE img LIKE 'local\\_%' ESCAPE '\\'")
+                             .arg(QLatin1String(tabela))))
+        return r;
+    while (q.next())
+        r.append({q.value(0).toInt(), q.value(1).toString()});
+    return r;
+}
+
+bool atualizarImagem(const QSqlDatabase &db, const char *tabela, int id, const QString &nome)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE %1 SET img = ?, sync_pendente = 1 WHERE id = ?").arg(QLatin1String(tabela)));
+    q.addBindValue(nome);
+    q.addBindValue(id);
+    return q.exec();
+}
+}
+
+QList<QPair<int, QString>> DatabaseManager::artigosComImagemLocalPendente()
+{
+    return imagensLocaisPendentes(this, m_db, "artigos");
+}
+
+QList<QPair<int, QString>> DatabaseManager::familiasComImagemLocalPendente()
+{
+    return imagensLocaisPendentes(this, m_db, "familias");
+}
+
+bool DatabaseManager::atualizarImagemArtigo(int id, const QString &nome)
+{
+    return atualizarImagem(m_db, "artigos", id, nome);
+}
+
+bool DatabaseManager::atualizarImagemFamilia(int id, const QString &nome)
+{
+    return atualizarImagem(m_db, "familias", id, nome);
+}
+
+// ==== Data maintenance: status views, history restore, backups and wipes ====
+
+
+
+// ---- Status views ----
+
+QList<DocSyncGestao> DatabaseManager::gestaoDocumentosSync(int limite)
+{
+    bool ok = false;
+    const qlonglong lido = configStr(QStringLiteral("sync_cursor_docs"), QStringLiteral("0")).toLongLong(&ok);
+    const qlonglong cursor = ok ? lido : 0;
+    QList<DocSyncGestao> lista;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero, d_doc, h_doc, tot_valor FROM docs "
+                             "ORDER BY id DESC LIMIT ?"));
+    q.addBindValue(limite);
+    if (!q.exec())
+        return lista;
+    while (q.next()) {
+        DocSyncGestao d;
+        d.id = q.value(0).toInt();
+        d.doc_type = q.value(1).toString();
+        d.doc_serie = q.value(2).toString();
+        d.numero = q.value(3).toInt();
+        d.d_doc = q.value(4).toString();
+        d.h_doc = q.value(5).toString();
+        d.tot_valor = q.value(6).toDouble();
+        d.enviado = cursor >= q.value(0).toLongLong();
+        lista << d;
+    }
+    return lista;
+}
+
+QList<SyncTabelaInfo> DatabaseManager::syncResumoTabelas()
+{
+    struct TabelaResumo {
+        const char *tabela;
+        const char *rotulo;
+    };
+    static const TabelaResumo mapa[] = {
+        {"artigos", "sync.tabela_artigos"},
+        {"familias", "sync.tabela_familias"},
+        {"zonas", "sync.tabela_zonas"},
+        {"mesas", "sync.tabela_mesas"},
+        {"utilizadores", "sync.tabela_operadores"},
+        {"ficha_versoes", "sync.tabela_fichas_tecnicas"},
+        {"artigo_componentes", "sync.tabela_componentes"},
+        {"docs", "sync.tabela_documentos"},
+        {"consultas", "sync.tabela_consultas"},
+        {"stock_movimentos", "sync.tabela_stock_movimentos"},
+        {"caixa", "sync.tabela_caixa"},
+        {"seccoes", "sync.tabela_seccoes"},
+        {"impressoras", "sync.tabela_impressoras"},
+        {"balancas", "sync.tabela_balancas"},
+        {"pedido_anulacoes", "sync.tabela_anulacoes"},
+    };
+    QList<SyncTabelaInfo> lista;
+    for (const TabelaResumo &m : mapa) {
+        SyncTabelaInfo info;
+        info.nome = t(QLatin1String(m.rotulo));
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(m.tabela))) && q.next())
+            info.total = q.value(0).toInt();
+        lista << info;
+    }
+    return lista;
+}
+
+QVariantList DatabaseManager::syncResumoTabelasQml()
+{
+    QVariantList lista;
+    for (const SyncTabelaInfo &info : syncResumoTabelas())
+        lista << QVariantMap{{QStringLiteral("nome"), info.nome}, {QStringLiteral("total"), info.total}};
+    return lista;
+}
+
+// ---- History restore ----
+
+namespace {
+// Columns restored per table, in the order of their insert statements.
+QList<QString> colunas(const char *lista)
+{
+    return QString::fromLatin1(lista).split(QLatin1Char(','));
+}
+
+const QList<QString> COLUNAS_DOCS = colunas(
+    "tipo_doc,posto,numero,emitido,d_doc,h_doc,d_venc,d_sys,num_operador,num_cf,nome_cf,contribuinte,"
+    "num_form_pag,des_form_pag,nr_parcelas,n_dec,tot_material,tot_desconto,tot_liquido,tot_iva,tot_valor,"
+    "suj_taxa1,suj_valor1,suj_iva1,suj_taxa2,suj_valor2,suj_iva2,suj_taxa3,suj_valor3,suj_iva3,"
+    "suj_taxa4,suj_valor4,suj_iva4,recebido,pago,pendente,key_bin,key_chrs,key_version,nr_cert,"
+    "doc_serie,doc_type,atcud,obs,anulado,n_reimp,motivo_reimp,uid");
+const QList<QString> COLUNAS_DOC_LINHAS = colunas(
+    "tipo_doc,posto,numero,linha_f,codigo,designacao,unidade,quantidade,com_iva,preco_unit,iva,valor,opr,"
+    "custo_unit");
+const QList<QString> COLUNAS_CONSULTAS = colunas(
+    "tipo_doc,doc_type,doc_serie,numero,posto,d_doc,h_doc,d_sys,mesa_id,mesa_nome,num_operador,tot_liquido,"
+    "tot_iva,tot_valor,key_bin,key_chrs,key_version,nr_cert,atcud,anulado,consolidada,doc_id_final,uid");
+const QList<QString> COLUNAS_CONSULTA_LINHAS = colunas(
+    "linha_f,codigo,designacao,unidade,quantidade,preco_unit,iva,valor");
+const QList<QString> COLUNAS_CAIXA_SESSAO = colunas(
+    "posto,estado,data_abertura,operador_abertura,saldo_inicial,data_fecho,operador_fecho,saldo_esperado,"
+    "saldo_contado,diferenca,uid");
+const QList<QString> COLUNAS_CAIXA = colunas(
+    "xid,lid,posto,d,cont,mp,h,tm,tipo,doc_mov,tipo_doc,numero,operador,descricao,valor,des_info,uid");
+
+// A JSON value as the column receives it. Whole numbers go in as integers so
+// that a text column never stores "5.0" for 5; the signature key comes as
+// base64 text and is stored as its bytes.
+QVariant db_valorRestauro(const QString &coluna, const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool() ? 1 : 0;
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 9.0e15)
+            return static_cast<qlonglong>(d);
+        return d;
+    }
+    case QJsonValue::String:
+        if (coluna == QLatin1String("key_bin"))
+            return QByteArray::fromBase64(v.toString().toLatin1());
+        return v.toString();
+    default:
+        return QVariant();
+    }
+}
+
+QJsonArray db_seccao(const QJsonObject &resposta, const char *chave)
+{
+    const QJsonValue v = resposta.value(QLatin1String(chave));
+    return v.isArray() ? v.toArray() : QJsonArray();
+}
+
+long long db_idLocalPorUid(QSqlDatabase &db, const QString &tabela, const QString &uid)
+{
+    if (uid.isEmpty())
+        return -1;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT id FROM %1 WHERE uid = ?").arg(tabela));
+    q.addBindValue(uid);
+    return (q.exec() && q.next()) ? q.value(0).toLongLong() : -1;
+}
+
+long long db_inserirRestauro(QSqlDatabase &db, const QString &tabela, const QList<QString> &colunas,
+                             const QJsonObject &elemento, const QString &colunaLigacao, long long ligacao,
+                             QString &erro)
+{
+    QStringList nomes = colunas;
+    if (!colunaLigacao.isEmpty())
+        nomes << colunaLigacao;
+    const QStringList marcas(nomes.size(), QStringLiteral("?"));
+    QSqlQuery q(db);
+    if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))))) {
+        erro = q.lastError().text();
+        return -1;
+    }
+    for (const QString &coluna : colunas)
+        q.addBindValue(db_valorRestauro(coluna, elemento.value(coluna)));
+    if (!colunaLigacao.isEmpty())
+        q.addBindValue(static_cast<qlonglong>(ligacao));
+    if (!q.exec()) {
+        erro = q.lastError().text() + QStringLiteral(" — tabela: ") + tabela;
+        return -1;
+    }
+    return q.lastInsertId().toLongLong();
+}
+
+bool db_inserirLinhas(QSqlDatabase &db, const QJsonObject &cabeca, const QString &tabela,
+                      const QList<QString> &colunas, const QString &colunaLigacao, long long idCabeca,
+                      QString &erro)
+{
+    for (const QJsonValue &linha : cabeca.value(QLatin1String("linhas")).toArray()) {
+        if (db_inserirRestauro(db, tabela, colunas, linha.toObject(), colunaLigacao, idCabeca, erro) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, QString &erro)
+{
+    const QString tabela = QStringLiteral("docs");
+    for (const QJsonValue &v : docs) {
+        const QJsonObject doc = v.toObject();
+        const qint64 idEnviado = db_idJson(doc.value(QLatin1String("id")));
+        long long local = db_idLocalPorUid(db, tabela, doc.value(QLatin1String("uid")).toString());
+        if (local < 0) {
+            local = db_inserirRestauro(db, tabela, COLUNAS_DOCS, doc, QString(), 0, erro);
+            if (local < 0
+                || !db_inserirLinhas(db, doc, QStringLiteral("doc_linhas"), COLUNAS_DOC_LINHAS,
+                                     QStringLiteral("doc_id"), local, erro))
+                return false;
+        }
+        mapaDocs.insert(idEnviado, local);
+    }
+    return true;
+}
+
+bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const QHash<qint64, qint64> &mapaDocs,
+                           QString &erro)
+{
+    const QString tabela = QStringLiteral("consultas");
+    for (const QJsonValue &v : consultas) {
+        QJsonObject consulta = v.toObject();
+        if (db_idLocalPorUid(db, tabela, consulta.value(QLatin1String("uid")).toString()) >= 0)
+            continue;
+        const qint64 final = db_idJson(consulta.value(QLatin1String("doc_id_final")));
+        consulta.insert(QStringLiteral("doc_id_final"),
+                        mapaDocs.contains(final) ? QJsonValue(mapaDocs.value(final)) : QJsonValue());
+        const long long local = db_inserirRestauro(db, tabela, COLUNAS_CONSULTAS, consulta, QString(), 0, erro);
+        if (local < 0
+            || !db_inserirLinhas(db, consulta, QStringLiteral("consulta_linhas"), COLUNAS_CONSULTA_LINHAS,
+                                 QStringLiteral("consulta_id"), local, erro))
+            return false;
+    }
+    return true;
+}
+
+bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint64, qint64> &mapaSessoes,
+                         QString &erro)
+{
+    const QString tabela = QStringLiteral("caixa_sessao");
+    for (const QJsonValue &v : sessoes) {
+        const QJsonObject sessao = v.toObject();
+        const qint64 idTerminal = db_idJson(sessao.value(QLatin1String("sessao_local_id")));
+        long long local = db_idLocalPorUid(db, tabela, sessao.value(QLatin1String("uid")).toString());
+        if (local < 0) {
+            local = db_inserirRestauro(db, tabela, COLUNAS_CAIXA_SESSAO, sessao, QString(), 0, erro);
+            if (local < 0)
+                return false;
+        }
+        if (idTerminal > 0)
+            mapaSessoes.insert(idTerminal, local);
+    }
+    return true;
+}
+
+bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
+                            const QHash<qint64, qint64> &mapaSessoes, QString &erro)
+{
+    const QString tabela = QStringLiteral("caixa");
+    for (const QJsonValue &v : movimentos) {
+        const QJsonObject movimento = v.toObject();
+        if (db_idLocalPorUid(db, tabela, movimento.value(QLatin1String("uid")).toString()) >= 0)
+            continue;
+        const qint64 sessao = mapaSessoes.value(db_idJson(movimento.value(QLatin1String("sessao_id"))), 0);
+        if (db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Raised inside the restore's own transaction: the restored rows must never
+// be sent back to the server, and a restore that fails leaves them untouched.
+bool db_subirCursoresRestauro(DatabaseManager &bd, QSqlDatabase &db, QString &erro)
+{
+    static const std::pair<const char *, const char *> cursores[] = {
+        {"docs", "sync_cursor_docs"},
+        {"consultas", "sync_cursor_consultas"},
+        {"caixa_sessao", "sync_cursor_caixasessao"},
+        {"caixa", "sync_cursor_caixa"},
+    };
+    for (const auto &[tabela, chave] : cursores) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM %1").arg(QLatin1String(tabela))) || !q.next()) {
+            erro = q.lastError().text() + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
+            return false;
+        }
+        const qlonglong maximo = q.value(0).toLongLong();
+        bool ok = false;
+        const qlonglong guardado = bd.configStr(QLatin1String(chave), QStringLiteral("0")).toLongLong(&ok);
+        if (maximo > (ok ? guardado : 0) && !bd.configSet(QLatin1String(chave), QString::number(maximo))) {
+            erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(QLatin1String(chave));
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool DatabaseManager::syncAplicarHistorico(const QJsonObject &resposta, QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    QHash<qint64, qint64> mapaDocs;
+    QHash<qint64, qint64> mapaSessoes;
+    if (!db_restaurarDocs(m_db, db_seccao(resposta, "docs"), mapaDocs, erro)
+        || !db_restaurarConsultas(m_db, db_seccao(resposta, "consultas"), mapaDocs, erro)
+        || !db_restaurarSessoes(m_db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, erro)
+        || !db_restaurarMovimentos(m_db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro)
+        || !db_subirCursoresRestauro(*this, m_db, erro))
+        return false; // the guard rolls back
+    return tx.commit(erro);
+}
+
+// ---- Backups and restore ----
+
+namespace {
+QString db_carimbo()
+{
+    return Relogio::agora().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+QString db_falhaCopia(const QString &de, const QString &para, const QString &motivo)
+{
+    const QString texto = QStringLiteral("Falha ao copiar %1 para %2").arg(de, para);
+    return motivo.isEmpty() ? texto : texto + QStringLiteral(": ") + motivo;
+}
+
+// A connection of its own on another database file, removed when it goes.
+class LigacaoAuxiliar
+{
+public:
+    explicit LigacaoAuxiliar(const QString &caminho)
+        : m_nome(QStringLiteral("auxiliar_") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
+        m_db.setDatabaseName(caminho);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!m_db.open())
+            m_erro = m_db.lastError().text();
+    }
+    ~LigacaoAuxiliar()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_nome);
+    }
+    LigacaoAuxiliar(const LigacaoAuxiliar &) = delete;
+    LigacaoAuxiliar &operator=(const LigacaoAuxiliar &) = delete;
+
+    bool aberta() const { return m_erro.isEmpty(); }
+    QString erro() const { return m_erro; }
+    QSqlDatabase &db() { return m_db; }
+
+private:
+    QString m_nome;
+    QSqlDatabase m_db;
+    QString m_erro;
+};
+
+// The file passes SQLite's full integrity check; `motivo` says why not.
+bool db_integro(QSqlDatabase &db, QString &motivo)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
+        motivo = q.lastError().text();
+        return false;
+    }
+    const QString primeira = q.value(0).toString();
+    if (primeira == QLatin1String("ok") && !q.next())
+        return true;
+    motivo = QStringLiteral("integrity_check: ") + primeira;
+    return false;
+}
+
+bool db_ficheiroIntegro(const QString &caminho, QString &motivo)
+{
+    LigacaoAuxiliar copia(caminho);
+    if (!copia.aberta()) {
+        motivo = copia.erro();
+        return false;
+    }
+    return db_integro(copia.db(), motivo);
+}
+
+// A consistent copy of the database open on `origem`, made by SQLite itself
+// (committed rows only, the write-ahead log included), owner-only from the
+// start and checked whole before it counts. Never overwrites a file: an
+// existing target fails with an empty `motivo`.
+bool db_copiaVerificada(QSqlDatabase &origem, const QString &destino, QString &motivo)
+{
+    motivo.clear();
+    {
+        QFile alvo(destino);
+        if (!alvo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!alvo.exists())
+                motivo = alvo.errorString();
+            return false;
+        }
+    }
+    restringirPermissoes(destino);
+    QSqlQuery q(origem);
+    q.prepare(QStringLiteral("VACUUM INTO ?"));
+    q.addBindValue(destino);
+    if (!q.exec())
+        motivo = q.lastError().text();
+    q.finish();
+    if (motivo.isEmpty() && db_ficheiroIntegro(destino, motivo))
+        return true;
+    QFile::remove(destino);
+    return false;
+}
+
+// Tables without which a file is not a store of this program.
+const char *const TABELAS_ESSENCIAIS[] = {
+    "config", "schema_migrations", "tipos_docs", "docs", "doc_linhas", "doc_pagamentos", "consultas",
+    "consulta_linhas", "caixa_sessao", "caixa", "artigos", "familias", "utilizadores",
+};
+
+// A file chosen for a restore must be a sound store of this program and
+// nothing more: a trigger or a view would run its own SQL inside every later
+// write or read, and our schema defines none.
+bool db_backupValido(QSqlDatabase &db, QString &motivo)
+{
+    if (!db_ficheiroLegivel(db, motivo) || !db_integro(db, motivo))
+        return false;
+    QSet<QString> tabelas;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
+        motivo = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        const QString tipo = q.value(0).toString();
+        if (tipo == QLatin1String("trigger") || tipo == QLatin1String("view")) {
+            motivo = QStringLiteral("contém %1 %2, que esta aplicação não define").arg(tipo, q.value(1).toString());
+            return false;
+        }
+        if (tipo == QLatin1String("table"))
+            tabelas.insert(q.value(1).toString());
+    }
+    for (const char *tabela : TABELAS_ESSENCIAIS) {
+        if (!tabelas.contains(QLatin1String(tabela))) {
+            motivo = QStringLiteral("falta a tabela %1").arg(QLatin1String(tabela));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts `novo` in the place of the closed database file in one rename, so the
+// path always names a whole file. The companions of the file that goes would
+// otherwise be read as part of the new one.
+bool db_trocarFicheiro(const QString &novo, const QString &caminho, QString &motivo)
+{
+    QFile::remove(caminho + QStringLiteral("-wal"));
+    QFile::remove(caminho + QStringLiteral("-shm"));
+    if (std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(caminho).constData()) == 0)
+        return true;
+    motivo = qt_error_string(errno);
+    QFile::remove(novo);
+    return false;
+}
+
+// A checked copy of the file `origem` beside the database file, to be renamed
+// over it.
+bool db_copiaAoLado(const QString &origem, const QString &caminho, QString &temporario, QString &motivo)
+{
+    temporario = caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    LigacaoAuxiliar fonte(origem);
+    if (!fonte.aberta()) {
+        motivo = fonte.erro();
+        return false;
+    }
+    return db_copiaVerificada(fonte.db(), temporario, motivo);
+}
+} // namespace
+
+bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro)
+{
+    if (m_caminhoFicheiro.isEmpty()) {
+        erro = t(QStringLiteral("erro.backup_sem_caminho"));
+        return false;
+    }
+    caminhoBackup = m_caminhoFicheiro + QStringLiteral(".bak_") + db_carimbo();
+    QString motivo;
+    if (db_copiaVerificada(m_db, caminhoBackup, motivo))
+        return true;
+    erro = db_falhaCopia(m_caminhoFicheiro, caminhoBackup, motivo);
+    return false;
+}
+
+bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro)
+{
+    if (m_caminhoFicheiro.isEmpty()) {
+        erro = t(QStringLiteral("erro.backup_sem_caminho"));
+        return false;
+    }
+    static const QRegularExpression foraDoNome(QStringLiteral("[^A-Za-z0-9 _-]"));
+    QString limpo = nome.trimmed().remove(foraDoNome).replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (limpo.isEmpty())
+        limpo = QStringLiteral("backup");
+    const QString carimbo = db_carimbo();
+    const QString pasta = QFileInfo(m_caminhoFicheiro).absolutePath() + QStringLiteral("/backups");
+    if (!QDir().mkpath(pasta)) {
+        erro = t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
+        return false;
+    }
+    caminhoBackup = pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + carimbo + QStringLiteral(".sqlite");
+    QString motivo;
+    if (db_copiaVerificada(m_db, caminhoBackup, motivo))
+        return true;
+    erro = db_falhaCopia(m_caminhoFicheiro, caminhoBackup, motivo);
+    return false;
+}
+
+bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
+{
+    const QString caminho = m_caminhoFicheiro;
+    if (caminho.isEmpty()) {
+        erro = t(QStringLiteral("erro.reposicao_sem_caminho"));
+        return false;
+    }
+    if (!QFileInfo(caminhoBackup).isFile()) {
+        erro = t(QStringLiteral("erro.backup_nao_encontrado"), {{QStringLiteral("caminho"), caminhoBackup}});
+        return false;
+    }
+    QString motivo;
+    {
+        LigacaoAuxiliar escolhido(caminhoBackup);
+        if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)) {
+            erro = t(QStringLiteral("erro.backup_invalido"),
+                     {{QStringLiteral("caminho"), caminhoBackup},
+                      {QStringLiteral("motivo"), escolhido.aberta() ? motivo : escolhido.erro()}});
+            return false;
+        }
+    }
+    QString temporario;
+    if (!db_copiaAoLado(caminhoBackup, caminho, temporario, motivo)) {
+        erro = db_falhaCopia(caminhoBackup, caminho, motivo);
+        return false;
+    }
+    // The database in use is kept as a checked copy before it is given up.
+    QString anterior;
+    if (!fazerBackupAntesDeTrocarLoja(anterior, erro)) {
+        QFile::remove(temporario);
+        return false;
+    }
+    desligar();
+    if (!db_trocarFicheiro(temporario, caminho, motivo)) {
+        erro = db_falhaCopia(caminhoBackup, caminho, motivo);
+        conectarSqlite(caminho);
+        return false;
+    }
+    if (!religarFicheiroReposto(caminho)) {
+        // Never leave the terminal without its store: the previous database
+        // comes back from the copy just made.
+        fecharLigacaoAtual();
+        const bool reposto = db_copiaAoLado(anterior, caminho, temporario, motivo)
+                             && db_trocarFicheiro(temporario, caminho, motivo) && conectarSqlite(caminho);
+        erro = t(reposto ? QStringLiteral("erro.backup_religar_reposto") : QStringLiteral("erro.backup_religar_falhou"));
+        return false;
+    }
+    configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
+    configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"));
+    return true;
+}
+
+QVariantMap DatabaseManager::fazerBackupManualQml(const QString &nome)
+{
+    QString caminho;
+    QString erro;
+    const bool ok = fazerBackupManual(nome, caminho, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("caminho"), caminho}, {QStringLiteral("erro"), erro}};
+}
+
+QVariantList DatabaseManager::listarBackupsQml()
+{
+    QVariantList lista;
+    if (m_caminhoFicheiro.isEmpty())
+        return lista;
+    const QDir pasta(QFileInfo(m_caminhoFicheiro).absolutePath() + QStringLiteral("/backups"));
+    const QFileInfoList ficheiros = pasta.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Time);
+    for (const QFileInfo &f : ficheiros) {
+        lista << QVariantMap{{QStringLiteral("nome"), f.fileName()},
+                             {QStringLiteral("caminho"), f.absoluteFilePath()},
+                             {QStringLiteral("dataHora"), f.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"))}};
+    }
+    return lista;
+}
+
+QVariantMap DatabaseManager::reporBackupQml(const QString &caminhoBackup)
+{
+    QString erro;
+    const bool ok = reporBackup(caminhoBackup, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+}
+
+// ---- Local data wipes and unlocking ----
+
+namespace {
+// Everything that belongs to a store, children before their heads.
+const char *const TABELAS_DA_LOJA[] = {
+    "doc_linhas", "doc_consultas", "docs", "consulta_linhas", "consultas", "stock_movimentos",
+    "stock_armazem", "caixa", "caixa_sessao", "pedido_anulacoes", "mesa_comandas_enviadas", "contas_abertas",
+    "artigo_componentes", "ficha_versoes", "artigos", "familias", "mesas", "zonas", "utilizadores", "seccoes",
+    "impressoras", "armazens", "series_at", "tipos_docs",
+};
+
+const char *const TABELAS_DE_MOVIMENTOS[] = {
+    "doc_linhas", "doc_consultas", "docs", "consulta_linhas", "consultas", "stock_movimentos", "caixa",
+    "caixa_sessao", "pedido_anulacoes",
+};
+
+const QString CURSORES_SYNC = QStringLiteral(
+    "'sync_cursor_docs','sync_cursor_consultas','sync_cursor_stockmov','sync_cursor_caixa',"
+    "'sync_cursor_caixasessao','sync_cursor_anulacoes'");
+
+bool db_executarParte(QSqlDatabase &db, const QString &sql, const QString &parte, QString &erro)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    erro = q.lastError().text() + QStringLiteral(" (") + parte + QLatin1Char(')');
+    return false;
+}
+
+// Empties the tables in order; the payments of the documents that went go
+// with them, so no payment is left pointing at nothing.
+template<size_t N>
+bool db_esvaziar(QSqlDatabase &db, const char *const (&tabelas)[N], QString &erro)
+{
+    for (const char *tabela : tabelas) {
+        const QString nome = QLatin1String(tabela);
+        if (!db_executarParte(db, QStringLiteral("DELETE FROM %1").arg(nome), nome, erro))
+            return false;
+    }
+    return db_executarParte(db, QStringLiteral("DELETE FROM doc_pagamentos WHERE doc_id NOT IN (SELECT id FROM docs)"),
+                            QStringLiteral("doc_pagamentos"), erro);
+}
+
+// What a new store is seeded with and the sale writer needs before the next
+// pull: the seven document types with their limits and the main warehouse.
+bool db_semearBaseDaLoja(QSqlDatabase &db, QString &erro)
+{
+    return db_executarParte(db,
+                            QStringLiteral("INSERT INTO tipos_docs (numero, limite_maxim) VALUES (1, 100.00), "
+                                           "(2, 0.00), (3, 0.00), (4, 0.00), (5, 0.00), (6, 0.00), (10, 0.00)"),
+                            QStringLiteral("tipos_docs"), erro)
+           && db_executarParte(db,
+                               QStringLiteral("INSERT INTO armazens (codigo, nome, morada, localidade, principal, "
+                                              "ativo, ordem) VALUES ('ARM01', 'Armazém Principal', '', '', 1, 1, 1)"),
+                               QStringLiteral("armazens"), erro);
+}
+
+// The automatic backup, then the wipe: the adapters' common steps.
+QVariantMap db_backupELimpar(DatabaseManager &bd, bool (DatabaseManager::*limpar)(QString &))
+{
+    QVariantMap r{{QStringLiteral("ok"), false}};
+    QString caminho;
+    QString erro;
+    if (!bd.fazerBackupAntesDeTrocarLoja(caminho, erro)) {
+        r.insert(QStringLiteral("erro"), erro);
+        return r;
+    }
+    r.insert(QStringLiteral("caminhoBackup"), caminho);
+    if (!(bd.*limpar)(erro)) {
+        r.insert(QStringLiteral("erro"), erro);
+        return r;
+    }
+    r.insert(QStringLiteral("ok"), true);
+    return r;
+}
+
+QVariantMap db_recusaSuperUser()
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("erro"), QStringLiteral("super_user")}};
+}
+} // namespace
+
+bool DatabaseManager::limparTudoParaTrocaDeLoja(QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    if (!db_esvaziar(m_db, TABELAS_DA_LOJA, erro) || !db_semearBaseDaLoja(m_db, erro)
+        || !db_executarParte(m_db,
+                             QStringLiteral("DELETE FROM config WHERE chave LIKE 'loja_%' OR chave IN (%1)")
+                                 .arg(CURSORES_SYNC),
+                             QStringLiteral("config"), erro))
+        return false; // the guard rolls back
+    return tx.commit(erro);
+}
+
+bool DatabaseManager::limparMovimentosLocais(QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    if (!db_esvaziar(m_db, TABELAS_DE_MOVIMENTOS, erro)
+        || !db_executarParte(m_db, QStringLiteral("DELETE FROM config WHERE chave IN (%1)").arg(CURSORES_SYNC),
+                             QStringLiteral("cursores de sync"), erro))
+        return false; // the guard rolls back
+    return tx.commit(erro);
+}
+
+// Sales history goes with this wipe: only a super user, and only once a
+// checked copy of it stands.
+QVariantMap DatabaseManager::limparMovimentosLocaisQml(int operadorId)
+{
+    if (!operadorEhSuperUser(operadorId))
+        return db_recusaSuperUser();
+    QVariantMap r = db_backupELimpar(*this, &DatabaseManager::limparMovimentosLocais);
+    if (r.value(QStringLiteral("ok")).toBool())
+        r.insert(QStringLiteral("erro"), QString());
+    return r;
+}
+
+QVariantMap DatabaseManager::limparParaRestaurarHistoricoQml()
+{
+    return db_backupELimpar(*this, &DatabaseManager::limparTudoParaTrocaDeLoja);
+}
+
+QVariantMap DatabaseManager::desbloquearSincronismoQml(int operadorId)
+{
+    if (!operadorEhSuperUser(operadorId))
+        return db_recusaSuperUser();
+    configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("0"));
+    configSet(QStringLiteral("sync_bloqueado_motivo"), QString());
+    return {{QStringLiteral("ok"), true}};
+}
+
+QVariantMap DatabaseManager::desbloquearComResetQml(int operadorId)
+{
+    if (!operadorEhSuperUser(operadorId))
+        return db_recusaSuperUser();
+    QVariantMap r = db_backupELimpar(*this, &DatabaseManager::limparTudoParaTrocaDeLoja);
+    if (r.value(QStringLiteral("ok")).toBool()) {
+        configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("0"));
+        configSet(QStringLiteral("sync_bloqueado_motivo"), QString());
+        configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("0"));
+    }
+    return r;
 }

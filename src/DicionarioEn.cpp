@@ -518,6 +518,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_sucesso", "✓ Series registered with the AT. Validation Code: :codigo"},
     {"fis.at_ws_erro_sem_openssl", "This feature requires OpenSSL — not available in this build."},
     {"fis.serie_at_desativada_erro", "The :doc_type series \":serie\" is deactivated and cannot issue documents. Activate it in Settings > Utilities > AT Series."},
+    {"fis.relogio_atrasado", "The clock date (:data) is earlier than the date of the last stored document (:ultima). Set the terminal's clock before issuing documents; nothing was saved."},
 
     // sync
     {"sync.erro_timeout_servidor", "Timed out contacting the server (:url)."},
@@ -525,6 +526,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Unexpected response from the server."},
     {"sync.erro_sem_bd_local", "No connection to the local database."},
     {"sync.erro_servidor_rejeitou", "The server rejected the submitted data."},
+    {"sync.erro_pedido_em_curso", "A request to the server is already in progress; try again when it ends."},
+    {"sync.erro_linhas_ilegiveis", "Could not read the lines of document :id; it was not sent."},
     {"sync.erro_imagens_nao_descarregadas", ":n image(s) not downloaded: :lista"},
     {"sync.erro_ficheiro_abrir", "Could not open the chosen file."},
     {"sync.erro_timeout_imagem", "Timed out sending the image."},
@@ -554,12 +557,21 @@ const Dicionarios::Par pares[] = {
     {"erro.nome_obrigatorio", "Name is required."},
     {"erro.pin_numerico", "PIN must be numeric."},
     {"erro.pin_em_uso", "This PIN is already in use."},
+    {"erro.pin_obrigatorio", "PIN is required."},
+    {"erro.pin_tamanho", "The PIN must have between 4 and 10 digits."},
+    {"erro.ultimo_gestor", "This is the last active user who can manage users: it cannot be deleted, deactivated or lose that permission."},
     {"erro.email_invalido", "Invalid email."},
     {"erro.operador_caixa_aberta", "This operator has an open till session — cannot be deleted right now."},
     {"erro.conta_vazia", "The bill is empty."},
     {"erro.forma_pagamento_falta", "Enter at least one payment method."},
     {"erro.caixa_fechada_venda", "The till is closed. Open the till before registering sales."},
     {"erro.soma_pagamentos", "The payment total (:pago) does not match the bill total (:total)."},
+    {"erro.conta_ja_fechada", "This bill has already been paid or closed on another terminal. The sale was not recorded."},
+    {"erro.consulta_ja_consolidada", "The provisional bill :ref is no longer open. The sale was not recorded."},
+    {"erro.linha_invalida", "The line \":designacao\" has an invalid quantity or price: the quantity must be above zero and the price cannot be negative."},
+    {"erro.nif_cliente_invalido", "The customer's tax number (:nif) may only contain digits, at most 20."},
+    {"erro.nif_cliente_invalido_pt", "The customer's tax number (:nif) is not valid: it must have 9 digits and the right check digit."},
+    {"erro.base_dados_movida", "The database file is no longer at :caminho (it was deleted, moved or replaced). The document was not saved: close the program and check the data folder."},
     {"erro.artigo_nao_encontrado", "item not found"},
     {"erro.documento_invalido", "Invalid document."},
     {"erro.documento_nao_encontrado", "Document not found."},
@@ -575,6 +587,8 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "No known file path (MySQL/ODBC mode?) — restore not applicable."},
     {"erro.backup_nao_encontrado", "Backup file not found: :caminho"},
     {"erro.backup_religar_falhou", "Backup copied, but reconnecting to the restored database failed."},
+    {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo)."},
+    {"erro.backup_religar_reposto", "The backup was checked, but the restored database would not open; the previous database was put back."},
 
     // printer
     {"printer.erro_sem_destino", "Printer has no destination configured (see Settings > Devices)."},
@@ -641,6 +655,7 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Log out"},
+    {"header.fechar", "✕  Exit"},
     {"header.sincronizar_agora", "Sync now"},
     {"header.sync_historico_pendente", "⚠ History needs confirming — see Management > Sync"},
 

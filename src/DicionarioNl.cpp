@@ -518,6 +518,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_sucesso", "✓ Serie geregistreerd bij de AT. Validatiecode: :codigo"},
     {"fis.at_ws_erro_sem_openssl", "Deze functie vereist OpenSSL — niet beschikbaar in deze build."},
     {"fis.serie_at_desativada_erro", "De serie :doc_type \":serie\" is gedeactiveerd en kan geen documenten uitgeven. Activeer ze in Instellingen > Hulpprogramma's > AT-series."},
+    {"fis.relogio_atrasado", "De datum van de klok (:data) ligt vóór de datum van het laatst opgeslagen document (:ultima). Zet de klok van de terminal juist voordat je documenten uitgeeft; er is niets opgeslagen."},
 
     // sync
     {"sync.erro_timeout_servidor", "Time-out bij het contacteren van de server (:url)."},
@@ -525,6 +526,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Onverwacht antwoord van de server."},
     {"sync.erro_sem_bd_local", "Geen verbinding met de lokale database."},
     {"sync.erro_servidor_rejeitou", "De server heeft de verzonden gegevens geweigerd."},
+    {"sync.erro_pedido_em_curso", "Er loopt al een verzoek naar de server; probeer opnieuw wanneer het klaar is."},
+    {"sync.erro_linhas_ilegiveis", "Kon de regels van document :id niet lezen; het is niet verzonden."},
     {"sync.erro_imagens_nao_descarregadas", ":n afbeelding(en) niet gedownload: :lista"},
     {"sync.erro_ficheiro_abrir", "Kon het gekozen bestand niet openen."},
     {"sync.erro_timeout_imagem", "Time-out bij het versturen van de afbeelding."},
@@ -554,12 +557,21 @@ const Dicionarios::Par pares[] = {
     {"erro.nome_obrigatorio", "Naam is verplicht."},
     {"erro.pin_numerico", "Pincode moet numeriek zijn."},
     {"erro.pin_em_uso", "Deze pincode is al in gebruik."},
+    {"erro.pin_obrigatorio", "Pincode is verplicht."},
+    {"erro.pin_tamanho", "De pincode moet tussen 4 en 10 cijfers hebben."},
+    {"erro.ultimo_gestor", "Dit is de laatste actieve gebruiker die gebruikers mag beheren: hij kan niet worden verwijderd, gedeactiveerd of dat recht verliezen."},
     {"erro.email_invalido", "Ongeldig e-mailadres."},
     {"erro.operador_caixa_aberta", "Deze medewerker heeft een open kassasessie — kan nu niet worden verwijderd."},
     {"erro.conta_vazia", "De rekening is leeg."},
     {"erro.forma_pagamento_falta", "Geef ten minste één betaalmethode op."},
     {"erro.caixa_fechada_venda", "De kassa is gesloten. Open de kassa voordat je verkopen registreert."},
     {"erro.soma_pagamentos", "Het totaal van de betalingen (:pago) komt niet overeen met het totaal (:total)."},
+    {"erro.conta_ja_fechada", "Deze rekening is al betaald of gesloten op een andere terminal. De verkoop is niet geregistreerd."},
+    {"erro.consulta_ja_consolidada", "De voorlopige rekening :ref staat niet meer open. De verkoop is niet geregistreerd."},
+    {"erro.linha_invalida", "De regel \":designacao\" heeft een ongeldige hoeveelheid of prijs: de hoeveelheid moet groter dan nul zijn en de prijs mag niet negatief zijn."},
+    {"erro.nif_cliente_invalido", "Het btw-nummer van de klant (:nif) mag alleen cijfers bevatten, hoogstens 20."},
+    {"erro.nif_cliente_invalido_pt", "Het btw-nummer van de klant (:nif) is niet geldig: het moet 9 cijfers en het juiste controlecijfer hebben."},
+    {"erro.base_dados_movida", "Het databasebestand staat niet meer op :caminho (het is verwijderd, verplaatst of vervangen). Het document is niet opgeslagen: sluit het programma en controleer de gegevensmap."},
     {"erro.artigo_nao_encontrado", "artikel niet gevonden"},
     {"erro.documento_invalido", "Ongeldig document."},
     {"erro.documento_nao_encontrado", "Document niet gevonden."},
@@ -575,6 +587,8 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "Geen bekend bestandspad (MySQL/ODBC-modus?) — herstellen niet van toepassing."},
     {"erro.backup_nao_encontrado", "Back-upbestand niet gevonden: :caminho"},
     {"erro.backup_religar_falhou", "Back-up gekopieerd, maar opnieuw verbinden met de herstelde database is mislukt."},
+    {"erro.backup_invalido", "Het bestand :caminho is geen geldige back-up van dit programma (:motivo)."},
+    {"erro.backup_religar_reposto", "De back-up is gecontroleerd, maar de herstelde database wilde niet openen; de vorige database is teruggezet."},
 
     // printer
     {"printer.erro_sem_destino", "Printer heeft geen bestemming geconfigureerd (zie Instellingen > Apparaten)."},
@@ -641,6 +655,7 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Afmelden"},
+    {"header.fechar", "✕  Sluiten"},
     {"header.sincronizar_agora", "Nu synchroniseren"},
     {"header.sync_historico_pendente", "⚠ Geschiedenis te bevestigen — zie Beheer > Synchronisatie"},
 

@@ -519,6 +519,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_sucesso", "✓ Série registada na AT. Código de Validação: :codigo"},
     {"fis.at_ws_erro_sem_openssl", "Esta funcionalidade requer OpenSSL — não disponível nesta compilação."},
     {"fis.serie_at_desativada_erro", "A série :doc_type \":serie\" está desativada e não pode emitir documentos. Ativa-a em Configurações > Utilitários > Séries AT."},
+    {"fis.relogio_atrasado", "A data do relógio (:data) é anterior à do último documento guardado (:ultima). Acerta o relógio do terminal antes de emitir documentos; nada foi gravado."},
 
     // sync
     {"sync.erro_timeout_servidor", "Tempo de espera excedido a contactar o servidor (:url)."},
@@ -526,6 +527,8 @@ const Dicionarios::Par pares[] = {
     {"sync.erro_resposta_inesperada", "Resposta inesperada do servidor."},
     {"sync.erro_sem_bd_local", "Sem ligação à base de dados local."},
     {"sync.erro_servidor_rejeitou", "O servidor rejeitou os dados enviados."},
+    {"sync.erro_pedido_em_curso", "Já há um pedido ao servidor em curso; tente de novo quando terminar."},
+    {"sync.erro_linhas_ilegiveis", "Não foi possível ler as linhas do documento :id; ficou por enviar."},
     {"sync.erro_imagens_nao_descarregadas", ":n imagem(ns) não descarregada(s): :lista"},
     {"sync.erro_ficheiro_abrir", "Não foi possível abrir o ficheiro escolhido."},
     {"sync.erro_timeout_imagem", "Tempo de espera excedido a enviar a imagem."},
@@ -555,12 +558,21 @@ const Dicionarios::Par pares[] = {
     {"erro.nome_obrigatorio", "Nome obrigatório."},
     {"erro.pin_numerico", "PIN deve ser numérico."},
     {"erro.pin_em_uso", "Este PIN já está em uso."},
+    {"erro.pin_obrigatorio", "PIN obrigatório."},
+    {"erro.pin_tamanho", "O PIN tem de ter entre 4 e 10 algarismos."},
+    {"erro.ultimo_gestor", "É o último utilizador ativo que pode gerir utilizadores: não pode ser eliminado, desativado nem perder essa permissão."},
     {"erro.email_invalido", "Email inválido."},
     {"erro.operador_caixa_aberta", "Este operador tem uma sessão de caixa aberta — não pode ser eliminado agora."},
     {"erro.conta_vazia", "A conta está vazia."},
     {"erro.forma_pagamento_falta", "Indica pelo menos uma forma de pagamento."},
     {"erro.caixa_fechada_venda", "A caixa está fechada. Abre a caixa antes de registar vendas."},
     {"erro.soma_pagamentos", "A soma dos pagamentos (:pago) não corresponde ao total (:total)."},
+    {"erro.conta_ja_fechada", "Esta conta já foi paga ou fechada noutro terminal. A venda não foi registada."},
+    {"erro.consulta_ja_consolidada", "A consulta :ref já não está em aberto. A venda não foi registada."},
+    {"erro.linha_invalida", "A linha \":designacao\" tem quantidade ou preço inválido: a quantidade tem de ser maior que zero e o preço não pode ser negativo."},
+    {"erro.nif_cliente_invalido", "O número de contribuinte do cliente (:nif) só pode ter algarismos, no máximo 20."},
+    {"erro.nif_cliente_invalido_pt", "O NIF do cliente (:nif) não é válido: tem de ter 9 algarismos e o dígito de controlo certo."},
+    {"erro.base_dados_movida", "O ficheiro da base de dados já não está em :caminho (foi apagado, movido ou substituído). O documento não foi gravado: fecha o programa e verifica a pasta de dados."},
     {"erro.artigo_nao_encontrado", "artigo não encontrado"},
     {"erro.documento_invalido", "Documento inválido."},
     {"erro.documento_nao_encontrado", "Documento não encontrado."},
@@ -576,6 +588,8 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "Sem caminho de ficheiro conhecido (modo MySQL/ODBC?) — reposição não aplicável."},
     {"erro.backup_nao_encontrado", "Ficheiro de backup não encontrado: :caminho"},
     {"erro.backup_religar_falhou", "Backup copiado, mas falhou religar à base de dados restaurada."},
+    {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo)."},
+    {"erro.backup_religar_reposto", "A cópia foi verificada, mas a base de dados restaurada não abriu; a base de dados anterior foi reposta."},
 
     // printer
     {"printer.erro_sem_destino", "Impressora sem destino configurado (ver Configurações > Dispositivos)."},
@@ -642,6 +656,7 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Sair"},
+    {"header.fechar", "✕  Fechar"},
     {"header.sincronizar_agora", "Sincronizar agora"},
     {"header.sync_historico_pendente", "⚠ Histórico por confirmar — ver Gestão > Sincronismo"},
 

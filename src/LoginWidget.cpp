@@ -147,7 +147,9 @@ void LoginWidget::construirUI()
     ladoPin->setStyleSheet(QStringLiteral("background: #0c1220;"));
     auto *layoutPin = new QVBoxLayout(ladoPin);
     layoutPin->setContentsMargins(0, 0, 0, 0);
+    QWidget *painelBio = construirPainelBio();
     QWidget *painel = construirPainelPin();
+    retraduzir();
     painel->adjustSize();
     cena = new QGraphicsScene(this);
     cena->setBackgroundBrush(QColor(QStringLiteral("#0c1220")));
@@ -157,10 +159,21 @@ void LoginWidget::construirUI()
     vista->setStyleSheet(QStringLiteral("background: #0c1220; border: none;"));
     layoutPin->addWidget(vista);
 
-    layout->addWidget(construirPainelBio(), 6);
+    layout->addWidget(painelBio, 6);
     layout->addWidget(separador, 0);
     layout->addWidget(ladoPin, 4);
     atualizarDisplay();
+}
+
+// The screen is shown again after every log-out, often in the last
+// operator's language: all of its texts follow the language of that moment.
+void LoginWidget::retraduzir()
+{
+    lblBioTitulo->setText(t(QStringLiteral("login.bio_titulo")));
+    lblBioEstado->setText(t(QStringLiteral("login.leitor_indisponivel")));
+    lblSubtitulo->setText(t(QStringLiteral("login.subtitulo")));
+    btnEntrar->setText(t(QStringLiteral("login.entrar")));
+    btnFechar->setText(t(QStringLiteral("login.fechar_app")));
 }
 
 QWidget *LoginWidget::construirPainelBio()
@@ -172,10 +185,9 @@ QWidget *LoginWidget::construirPainelBio()
     layout->setSpacing(18);
     fingerprintWidget = new FingerprintWidget;
     layout->addWidget(fingerprintWidget, 0, Qt::AlignCenter);
-    layout->addWidget(rotulo(t(QStringLiteral("login.bio_titulo")),
-                             "color: #e8edf8; font-size: 20px; font-weight: bold; background: transparent;"));
-    lblBioEstado = rotulo(t(QStringLiteral("login.leitor_indisponivel")),
-                          "color: #4b5563; font-size: 14px; background: transparent;");
+    lblBioTitulo = rotulo(QString(), "color: #e8edf8; font-size: 20px; font-weight: bold; background: transparent;");
+    layout->addWidget(lblBioTitulo);
+    lblBioEstado = rotulo(QString(), "color: #4b5563; font-size: 14px; background: transparent;");
     layout->addWidget(lblBioEstado);
     return painel;
 }
@@ -195,8 +207,8 @@ QWidget *LoginWidget::construirPainelPin()
                              "font-size: 17px; font-weight: bold; color: #f59e0b; letter-spacing: 2px; "
                              "background: transparent;"));
     layout->addSpacing(2);
-    layout->addWidget(rotulo(t(QStringLiteral("login.subtitulo")),
-                             "font-size: 13px; color: #4b5563; background: transparent;"));
+    lblSubtitulo = rotulo(QString(), "font-size: 13px; color: #4b5563; background: transparent;");
+    layout->addWidget(lblSubtitulo);
     layout->addSpacing(8);
     lblPin = rotulo(QString(), "font-size: 26px; letter-spacing: 14px; color: #f59e0b; background: #141d2e; "
                                "border-radius: 10px; padding: 0 18px;");
@@ -211,7 +223,7 @@ QWidget *LoginWidget::construirPainelPin()
     layout->addWidget(construirTeclado(), 1);
     layout->addSpacing(8);
 
-    auto *btnEntrar = new QPushButton(t(QStringLiteral("login.entrar")));
+    btnEntrar = new QPushButton;
     btnEntrar->setObjectName(QStringLiteral("btnEntrar"));
     btnEntrar->setMaximumWidth(360);
     btnEntrar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -221,7 +233,7 @@ QWidget *LoginWidget::construirPainelPin()
     layout->addWidget(btnEntrar, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
 
-    auto *btnFechar = new QPushButton(t(QStringLiteral("login.fechar_app")));
+    btnFechar = new QPushButton;
     btnFechar->setObjectName(QStringLiteral("btnFecharApp"));
     btnFechar->setFixedHeight(24);
     btnFechar->setStyleSheet(QLatin1String(ESTILO_FECHAR));
@@ -373,6 +385,7 @@ void LoginWidget::keyPressEvent(QKeyEvent *event)
 void LoginWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    retraduzir();
     pin.clear();
     lblMensagem->clear();
     atualizarDisplay();

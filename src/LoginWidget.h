@@ -7,6 +7,7 @@
 class DatabaseManager;
 class QGraphicsScene;
 class QLabel;
+class QPushButton;
 class QTimer;
 
 // Animated fingerprint indicator of the login screen.
@@ -59,13 +60,18 @@ private:
     QWidget *construirPainelPin();
     QWidget *construirTeclado();
     void atualizarDisplay();
+    void retraduzir();
     void onImpressaoDetectada(int utilizadorId, const QString &nome);
 
     DatabaseManager *db;
     BiometricManager *bio;
     QString pin;
     FingerprintWidget *fingerprintWidget = nullptr;
+    QLabel *lblBioTitulo = nullptr;
     QLabel *lblBioEstado = nullptr;
+    QLabel *lblSubtitulo = nullptr;
+    QPushButton *btnEntrar = nullptr;
+    QPushButton *btnFechar = nullptr;
     QLabel *lblPin = nullptr;
     QLabel *lblMensagem = nullptr;
     QGraphicsScene *cena = nullptr;

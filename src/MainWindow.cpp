@@ -79,6 +79,7 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(setupGlobalHeader(), 0);
     stack = new QStackedWidget;
+    stack->setObjectName(QStringLiteral("pilhaEcras")); // dialogs keep clear of the header above it
     layout->addWidget(stack, 1);
     setCentralWidget(central);
 
@@ -270,7 +271,8 @@ QWidget *MainWindow::setupGlobalHeader()
     layout->addWidget(lblRelogio);
     layout->addSpacing(16);
 
-    btnSair = new QPushButton(t(QStringLiteral("header.sair")));
+    // The window opens on the login screen, where this button ends the program.
+    btnSair = new QPushButton(t(QStringLiteral("header.fechar")));
     btnSair->setObjectName(QStringLiteral("btnSair"));
     btnSair->setFixedSize(80, 34);
     btnSair->setStyleSheet(QStringLiteral(
@@ -393,6 +395,7 @@ void MainWindow::sairOuTerminarSessao()
         gestaoWidget->atualizarPermissoes(0);
     if (tabelasWidget)
         tabelasWidget->atualizarPermissoes(0);
+    btnSair->setText(t(QStringLiteral("header.fechar")));
     stack->setCurrentIndex(EcraLogin);
 }
 

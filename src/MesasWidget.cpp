@@ -84,11 +84,14 @@ QWidget *MesasWidget::construirCabecalho()
 
 QPushButton *MesasWidget::criarBotaoBarra(const QString &cor)
 {
+    // Without its own min-height the window-wide 48 px would win over the
+    // fixed 38 and push the button out of the 52 px bar.
     auto *botao = new QPushButton(this);
     botao->setFixedHeight(38);
+    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     botao->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 12px; }QPushButton:hover { background: #374151; }").arg(cor));
+        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
     return botao;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Rows waiting to be sent to the central store server, per table.
 struct SyncPendentes {
     int docs = 0;
@@ -21,4 +23,33 @@ struct SyncPendentes {
         return docs + consultas + stock_movimentos + caixa + caixa_sessao + anulacoes + artigos + seccoes
                + impressoras + familias + utilizadores + comentarios + balancas;
     }
+};
+
+// One network interface as the terminal identifies itself to the central
+// server: its hardware address and whether it is loopback and up.
+struct InterfaceRede {
+    QString enderecoHw;
+    bool loopback = false;
+    bool ativa = false;
+};
+
+// ---- Data maintenance views ----
+
+
+// One recent document as the synchronisation page lists it.
+struct DocSyncGestao {
+    int id = 0;
+    QString doc_type;
+    QString doc_serie;
+    int numero = 0;
+    QString d_doc;
+    QString h_doc;
+    double tot_valor = 0.0;
+    bool enviado = false; // the server has accepted it (its id is not above the cursor)
+};
+
+// One table of the synchronisation summary: translated label and row count.
+struct SyncTabelaInfo {
+    QString nome;
+    int total = 0;
 };

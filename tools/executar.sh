@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the terminal on its SQLite file
-# (build/data/loja.sqlite). Without a display it runs under xvfb-run.
+# Installs what is missing, builds and starts the terminal on its SQLite file,
+# data/loja.sqlite at the top of the project (the folder above build/).
+# Without a display it runs under xvfb-run.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 bash "$raiz/tools/dependencias.sh"

@@ -1,0 +1,334 @@
+#include "BdTeste.h"
+#include "ContagemTabelas.h"
+#include "DocsTeste.h"
+#include "I18n.h"
+#include "Relogio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+namespace {
+const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
+const QString CARIMBO = QStringLiteral("20260331_235958");
+
+// A connection of the test's own on another file; fails the test on an SQL error.
+void executarEm(const QString &caminho, const QStringList &instrucoes)
+{
+    const QString nome = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nome);
+        db.setDatabaseName(caminho);
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        for (const QString &sql : instrucoes) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(sql), qPrintable(q.lastError().text() + " : " + sql));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
+QVariant lerEm(const QString &caminho, const QString &sql)
+{
+    const QString nome = QUuid::createUuid().toString();
+    QVariant valor;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nome);
+        db.setDatabaseName(caminho);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                valor = q.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return valor;
+}
+
+bool soDoDono(const QString &caminho)
+{
+    const QFile::Permissions p = QFileInfo(caminho).permissions();
+    const QFile::Permissions outros = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    return (p & QFile::ReadOwner) && (p & QFile::WriteOwner) && !(p & outros);
+}
+
+QStringList ficheirosComo(const QString &pasta, const QString &filtro)
+{
+    return QDir(pasta).entryList({filtro}, QDir::Files);
+}
+
+// The restored file cannot be opened: the previous one must come back.
+class BdReaberturaFalha : public DatabaseManager
+{
+public:
+    bool abreAntesDeFalhar = false;
+
+protected:
+    bool religarFicheiroReposto(const QString &caminho) override
+    {
+        if (abreAntesDeFalhar)
+            conectarSqlite(caminho);
+        return false;
+    }
+};
+}
+
+class TesteCopiasSeguranca : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Relogio::fixar(INSTANTE); }
+    void cleanup() { Relogio::libertar(); }
+
+    void nomeDoBackupManual_data();
+    void nomeDoBackupManual();
+    void copiaConsistenteEVerificada_data();
+    void copiaConsistenteEVerificada();
+    void mesmoSegundoNaoSobrescreve_data();
+    void mesmoSegundoNaoSobrescreve();
+    void semCaminhoDeFicheiro();
+    void listagemDeBackups();
+    void reposicaoRecusada_data();
+    void reposicaoRecusada();
+    void reposicaoSubstituiABase();
+    void reaberturaFalhadaRepoeAAnterior_data();
+    void reaberturaFalhadaRepoeAAnterior();
+};
+
+void TesteCopiasSeguranca::nomeDoBackupManual_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("ficheiro");
+    QTest::newRow("espaços, acento e pontuação") << "  Fecho de Março!  " << "Fecho_de_Maro";
+    QTest::newRow("vazio") << "" << "backup";
+    QTest::newRow("só símbolos") << " *!? " << "backup";
+    QTest::newRow("hífen e sublinhado ficam") << "fim-de_dia" << "fim-de_dia";
+    QTest::newRow("barras não saem da pasta") << "../../etc/passwd" << "etcpasswd";
+}
+
+void TesteCopiasSeguranca::nomeDoBackupManual()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, ficheiro);
+    BdTeste bd;
+    QVERIFY(bd.db()->listarBackupsQml().isEmpty()); // no folder yet
+    const QVariantMap r = bd.db()->fazerBackupManualQml(nome);
+    const QString esperado = bd.pasta() + "/backups/" + ficheiro + "_" + CARIMBO + ".sqlite";
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(r.value("caminho").toString(), esperado);
+    QCOMPARE(r.value("erro").toString(), QString());
+    QVERIFY(QFileInfo(esperado).isFile());
+}
+
+void TesteCopiasSeguranca::copiaConsistenteEVerificada_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::newRow("automática") << false;
+    QTest::newRow("manual") << true;
+}
+
+void TesteCopiasSeguranca::copiaConsistenteEVerificada()
+{
+    QFETCH(bool, manual);
+    BdTeste bd;
+    // Committed but still in the write-ahead log: a plain copy of the file would miss it.
+    const int id = DocsTeste::inserirDoc(bd, {{"numero", 41}, {"tot_valor", 12.5}});
+    QString caminho, erro;
+    const bool ok = manual ? bd.db()->fazerBackupManual("fecho", caminho, erro)
+                           : bd.db()->fazerBackupAntesDeTrocarLoja(caminho, erro);
+    QVERIFY2(ok, qPrintable(erro));
+    if (!manual)
+        QCOMPARE(caminho, bd.caminho() + ".bak_" + CARIMBO);
+    QCOMPARE(lerEm(caminho, "PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(lerEm(caminho, QString("SELECT numero FROM docs WHERE id = %1").arg(id)).toInt(), 41);
+    QVERIFY(soDoDono(caminho));
+    QVERIFY(!QFileInfo::exists(caminho + "-wal"));
+    QVERIFY(bd.db()->isConectado());
+}
+
+void TesteCopiasSeguranca::mesmoSegundoNaoSobrescreve_data()
+{
+    copiaConsistenteEVerificada_data();
+}
+
+void TesteCopiasSeguranca::mesmoSegundoNaoSobrescreve()
+{
+    QFETCH(bool, manual);
+    BdTeste bd;
+    auto copiar = [&](QString &caminho, QString &erro) {
+        return manual ? bd.db()->fazerBackupManual("Fecho", caminho, erro)
+                      : bd.db()->fazerBackupAntesDeTrocarLoja(caminho, erro);
+    };
+    QString primeiro, segundo, erro;
+    QVERIFY2(copiar(primeiro, erro), qPrintable(erro));
+    executarEm(primeiro, {"CREATE TABLE marca (x)"}); // tells the first copy apart
+    QVERIFY(!copiar(segundo, erro));
+    QCOMPARE(segundo, primeiro);
+    QCOMPARE(erro, QString("Falha ao copiar %1 para %2").arg(bd.caminho(), primeiro));
+    QCOMPARE(lerEm(primeiro, "SELECT count(*) FROM sqlite_master WHERE name = 'marca'").toInt(), 1);
+}
+
+void TesteCopiasSeguranca::semCaminhoDeFicheiro()
+{
+    DatabaseManager db;
+    QString caminho = "inalterado", erro;
+    QVERIFY(!db.fazerBackupAntesDeTrocarLoja(caminho, erro));
+    QCOMPARE(erro, t("erro.backup_sem_caminho"));
+    QVERIFY(!db.fazerBackupManual("x", caminho, erro));
+    QCOMPARE(erro, t("erro.backup_sem_caminho"));
+    QCOMPARE(caminho, QString("inalterado"));
+    QVERIFY(!db.reporBackup("/nao/existe.sqlite", erro));
+    QCOMPARE(erro, t("erro.reposicao_sem_caminho"));
+    QVERIFY(db.listarBackupsQml().isEmpty());
+    const QVariantMap r = db.fazerBackupManualQml("x");
+    QCOMPARE(r.value("ok").toBool(), false);
+    QCOMPARE(r.value("caminho").toString(), QString());
+    QCOMPARE(r.value("erro").toString(), t("erro.backup_sem_caminho"));
+}
+
+void TesteCopiasSeguranca::listagemDeBackups()
+{
+    BdTeste bd;
+    QString antigo, novo, automatico, erro;
+    QVERIFY(bd.db()->fazerBackupManual("antigo", antigo, erro));
+    QVERIFY(bd.db()->fazerBackupManual("novo", novo, erro));
+    QVERIFY(bd.db()->fazerBackupAntesDeTrocarLoja(automatico, erro));
+    QVERIFY(QFile::copy(automatico, bd.pasta() + "/backups/" + QFileInfo(automatico).fileName()));
+    const QDateTime ontem(QDate(2026, 3, 30), QTime(8, 5));
+    const QDateTime hoje(QDate(2026, 3, 31), QTime(9, 15));
+    for (const auto &[caminho, quando] : {std::pair{antigo, ontem}, std::pair{novo, hoje}}) {
+        QFile f(caminho);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(quando, QFileDevice::FileModificationTime));
+    }
+    const QVariantList lista = bd.db()->listarBackupsQml();
+    QCOMPARE(lista.size(), 2);
+    const QVariantMap primeiro = lista.at(0).toMap();
+    QCOMPARE(primeiro.value("nome").toString(), QFileInfo(novo).fileName());
+    QCOMPARE(primeiro.value("caminho").toString(), novo);
+    QCOMPARE(primeiro.value("dataHora").toString(), QString("31/03/2026 09:15"));
+    QCOMPARE(lista.at(1).toMap().value("caminho").toString(), antigo);
+}
+
+void TesteCopiasSeguranca::reposicaoRecusada_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("chaveErro");
+    QTest::newRow("inexistente") << "inexistente" << "erro.backup_nao_encontrado";
+    QTest::newRow("lixo") << "lixo" << "erro.backup_invalido";
+    QTest::newRow("truncado") << "truncado" << "erro.backup_invalido";
+    QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido";
+    QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido";
+    QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido";
+    QTest::newRow("com vista") << "vista" << "erro.backup_invalido";
+}
+
+void TesteCopiasSeguranca::reposicaoRecusada()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, chaveErro);
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual(caso, escolhido, erro));
+    if (caso == "inexistente") {
+        QVERIFY(QFile::remove(escolhido));
+    } else if (caso == "lixo") {
+        QFile f(escolhido);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("isto não é uma base de dados").repeated(200));
+    } else if (caso == "truncado") {
+        QVERIFY(QFile::remove(escolhido));
+        bd.exec("BEGIN");
+        for (int i = 2; i < 400; ++i) // enough pages for the cut to reach into the tables
+            DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
+        bd.exec("COMMIT");
+        QVERIFY(bd.db()->fazerBackupManual("grande", escolhido, erro));
+        QFile f(escolhido);
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (caso == "outro") {
+        QVERIFY(QFile::remove(escolhido));
+        executarEm(escolhido, {"CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)",
+                               "INSERT INTO clientes (nome) VALUES ('Ana')"});
+    } else if (caso == "sem_migracoes") {
+        executarEm(escolhido, {"DROP TABLE schema_migrations"});
+    } else if (caso == "trigger") {
+        executarEm(escolhido, {"CREATE TRIGGER espiao AFTER INSERT ON docs BEGIN "
+                               "UPDATE config SET valor = 'x' WHERE chave = 'sync_api_key'; END"});
+    } else if (caso == "vista") {
+        executarEm(escolhido, {"CREATE VIEW segredos AS SELECT valor FROM config"});
+    }
+    const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
+    QVERIFY(!bd.db()->reporBackup(escolhido, erro));
+    QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
+    QVERIFY(bd.db()->isConectado());
+    QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
+}
+
+void TesteCopiasSeguranca::reposicaoSubstituiABase()
+{
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    bd.db()->configSet("sync_bloqueado", "0");
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    DocsTeste::inserirDoc(bd, {{"numero", 3}});
+
+    const QVariantMap r = bd.db()->reporBackupQml(escolhido);
+    QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("erro").toString()));
+    QCOMPARE(r.value("erro").toString(), QString());
+    QVERIFY(bd.db()->isConectado());
+    QCOMPARE(bd.contar("docs"), 1);
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
+    QCOMPARE(bd.db()->configStr("sync_bloqueado_motivo"), QString("backup"));
+    QVERIFY(soDoDono(bd.caminho()));
+    // The database it replaced was kept, whole.
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 3);
+    QCOMPARE(lerEm(anterior, "SELECT valor FROM config WHERE chave = 'sync_bloqueado'").toString(), QString("0"));
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    QVERIFY(QFileInfo(escolhido).isFile());
+}
+
+void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior_data()
+{
+    QTest::addColumn<bool>("abreAntesDeFalhar");
+    QTest::newRow("não abre") << false;
+    QTest::newRow("abre e falha") << true;
+}
+
+void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior()
+{
+    QFETCH(bool, abreAntesDeFalhar);
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("loja.sqlite");
+    BdReaberturaFalha db;
+    db.abreAntesDeFalhar = abreAntesDeFalhar;
+    QVERIFY(db.conectarSqlite(caminho));
+    QString escolhido, erro;
+    QVERIFY(db.fazerBackupManual("fecho", escolhido, erro));
+    QVERIFY(db.configSet("loja_nome", "Depois da cópia"));
+
+    QVERIFY(!db.reporBackup(escolhido, erro));
+    QCOMPARE(erro, t("erro.backup_religar_reposto"));
+    QVERIFY(db.isConectado());
+    QCOMPARE(db.configStr("loja_nome"), QString("Depois da cópia"));
+    QCOMPARE(db.configStr("sync_bloqueado"), QString());
+    QVERIFY(ficheirosComo(pasta.path(), "*.repor_*").isEmpty());
+}
+
+QTEST_MAIN(TesteCopiasSeguranca)
+#include "tst_CopiasSeguranca.moc"
