@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -73,6 +74,41 @@ protected:
 
 private:
     std::function<void()> m_acao;
+};
+
+// A label that shows as much of its text as its width allows, ending in "…",
+// so a long item name never widens the order panel past the screen.
+class RotuloEncurtado : public QLabel
+{
+public:
+    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr) : QLabel(texto, pai), m_texto(texto)
+    {
+        setToolTip(texto);
+        setMinimumWidth(0);
+    }
+    // A new whole text, shortened to the width the label already has.
+    void definirTexto(const QString &texto)
+    {
+        if (texto == m_texto)
+            return;
+        m_texto = texto;
+        setToolTip(texto);
+        setText(testAttribute(Qt::WA_Resized)
+                    ? fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width())
+                    : texto);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QLabel::resizeEvent(evento);
+        setText(fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString m_texto;
 };
 
 // The first of the pictures folders that holds a readable picture.
@@ -192,7 +228,7 @@ public:
         layout->setContentsMargins(6, 1, 6, 4);
         layout->setSpacing(2);
 
-        m_nome = new QLabel(this);
+        m_nome = new RotuloEncurtado(QString(), this);
         m_nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         m_unitario = new QLabel(this);
         m_unitario->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 10px;"));
@@ -224,7 +260,7 @@ public:
                  const QString &valor, bool destaque, const QString &comentarios)
     {
         m_indice = indice;
-        m_nome->setText(nome);
+        m_nome->definirTexto(nome);
         m_unitario->setText(unitario);
         m_quantidade->setText(quantidade);
         m_quantidade->setFixedWidth(medida ? 48 : 20);
@@ -263,7 +299,7 @@ private:
     int m_indice = -1;
     bool m_destaque = false;
     bool m_estiloDefinido = false;
-    QLabel *m_nome = nullptr;
+    RotuloEncurtado *m_nome = nullptr;
     QLabel *m_unitario = nullptr;
     QLabel *m_quantidade = nullptr;
     QLabel *m_valor = nullptr;
@@ -502,6 +538,9 @@ QWidget *ComandaWidget::construirCartaoInfo()
 
     auto *nomes = new QHBoxLayout;
     lblMesaInfo = new QLabel(QStringLiteral("—"), cartao);
+    lblMesaInfo->setObjectName(QStringLiteral("lblMesaInfo"));
+    // The "▼" after the name offers another table: the table map, left as by the back button.
+    new LabelClicavel(lblMesaInfo, [this] { tentarVoltar(); });
     lblMesaInfo->setStyleSheet(QStringLiteral(
         "font-size: 15px; font-weight: bold; color: #f9fafb; background: transparent; border: none;"));
     lblOperadorInfo = new QLabel(QStringLiteral("—"), cartao);
@@ -525,23 +564,26 @@ QWidget *ComandaWidget::construirBotoesComanda()
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }"
+        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }"
         "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }"));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #b91c1c; }"));
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #b91c1c; }"));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #15803d; }"
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #15803d; }"
         "QPushButton:pressed { background: #14532d; }"));
     // As in the bottom bar: the row holds the height, the styles' min-height 0 would not.
+    // Each button gets at least the width of its text while the row has room;
+    // the row itself never grows past the panel, which may be only 300 px wide.
     botoes->setFixedHeight(44);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
         botao->setFixedHeight(44);
+        botao->setMinimumWidth(1);
         botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        layout->addWidget(botao, 1);
+        layout->addWidget(botao); // equal stretch would cut the longest text first
     }
     connect(btnImprimirConta, &QPushButton::clicked, this, &ComandaWidget::acaoImprimirConta);
     connect(btnLimpar, &QPushButton::clicked, this, &ComandaWidget::acaoLimpar);
