@@ -266,19 +266,19 @@ void TesteMainWindow::ecraConstruidoDepoisSegueLinguaEOperador()
     emit janela.findChild<MesasWidget *>()->irGestao();
     QCOMPARE(ecraAtual(janela), int(MainWindow::EcraGestao));
     auto *gestao = janela.findChild<GestaoWidget *>();
-    QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("🪑  Tables"));
-    gestao->findChild<QPushButton *>("btnTabelas")->click(); // the manager may open the catalogue
+    QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("‹  Back"));
+    auto *catalogo = gestao->findChild<QPushButton *>("btnNavTabelas");
+    QVERIFY(catalogo->isVisibleTo(gestao)); // the manager may open the catalogue
+    catalogo->click();
     QCOMPARE(ecraAtual(janela), int(MainWindow::EcraTabelas));
     QCOMPARE(guiao.quantos(), 0);
 
     janela.findChild<QPushButton *>("btnSair")->click();
-    gestao->findChild<QPushButton *>("btnTabelas")->click(); // nobody logged in: refused
-    QCOMPARE(guiao.quantos(), 1);
-    QCOMPARE(guiao.ultimo().titulo, t("perm.negado_titulo"));
+    QVERIFY(!catalogo->isVisibleTo(gestao)); // nobody logged in
 
     bd.exec("UPDATE utilizadores SET idioma = 'pt' WHERE pin_code = '" VELMORANTE_PIN_GERENTE "'");
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("🪑  Mesas"));
+    QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("‹  Voltar"));
     janela.abrirComanda(0, "Balcão");
     QVERIFY(botaoComTextoEm(janela.findChild<ComandaWidget *>(), QStringLiteral("💳  Pagar")));
 }
