@@ -95,6 +95,7 @@ private slots:
     void copiaConsistenteEVerificada();
     void mesmoSegundoNaoSobrescreve_data();
     void mesmoSegundoNaoSobrescreve();
+    void copiaDeBaseDanificadaFalha();
     void semCaminhoDeFicheiro();
     void listagemDeBackups();
     void reposicaoRecusada_data();
@@ -175,6 +176,36 @@ void TesteCopiasSeguranca::mesmoSegundoNaoSobrescreve()
     QCOMPARE(segundo, primeiro);
     QCOMPARE(erro, QString("Falha ao copiar %1 para %2").arg(bd.caminho(), primeiro));
     QCOMPARE(lerEm(primeiro, "SELECT count(*) FROM sqlite_master WHERE name = 'marca'").toInt(), 1);
+}
+
+// A copy that SQLite cannot make whole, or that fails its check, is no backup:
+// nothing is left behind and the wipe that relied on it does not run.
+void TesteCopiasSeguranca::copiaDeBaseDanificadaFalha()
+{
+    BdTeste bd;
+    bd.exec("BEGIN");
+    for (int i = 1; i < 400; ++i)
+        DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
+    bd.exec("COMMIT");
+    bd.db()->desligar();
+    {
+        QFile f(bd.caminho());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 pagina = 4096;
+        QVERIFY(f.size() > 20 * pagina);
+        f.seek(f.size() - 2 * pagina); // a page of the documents, far from the configuration
+        f.write(QByteArray(pagina, '\xff'));
+    }
+    QVERIFY(bd.religar());
+    const int utilizadores = bd.contar("utilizadores");
+
+    const QVariantMap r = bd.db()->limparParaRestaurarHistoricoQml();
+    QCOMPARE(r.value("ok").toBool(), false);
+    const QString copia = bd.caminho() + ".bak_" + CARIMBO;
+    QVERIFY2(r.value("erro").toString().startsWith(QString("Falha ao copiar %1 para %2: ").arg(bd.caminho(), copia)),
+             qPrintable(r.value("erro").toString()));
+    QVERIFY(!QFileInfo::exists(copia));
+    QCOMPARE(bd.contar("utilizadores"), utilizadores);
 }
 
 void TesteCopiasSeguranca::semCaminhoDeFicheiro()
