@@ -1,6 +1,7 @@
 #include "AppFiscal.h"
 
 #include "DatabaseManager.h"
+#include "FiscalManager.h"
 
 #include <QMap>
 
@@ -113,5 +114,5 @@ double AppFiscal::taxaPorCodigo(const QString &codigo)
 
 QString AppFiscal::fmt(double valor)
 {
-    return g_moeda + QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return g_moeda + QString::number(fis_arredondarCent(valor), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDateTime>
 #include <QDir>
+#include <QLockFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -44,6 +46,34 @@ void checkpointAntiga(const QString &antiga)
 void falhaCritica(const QString &texto)
 {
     Dialogos::erroCritico(nullptr, QStringLiteral("Erro de ligação"), texto);
+}
+
+// A "-wal" or "-shm" with no main file beside it belongs to another store:
+// opened with the moved store it would be replayed into it. It is kept under a
+// new name, never deleted.
+bool porDeParteCompanheiro(const QString &caminho)
+{
+    if (!QFileInfo::exists(caminho))
+        return true;
+    const QString base = caminho + QStringLiteral(".orfao-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString destino = base;
+    for (int n = 2; QFileInfo::exists(destino); ++n)
+        destino = base + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(caminho, destino)) {
+        qWarning().noquote() << QStringLiteral("DB: %1 sem o ficheiro principal, posto de parte como %2.").arg(caminho, destino);
+        return true;
+    }
+    qWarning().noquote() << QStringLiteral("DB: falha ao pôr de parte %1 — a verificar manualmente.").arg(caminho);
+    return false;
+}
+
+bool moverCompanheiro(const QString &origem, const QString &destino)
+{
+    if (!QFileInfo::exists(origem) || QFile::rename(origem, destino))
+        return true;
+    qWarning().noquote() << QStringLiteral("DB: falha ao mover %1 para %2 — a verificar manualmente.").arg(origem, destino);
+    return false;
 }
 }
 
@@ -80,6 +110,10 @@ bool Arranque::moverBaseDadosAntiga(const QString &antiga, const QString &nova)
 {
     if (QFileInfo::exists(nova) || !QFileInfo::exists(antiga))
         return true;
+    const QString wal = QStringLiteral("-wal");
+    const QString shm = QStringLiteral("-shm");
+    if (!porDeParteCompanheiro(nova + wal) || !porDeParteCompanheiro(nova + shm))
+        return false;
     checkpointAntiga(antiga);
     const bool movida = QFile::rename(antiga, nova);
     const QString pasta = QFileInfo(nova).absolutePath();
@@ -88,10 +122,29 @@ bool Arranque::moverBaseDadosAntiga(const QString &antiga, const QString &nova)
         return false;
     }
     // Companions follow the main file, never precede it.
-    QFile::rename(antiga + QStringLiteral("-wal"), nova + QStringLiteral("-wal"));
-    QFile::rename(antiga + QStringLiteral("-shm"), nova + QStringLiteral("-shm"));
+    if (!moverCompanheiro(antiga + wal, nova + wal) || !moverCompanheiro(antiga + shm, nova + shm))
+        return false;
     qInfo().noquote() << QStringLiteral("DB: loja.sqlite movido para %1 (deploy reorganizado).").arg(pasta);
     return true;
+}
+
+bool Arranque::bloquearPastaDados(QLockFile &trinco)
+{
+    // A lock is never taken over for its age while its program runs; one left
+    // by a program that died is recovered.
+    trinco.setStaleLockTime(0);
+    if (trinco.tryLock(0))
+        return true;
+    const QString pasta = QFileInfo(trinco.fileName()).absolutePath();
+    falhaCritica(QStringLiteral("O programa já está aberto com a pasta de dados %1.\n\n"
+                                "Dois programas na mesma pasta emitiriam documentos em duplicado: "
+                                "usa o que já está aberto.").arg(pasta));
+    return false;
+}
+
+QString Arranque::caminhoTrinco()
+{
+    return pos_pastaDados() + QStringLiteral("/loja.lock");
 }
 
 bool Arranque::abrirBaseDados(DatabaseManager &db)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QApplication;
+class QLockFile;
 class DatabaseManager;
 
 // The data folder (created on demand, owner only): beside the AppImage when
@@ -16,8 +17,16 @@ void identificarAplicacao(QApplication &app);
 QString caminhoBaseDados();        // data folder + "/loja.sqlite"
 QString caminhoBaseDadosAntiga();  // where older installations kept it
 
-// Moves an older database into place when none is there yet. Returns false
-// only when a move was due and the main file could not be moved.
+// The lock file in the data folder that keeps a second program off it.
+QString caminhoTrinco();
+// Takes the data folder's lock for as long as `trinco` lives; while another
+// running program holds it, shows the critical box naming the folder and
+// returns false (the program then exits with code 1).
+bool bloquearPastaDados(QLockFile &trinco);
+
+// Moves an older database into place when none is there yet. A "-wal" or
+// "-shm" already at the destination is set aside first. Returns false when a
+// move was due and any rename failed.
 bool moverBaseDadosAntiga(const QString &antiga, const QString &nova);
 
 // Moves an older database if needed and connects; on failure shows the

@@ -112,18 +112,20 @@ bool protocoloComFraming(const QString &protocolo)
     return p == QLatin1String("dolar") || p == QLatin1String("tpv_1") || p == QLatin1String("dibal_g");
 }
 
-// The last reading from 0 up to 1000 (exclusive) wins; a reading with a minus
-// sign before it (a scale under its tare) is not a weight.
+// The last reading from 0 up to 1000 (exclusive) wins. A minus sign anywhere
+// before the number (a scale under its tare, "-00001.250" as well as "- 1.250")
+// makes the frame not a weight.
 bool extrairPesoGenerico(const QByteArray &dados, double &peso)
 {
-    static const QRegularExpression padrao(QStringLiteral("(-\\s*)?(\\d{1,4}[.,]\\d{1,3})"));
+    static const QRegularExpression padrao(QStringLiteral("\\d{1,4}[.,]\\d{1,3}"));
+    const QString texto = QString::fromLatin1(dados);
     bool encontrado = false;
     double candidato = 0.0;
-    for (auto it = padrao.globalMatch(QString::fromLatin1(dados)); it.hasNext();) {
+    for (auto it = padrao.globalMatch(texto); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        if (m.hasCaptured(1))
-            continue;
-        const double valor = m.captured(2).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        if (texto.left(m.capturedStart()).contains(QLatin1Char('-')))
+            return false;
+        const double valor = m.captured().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
         if (valor >= 0.0 && valor < 1000.0) {
             candidato = valor;
             encontrado = true;

@@ -5,8 +5,10 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnvioProducao.h"
+#include "FiscalManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
+#include "PastaImagens.h"
 #include "ReceiptDialog.h"
 
 #include <QCheckBox>
@@ -72,22 +74,12 @@ private:
     std::function<void()> m_acao;
 };
 
-// Picture names come from the catalogue and the central server: only a plain
-// name that stays inside the pictures folder is ever opened.
-bool nomeImagemDentroDaPasta(const QString &nome)
-{
-    static const QRegularExpression unidade(QStringLiteral("^[A-Za-z]:"));
-    if (nome.isEmpty() || nome.contains(QLatin1Char('\\')) || nome.contains(QStringLiteral("..")))
-        return false;
-    return !QDir::isAbsolutePath(nome) && !unidade.match(nome).hasMatch();
-}
-
 // The first of the pictures folders that holds a readable picture.
 QPixmap loadTilePixmap(const QString &nome, const QString &pastaBase)
 {
     if (!nomeImagemDentroDaPasta(nome))
         return QPixmap();
-    const QStringList caminhos = {pos_pastaDados() + QStringLiteral("/images/") + nome,
+    const QStringList caminhos = {caminhoImagem(nome),
                                   pastaBase + QStringLiteral("images/") + nome, pastaBase + nome};
     for (const QString &caminho : caminhos) {
         QPixmap imagem(caminho);
@@ -724,7 +716,7 @@ double ComandaWidget::calcularTotal() const
     double total = 0.0;
     for (const ItemComanda &linha : itens)
         total += linha.total();
-    return total;
+    return fis_arredondarCent(total);
 }
 
 QString ComandaWidget::unidadeDoArtigo(int artigoId) const

@@ -117,7 +117,41 @@ struct Migracao
     QString tabela;
     QList<ColunaMigracao> colunas;
     QString sql;
+    // A step that decides at run time what to do, in place of `sql`.
+    bool (*passo)(const QSqlDatabase &db, QString &erro) = nullptr;
 };
+
+// The writers number by (series, type, terminal): a unique index makes a
+// doubled number impossible. A store that already holds duplicates keeps its
+// plain index (it must still start) and the duplicates are logged.
+bool db_indicesNumeroUnico(const QSqlDatabase &db, QString &erro)
+{
+    for (const QString &tabela : {QStringLiteral("docs"), QStringLiteral("consultas")}) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT doc_serie, tipo_doc, posto, numero, COUNT(*) FROM %1 "
+                                   "GROUP BY doc_serie, tipo_doc, posto, numero HAVING COUNT(*) > 1 LIMIT 50")
+                        .arg(tabela))) {
+            erro = q.lastError().text();
+            return false;
+        }
+        QStringList repetidos;
+        while (q.next())
+            repetidos << QStringLiteral("%1/%2/%3 nº %4 (%5×)")
+                             .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                  q.value(3).toString(), q.value(4).toString());
+        if (!repetidos.isEmpty()) {
+            qWarning().noquote() << "DB:" << tabela << "tem números repetidos, fica o índice simples —"
+                                 << repetidos.join(QStringLiteral(", "));
+            continue;
+        }
+        if (!q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_%1_numero_unico "
+                                   "ON %1 (doc_serie, tipo_doc, posto, numero)").arg(tabela))) {
+            erro = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
 
 const QList<Migracao> &migracoes()
 {
@@ -227,6 +261,12 @@ const QList<Migracao> &migracoes()
                         "CREATE INDEX IF NOT EXISTS idx_consultas_cadeia ON consultas (doc_serie, tipo_doc, numero);"
                         "CREATE INDEX IF NOT EXISTS idx_consultas_conta ON consultas (conta_aberta_id);"
                         "CREATE INDEX IF NOT EXISTS idx_anulacoes_criado ON pedido_anulacoes (criado_em)")},
+        {28, QStringLiteral("números únicos por série em docs e consultas"), QString(), {}, QString(),
+         db_indicesNumeroUnico},
+        // The writers refuse a date before the latest stored one; without this
+        // that check would read every provisional bill (docs has its own).
+        {29, QStringLiteral("consultas por data"), QString(), {},
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_consultas_data ON consultas (d_doc)")},
     };
     return lista;
 }
@@ -283,7 +323,8 @@ bool db_aplicarMigracao(const QSqlDatabase &db, const Migracao &m)
     if (tabelaEmFalta)
         return true; // rolled back; tried again once the table exists
     QString erro;
-    if (!db_correrScriptSql(db, instrucoes, erro)) {
+    const bool aplicada = m.passo ? m.passo(db, erro) : db_correrScriptSql(db, instrucoes, erro);
+    if (!aplicada) {
         qWarning().noquote() << "DB: migration" << m.versao << "(" << m.descricao << ") falhou —" << erro;
         return false;
     }
@@ -547,6 +588,11 @@ bool db_pinValido(const QString &pin)
     return true;
 }
 
+// The login keypad takes 4 to 10 digits: a PIN of any other length locks its
+// user out.
+const int PIN_MINIMO = 4;
+const int PIN_MAXIMO = 10;
+
 QVariant db_textoOuNulo(const QString &texto)
 {
     return texto.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texto);
@@ -741,6 +787,10 @@ bool db_validarUtilizador(const QSqlDatabase &db, const UtilizadorGestao &u, QSt
             erro = t(QStringLiteral("erro.pin_numerico"));
             return false;
         }
+        if (pin.size() < PIN_MINIMO || pin.size() > PIN_MAXIMO) {
+            erro = t(QStringLiteral("erro.pin_tamanho"));
+            return false;
+        }
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT 1 FROM utilizadores WHERE pin_code = ? AND id <> ? LIMIT 1"));
         q.addBindValue(pin);
@@ -760,7 +810,34 @@ bool db_validarUtilizador(const QSqlDatabase &db, const UtilizadorGestao &u, QSt
         erro = t(QStringLiteral("erro.email_invalido"));
         return false;
     }
+    if (pin.isEmpty() && u.id <= 0) {
+        erro = t(QStringLiteral("erro.pin_obrigatorio"));
+        return false;
+    }
     return true;
+}
+}
+
+namespace {
+// Whether the stored user `id` is the only active one who may manage users:
+// taking that away would leave nobody able to manage them. A failed lookup
+// answers true (refuse).
+bool db_ultimoGestorAtivo(const QSqlDatabase &db, int id, QString &erro)
+{
+    QSqlQuery q(db);
+    const bool preparada = q.prepare(QStringLiteral("SELECT SUM(id = ?), SUM(id <> ?) FROM utilizadores "
+                                                    "WHERE ativo = 1 AND (gestor_pos = 1 OR super_user = 1)"));
+    q.addBindValue(id);
+    q.addBindValue(id);
+    if (!preparada || !q.exec() || !q.next()) {
+        erro = q.lastError().text();
+        return true;
+    }
+    if (q.value(0).toInt() > 0 && q.value(1).toInt() == 0) {
+        erro = t(QStringLiteral("erro.ultimo_gestor"));
+        return true;
+    }
+    return false;
 }
 }
 
@@ -768,12 +845,22 @@ bool db_validarUtilizador(const QSqlDatabase &db, const UtilizadorGestao &u, QSt
 // hand the PIN out, so the editor cannot send it back.
 bool DatabaseManager::gestaoSalvarUtilizador(const UtilizadorGestao &u, QString &erro)
 {
-    if (!db_validarUtilizador(m_db, u, erro))
+    if (!db_validarUtilizador(m_db, u, erro)) {
+        m_ultimoErro = erro;
         return false;
+    }
     const bool novo = u.id <= 0;
     const QString pin = u.pinCode.trimmed();
     const bool gravaPin = novo || !pin.isEmpty();
+    const bool continuaGestor = u.ativo && (u.gestorPos || u.superUser);
 
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = m_ultimoErro = tx.erro();
+        return false;
+    }
+    if (!novo && !continuaGestor && db_ultimoGestorAtivo(m_db, u.id, erro))
+        return false;
     QSqlQuery q(m_db);
     if (novo) {
         q.prepare(QStringLiteral("INSERT INTO utilizadores (nome, email, pin_code, idioma, ativo, usa_pos, "
@@ -804,18 +891,30 @@ bool DatabaseManager::gestaoSalvarUtilizador(const UtilizadorGestao &u, QString 
         erro = DatabaseManager::erroRegistoNaoEncontrado();
         return false;
     }
-    return true;
+    return tx.commit(erro);
 }
 
 bool DatabaseManager::gestaoEliminarUtilizador(int id, QString &erro)
 {
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = m_ultimoErro = tx.erro();
+        return false;
+    }
     QSqlQuery c(m_db);
-    c.prepare(QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ? LIMIT 1"));
+    const bool preparada =
+        c.prepare(QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ? LIMIT 1"));
     c.addBindValue(id);
-    if (c.exec() && c.next()) {
+    if (!preparada || !c.exec()) {
+        erro = m_ultimoErro = c.lastError().text();
+        return false;
+    }
+    if (c.next()) {
         erro = t(QStringLiteral("erro.operador_caixa_aberta"));
         return false;
     }
+    if (db_ultimoGestorAtivo(m_db, id, erro))
+        return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"));
     q.addBindValue(id);
@@ -827,7 +926,7 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, QString &erro)
         erro = DatabaseManager::erroRegistoNaoEncontrado();
         return false;
     }
-    return true;
+    return tx.commit(erro);
 }
 
 QVariantList DatabaseManager::listarUtilizadoresQml()

@@ -21,6 +21,8 @@
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
 // one source file per area (DatabaseManager_<area>.cpp).
+class QJsonObject;
+
 class DatabaseManager : public QObject
 {
     Q_OBJECT
@@ -296,6 +298,22 @@ public:
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
     SyncPendentes syncContarPendentes();
     Q_INVOKABLE QVariantMap syncContarPendentesQml();
+    // The push request without "loja_id": at most `limite` rows per table. A
+    // document or provisional bill whose lines cannot be read ends its batch
+    // before it; `erro` then says which one.
+    QJsonObject syncRecolherPendentes(int limite, QString *erro = nullptr);
+    // Records a push the server accepted: cursors move to the largest id sent,
+    // and a catalogue row loses its flag only while it still holds what was sent.
+    void syncConfirmarEnvio(const QJsonObject &pedido);
+    // Applies a pulled catalogue in one transaction; on failure nothing of it remains.
+    bool syncAplicarCatalogo(const QJsonObject &resposta, QString &erro);
+    // Image names of items and families; rows whose image waits for its upload.
+    QStringList imagensReferenciadas();
+    QList<QPair<int, QString>> artigosComImagemLocalPendente();
+    QList<QPair<int, QString>> familiasComImagemLocalPendente();
+    // A new image name also marks the row pending, so the server learns it.
+    bool atualizarImagemArtigo(int id, const QString &nome);
+    bool atualizarImagemFamilia(int id, const QString &nome);
 
     // ---- Data maintenance: status views, history restore, backups, wipes (DatabaseManager_sync.cpp) ----
     // The newest documents, each marked sent once the server's cursor has passed it.

@@ -1,5 +1,7 @@
 #include "DatabaseManager.h"
 
+#include "FiscalManager.h"
+
 #include "AppFiscal.h"
 #include "DialetoSql.h"
 #include "I18n.h"
@@ -18,7 +20,7 @@ const int TAMANHO_DESCRICAO = 255;
 
 double db_centimos(double valor)
 {
-    return std::round(valor * 100.0) / 100.0;
+    return fis_arredondarCent(valor);
 }
 
 // Date-times read back as "yyyy-MM-dd HH:mm:ss"; a value that does not read as

@@ -336,6 +336,8 @@ Totais calcularTotais(const QList<ItemComanda> &itens)
     return t;
 }
 
+// Read once, after BEGIN IMMEDIATE: a writer that waited for the lock must not
+// date its document before the one that held it.
 CabecalhoFiscal cabecalhoAgora(DatabaseManager &dbm, double total)
 {
     const QDateTime agora = Relogio::agora();
@@ -360,6 +362,47 @@ bool verificarSerieAtiva(DatabaseManager &dbm, const CabecalhoFiscal &c, QString
         erro = t(QStringLiteral("fis.serie_at_desativada_erro"),
                  {{QStringLiteral("doc_type"), c.docType}, {QStringLiteral("serie"), c.serie}});
     return ativa;
+}
+
+// A clock set back to an earlier day would date this document before the
+// latest one stored; within one day an earlier time passes (the end of summer
+// time moves the clock back an hour).
+bool dataNaoRecua(const QSqlDatabase &db, const CabecalhoFiscal &c, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!correr(q, QStringLiteral("SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs "
+                                  "UNION ALL SELECT MAX(d_doc) FROM consultas)"),
+                {}, erro)
+        || !q.next())
+        return false;
+    const QString ultima = q.value(0).toString();
+    if (ultima.isEmpty() || c.data >= ultima)
+        return true;
+    erro = t(QStringLiteral("fis.relogio_atrasado"), {{QStringLiteral("data"), c.data}, {QStringLiteral("ultima"), ultima}});
+    return false;
+}
+
+// Quantities above zero and prices not below it; anything else is not a sale.
+bool linhasValidas(const QList<ItemComanda> &itens, QString &erro)
+{
+    for (const ItemComanda &item : itens) {
+        if (!(item.quantidade > 0) || !(item.precoUnit >= 0)) {
+            erro = t(QStringLiteral("erro.linha_invalida"), {{QStringLiteral("designacao"), item.designacao}});
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file this connection writes to is no longer the one at its path (the
+// data folder was deleted, or the file moved or replaced): a commit would go
+// to a file nobody will open again.
+bool ficheiroAindaNoLugar(const QSqlDatabase &db, const QString &caminho, QString &erro)
+{
+    if (!ficheiroBaseDadosMovido(db))
+        return true;
+    erro = t(QStringLiteral("erro.base_dados_movida"), {{QStringLiteral("caminho"), caminho}});
+    return false;
 }
 
 bool proximoNumero(const QSqlDatabase &db, TabelaNumerada tabela, const CabecalhoFiscal &c,
@@ -533,7 +576,7 @@ bool prepararPagamento(const QList<PagamentoParcela> &pagamentos, double total,
         p.soma += parte.valor;
         recebido += parte.recebido;
     }
-    if (!(std::abs(p.soma - total) < 0.005)) {
+    if (!fis_mesmoValor(p.soma, total)) {
         erro = t(QStringLiteral("erro.soma_pagamentos"),
                  {{QStringLiteral("pago"), fis_valorTexto(p.soma)}, {QStringLiteral("total"), fis_valorTexto(total)}});
         return false;
@@ -594,12 +637,10 @@ struct ConsultaAConsolidar
     QString referencia() const { return fis_refDocumento(docType, serie, numero); }
 };
 
-// The open provisional bills of the account and the given ones; nothing when
-// they cannot be read (the sale does not depend on them).
-QList<ConsultaAConsolidar> consultasAConsolidar(const QSqlDatabase &db, int contaId,
-                                               const QList<int> &consultaIds)
+// The open provisional bills of the account and the given ones.
+bool consultasAConsolidar(const QSqlDatabase &db, int contaId, const QList<int> &consultaIds,
+                          QList<ConsultaAConsolidar> &consultas, QString &erro)
 {
-    QList<ConsultaAConsolidar> consultas;
     QStringList condicoes;
     if (contaId > 0)
         condicoes << QStringLiteral("conta_aberta_id = ?");
@@ -608,20 +649,22 @@ QList<ConsultaAConsolidar> consultasAConsolidar(const QSqlDatabase &db, int cont
         condicoes << QStringLiteral("id IN (") + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     if (condicoes.isEmpty())
-        return consultas;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
-              + condicoes.join(QStringLiteral(" OR "))
-              + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero"));
+        return true;
+    QVariantList valores;
     if (contaId > 0)
-        q.addBindValue(contaId);
+        valores << contaId;
     for (int id : consultaIds)
-        q.addBindValue(id);
-    if (!q.exec())
-        return consultas;
+        valores << id;
+    QSqlQuery q(db);
+    if (!correr(q,
+                QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
+                    + condicoes.join(QStringLiteral(" OR "))
+                    + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero"),
+                valores, erro))
+        return false;
     while (q.next())
         consultas.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()});
-    return consultas;
+    return true;
 }
 
 // Four VAT slots, filled in ascending rate order over the defaults 23, 13, 6, 0.
@@ -718,47 +761,53 @@ bool inserirPagamentos(const QSqlDatabase &db, qint64 docId, const CabecalhoFisc
     return true;
 }
 
-// Marks the provisional bills as part of the sale; a failure here does not
-// undo the sale, unless it undid the transaction: then it stops there.
+// Marks the provisional bills as part of the sale. A bill that cannot be
+// linked would stay open while the receipt names it: the sale is refused.
 bool consolidarConsultas(const QSqlDatabase &db, qint64 docId, const QList<ConsultaAConsolidar> &consultas,
                          QString &erro)
 {
     if (consultas.isEmpty())
         return true;
     QSqlQuery ligar(db);
-    ligar.prepare(db_insertIgnore(db)
-                  + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero)"
-                                   " VALUES (?, ?, ?, ?, ?)"));
     QSqlQuery marcar(db);
-    marcar.prepare(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? WHERE id = ? AND consolidada = 0"));
+    if (!ligar.prepare(db_insertIgnore(db)
+                       + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero)"
+                                        " VALUES (?, ?, ?, ?, ?)"))) {
+        erro = ligar.lastError().text();
+        return false;
+    }
+    if (!marcar.prepare(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? WHERE id = ? AND consolidada = 0"))) {
+        erro = marcar.lastError().text();
+        return false;
+    }
     for (const ConsultaAConsolidar &cm : consultas) {
-        ligar.addBindValue(docId);
-        ligar.addBindValue(cm.id);
-        ligar.addBindValue(cm.docType);
-        ligar.addBindValue(cm.serie);
-        ligar.addBindValue(cm.numero);
-        marcar.addBindValue(docId);
-        marcar.addBindValue(cm.id);
-        if ((!ligar.exec() || !marcar.exec()) && !transacaoAberta(db)) {
-            erro = (ligar.lastError().isValid() ? ligar : marcar).lastError().text();
+        if (!correr(ligar, {docId, cm.id, cm.docType, cm.serie, cm.numero}, erro)
+            || !correr(marcar, {docId, cm.id}, erro))
+            return false;
+        if (marcar.numRowsAffected() != 1) {
+            erro = t(QStringLiteral("erro.consulta_ja_consolidada"), {{QStringLiteral("ref"), cm.referencia()}});
             return false;
         }
     }
     return true;
 }
 
-// Same rule as the bills: a failed delete leaves the account, unless it undid
-// the transaction.
-bool apagarConta(const QSqlDatabase &db, int contaId, QString &erro)
+// Paying an open account closes exactly that row, and with it the table's
+// record of what went to production (the next party's order must print). No
+// row means it was paid or closed elsewhere: the sale is refused.
+bool fecharContaPaga(const QSqlDatabase &db, int contaId, QString &erro)
 {
     if (contaId <= 0)
         return true;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"));
-    q.addBindValue(contaId);
-    if (q.exec() || transacaoAberta(db))
+    if (!correr(q, QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = "
+                                  "(SELECT mesa_id FROM contas_abertas WHERE id = ?)"),
+                {contaId}, erro)
+        || !correr(q, QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {contaId}, erro))
+        return false;
+    if (q.numRowsAffected() == 1)
         return true;
-    erro = q.lastError().text();
+    erro = t(QStringLiteral("erro.conta_ja_fechada"));
     return false;
 }
 } // namespace
@@ -778,6 +827,21 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         r.erro = t(QStringLiteral("erro.forma_pagamento_falta"));
         return r;
     }
+    const QString nif = contribuinte.trimmed();
+    r.erro = fis_recusaNifComprador(nif, AppFiscal::modulo());
+    if (!r.erro.isEmpty() || !linhasValidas(itens, r.erro))
+        return r;
+    const Totais tot = calcularTotais(itens);
+    PagamentoDocumento pag;
+    if (!prepararPagamento(pagamentos, tot.total, pag, r.erro))
+        return r;
+    garantirTabelasDaVenda(m_db);
+
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        r.erro = tx.erro();
+        return r;
+    }
     const int sessao = caixaSessaoAbertaId(POSTO);
     if (sessao < 0) {
         r.erro = m_ultimoErro;
@@ -787,30 +851,20 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         r.erro = t(QStringLiteral("erro.caixa_fechada_venda"));
         return r;
     }
-
-    const Totais tot = calcularTotais(itens);
     CabecalhoFiscal c = cabecalhoAgora(*this, tot.total);
     const bool faturaRecibo = tot.total > limiteFaturaSimplificada(m_db);
     c.tipoDoc = faturaRecibo ? 2 : 1;
     c.docType = faturaRecibo ? QStringLiteral("FR") : FiscalManager::TIPO_FS;
-
-    PagamentoDocumento pag;
-    if (!prepararPagamento(pagamentos, tot.total, pag, r.erro) || !verificarSerieAtiva(*this, c, r.erro))
+    QList<ConsultaAConsolidar> consultas;
+    if (!verificarSerieAtiva(*this, c, r.erro) || !dataNaoRecua(m_db, c, r.erro)
+        || !consultasAConsolidar(m_db, conta_id, consulta_ids, consultas, r.erro))
         return r;
-    garantirTabelasDaVenda(m_db);
-
-    Transacao tx(m_db);
-    if (!tx.ok()) {
-        r.erro = tx.erro();
-        return r;
-    }
-    const QList<ConsultaAConsolidar> consultas = consultasAConsolidar(m_db, conta_id, consulta_ids);
     for (const ConsultaAConsolidar &cm : consultas)
         r.refsCm << cm.referencia();
     const QString obs = r.refsCm.isEmpty() ? QString() : QStringLiteral("Orig: ") + r.refsCm.join(QStringLiteral(", "));
 
     Numeracao n;
-    const DadosCliente cliente{nome_cf, contribuinte, morada, cod_postal, localidade};
+    const DadosCliente cliente{nome_cf, nif, morada, cod_postal, localidade};
     if (!numerarEAssinar(*this, TabelaNumerada::Docs, c, n, r.erro)
         || !inserirDocumento(m_db, c, n, tot, pag, cliente, operador_id, obs, r.docId, r.erro)
         || !inserirLinhasDocumento(m_db, r.docId, c, n.numero, itens, r.erro)
@@ -824,7 +878,8 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         r.erro = falhasStock.isEmpty() ? tx.erro() : falhasStock.last();
         return r;
     }
-    if (!consolidarConsultas(m_db, r.docId, consultas, r.erro) || !apagarConta(m_db, conta_id, r.erro))
+    if (!consolidarConsultas(m_db, r.docId, consultas, r.erro) || !fecharContaPaga(m_db, conta_id, r.erro)
+        || !ficheiroAindaNoLugar(m_db, m_caminhoFicheiro, r.erro))
         return r;
 
     QString erroCommit;
@@ -837,7 +892,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
     r.troco = pag.troco;
     r.pagamentos = pag.partes;
     r.emitNif = configStr(QStringLiteral("loja_nif")).trimmed();
-    r.adqNif = contribuinte.isEmpty() ? QString::fromLatin1(NIF_CONSUMIDOR_FINAL) : contribuinte;
+    r.adqNif = nif.isEmpty() ? QString::fromLatin1(NIF_CONSUMIDOR_FINAL) : nif;
     r.adqNome = nome_cf.trimmed();
     r.adqMorada = morada.trimmed();
     r.adqCp = cod_postal.trimmed();
@@ -969,7 +1024,7 @@ bool artigoDaLinha(const QSqlDatabase &db, const ItemComanda &item, ArtigoStock 
 
 double arredondarMilesimas(double valor)
 {
-    return std::round(valor * 1000.0) / 1000.0;
+    return fis_arredondar(valor, 3);
 }
 } // namespace
 
@@ -1094,22 +1149,24 @@ VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, i
         r.erro = t(QStringLiteral("erro.conta_vazia"));
         return r;
     }
-    const Totais tot = calcularTotais(itens);
-    CabecalhoFiscal c = cabecalhoAgora(*this, tot.total);
-    c.tipoDoc = 10;
-    c.docType = FiscalManager::TIPO_CM;
-    if (!verificarSerieAtiva(*this, c, r.erro))
+    if (!linhasValidas(itens, r.erro))
         return r;
+    const Totais tot = calcularTotais(itens);
 
     Transacao tx(m_db);
     if (!tx.ok()) {
         r.erro = tx.erro();
         return r;
     }
+    CabecalhoFiscal c = cabecalhoAgora(*this, tot.total);
+    c.tipoDoc = 10;
+    c.docType = FiscalManager::TIPO_CM;
     Numeracao n;
-    if (!numerarEAssinar(*this, TabelaNumerada::Consultas, c, n, r.erro)
+    if (!verificarSerieAtiva(*this, c, r.erro) || !dataNaoRecua(m_db, c, r.erro)
+        || !numerarEAssinar(*this, TabelaNumerada::Consultas, c, n, r.erro)
         || !inserirConsulta(m_db, c, n, tot, mesaId, mesaNome, operadorId, contaAbertaId, r.docId, r.erro)
-        || !inserirLinhasConsulta(m_db, r.docId, itens, r.erro))
+        || !inserirLinhasConsulta(m_db, r.docId, itens, r.erro)
+        || !ficheiroAindaNoLugar(m_db, m_caminhoFicheiro, r.erro))
         return r;
     QString erroCommit;
     if (!tx.commit(erroCommit)) {

@@ -1,9 +1,9 @@
 #include "DatabaseManager.h"
 
-#include "Arranque.h"
 #include "DialetoSql.h"
 #include "EnvioProducao.h"
 #include "I18n.h"
+#include "PastaImagens.h"
 #include "Transacao.h"
 
 #include <QDebug>
@@ -355,10 +355,8 @@ int DatabaseManager::casasDecimaisUnidadeQml(const QString &unidade)
 
 QString DatabaseManager::caminhoImagemQml(const QString &nome)
 {
-    if (nome.isEmpty())
-        return QString();
-    const QString caminho = pos_pastaDados() + QStringLiteral("/images/") + nome;
-    return QFileInfo::exists(caminho) ? QUrl::fromLocalFile(caminho).toString() : QString();
+    const QString caminho = caminhoImagem(nome);
+    return !caminho.isEmpty() && QFileInfo::exists(caminho) ? QUrl::fromLocalFile(caminho).toString() : QString();
 }
 
 QVariantMap DatabaseManager::contaAbrirOuCarregarQml(int mesa_id, int operador_id)

@@ -1,12 +1,16 @@
 #include "FiscalManager.h"
 
+#include "I18n.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QLocale>
 #include <QMap>
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 const QString FiscalManager::TIPO_CM = QStringLiteral("CM");
@@ -62,14 +66,98 @@ QString nifOuPadrao(const QString &nif)
 }
 } // namespace
 
+namespace {
+// Past this the shortest text may carry an exponent or whole units beyond what
+// a 64-bit count of thousandths holds; such amounts are never money here.
+const double LIMITE_DECIMAL = 1e12;
+
+// The value in units of 10^-casas, rounded as its decimal text reads.
+qint64 unidadesDecimais(double valor, int casas)
+{
+    const QString texto = QString::number(std::abs(valor), 'f', QLocale::FloatingPointShortest);
+    const int ponto = texto.indexOf(QLatin1Char('.'));
+    const QString inteira = ponto < 0 ? texto : texto.left(ponto);
+    const QString fracao = ponto < 0 ? QString() : texto.mid(ponto + 1);
+    qint64 unidades = inteira.toLongLong();
+    for (int i = 0; i < casas; ++i)
+        unidades = unidades * 10 + (i < fracao.size() ? fracao.at(i).digitValue() : 0);
+    if (fracao.size() > casas && fracao.at(casas).digitValue() >= 5)
+        ++unidades;
+    return valor < 0 ? -unidades : unidades;
+}
+
+double potenciaDez(int casas)
+{
+    double p = 1.0;
+    for (int i = 0; i < casas; ++i)
+        p *= 10.0;
+    return p;
+}
+} // namespace
+
+double fis_arredondar(double valor, int casas)
+{
+    if (!std::isfinite(valor) || std::abs(valor) >= LIMITE_DECIMAL)
+        return std::round(valor * potenciaDez(casas)) / potenciaDez(casas);
+    return double(unidadesDecimais(valor, casas)) / potenciaDez(casas);
+}
+
 double fis_arredondarCent(double valor)
 {
-    return std::round(valor * 100.0) / 100.0;
+    return fis_arredondar(valor, 2);
+}
+
+qint64 fis_centimos(double valor)
+{
+    if (!std::isfinite(valor) || std::abs(valor) >= LIMITE_DECIMAL)
+        return std::llround(valor * 100.0);
+    return unidadesDecimais(valor, 2);
+}
+
+bool fis_mesmoValor(double a, double b)
+{
+    return fis_centimos(a) == fis_centimos(b);
+}
+
+bool fis_nifCompradorValido(const QString &nif, const QString &modulo)
+{
+    if (nif.isEmpty())
+        return true;
+    if (nif.size() > 20)
+        return false;
+    for (const QChar c : nif) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    // An unknown module behaves as Portugal, as everywhere else.
+    static const QStringList outrosModulos{QStringLiteral("MZ"), QStringLiteral("IE"), QStringLiteral("NL")};
+    if (outrosModulos.contains(modulo))
+        return true;
+    if (nif.size() != 9)
+        return false;
+    int soma = 0;
+    for (int i = 0; i < 8; ++i)
+        soma += nif.at(i).digitValue() * (9 - i);
+    const int resto = soma % 11;
+    const int controlo = resto < 2 ? 0 : 11 - resto;
+    return nif.at(8).digitValue() == controlo;
+}
+
+QString fis_recusaNifComprador(const QString &nif, const QString &modulo)
+{
+    if (fis_nifCompradorValido(nif, modulo))
+        return {};
+    // Plain digits that still fail can only have failed the Portuguese rule.
+    const bool soAlgarismos = nif.size() <= 20 && std::all_of(nif.cbegin(), nif.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    return t(soAlgarismos ? QStringLiteral("erro.nif_cliente_invalido_pt") : QStringLiteral("erro.nif_cliente_invalido"),
+             {{QStringLiteral("nif"), nif}});
 }
 
 QString fis_valorTexto(double valor)
 {
-    return QString::number(valor, 'f', 2);
+    return QString::number(fis_arredondarCent(valor), 'f', 2);
 }
 
 QString fis_refDocumento(const QString &tipo, const QString &serie, int numero)

@@ -61,8 +61,26 @@ public:
                                   const QDate &data);
 };
 
-// Money is brought to cents with halves away from zero.
+// The program's one rounding of amounts and quantities: the value is read as
+// the shortest decimal text that gives back the same double (what was typed or
+// computed, "1.005" for 0.5 × 2.01) and that decimal is rounded to `casas`
+// places, halves away from zero. Rounding the binary double itself would turn
+// 1.005 (stored as 1.00499…) into 1.00.
+double fis_arredondar(double valor, int casas);
+// Money to cents: fis_arredondar(valor, 2).
 double fis_arredondarCent(double valor);
+// The same amount as a whole number of cents, for comparing amounts.
+qint64 fis_centimos(double valor);
+// Two amounts that come to the same cents.
+bool fis_mesmoValor(double a, double b);
+// A buyer's tax number: digits only, at most 20; under the Portuguese module
+// (and any module it does not know) exactly 9 digits whose last is the
+// modulo-11 check digit. Empty is the final
+// consumer and passes.
+bool fis_nifCompradorValido(const QString &nif, const QString &modulo);
+// The refusal the operator reads for a buyer number that is not valid; empty
+// when it is.
+QString fis_recusaNifComprador(const QString &nif, const QString &modulo);
 // Two decimals, full stop, no grouping: "12.20".
 QString fis_valorTexto(double valor);
 // A document's reference: "FS 260101A/15".

@@ -5,6 +5,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnvioProducao.h"
+#include "FiscalManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PainelEscalavelView.h"
@@ -63,14 +64,9 @@ MetodoInfo metodoPorCodigo(const QString &codigo)
     return {codigo, QString(), codigo};
 }
 
-double arredondarCent(double valor)
-{
-    return std::round(valor * 100.0) / 100.0;
-}
-
 QString formaVirgula(double valor)
 {
-    return QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QString::number(fis_arredondarCent(valor), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 // Commas count as decimal points; anything else that is not a plain number
@@ -381,16 +377,16 @@ void PagamentoWidget::preparar(int contaId, const QList<ItemComanda> &itens, dou
     this->operadorId = operadorId;
     this->itens = itens;
     this->consultaIds = consultaIds;
-    this->total = total;
+    this->total = fis_arredondarCent(total);
     this->mesaNome = mesaNome;
     this->operadorNome = operadorNome;
     metodoAtual = QStringLiteral("cash");
 
     parcelas.clear();
-    restante = total;
+    restante = this->total;
     atualizarListaParcelas();
 
-    lblTotal->setText(AppFiscal::fmt(total));
+    lblTotal->setText(AppFiscal::fmt(this->total));
     for (QPushButton *botao : std::as_const(botoesMetodo))
         botao->setChecked(false);
     botoesMetodo.at(1)->setChecked(true);
@@ -535,7 +531,7 @@ void PagamentoWidget::removerParcela(int index)
 {
     if (index < 0 || index >= parcelas.size())
         return;
-    restante = arredondarCent(restante + parcelas.at(index).valor);
+    restante = fis_arredondarCent(restante + parcelas.at(index).valor);
     parcelas.removeAt(index);
     atualizarListaParcelas();
     onMetodoSelecionado(metodoAtual);
@@ -558,8 +554,8 @@ void PagamentoWidget::onConfirmarPagamento()
                            {{QStringLiteral("valor"), AppFiscal::fmt(restante)}}));
         return;
     }
-    parcelas.append({metodoAtual, arredondarCent(aplicado), arredondarCent(montante)});
-    restante = arredondarCent(restante - aplicado);
+    parcelas.append({metodoAtual, fis_arredondarCent(aplicado), fis_arredondarCent(montante)});
+    restante = fis_arredondarCent(restante - aplicado);
     if (restante > TOLERANCIA) {
         atualizarListaParcelas();
         onMetodoSelecionado(QStringLiteral("mb"));
@@ -574,9 +570,14 @@ void PagamentoWidget::onConfirmarPagamento()
 void PagamentoWidget::finalizarVenda()
 {
     QString nome, nif, morada, codPostal, localidade;
-    if (!perguntarDadosFiscaisCliente(nome, nif, morada, codPostal, localidade)) {
+    const bool aceite = perguntarDadosFiscaisCliente(nome, nif, morada, codPostal, localidade);
+    // Said here, before the writer refuses it with the same text.
+    const QString recusaNif = aceite ? fis_recusaNifComprador(nif, AppFiscal::modulo()) : QString();
+    if (!recusaNif.isEmpty())
+        Dialogos::avisar(this, t(QStringLiteral("pagamento.dados_fiscais_titulo")), recusaNif);
+    if (!aceite || !recusaNif.isEmpty()) {
         if (!parcelas.isEmpty())
-            restante = arredondarCent(restante + parcelas.takeLast().valor);
+            restante = fis_arredondarCent(restante + parcelas.takeLast().valor);
         atualizarListaParcelas();
         onMetodoSelecionado(metodoAtual);
         return;

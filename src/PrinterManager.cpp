@@ -27,6 +27,22 @@ QString semAcentos(const QString &texto)
     return limpo;
 }
 
+// Text from outside (item names, comments, operators) must never carry
+// printer commands: C0 controls and DEL go, a tab becomes a blank and a line
+// feed stays. Only the driver's own command bytes reach the printer.
+QString semControlos(const QString &texto)
+{
+    QString limpo;
+    limpo.reserve(texto.size());
+    for (const QChar c : texto) {
+        if (c == QLatin1Char('\t'))
+            limpo.append(QLatin1Char(' '));
+        else if (c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7F))
+            limpo.append(c);
+    }
+    return limpo;
+}
+
 bool parecePortaBluetooth(const QString &destino, QString &endereco)
 {
     static const QRegularExpression padrao(
@@ -97,7 +113,7 @@ bool enviarSerie(const DestinoSerie &serie, const QByteArray &dados, QString &er
 
 QByteArray PrinterManager::textoParaEscPos(const QString &texto)
 {
-    const QString limpo = semAcentos(texto);
+    const QString limpo = semAcentos(semControlos(texto));
     QByteArray dados("\x1B\x40");
     dados.reserve(limpo.size() + 8);
     for (const QChar c : limpo)

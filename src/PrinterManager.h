@@ -13,6 +13,7 @@ public:
     // set to one translated sentence (`erro` is left alone on success).
     static bool imprimirTexto(const QString &destino, const QString &texto, QString &erro);
 
-    // ESC @, the text without accents in Latin-1, three line feeds, GS V 0.
+    // ESC @, the text without accents and control characters in Latin-1,
+    // three line feeds, GS V 0.
     static QByteArray textoParaEscPos(const QString &texto);
 };

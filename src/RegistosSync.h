@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Rows waiting to be sent to the central store server, per table.
 struct SyncPendentes {
     int docs = 0;
@@ -23,9 +25,15 @@ struct SyncPendentes {
     }
 };
 
-// ---- Data maintenance views ----
+// One network interface as the terminal identifies itself to the central
+// server: its hardware address and whether it is loopback and up.
+struct InterfaceRede {
+    QString enderecoHw;
+    bool loopback = false;
+    bool ativa = false;
+};
 
-#include <QString>
+// ---- Data maintenance views ----
 
 // One recent document as the synchronisation page lists it.
 struct DocSyncGestao {

@@ -6,13 +6,31 @@
 #include <QVariant>
 #include <sqlite3.h>
 
+namespace {
+sqlite3 *ligacaoSqlite(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+}
+
 bool transacaoAberta(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return true;
-    sqlite3 *ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *ligacao = ligacaoSqlite(db);
     return ligacao && sqlite3_get_autocommit(ligacao) == 0;
+}
+
+bool ficheiroBaseDadosMovido(const QSqlDatabase &db)
+{
+    sqlite3 *ligacao = ligacaoSqlite(db);
+    int movido = 0;
+    return ligacao && sqlite3_file_control(ligacao, "main", SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK
+           && movido != 0;
 }
 
 Transacao::Transacao(const QSqlDatabase &db)

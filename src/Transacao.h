@@ -10,6 +10,10 @@
 // tell.
 bool transacaoAberta(const QSqlDatabase &db);
 
+// Whether the file the connection writes to is no longer the one at its path
+// (deleted, renamed or replaced). False when the driver cannot tell.
+bool ficheiroBaseDadosMovido(const QSqlDatabase &db);
+
 // Guard for writes that must stand together: BEGIN IMMEDIATE on construction,
 // ROLLBACK in the destructor unless commit() succeeded. IMMEDIATE takes the
 // write lock up front, so two terminals never interleave a numbering read and

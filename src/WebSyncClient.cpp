@@ -1,8 +1,230 @@
 #include "WebSyncClient.h"
 
 #include "DatabaseManager.h"
+#include "I18n.h"
+#include "PastaImagens.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QScopedValueRollback>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+#include <memory>
 
 namespace {
+constexpr int ESPERA_JSON_MS = 15000;
+constexpr int ESPERA_UPLOAD_MS = 30000;
+constexpr int LIMITE_LINHAS_ENVIO = 500;
+
+WebSyncClient::FornecedorInterfaces &fornecedorInterfaces()
+{
+    static WebSyncClient::FornecedorInterfaces fornecedor;
+    return fornecedor;
+}
+
+int &esperaMaximaTeste()
+{
+    static int ms = 0;
+    return ms;
+}
+
+int esperaEfetiva(int timeoutMs)
+{
+    const int maximo = esperaMaximaTeste();
+    return maximo > 0 ? qMin(timeoutMs, maximo) : timeoutMs;
+}
+
+QList<InterfaceRede> interfacesDaPlataforma()
+{
+    QList<InterfaceRede> r;
+    const auto todas = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : todas)
+        r.append({i.hardwareAddress(), i.flags().testFlag(QNetworkInterface::IsLoopBack),
+                  i.flags().testFlag(QNetworkInterface::IsUp)});
+    return r;
+}
+
+// The terminal's hardware addresses, read afresh for every request.
+QString macsLocais()
+{
+    const auto &fornecedor = fornecedorInterfaces();
+    const QList<InterfaceRede> interfaces = fornecedor ? fornecedor() : interfacesDaPlataforma();
+    QStringList macs;
+    for (const InterfaceRede &i : interfaces) {
+        if (i.loopback || !i.ativa)
+            continue;
+        const QString mac = i.enderecoHw.trimmed().toUpper();
+        if (mac.isEmpty() || mac == QLatin1String("00:00:00:00:00:00") || macs.contains(mac))
+            continue;
+        macs.append(mac);
+    }
+    return macs.join(QLatin1Char(','));
+}
+
+// Network texts may echo the URL; neither a password in it nor the key may
+// reach an error text.
+QString semSegredos(QString texto, const QUrl &url, const QString &apiKey)
+{
+    if (!apiKey.isEmpty())
+        texto.replace(apiKey, QStringLiteral("***"));
+    const QString senha = url.password();
+    if (!senha.isEmpty())
+        texto.replace(senha, QStringLiteral("***"));
+    return texto;
+}
+
+// The two headers that identify the terminal, on every request.
+void identificar(QNetworkRequest &pedido, const QString &apiKey)
+{
+    if (!apiKey.isEmpty())
+        pedido.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+    const QString macs = macsLocais();
+    if (!macs.isEmpty())
+        pedido.setRawHeader("X-Device-Mac", macs.toUtf8());
+}
+
+// Waits in a local event loop until the reply completes or the time is up;
+// true when it completed. TLS errors are never ignored: such a reply fails.
+bool esperarResposta(QNetworkReply *resposta, int timeoutMs)
+{
+    QEventLoop ciclo;
+    QTimer relogio;
+    relogio.setSingleShot(true);
+    QObject::connect(&relogio, &QTimer::timeout, &ciclo, &QEventLoop::quit);
+    QObject::connect(resposta, &QNetworkReply::finished, &ciclo, &QEventLoop::quit);
+    relogio.start(esperaEfetiva(timeoutMs));
+    if (!resposta->isFinished())
+        ciclo.exec();
+    if (resposta->isFinished())
+        return true;
+    resposta->abort();
+    return false;
+}
+
+// One request; the access manager and the reply live only as long as it.
+QByteArray fazerPedido(const QByteArray &metodo, const QUrl &url, const QString &apiKey, const QByteArray &corpo,
+                       bool &ok, QString &erro, int timeoutMs)
+{
+    QNetworkAccessManager rede;
+    QNetworkRequest pedido(url);
+    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    identificar(pedido, apiKey);
+    std::unique_ptr<QNetworkReply> resposta(metodo == "POST" ? rede.post(pedido, corpo) : rede.get(pedido));
+    if (!esperarResposta(resposta.get(), timeoutMs)) {
+        ok = false;
+        erro = t(QStringLiteral("sync.erro_timeout_servidor"),
+                 {{QStringLiteral("url"), url.toString(QUrl::RemoveUserInfo)}});
+        return {};
+    }
+    ok = resposta->error() == QNetworkReply::NoError;
+    const QByteArray recebido = resposta->readAll();
+    if (!ok)
+        erro = semSegredos(resposta->errorString(), url, apiKey);
+    return recebido;
+}
+
+// The envelope every JSON endpoint shares: an object whose "ok" is the literal true.
+bool envelopeAceite(const QByteArray &corpo, QJsonObject &objeto, QString &erro, const QString &textoPadrao)
+{
+    objeto = QJsonDocument::fromJson(corpo).object();
+    const QJsonValue ok = objeto.value(QStringLiteral("ok"));
+    if (ok.isBool() && ok.toBool())
+        return true;
+    const QJsonValue texto = objeto.value(QStringLiteral("erro"));
+    erro = texto.isString() ? texto.toString() : textoPadrao;
+    return false;
+}
+
+// A count counts only as a JSON number with an integral value.
+qint64 contagem(const QJsonObject &o, const QString &chave)
+{
+    const QJsonValue v = o.value(chave);
+    if (!v.isDouble())
+        return -1;
+    const double d = v.toDouble();
+    return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<qint64>(d) : -1;
+}
+
+QString chaveLinhaAplicada(const QJsonObject &linha)
+{
+    const QJsonValue uid = linha.value(QStringLiteral("uid"));
+    if (uid.isString() && !uid.toString().isEmpty())
+        return QStringLiteral("u:") + uid.toString();
+    return QStringLiteral("i:") + QString::number(linha.value(QStringLiteral("id")).toInteger());
+}
+
+// Catalogue tables whose confirmation the server's "aplicados" narrows.
+const QStringList &categoriasFiltradas()
+{
+    static const QStringList nomes = {QStringLiteral("artigos"), QStringLiteral("seccoes"),
+                                      QStringLiteral("impressoras"), QStringLiteral("balancas"),
+                                      QStringLiteral("familias"), QStringLiteral("utilizadores")};
+    return nomes;
+}
+
+void restringirAosAplicados(QJsonObject &pedido, const QJsonObject &aplicados)
+{
+    if (aplicados.isEmpty())
+        return;
+    for (const QString &nome : categoriasFiltradas()) {
+        QSet<QString> chaves;
+        const QJsonArray entradas = aplicados.value(nome).toArray();
+        for (const QJsonValue &e : entradas)
+            chaves.insert(chaveLinhaAplicada(e.toObject()));
+        QJsonArray mantidas;
+        const QJsonArray enviadas = pedido.value(nome).toArray();
+        for (const QJsonValue &linha : enviadas)
+            if (chaves.contains(chaveLinhaAplicada(linha.toObject())))
+                mantidas.append(linha);
+        pedido.insert(nome, mantidas);
+    }
+}
+
+QString resumoFalhas(const QJsonObject &falhas)
+{
+    QStringList textos;
+    for (auto tabela = falhas.begin(); tabela != falhas.end(); ++tabela) {
+        const QJsonArray entradas = tabela.value().toArray();
+        for (const QJsonValue &valor : entradas) {
+            const QJsonObject e = valor.toObject();
+            QString rotulo;
+            if (e.value(QStringLiteral("codigo")).isString())
+                rotulo = e.value(QStringLiteral("codigo")).toString();
+            else if (e.value(QStringLiteral("nome")).isString())
+                rotulo = e.value(QStringLiteral("nome")).toString();
+            else
+                rotulo = QStringLiteral("#") + QString::number(e.value(QStringLiteral("id")).toInteger());
+            textos.append(tabela.key() + QStringLiteral(" \"") + rotulo + QLatin1Char('"'));
+        }
+    }
+    if (textos.isEmpty())
+        return {};
+    return t(QStringLiteral("gestao.sync_falhas_resumo"), {{QStringLiteral("lista"), textos.join(QStringLiteral(", "))}});
+}
+
+int contarLinhasDoPedido(const QJsonObject &pedido)
+{
+    int n = 0;
+    for (auto it = pedido.begin(); it != pedido.end(); ++it)
+        if (it.value().isArray())
+            n += it.value().toArray().size();
+    return n;
+}
+
 QString semBarraFinal(QString url)
 {
     url = url.trimmed();
@@ -11,10 +233,36 @@ QString semBarraFinal(QString url)
     return url;
 }
 
-QString indisponivel()
+// Server ahead of the terminal: a type whose central number is above the local one.
+bool servidorAFrente(const QJsonObject &central, const QVariantMap &local)
 {
-    return QStringLiteral("Sincronização não disponível nesta versão.");
+    for (auto it = central.begin(); it != central.end(); ++it) {
+        const qint64 numeroCentral = qMax<qint64>(0, contagem(central, it.key()));
+        if (numeroCentral > local.value(it.key(), 0).toLongLong())
+            return true;
+    }
+    return false;
 }
+
+// A file name inside a quoted multipart parameter: no quote or line break may end it.
+QString nomeParaMultipart(QString nome)
+{
+    nome.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    nome.replace(QLatin1Char('\r'), QStringLiteral("%0D"));
+    nome.replace(QLatin1Char('\n'), QStringLiteral("%0A"));
+    return nome;
+}
+
+QString caminhoUrlImagem(const QString &nome)
+{
+    QStringList segmentos;
+    const QStringList partes = nome.split(QLatin1Char('/'));
+    for (const QString &parte : partes)
+        segmentos << QString::fromLatin1(QUrl::toPercentEncoding(parte));
+    return QStringLiteral("/images/") + segmentos.join(QLatin1Char('/'));
+}
+
+const QString SEPARADOR_AVISO = QStringLiteral(" — ⚠ ");
 }
 
 WebSyncClient::WebSyncClient(DatabaseManager *db, QObject *parent)
@@ -22,11 +270,26 @@ WebSyncClient::WebSyncClient(DatabaseManager *db, QObject *parent)
 {
 }
 
+void WebSyncClient::definirFornecedorInterfaces(FornecedorInterfaces fornecedor)
+{
+    fornecedorInterfaces() = std::move(fornecedor);
+}
+
+void WebSyncClient::limitarEsperasParaTestes(int ms)
+{
+    esperaMaximaTeste() = qMax(0, ms);
+}
+
 void WebSyncClient::configurar(const QString &url, const QString &chave, int loja)
 {
     servidorUrl = semBarraFinal(url);
     apiKey = chave.trimmed();
     lojaId = loja;
+}
+
+void WebSyncClient::configurarQml(const QString &url, const QString &chave, int loja)
+{
+    configurar(url, chave, loja);
 }
 
 void WebSyncClient::carregarConfigDaBd()
@@ -42,17 +305,427 @@ bool WebSyncClient::configurado() const
     return !servidorUrl.isEmpty() && !apiKey.isEmpty() && lojaId >= 1;
 }
 
-bool WebSyncClient::sincronizarAgora(QString &erro)
+// Every request of the client passes here: one exchange at a time.
+QByteArray WebSyncClient::pedir(const QByteArray &metodo, const QString &caminho, const QByteArray &corpo, bool &ok,
+                                QString &erro, int timeoutMs)
 {
-    erro = indisponivel();
-    emit sincronizacaoConcluida(false, erro);
-    return false;
+    if (pedidoEmCurso) {
+        ok = false;
+        erro = t(QStringLiteral("sync.erro_pedido_em_curso"));
+        return {};
+    }
+    QScopedValueRollback<bool> emCurso(pedidoEmCurso, true);
+    return fazerPedido(metodo, QUrl(servidorUrl + caminho, QUrl::TolerantMode), apiKey, corpo, ok, erro, timeoutMs);
+}
+
+QByteArray WebSyncClient::get(const QString &caminho, bool &ok, QString &erro, int timeoutMs)
+{
+    return pedir("GET", caminho, QByteArray(), ok, erro, timeoutMs);
+}
+
+QByteArray WebSyncClient::post(const QString &caminho, const QByteArray &corpo, bool &ok, QString &erro,
+                               int timeoutMs)
+{
+    return pedir("POST", caminho, corpo, ok, erro, timeoutMs);
+}
+
+bool WebSyncClient::ping(QJsonObject &resposta, QString &erro)
+{
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    bool ok = false;
+    const QByteArray corpo = get(QStringLiteral("/api/sync/ping.php"), ok, erro, ESPERA_JSON_MS);
+    if (!ok)
+        return false;
+    return envelopeAceite(corpo, resposta, erro, t(QStringLiteral("sync.erro_resposta_inesperada")));
+}
+
+bool WebSyncClient::testarLigacao(QString &erro)
+{
+    QJsonObject resposta;
+    return ping(resposta, erro);
 }
 
 bool WebSyncClient::lojaVaziaNoServidor(bool &vazia, QString &nomeLoja, QString &erro)
 {
-    Q_UNUSED(vazia);
-    Q_UNUSED(nomeLoja);
-    erro = indisponivel();
+    vazia = false;
+    QJsonObject resposta;
+    if (!ping(resposta, erro))
+        return false;
+    nomeLoja = resposta.value(QStringLiteral("loja")).toString();
+    vazia = contagem(resposta, QStringLiteral("docs_no_servidor")) == 0;
+    return true;
+}
+
+bool WebSyncClient::catalogoZonasMesasVazioNoServidor(bool &vazio, QString &erro)
+{
+    vazio = false;
+    QJsonObject resposta;
+    if (!ping(resposta, erro))
+        return false;
+    vazio = contagem(resposta, QStringLiteral("zonas_no_servidor")) == 0
+            && contagem(resposta, QStringLiteral("mesas_no_servidor")) == 0;
+    return true;
+}
+
+bool WebSyncClient::enviarPendentes(QString &erro, int *enviados)
+{
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    if (!db) {
+        erro = t(QStringLiteral("sync.erro_sem_bd_local"));
+        return false;
+    }
+    QString erroRecolha;
+    QJsonObject pedido = db->syncRecolherPendentes(LIMITE_LINHAS_ENVIO, &erroRecolha);
+    pedido.insert(QStringLiteral("loja_id"), lojaId);
+    const int linhas = contarLinhasDoPedido(pedido);
+    if (enviados)
+        *enviados = linhas;
+    if (linhas > 0) {
+        bool ok = false;
+        const QByteArray corpo = post(QStringLiteral("/api/sync/push.php"),
+                                      QJsonDocument(pedido).toJson(QJsonDocument::Compact), ok, erro, ESPERA_JSON_MS);
+        if (!ok)
+            return false;
+        QJsonObject resposta;
+        if (!envelopeAceite(corpo, resposta, erro, t(QStringLiteral("sync.erro_servidor_rejeitou"))))
+            return false;
+        if (!confirmarEnvio(resposta, pedido, erro))
+            return false;
+    }
+    // Rows behind a document whose lines could not be read wait for the next push.
+    if (!erroRecolha.isEmpty()) {
+        erro = erroRecolha;
+        return false;
+    }
+    return true;
+}
+
+// Reads the verdict of an accepted push and records what the server took.
+bool WebSyncClient::confirmarEnvio(const QJsonObject &resposta, QJsonObject &pedido, QString &erro)
+{
+    const QJsonObject rejeitados = resposta.value(QStringLiteral("rejeitados")).toObject();
+    if (rejeitados.value(QStringLiteral("docs")).toArray().size()
+            + rejeitados.value(QStringLiteral("consultas")).toArray().size()
+        > 0) {
+        db->configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
+        db->configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("numeracao"));
+        erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
+        return false;
+    }
+    restringirAosAplicados(pedido, resposta.value(QStringLiteral("aplicados")).toObject());
+    aviso = resumoFalhas(resposta.value(QStringLiteral("falhas")).toObject());
+    db->syncConfirmarEnvio(pedido);
+    return true;
+}
+
+bool WebSyncClient::receberCatalogo(QString &erro)
+{
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    if (!db) {
+        erro = t(QStringLiteral("sync.erro_sem_bd_local"));
+        return false;
+    }
+    bool ok = false;
+    const QByteArray corpo = get(QStringLiteral("/api/sync/pull.php?loja_id=%1").arg(lojaId), ok, erro, ESPERA_JSON_MS);
+    if (!ok)
+        return false;
+    QJsonObject resposta;
+    if (!envelopeAceite(corpo, resposta, erro, t(QStringLiteral("sync.erro_resposta_inesperada"))))
+        return false;
+    return db->syncAplicarCatalogo(resposta, erro);
+}
+
+void WebSyncClient::verificarNumeracao(bool &desalinhado, QString &avisoNumeracao)
+{
+    desalinhado = false;
+    avisoNumeracao.clear();
+    if (!db)
+        return;
+    bool ok = false;
+    QString erro;
+    const QByteArray corpo = get(QStringLiteral("/api/sync/verificar_numeracao.php"), ok, erro, ESPERA_JSON_MS);
+    QJsonObject resposta;
+    if (!ok || !envelopeAceite(corpo, resposta, erro, QString())) {
+        avisoNumeracao = t(QStringLiteral("gestao.sync_verificacao_numeracao_falhou"));
+        return;
+    }
+    const QVariantMap local = db->numeracaoLocalInfo(1);
+    if (resposta.value(QStringLiteral("doc_serie")).toString() != local.value(QStringLiteral("doc_serie")).toString())
+        return;
+    desalinhado = servidorAFrente(resposta.value(QStringLiteral("docs")).toObject(),
+                                  local.value(QStringLiteral("docs")).toMap())
+                  || servidorAFrente(resposta.value(QStringLiteral("consultas")).toObject(),
+                                     local.value(QStringLiteral("consultas")).toMap());
+}
+
+bool WebSyncClient::envioBloqueado() const
+{
+    return db && db->configBool(QStringLiteral("sync_bloqueado"), false);
+}
+
+QString WebSyncClient::erroBloqueio() const
+{
+    const QString motivo = db ? db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"))
+                              : QStringLiteral("backup");
+    return motivo == QLatin1String("numeracao") ? t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"))
+                                                : t(QStringLiteral("gestao.sync_bloqueado_erro"));
+}
+
+bool WebSyncClient::sincronizarAgora(QString &erro)
+{
+    QString mensagem;
+    const bool ok = executarSincronizacao(erro, mensagem);
+    emit sincronizacaoConcluida(ok, ok ? mensagem : erro);
+    return ok;
+}
+
+bool WebSyncClient::executarSincronizacao(QString &erro, QString &mensagem)
+{
+    if (pedidoEmCurso) {
+        erro = t(QStringLiteral("sync.erro_pedido_em_curso"));
+        return false;
+    }
+    // A blocked terminal keeps receiving the catalogue but sends nothing.
+    if (envioBloqueado()) {
+        QString ignorado;
+        if (testarLigacao(ignorado))
+            receberCatalogo(ignorado);
+        erro = erroBloqueio();
+        return false;
+    }
+    if (!testarLigacao(erro))
+        return false;
+    bool desalinhado = false;
+    QString avisoNumeracao;
+    verificarNumeracao(desalinhado, avisoNumeracao);
+    const SyncPendentes pendentes = db ? db->syncContarPendentes() : SyncPendentes();
+    if (desalinhado && pendentes.docs + pendentes.consultas > 0) {
+        db->configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
+        db->configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("numeracao"));
+        erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
+        return false;
+    }
+    QString erroImagens;
+    enviarImagensLocaisPendentes(erroImagens);
+    int enviados = 0;
+    if (!enviarPendentes(erro, &enviados))
+        return false;
+    if (!receberCatalogo(erro))
+        return false;
+    mensagem = t(QStringLiteral("gestao.sync_enviado_ok"), {{QStringLiteral("n"), enviados}});
+    if (!avisoNumeracao.isEmpty())
+        mensagem += SEPARADOR_AVISO + avisoNumeracao;
+    if (!aviso.isEmpty())
+        mensagem += SEPARADOR_AVISO + aviso;
+    return true;
+}
+
+bool WebSyncClient::descarregarImagens(QString &erro, int *escritas)
+{
+    erro.clear();
+    if (escritas)
+        *escritas = 0;
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    if (!db) {
+        erro = t(QStringLiteral("sync.erro_sem_bd_local"));
+        return false;
+    }
+    if (envioBloqueado()) {
+        erro = erroBloqueio();
+        return false;
+    }
+    QDir().mkpath(pastaImagens());
+    QStringList falhas;
+    int n = 0;
+    const QStringList nomes = db->imagensReferenciadas();
+    for (const QString &nome : nomes) {
+        const QString caminho = caminhoImagem(nome);
+        if (!caminho.isEmpty() && QFileInfo::exists(caminho))
+            continue;
+        if (!caminho.isEmpty() && descarregarImagem(nome))
+            ++n;
+        else
+            falhas << nome;
+    }
+    if (escritas)
+        *escritas = n;
+    if (!falhas.isEmpty())
+        erro = t(QStringLiteral("sync.erro_imagens_nao_descarregadas"),
+                 {{QStringLiteral("n"), falhas.size()}, {QStringLiteral("lista"), falhas.join(QStringLiteral(", "))}});
+    return true;
+}
+
+// Written through a temporary file, so a cut transfer leaves nothing behind.
+bool WebSyncClient::descarregarImagem(const QString &nome)
+{
+    const QString caminho = caminhoImagem(nome);
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    bool ok = false;
+    QString erro;
+    const QByteArray bytes = get(caminhoUrlImagem(nome), ok, erro, ESPERA_JSON_MS);
+    if (!ok || bytes.isEmpty())
+        return false;
+    QSaveFile ficheiro(caminho);
+    if (!ficheiro.open(QIODevice::WriteOnly))
+        return false;
+    if (ficheiro.write(bytes) != bytes.size()) {
+        ficheiro.cancelWriting();
+        return false;
+    }
+    return ficheiro.commit();
+}
+
+bool WebSyncClient::enviarImagemGenerica(const QString &caminho, QString &ficheiroServidor, QString &erro)
+{
+    ficheiroServidor.clear();
+    erro.clear();
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    if (pedidoEmCurso) {
+        erro = t(QStringLiteral("sync.erro_pedido_em_curso"));
+        return false;
+    }
+    QFile ficheiro(caminho);
+    if (!ficheiro.open(QIODevice::ReadOnly)) {
+        erro = t(QStringLiteral("sync.erro_ficheiro_abrir"));
+        return false;
+    }
+    QScopedValueRollback<bool> emCurso(pedidoEmCurso, true);
+    const QFileInfo info(caminho);
+    QHttpMultiPart formulario(QHttpMultiPart::FormDataType);
+    QHttpPart parte;
+    parte.setHeader(QNetworkRequest::ContentDispositionHeader,
+                    QStringLiteral("form-data; name=\"imagem\"; filename=\"%1\"").arg(nomeParaMultipart(info.fileName())));
+    const QMimeType tipo = QMimeDatabase().mimeTypeForFile(info);
+    parte.setHeader(QNetworkRequest::ContentTypeHeader,
+                    tipo.isValid() ? tipo.name() : QStringLiteral("application/octet-stream"));
+    parte.setBodyDevice(&ficheiro);
+    formulario.append(parte);
+
+    QNetworkAccessManager rede;
+    QNetworkRequest pedido(QUrl(servidorUrl + QStringLiteral("/api/sync/upload_imagem.php"), QUrl::TolerantMode));
+    identificar(pedido, apiKey);
+    std::unique_ptr<QNetworkReply> resposta(rede.post(pedido, &formulario));
+    if (!esperarResposta(resposta.get(), ESPERA_UPLOAD_MS)) {
+        erro = t(QStringLiteral("sync.erro_timeout_imagem"));
+        return false;
+    }
+    const bool transferida = resposta->error() == QNetworkReply::NoError;
+    QJsonObject objeto;
+    if (!envelopeAceite(resposta->readAll(), objeto, erro,
+                        t(transferida ? QStringLiteral("sync.erro_resposta_inesperada")
+                                      : QStringLiteral("sync.erro_rede_imagem"))))
+        return false;
+    const QString nome = objeto.value(QStringLiteral("ficheiro")).toString();
+    if (!nomeImagemDentroDaPasta(nome)) {
+        erro = t(QStringLiteral("sync.erro_servidor_sem_nome_ficheiro"));
+        return false;
+    }
+    const QString destino = caminhoImagem(nome);
+    QDir().mkpath(QFileInfo(destino).absolutePath());
+    QFile::copy(caminho, destino); // never overwrites; the upload stands either way
+    ficheiroServidor = nome;
+    return true;
+}
+
+bool WebSyncClient::enviarImagemArtigo(const QString &caminho, QString &ficheiroServidor, QString &erro)
+{
+    return enviarImagemGenerica(caminho, ficheiroServidor, erro);
+}
+
+bool WebSyncClient::enviarImagemFamilia(const QString &caminho, QString &ficheiroServidor, QString &erro)
+{
+    return enviarImagemGenerica(caminho, ficheiroServidor, erro);
+}
+
+bool WebSyncClient::guardarImagemLocalPendente(const QString &caminho, QString &nomePendente, QString &erro)
+{
+    nomePendente.clear();
+    erro.clear();
+    const QFileInfo info(caminho);
+    if (!info.isFile() || !info.isReadable()) {
+        erro = t(QStringLiteral("sync.erro_ficheiro_abrir"));
+        return false;
+    }
+    const QString sufixo = info.suffix().isEmpty() ? QStringLiteral("jpg") : info.suffix();
+    const QString nome = QStringLiteral("local_%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), sufixo);
+    QDir().mkpath(pastaImagens());
+    const QString destino = caminhoImagem(nome);
+    if (destino.isEmpty() || !QFile::copy(caminho, destino)) {
+        erro = t(QStringLiteral("sync.erro_guardar_imagem_local"));
+        return false;
+    }
+    nomePendente = nome;
+    return true;
+}
+
+bool WebSyncClient::enviarOuGuardarImagemGenerica(const QString &caminho, QString &nomeImagem, bool &enviada,
+                                                  QString &erro)
+{
+    enviada = false;
+    if (enviarImagemGenerica(caminho, nomeImagem, erro)) {
+        enviada = true;
+        erro.clear();
+        return true;
+    }
+    const QString erroEnvio = erro;
+    if (guardarImagemLocalPendente(caminho, nomeImagem, erro)) {
+        erro = erroEnvio;
+        return true;
+    }
+    nomeImagem.clear();
     return false;
+}
+
+bool WebSyncClient::enviarOuGuardarImagemArtigo(const QString &caminho, QString &nomeImagem, bool &enviada,
+                                                QString &erro)
+{
+    return enviarOuGuardarImagemGenerica(caminho, nomeImagem, enviada, erro);
+}
+
+bool WebSyncClient::enviarOuGuardarImagemFamilia(const QString &caminho, QString &nomeImagem, bool &enviada,
+                                                 QString &erro)
+{
+    return enviarOuGuardarImagemGenerica(caminho, nomeImagem, enviada, erro);
+}
+
+bool WebSyncClient::enviarImagensLocaisPendentes(QString &erro)
+{
+    erro.clear();
+    if (!db)
+        return true;
+    QStringList falhas;
+    auto enviar = [&](const QList<QPair<int, QString>> &linhas, bool (DatabaseManager::*atualizar)(int, const QString &)) {
+        for (const auto &linha : linhas) {
+            const QString caminho = caminhoImagem(linha.second);
+            if (!caminho.isEmpty() && !QFileInfo::exists(caminho))
+                continue;
+            QString nome;
+            QString erroEnvio;
+            if (!caminho.isEmpty() && enviarImagemGenerica(caminho, nome, erroEnvio) && !nome.isEmpty())
+                (db->*atualizar)(linha.first, nome);
+            else
+                falhas << linha.second;
+        }
+    };
+    enviar(db->artigosComImagemLocalPendente(), &DatabaseManager::atualizarImagemArtigo);
+    enviar(db->familiasComImagemLocalPendente(), &DatabaseManager::atualizarImagemFamilia);
+    if (!falhas.isEmpty())
+        erro = t(QStringLiteral("sync.erro_imagens_locais_pendentes"),
+                 {{QStringLiteral("n"), falhas.size()}, {QStringLiteral("lista"), falhas.join(QStringLiteral(", "))}});
+    return true;
 }

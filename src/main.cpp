@@ -2,12 +2,16 @@
 #include "DatabaseManager.h"
 
 #include <QApplication>
+#include <QLockFile>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     Arranque::identificarAplicacao(app);
 
+    QLockFile trinco(Arranque::caminhoTrinco());
+    if (!Arranque::bloquearPastaDados(trinco))
+        return 1;
     auto *db = new DatabaseManager;
     if (!Arranque::abrirBaseDados(*db)) {
         delete db;

@@ -142,12 +142,12 @@ void TesteAdaptadoresDocumentos::vendaComTodosOsArgumentos()
         bd.db(), "registarVendaRealQml", Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, resposta), Q_ARG(int, 0),
         Q_ARG(QVariantList, itens),
         Q_ARG(QVariantList, (QVariantList{QVariantMap{{"metodo", "cash"}, {"valor", 4.00}, {"recebido", 5}}})),
-        Q_ARG(int, 7), Q_ARG(QVariantList, {}), Q_ARG(QString, "Ana Sousa"), Q_ARG(QString, "501234567"),
+        Q_ARG(int, 7), Q_ARG(QVariantList, {}), Q_ARG(QString, "Ana Sousa"), Q_ARG(QString, "501234560"),
         Q_ARG(QString, "Rua A"), Q_ARG(QString, "1000-001"), Q_ARG(QString, "Lisboa")));
     QVERIFY2(resposta.value("ok").toBool(), qPrintable(resposta.value("erro").toString()));
     QCOMPARE(resposta.value("troco").toDouble(), 1.00);
     QCOMPARE(resposta.value("adq_nome").toString(), QString("Ana Sousa"));
-    QCOMPARE(resposta.value("adq_nif").toString(), QString("501234567"));
+    QCOMPARE(resposta.value("adq_nif").toString(), QString("501234560"));
     QCOMPARE(resposta.value("adq_localidade").toString(), QString("Lisboa"));
     QCOMPARE(bd.valor("SELECT quantidade || '|' || iva FROM doc_linhas").toString(), QString("2|13"));
 }

@@ -1,5 +1,7 @@
 #include "Arranque.h"
 #include "CapturaLog.h"
+#include "BdTeste.h"
+#include "LojaDeVendas.h"
 #include "DatabaseManager.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -45,6 +48,8 @@ private slots:
     void abrirFalhaMostraCaixaCritica();
     void programaCriaBaseAoLadoDaAppImage();
     void executarMostraEcraCheioESaiAoConfirmar();
+    void segundoProgramaNaMesmaPastaRecusado();
+    void walDeOutraLojaPostoDeParte();
 };
 
 void TesteArranque::pastaDados_data()
@@ -214,6 +219,81 @@ void TesteArranque::executarMostraEcraCheioESaiAoConfirmar()
     QVERIFY(ecraCheio);
     QCOMPARE(guiao.ultimo().texto, t("app.sair_pergunta"));
     QVERIFY(QSqlDatabase::connectionNames().isEmpty()); // database closed and removed
+}
+
+// Two programs on one data folder numbered the same bill twice. While one
+// runs, another is refused with a box naming the folder; once it is gone
+// (killed, its lock left behind), the folder is free again.
+void TesteArranque::segundoProgramaNaMesmaPastaRecusado()
+{
+    QTemporaryDir dir;
+    QProcess programa;
+    auto ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("APPIMAGE", dir.path() + "/p.AppImage");
+    ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+    programa.setProcessEnvironment(ambiente);
+    programa.start(VELMORANTE_EXE, {});
+    QVERIFY(programa.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.path() + "/data/loja.sqlite-shm"), 20000);
+
+    qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
+    GuiaoDialogos guiao;
+    {
+        QLockFile trinco(Arranque::caminhoTrinco());
+        QVERIFY(!Arranque::bloquearPastaDados(trinco));
+    }
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
+    QVERIFY2(guiao.ultimo().texto.contains(dir.path() + "/data"), qPrintable(guiao.ultimo().texto));
+
+    programa.kill();
+    QVERIFY(programa.waitForFinished());
+    QVERIFY(QFileInfo::exists(Arranque::caminhoTrinco()));
+    QLockFile trinco(Arranque::caminhoTrinco());
+    QVERIFY(Arranque::bloquearPastaDados(trinco));
+    QCOMPARE(guiao.quantos(), 1);
+}
+
+// A "-wal" of another store lying where the old store moves in was replayed
+// into it (5 documents became 30). It is set aside, kept, and never applied.
+void TesteArranque::walDeOutraLojaPostoDeParte()
+{
+    QTemporaryDir dir;
+    const QString antiga = dir.path() + "/loja.sqlite";
+    const QString nova = dir.path() + "/data/loja.sqlite";
+    QVERIFY(QDir().mkpath(dir.path() + "/data"));
+    auto venderAoBalcao = [](BdTeste &bd, int vendas) {
+        LojaDeVendas::preparar(bd);
+        for (int i = 0; i < vendas; ++i)
+            QVERIFY(bd.db()->registarVendaReal(0, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                               LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {}).ok);
+    };
+    {
+        BdTeste loja;
+        venderAoBalcao(loja, 5);
+        loja.db()->desligar();
+        QVERIFY(QFile::copy(loja.caminho(), antiga));
+    }
+    QByteArray walAlheio;
+    {
+        BdTeste outra;
+        venderAoBalcao(outra, 30);
+        walAlheio = ler(outra.caminho() + "-wal");
+        outra.db()->desligar();
+    }
+    QVERIFY(!walAlheio.isEmpty());
+    escrever(nova + "-wal", walAlheio);
+
+    QVERIFY(Arranque::moverBaseDadosAntiga(antiga, nova));
+    const QStringList postosDeParte = QDir(dir.path() + "/data").entryList({"loja.sqlite-wal.orfao-*"});
+    QCOMPARE(postosDeParte.size(), 1);
+    QCOMPARE(ler(dir.path() + "/data/" + postosDeParte.first()), walAlheio);
+
+    DatabaseManager db;
+    QVERIFY(db.conectarSqlite(nova));
+    QSqlQuery q(db.ligacao());
+    QVERIFY(q.exec("SELECT count(*) FROM docs") && q.next());
+    QCOMPARE(q.value(0).toInt(), 5);
 }
 
 QTEST_MAIN(TesteArranque)

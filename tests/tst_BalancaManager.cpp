@@ -66,6 +66,10 @@ void TesteBalancaManager::pesoDasTramas_data()
     QTest::newRow("negativo não é peso") << QByteArrayList{"-0.500\r\n"} << false << "generico" << 1500 << SEM_PESO;
     QTest::newRow("negativo com brancos") << QByteArrayList{"ST,GS,-  1.250kg\r\n"} << false << "generico" << 1500
                                           << SEM_PESO;
+    QTest::newRow("negativo com zeros à esquerda") << QByteArrayList{"ST,-00001.250kg\r\n"} << false << "generico"
+                                                   << 1500 << SEM_PESO;
+    QTest::newRow("negativo longe do número") << QByteArrayList{"-ST,GS 1.250kg\r\n"} << false << "generico" << 1500
+                                              << SEM_PESO;
     QTest::newRow("a última trama é negativa") << QByteArrayList{"1.100\r\n-0.200\r\n"} << false << "generico"
                                                << 1500 << SEM_PESO;
     QTest::newRow("trama de estado com peso") << QByteArrayList{"ST,GS,+  1.250kg\r\n"} << false << "tpv_1" << 1500

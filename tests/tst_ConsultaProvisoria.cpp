@@ -89,7 +89,7 @@ void TesteConsultaProvisoria::consultaDeDuasLinhas()
 void TesteConsultaProvisoria::valoresNulos()
 {
     BdTeste bd;
-    const VendaResult r = bd.db()->registarConsulta({linha(0, 2.25)}, 0, "", 0, 0);
+    const VendaResult r = bd.db()->registarConsulta({linha(1, 2.25)}, 0, "", 0, 0);
     QVERIFY2(r.ok, qPrintable(r.erro));
     QCOMPARE(bd.valor("SELECT coalesce(mesa_id, 'NULL') || '|' || coalesce(mesa_nome, 'NULL') || '|' || "
                       "coalesce(conta_aberta_id, 'NULL') || '|' || coalesce(num_operador, 'NULL') FROM consultas").toString(),

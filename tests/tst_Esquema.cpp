@@ -51,7 +51,7 @@ bool existe(BdTeste &bd, const QString &objeto)
     return bd.valor("SELECT count(*) FROM sqlite_master WHERE name = ?", {objeto}).toInt() == 1;
 }
 
-const int ULTIMA_MIGRACAO = 27;
+const int ULTIMA_MIGRACAO = 29;
 
 QList<int> porRegistar(BdTeste &bd)
 {
@@ -80,7 +80,8 @@ const QStringList DESCRICOES = {
     "utilizadores.papel", "tabela papel_permissoes (cache local das permissões por papel)",
     "docs.cliente_morada/cliente_cp/cliente_localidade", "artigos.apagado", "impressoras.por_defeito",
     "tabela comentarios", "artigos.iva_codigo/iva_compra_codigo", "tabela balancas", "balancas.modelo",
-    "índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)"};
+    "índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)",
+    "números únicos por série em docs e consultas", "consultas por data"};
 
 QString linhaAplicada(int versao)
 {
@@ -122,6 +123,7 @@ private slots:
     void basesAntigas_data();
     void basesAntigas();
     void tabelaQueApareceEMigradaDepois();
+    void numerosJaRepetidosFicamComIndiceSimples();
     void provisionamentoFalhado_data();
     void provisionamentoFalhado();
     void restricoes_data();
@@ -150,7 +152,7 @@ void TesteEsquema::baseNovaTemTabelasEIndices()
         "idx_stockmov_artigo", "idx_stockmov_armazem", "idx_stockmov_tipo", "idx_stockmov_doc",
         "idx_stockmov_uid", "idx_seccoes_uid", "idx_impressoras_uid", "idx_balancas_uid", "idx_anulacoes_mesa",
         "idx_anulacoes_criado", "idx_anulacoes_uid", "idx_fichaversoes_artigo", "idx_artcomp_artigo", "idx_artcomp_versao",
-        "idx_artcomp_ing"}));
+        "idx_artcomp_ing", "idx_docs_numero_unico", "idx_consultas_numero_unico", "idx_consultas_data"}));
     QCOMPARE(colunas(bd, "artigos"), QStringList({
         "id", "codigo", "designacao", "preco1", "iva", "familia", "img", "desactivo", "apagado", "stock",
         "baixa_stock", "custo_medio", "ficha_rendimento", "unidades", "flg_venda", "flg_compra", "iva_compra",
@@ -304,6 +306,11 @@ void TesteEsquema::basesAntigas_data()
         << QList<int>{}
         << QStringList{"idx_docs_cadeia", "idx_consultas_cadeia", "idx_consultas_conta", "idx_anulacoes_criado"}
         << QStringList{} << QStringList{linhaAplicada(27)} << QStringList{"DB: migration 26 "} << 0;
+    QTest::newRow("sem numeros unicos: 28 cria-os")
+        << QStringList{"DROP INDEX idx_docs_numero_unico", "DROP INDEX idx_consultas_numero_unico",
+                       "DELETE FROM schema_migrations WHERE versao = 28"}
+        << QList<int>{} << QStringList{"idx_docs_numero_unico", "idx_consultas_numero_unico"} << QStringList{}
+        << QStringList{linhaAplicada(28)} << QStringList{"DB: migration 27 "} << 0;
     QTest::newRow("instrucao falha: desfaz e para")
         << QStringList{"DROP TABLE pedido_anulacoes", "DROP TABLE mesa_comandas_enviadas",
                        "CREATE INDEX pedido_anulacoes ON mesas (nome)",
@@ -356,6 +363,32 @@ void TesteEsquema::basesAntigas()
     QVERIFY(!log.contem(") aplicada."));
     QCOMPARE(log.linhas(QtWarningMsg).size(), avisos);
     QCOMPARE(porRegistar(bd), naoRegistadas);
+}
+
+namespace {
+const QString INSERIR_DOC = QStringLiteral(
+    "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type) "
+    "VALUES (1, 1, 7, '2026-06-10', '12:00:00', '260101A', 'FS')");
+}
+
+// An old store that already holds a doubled number still starts: the
+// duplicates are logged and the plain index stays.
+void TesteEsquema::numerosJaRepetidosFicamComIndiceSimples()
+{
+    BdTeste bd;
+    bd.exec("DROP INDEX idx_docs_numero_unico");
+    bd.exec("DELETE FROM schema_migrations WHERE versao = 28");
+    bd.exec(INSERIR_DOC);
+    bd.exec(INSERIR_DOC);
+    CapturaLog log;
+    QVERIFY(bd.religar());
+    QVERIFY2(log.contem("DB: docs tem números repetidos, fica o índice simples — 260101A/1/1 nº 7 (2×)"),
+             qPrintable(log.linhas().join('\n')));
+    QVERIFY(log.contem(linhaAplicada(28)));
+    QVERIFY(!existe(bd, "idx_docs_numero_unico"));
+    QVERIFY(existe(bd, "idx_docs_serie"));
+    QVERIFY(existe(bd, "idx_consultas_numero_unico"));
+    QCOMPARE(bd.contar("docs"), 2);
 }
 
 void TesteEsquema::tabelaQueApareceEMigradaDepois()
@@ -453,7 +486,17 @@ void TesteEsquema::restricoes_data()
         << QStringList{"INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type) "
                        "VALUES (1, 1, '2024-01-01', '10:00:00', 'A', 'FS')"}
         << "INSERT INTO docs (tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type) "
-           "VALUES (1, 1, '2024-01-01', '10:00:00', 'A', 'FS')" << true;
+           "VALUES (1, 1, '2024-01-01', '10:00:00', 'A', 'FS')" << false;
+    QTest::newRow("consultas com o mesmo numero")
+        << QStringList{"INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc) "
+                       "VALUES (10, 'CM', 'A', 3, 1, '2024-01-01', '10:00:00')"}
+        << "INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc) "
+           "VALUES (10, 'CM', 'A', 3, 1, '2024-01-01', '10:00:00')" << false;
+    QTest::newRow("o mesmo numero noutro terminal")
+        << QStringList{"INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type) "
+                       "VALUES (1, 1, 1, '2024-01-01', '10:00:00', 'A', 'FS')"}
+        << "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type) "
+           "VALUES (1, 2, 1, '2024-01-01', '10:00:00', 'A', 'FS')" << true;
 }
 
 void TesteEsquema::restricoes()

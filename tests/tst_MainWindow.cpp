@@ -7,10 +7,12 @@
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "Relogio.h"
+#include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -82,6 +84,8 @@ private slots:
     void intervaloSync();
     void semSyncNadaCorre();
     void execucoesDeSyncNaoSeSobrepoem();
+    void historicoPendenteDepoisDeUmaExecucao_data();
+    void historicoPendenteDepoisDeUmaExecucao();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -280,6 +284,36 @@ void TesteMainWindow::execucoesDeSyncNaoSeSobrepoem()
     QVERIFY(botao->isEnabled());
     QMetaObject::invokeMethod(&janela, "executarSyncPeriodico");
     QCOMPARE(execucoes, 2);
+}
+
+// After a run the header asks the store server whether the store already has a history.
+void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao_data()
+{
+    QTest::addColumn<int>("docsNoServidor");
+    QTest::addColumn<bool>("avisoNoCabecalho");
+    QTest::addColumn<QString>("verificado");
+
+    QTest::newRow("loja com documentos") << 12 << true << "";
+    QTest::newRow("loja vazia") << 0 << false << "1";
+}
+
+void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao()
+{
+    QFETCH(int, docsNoServidor);
+    QFETCH(bool, avisoNoCabecalho);
+    QFETCH(QString, verificado);
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    QJsonObject ping{{"ok", true}, {"loja", "Café Sol"}, {"docs_no_servidor", docsNoServidor}};
+    servidor.responderJson("GET", "/api/sync/ping.php", ping);
+    configurarSync(bd, "5");
+    bd.db()->configSet("sync_servidor_url", servidor.url());
+    MainWindow janela(bd.db());
+    QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
+    QVERIFY(servidor.rotasPedidas().contains("GET /api/sync/ping.php"));
+    const QString cabecalho = janela.findChild<QLabel *>("lblSyncStatus")->text();
+    QCOMPARE(cabecalho == t("header.sync_historico_pendente"), avisoNoCabecalho);
+    QCOMPARE(bd.db()->configStr("sync_historico_verificado"), verificado);
 }
 
 QTEST_MAIN(TesteMainWindow)

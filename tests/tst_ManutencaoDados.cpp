@@ -38,9 +38,9 @@ QJsonObject linhaConsulta()
             {"quantidade", 1}, {"preco_unit", 0.8}, {"iva", 23}, {"valor", 0.8}};
 }
 
-QJsonObject consultaEnviada(const QString &uid, const QJsonValue &docIdFinal)
+QJsonObject consultaEnviada(const QString &uid, const QJsonValue &docIdFinal, int numero = 3)
 {
-    QJsonObject c{{"uid", uid}, {"tipo_doc", 10}, {"doc_type", "CM"}, {"doc_serie", "260101A"}, {"numero", 3},
+    QJsonObject c{{"uid", uid}, {"tipo_doc", 10}, {"doc_type", "CM"}, {"doc_serie", "260101A"}, {"numero", numero},
                   {"posto", 1}, {"anulado", 0}, {"consolidada", 1}, {"linhas", QJsonArray{linhaConsulta()}}};
     if (!docIdFinal.isUndefined())
         c.insert("doc_id_final", docIdFinal);
@@ -354,7 +354,7 @@ void TesteManutencaoDados::falhaDesfazORestauroInteiro()
     QJsonObject resposta{
         {"ok", true},
         {"docs", QJsonArray{docEnviado(10, "d1", 7), docEnviado(11, "d2", 8, 2)}},
-        {"consultas", QJsonArray{consultaEnviada("c1", 10), consultaEnviada("c2", 11)}},
+        {"consultas", QJsonArray{consultaEnviada("c1", 10, 3), consultaEnviada("c2", 11, 4)}},
         {"caixa_sessoes", QJsonArray{sessaoEnviada("s1", 1), sessaoEnviada("s2", 2)}},
         {"caixa_movimentos", QJsonArray{movimentoEnviado("m1", 1), movimentoEnviado("m2", 2)}},
     };

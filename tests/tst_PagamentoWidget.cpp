@@ -136,7 +136,8 @@ void TestePagamentoWidget::cleanup()
 
 // Steps: "metodo:X" presses a method; "valor:T" types into the field;
 // "preset:N", "limpar", "confirmar", "remover:i" press those buttons;
-// "cliente" / "cliente-cancela" answer the next customer dialog;
+// "cliente" / "cliente-cancela" answer the next customer dialog, "cliente-nif:N"
+// accepts it with that buyer number;
 // "falhar" closes the cash session so that the sale cannot be recorded.
 // Checks between steps: "campo:T", "troco:V", "falta:V", "metodo?:X",
 // "parcelas:metodo valor|...".
@@ -186,6 +187,17 @@ void TestePagamentoWidget::pagamentos_data()
     QTest::newRow("valor agrupado não é número")
         << 12.50 << QStringList{"valor:2.345,50", "troco:€0,00", "confirmar", "parcelas:"} << ""
         << QStringList{t("pagamento.valor_insuficiente_titulo") + ": " + t("pagamento.valor_insuficiente_msg")};
+    QTest::newRow("meio cêntimo: cartão de 1,01 aceite")
+        << 0.5 * 2.01 << QStringList{"metodo:mb", "campo:1,01", "cliente", "confirmar"} << "MB 1.01 / 1.01"
+        << QStringList{};
+    QTest::newRow("meio cêntimo em dinheiro sem troco")
+        << 0.5 * 0.57 << QStringList{"valor:0,29", "troco:€0,00", "cliente", "confirmar"} << "CASH 0.29 / 0.29"
+        << QStringList{};
+    QTest::newRow("NIF inválido avisado antes de gravar")
+        << 12.50
+        << QStringList{"metodo:mb", "cliente-nif:501234567", "confirmar", "parcelas:", "campo:12,50"} << ""
+        << QStringList{t("pagamento.dados_fiscais_titulo") + ": "
+                       + t("erro.nif_cliente_invalido_pt", {{"nif", "501234567"}})};
     QTest::newRow("remover a única parte devolve-a ao resto")
         << 12.50 << QStringList{"metodo:mb", "valor:5,00", "confirmar", "remover:0", "parcelas:", "campo:12,50",
                                 "metodo?:mb"}
@@ -225,6 +237,11 @@ void TestePagamentoWidget::pagamentos()
             peca<QListWidget>(w, "listaParcelas")->findChildren<QPushButton *>("btnRemoverParcela").at(arg.toInt())->click();
         else if (acao == "cliente")
             guiao.seguinte(aceitar);
+        else if (acao == "cliente-nif")
+            guiao.seguinte([arg](QDialog &d) {
+                d.findChild<QLineEdit *>("edtNif")->setText(arg);
+                return aceitar(d);
+            });
         else if (acao == "cliente-cancela")
             guiao.seguinte([](QDialog &d) { d.reject(); return int(QDialog::Rejected); });
         else if (acao == "falhar")

@@ -61,6 +61,15 @@ void TestePrinterManager::textoChegaAImpressoraDeRede_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("Ação") << QStringLiteral("Ação") << hex("1B40 4163616F 0A0A0A 1D5600");
     QTest::newRow("vazio") << QString() << hex("1B40 0A0A0A 1D5600");
+    // Names and comments come from outside: their control bytes must not
+    // open the drawer, cut the paper or reset the printer.
+    QTest::newRow("ESC p não abre a gaveta") << QString::fromLatin1(QByteArray("A\x1Bp0\x19" "B", 6))
+                                             << hex("1B40 417030 42 0A0A0A 1D5600");
+    QTest::newRow("GS V não corta") << QString::fromLatin1(QByteArray("A\x1DV\x00" "B", 5))
+                                    << hex("1B40 4156 42 0A0A0A 1D5600");
+    QTest::newRow("ESC @ não reinicia") << QString::fromLatin1(QByteArray("A\x1B@B", 4)) << hex("1B40 414042 0A0A0A 1D5600");
+    QTest::newRow("tab vira branco, LF fica, CR e DEL saem") << QStringLiteral("a\tb\r\nc\x7f")
+                                                             << hex("1B40 6120620A63 0A0A0A 1D5600");
 }
 
 void TestePrinterManager::textoChegaAImpressoraDeRede()

@@ -23,6 +23,12 @@ private slots:
     void nenhumPinNoRegisto();
     void eliminar();
     void adaptadores();
+    void pinDoTamanhoDoLogin_data();
+    void pinDoTamanhoDoLogin();
+    void novoSemPinPedePin();
+    void eliminarComVerificacaoDeCaixaFalhadaRecusa();
+    void ultimoGestorAtivo_data();
+    void ultimoGestorAtivo();
 };
 
 namespace {
@@ -300,6 +306,93 @@ void TesteUtilizadores::adaptadores()
     r = bd.db()->gestaoEliminarUtilizadorQml(id);
     QCOMPARE(r.value("ok").toBool(), false);
     QCOMPARE(r.value("erro").toString(), DatabaseManager::erroRegistoNaoEncontrado());
+}
+
+// The login takes 4 to 10 digits: a PIN saved at any other length locks its
+// user out.
+void TesteUtilizadores::pinDoTamanhoDoLogin_data()
+{
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("aceite");
+    QTest::newRow("um algarismo") << "1" << false;
+    QTest::newRow("três") << "123" << false;
+    QTest::newRow("quatro") << "2468" << true;
+    QTest::newRow("dez") << "1357924680" << true;
+    QTest::newRow("onze") << "13579246801" << false;
+}
+
+void TesteUtilizadores::pinDoTamanhoDoLogin()
+{
+    QFETCH(QString, pin);
+    QFETCH(bool, aceite);
+    BdTeste bd;
+    const int antes = bd.contar("utilizadores");
+    QString erro;
+    QCOMPARE(bd.db()->gestaoSalvarUtilizador(utilizador("Rui", pin), erro), aceite);
+    QCOMPARE(bd.contar("utilizadores"), antes + (aceite ? 1 : 0));
+    if (!aceite)
+        QCOMPARE(erro, t("erro.pin_tamanho"));
+}
+
+void TesteUtilizadores::novoSemPinPedePin()
+{
+    BdTeste bd;
+    QString erro;
+    QVERIFY(!bd.db()->gestaoSalvarUtilizador(utilizador("Rui", "  "), erro));
+    QCOMPARE(erro, t("erro.pin_obrigatorio"));
+}
+
+// A failed open-session check must not pass for "no open session".
+void TesteUtilizadores::eliminarComVerificacaoDeCaixaFalhadaRecusa()
+{
+    BdTeste bd;
+    const int id = inserirAna(bd);
+    bd.exec("ALTER TABLE caixa_sessao RENAME TO caixa_sessao_guardada");
+    QString erro;
+    QVERIFY(!bd.db()->gestaoEliminarUtilizador(id, erro));
+    QVERIFY2(erro.contains("caixa_sessao"), qPrintable(erro));
+    QCOMPARE(bd.valor("SELECT count(*) FROM utilizadores WHERE id = ?", {id}).toInt(), 1);
+}
+
+void TesteUtilizadores::ultimoGestorAtivo_data()
+{
+    QTest::addColumn<QString>("acao"); // "eliminar", "desativar" or "despromover"
+    QTest::addColumn<bool>("haOutroGestor");
+    for (const char *acao : {"eliminar", "desativar", "despromover"}) {
+        QTest::addRow("%s o último gestor", acao) << QString(acao) << false;
+        QTest::addRow("%s com outro gestor ativo", acao) << QString(acao) << true;
+    }
+}
+
+// Nobody would be left to manage users.
+void TesteUtilizadores::ultimoGestorAtivo()
+{
+    QFETCH(QString, acao);
+    QFETCH(bool, haOutroGestor);
+    BdTeste bd;
+    bd.exec("DELETE FROM utilizadores");
+    bd.exec("INSERT INTO utilizadores (nome, pin_code, ativo, gestor_pos, super_user, uid) VALUES "
+            "('Ana', '13579', 1, 1, 0, 'uid-ana'), ('Rui', '24680', ?, 0, 1, 'uid-rui'), "
+            "('Zé', '11223', 1, 0, 0, 'uid-ze')",
+            {haOutroGestor ? 1 : 0});
+    const int ana = bd.valor("SELECT id FROM utilizadores WHERE nome = 'Ana'").toInt();
+    QString erro;
+    bool ok = false;
+    if (acao == "eliminar") {
+        ok = bd.db()->gestaoEliminarUtilizador(ana, erro);
+    } else {
+        UtilizadorGestao u = utilizador("Ana", "");
+        u.id = ana;
+        u.ativo = acao != "desativar";
+        u.gestorPos = acao != "despromover";
+        ok = bd.db()->gestaoSalvarUtilizador(u, erro);
+    }
+    QCOMPARE(ok, haOutroGestor);
+    if (!haOutroGestor) {
+        QCOMPARE(erro, t("erro.ultimo_gestor"));
+        QCOMPARE(bd.valor("SELECT ativo || gestor_pos FROM utilizadores WHERE id = ?", {ana}).toString(),
+                 QString("11"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TesteUtilizadores)

@@ -17,6 +17,11 @@ int DocsTeste::inserirDoc(BdTeste &bd, const QVariantMap &colunas)
                       {"anulado", 0}};
     for (auto it = colunas.constBegin(); it != colunas.constEnd(); ++it)
         linha.insert(it.key(), it.value());
+    // Numbers are unique in their sequence: without one given, the next free.
+    if (!colunas.contains("numero"))
+        linha.insert("numero", bd.valor("SELECT COALESCE(MAX(numero), 0) + 1 FROM docs "
+                                        "WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?",
+                                        {linha.value("doc_serie"), linha.value("tipo_doc"), linha.value("posto")}));
     QStringList marcas;
     for (int i = 0; i < linha.size(); ++i)
         marcas << "?";
