@@ -2,14 +2,26 @@
 
 #include "AppFiscal.h"
 #include "I18n.h"
+#include "Relogio.h"
 #include "Transacao.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.
@@ -347,9 +359,15 @@ QVariant db_valorJson(const QJsonValue &v)
 }
 
 // A number read as a 64-bit integer; a numeric string counts.
+// An id sent as a JSON number or as a text of digits; anything else is 0.
 qint64 db_idJson(const QJsonValue &v)
 {
-    return v.isString() ? v.toString().toLongLong() : static_cast<qint64>(v.toDouble());
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return v.toInteger(0);
 }
 
 bool db_upsertPorId(const QSqlDatabase &db, const QString &tabela, const QStringList &colunas,
@@ -662,19 +680,7 @@ bool DatabaseManager::atualizarImagemFamilia(int id, const QString &nome)
 
 // ==== Data maintenance: status views, history restore, backups and wipes ====
 
-#include "Relogio.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QJsonValue>
-#include <QRegularExpression>
-#include <QSet>
-#include <QSqlError>
-#include <QUuid>
-#include <cerrno>
-#include <cstdio>
 
 // ---- Status views ----
 
@@ -777,13 +783,27 @@ const QList<QString> COLUNAS_CAIXA_SESSAO = colunas(
 const QList<QString> COLUNAS_CAIXA = colunas(
     "xid,lid,posto,d,cont,mp,h,tm,tipo,doc_mov,tipo_doc,numero,operador,descricao,valor,des_info,uid");
 
-// A JSON value as the column receives it; the signature key comes as base64
-// text and is stored as its bytes.
+// A JSON value as the column receives it. Whole numbers go in as integers so
+// that a text column never stores "5.0" for 5; the signature key comes as
+// base64 text and is stored as its bytes.
 QVariant db_valorRestauro(const QString &coluna, const QJsonValue &v)
 {
-    if (coluna == QLatin1String("key_bin") && v.isString())
-        return QByteArray::fromBase64(v.toString().toLatin1());
-    return db_valorJson(v);
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool() ? 1 : 0;
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 9.0e15)
+            return static_cast<qlonglong>(d);
+        return d;
+    }
+    case QJsonValue::String:
+        if (coluna == QLatin1String("key_bin"))
+            return QByteArray::fromBase64(v.toString().toLatin1());
+        return v.toString();
+    default:
+        return QVariant();
+    }
 }
 
 QJsonArray db_seccao(const QJsonObject &resposta, const char *chave)

@@ -35,6 +35,7 @@ struct InterfaceRede {
 
 // ---- Data maintenance views ----
 
+
 // One recent document as the synchronisation page lists it.
 struct DocSyncGestao {
     int id = 0;
