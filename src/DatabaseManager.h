@@ -13,6 +13,7 @@
 #include "RegistosCaixa.h"
 #include "RegistosCatalogo.h"
 #include "RegistosDispositivos.h"
+#include "RegistosGestao.h"
 #include "RegistosOperadores.h"
 #include "RegistosSala.h"
 #include "RegistosSync.h"
@@ -294,6 +295,18 @@ public:
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
     // Every kitchen comment, by its text; empty when the read fails.
     QList<ComentarioGestao> gestaoComentarios();
+
+    // ---- Management back office (DatabaseManager_gestao.cpp) ----
+    // Reads only; a failed statement leaves its figure at 0 or its list empty.
+    GestaoStats gestaoEstatisticas();
+    Q_INVOKABLE QVariantMap gestaoEstatisticasQml();
+    // The documents of one day ("yyyy-MM-dd"), voided ones included, at most
+    // 200, newest first.
+    QList<DocGestao> gestaoDocumentos(const QString &data);
+    Q_INVOKABLE QVariantList gestaoDocumentosQml(const QString &data);
+    // The sold lines of a document, in order.
+    QList<DocLinhaGestao> gestaoLinhasDoc(int docId);
+    Q_INVOKABLE QVariantList gestaoLinhasDocQml(int docId);
 
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
     SyncPendentes syncContarPendentes();

@@ -730,6 +730,16 @@ QString db_relFiltro(const QSqlDatabase &db)
            + QStringLiteral(" BETWEEN ? AND ?");
 }
 
+// Binds the values of one db_relFiltro.
+void db_relLigar(QSqlQuery &q, const db_RelPeriodo &p)
+{
+    q.addBindValue(p.posto);
+    q.addBindValue(p.de);
+    q.addBindValue(p.ate);
+    q.addBindValue(p.de + QStringLiteral(" 00:00:00"));
+    q.addBindValue(p.ate + QStringLiteral(" 23:59:59"));
+}
+
 // Runs "SELECT <day>, <colunas> <origem> <filter> <resto>" with the period bound.
 bool db_relCorrer(QSqlQuery &q, const QSqlDatabase &db, const db_RelPeriodo &p, const QString &colunas,
                   const QString &origem, const QString &resto)
@@ -737,11 +747,7 @@ bool db_relCorrer(QSqlQuery &q, const QSqlDatabase &db, const db_RelPeriodo &p, 
     if (!q.prepare(QStringLiteral("SELECT ") + db_relColunaDia(p) + QStringLiteral(", ") + colunas
                    + QLatin1Char(' ') + origem + db_relFiltro(db) + resto))
         return false;
-    q.addBindValue(p.posto);
-    q.addBindValue(p.de);
-    q.addBindValue(p.ate);
-    q.addBindValue(p.de + QStringLiteral(" 00:00:00"));
-    q.addBindValue(p.ate + QStringLiteral(" 23:59:59"));
+    db_relLigar(q, p);
     return q.exec();
 }
 
@@ -776,13 +782,30 @@ void db_relLinhas(QSqlQuery &q, QMap<QString, db_RelDia> &dias, Linha porLinha)
     }
 }
 
+// Payment rows by their label; a document recorded without payment rows
+// counts under the label of its own payment code, so the methods add up to
+// the period's total.
 void db_relPorMetodo(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
 {
+    const QString filtro = db_relFiltro(db);
+    const QString agrupar = p.porDia ? QStringLiteral("dia, metodo") : QStringLiteral("metodo");
     QSqlQuery q(db);
-    if (!db_relCorrer(q, db, p, QStringLiteral("pg.metodo_label, COUNT(*), SUM(pg.valor)"),
-                      QStringLiteral("FROM doc_pagamentos pg JOIN docs d ON d.id = pg.doc_id"),
-                      db_relAgrupar(p, QStringLiteral("pg.metodo_label"))
-                          + db_relOrdenar(p, QStringLiteral("SUM(pg.valor) DESC, pg.metodo_label"))))
+    if (!q.prepare(QStringLiteral("SELECT dia, metodo, COUNT(*), SUM(valor) FROM ("
+                                  "SELECT ") + db_relColunaDia(p) + QStringLiteral(" AS dia, pg.metodo_label AS metodo,"
+                                  " pg.valor AS valor FROM doc_pagamentos pg JOIN docs d ON d.id = pg.doc_id")
+                   + filtro
+                   + QStringLiteral(" UNION ALL SELECT ") + db_relColunaDia(p)
+                   + QStringLiteral(", CASE d.num_form_pag WHEN 1 THEN 'MB' WHEN 2 THEN 'CASH' WHEN 3 THEN 'MBWAY'"
+                                    " WHEN 4 THEN 'OUTROS' ELSE '—' END, d.tot_valor FROM docs d")
+                   + filtro
+                   + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM doc_pagamentos x WHERE x.doc_id = d.id)"
+                                    ") m GROUP BY ") + agrupar
+                   + QStringLiteral(" ORDER BY ") + (p.porDia ? QStringLiteral("dia, ") : QString())
+                   + QStringLiteral("SUM(valor) DESC, metodo")))
+        return;
+    db_relLigar(q, p);
+    db_relLigar(q, p);
+    if (!q.exec())
         return;
     db_relLinhas(q, dias, [&q](db_RelDia &dia) {
         dia.porMetodo.append(QVariantMap{{QStringLiteral("metodo"), q.value(1).toString()},

@@ -1,54 +1,427 @@
 #include "GestaoWidget.h"
 
+#include "AppFiscal.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "I18n.h"
+#include "Relogio.h"
+#include "WebSyncClient.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+QString linhas(const QStringList &partes)
+{
+    return partes.join(QLatin1Char('\n'));
+}
+
+const char *const ESTILO_BOTAO_VOLTAR =
+    "QPushButton { background: transparent; border: 1px solid #374151; border-radius: 20px; color: #f59e0b; "
+    "font-size: 13px; font-weight: bold; padding: 6px 16px; min-height: 0; }"
+    "QPushButton:hover { background: #1f2937; }";
+const char *const ESTILO_BOTAO_TITULO =
+    "QPushButton { color: #f3f4f6; font-size: 18px; font-weight: bold; background: transparent; border: none; "
+    "padding: 0; text-align: left; }"
+    "QPushButton:hover { color: #f59e0b; }";
+const char *const ESTILO_BOTAO_NAV =
+    "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
+    "font-size: 13px; padding: 0 12px; }"
+    "QPushButton:hover { background: #374151; }"
+    "QPushButton:checked { background: #7c5a10; border: 1px solid #f59e0b; color: #f3f4f6; font-weight: bold; }";
+} // namespace
+
+const QString GestaoWidget::CSS_TABELA = linhas({
+    QStringLiteral("QTableWidget, QListWidget {"),
+    QStringLiteral("background: #111827; color: #d1d5db; gridline-color: #1f2937;"),
+    QStringLiteral("border: 1px solid #1f2937; border-radius: 8px; font-size: 13px;"),
+    QStringLiteral("outline: 0;"),
+    QStringLiteral("}"),
+    QStringLiteral("QHeaderView::section {"),
+    QStringLiteral("background: #1f2937; color: #9ca3af; padding: 8px;"),
+    QStringLiteral("border: none; border-bottom: 1px solid #374151; font-weight: bold;"),
+    QStringLiteral("}"),
+    QStringLiteral("QTableWidget::item, QListWidget::item { padding: 6px; }"),
+    QStringLiteral("QTableWidget::item:selected, QListWidget::item:selected { background: #1e3a5f; color: #ffffff; }"),
+    QStringLiteral("/* Sem isto o estilo nativo desenha a sua própria moldura azul de cantos curvos à volta da "
+                   "célula actual, mesmo sem edição, e parece uma caixa de texto solta sobre a linha "
+                   "seleccionada; assim o fundo da selecção é a única marca visível. */"),
+    QStringLiteral("QTableWidget::item:focus, QListWidget::item:focus { border: none; outline: none; }"),
+});
+
+const QString GestaoWidget::CSS_BTN = linhas({
+    QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db;"),
+    QStringLiteral("border-radius: 6px; font-size: 13px; padding: 7px 14px; min-height: 0; }"),
+    QStringLiteral("QPushButton:hover { background: #374151; color: white; }"),
+});
+
+const QString GestaoWidget::CSS_BTN_ACCENT = linhas({
+    QStringLiteral("QPushButton { background: #b45309; border: 1px solid #d97706; color: white;"),
+    QStringLiteral("border-radius: 6px; font-size: 13px; font-weight: bold; padding: 7px 14px; min-height: 0; }"),
+    QStringLiteral("QPushButton:hover { background: #d97706; }"),
+});
+
+const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
+    QStringLiteral("QDialog { background: #111827; }"),
+    QStringLiteral("QLabel { color: #d1d5db; background: transparent; }"),
+    QStringLiteral("QLineEdit, QSpinBox, QComboBox {"),
+    QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 6px;"),
+    QStringLiteral("color: #f3f4f6; padding: 7px; font-size: 14px;"),
+    QStringLiteral("}"),
+    QStringLiteral("QCheckBox { color: #d1d5db; background: transparent; }"),
+    QStringLiteral("QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: #f59e0b; }"),
+});
+
+const QString GestaoWidget::CSS_TABS_CONFIG = linhas({
+    QStringLiteral("QTabWidget::pane { border: none; background: #0d1117; }"),
+    QStringLiteral("QTabBar::tab {"),
+    QStringLiteral("background: transparent; color: #9ca3af; padding: 10px 18px;"),
+    QStringLiteral("font-size: 13px; border: none; border-bottom: 2px solid transparent;"),
+    QStringLiteral("}"),
+    QStringLiteral("QTabBar::tab:selected { color: #f59e0b; border-bottom: 2px solid #f59e0b; font-weight: bold; }"),
+    QStringLiteral("QTabBar::tab:hover { color: #d1d5db; }"),
+});
+
+QString GestaoWidget::eur(double valor)
+{
+    static const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    return AppFiscal::moeda() + pt.toString(valor, 'f', 2);
+}
+
+QString GestaoWidget::carimboSincronizacao(const QDateTime &quando, bool ok)
+{
+    return quando.toString(QStringLiteral("dd/MM HH:mm:ss")) + (ok ? QStringLiteral(" ✓") : QStringLiteral(" ✗"));
+}
 
 GestaoWidget::GestaoWidget(DatabaseManager *bd, QWidget *parent)
     : QWidget(parent), db(bd)
 {
-    auto *layout = new QVBoxLayout(this);
-    lblTitulo = new QLabel;
-    lblTitulo->setProperty("class", QStringLiteral("titulo"));
-    layout->addWidget(lblTitulo);
-    layout->addStretch();
-    auto *barra = new QHBoxLayout;
-    btnVoltar = new QPushButton;
-    btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
-    btnTabelas = new QPushButton;
-    btnTabelas->setObjectName(QStringLiteral("btnTabelas"));
-    barra->addWidget(btnVoltar);
-    barra->addStretch();
-    barra->addWidget(btnTabelas);
-    layout->addLayout(barra);
-    connect(btnVoltar, &QPushButton::clicked, this, &GestaoWidget::voltar);
-    connect(btnTabelas, &QPushButton::clicked, this, [this] {
-        if (db && db->operadorPodePermissao(operadorId, QStringLiteral("tabelas")))
-            emit irTabelas();
-        else
-            Dialogos::avisar(this, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
-    });
-    retraduzir();
+    construirUI();
+    atualizarPermissoes(0);
 }
 
-void GestaoWidget::setSyncClient(WebSyncClient *cliente)
+void GestaoWidget::construirUI()
 {
-    syncClient = cliente;
+    setStyleSheet(QStringLiteral("background: #0d1117;"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(construirBarraTopo());
+
+    tabsDashboard = new QTabWidget;
+    tabsDashboard->setObjectName(QStringLiteral("tabsDashboard"));
+    tabsDashboard->setStyleSheet(linhas({
+        QStringLiteral("QTabWidget::pane { border: none; background: #0d1117; }"),
+        QStringLiteral("QTabBar::tab {"),
+        QStringLiteral("background: transparent; color: #9ca3af; padding: 12px 22px;"),
+        QStringLiteral("font-size: 14px; border: none; border-bottom: 2px solid transparent;"),
+        QStringLiteral("}"),
+        QStringLiteral("QTabBar::tab:selected { color: #f59e0b; border-bottom: 2px solid #f59e0b; font-weight: bold; }"),
+        QStringLiteral("QTabBar::tab:hover { color: #d1d5db; }"),
+    }));
+    tabsDashboard->addTab(construirDashboard(), t(QStringLiteral("gestao.tab_dashboard")));
+    layout->addWidget(tabsDashboard, 1);
+
+    stackPaginas = new QStackedWidget;
+    stackPaginas->setObjectName(QStringLiteral("stackPaginas"));
+    stackPaginas->addWidget(construirDocumentos());
+    stackPaginas->addWidget(construirSincronismo());
+    stackPaginas->addWidget(construirConfiguracoes());
+    stackPaginas->addWidget(construirRelatorios());
+    stackPaginas->setCurrentIndex(PaginaDocumentos);
+    stackPaginas->hide();
+    layout->addWidget(stackPaginas, 1);
+
+    layout->addWidget(construirBarraNav());
+    atualizarBarraNavEstado(0);
+}
+
+QWidget *GestaoWidget::construirBarraTopo()
+{
+    auto *barra = new QWidget;
+    barra->setFixedHeight(56);
+    barra->setStyleSheet(QStringLiteral("background: #0d1117; border-bottom: 1px solid #1f2937;"));
+    auto *layout = new QHBoxLayout(barra);
+    layout->setContentsMargins(16, 0, 16, 0);
+
+    btnVoltar = new QPushButton(t(QStringLiteral("gestao.voltar")));
+    btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
+    btnVoltar->setStyleSheet(QString::fromUtf8(ESTILO_BOTAO_VOLTAR));
+    btnTitulo = new QPushButton(t(QStringLiteral("gestao.titulo")));
+    btnTitulo->setObjectName(QStringLiteral("btnTitulo"));
+    btnTitulo->setCursor(Qt::PointingHandCursor);
+    btnTitulo->setStyleSheet(QString::fromUtf8(ESTILO_BOTAO_TITULO));
+    btnAtualizar = new QPushButton(t(QStringLiteral("gestao.atualizar")));
+    btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
+    btnAtualizar->setStyleSheet(CSS_BTN);
+
+    layout->addWidget(btnVoltar);
+    layout->addSpacing(12);
+    layout->addWidget(btnTitulo);
+    layout->addStretch();
+    layout->addWidget(btnAtualizar);
+
+    connect(btnVoltar, &QPushButton::clicked, this, &GestaoWidget::voltar);
+    connect(btnTitulo, &QPushButton::clicked, this, &GestaoWidget::irParaDashboard);
+    connect(btnAtualizar, &QPushButton::clicked, this, &GestaoWidget::atualizarTudo);
+    return barra;
+}
+
+QPushButton *GestaoWidget::criarBotaoNav(const QString &chave)
+{
+    auto *botao = new QPushButton(t(chave));
+    botao->setFixedHeight(38);
+    botao->setCheckable(true);
+    botao->setStyleSheet(QString::fromUtf8(ESTILO_BOTAO_NAV));
+    reservarNegrito(botao);
+    return botao;
+}
+
+void GestaoWidget::reservarNegrito(QPushButton *botao)
+{
+    botao->ensurePolished();
+    QFont negrito = botao->font();
+    negrito.setBold(true);
+    const int icone = botao->icon().isNull() ? 0 : botao->iconSize().width() + 4;
+    botao->setMinimumWidth(QFontMetrics(negrito).horizontalAdvance(botao->text()) + icone + 34);
+}
+
+QWidget *GestaoWidget::construirBarraNav()
+{
+    auto *barra = new QWidget;
+    barra->setFixedHeight(52);
+    barra->setStyleSheet(QStringLiteral("background-color: #0d1117; border-top: 1px solid #374151;"));
+    auto *layout = new QHBoxLayout(barra);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(6);
+
+    btnNavDocumentos = criarBotaoNav(QStringLiteral("gestao.tab_documentos"));
+    btnNavDocumentos->setObjectName(QStringLiteral("btnNavDocumentos"));
+    btnNavTabelas = criarBotaoNav(QStringLiteral("nav.tabelas"));
+    btnNavTabelas->setObjectName(QStringLiteral("btnNavTabelas"));
+    btnNavTabelas->setCheckable(false); // opens another screen, never the current page
+    btnNavRelatorios = criarBotaoNav(QStringLiteral("gestao.tab_relatorios"));
+    btnNavRelatorios->setObjectName(QStringLiteral("btnNavRelatorios"));
+    btnNavSincronismo = criarBotaoNav(QStringLiteral("gestao.tab_sincronismo"));
+    btnNavSincronismo->setObjectName(QStringLiteral("btnNavSincronismo"));
+    btnNavConfiguracoes = criarBotaoNav(QStringLiteral("gestao.tab_configuracoes"));
+    btnNavConfiguracoes->setObjectName(QStringLiteral("btnNavConfiguracoes"));
+    for (QPushButton *b : {btnNavDocumentos, btnNavTabelas, btnNavRelatorios, btnNavSincronismo, btnNavConfiguracoes})
+        layout->addWidget(b);
+    layout->addStretch();
+
+    connect(btnNavDocumentos, &QPushButton::clicked, this, [this] { mostrarPagina(PaginaDocumentos); });
+    connect(btnNavTabelas, &QPushButton::clicked, this, [this] {
+        if (verificarPermissao(QStringLiteral("tabelas")))
+            emit irTabelas();
+    });
+    connect(btnNavRelatorios, &QPushButton::clicked, this, [this] {
+        mostrarPagina(PaginaRelatorios);
+        carregarRelatorios();
+    });
+    connect(btnNavSincronismo, &QPushButton::clicked, this, [this] { mostrarPagina(PaginaSincronismo); });
+    connect(btnNavConfiguracoes, &QPushButton::clicked, this, [this] {
+        if (verificarPermissao(QStringLiteral("configuracoes")))
+            mostrarPagina(PaginaConfiguracoes);
+        else
+            atualizarBarraNavEstado(stackPaginas->isHidden() ? 0 : stackPaginas->currentIndex() + 1);
+    });
+    return barra;
+}
+
+void GestaoWidget::mostrarPagina(int pagina)
+{
+    tabsDashboard->hide();
+    stackPaginas->setCurrentIndex(pagina);
+    stackPaginas->show();
+    atualizarBarraNavEstado(pagina + 1);
+}
+
+void GestaoWidget::irParaDashboard()
+{
+    if (!permissaoConcedida(QStringLiteral("dashboard"))) {
+        mostrarPagina(PaginaDocumentos);
+        return;
+    }
+    stackPaginas->hide();
+    tabsDashboard->show();
+    atualizarBarraNavEstado(0);
+}
+
+// 0 is the dashboard; a page k shows as k + 1.
+void GestaoWidget::atualizarBarraNavEstado(int atual)
+{
+    const std::pair<QPushButton *, int> estados[] = {{btnNavDocumentos, PaginaDocumentos + 1},
+                                                     {btnNavSincronismo, PaginaSincronismo + 1},
+                                                     {btnNavConfiguracoes, PaginaConfiguracoes + 1},
+                                                     {btnNavRelatorios, PaginaRelatorios + 1}};
+    for (const auto &[botao, estado] : estados) {
+        if (botao)
+            botao->setChecked(atual == estado);
+    }
+}
+
+// Rights fail closed: without a database, or when the lookup fails, nothing
+// is granted.
+bool GestaoWidget::permissaoConcedida(const QString &nome)
+{
+    return db && db->operadorPodePermissao(operadorId, nome);
+}
+
+bool GestaoWidget::verificarPermissao(const QString &nome)
+{
+    if (permissaoConcedida(nome))
+        return true;
+    Dialogos::avisar(this, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
+    return false;
+}
+
+void GestaoWidget::aplicarGatingSuperUser(bool super)
+{
+    const QString dica = super ? QString() : t(QStringLiteral("gestao.config_util_super_admin_aviso"));
+    if (btnReporBackup) {
+        btnReporBackup->setEnabled(super);
+        btnReporBackup->setToolTip(dica);
+        btnReporBackup->setText(t(super ? QStringLiteral("gestao.config_util_repor_botao")
+                                        : QStringLiteral("gestao.config_util_repor_bloqueado")));
+    }
+    const bool bloqueado = db && db->configBool(QStringLiteral("sync_bloqueado"), false);
+    if (btnDesbloquearSync) {
+        btnDesbloquearSync->setVisible(bloqueado);
+        btnDesbloquearSync->setEnabled(bloqueado && super);
+        btnDesbloquearSync->setToolTip(dica);
+    }
+    for (QPushButton *b : {btnNovaSerie, btnResetLoja}) {
+        if (b) {
+            b->setEnabled(super);
+            b->setToolTip(dica);
+        }
+    }
+}
+
+void GestaoWidget::aplicarBloqueioSync()
+{
+    if (!lblSyncBloqueado)
+        return;
+    const bool bloqueado = db && db->configBool(QStringLiteral("sync_bloqueado"), false);
+    const QString motivo = db ? db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"))
+                              : QString();
+    lblSyncBloqueado->setVisible(bloqueado);
+    lblSyncBloqueado->setText(t(motivo == QLatin1String("numeracao")
+                                    ? QStringLiteral("gestao.sync_bloqueado_aviso_numeracao")
+                                    : QStringLiteral("gestao.sync_bloqueado_aviso")));
 }
 
 void GestaoWidget::atualizarPermissoes(int id)
 {
     operadorId = id;
+    aplicarGatingSuperUser(db && db->operadorEhSuperUser(id));
+    aplicarBloqueioSync();
+
+    const bool podeTabelas = permissaoConcedida(QStringLiteral("tabelas"));
+    const bool podeConfig = permissaoConcedida(QStringLiteral("configuracoes"));
+    const bool podeDashboard = permissaoConcedida(QStringLiteral("dashboard"));
+    if (btnNavTabelas)
+        btnNavTabelas->setVisible(podeTabelas);
+    if (btnNavConfiguracoes)
+        btnNavConfiguracoes->setVisible(podeConfig);
+
+    // Only what is on screen gives way; every show applies the rights again,
+    // so a page left in view by an earlier operator goes when the window comes back.
+    if (!podeConfig && stackPaginas && stackPaginas->isVisible()
+        && stackPaginas->currentIndex() == PaginaConfiguracoes) {
+        stackPaginas->setCurrentIndex(PaginaDocumentos);
+        atualizarBarraNavEstado(PaginaDocumentos + 1);
+    }
+    if (!podeDashboard && tabsDashboard && tabsDashboard->isVisible()) {
+        tabsDashboard->hide();
+        if (stackPaginas) {
+            stackPaginas->setCurrentIndex(PaginaDocumentos);
+            stackPaginas->show();
+        }
+        atualizarBarraNavEstado(PaginaDocumentos + 1);
+    }
+}
+
+void GestaoWidget::setSyncClient(WebSyncClient *cliente)
+{
+    syncClient = cliente;
+    if (syncClient)
+        connect(syncClient, &WebSyncClient::sincronizacaoConcluida, this,
+                [this](bool ok, const QString &) { registarFimSincronizacao(ok); });
+}
+
+// Every run ends here, whoever started it, also while the window is hidden.
+void GestaoWidget::registarFimSincronizacao(bool ok)
+{
+    if (lblUltimaSync)
+        lblUltimaSync->setText(carimboSincronizacao(Relogio::agora(), ok));
+}
+
+void GestaoWidget::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    atualizarTudo();
+}
+
+// The rights are applied again first: this is what replaces a page left on
+// screen for an operator without its right.
+void GestaoWidget::atualizarTudo()
+{
+    atualizarPermissoes(operadorId);
+    carregarDashboard();
+    carregarDocumentos();
 }
 
 void GestaoWidget::retraduzir()
 {
-    lblTitulo->setText(t(QStringLiteral("nav.gestao")));
-    btnVoltar->setText(t(QStringLiteral("nav.mesas")));
-    btnTabelas->setText(t(QStringLiteral("nav.tabelas")));
+    if (btnVoltar)
+        btnVoltar->setText(t(QStringLiteral("gestao.voltar")));
+    if (btnTitulo)
+        btnTitulo->setText(t(QStringLiteral("gestao.titulo")));
+    if (btnAtualizar)
+        btnAtualizar->setText(t(QStringLiteral("gestao.atualizar")));
+    if (tabsDashboard)
+        tabsDashboard->setTabText(0, t(QStringLiteral("gestao.tab_dashboard")));
+    const std::pair<QPushButton *, const char *> nav[] = {{btnNavDocumentos, "gestao.tab_documentos"},
+                                                          {btnNavTabelas, "nav.tabelas"},
+                                                          {btnNavSincronismo, "gestao.tab_sincronismo"},
+                                                          {btnNavConfiguracoes, "gestao.tab_configuracoes"},
+                                                          {btnNavRelatorios, "gestao.tab_relatorios"}};
+    for (const auto &[botao, chave] : nav) {
+        if (botao) {
+            botao->setText(t(QString::fromLatin1(chave)));
+            reservarNegrito(botao);
+        }
+    }
+    retraduzirConfig();
+    for (QLabel *l : std::as_const(labelsI18n))
+        l->setText(t(l->property("i18nKey").toString()));
+    for (QPushButton *b : std::as_const(botoesI18n))
+        b->setText(t(b->property("i18nKey").toString()));
+    retraduzirGestao();
+    atualizarPermissoes(operadorId);
+    atualizarTudo();
+}
+
+QLabel *GestaoWidget::criarLabelI18n(const QString &chave, const QString &estilo)
+{
+    auto *label = new QLabel(t(chave));
+    label->setStyleSheet(estilo);
+    label->setProperty("i18nKey", chave);
+    labelsI18n.append(label);
+    return label;
+}
+
+void GestaoWidget::marcarBotaoI18n(QPushButton *botao, const QString &chave)
+{
+    botao->setProperty("i18nKey", chave);
+    botoesI18n.append(botao);
 }

@@ -1,33 +1,179 @@
 #pragma once
 
+#include "RegistosGestao.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
 #include <QWidget>
 
 class DatabaseManager;
+class QButtonGroup;
+class QCheckBox;
+class QDateEdit;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QVBoxLayout;
 class WebSyncClient;
 
-// Screen 4: the management window.
+// Screen 4: the management window. A dashboard above a stack of pages
+// (documents, synchronisation, settings, reports) with a bottom navigation
+// bar. It keeps no data of its own: every page reloads through the data
+// layer each time the window is shown. Its operations are spread over one
+// source per owning area: the shell here, the back-office pages in
+// GestaoWidget_gestao.cpp, the settings pages in GestaoWidget_config.cpp.
 class GestaoWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // Indices of the page stack.
+    enum Pagina { PaginaDocumentos = 0, PaginaSincronismo = 1, PaginaConfiguracoes = 2, PaginaRelatorios = 3 };
+
     explicit GestaoWidget(DatabaseManager *db, QWidget *parent = nullptr);
 
     void setSyncClient(WebSyncClient *cliente);
     void atualizarPermissoes(int operadorId);
     void retraduzir();
 
+    // Money as the management window shows it: the module's currency symbol
+    // directly followed by the amount in the Portuguese number format.
+    static QString eur(double valor);
+    // The last-sync stamp: "dd/MM HH:mm:ss" and a check or a cross.
+    static QString carimboSincronizacao(const QDateTime &quando, bool ok);
+
+    static const QString CSS_TABELA;
+    static const QString CSS_BTN;
+    static const QString CSS_BTN_ACCENT;
+    static const QString CSS_DIALOG_FORM;
+    static const QString CSS_TABS_CONFIG;
+
+public slots:
+    void atualizarTudo();
+
 signals:
     void voltar();
     void irTabelas();
     void nomeLojaAtualizado(const QString &nome);
 
+protected:
+    void showEvent(QShowEvent *evento) override;
+
 private:
+    // ---- Shell (GestaoWidget.cpp) ----
+    void construirUI();
+    QWidget *construirBarraTopo();
+    QWidget *construirBarraNav();
+    QPushButton *criarBotaoNav(const QString &chave);
+    void mostrarPagina(int pagina);
+    void irParaDashboard();
+    void atualizarBarraNavEstado(int atual);
+    bool verificarPermissao(const QString &nome);
+    bool permissaoConcedida(const QString &nome);
+    void aplicarGatingSuperUser(bool super);
+    void aplicarBloqueioSync();
+    void registarFimSincronizacao(bool ok);
+    // Room for the bold text a checked button shows.
+    static void reservarNegrito(QPushButton *botao);
+    // A label whose fixed text follows the language.
+    QLabel *criarLabelI18n(const QString &chave, const QString &estilo);
+    void marcarBotaoI18n(QPushButton *botao, const QString &chave);
+
+    // ---- Dashboard, documents and reports (GestaoWidget_gestao.cpp) ----
+    QWidget *construirDashboard();
+    QWidget *criarCartao(const QString &titulo, QLabel *&valor, QLabel **extra, QLabel *&lblTitulo);
+    void carregarDashboard();
+    void preencherComparacaoOntem(double hoje, double ontem);
+    void preencherRecebimentos(const QList<MetodoPagamento> &metodos);
+    QWidget *construirDocumentos();
+    void carregarDocumentos();
+    void verDocumentoSel();
+    void reimprimirDocumentoSel();
+    QWidget *construirSincronismo();
+    QWidget *construirRelatorios();
+    void carregarRelatorios();
+    void selecionarRelatorio(int id);
+    void preencherTabelaRelatorioAtual();
+    QStringList cabecalhosRelatorio() const;
+    QList<QStringList> linhasRelatorio(const QVariantMap &relatorio) const;
+    QString gerarHtmlBlocoRelatorio(const QVariantMap &relatorio) const;
+    QString gerarHtmlRelatorioAtual();
+    void imprimirRelatorioClicado();
+
+    void retraduzirGestao();
+
+    // ---- Settings (GestaoWidget_config.cpp) ----
+    QWidget *construirConfiguracoes();
+    void retraduzirConfig();
+
     DatabaseManager *db;
     WebSyncClient *syncClient = nullptr;
-    int operadorId = 0;
-    QLabel *lblTitulo = nullptr;
-    QPushButton *btnTabelas = nullptr;
+    QTabWidget *tabsDashboard = nullptr;
+    QStackedWidget *stackPaginas = nullptr;
     QPushButton *btnVoltar = nullptr;
+    QPushButton *btnTitulo = nullptr;
+    QPushButton *btnAtualizar = nullptr;
+    QPushButton *btnNavDocumentos = nullptr;
+    QPushButton *btnNavTabelas = nullptr;
+    QPushButton *btnNavSincronismo = nullptr;
+    QPushButton *btnNavConfiguracoes = nullptr;
+    QPushButton *btnNavRelatorios = nullptr;
+
+    // Dashboard
+    QLabel *lblVendasHoje = nullptr;
+    QLabel *lblVsOntem = nullptr;
+    QLabel *lblDocsHoje = nullptr;
+    QLabel *lblVendasMes = nullptr;
+    QLabel *lblMesasAbertas = nullptr;
+    QLabel *lblArtigosAtivos = nullptr;
+    QLabel *lblTituloVendasHoje = nullptr;
+    QLabel *lblTituloDocsHoje = nullptr;
+    QLabel *lblTituloVendasMes = nullptr;
+    QLabel *lblTituloMesasAbertas = nullptr;
+    QLabel *lblTituloArtigosAtivos = nullptr;
+    QLabel *lblTituloRecebimentos = nullptr;
+    QWidget *cartaoRecebimentos = nullptr;
+    QVBoxLayout *layoutRecebimentos = nullptr;
+
+    // Documents
+    QTableWidget *tabelaDocumentos = nullptr;
+    QDateEdit *dataDocumentos = nullptr;
+    QLabel *lblDataDocumentos = nullptr;
+    QPushButton *btnVerDetalhe = nullptr;
+    QPushButton *btnSegundaVia = nullptr;
+
+    // Reports
+    QDateEdit *relDe = nullptr;
+    QDateEdit *relAte = nullptr;
+    QLabel *lblRelDe = nullptr;
+    QLabel *lblRelAte = nullptr;
+    QList<QPushButton *> botoesRelatorio;
+    QButtonGroup *grupoRelatorio = nullptr;
+    QLabel *lblRelResumo = nullptr;
+    QCheckBox *chkRelResumido = nullptr;
+    QPushButton *btnRelImprimir = nullptr;
+    QTableWidget *tabelaRelatorio = nullptr;
+    int relatorioAtual = 0;
+    QVariantMap relatorioDados;
+
+    // Synchronisation page, store link and utilities
+    QLabel *lblUltimaSync = nullptr;
+    QLabel *lblSyncBloqueado = nullptr;
+    QPushButton *btnDesbloquearSync = nullptr;
+    QPushButton *btnImportarConfig = nullptr;
+    QPushButton *btnNovaSerie = nullptr;
+    QPushButton *btnResetLoja = nullptr;
+
+    QList<QLabel *> labelsI18n;
+    QList<QPushButton *> botoesI18n;
+    QLabel *lblStatusAt = nullptr;
+    int operadorId = 0;
+    QPushButton *btnReporBackup = nullptr;
+
+    // Settings
+    QTabWidget *tabsConfig = nullptr;
+    QTabWidget *tabsPerifericos = nullptr;
 };

@@ -13,5 +13,8 @@ using Destino = std::function<bool(QTextDocument &)>;
 
 // Asks for a printer with the system dialog and prints; false when cancelled.
 bool imprimirDocumento(QTextDocument &documento, QWidget *pai);
+// The same, for a document that is costly to build: `preencher` fills it only
+// once a printer was chosen.
+bool imprimirDocumento(QWidget *pai, const std::function<void(QTextDocument &)> &preencher);
 void definirDestino(Destino destino); // an empty destination restores the dialog
 }

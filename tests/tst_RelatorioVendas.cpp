@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "DocsTeste.h"
 #include "DispositivosFalsos.h"
 #include "I18n.h"
 #include "Relogio.h"
@@ -65,6 +66,8 @@ private slots:
     void instrucaoFalhadaDeixaDeFora_data();
     void instrucaoFalhadaDeixaDeFora();
     void diarioSaltaDiasSemVendas();
+    void metodosSomamOTotal_data();
+    void metodosSomamOTotal();
     void diarioCustaSempreAsMesmasInstrucoes();
     void imprimirTexto();
 };
@@ -187,6 +190,36 @@ void TesteRelatorioVendas::instrucaoFalhadaDeixaDeFora()
     QCOMPARE(QStringList(r.keys()), chaves);
     QCOMPARE(r.value("vendasArtigos").toList().size(), 1);
     QCOMPARE(r.value("porMetodo").toList().size(), tabela == "doc_pagamentos" ? 0 : 1);
+}
+
+void TesteRelatorioVendas::metodosSomamOTotal_data()
+{
+    QTest::addColumn<bool>("porDia");
+    QTest::newRow("período") << false;
+    QTest::newRow("por dia") << true;
+}
+
+// A document recorded without payment rows counts under its own payment code,
+// so the methods add up to the total; an unknown code shows as a dash.
+void TesteRelatorioVendas::metodosSomamOTotal()
+{
+    QFETCH(bool, porDia);
+    BdTeste bd;
+    const int pago = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-05"}, {"tot_valor", 4.0}, {"num_form_pag", 2}});
+    DocsTeste::inserirPagamento(bd, pago, 2, "CASH", 4.0);
+    DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-05"}, {"numero", 2}, {"tot_valor", 6.0}, {"num_form_pag", 2}});
+    DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-05"}, {"numero", 3}, {"tot_valor", 2.5}, {"num_form_pag", 1}});
+    DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-05"}, {"numero", 4}, {"tot_valor", 1.0}, {"num_form_pag", 5}});
+    DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-05"}, {"numero", 5}, {"tot_valor", 9.0}, {"num_form_pag", 1},
+                               {"anulado", 1}});
+
+    const QVariantMap r = porDia ? bd.db()->relatorioVendasDiarioQml("2026-03-05", "2026-03-05").value(0).toMap()
+                                 : bd.db()->relatorioVendasQml("2026-03-05", "2026-03-05");
+    QCOMPARE(texto(r.value("porMetodo"), {"metodo", "n", "total"}), QString("CASH|2|10.00; MB|1|2.50; —|1|1.00"));
+    double soma = 0;
+    for (const QVariant &m : r.value("porMetodo").toList())
+        soma += m.toMap().value("total").toDouble();
+    QCOMPARE(soma, r.value("totValor").toDouble());
 }
 
 void TesteRelatorioVendas::diarioSaltaDiasSemVendas()

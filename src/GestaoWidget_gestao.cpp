@@ -1,0 +1,643 @@
+// The back-office pages of the management window: dashboard, documents with
+// their second copy, and the sales reports.
+#include "GestaoWidget.h"
+
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "I18n.h"
+#include "Impressao.h"
+#include "ReceiptDialog.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
+const QString ESTILO_ROTULO_DATA = QStringLiteral("color: #d1d5db; background: transparent; font-size: 13px;");
+const QString ESTILO_DATA = QStringLiteral(
+    "QDateEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; "
+    "padding: 6px 10px; font-size: 13px; }");
+const QString ESTILO_BOTAO_RELATORIO = QStringLiteral(
+    "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
+    "font-size: 13px; padding: 0 12px; }"
+    "QPushButton:hover { background: #374151; }"
+    "QPushButton:checked { background: #7c5a10; border: 1px solid #f59e0b; color: #f3f4f6; font-weight: bold; }");
+const QString FORMATO_DATA_ISO = QStringLiteral("yyyy-MM-dd");
+const QString FORMATO_DATA_ECRA = QStringLiteral("dd/MM/yyyy");
+const int POSTO = 1;
+
+// Kinds of report: button and title key, the report's list, and the headers.
+struct TipoRelatorio
+{
+    const char *chave;
+    const char *lista;
+    QList<const char *> cabecalhos;
+};
+
+const TipoRelatorio &tipoRelatorio(int id)
+{
+    static const TipoRelatorio tipos[] = {
+        {"gestao.rel_iva", "resumoIva",
+         {"gestao.rel_col_taxa", "gestao.rel_col_base", "gestao.rel_col_iva", "gestao.rel_col_total"}},
+        {"gestao.rel_pagamento", "porMetodo", {"gestao.rel_col_metodo", "gestao.rel_col_ndocs", "gestao.rel_col_total"}},
+        {"gestao.rel_artigos", "vendasArtigos",
+         {"gestao.rel_col_codigo", "gestao.col_artigo", "gestao.rel_col_qtd", "gestao.rel_col_total"}},
+        {"gestao.rel_operador", "vendasOperador",
+         {"gestao.rel_col_operador", "gestao.rel_col_ndocs", "gestao.rel_col_total"}},
+    };
+    return tipos[qBound(0, id, 3)];
+}
+
+QDateEdit *criarCampoData(const QDate &data)
+{
+    auto *campo = new QDateEdit(data);
+    campo->setCalendarPopup(true);
+    campo->setDisplayFormat(FORMATO_DATA_ECRA);
+    campo->setStyleSheet(ESTILO_DATA);
+    return campo;
+}
+
+QFrame *criarSeparador(const QString &cor)
+{
+    auto *linha = new QFrame;
+    linha->setFixedHeight(1);
+    linha->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cor));
+    return linha;
+}
+
+QTableWidgetItem *celulaDireita(const QString &texto)
+{
+    auto *item = new QTableWidgetItem(texto);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+// Quantities keep their decimals (0.350 kg is not 0); a whole one stays whole.
+QString textoQuantidade(double quantidade)
+{
+    static const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    return pt.toString(std::round(quantidade * 1000.0) / 1000.0, 'f', QLocale::FloatingPointShortest);
+}
+
+QString resumoRelatorio(const QVariantMap &relatorio)
+{
+    return t(QStringLiteral("gestao.rel_resumo"),
+             {{QStringLiteral("n"), QString::number(relatorio.value(QStringLiteral("nDocs")).toInt())},
+              {QStringLiteral("total"), GestaoWidget::eur(relatorio.value(QStringLiteral("totValor")).toDouble())}});
+}
+} // namespace
+
+// ---- Dashboard ----
+
+QWidget *GestaoWidget::criarCartao(const QString &titulo, QLabel *&valor, QLabel **extra, QLabel *&lblTitulo)
+{
+    auto *cartao = new QWidget;
+    cartao->setStyleSheet(ESTILO_CARTAO);
+    auto *layout = new QVBoxLayout(cartao);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(6);
+    lblTitulo = new QLabel(titulo);
+    lblTitulo->setWordWrap(true); // five cards share the width of a small screen
+    lblTitulo->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; font-weight: bold; letter-spacing: .5px; "
+                                            "background: transparent; border: none;"));
+    valor = new QLabel(QStringLiteral("—"));
+    valor->setStyleSheet(QStringLiteral("color: #f3f4f6; font-size: 26px; font-weight: bold; background: transparent; "
+                                        "border: none;"));
+    layout->addWidget(lblTitulo);
+    layout->addWidget(valor);
+    if (extra) {
+        *extra = new QLabel;
+        (*extra)->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+        layout->addWidget(*extra);
+    }
+    return cartao;
+}
+
+QWidget *GestaoWidget::construirDashboard()
+{
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(18);
+
+    auto *cartoes = new QHBoxLayout;
+    cartoes->setSpacing(14);
+    cartoes->addWidget(criarCartao(t(QStringLiteral("gestao.kpi_vendas_hoje")), lblVendasHoje, &lblVsOntem,
+                                   lblTituloVendasHoje));
+    cartoes->addWidget(criarCartao(t(QStringLiteral("gestao.kpi_docs_hoje")), lblDocsHoje, nullptr, lblTituloDocsHoje));
+    cartoes->addWidget(criarCartao(t(QStringLiteral("gestao.kpi_vendas_mes")), lblVendasMes, nullptr, lblTituloVendasMes));
+    cartoes->addWidget(criarCartao(t(QStringLiteral("gestao.kpi_mesas_abertas")), lblMesasAbertas, nullptr,
+                                   lblTituloMesasAbertas));
+    cartoes->addWidget(criarCartao(t(QStringLiteral("gestao.kpi_artigos_ativos")), lblArtigosAtivos, nullptr,
+                                   lblTituloArtigosAtivos));
+    lblVendasHoje->setObjectName(QStringLiteral("lblVendasHoje"));
+    lblVsOntem->setObjectName(QStringLiteral("lblVsOntem"));
+    lblDocsHoje->setObjectName(QStringLiteral("lblDocsHoje"));
+    lblVendasMes->setObjectName(QStringLiteral("lblVendasMes"));
+    lblMesasAbertas->setObjectName(QStringLiteral("lblMesasAbertas"));
+    lblArtigosAtivos->setObjectName(QStringLiteral("lblArtigosAtivos"));
+    layout->addLayout(cartoes);
+
+    cartaoRecebimentos = new QWidget;
+    cartaoRecebimentos->setStyleSheet(ESTILO_CARTAO);
+    auto *layoutCartao = new QVBoxLayout(cartaoRecebimentos);
+    layoutCartao->setContentsMargins(18, 14, 18, 14);
+    layoutCartao->setSpacing(8);
+    lblTituloRecebimentos = new QLabel(t(QStringLiteral("gestao.recebimentos_hoje")));
+    lblTituloRecebimentos->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px; font-weight: bold; "
+                                                        "letter-spacing: .5px; background: transparent; border: none;"));
+    layoutCartao->addWidget(lblTituloRecebimentos);
+    layoutCartao->addWidget(criarSeparador(QStringLiteral("#374151")));
+    auto *linhas = new QWidget;
+    linhas->setObjectName(QStringLiteral("linhasRecebimentos"));
+    linhas->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    layoutRecebimentos = new QVBoxLayout(linhas);
+    layoutRecebimentos->setContentsMargins(0, 0, 0, 0);
+    layoutRecebimentos->setSpacing(0);
+    layoutCartao->addWidget(linhas);
+    layout->addWidget(cartaoRecebimentos);
+    layout->addStretch();
+    return pagina;
+}
+
+void GestaoWidget::carregarDashboard()
+{
+    if (!lblVendasHoje || !db)
+        return;
+    const GestaoStats s = db->gestaoEstatisticas();
+    lblVendasHoje->setText(eur(s.vendasHoje));
+    lblDocsHoje->setText(QString::number(s.docsHoje));
+    lblVendasMes->setText(eur(s.vendasMes));
+    lblMesasAbertas->setText(QString::number(s.mesasAbertas));
+    lblArtigosAtivos->setText(QString::number(s.artigosAtivos));
+    preencherComparacaoOntem(s.vendasHoje, s.vendasOntem);
+    preencherRecebimentos(s.porMetodo);
+}
+
+void GestaoWidget::preencherComparacaoOntem(double hoje, double ontem)
+{
+    if (ontem <= 0) {
+        lblVsOntem->setText(t(QStringLiteral("gestao.sem_dados_ontem")));
+        lblVsOntem->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+        return;
+    }
+    const double pct = (hoje - ontem) / ontem * 100.0;
+    const bool subiu = pct >= 0;
+    lblVsOntem->setText(t(QStringLiteral("gestao.vs_ontem"),
+                          {{QStringLiteral("seta"), subiu ? QStringLiteral("▲") : QStringLiteral("▼")},
+                           {QStringLiteral("pct"), QString::number(static_cast<long long>(std::round(std::abs(pct))))},
+                           {QStringLiteral("valor"), eur(ontem)}}));
+    lblVsOntem->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold; background: transparent; "
+                                             "border: none;")
+                                  .arg(subiu ? QStringLiteral("#27ae60") : QStringLiteral("#c0392b")));
+}
+
+void GestaoWidget::preencherRecebimentos(const QList<MetodoPagamento> &metodos)
+{
+    while (QLayoutItem *item = layoutRecebimentos->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    if (metodos.isEmpty()) {
+        auto *vazio = new QLabel(t(QStringLiteral("gestao.sem_vendas_hoje")));
+        vazio->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 13px; background: transparent; border: none; "
+                                            "padding: 8px 0;"));
+        layoutRecebimentos->addWidget(vazio);
+        return;
+    }
+    for (int i = 0; i < metodos.size(); ++i) {
+        if (i > 0)
+            layoutRecebimentos->addWidget(criarSeparador(QStringLiteral("#2b3648")));
+        const MetodoPagamento &m = metodos.at(i);
+        auto *linha = new QWidget;
+        linha->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *layout = new QHBoxLayout(linha);
+        layout->setContentsMargins(0, 9, 0, 9);
+        auto *nome = new QLabel(m.metodo.isEmpty() ? QStringLiteral("—") : m.metodo);
+        nome->setStyleSheet(QStringLiteral("color: #d1d5db; font-size: 14px; background: transparent; border: none;"));
+        auto *valor = new QLabel(eur(m.total) + QStringLiteral("   ·   ")
+                                 + t(QStringLiteral("gestao.docs_count"), {{QStringLiteral("n"), m.n}}));
+        valor->setStyleSheet(QStringLiteral("color: #f59e0b; font-size: 14px; font-weight: bold; "
+                                            "background: transparent; border: none;"));
+        layout->addWidget(nome);
+        layout->addStretch();
+        layout->addWidget(valor);
+        layoutRecebimentos->addWidget(linha);
+    }
+}
+
+// ---- Documents ----
+
+QWidget *GestaoWidget::construirDocumentos()
+{
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+
+    auto *topo = new QHBoxLayout;
+    lblDataDocumentos = new QLabel(t(QStringLiteral("gestao.data_label")));
+    lblDataDocumentos->setStyleSheet(ESTILO_ROTULO_DATA);
+    const QDate hoje = QDate::currentDate();
+    dataDocumentos = criarCampoData(hoje);
+    dataDocumentos->setObjectName(QStringLiteral("dataDocumentos"));
+    QTextCharFormat destaque;
+    destaque.setBackground(QColor(QStringLiteral("#f59e0b")));
+    destaque.setForeground(QColor(QStringLiteral("#111827")));
+    destaque.setFontWeight(700);
+    dataDocumentos->calendarWidget()->setDateTextFormat(hoje, destaque);
+    btnVerDetalhe = new QPushButton(t(QStringLiteral("gestao.ver_detalhe")));
+    btnVerDetalhe->setObjectName(QStringLiteral("btnVerDetalhe"));
+    btnVerDetalhe->setStyleSheet(CSS_BTN);
+    btnSegundaVia = new QPushButton(t(QStringLiteral("gestao.segunda_via")));
+    btnSegundaVia->setObjectName(QStringLiteral("btnSegundaVia"));
+    btnSegundaVia->setStyleSheet(CSS_BTN);
+    topo->addWidget(lblDataDocumentos);
+    topo->addWidget(dataDocumentos);
+    topo->addStretch();
+    topo->addWidget(btnVerDetalhe);
+    topo->addWidget(btnSegundaVia);
+    layout->addLayout(topo);
+
+    tabelaDocumentos = new QTableWidget(0, 7);
+    tabelaDocumentos->setObjectName(QStringLiteral("tabelaDocumentos"));
+    tabelaDocumentos->setStyleSheet(CSS_TABELA);
+    tabelaDocumentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabelaDocumentos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabelaDocumentos->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabelaDocumentos->verticalHeader()->hide();
+    tabelaDocumentos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    layout->addWidget(tabelaDocumentos, 1);
+    retraduzirGestao();
+
+    connect(dataDocumentos, &QDateEdit::dateChanged, this, &GestaoWidget::carregarDocumentos);
+    connect(btnVerDetalhe, &QPushButton::clicked, this, &GestaoWidget::verDocumentoSel);
+    connect(btnSegundaVia, &QPushButton::clicked, this, &GestaoWidget::reimprimirDocumentoSel);
+    connect(tabelaDocumentos, &QTableWidget::cellDoubleClicked, this, &GestaoWidget::verDocumentoSel);
+    return pagina;
+}
+
+void GestaoWidget::carregarDocumentos()
+{
+    if (!tabelaDocumentos || !db)
+        return;
+    const QList<DocGestao> docs = db->gestaoDocumentos(dataDocumentos->date().toString(FORMATO_DATA_ISO));
+    tabelaDocumentos->setRowCount(docs.size());
+    for (int r = 0; r < docs.size(); ++r) {
+        const DocGestao &d = docs.at(r);
+        auto *ref = new QTableWidgetItem(QStringLiteral("%1 %2/%3").arg(d.docType, d.docSerie).arg(d.numero));
+        ref->setData(Qt::UserRole, d.id);
+        tabelaDocumentos->setItem(r, 0, ref);
+        tabelaDocumentos->setItem(r, 1, new QTableWidgetItem(d.hDoc));
+        tabelaDocumentos->setItem(r, 2, new QTableWidgetItem(d.nomeCf));
+        tabelaDocumentos->setItem(r, 3, new QTableWidgetItem(d.contribuinte));
+        tabelaDocumentos->setItem(r, 4, new QTableWidgetItem(d.desFormPag));
+        tabelaDocumentos->setItem(r, 5, celulaDireita(eur(d.totValor)));
+        auto *estado = new QTableWidgetItem(t(d.anulado ? QStringLiteral("gestao.doc_anulado")
+                                                        : QStringLiteral("gestao.doc_normal")));
+        estado->setForeground(QColor(d.anulado ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
+        tabelaDocumentos->setItem(r, 6, estado);
+    }
+    tabelaDocumentos->resizeColumnToContents(0);
+    tabelaDocumentos->resizeColumnToContents(1);
+}
+
+void GestaoWidget::verDocumentoSel()
+{
+    const int linha = tabelaDocumentos->currentRow();
+    if (linha < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.detalhe_titulo")), t(QStringLiteral("gestao.selecionar_doc")));
+        return;
+    }
+    const QTableWidgetItem *celula = tabelaDocumentos->item(linha, 0);
+    const QString ref = celula->text();
+    const QList<DocLinhaGestao> linhas = db ? db->gestaoLinhasDoc(celula->data(Qt::UserRole).toInt())
+                                            : QList<DocLinhaGestao>();
+
+    QDialog dialogo(this);
+    dialogo.setObjectName(QStringLiteral("dialogoDetalheDocumento"));
+    dialogo.setWindowTitle(t(QStringLiteral("gestao.documento_titulo"), {{QStringLiteral("ref"), ref}}));
+    dialogo.setMinimumWidth(480);
+    dialogo.setStyleSheet(QStringLiteral("QDialog { background: #111827; } QLabel { color: #d1d5db; }"));
+    auto *layout = new QVBoxLayout(&dialogo);
+    layout->setContentsMargins(18, 18, 18, 14);
+    auto *titulo = new QLabel(ref);
+    titulo->setStyleSheet(QStringLiteral("color: #f59e0b; font-size: 16px; font-weight: bold; background: transparent;"));
+    layout->addWidget(titulo);
+
+    auto *tabela = new QTableWidget(linhas.size(), 4);
+    tabela->setHorizontalHeaderLabels({t(QStringLiteral("gestao.col_artigo")), t(QStringLiteral("gestao.col_qtd")),
+                                       t(QStringLiteral("gestao.col_preco")), t(QStringLiteral("gestao.col_total_maiusc"))});
+    tabela->setStyleSheet(CSS_TABELA);
+    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabela->verticalHeader()->hide();
+    tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int r = 0; r < linhas.size(); ++r) {
+        const DocLinhaGestao &l = linhas.at(r);
+        tabela->setItem(r, 0, new QTableWidgetItem(l.designacao));
+        auto *qtd = new QTableWidgetItem(textoQuantidade(l.quantidade));
+        qtd->setTextAlignment(Qt::AlignCenter);
+        tabela->setItem(r, 1, qtd);
+        tabela->setItem(r, 2, celulaDireita(eur(l.precoUnit)));
+        tabela->setItem(r, 3, celulaDireita(eur(l.valor)));
+    }
+    layout->addWidget(tabela, 1);
+
+    auto *botoes = new QDialogButtonBox;
+    botoes->setStyleSheet(CSS_BTN);
+    botoes->addButton(t(QStringLiteral("comum.fechar")), QDialogButtonBox::RejectRole);
+    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    layout->addWidget(botoes);
+    Dialogos::executar(dialogo);
+}
+
+void GestaoWidget::reimprimirDocumentoSel()
+{
+    const int linha = tabelaDocumentos->currentRow();
+    if (linha < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.segunda_via_titulo")), t(QStringLiteral("gestao.selecionar_doc")));
+        return;
+    }
+    if (!db)
+        return;
+    const int docId = tabelaDocumentos->item(linha, 0)->data(Qt::UserRole).toInt();
+    QList<ItemComanda> itens;
+    QString mesaNome;
+    QString erro;
+    const VendaResult venda = db->prepararReimpressao(docId, itens, mesaNome, erro);
+    if (!venda.ok) {
+        Dialogos::avisar(this, t(QStringLiteral("gestao.segunda_via_titulo")),
+                         erro.isEmpty() ? t(QStringLiteral("gestao.erro_reimprimir")) : erro);
+        return;
+    }
+    auto *recibo = new ReceiptDialog(mesaNome, QString(), itens, venda, this);
+    Dialogos::executar(*recibo);
+    recibo->deleteLater();
+    carregarDocumentos();
+}
+
+// ---- Synchronisation page: its place in the stack ----
+
+QWidget *GestaoWidget::construirSincronismo()
+{
+    return new QWidget;
+}
+
+// ---- Reports ----
+
+QWidget *GestaoWidget::construirRelatorios()
+{
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+
+    auto *periodo = new QHBoxLayout;
+    const QDate hoje = QDate::currentDate();
+    lblRelDe = new QLabel(t(QStringLiteral("gestao.rel_de")));
+    lblRelDe->setStyleSheet(ESTILO_ROTULO_DATA);
+    relDe = criarCampoData(hoje.addDays(1 - hoje.day()));
+    relDe->setObjectName(QStringLiteral("relDe"));
+    lblRelAte = new QLabel(t(QStringLiteral("gestao.rel_ate")));
+    lblRelAte->setStyleSheet(ESTILO_ROTULO_DATA);
+    relAte = criarCampoData(hoje);
+    relAte->setObjectName(QStringLiteral("relAte"));
+    periodo->addWidget(lblRelDe);
+    periodo->addWidget(relDe);
+    periodo->addWidget(lblRelAte);
+    periodo->addWidget(relAte);
+    periodo->addStretch();
+    layout->addLayout(periodo);
+
+    auto *tipos = new QHBoxLayout;
+    grupoRelatorio = new QButtonGroup(this);
+    grupoRelatorio->setExclusive(true);
+    for (int id = 0; id < 4; ++id) {
+        auto *botao = new QPushButton(t(QString::fromLatin1(tipoRelatorio(id).chave)));
+        botao->setObjectName(QStringLiteral("btnRelatorio%1").arg(id));
+        botao->setCheckable(true);
+        botao->setFixedHeight(34);
+        botao->setStyleSheet(ESTILO_BOTAO_RELATORIO);
+        reservarNegrito(botao);
+        grupoRelatorio->addButton(botao, id);
+        botoesRelatorio.append(botao);
+        tipos->addWidget(botao);
+    }
+    botoesRelatorio.first()->setChecked(true);
+    tipos->addStretch();
+    layout->addLayout(tipos);
+
+    auto *acoes = new QHBoxLayout;
+    lblRelResumo = new QLabel;
+    lblRelResumo->setObjectName(QStringLiteral("lblRelResumo"));
+    lblRelResumo->setStyleSheet(QStringLiteral("color: #f59e0b; background: transparent; font-size: 13px; font-weight: bold;"));
+    chkRelResumido = new QCheckBox(t(QStringLiteral("gestao.rel_resumido")));
+    chkRelResumido->setObjectName(QStringLiteral("chkRelResumido"));
+    chkRelResumido->setChecked(true);
+    chkRelResumido->setStyleSheet(ESTILO_ROTULO_DATA);
+    btnRelImprimir = new QPushButton(t(QStringLiteral("gestao.rel_imprimir")));
+    btnRelImprimir->setObjectName(QStringLiteral("btnRelImprimir"));
+    btnRelImprimir->setStyleSheet(CSS_BTN);
+    acoes->addWidget(lblRelResumo);
+    acoes->addStretch();
+    acoes->addWidget(chkRelResumido);
+    acoes->addWidget(btnRelImprimir);
+    layout->addLayout(acoes);
+
+    tabelaRelatorio = new QTableWidget;
+    tabelaRelatorio->setObjectName(QStringLiteral("tabelaRelatorio"));
+    tabelaRelatorio->setStyleSheet(CSS_TABELA);
+    tabelaRelatorio->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabelaRelatorio->setSelectionMode(QAbstractItemView::NoSelection);
+    tabelaRelatorio->verticalHeader()->hide();
+    layout->addWidget(tabelaRelatorio, 1);
+
+    connect(relDe, &QDateEdit::dateChanged, this, &GestaoWidget::carregarRelatorios);
+    connect(relAte, &QDateEdit::dateChanged, this, &GestaoWidget::carregarRelatorios);
+    connect(grupoRelatorio, &QButtonGroup::idClicked, this, &GestaoWidget::selecionarRelatorio);
+    connect(btnRelImprimir, &QPushButton::clicked, this, &GestaoWidget::imprimirRelatorioClicado);
+    return pagina;
+}
+
+void GestaoWidget::carregarRelatorios()
+{
+    if (!db || !relDe || !relAte)
+        return;
+    relatorioDados = db->relatorioVendasQml(relDe->date().toString(FORMATO_DATA_ISO),
+                                            relAte->date().toString(FORMATO_DATA_ISO), POSTO);
+    preencherTabelaRelatorioAtual();
+}
+
+void GestaoWidget::selecionarRelatorio(int id)
+{
+    relatorioAtual = id;
+    preencherTabelaRelatorioAtual();
+}
+
+QStringList GestaoWidget::cabecalhosRelatorio() const
+{
+    QStringList cabecalhos;
+    for (const char *chave : tipoRelatorio(relatorioAtual).cabecalhos)
+        cabecalhos << t(QString::fromLatin1(chave));
+    return cabecalhos;
+}
+
+// The cell texts of the current kind, shared by the table and the printout.
+QList<QStringList> GestaoWidget::linhasRelatorio(const QVariantMap &relatorio) const
+{
+    QList<QStringList> linhas;
+    const QVariantList lista = relatorio.value(QString::fromLatin1(tipoRelatorio(relatorioAtual).lista)).toList();
+    for (const QVariant &v : lista) {
+        const QVariantMap m = v.toMap();
+        switch (relatorioAtual) {
+        case 0: {
+            const double base = m.value(QStringLiteral("base")).toDouble();
+            const double valor = m.value(QStringLiteral("valor")).toDouble();
+            linhas.append({QString::number(m.value(QStringLiteral("taxa")).toDouble(), 'f', 2) + QLatin1Char('%'),
+                           eur(base), eur(valor), eur(base + valor)});
+            break;
+        }
+        case 1:
+            linhas.append({m.value(QStringLiteral("metodo")).toString(), QString::number(m.value(QStringLiteral("n")).toInt()),
+                           eur(m.value(QStringLiteral("total")).toDouble())});
+            break;
+        case 2:
+            linhas.append({m.value(QStringLiteral("codigo")).toString(), m.value(QStringLiteral("designacao")).toString(),
+                           QString::number(m.value(QStringLiteral("qtd")).toDouble(), 'f', 3),
+                           eur(m.value(QStringLiteral("total")).toDouble())});
+            break;
+        default:
+            linhas.append({m.value(QStringLiteral("operador")).toString(), QString::number(m.value(QStringLiteral("n")).toInt()),
+                           eur(m.value(QStringLiteral("total")).toDouble())});
+            break;
+        }
+    }
+    return linhas;
+}
+
+void GestaoWidget::preencherTabelaRelatorioAtual()
+{
+    if (!tabelaRelatorio)
+        return;
+    lblRelResumo->setText(resumoRelatorio(relatorioDados));
+    const QStringList cabecalhos = cabecalhosRelatorio();
+    const QList<QStringList> linhas = linhasRelatorio(relatorioDados);
+    tabelaRelatorio->clear();
+    tabelaRelatorio->setColumnCount(cabecalhos.size());
+    tabelaRelatorio->setHorizontalHeaderLabels(cabecalhos);
+    tabelaRelatorio->setRowCount(linhas.size());
+    for (int r = 0; r < linhas.size(); ++r) {
+        for (int c = 0; c < linhas.at(r).size(); ++c)
+            tabelaRelatorio->setItem(r, c, new QTableWidgetItem(linhas.at(r).at(c)));
+    }
+    // Each kind sizes its own columns; a stretch left by another kind goes.
+    QHeaderView *cabecalho = tabelaRelatorio->horizontalHeader();
+    for (int c = 0; c < cabecalhos.size(); ++c)
+        cabecalho->setSectionResizeMode(c, QHeaderView::Interactive);
+    if (relatorioAtual == 2)
+        cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
+    else if (relatorioAtual == 3)
+        cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
+    else
+        tabelaRelatorio->resizeColumnsToContents();
+}
+
+// Every text goes in escaped: item names and labels come from outside.
+QString GestaoWidget::gerarHtmlBlocoRelatorio(const QVariantMap &relatorio) const
+{
+    QString html = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='4' border='1' "
+                                  "style='border-collapse:collapse;'><tr>");
+    for (const QString &cabecalho : cabecalhosRelatorio())
+        html += QStringLiteral("<th align='left' style='background:#eee;'>%1</th>").arg(cabecalho.toHtmlEscaped());
+    html += QStringLiteral("</tr>");
+    for (const QStringList &linha : linhasRelatorio(relatorio)) {
+        html += QStringLiteral("<tr>");
+        for (const QString &celula : linha)
+            html += QStringLiteral("<td>%1</td>").arg(celula.toHtmlEscaped());
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table><div style='margin:4px 0 14px; font-weight:bold;'>%1</div>")
+                .arg(resumoRelatorio(relatorio).toHtmlEscaped());
+    return html;
+}
+
+QString GestaoWidget::gerarHtmlRelatorioAtual()
+{
+    const QString titulo = t(QString::fromLatin1(tipoRelatorio(relatorioAtual).chave));
+    QString html = QStringLiteral("<html><body style='font-family: sans-serif; font-size: 12px;'>"
+                                  "<h2 style='margin-bottom:2px;'>%1</h2>"
+                                  "<div style='color:#555; margin-bottom:10px;'>%2 — %3</div>")
+                       .arg(titulo.toHtmlEscaped(), relDe->date().toString(FORMATO_DATA_ECRA),
+                            relAte->date().toString(FORMATO_DATA_ECRA));
+    if (chkRelResumido->isChecked()) {
+        html += gerarHtmlBlocoRelatorio(relatorioDados);
+    } else if (db) {
+        const QVariantList dias = db->relatorioVendasDiarioQml(relDe->date().toString(FORMATO_DATA_ISO),
+                                                               relAte->date().toString(FORMATO_DATA_ISO), POSTO);
+        for (const QVariant &v : dias) {
+            const QVariantMap dia = v.toMap();
+            const QString data = dia.value(QStringLiteral("data")).toString();
+            const QDate lida = QDate::fromString(data, FORMATO_DATA_ISO);
+            html += QStringLiteral("<h3 style='margin:10px 0 2px;'>%1</h3>")
+                        .arg(lida.isValid() ? lida.toString(FORMATO_DATA_ECRA) : data.toHtmlEscaped());
+            html += gerarHtmlBlocoRelatorio(dia);
+        }
+    }
+    html += QStringLiteral("</body></html>");
+    return html;
+}
+
+// The HTML is built only once a printer was chosen: the per-day printout
+// runs a report per day.
+void GestaoWidget::imprimirRelatorioClicado()
+{
+    Impressao::imprimirDocumento(this, [this](QTextDocument &documento) { documento.setHtml(gerarHtmlRelatorioAtual()); });
+}
+
+void GestaoWidget::retraduzirGestao()
+{
+    const std::pair<QLabel *, const char *> titulos[] = {
+        {lblTituloVendasHoje, "gestao.kpi_vendas_hoje"}, {lblTituloDocsHoje, "gestao.kpi_docs_hoje"},
+        {lblTituloVendasMes, "gestao.kpi_vendas_mes"}, {lblTituloMesasAbertas, "gestao.kpi_mesas_abertas"},
+        {lblTituloArtigosAtivos, "gestao.kpi_artigos_ativos"}, {lblTituloRecebimentos, "gestao.recebimentos_hoje"},
+        {lblDataDocumentos, "gestao.data_label"}, {lblRelDe, "gestao.rel_de"}, {lblRelAte, "gestao.rel_ate"}};
+    for (const auto &[label, chave] : titulos) {
+        if (label)
+            label->setText(t(QString::fromLatin1(chave)));
+    }
+    for (int id = 0; id < botoesRelatorio.size(); ++id) {
+        botoesRelatorio.at(id)->setText(t(QString::fromLatin1(tipoRelatorio(id).chave)));
+        reservarNegrito(botoesRelatorio.at(id));
+    }
+    if (btnRelImprimir)
+        btnRelImprimir->setText(t(QStringLiteral("gestao.rel_imprimir")));
+    if (chkRelResumido)
+        chkRelResumido->setText(t(QStringLiteral("gestao.rel_resumido")));
+    preencherTabelaRelatorioAtual();
+    if (btnVerDetalhe)
+        btnVerDetalhe->setText(t(QStringLiteral("gestao.ver_detalhe")));
+    if (btnSegundaVia)
+        btnSegundaVia->setText(t(QStringLiteral("gestao.segunda_via")));
+    if (tabelaDocumentos)
+        tabelaDocumentos->setHorizontalHeaderLabels(
+            {t(QStringLiteral("gestao.col_documento")), t(QStringLiteral("gestao.col_hora")),
+             t(QStringLiteral("gestao.col_cliente")), t(QStringLiteral("gestao.col_nif")),
+             t(QStringLiteral("gestao.col_pagamento")), t(QStringLiteral("gestao.col_total_maiusc")),
+             t(QStringLiteral("gestao.col_estado"))});
+}

@@ -1,0 +1,663 @@
+#include "AppFiscal.h"
+#include "BdTeste.h"
+#include "DocsTeste.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "Impressao.h"
+#include "PainelTeste.h"
+#include "ReceiptDialog.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QDir>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+// The management window: rights, dashboard, documents and reports on a real
+// database file.
+class TesteGestaoWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void eur_data();
+    void eur();
+    void carimboSincronizacao_data();
+    void carimboSincronizacao();
+    void permissoes_data();
+    void permissoes();
+    void paginaSemDireitoDaLugarAosDocumentos();
+    void tabelasEmiteSemMudarAVista();
+    void comparacaoComOntem_data();
+    void comparacaoComOntem();
+    void recebimentosDoDia();
+    void semVendasHoje();
+    void documentosDoDia();
+    void detalheMostraDecimais();
+    void segundaVia_data();
+    void segundaVia();
+    void documentoIdZeroAvisa();
+    void semSelecao_data();
+    void semSelecao();
+    void relatorios_data();
+    void relatorios();
+    void relatorioMudaTipoSemConsultar();
+    void periodoInvertido();
+    void impressaoPorDiaEscapada();
+    void impressaoParaPdf();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
+};
+
+namespace {
+QString hoje(BdTeste &bd, const QString &desvio = QStringLiteral("+0 day"))
+{
+    return bd.valor("SELECT date('now','localtime', ?)", {desvio}).toString();
+}
+
+template<typename T>
+T *filho(QWidget &janela, const QString &nome)
+{
+    T *w = janela.findChild<T *>(nome);
+    if (!w)
+        qWarning("no child %s", qPrintable(nome));
+    return w;
+}
+
+// Operator 5 with role "caixa"; the role's refusals given as group names.
+void operadorCaixa(BdTeste &bd, const QStringList &recusados)
+{
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel) VALUES (5, 'Caixa', '5555', 'caixa')");
+    bd.exec("DELETE FROM papel_permissoes");
+    for (const QString &grupo : recusados)
+        bd.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', ?, 0)", {grupo});
+}
+
+QStringList linhasTabela(const QTableWidget *tabela)
+{
+    QStringList linhas;
+    for (int r = 0; r < tabela->rowCount(); ++r) {
+        QStringList celulas;
+        for (int c = 0; c < tabela->columnCount(); ++c)
+            celulas << (tabela->item(r, c) ? tabela->item(r, c)->text() : QString());
+        linhas << celulas.join('|');
+    }
+    return linhas;
+}
+
+QStringList titulosColunas(const QTableWidget *tabela)
+{
+    QStringList textos;
+    for (int c = 0; c < tabela->columnCount(); ++c)
+        textos << tabela->horizontalHeaderItem(c)->text();
+    return textos;
+}
+
+// Texts of the receipts card, one entry per row or empty-state label.
+QStringList recebimentos(QWidget &janela)
+{
+    QStringList textos;
+    QLayout *layout = filho<QWidget>(janela, "linhasRecebimentos")->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget *w = layout->itemAt(i)->widget();
+        const QList<QLabel *> labels = w->findChildren<QLabel *>();
+        if (auto *l = qobject_cast<QLabel *>(w))
+            textos << l->text();
+        else if (labels.size() == 2)
+            textos << labels.at(0)->text() + " = " + labels.at(1)->text();
+    }
+    return textos;
+}
+
+// Two days with sales around a voided one: VAT 23 and 6, a card payment and
+// a document without payment rows, an operator that no longer exists, and
+// names that HTML would take for markup.
+void prepararRelatorio(BdTeste &bd)
+{
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, 'Ana <b>', '7777')");
+    const int a = DocsTeste::inserirDoc(bd, {{"d_doc", "2024-03-04"}, {"h_doc", "10:00:00"}, {"tot_valor", 12.30},
+                                             {"tot_liquido", 10.0}, {"tot_iva", 2.30}, {"suj_taxa1", 23.0},
+                                             {"suj_valor1", 10.0}, {"suj_iva1", 2.30}, {"num_operador", 7},
+                                             {"num_form_pag", 1}});
+    DocsTeste::inserirPagamento(bd, a, 1, "MB", 12.30);
+    DocsTeste::inserirLinha(bd, a, 5, "C1", "Café & <Bolo>", 2, 12.30);
+    const int b = DocsTeste::inserirDoc(bd, {{"numero", 2}, {"d_doc", "2024-03-06"}, {"h_doc", "11:00:00"},
+                                             {"tot_valor", 5.30}, {"tot_liquido", 5.0}, {"tot_iva", 0.30},
+                                             {"suj_taxa1", 6.0}, {"suj_valor1", 5.0}, {"suj_iva1", 0.30},
+                                             {"num_operador", 99}, {"num_form_pag", 2}});
+    DocsTeste::inserirLinha(bd, b, 5, "A1", "Água", 1.5, 5.30);
+    const int c = DocsTeste::inserirDoc(bd, {{"numero", 3}, {"d_doc", "2024-03-05"}, {"tot_valor", 100.0},
+                                             {"anulado", 1}, {"num_operador", 7}});
+    DocsTeste::inserirPagamento(bd, c, 1, "MB", 100.0);
+}
+
+void definirPeriodo(QWidget &janela, const QDate &de, const QDate &ate)
+{
+    filho<QDateEdit>(janela, "relDe")->setDate(de);
+    filho<QDateEdit>(janela, "relAte")->setDate(ate);
+}
+
+void abrirRelatorios(GestaoWidget &janela, int tipo)
+{
+    QTest::mouseClick(filho<QPushButton>(janela, "btnNavRelatorios"), Qt::LeftButton);
+    filho<QPushButton>(janela, QStringLiteral("btnRelatorio%1").arg(tipo))->click();
+}
+
+// The HTML of a printout, taken where the printer would get it.
+QString imprimirRelatorio(GestaoWidget &janela)
+{
+    QString html;
+    Impressao::definirDestino([&html](QTextDocument &documento) {
+        html = documento.toHtml();
+        return true;
+    });
+    filho<QPushButton>(janela, "btnRelImprimir")->click();
+    Impressao::definirDestino({});
+    return html;
+}
+} // namespace
+
+void TesteGestaoWidget::cleanup()
+{
+    Impressao::definirDestino({});
+    if (I18n::linguaAtual() != QLatin1String("pt")) {
+        BdTeste bd;
+        I18n::definirIdiomaGlobal(bd.db(), "pt");
+    }
+}
+
+void TesteGestaoWidget::eur_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("zero") << "PT" << 0.0 << "€0,00";
+    QTest::newRow("meio") << "PT" << 12.5 << "€12,50";
+    QTest::newRow("negativo: sinal depois do símbolo") << "PT" << -3.2 << "€-3,20";
+    QTest::newRow("milhares agrupados") << "PT" << 12345.5 << QStringLiteral("€12\u00a0345,50");
+    QTest::newRow("Moçambique") << "MZ" << 12.5 << "MT 12,50";
+}
+
+void TesteGestaoWidget::eur()
+{
+    QFETCH(QString, modulo);
+    QFETCH(double, valor);
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", modulo);
+    AppFiscal::init(bd.db());
+    const QString texto = GestaoWidget::eur(valor);
+    bd.db()->configSet("fiscal_modulo", "PT");
+    AppFiscal::init(bd.db());
+    QTEST(texto, "texto");
+}
+
+void TesteGestaoWidget::carimboSincronizacao_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("sucesso") << true << QStringLiteral("07/03 14:05:09 ✓");
+    QTest::newRow("falha") << false << QStringLiteral("07/03 14:05:09 ✗");
+}
+
+void TesteGestaoWidget::carimboSincronizacao()
+{
+    QFETCH(bool, ok);
+    QTEST(GestaoWidget::carimboSincronizacao(QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)), ok), "texto");
+}
+
+void TesteGestaoWidget::permissoes_data()
+{
+    QTest::addColumn<bool>("comBd");
+    QTest::addColumn<QStringList>("recusados");
+    QTest::addColumn<bool>("tabelas");
+    QTest::addColumn<bool>("configuracoes");
+    QTest::addColumn<bool>("dashboard");
+    QTest::newRow("caixa sem dashboard nem configurações") << true << QStringList{"dashboard", "configuracoes"}
+                                                           << true << false << false;
+    QTest::newRow("papel_permissoes vazio") << true << QStringList{} << true << true << true;
+    QTest::newRow("caixa sem tabelas") << true << QStringList{"tabelas"} << false << true << true;
+    QTest::newRow("sem base de dados nada é concedido") << false << QStringList{} << false << false << false;
+}
+
+void TesteGestaoWidget::permissoes()
+{
+    QFETCH(bool, comBd);
+    QFETCH(QStringList, recusados);
+    QFETCH(bool, dashboard);
+    BdTeste bd;
+    operadorCaixa(bd, recusados);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(comBd ? bd.db() : nullptr);
+    janela.atualizarPermissoes(5);
+
+    QTEST(!filho<QPushButton>(janela, "btnNavTabelas")->isHidden(), "tabelas");
+    QTEST(!filho<QPushButton>(janela, "btnNavConfiguracoes")->isHidden(), "configuracoes");
+    filho<QPushButton>(janela, "btnNavRelatorios")->click();
+    filho<QPushButton>(janela, "btnTitulo")->click();
+    QCOMPARE(filho<QTabWidget>(janela, "tabsDashboard")->isHidden(), !dashboard);
+    QCOMPARE(filho<QStackedWidget>(janela, "stackPaginas")->isHidden(), dashboard);
+    QCOMPARE(filho<QStackedWidget>(janela, "stackPaginas")->currentIndex(),
+             dashboard ? int(GestaoWidget::PaginaRelatorios) : int(GestaoWidget::PaginaDocumentos));
+    QCOMPARE(filho<QPushButton>(janela, "btnNavDocumentos")->isChecked(), !dashboard);
+    QCOMPARE(filho<QPushButton>(janela, "btnNavRelatorios")->isChecked(), false);
+    QCOMPARE(guiao.quantos(), 0);
+}
+
+void TesteGestaoWidget::paginaSemDireitoDaLugarAosDocumentos()
+{
+    BdTeste bd;
+    operadorCaixa(bd, {"configuracoes", "dashboard"});
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    auto *pilha = filho<QStackedWidget>(janela, "stackPaginas");
+    auto *dashboard = filho<QTabWidget>(janela, "tabsDashboard");
+    janela.atualizarPermissoes(6);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+
+    // On screen: the right goes while its page shows.
+    filho<QPushButton>(janela, "btnNavConfiguracoes")->click();
+    QCOMPARE(pilha->currentIndex(), int(GestaoWidget::PaginaConfiguracoes));
+    janela.atualizarPermissoes(5);
+    QCOMPARE(pilha->currentIndex(), int(GestaoWidget::PaginaDocumentos));
+    QVERIFY(filho<QPushButton>(janela, "btnNavDocumentos")->isChecked());
+    QVERIFY(!filho<QPushButton>(janela, "btnNavConfiguracoes")->isChecked());
+
+    // Off screen: the next operator logs in while the dashboard waits, and
+    // the window shows the documents when it comes back.
+    janela.atualizarPermissoes(6);
+    filho<QPushButton>(janela, "btnTitulo")->click();
+    QVERIFY(dashboard->isVisible());
+    janela.hide();
+    janela.atualizarPermissoes(5);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(dashboard->isHidden());
+    QVERIFY(pilha->isVisible());
+    QCOMPARE(pilha->currentIndex(), int(GestaoWidget::PaginaDocumentos));
+    QVERIFY(filho<QPushButton>(janela, "btnNavDocumentos")->isChecked());
+    QCOMPARE(guiao.quantos(), 0);
+}
+
+void TesteGestaoWidget::tabelasEmiteSemMudarAVista()
+{
+    BdTeste bd;
+    operadorCaixa(bd, {"configuracoes"});
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(5);
+    QSignalSpy irTabelas(&janela, &GestaoWidget::irTabelas);
+    filho<QPushButton>(janela, "btnNavTabelas")->click();
+    QCOMPARE(irTabelas.count(), 1);
+    QVERIFY(!filho<QTabWidget>(janela, "tabsDashboard")->isHidden());
+
+    // A right lost after the bar was drawn is still checked on the click.
+    bd.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'tabelas', 0)");
+    filho<QPushButton>(janela, "btnNavTabelas")->click();
+    QCOMPARE(irTabelas.count(), 1);
+    QCOMPARE(guiao.ultimo().titulo, QStringLiteral("Sem permissão"));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+}
+
+void TesteGestaoWidget::comparacaoComOntem_data()
+{
+    QTest::addColumn<double>("vendasHoje");
+    QTest::addColumn<double>("vendasOntem");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<QString>("cor");
+    QTest::newRow("subida") << 38.60 << 20.0 << QStringLiteral("▲ 93% vs ontem (€20,00)") << "#27ae60";
+    QTest::newRow("nada hoje") << 0.0 << 20.0 << QStringLiteral("▼ 100% vs ontem (€20,00)") << "#c0392b";
+    QTest::newRow("igual") << 20.0 << 20.0 << QStringLiteral("▲ 0% vs ontem (€20,00)") << "#27ae60";
+    QTest::newRow("meio ponto para cima") << 22.5 << 20.0 << QStringLiteral("▲ 13% vs ontem (€20,00)") << "#27ae60";
+    QTest::newRow("meio ponto para baixo") << 17.5 << 20.0 << QStringLiteral("▼ 13% vs ontem (€20,00)") << "#c0392b";
+    QTest::newRow("sem ontem") << 10.0 << 0.0 << QStringLiteral("sem dados de ontem") << "#6b7280";
+}
+
+void TesteGestaoWidget::comparacaoComOntem()
+{
+    QFETCH(double, vendasHoje);
+    QFETCH(double, vendasOntem);
+    BdTeste bd;
+    if (vendasHoje > 0)
+        DocsTeste::inserirDoc(bd, {{"tot_valor", vendasHoje}});
+    if (vendasOntem > 0)
+        DocsTeste::inserirDoc(bd, {{"tot_valor", vendasOntem}, {"numero", 2}, {"d_doc", hoje(bd, "-1 day")}});
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(0);
+    janela.atualizarTudo();
+    auto *linha = filho<QLabel>(janela, "lblVsOntem");
+    QTEST(linha->text(), "linha");
+    QFETCH(QString, cor);
+    QVERIFY2(linha->styleSheet().contains("color: " + cor), qPrintable(linha->styleSheet()));
+}
+
+void TesteGestaoWidget::recebimentosDoDia()
+{
+    BdTeste bd;
+    const int cartao = DocsTeste::inserirDoc(bd, {{"tot_valor", 25.0}});
+    DocsTeste::inserirPagamento(bd, cartao, 1, "MB", 25.0);
+    const int dinheiro = DocsTeste::inserirDoc(bd, {{"tot_valor", 8.60}, {"numero", 2}});
+    DocsTeste::inserirPagamento(bd, dinheiro, 2, "CASH", 8.60);
+    DocsTeste::inserirDoc(bd, {{"tot_valor", 5.0}, {"numero", 3}, {"num_form_pag", 2}});
+    const int anulado = DocsTeste::inserirDoc(bd, {{"tot_valor", 100.0}, {"numero", 4}, {"anulado", 1}});
+    DocsTeste::inserirPagamento(bd, anulado, 1, "MB", 100.0);
+    bd.exec("INSERT INTO artigos (codigo, designacao) VALUES ('X1', 'x')");
+
+    GestaoWidget janela(bd.db());
+    for (int vez = 0; vez < 2; ++vez) {
+        janela.atualizarTudo();
+        QCOMPARE(recebimentos(janela),
+                 QStringList({"💳 Multibanco = €25,00   ·   1 docs", "💵 Numerário = €13,60   ·   2 docs"}));
+    }
+    QCOMPARE(filho<QLabel>(janela, "lblVendasHoje")->text(), QStringLiteral("€38,60"));
+    QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("3"));
+    QCOMPARE(filho<QLabel>(janela, "lblArtigosAtivos")->text(),
+             QString::number(bd.valor("SELECT COUNT(*) FROM artigos WHERE desactivo = 0 AND apagado = 0").toInt()));
+    // Two rows and the line between them, nothing left from the first load.
+    QCOMPARE(filho<QWidget>(janela, "linhasRecebimentos")->layout()->count(), 3);
+}
+
+void TesteGestaoWidget::semVendasHoje()
+{
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"tot_valor", 9.0}, {"d_doc", hoje(bd, "-1 day")}});
+    GestaoWidget janela(bd.db());
+    QCOMPARE(filho<QLabel>(janela, "lblVendasHoje")->text(), QStringLiteral("—"));
+    janela.atualizarTudo();
+    QCOMPARE(recebimentos(janela), QStringList{"Sem vendas hoje."});
+    QCOMPARE(filho<QLabel>(janela, "lblVendasHoje")->text(), QStringLiteral("€0,00"));
+    QCOMPARE(filho<QLabel>(janela, "lblVsOntem")->text(), QStringLiteral("▼ 100% vs ontem (€9,00)"));
+}
+
+void TesteGestaoWidget::documentosDoDia()
+{
+    BdTeste bd;
+    for (int n = 1; n <= 205; ++n)
+        DocsTeste::inserirDoc(bd, {{"numero", n}, {"tot_valor", n}, {"nome_cf", "Cliente"}, {"des_form_pag", "MB"},
+                                   {"anulado", n == 205 ? 1 : 0}});
+    DocsTeste::inserirDoc(bd, {{"numero", 900}, {"d_doc", hoje(bd, "-1 day")}});
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
+    QCOMPARE(tabela->rowCount(), 200);
+    QCOMPARE(linhasTabela(tabela).first(), QStringLiteral("FS A/205|12:00:00|Cliente|999999990|MB|€205,00|Anulado"));
+    QCOMPARE(tabela->item(0, 6)->foreground().color(), QColor("#c0392b"));
+    QCOMPARE(tabela->item(1, 6)->text(), QStringLiteral("Normal"));
+    QCOMPARE(tabela->item(1, 6)->foreground().color(), QColor("#27ae60"));
+    QCOMPARE(tabela->item(199, 0)->text(), QStringLiteral("FS A/6"));
+    QCOMPARE(tabela->item(0, 0)->data(Qt::UserRole).toInt(), bd.valor("SELECT max(id) FROM docs WHERE numero = 205").toInt());
+
+    filho<QDateEdit>(janela, "dataDocumentos")->setDate(QDate::fromString(hoje(bd, "-1 day"), "yyyy-MM-dd"));
+    QCOMPARE(linhasTabela(tabela).size(), 1);
+}
+
+void TesteGestaoWidget::detalheMostraDecimais()
+{
+    BdTeste bd;
+    const int doc = DocsTeste::inserirDoc(bd, {});
+    DocsTeste::inserirLinha(bd, doc, 5, "Q", "Queijo", 0.350, 4.20);
+    DocsTeste::inserirLinha(bd, doc, 10, "C", "Café", 2.000, 1.60);
+    bd.exec("UPDATE doc_linhas SET preco_unit = valor / quantidade");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(0);
+    filho<QPushButton>(janela, "btnNavDocumentos")->click();
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
+    QStringList linhas;
+    QString titulo;
+    guiao.seguinte([&](QDialog &d) {
+        titulo = d.windowTitle();
+        linhas = linhasTabela(d.findChild<QTableWidget *>());
+        PainelTeste::capturar(d, "gestao_detalhe");
+        return int(QDialog::Rejected);
+    });
+    const QPoint celula = tabela->visualItemRect(tabela->item(0, 1)).center();
+    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {}, celula);
+    QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, celula);
+    QCOMPARE(titulo, QStringLiteral("Documento FS A/1"));
+    QCOMPARE(linhas, QStringList({"Queijo|0,35|€12,00|€4,20", "Café|2|€0,80|€1,60"}));
+}
+
+void TesteGestaoWidget::segundaVia_data()
+{
+    QTest::addColumn<int>("anulado");
+    QTest::addColumn<QString>("cliente");
+    QTest::newRow("normal com cliente") << 0 << "Rui";
+    QTest::newRow("anulado sem cliente") << 1 << "";
+}
+
+void TesteGestaoWidget::segundaVia()
+{
+    QFETCH(int, anulado);
+    QFETCH(QString, cliente);
+    BdTeste bd;
+    const int doc = DocsTeste::inserirDoc(bd, {{"anulado", anulado}, {"nome_cf", cliente}, {"tot_valor", 3.0},
+                                               {"num_form_pag", 2}});
+    DocsTeste::inserirLinha(bd, doc, 5, "C", "Café", 2, 3.0);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
+    tabela->setCurrentCell(0, 0);
+    QString html;
+    guiao.seguinte([&](QDialog &d) {
+        auto *recibo = qobject_cast<ReceiptDialog *>(&d);
+        html = recibo ? recibo->gerarHTML() : QString();
+        return int(QDialog::Rejected);
+    });
+    filho<QPushButton>(janela, "btnSegundaVia")->click();
+    QCOMPARE(bd.valor("SELECT n_reimp FROM docs WHERE id = ?", {doc}).toInt(), 1);
+    QVERIFY(html.contains("2ª VIA (Nº 1)"));
+    QCOMPARE(html.contains("ANULADO"), anulado == 1);
+    QVERIFY(html.contains(cliente.isEmpty() ? QStringLiteral("—") : cliente));
+    // The list was read again and kept the same day.
+    QCOMPARE(tabela->rowCount(), 1);
+}
+
+void TesteGestaoWidget::documentoIdZeroAvisa()
+{
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"id", 0}});
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
+    tabela->setCurrentCell(0, 0);
+    filho<QPushButton>(janela, "btnSegundaVia")->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().titulo, QStringLiteral("2ª via"));
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Documento inválido."));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(bd.valor("SELECT n_reimp FROM docs WHERE id = 0").toInt(), 0);
+}
+
+void TesteGestaoWidget::semSelecao_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("titulo");
+    QTest::newRow("detalhe") << "btnVerDetalhe" << "Detalhe";
+    QTest::newRow("segunda via") << "btnSegundaVia" << "2ª via";
+}
+
+void TesteGestaoWidget::semSelecao()
+{
+    QFETCH(QString, botao);
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    filho<QPushButton>(janela, botao)->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QTEST(guiao.ultimo().titulo, "titulo");
+    QCOMPARE(guiao.ultimo().texto, t("gestao.selecionar_doc"));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+}
+
+void TesteGestaoWidget::relatorios_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QStringList>("cabecalhos");
+    QTest::addColumn<QStringList>("linhas");
+    QTest::newRow("IVA") << 0 << QStringList{"Taxa", "Base", "IVA", "Total"}
+                         << QStringList{"6.00%|€5,00|€0,30|€5,30", "23.00%|€10,00|€2,30|€12,30"};
+    QTest::newRow("métodos somam o total") << 1 << QStringList{"Forma de pagamento", "Nº docs", "Total"}
+                                           << QStringList{"MB|1|€12,30", "CASH|1|€5,30"};
+    QTest::newRow("artigos") << 2 << QStringList{"Código", "Artigo", "Qtd.", "Total"}
+                             << QStringList{"C1|Café & <Bolo>|2.000|€12,30", "A1|Água|1.500|€5,30"};
+    QTest::newRow("operadores") << 3 << QStringList{"Operador", "Nº docs", "Total"}
+                                << QStringList{"Ana <b>|1|€12,30", "—|1|€5,30"};
+}
+
+void TesteGestaoWidget::relatorios()
+{
+    QFETCH(int, tipo);
+    BdTeste bd;
+    prepararRelatorio(bd);
+    GestaoWidget janela(bd.db());
+    definirPeriodo(janela, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    abrirRelatorios(janela, tipo);
+    auto *tabela = filho<QTableWidget>(janela, "tabelaRelatorio");
+    QTEST(titulosColunas(tabela), "cabecalhos");
+    QTEST(linhasTabela(tabela), "linhas");
+    QCOMPARE(filho<QLabel>(janela, "lblRelResumo")->text(), QStringLiteral("2 docs · Total: €17,60"));
+}
+
+void TesteGestaoWidget::relatorioMudaTipoSemConsultar()
+{
+    BdTeste bd;
+    prepararRelatorio(bd);
+    GestaoWidget janela(bd.db());
+    definirPeriodo(janela, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    abrirRelatorios(janela, 0);
+    bd.exec("DELETE FROM doc_linhas");
+    filho<QPushButton>(janela, "btnRelatorio2")->click();
+    QCOMPARE(filho<QTableWidget>(janela, "tabelaRelatorio")->rowCount(), 2);
+    // A date change reads again at once.
+    filho<QDateEdit>(janela, "relDe")->setDate(QDate(2024, 3, 2));
+    QCOMPARE(filho<QTableWidget>(janela, "tabelaRelatorio")->rowCount(), 0);
+}
+
+void TesteGestaoWidget::periodoInvertido()
+{
+    BdTeste bd;
+    prepararRelatorio(bd);
+    GestaoWidget janela(bd.db());
+    definirPeriodo(janela, QDate(2024, 3, 31), QDate(2024, 3, 1));
+    abrirRelatorios(janela, 1);
+    QCOMPARE(filho<QTableWidget>(janela, "tabelaRelatorio")->rowCount(), 0);
+    QCOMPARE(filho<QLabel>(janela, "lblRelResumo")->text(), QStringLiteral("0 docs · Total: €0,00"));
+    filho<QCheckBox>(janela, "chkRelResumido")->setChecked(false);
+    const QString html = imprimirRelatorio(janela);
+    QVERIFY(html.contains("31/03/2024 — 01/03/2024"));
+    QVERIFY(!html.contains("<table"));
+    QVERIFY(!html.contains("<h3"));
+}
+
+void TesteGestaoWidget::impressaoPorDiaEscapada()
+{
+    BdTeste bd;
+    prepararRelatorio(bd);
+    GestaoWidget janela(bd.db());
+    definirPeriodo(janela, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    abrirRelatorios(janela, 2);
+    filho<QCheckBox>(janela, "chkRelResumido")->setChecked(false);
+    QTextDocument lido;
+    lido.setHtml(imprimirRelatorio(janela));
+    const QString texto = lido.toPlainText();
+    QVERIFY2(texto.contains("04/03/2024") && texto.contains("06/03/2024"), qPrintable(texto));
+    QVERIFY(!texto.contains("05/03/2024"));
+    QVERIFY(texto.contains("Café & <Bolo>"));
+    QVERIFY(texto.contains("1 docs · Total: €12,30"));
+    QVERIFY(texto.contains("1 docs · Total: €5,30"));
+
+    abrirRelatorios(janela, 3);
+    filho<QCheckBox>(janela, "chkRelResumido")->setChecked(true);
+    const QString html = imprimirRelatorio(janela);
+    QVERIFY(html.contains("Ana &lt;b&gt;"));
+    QVERIFY(!html.contains("Ana <b>"));
+}
+
+void TesteGestaoWidget::impressaoParaPdf()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    BdTeste bd;
+    prepararRelatorio(bd);
+    GestaoWidget janela(bd.db());
+    definirPeriodo(janela, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    abrirRelatorios(janela, 0);
+    const QString pdf = QDir(bd.pasta()).filePath("relatorio.pdf");
+    Impressao::definirDestino([&pdf](QTextDocument &documento) {
+        QPrinter impressora(QPrinter::HighResolution);
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf);
+        documento.print(&impressora);
+        return true;
+    });
+    filho<QPushButton>(janela, "btnRelImprimir")->click();
+    QProcess texto;
+    texto.start("pdftotext", {pdf, "-"});
+    QVERIFY(texto.waitForFinished());
+    const QString lido = QString::fromUtf8(texto.readAllStandardOutput());
+    for (const char *esperado : {"Resumo de IVA", "01/03/2024 — 31/03/2024", "23.00%", "€12,30", "2 docs · Total: €17,60"})
+        QVERIFY2(lido.contains(QString::fromUtf8(esperado)), qPrintable(lido));
+}
+
+void TesteGestaoWidget::capturasDeEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::newRow(qPrintable(QStringLiteral("1024x768 %1").arg(lingua))) << QSize(1024, 768) << lingua;
+        QTest::newRow(qPrintable(QStringLiteral("1920x1080 %1").arg(lingua))) << QSize(1920, 1080) << lingua;
+    }
+}
+
+void TesteGestaoWidget::capturasDeEcra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
+        QSKIP("VELMORANTE_CAPTURAS is not set");
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    prepararRelatorio(bd);
+    const int a = DocsTeste::inserirDoc(bd, {{"numero", 10}, {"tot_valor", 42.5}, {"nome_cf", "Consumidor Final"},
+                                             {"contribuinte", "999999990"}, {"des_form_pag", "MB 42,50"}});
+    DocsTeste::inserirPagamento(bd, a, 1, "MB", 42.5);
+    const int b = DocsTeste::inserirDoc(bd, {{"numero", 11}, {"tot_valor", 7.8}, {"h_doc", "13:10:00"},
+                                             {"des_form_pag", "CASH 7,80"}, {"anulado", 1}});
+    DocsTeste::inserirPagamento(bd, b, 2, "CASH", 7.8);
+    DocsTeste::inserirDoc(bd, {{"numero", 12}, {"tot_valor", 20.0}, {"d_doc", hoje(bd, "-1 day")}});
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
+    janela.retraduzir();
+    janela.resize(tamanho);
+    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    PainelTeste::capturar(janela, "gestao_dashboard_" + sufixo);
+    filho<QPushButton>(janela, "btnNavDocumentos")->click();
+    PainelTeste::capturar(janela, "gestao_documentos_" + sufixo);
+    definirPeriodo(janela, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    abrirRelatorios(janela, 2);
+    PainelTeste::capturar(janela, "gestao_relatorios_" + sufixo);
+    QVERIFY(true);
+}
+
+QTEST_MAIN(TesteGestaoWidget)
+#include "tst_GestaoWidget.moc"
