@@ -62,7 +62,6 @@ bool db_temTabelaConfig(const QSqlDatabase &db)
     return q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")) && q.next();
 }
 
-
 // Creates schema and initial data on a database without `config`, all in one
 // transaction: a failure leaves the file as it was and fails the connect,
 // instead of running on a half-made database. `provisionou` tells whether
