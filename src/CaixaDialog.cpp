@@ -4,6 +4,7 @@
 #include "CaixaValorDialog.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "PainelEscalavelView.h"
 #include "Relogio.h"
@@ -77,6 +78,7 @@ CaixaDialog::CaixaDialog(DatabaseManager *db, int operadorId, const QString &ope
 {
     setWindowTitle(t(QStringLiteral("caixa.titulo")));
     setModal(true);
+    EncaixeDialogo::manterAbaixoDoCabecalho(this);
     setMinimumWidth(420);
     layoutDialogo = new QVBoxLayout(this);
     layoutDialogo->setContentsMargins(0, 0, 0, 0);

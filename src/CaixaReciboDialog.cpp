@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "CaixaValorDialog.h"
+#include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "Impressao.h"
 
@@ -15,6 +16,8 @@
 
 namespace {
 
+// The rich-text view does not take a table's width from the style sheet.
+const QString TABELA = QStringLiteral("<table width=\"100%\">");
 const QString SEPARADOR = QStringLiteral("<hr class=\"dash\">\n");
 const QString RODAPE = QStringLiteral("<div class=\"center small\" style=\"margin-top: 10px;\">"
                                       "Documento interno — sem valor fiscal</div>\n");
@@ -167,6 +170,7 @@ void CaixaReciboDialog::construirUI()
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
+    EncaixeDialogo::manterAbaixoDoCabecalho(this);
     setMinimumSize(480, 680);
     setStyleSheet(QStringLiteral("background: #1f2937;"));
     auto *layout = new QVBoxLayout(this);
@@ -214,6 +218,8 @@ void CaixaReciboDialog::construirUI()
     preview->setOpenLinks(false);
     preview->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
     preview->setHtml(gerarHTML());
+    // The view ignores the body's padding: without a margin the text would touch the paper's edges.
+    preview->document()->setDocumentMargin(24);
     layout->addWidget(preview);
 }
 
@@ -280,7 +286,7 @@ QString CaixaReciboDialog::htmlFecho() const
 
 QString CaixaReciboDialog::htmlTabelaIva() const
 {
-    QString html = QStringLiteral("<table>")
+    QString html = TABELA
                    + linha(th(QStringLiteral("IVA"), QStringLiteral("left")) + th(QStringLiteral("Base"), QStringLiteral("right"))
                            + th(QStringLiteral("Valor"), QStringLiteral("right")));
     for (const CaixaPorIva &i : resumo.porIva)
@@ -291,7 +297,7 @@ QString CaixaReciboDialog::htmlTabelaIva() const
 
 QString CaixaReciboDialog::htmlTabelaMetodos() const
 {
-    QString html = QStringLiteral("<table>")
+    QString html = TABELA
                    + linha(th(QStringLiteral("Método"), QStringLiteral("left")) + th(QStringLiteral("Nº"), QStringLiteral("center"))
                            + th(QStringLiteral("Total"), QStringLiteral("right")));
     for (const CaixaPorMetodo &m : resumo.porMetodo)
@@ -306,7 +312,7 @@ QString CaixaReciboDialog::htmlArtigos() const
     if (resumo.vendasArtigos.isEmpty())
         return html + div(QStringLiteral("center small"), QStringLiteral("Sem vendas no período."), QStringLiteral("color:#777;"))
                + SEPARADOR;
-    html += QStringLiteral("<table>")
+    html += TABELA
             + linha(th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
                     + th(QStringLiteral("Total"), QStringLiteral("right")));
     for (const CaixaVendaArtigo &a : resumo.vendasArtigos)
@@ -319,7 +325,7 @@ QString CaixaReciboDialog::htmlAnulacoes() const
 {
     if (resumo.anulacoes.isEmpty())
         return QString();
-    QString html = titulo(QStringLiteral("Anulações de Documentos")) + QStringLiteral("<table>")
+    QString html = titulo(QStringLiteral("Anulações de Documentos")) + TABELA
                    + linha(th(QStringLiteral("Doc"), QStringLiteral("left")) + th(QStringLiteral("Hora"), QStringLiteral("left"))
                            + th(QStringLiteral("Valor"), QStringLiteral("right"))
                            + th(QStringLiteral("Operador"), QStringLiteral("left")));
@@ -344,7 +350,7 @@ QString CaixaReciboDialog::htmlPedidosAnulados() const
 {
     if (resumo.pedidosAnulados.isEmpty())
         return QString();
-    QString html = titulo(QStringLiteral("Artigos Anulados (pedidos)")) + QStringLiteral("<table>")
+    QString html = titulo(QStringLiteral("Artigos Anulados (pedidos)")) + TABELA
                    + linha(th(QStringLiteral("Hora"), QStringLiteral("left")) + th(QStringLiteral("Mesa"), QStringLiteral("left"))
                            + th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
                            + th(QStringLiteral("Operador"), QStringLiteral("left")));

@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "Dialogos.h"
+#include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PainelEscalavelView.h"
@@ -57,6 +58,7 @@ CaixaValorDialog::CaixaValorDialog(const QString &titulo, const QString &subtitu
 {
     setWindowTitle(titulo);
     setModal(true);
+    EncaixeDialogo::manterAbaixoDoCabecalho(this);
     setMinimumWidth(320);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -72,6 +73,30 @@ protected:
 
 private:
     std::function<void()> m_acao;
+};
+
+// A label that shows as much of its text as its width allows, ending in "…",
+// so a long item name never widens the order panel past the screen.
+class RotuloEncurtado : public QLabel
+{
+public:
+    explicit RotuloEncurtado(const QString &texto) : QLabel(texto), m_texto(texto)
+    {
+        setToolTip(texto);
+        setMinimumWidth(0);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QLabel::resizeEvent(evento);
+        setText(fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString m_texto;
 };
 
 // The first of the pictures folders that holds a readable picture.
@@ -407,6 +432,9 @@ QWidget *ComandaWidget::construirCartaoInfo()
 
     auto *nomes = new QHBoxLayout;
     lblMesaInfo = new QLabel(QStringLiteral("—"), cartao);
+    lblMesaInfo->setObjectName(QStringLiteral("lblMesaInfo"));
+    // The "▼" after the name offers another table: the table map, left as by the back button.
+    new LabelClicavel(lblMesaInfo, [this] { tentarVoltar(); });
     lblMesaInfo->setStyleSheet(QStringLiteral(
         "font-size: 15px; font-weight: bold; color: #f9fafb; background: transparent; border: none;"));
     lblOperadorInfo = new QLabel(QStringLiteral("—"), cartao);
@@ -430,23 +458,26 @@ QWidget *ComandaWidget::construirBotoesComanda()
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }"
+        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }"
         "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }"));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #b91c1c; }"));
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #b91c1c; }"));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #15803d; }"
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #15803d; }"
         "QPushButton:pressed { background: #14532d; }"));
     // As in the bottom bar: the row holds the height, the styles' min-height 0 would not.
+    // Each button gets at least the width of its text while the row has room;
+    // the row itself never grows past the panel, which may be only 300 px wide.
     botoes->setFixedHeight(44);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
         botao->setFixedHeight(44);
+        botao->setMinimumWidth(1);
         botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        layout->addWidget(botao, 1);
+        layout->addWidget(botao); // equal stretch would cut the longest text first
     }
     connect(btnImprimirConta, &QPushButton::clicked, this, &ComandaWidget::acaoImprimirConta);
     connect(btnLimpar, &QPushButton::clicked, this, &ComandaWidget::acaoLimpar);
@@ -787,7 +818,7 @@ void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double qtd,
     auto *primeira = new QHBoxLayout;
     primeira->setContentsMargins(0, 0, 0, 0);
     primeira->setSpacing(6);
-    auto *nome = new QLabel(linha.designacao);
+    auto *nome = new RotuloEncurtado(linha.designacao);
     nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     nome->setStyleSheet(destaque ? QStringLiteral("color: #93c5fd; font-size: 12px; font-weight: 600;")
                                  : QStringLiteral("color: #f9fafb; font-size: 12px;"));

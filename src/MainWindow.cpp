@@ -180,7 +180,10 @@ QWidget *MainWindow::setupGlobalHeader()
     lblSyncStatus = rotuloHeader(QString(), "font-size: 11px; color: #6b7280; background: transparent; border: "
                                             "none; margin-right: 12px;");
     lblSyncStatus->setObjectName(QStringLiteral("lblSyncStatus"));
-    layout->addWidget(lblSyncStatus);
+    // A run's message can be long: it gets the room the header has left and
+    // shows in full as the label's tooltip, never widening the window.
+    lblSyncStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(lblSyncStatus, 3);
 
     btnSync = new QPushButton(QStringLiteral("☁"));
     btnSync->setObjectName(QStringLiteral("btnSync"));
@@ -347,6 +350,7 @@ void MainWindow::atualizarBotaoSync()
 void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
 {
     lblSyncStatus->setText((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
+    lblSyncStatus->setToolTip(lblSyncStatus->text());
     lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));
     atualizarBotaoSync();
     qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
@@ -392,6 +396,7 @@ void MainWindow::verificarHistoricoPendenteSilencioso()
         return;
     }
     lblSyncStatus->setText(t(QStringLiteral("header.sync_historico_pendente")));
+    lblSyncStatus->setToolTip(lblSyncStatus->text());
     lblSyncStatus->setStyleSheet(estiloEstadoSync("#fbbf24", true));
 }
 

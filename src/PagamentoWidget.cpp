@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -280,6 +281,11 @@ QWidget *PagamentoWidget::construirBlocoDinheiro()
     linhas->setSpacing(8);
     layoutPresets->addLayout(linhas);
     construirPresets(linhas);
+    // Hidden for card and the other methods, yet its room stays: the panel keeps
+    // one size and one scale, so nothing under the operator's finger moves.
+    QSizePolicy politica = painelPresets->sizePolicy();
+    politica.setRetainSizeWhenHidden(true);
+    painelPresets->setSizePolicy(politica);
     layout->addWidget(painelPresets);
 
     lblRecebido = new QLabel(t(QStringLiteral("pagamento.recebido_label"), {{QStringLiteral("moeda"), moedaSemEspacos()}}));
@@ -341,6 +347,18 @@ void PagamentoWidget::construirPresets(QVBoxLayout *linhas)
     }
 }
 
+namespace {
+// Like the view's own resize handling: shrink to fit, never enlarge, so the
+// panel shows at one scale whether it was just refitted or resized.
+void encaixarSemAmpliar(QGraphicsView *vista, const QRectF &area)
+{
+    const QSize visivel = vista->viewport()->size();
+    const double escala = std::min({visivel.width() / area.width(), visivel.height() / area.height(), 1.0});
+    vista->setTransform(QTransform::fromScale(escala, escala));
+    vista->centerOn(area.center());
+}
+}
+
 void PagamentoWidget::reencaixarEscalaDir()
 {
     QSize tamanho;
@@ -363,7 +381,7 @@ void PagamentoWidget::reencaixarEscalaDir()
     const QRectF area(0, 0, tamanho.width(), tamanho.height());
     cenaDireita->setSceneRect(area);
     if (!cenaDireita->views().isEmpty())
-        cenaDireita->views().first()->fitInView(area, Qt::KeepAspectRatio);
+        encaixarSemAmpliar(cenaDireita->views().first(), area);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "ReceiptDialog.h"
 
 #include "AppFiscal.h"
+#include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "Impressao.h"
 #include "Relogio.h"
@@ -179,6 +180,7 @@ void ReceiptDialog::configurarJanela()
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
+    EncaixeDialogo::manterAbaixoDoCabecalho(this);
     setMinimumSize(580, 680);
 }
 
@@ -233,6 +235,8 @@ void ReceiptDialog::construirUI()
     if (!qrImagem.isNull())
         browser->document()->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(RECURSO_QR)), qrImagem);
     browser->setHtml(gerarHTML());
+    // The view ignores the body's padding: without a margin the text would touch the paper's edges.
+    browser->document()->setDocumentMargin(24);
 
     layout->addWidget(barra);
     layout->addWidget(browser);

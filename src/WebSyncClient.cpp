@@ -87,9 +87,12 @@ QString semSegredos(QString texto, const QUrl &url, const QString &apiKey)
     return texto;
 }
 
-// The two headers that identify the terminal, on every request.
+// The two headers that identify the terminal, on every request. Redirects
+// are followed only within the same server: the network library would carry
+// the bearer key to whatever host a redirect names.
 void identificar(QNetworkRequest &pedido, const QString &apiKey)
 {
+    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (!apiKey.isEmpty())
         pedido.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
     const QString macs = macsLocais();

@@ -173,7 +173,7 @@ void TesteCaixaReciboDialog::talaoDeFechoCompleto()
 void TesteCaixaReciboDialog::talaoDeFechoSemVendas()
 {
     const QString html = fecho(CaixaResumoFecho(), true);
-    QVERIFY(html.contains("<table><tr><th style=\"text-align:left\">IVA</th><th style=\"text-align:right\">Base</th>"
+    QVERIFY(html.contains("<table width=\"100%\"><tr><th style=\"text-align:left\">IVA</th><th style=\"text-align:right\">Base</th>"
                           "<th style=\"text-align:right\">Valor</th></tr>\n</table>\n<hr class=\"dash\">"));
     QVERIFY(html.contains("<th style=\"text-align:right\">Total</th></tr>\n</table>\n<hr class=\"dash\">"));
     QVERIFY(html.contains("<div class=\"right total-row\">TOTAL VENDAS: €0,00</div>\n"

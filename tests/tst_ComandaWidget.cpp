@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // The order screen: what a waiter's touches add, show, store and send.
 class TesteComandaWidget : public QObject
@@ -55,6 +56,9 @@ private slots:
     void tilesDoCatalogo();
     void capturasDeEcra_data();
     void capturasDeEcra();
+    void painelCabeNoEcra_data();
+    void painelCabeNoEcra();
+    void nomeDaMesaLevaAoMapa();
 };
 
 namespace {
@@ -896,6 +900,77 @@ void TesteComandaWidget::capturasDeEcra()
     QCoreApplication::processEvents();
     QCOMPARE(tilesDaPagina(catalogo(*w)->widget(1)).size(), 5);
     QVERIFY(janela.grab().save(prefixo + "artigos.png"));
+}
+
+void TesteComandaWidget::painelCabeNoEcra_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("tamanho");
+    // The screen's room under the main window's 52 px header.
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::addRow("%s 1024x768", lingua) << QString(lingua) << QSize(1024, 716);
+        QTest::addRow("%s 1920x1080", lingua) << QString(lingua) << QSize(1920, 1028);
+    }
+}
+
+// The order panel is at most 300 px wide on a small screen: its buttons and
+// total stay inside the window with their texts whole, and a long item name
+// is shortened with "…" instead of pushing the panel off the screen.
+void TesteComandaWidget::painelCabeNoEcra()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    Sala s;
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    struct VoltaAoPortugues {
+        DatabaseManager *db;
+        ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
+    } voltaAoPortugues{s.bd.db()};
+    const QString longo = "Bacalhau à Brás com salada de alface, tomate e azeitonas";
+    s.guardarConta(QString(R"([{"artigo_id":4,"designacao":"%1","preco_unit":12.5,"quantidade":2}])").arg(longo));
+    QWidget janela;
+    janela.setStyleSheet(ESTILO_JANELA);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *w = new ComandaWidget(s.bd.db(), &janela);
+    layout->addWidget(w);
+    janela.resize(tamanho);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCoreApplication::processEvents();
+
+    // Each text, inside its button's 1 px border.
+    for (const QString &texto : {t("comanda.pagar"), t("comanda.limpar"), "🖨  " + t("comanda.imp_conta_curto")}) {
+        QPushButton *b = botao(*w, texto);
+        QVERIFY(b);
+        QVERIFY2(janela.rect().contains(QRect(b->mapTo(&janela, QPoint(0, 0)), b->size())), qPrintable(texto));
+        const int precisa = b->fontMetrics().horizontalAdvance(texto) + 2;
+        QVERIFY2(precisa <= b->width(), qPrintable(QString("%1: %2 > %3").arg(texto).arg(precisa).arg(b->width())));
+    }
+    const auto labels = w->findChildren<QLabel *>();
+    auto total = std::find_if(labels.begin(), labels.end(), [](QLabel *l) { return l->text().startsWith("€"); });
+    QVERIFY(total != labels.end());
+    QVERIFY(janela.rect().contains(QRect((*total)->mapTo(&janela, QPoint(0, 0)), (*total)->size())));
+
+    QListWidget *l = lista(*w);
+    auto *nome = l->itemWidget(l->item(0))->findChildren<QLabel *>().constFirst();
+    QVERIFY(l->viewport()->rect().contains(QRect(nome->mapTo(l->viewport(), QPoint(0, 0)), nome->size())));
+    QVERIFY(nome->text().endsWith("…"));
+    QVERIFY(longo.startsWith(nome->text().chopped(1)));
+}
+
+// The "▼" after the table's name leads back to the table map, as the back button does.
+void TesteComandaWidget::nomeDaMesaLevaAoMapa()
+{
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    QSignalSpy voltou(&w, &ComandaWidget::voltarPedido);
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    auto *nome = w.findChild<QLabel *>("lblMesaInfo");
+    QCOMPARE(nome->text(), QString("Mesa 7  ▼"));
+    QTest::mouseClick(nome, Qt::LeftButton);
+    QCOMPARE(voltou.count(), 1);
 }
 
 QTEST_MAIN(TesteComandaWidget)

@@ -1,4 +1,7 @@
 #include "BdTeste.h"
+#include "CaixaDialog.h"
+#include "CaixaReciboDialog.h"
+#include "CaixaValorDialog.h"
 #include "ComandaWidget.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
@@ -6,6 +9,7 @@
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
+#include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
@@ -19,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 namespace {
 // The PIN panel lives in a graphics scene, outside the login screen's children.
@@ -86,6 +91,12 @@ private slots:
     void execucoesDeSyncNaoSeSobrepoem();
     void historicoPendenteDepoisDeUmaExecucao_data();
     void historicoPendenteDepoisDeUmaExecucao();
+    void mensagemLongaNaoAlargaAJanela();
+    void entradaNaLinguaAtual_data();
+    void entradaNaLinguaAtual();
+    void barraDoMapaCabeNaBarra();
+    void dialogosAbaixoDoCabecalho_data();
+    void dialogosAbaixoDoCabecalho();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -286,34 +297,153 @@ void TesteMainWindow::execucoesDeSyncNaoSeSobrepoem()
     QCOMPARE(execucoes, 2);
 }
 
-// After a run the header asks the store server whether the store already has a history.
+// The header shows the run's result, then, while the store's history is unconfirmed,
+// asks the store server whether the store already has documents.
 void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao_data()
 {
     QTest::addColumn<int>("docsNoServidor");
-    QTest::addColumn<bool>("avisoNoCabecalho");
+    QTest::addColumn<QString>("cabecalho");
     QTest::addColumn<QString>("verificado");
 
-    QTest::newRow("loja com documentos") << 12 << true << "";
-    QTest::newRow("loja vazia") << 0 << false << "1";
+    QTest::newRow("loja com documentos") << 12 << t("header.sync_historico_pendente") << "";
+    QTest::newRow("loja vazia") << 0
+                                << QStringLiteral("⇅ ") + t("gestao.sync_enviado_ok", {{"n", 0}})
+                                       + QStringLiteral(" — ⚠ ") + t("gestao.sync_verificacao_numeracao_falhou")
+                                << "1";
 }
 
 void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao()
 {
     QFETCH(int, docsNoServidor);
-    QFETCH(bool, avisoNoCabecalho);
+    QFETCH(QString, cabecalho);
     QFETCH(QString, verificado);
     BdTeste bd;
     ServidorCentralTeste servidor;
     QJsonObject ping{{"ok", true}, {"loja", "Café Sol"}, {"docs_no_servidor", docsNoServidor}};
     servidor.responderJson("GET", "/api/sync/ping.php", ping);
+    servidor.responderJson("GET", "/api/sync/pull.php?loja_id=1", {{"ok", true}});
     configurarSync(bd, "5");
     bd.db()->configSet("sync_servidor_url", servidor.url());
     MainWindow janela(bd.db());
     QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
-    QVERIFY(servidor.rotasPedidas().contains("GET /api/sync/ping.php"));
-    const QString cabecalho = janela.findChild<QLabel *>("lblSyncStatus")->text();
-    QCOMPARE(cabecalho == t("header.sync_historico_pendente"), avisoNoCabecalho);
+    QCOMPARE(servidor.rotasPedidas().count("GET /api/sync/ping.php"), 2);
+    QCOMPARE(janela.findChild<QLabel *>("lblSyncStatus")->text(), cabecalho);
     QCOMPARE(bd.db()->configStr("sync_historico_verificado"), verificado);
+}
+
+// The longest run text fits a 1024-wide screen; the header keeps it whole in its tooltip.
+void TesteMainWindow::mensagemLongaNaoAlargaAJanela()
+{
+    BdTeste bd;
+    configurarSync(bd, "5");
+    MainWindow janela(bd.db());
+    const QString texto = t("gestao.sync_bloqueado_erro_numeracao");
+    emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(false, texto);
+    auto *estado = janela.findChild<QLabel *>("lblSyncStatus");
+    QCOMPARE(estado->toolTip(), QStringLiteral("⚠ ") + texto);
+    QVERIFY(janela.minimumSizeHint().width() <= 1024);
+}
+
+void TesteMainWindow::entradaNaLinguaAtual_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::newRow("en") << "en";
+    QTest::newRow("nl") << "nl";
+    QTest::newRow("pt") << "pt";
+}
+
+// After a log-out the login screen shows every text in the language then
+// current (the last operator's), and its header button names what it does there.
+void TesteMainWindow::entradaNaLinguaAtual()
+{
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    bd.exec("UPDATE utilizadores SET idioma = ? WHERE pin_code = '" VELMORANTE_PIN_GERENTE "'", {lingua});
+    MainWindow janela(bd.db());
+    janela.show();
+    auto *botaoSair = janela.findChild<QPushButton *>("btnSair");
+    QCOMPARE(botaoSair->text(), t("header.fechar"));
+    auto *login = janela.findChild<LoginWidget *>();
+    entrarComPin(login, VELMORANTE_PIN_GERENTE);
+    botaoSair->click();
+    QCOMPARE(ecraAtual(janela), 0);
+    QCOMPARE(I18n::linguaAtual(), lingua);
+
+    QStringList textos;
+    for (QWidget *parte : {static_cast<QWidget *>(login), painelPin(login)}) {
+        for (QLabel *l : parte->findChildren<QLabel *>())
+            textos << l->text();
+        for (QPushButton *b : parte->findChildren<QPushButton *>())
+            textos << b->text();
+    }
+    for (const char *chave : {"login.bio_titulo", "login.leitor_indisponivel", "login.subtitulo", "login.entrar",
+                              "login.fechar_app"})
+        QVERIFY2(textos.contains(t(chave)), chave);
+    QCOMPARE(botaoSair->text(), t("header.fechar"));
+}
+
+// The window-wide 48 px minimum must not push the bottom bar's buttons out of the bar.
+void TesteMainWindow::barraDoMapaCabeNaBarra()
+{
+    BdTeste bd;
+    MainWindow janela(bd.db());
+    janela.resize(1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCoreApplication::processEvents();
+    auto *mapa = janela.findChild<MesasWidget *>();
+    for (const char *chave : {"nav.balcao", "nav.caixa", "nav.gestao", "nav.mesas"}) {
+        QPushButton *b = nullptr;
+        for (QPushButton *candidato : mapa->findChildren<QPushButton *>())
+            if (candidato->text() == t(chave))
+                b = candidato;
+        QVERIFY2(b, chave);
+        QVERIFY2(b->parentWidget()->rect().contains(b->geometry()), chave);
+        QCOMPARE(b->height(), 38);
+    }
+}
+
+void TesteMainWindow::dialogosAbaixoDoCabecalho_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<int>("tipo");
+    const char *nomes[] = {"caixa", "valor com motivo", "talao de caixa", "recibo"};
+    for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+        for (int tipo = 0; tipo < 4; ++tipo)
+            QTest::addRow("%dx%d %s", tamanho.width(), tamanho.height(), nomes[tipo]) << tamanho << tipo;
+}
+
+// The cash and receipt dialogs open over the screens, never over the header.
+void TesteMainWindow::dialogosAbaixoDoCabecalho()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(int, tipo);
+    BdTeste bd;
+    MainWindow janela(bd.db());
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QWidget *ecras = janela.findChild<QStackedWidget *>();
+    const QRect area(ecras->mapToGlobal(QPoint(0, 0)), ecras->size());
+    QVERIFY(area.top() >= 52);
+
+    // As in the program, the pad and the slip belong to the cash register dialog.
+    CaixaDialog caixa(bd.db(), 1, "Ana", &janela);
+    std::unique_ptr<QDialog> dialogo;
+    if (tipo == 0)
+        dialogo = std::make_unique<CaixaDialog>(bd.db(), 1, "Ana", &janela);
+    else if (tipo == 1)
+        dialogo = std::make_unique<CaixaValorDialog>("Saída", "Valor e motivo", true, &caixa, false);
+    else if (tipo == 2)
+        dialogo = std::make_unique<CaixaReciboDialog>(1, "Ana", "14/03/2026 09:00:00", 50.0, &caixa);
+    else
+        dialogo = std::make_unique<ReceiptDialog>("Mesa 1", "Ana", QList<ItemComanda>(), VendaResult(), &janela);
+    dialogo->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialogo.get()));
+    QCoreApplication::processEvents();
+    QVERIFY2(area.contains(dialogo->frameGeometry()),
+             qPrintable(QString("%1,%2 %3x%4").arg(dialogo->x()).arg(dialogo->y()).arg(dialogo->width()).arg(dialogo->height())));
 }
 
 QTEST_MAIN(TesteMainWindow)

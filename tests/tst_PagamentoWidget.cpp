@@ -115,6 +115,8 @@ private slots:
     void presetsSoEmDinheiro();
     void painelCabeNoEcra_data();
     void painelCabeNoEcra();
+    void painelFixoEntreToques_data();
+    void painelFixoEntreToques();
     void resumoDoPedido();
     void tecladoNoCampoDoValor();
     void dadosDoClienteChegamAoDocumento();
@@ -336,7 +338,7 @@ void TestePagamentoWidget::presetsSoEmDinheiro()
     QVERIFY(peca<QWidget>(w, "painelPresets")->isHidden());
     QVERIFY(!peca<QPushButton>(w, "btnLimpar")->isVisible());
     QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(), t("pagamento.valor_pagar_label", {{"moeda", "MT"}}));
-    QVERIFY(painel(w)->height() < comPresets.height());
+    QCOMPARE(painel(w)->size(), comPresets); // the quick amounts' room stays
     QCOMPARE(painel(w)->size(), painel(w)->layout()->sizeHint());
     QCOMPARE(w.findChild<QGraphicsView *>()->scene()->sceneRect().size(), QSizeF(painel(w)->size()));
 
@@ -378,6 +380,42 @@ void TestePagamentoWidget::painelCabeNoEcra()
                             .arg(mostrado.height())));
     QVERIFY(vista->transform().m11() <= 1.0);
     QCOMPARE(vista->transform().m11(), vista->transform().m22());
+}
+
+void TestePagamentoWidget::painelFixoEntreToques_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 716);
+    QTest::newRow("1920x1080") << QSize(1920, 1028);
+}
+
+// Changing the method, or paying a part, neither rescales the right panel nor
+// moves its buttons under the operator's finger; it is never shown enlarged.
+void TestePagamentoWidget::painelFixoEntreToques()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(tamanho);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
+    auto *vista = w.findChild<QGraphicsView *>();
+    auto ondeEsta = [&](const char *nome) {
+        QWidget *peca = painel(w)->findChild<QWidget *>(nome);
+        return vista->mapFromScene(QPointF(peca->mapTo(painel(w), QPoint(0, 0))));
+    };
+    const double escala = vista->transform().m11();
+    QVERIFY(escala <= 1.0);
+    const QPoint confirmar = ondeEsta("btnConfirmar");
+    const QPoint metodo = ondeEsta("metodo_mbway");
+    for (const char *m : {"mb", "mbway", "outros", "cash", "mb"}) {
+        peca<QPushButton>(w, "metodo_" + QString(m))->click();
+        QCOMPARE(vista->transform().m11(), escala);
+        QCOMPARE(ondeEsta("btnConfirmar"), confirmar);
+        QCOMPARE(ondeEsta("metodo_mbway"), metodo);
+    }
 }
 
 void TestePagamentoWidget::resumoDoPedido()

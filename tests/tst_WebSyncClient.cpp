@@ -7,6 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +65,8 @@ private slots:
     void contagensDoPing();
     void parametrosDeSaida();
     void umaTrocaDeCadaVez();
+    void certificadoNaoConfiavelRecusado();
+    void redirecionamentoNaoLevaAChave();
 };
 
 void TesteWebSyncClient::init()
@@ -373,6 +382,57 @@ void TesteWebSyncClient::umaTrocaDeCadaVez()
     QCOMPARE(bd.valor("SELECT sync_pendente FROM comentarios").toInt(), 1);
     QString depois;
     QVERIFY(cliente.testarLigacao(depois));
+}
+
+// A server whose certificate the platform does not trust never gets the request.
+void TesteWebSyncClient::certificadoNaoConfiavelRecusado()
+{
+    QTemporaryDir pasta;
+    const QString chave = pasta.filePath("chave.pem");
+    const QString certificado = pasta.filePath("cert.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", chave, "-out", certificado,
+                              "-days", "1", "-subj", "/CN=127.0.0.1"});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        QSKIP("openssl cannot make a test certificate here");
+    QFile fc(certificado);
+    QFile fk(chave);
+    QVERIFY(fc.open(QIODevice::ReadOnly) && fk.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(fc.readAll()));
+    tls.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa));
+    QSslServer servidor;
+    servidor.setSslConfiguration(tls);
+    QByteArray recebido;
+    connect(&servidor, &QSslServer::pendingConnectionAvailable, this, [&] {
+        while (QTcpSocket *s = servidor.nextPendingConnection())
+            connect(s, &QTcpSocket::readyRead, this, [&recebido, s] { recebido += s->readAll(); });
+    });
+    QVERIFY(servidor.listen(QHostAddress("127.0.0.1"), 0));
+    WebSyncClient cliente(nullptr);
+    cliente.configurar(QStringLiteral("https://127.0.0.1:%1").arg(servidor.serverPort()), "segredo-chave", 1);
+    QString erro;
+    QVERIFY(!cliente.testarLigacao(erro));
+    QVERIFY(!erro.isEmpty());
+    QVERIFY2(recebido.isEmpty(), recebido.constData());
+}
+
+// A redirect to another server never carries the key there.
+void TesteWebSyncClient::redirecionamentoNaoLevaAChave()
+{
+    ServidorCentralTeste outro;
+    outro.responderJson("GET", "/api/sync/ping.php", json("{\"ok\":true}"));
+    ServidorCentralTeste servidor;
+    RespostaGuiao desvio;
+    desvio.estado = 302;
+    desvio.cabecalhosExtra = {{"Location", (outro.url() + "/api/sync/ping.php").toLatin1()}};
+    servidor.responder("GET", "/api/sync/ping.php", desvio);
+    WebSyncClient cliente(nullptr);
+    cliente.configurar(servidor.url(), "segredo-chave", 1);
+    QString erro;
+    QVERIFY(!cliente.testarLigacao(erro));
+    QVERIFY(!erro.contains("segredo"));
+    QVERIFY(outro.pedidos().isEmpty());
 }
 
 QTEST_MAIN(TesteWebSyncClient)

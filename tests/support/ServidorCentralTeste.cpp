@@ -91,6 +91,12 @@ void ServidorCentralTeste::responder(const QByteArray &metodo, const QByteArray 
     m_rotas[metodo + ' ' + caminho].append(resposta);
 }
 
+void ServidorCentralTeste::substituir(const QByteArray &metodo, const QByteArray &caminho,
+                                      const RespostaGuiao &resposta)
+{
+    m_rotas[metodo + ' ' + caminho] = {resposta};
+}
+
 void ServidorCentralTeste::responderJson(const QByteArray &metodo, const QByteArray &caminho,
                                          const QJsonObject &corpo, int estado)
 {
@@ -178,6 +184,8 @@ void ServidorCentralTeste::enviar(QTcpSocket *socket, const RespostaGuiao &respo
     QByteArray cabeca = "HTTP/1.1 " + QByteArray::number(resposta.estado) + " Resposta\r\n";
     cabeca += "Content-Type: " + resposta.tipo + "\r\n";
     cabeca += "Content-Length: " + QByteArray::number(resposta.corpo.size()) + "\r\n";
+    for (const auto &c : resposta.cabecalhosExtra)
+        cabeca += c.first + ": " + c.second + "\r\n";
     cabeca += "Connection: close\r\n\r\n";
     socket->write(cabeca + (resposta.cortada ? resposta.corpo.left(resposta.corpo.size() / 2) : resposta.corpo));
     socket->disconnectFromHost();

@@ -41,6 +41,7 @@ struct RespostaGuiao {
     int atrasoMs = 0;          // answer only after this wait
     bool semResposta = false;  // keep the connection open and never answer
     bool cortada = false;      // announce the whole body, send half of it and hang up
+    QList<QPair<QByteArray, QByteArray>> cabecalhosExtra;
 };
 
 // A central store server on 127.0.0.1 for the tests: HTTP/1.1 in the test's
@@ -57,6 +58,8 @@ public:
     QString url() const;
 
     void responder(const QByteArray &metodo, const QByteArray &caminho, const RespostaGuiao &resposta);
+    // Drops whatever the route still had queued.
+    void substituir(const QByteArray &metodo, const QByteArray &caminho, const RespostaGuiao &resposta);
     void responderJson(const QByteArray &metodo, const QByteArray &caminho, const QJsonObject &corpo,
                        int estado = 200);
     void responderTexto(const QByteArray &metodo, const QByteArray &caminho, const QByteArray &corpo,

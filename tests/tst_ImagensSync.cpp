@@ -1,0 +1,296 @@
+#include "BdTeste.h"
+#include "I18n.h"
+#include "PastaImagens.h"
+#include "ServidorCentralTeste.h"
+#include "WebSyncClient.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QByteArray bytesPng(Qt::GlobalColor cor)
+{
+    QImage imagem(8, 8, QImage::Format_RGB32);
+    imagem.fill(cor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString escrever(const QString &caminho, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QFile f(caminho);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return caminho;
+}
+
+QStringList ficheirosDebaixoDe(const QString &pasta)
+{
+    QStringList r;
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << QDir(pasta).relativeFilePath(it.next());
+    r.sort();
+    return r;
+}
+
+RespostaGuiao imagem(const QByteArray &bytes)
+{
+    RespostaGuiao r;
+    r.corpo = bytes;
+    r.tipo = "image/png";
+    return r;
+}
+}
+
+class TesteImagensSync : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void regraDoNome_data();
+    void regraDoNome();
+    void descarregarSoOQueFaltaEDentroDaPasta();
+    void descarregarRecusadoQuandoBloqueado_data();
+    void descarregarRecusadoQuandoBloqueado();
+    void envioFalhadoGuardaLocal_data();
+    void envioFalhadoGuardaLocal();
+    void execucaoEnviaPendentesEMarcaALinha();
+    void respostaSemFicheiroValido_data();
+    void respostaSemFicheiroValido();
+
+private:
+    QTemporaryDir *raiz = nullptr;
+};
+
+void TesteImagensSync::init()
+{
+    I18n::definirIdiomaGlobal(nullptr, "pt");
+    raiz = new QTemporaryDir;
+    qputenv("APPIMAGE", (raiz->path() + "/loja/pos.AppImage").toUtf8());
+    WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
+}
+
+void TesteImagensSync::cleanup()
+{
+    qunsetenv("APPIMAGE");
+    delete raiz;
+    raiz = nullptr;
+}
+
+void TesteImagensSync::regraDoNome_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<bool>("dentro");
+
+    QTest::newRow("simples") << "cafe.png" << true;
+    QTest::newRow("subpasta") << "fotos/cafe.png" << true;
+    QTest::newRow("dois pontos no nome") << "a..b.png" << true;
+    QTest::newRow("vazio") << "" << false;
+    QTest::newRow("sobe") << "../loja.sqlite" << false;
+    QTest::newRow("sobe a meio") << "fotos/../../x.png" << false;
+    QTest::newRow("absoluto") << "/etc/x" << false;
+    QTest::newRow("componente vazio") << "fotos//x.png" << false;
+    QTest::newRow("barra final") << "fotos/" << false;
+    QTest::newRow("barra invertida") << "fotos\\x.png" << false;
+    QTest::newRow("unidade") << "C:x.png" << false;
+    QTest::newRow("controlo") << "x\n.png" << false;
+}
+
+// One rule for the tile loader, the scripted front end and every transfer.
+void TesteImagensSync::regraDoNome()
+{
+    QFETCH(QString, nome);
+    QFETCH(bool, dentro);
+    BdTeste bd;
+    QCOMPARE(nomeImagemDentroDaPasta(nome), dentro);
+    QCOMPARE(caminhoImagem(nome).isEmpty(), !dentro);
+    escrever(raiz->path() + "/loja/loja.sqlite", "x");
+    escrever(pastaImagens() + "/cafe.png", "x");
+    escrever(pastaImagens() + "/a..b.png", "x");
+    const QString qml = bd.db()->caminhoImagemQml(nome);
+    if (!dentro)
+        QVERIFY2(qml.isEmpty(), qPrintable(qml));
+}
+
+void TesteImagensSync::descarregarSoOQueFaltaEDentroDaPasta()
+{
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    const QByteArray verde = bytesPng(Qt::green);
+    bd.exec("INSERT INTO familias (nome, img) VALUES ('F', 'fotos/nova.png'), ('G', '../x.png')");
+    bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', 'fotos/nova.png'), ('B', '/etc/x'), ('C', 'ja.png'), "
+            "('D', 'vazia.png'), ('E', 'cortada.png'), ('F', 'outra loja.png'), ('G', '')");
+    escrever(pastaImagens() + "/ja.png", "local");
+    servidor.responder("GET", "/images/fotos/nova.png", imagem(verde));
+    servidor.responder("GET", "/images/ja.png", imagem(bytesPng(Qt::red)));
+    servidor.responder("GET", "/images/vazia.png", imagem(QByteArray()));
+    RespostaGuiao cortada = imagem(verde);
+    cortada.cortada = true;
+    servidor.responder("GET", "/images/cortada.png", cortada);
+    servidor.responder("GET", "/images/outra%20loja.png", imagem(verde));
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor.url(), "k", 1);
+
+    QString erro;
+    int escritas = -1;
+    QVERIFY(cliente.descarregarImagens(erro, &escritas));
+    QCOMPARE(escritas, 2);
+    QStringList pedidos = servidor.rotasPedidas();
+    pedidos.sort();
+    QCOMPARE(pedidos, (QStringList{"GET /images/cortada.png", "GET /images/fotos/nova.png",
+                                   "GET /images/outra%20loja.png", "GET /images/vazia.png"}));
+    QCOMPARE(ficheirosDebaixoDe(raiz->path()),
+             (QStringList{"loja/data/images/fotos/nova.png", "loja/data/images/ja.png",
+                          "loja/data/images/outra loja.png"}));
+    QFile nova(pastaImagens() + "/fotos/nova.png");
+    QVERIFY(nova.open(QIODevice::ReadOnly));
+    QCOMPARE(nova.readAll(), verde);
+    QStringList falhas = erro.section(": ", 1).split(", ");
+    falhas.sort();
+    QCOMPARE(falhas, (QStringList{"../x.png", "/etc/x", "cortada.png", "vazia.png"}));
+    QVERIFY(erro.startsWith(t("sync.erro_imagens_nao_descarregadas", {{"n", 4}, {"lista", ""}})));
+}
+
+void TesteImagensSync::descarregarRecusadoQuandoBloqueado_data()
+{
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<QString>("erroEsperado");
+
+    QTest::newRow("numeração") << "numeracao" << t("gestao.sync_bloqueado_erro_numeracao");
+    QTest::newRow("backup") << "backup" << t("gestao.sync_bloqueado_erro");
+    QTest::newRow("sem motivo") << "" << t("gestao.sync_bloqueado_erro");
+}
+
+void TesteImagensSync::descarregarRecusadoQuandoBloqueado()
+{
+    QFETCH(QString, motivo);
+    QFETCH(QString, erroEsperado);
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', 'a.png')");
+    bd.db()->configSet("sync_bloqueado", "1");
+    if (!motivo.isEmpty())
+        bd.db()->configSet("sync_bloqueado_motivo", motivo);
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor.url(), "k", 1);
+    QString erro;
+    QVERIFY(!cliente.descarregarImagens(erro));
+    QCOMPARE(erro, erroEsperado);
+    QVERIFY(servidor.pedidos().isEmpty());
+}
+
+void TesteImagensSync::envioFalhadoGuardaLocal_data()
+{
+    QTest::addColumn<QString>("ficheiro");
+    QTest::addColumn<QString>("sufixo");
+
+    QTest::newRow("sem sufixo") << "foto" << "jpg";
+    QTest::newRow("sufixo em maiúsculas") << "Foto.PNG" << "PNG";
+}
+
+// The upload fails; the image waits locally under a "local_" name with the upload's reason.
+void TesteImagensSync::envioFalhadoGuardaLocal()
+{
+    QFETCH(QString, ficheiro);
+    QFETCH(QString, sufixo);
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", false}, {"erro", "Sem espaço no servidor"}});
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor.url(), "k", 1);
+    const QByteArray bytes = bytesPng(Qt::blue);
+    const QString origem = escrever(raiz->path() + "/escolhida/" + ficheiro, bytes);
+
+    QString nome;
+    bool enviada = true;
+    QString erro;
+    QVERIFY(cliente.enviarOuGuardarImagemArtigo(origem, nome, enviada, erro));
+    QVERIFY(!enviada);
+    QCOMPARE(erro, QStringLiteral("Sem espaço no servidor"));
+    QVERIFY2(QRegularExpression("^local_[0-9a-f]{32}\\." + sufixo + "$").match(nome).hasMatch(), qPrintable(nome));
+    QFile guardada(pastaImagens() + "/" + nome);
+    QVERIFY(guardada.open(QIODevice::ReadOnly));
+    QCOMPARE(guardada.readAll(), bytes);
+}
+
+// The next run uploads the kept image, renames the row and marks it to be sent.
+void TesteImagensSync::execucaoEnviaPendentesEMarcaALinha()
+{
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    const QByteArray bytes = bytesPng(Qt::yellow);
+    const QString pendente = "local_0123456789abcdef0123456789abcdef.png";
+    escrever(pastaImagens() + "/" + pendente, bytes);
+    bd.exec("INSERT INTO artigos (id, designacao, img, sync_pendente) VALUES (1, 'A', ?, 0), "
+            "(2, 'B', 'LOCAL_sem_ficheiro.png', 0), (3, 'C', 'localx.png', 0)",
+            {pendente});
+    bd.exec("INSERT INTO familias (id, nome, img, sync_pendente) VALUES (1, 'F', 'local_../../fora.png', 0)");
+    servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", true}, {"ficheiro", "srv_1.png"}});
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor.url(), "k", 1);
+
+    QString erro;
+    QVERIFY(cliente.enviarImagensLocaisPendentes(erro));
+    QCOMPARE(erro, t("sync.erro_imagens_locais_pendentes", {{"n", 1}, {"lista", "local_../../fora.png"}}));
+    QCOMPARE(servidor.pedidos().size(), 1);
+    const PedidoRecebido &p = servidor.pedidos().first();
+    QCOMPARE(p.cabecalho("Authorization"), QByteArray("Bearer k"));
+    const QList<ParteFormulario> partes = p.partes();
+    QCOMPARE(partes.size(), 1);
+    QCOMPARE(partes.first().disposicao, "form-data; name=\"imagem\"; filename=\"" + pendente.toUtf8() + "\"");
+    QCOMPARE(partes.first().tipo, QByteArray("image/png"));
+    QCOMPARE(partes.first().corpo, bytes);
+    QCOMPARE(bd.valor("SELECT img || ':' || sync_pendente FROM artigos WHERE id = 1").toString(),
+             QStringLiteral("srv_1.png:1"));
+    QCOMPARE(bd.valor("SELECT img || ':' || sync_pendente FROM artigos WHERE id = 2").toString(),
+             QStringLiteral("LOCAL_sem_ficheiro.png:0"));
+    QVERIFY(QFile::exists(pastaImagens() + "/" + pendente));
+    QVERIFY(QFile::exists(pastaImagens() + "/srv_1.png"));
+}
+
+void TesteImagensSync::respostaSemFicheiroValido_data()
+{
+    QTest::addColumn<QByteArray>("resposta");
+    QTest::addColumn<QString>("ficheiroLocal");
+
+    QTest::newRow("sem ficheiro") << QByteArray(R"({"ok":true})") << "a.png";
+    QTest::newRow("ficheiro que sai da pasta") << QByteArray(R"({"ok":true,"ficheiro":"../loja.sqlite"})") << "a.png";
+    QTest::newRow("nome com aspas escapado") << QByteArray(R"({"ok":true})") << "a\"b.png";
+}
+
+void TesteImagensSync::respostaSemFicheiroValido()
+{
+    QFETCH(QByteArray, resposta);
+    QFETCH(QString, ficheiroLocal);
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    RespostaGuiao r;
+    r.corpo = resposta;
+    servidor.responder("POST", "/api/sync/upload_imagem.php", r);
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor.url(), "k", 1);
+    const QString origem = escrever(raiz->path() + "/escolhida/" + ficheiroLocal, bytesPng(Qt::red));
+    QString nome;
+    QString erro;
+    QVERIFY(!cliente.enviarImagemArtigo(origem, nome, erro));
+    QCOMPARE(erro, t("sync.erro_servidor_sem_nome_ficheiro"));
+    QVERIFY(nome.isEmpty());
+    QCOMPARE(ficheirosDebaixoDe(raiz->path() + "/loja"), QStringList());
+    const QByteArray disposicao = servidor.pedidos().first().partes().first().disposicao;
+    QCOMPARE(disposicao, "form-data; name=\"imagem\"; filename=\"" + QString(ficheiroLocal).replace("\"", "%22").toUtf8() + "\"");
+}
+
+QTEST_MAIN(TesteImagensSync)
+#include "tst_ImagensSync.moc"
