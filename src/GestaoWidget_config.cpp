@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -172,7 +173,12 @@ public:
     // Opens tall enough to show every field; a small screen scrolls.
     bool aceite()
     {
-        area->setMinimumHeight(std::min(conteudo->sizeHint().height(), 520));
+        dialogo.ensurePolished(); // the form's style sheet makes its fields taller
+        campos->invalidate();
+        const QSize tamanho = conteudo->sizeHint();
+        const int barra = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+        area->setMinimumHeight(std::min(tamanho.height() + barra, 560));
+        dialogo.setMinimumWidth(std::max(420, tamanho.width() + barra));
         return Dialogos::executar(dialogo) == QDialog::Accepted;
     }
 
@@ -741,6 +747,8 @@ void GestaoWidget::carregarConfigImpressoras()
         if (fisica && !i.destino.isEmpty()) {
             auto *testar = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
             testar->setStyleSheet(CSS_BTN);
+            testar->ensurePolished(); // its column is sized to it
+            testar->setMinimumWidth(testar->sizeHint().width() + 16);
             const int id = i.id;
             connect(testar, &QPushButton::clicked, this, [this, id] { testarImpressora(id); });
             tabela->setCellWidget(r, 5, testar);
@@ -898,6 +906,8 @@ void GestaoWidget::carregarConfigBalancas()
         if (!b.destino.isEmpty()) {
             auto *ler = new QPushButton(t(QStringLiteral("gestao.bal_ler_peso_botao")));
             ler->setStyleSheet(CSS_BTN);
+            ler->ensurePolished(); // its column is sized to it
+            ler->setMinimumWidth(ler->sizeHint().width() + 16);
             const int id = b.id;
             connect(ler, &QPushButton::clicked, this, [this, id] { lerPesoBalanca(id); });
             tabela->setCellWidget(r, 6, ler);

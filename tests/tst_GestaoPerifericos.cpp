@@ -582,7 +582,6 @@ void TesteGestaoPerifericos::capturasDeEcra()
         if (i == 1)
             continue;
         guiao.seguinte([&, i](QDialog &d) {
-            d.resize(d.sizeHint());
             PainelTeste::capturar(d, "form_" + paginas.at(i) + "_" + sufixo);
             return int(QDialog::Rejected);
         });
