@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "BalancaManager.h"
+#include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 #include "I18n.h"
 #include "PrinterManager.h"
@@ -458,6 +459,7 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
     }
     qDebug().noquote() << "DB: Ligado (SQLite) a" << caminho;
     inicializarTabelaFiscal();
+    prepararEscritores();
     return true;
 }
 
@@ -477,11 +479,13 @@ bool DatabaseManager::conectar(const QString &servidor, int porta, const QString
     }
     qDebug().noquote() << "DB: Ligado a" << nomeBd << "em" << servidor;
     inicializarTabelaFiscal();
+    prepararEscritores();
     return true;
 }
 
 void DatabaseManager::desligar()
 {
+    largarPreparadas();
     if (m_db.isOpen())
         m_db.close();
 }
@@ -507,6 +511,7 @@ bool DatabaseManager::executar(QSqlQuery &query, const QString &sql)
 
 void DatabaseManager::fecharLigacaoAtual()
 {
+    largarPreparadas();
     if (!m_db.isValid())
         return;
     if (m_db.isOpen())

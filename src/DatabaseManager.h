@@ -19,6 +19,10 @@
 #include "RegistosSync.h"
 #include "RegistosVenda.h"
 
+#include <memory>
+
+class ConsultasPreparadas;
+
 // The one data-access object: every SQL statement of the program runs on the
 // connection it holds. Its operations are grouped by the area that owns them,
 // one source file per area (DatabaseManager_<area>.cpp).
@@ -369,6 +373,13 @@ protected:
     virtual bool religarFicheiroReposto(const QString &caminho) { return conectarSqlite(caminho); }
 
 private:
+    // The document writers' statements, prepared once per connection
+    // (DatabaseManager_fiscal.cpp); dropped before the connection closes.
+    ConsultasPreparadas &preparadas();
+    void prepararEscritores();
+    void largarPreparadas();
+
+    std::unique_ptr<ConsultasPreparadas> m_preparadas;
     QSqlDatabase m_db;
     QString m_ultimoErro;
     QString m_caminhoFicheiro;

@@ -1,6 +1,7 @@
 #include "DatabaseManager.h"
 
 #include "AppFiscal.h"
+#include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 #include "FiscalManager.h"
 #include "I18n.h"
@@ -11,9 +12,12 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 const char *const CODIGO_PROVISORIO = "FA12FA1";
@@ -28,17 +32,6 @@ bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores, QStri
         if (q.exec())
             return true;
     }
-    erro = q.lastError().text();
-    return false;
-}
-
-// Runs an already prepared statement with new values.
-bool correr(QSqlQuery &q, const QVariantList &valores, QString &erro)
-{
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores.at(i));
-    if (q.exec())
-        return true;
     erro = q.lastError().text();
     return false;
 }
@@ -64,6 +57,19 @@ QString docSerieLetra(int revisao)
 QString doisDigitos(int valor)
 {
     return QStringLiteral("%1").arg(valor, 2, 10, QLatin1Char('0'));
+}
+
+// A list bound as one JSON text, read in SQL through json_each: one
+// statement serves any number of values.
+QString listaJson(const QJsonArray &valores)
+{
+    return QString::fromUtf8(QJsonDocument(valores).toJson(QJsonDocument::Compact));
+}
+
+// "yySSPP<letters>": year, store, terminal, revision letters.
+QString serieDocumento(const QDate &dia, int loja, int posto, int revisao)
+{
+    return doisDigitos(dia.year() % 100) + doisDigitos(loja) + doisDigitos(posto) + docSerieLetra(revisao);
 }
 
 QVariantMap maxNumerosPorTipo(const QSqlDatabase &db, TabelaNumerada tabela, const QString &serie)
@@ -92,6 +98,37 @@ bool tabelaExiste(const QSqlDatabase &db, const QString &nome)
     q.addBindValue(nome);
     return q.exec() && q.next();
 }
+
+void garantirTabelasDaVenda(const QSqlDatabase &db)
+{
+    const bool sqlite = db_ehSqlite(db);
+    QSqlQuery q(db);
+    if (!tabelaExiste(db, QStringLiteral("doc_consultas"))) {
+        q.exec(sqlite ? QStringLiteral(
+                   "CREATE TABLE doc_consultas (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
+                   "consulta_id INTEGER NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, cm_serie VARCHAR(20) NOT NULL, "
+                   "cm_numero INTEGER NOT NULL, criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                   "UNIQUE (doc_id, consulta_id))")
+                      : QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS doc_consultas (id INT AUTO_INCREMENT PRIMARY KEY, doc_id INT NOT NULL, "
+                   "consulta_id INT NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, cm_serie VARCHAR(20) NOT NULL, "
+                   "cm_numero INT NOT NULL, criado_em TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+                   "UNIQUE KEY uk_doccons (doc_id, consulta_id))"));
+        q.exec(QStringLiteral("CREATE INDEX idx_doccons_doc ON doc_consultas (doc_id)"));
+        q.exec(QStringLiteral("CREATE INDEX idx_doccons_cm ON doc_consultas (consulta_id)"));
+    }
+    if (!tabelaExiste(db, QStringLiteral("doc_pagamentos"))) {
+        q.exec(sqlite ? QStringLiteral(
+                   "CREATE TABLE doc_pagamentos (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
+                   "metodo_cod INTEGER NOT NULL, metodo_label VARCHAR(20) NOT NULL, valor DECIMAL(12,2) NOT NULL, "
+                   "criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)")
+                      : QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS doc_pagamentos (id INT AUTO_INCREMENT PRIMARY KEY, doc_id INT NOT NULL, "
+                   "metodo_cod INT NOT NULL, metodo_label VARCHAR(20) NOT NULL, valor DECIMAL(12,2) NOT NULL, "
+                   "criado_em TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+        q.exec(QStringLiteral("CREATE INDEX idx_docpag_doc ON doc_pagamentos (doc_id)"));
+    }
+}
 } // namespace
 
 bool DatabaseManager::inicializarTabelaFiscal()
@@ -119,13 +156,36 @@ bool DatabaseManager::inicializarTabelaFiscal()
     return ok;
 }
 
+// ---- Document writers: connection ----
+
+// The writers' tables exist before the first document and their statements
+// belong to this connection only.
+void DatabaseManager::prepararEscritores()
+{
+    m_preparadas = std::make_unique<ConsultasPreparadas>(m_db);
+    garantirSeriesAt();
+    garantirTabelasDaVenda(m_db);
+}
+
+ConsultasPreparadas &DatabaseManager::preparadas()
+{
+    if (!m_preparadas)
+        m_preparadas = std::make_unique<ConsultasPreparadas>(m_db);
+    return *m_preparadas;
+}
+
+void DatabaseManager::largarPreparadas()
+{
+    m_preparadas.reset();
+}
+
 // ---- Series and numbering ----
 
 QString DatabaseManager::docSerieAtual(int posto, const QDate &dia)
 {
     const QDate data = dia.isValid() ? dia : Relogio::agora().date();
-    const int loja = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0")).toInt();
-    return doisDigitos(data.year() % 100) + doisDigitos(loja) + doisDigitos(posto) + serieLetraAtual();
+    return serieDocumento(data, configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0")).toInt(), posto,
+                          configStr(QStringLiteral("serie_revisao"), QStringLiteral("0")).toInt());
 }
 
 QString DatabaseManager::serieLetraAtual()
@@ -292,6 +352,49 @@ namespace {
 const char *const NIF_CONSUMIDOR_FINAL = "999999990";
 const int POSTO = 1;
 
+// The store's facts a writer needs, read in one statement inside its
+// transaction: the back office and synchronisation change them while the
+// program runs, so they are never kept between documents.
+struct FactosLoja
+{
+    int loja = 0;
+    int revisao = 0;
+    QString lojaNif;
+    int sessao = 0;  // open cash session of the terminal; 0 when none
+    double limiteSimplificada = 100.0;
+    int armazem = 0; // main active warehouse; 0 when none
+};
+
+bool lerFactosLoja(ConsultasPreparadas &consultas, bool daVenda, FactosLoja &f, QString &erro)
+{
+    QString sql = QStringLiteral("SELECT (SELECT valor FROM config WHERE chave = 'sync_loja_id'), "
+                                 "(SELECT valor FROM config WHERE chave = 'serie_revisao'), "
+                                 "(SELECT valor FROM config WHERE chave = 'loja_nif')");
+    if (daVenda)
+        sql += QStringLiteral(", (SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1), "
+                              "(SELECT limite_maxim FROM tipos_docs WHERE numero = 1), "
+                              "(SELECT id FROM armazens WHERE ativo = 1 ORDER BY principal = 1 DESC, id LIMIT 1)");
+    QSqlQuery *q = consultas.correr(sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
+    if (!q)
+        return false;
+    if (!q->next()) {
+        erro = q->lastError().text();
+        q->finish();
+        return false;
+    }
+    f.loja = q->value(0).toString().toInt();
+    f.revisao = q->value(1).toString().toInt();
+    f.lojaNif = q->value(2).toString().trimmed();
+    if (daVenda) {
+        f.sessao = q->value(3).toInt();
+        if (q->value(4).toDouble() > 0)
+            f.limiteSimplificada = q->value(4).toDouble();
+        f.armazem = q->value(5).toInt();
+    }
+    q->finish();
+    return true;
+}
+
 // The fields of a document that its number and signature depend on. The date,
 // time and series all come from one reading of the clock.
 struct CabecalhoFiscal
@@ -338,48 +441,112 @@ Totais calcularTotais(const QList<ItemComanda> &itens)
 
 // Read once, after BEGIN IMMEDIATE: a writer that waited for the lock must not
 // date its document before the one that held it.
-CabecalhoFiscal cabecalhoAgora(DatabaseManager &dbm, double total)
+CabecalhoFiscal cabecalhoAgora(const FactosLoja &f, double total)
 {
     const QDateTime agora = Relogio::agora();
     CabecalhoFiscal c;
     c.dia = agora.date();
     c.data = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
     c.hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
-    c.serie = dbm.docSerieAtual(POSTO, c.dia);
+    c.serie = serieDocumento(c.dia, f.loja, POSTO, f.revisao);
     c.total = total;
     return c;
 }
 
-// The refusal of a deactivated series, or the driver's text when the register
-// cannot be read.
-bool verificarSerieAtiva(DatabaseManager &dbm, const CabecalhoFiscal &c, QString &erro)
+// Where a series stands, read in one statement: its register entry, the next
+// number, the digest to chain to and the date of the latest stored document.
+struct EstadoSerie
 {
-    dbm.garantirSeriesAt();
-    bool ativa = false;
-    if (!dbm.serieAtAtiva(c.tipoDoc, c.serie, POSTO, ativa, erro))
+    bool ativa = true;
+    bool registada = false;
+    QString codigo;
+    int numero = 0;
+    QByteArray anterior;
+    QString ultimaData;
+};
+
+bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const CabecalhoFiscal &c,
+                    EstadoSerie &e, QString &erro)
+{
+    const QString t = nomeTabela(tabela);
+    const QString ultimo = QStringLiteral("(SELECT MAX(numero) FROM ") + t
+                           + QStringLiteral(" WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?)");
+    QSqlQuery *q = consultas.correr(
+        QStringLiteral("SELECT (SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1), "
+                       "(SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1), "
+                       "COALESCE(") + ultimo + QStringLiteral(", 0) + 1, "
+                       "(SELECT key_bin FROM ") + t
+            + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND anulado = 0 AND numero <= ")
+            + ultimo
+            + QStringLiteral(" ORDER BY numero DESC LIMIT 1), "
+                             "(SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs UNION ALL SELECT MAX(d_doc) FROM consultas))"),
+        {c.tipoDoc, c.serie, POSTO, c.tipoDoc, c.serie, POSTO, c.serie, c.tipoDoc, POSTO, c.docType, c.serie, c.tipoDoc,
+         c.serie, c.tipoDoc, POSTO},
+        erro);
+    if (!q)
         return false;
-    if (!ativa)
-        erro = t(QStringLiteral("fis.serie_at_desativada_erro"),
-                 {{QStringLiteral("doc_type"), c.docType}, {QStringLiteral("serie"), c.serie}});
-    return ativa;
+    if (!q->next()) {
+        erro = q->lastError().text();
+        q->finish();
+        return false;
+    }
+    // An unregistered series may issue documents.
+    e.ativa = q->value(0).isNull() || q->value(0).toInt() == 1;
+    e.registada = !q->value(1).isNull();
+    e.codigo = q->value(1).toString();
+    e.numero = q->value(2).toInt();
+    e.anterior = q->value(3).toByteArray();
+    e.ultimaData = q->value(4).toString();
+    q->finish();
+    return true;
 }
 
-// A clock set back to an earlier day would date this document before the
-// latest one stored; within one day an earlier time passes (the end of summer
-// time moves the clock back an hour).
-bool dataNaoRecua(const QSqlDatabase &db, const CabecalhoFiscal &c, QString &erro)
+// A deactivated series issues nothing. A clock set back to an earlier day
+// would date this document before the latest one stored; within one day an
+// earlier time passes (the end of summer time moves the clock back an hour).
+bool serieEDataAceites(const CabecalhoFiscal &c, const EstadoSerie &e, QString &erro)
 {
-    QSqlQuery q(db);
-    if (!correr(q, QStringLiteral("SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs "
-                                  "UNION ALL SELECT MAX(d_doc) FROM consultas)"),
-                {}, erro)
-        || !q.next())
+    if (!e.ativa) {
+        erro = t(QStringLiteral("fis.serie_at_desativada_erro"),
+                 {{QStringLiteral("doc_type"), c.docType}, {QStringLiteral("serie"), c.serie}});
         return false;
-    const QString ultima = q.value(0).toString();
-    if (ultima.isEmpty() || c.data >= ultima)
+    }
+    if (e.ultimaData.isEmpty() || c.data >= e.ultimaData)
         return true;
-    erro = t(QStringLiteral("fis.relogio_atrasado"), {{QStringLiteral("data"), c.data}, {QStringLiteral("ultima"), ultima}});
+    erro = t(QStringLiteral("fis.relogio_atrasado"), {{QStringLiteral("data"), c.data}, {QStringLiteral("ultima"), e.ultimaData}});
     return false;
+}
+
+// Without a private key every document is signed with the plain digest; said
+// once, not at every document.
+AssinaturaAT assinar(const QByteArray &anterior, const CabecalhoFiscal &c, int numero)
+{
+    static bool avisado = false;
+    if (!avisado) {
+        qWarning().noquote() << "FiscalManager: assinatura RSA indisponível — fallback SHA-1";
+        avisado = true;
+    }
+    return fis_assinaturaDigesto(anterior, c.data, c.data, c.hora, c.docType, c.serie, numero, c.total);
+}
+
+// Number, ATCUD and signature, inside the writer's transaction. An
+// unregistered series is registered with the placeholder code.
+bool numerarEAssinar(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, const EstadoSerie &e, Numeracao &n,
+                     QString &erro)
+{
+    QString codigo = e.codigo;
+    if (!e.registada) {
+        if (!consultas.correr(db_insertIgnore(consultas.ligacao())
+                                  + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
+                                                   " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
+                              {c.tipoDoc, c.docType, c.serie, POSTO, c.dia.year()}, erro))
+            return false;
+        codigo = QString::fromLatin1(CODIGO_PROVISORIO);
+    }
+    n.numero = e.numero;
+    n.atcud = codigo + QLatin1Char('-') + QString::number(n.numero);
+    n.assinatura = assinar(e.anterior, c, n.numero);
+    return true;
 }
 
 // Quantities above zero and prices not below it; anything else is not a sale.
@@ -405,74 +572,6 @@ bool ficheiroAindaNoLugar(const QSqlDatabase &db, const QString &caminho, QStrin
     return false;
 }
 
-bool proximoNumero(const QSqlDatabase &db, TabelaNumerada tabela, const CabecalhoFiscal &c,
-                   int &numero, QString &erro)
-{
-    QSqlQuery q(db);
-    if (!correr(q,
-                QStringLiteral("SELECT COALESCE(MAX(numero),0)+1 FROM ") + nomeTabela(tabela)
-                    + QStringLiteral(" WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?") + db_forUpdate(db),
-                {c.serie, c.tipoDoc, POSTO}, erro))
-        return false;
-    if (!q.next()) {
-        erro = q.lastError().text();
-        return false;
-    }
-    numero = q.value(0).toInt();
-    return true;
-}
-
-// The digest of the latest earlier, not voided document of the same type and
-// series. A chain that cannot be read is not signed over.
-bool digestoAnterior(const QSqlDatabase &db, TabelaNumerada tabela, const CabecalhoFiscal &c,
-                     int numero, QByteArray &digesto, QString &erro)
-{
-    QSqlQuery q(db);
-    if (!correr(q,
-                QStringLiteral("SELECT key_bin FROM ") + nomeTabela(tabela)
-                    + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND numero < ?"
-                                     " AND anulado = 0 ORDER BY numero DESC LIMIT 1"),
-                {c.docType, c.serie, c.tipoDoc, numero}, erro))
-        return false;
-    digesto = q.next() ? q.value(0).toByteArray() : QByteArray();
-    return true;
-}
-
-// Number, ATCUD and signature, inside the writer's transaction.
-bool numerarEAssinar(DatabaseManager &dbm, TabelaNumerada tabela, const CabecalhoFiscal &c,
-                     Numeracao &n, QString &erro)
-{
-    const QSqlDatabase db = dbm.ligacao();
-    QString codigo;
-    QByteArray anterior;
-    if (!proximoNumero(db, tabela, c, n.numero, erro)
-        || !dbm.codValidacao(c.tipoDoc, c.docType, c.serie, POSTO, c.dia.year(), codigo, erro)
-        || !digestoAnterior(db, tabela, c, n.numero, anterior, erro))
-        return false;
-    n.atcud = codigo + QLatin1Char('-') + QString::number(n.numero);
-    n.assinatura = FiscalManager::assinarDocumento(anterior, c.data, c.data, c.hora, c.docType,
-                                                   c.serie, n.numero, c.total);
-    return true;
-}
-
-// The id of a just inserted document, looked up by its number when the driver
-// does not report it.
-qint64 idInserido(const QSqlDatabase &db, const QSqlQuery &insercao, TabelaNumerada tabela,
-                  const CabecalhoFiscal &c, int numero)
-{
-    const qint64 id = insercao.lastInsertId().toLongLong();
-    if (id > 0)
-        return id;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT id FROM ") + nomeTabela(tabela)
-              + QStringLiteral(" WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"));
-    q.addBindValue(c.serie);
-    q.addBindValue(c.tipoDoc);
-    q.addBindValue(POSTO);
-    q.addBindValue(numero);
-    return q.exec() && q.next() ? q.value(0).toLongLong() : 0;
-}
-
 QVariant nuloSeVazio(const QString &texto)
 {
     return texto.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texto);
@@ -481,6 +580,24 @@ QVariant nuloSeVazio(const QString &texto)
 QVariant nuloSeMenorQue1(qint64 valor)
 {
     return valor < 1 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(valor);
+}
+
+// The id of a just inserted document, looked up by its number when the driver
+// does not report it.
+qint64 idInserido(ConsultasPreparadas &consultas, const QSqlQuery &insercao, TabelaNumerada tabela,
+                  const CabecalhoFiscal &c, int numero)
+{
+    const qint64 id = insercao.lastInsertId().toLongLong();
+    if (id > 0)
+        return id;
+    QString erro;
+    QSqlQuery *q = consultas.correr(QStringLiteral("SELECT id FROM ") + nomeTabela(tabela)
+                                        + QStringLiteral(" WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"),
+                                    {c.serie, c.tipoDoc, POSTO, numero}, erro);
+    const qint64 lido = q && q->next() ? q->value(0).toLongLong() : 0;
+    if (q)
+        q->finish();
+    return lido;
 }
 
 void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeracao &n, double total)
@@ -494,6 +611,247 @@ void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeraca
     r.total = total;
     r.dDoc = c.data;
     r.hDoc = c.hora;
+}
+} // namespace
+
+
+// ---- Stock deduction of a sale ----
+
+namespace {
+// Where a sale's stock movements point back to.
+struct ContextoMovimento
+{
+    qint64 docId = 0;
+    QString docType;
+    QString serie;
+    int numero = 0;
+    int operadorId = 0;
+};
+
+// The failed movements of a deduction, one text each; `meioMovimento` when one
+// could not be undone and the transaction must be given up.
+struct BaixaStock
+{
+    QStringList falhas;
+    bool meioMovimento = false;
+};
+
+// What one sale's lines need of the catalogue, read in one statement: each
+// item (by id, or by code for lines without one), its recipe version valid on
+// the day with the ingredients, and the stock of all of them.
+struct ArtigoStock
+{
+    int id = 0;
+    bool baixaStock = false;
+    QString codigo;
+    QString designacao;
+    double stock = 0.0;
+    bool temArmazem = false;   // a stock_armazem row exists for the warehouse
+    double stockArmazem = 0.0;
+};
+
+struct Componente
+{
+    int ingredienteId = 0;
+    double quantidade = 0.0;
+};
+
+struct CatalogoDaVenda
+{
+    QHash<int, ArtigoStock> artigos; // the lines' items and their ingredients, by id
+    QHash<QString, int> porCodigo;   // the lowest id holding each code
+    QHash<int, QList<Componente>> fichas;
+    QHash<int, double> rendimentos;
+};
+
+bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
+                        const QDate &dia, CatalogoDaVenda &cat, QString &erro)
+{
+    QJsonArray ids;
+    QJsonArray codigos;
+    for (const ItemComanda &item : itens) {
+        if (item.artigoId >= 1)
+            ids.append(item.artigoId);
+        else if (!item.codigo.trimmed().isEmpty())
+            codigos.append(item.codigo.trimmed());
+    }
+    const QString listaIds = listaJson(ids);
+    const QString listaCodigos = listaJson(codigos);
+    const QString dasLinhas = QStringLiteral("(a.id IN (SELECT value FROM json_each(?)) "
+                                             "OR a.codigo IN (SELECT value FROM json_each(?)))");
+    QSqlQuery *q = consultas.correr(
+        QStringLiteral("SELECT 0, a.id, 0, COALESCE(a.baixa_stock, 0), a.codigo, a.designacao, a.stock, sa.stock, "
+                       "sa.artigo_id IS NOT NULL, 0, 0, a.id "
+                       "FROM artigos a LEFT JOIN stock_armazem sa ON sa.artigo_id = a.id AND sa.armazem_id = ? WHERE ")
+            + dasLinhas
+            + QStringLiteral(" UNION ALL "
+                             "SELECT 1, v.artigo_id, ac.ingrediente_id, COALESCE(i.baixa_stock, 0), i.codigo, i.designacao, "
+                             "i.stock, sa.stock, sa.artigo_id IS NOT NULL, ac.quantidade, v.rendimento, ac.id "
+                             "FROM ficha_versoes v JOIN artigo_componentes ac ON ac.versao_id = v.id "
+                             "JOIN artigos i ON i.id = ac.ingrediente_id "
+                             "LEFT JOIN stock_armazem sa ON sa.artigo_id = i.id AND sa.armazem_id = ? "
+                             "WHERE v.id IN (SELECT (SELECT f.id FROM ficha_versoes f WHERE f.artigo_id = a.id "
+                             "AND f.data_inicio <= ? ORDER BY f.data_inicio DESC, f.id DESC LIMIT 1) FROM artigos a WHERE ")
+            + dasLinhas + QStringLiteral(") ORDER BY 1, 12"),
+        {armazem, listaIds, listaCodigos, armazem, dia.toString(QStringLiteral("yyyy-MM-dd")), listaIds, listaCodigos},
+        erro);
+    if (!q)
+        return false;
+    while (q->next()) {
+        const bool componente = q->value(0).toInt() == 1;
+        const int id = q->value(componente ? 2 : 1).toInt();
+        if (!cat.artigos.contains(id))
+            cat.artigos.insert(id, {id, q->value(3).toInt() != 0, q->value(4).toString(), q->value(5).toString(),
+                                    q->value(6).toDouble(), q->value(8).toBool(), q->value(7).toDouble()});
+        if (!componente) {
+            const QString codigo = q->value(4).toString();
+            if (!cat.porCodigo.contains(codigo) || cat.porCodigo.value(codigo) > id)
+                cat.porCodigo.insert(codigo, id);
+            continue;
+        }
+        const int dono = q->value(1).toInt();
+        cat.fichas[dono].append({id, q->value(9).toDouble()});
+        cat.rendimentos.insert(dono, q->value(10).toDouble() > 0 ? q->value(10).toDouble() : 1.0);
+    }
+    q->finish();
+    return true;
+}
+
+// The catalogue item of an order line, by id or else by its trimmed code;
+// null (logged) when the line cannot be matched.
+ArtigoStock *artigoDaLinha(CatalogoDaVenda &cat, const ItemComanda &item)
+{
+    int id = item.artigoId;
+    if (id < 1) {
+        const QString codigo = item.codigo.trimmed();
+        if (codigo.isEmpty()) {
+            qWarning().noquote() << "Stock: item sem artigo_id nem código —" << item.designacao
+                                 << "— stock não desconta.";
+            return nullptr;
+        }
+        id = cat.porCodigo.value(codigo);
+    }
+    const auto encontrado = cat.artigos.find(id);
+    if (encontrado == cat.artigos.end()) {
+        qWarning().noquote() << "Stock: artigo NÃO encontrado (artigo_id=" << item.artigoId << "codigo=" << item.codigo
+                             << "designacao=" << item.designacao << ") — stock não desconta.";
+        return nullptr;
+    }
+    return &encontrado.value();
+}
+
+enum class Movimento { Aplicado, Recusado, AMeio };
+
+// Puts the item's and the warehouse's stock back as they were read, after a
+// later step of the movement failed. Nothing to put back when the failure
+// undid the whole transaction.
+bool reporStock(ConsultasPreparadas &consultas, const ArtigoStock &a, int armazem, bool armazemTocado,
+                bool emTransacao)
+{
+    if (emTransacao && !transacaoAberta(consultas.ligacao()))
+        return true;
+    QString erro;
+    if (!consultas.correr(QStringLiteral("UPDATE artigos SET stock = ? WHERE id = ?"), {a.stock, a.id}, erro))
+        return false;
+    if (!armazemTocado)
+        return true;
+    if (a.temArmazem)
+        return consultas.correr(QStringLiteral("UPDATE stock_armazem SET stock = ? WHERE artigo_id = ? AND armazem_id = ?"),
+                                {a.stockArmazem, a.id, armazem}, erro);
+    return consultas.correr(QStringLiteral("DELETE FROM stock_armazem WHERE artigo_id = ? AND armazem_id = ?"),
+                            {a.id, armazem}, erro);
+}
+
+// One movement, all or nothing: the item's stock, the warehouse's stock and
+// the movement row stand or fall together. A failed step is undone by putting
+// back the values read for the sale, which costs nothing when all goes well;
+// when even that fails the movement is left half-made (AMeio) and the caller
+// must give up the whole transaction.
+Movimento aplicarMovimento(ConsultasPreparadas &consultas, ArtigoStock &a, int armazem, double qtd,
+                           const ContextoMovimento &ctx, const QString &obs, bool emTransacao, QString &falha)
+{
+    if (!consultas.correr(QStringLiteral("UPDATE artigos SET stock = stock + ? WHERE id = ?"), {qtd, a.id}, falha))
+        return Movimento::Recusado;
+    const bool comArmazem = armazem > 0;
+    if (comArmazem && !consultas.correr(db_upsertStockArmazem(consultas.ligacao()), {a.id, armazem, qtd}, falha))
+        return reporStock(consultas, a, armazem, false, emTransacao) ? Movimento::Recusado : Movimento::AMeio;
+    if (!consultas.correr(QStringLiteral(
+                "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
+                "stock_depois,  doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {a.id, nuloSeMenorQue1(armazem), a.codigo, a.designacao, QStringLiteral("venda"), qtd, a.stock,
+                 a.stock + qtd, nuloSeMenorQue1(ctx.docId), ctx.docType, ctx.serie, ctx.numero,
+                 nuloSeMenorQue1(ctx.operadorId), nuloSeVazio(obs), db_novoUid()},
+                falha))
+        return reporStock(consultas, a, armazem, comArmazem, emTransacao) ? Movimento::Recusado : Movimento::AMeio;
+    a.stock += qtd;
+    if (comArmazem) {
+        a.stockArmazem = a.temArmazem ? a.stockArmazem + qtd : qtd;
+        a.temArmazem = true;
+    }
+    return Movimento::Aplicado;
+}
+
+// Deducts a sale's lines: an item with a recipe valid on the day by its
+// ingredients, any other item by itself when it counts stock. A failure that
+// undid the caller's transaction ends the deduction: every movement after it
+// would be written on its own, without the sale.
+BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
+                       const ContextoMovimento &ctx, const QDate &dia)
+{
+    BaixaStock baixa;
+    CatalogoDaVenda cat;
+    QString erro;
+    if (!lerCatalogoDaVenda(consultas, itens, armazem, dia, cat, erro)) {
+        qWarning().noquote() << "Stock: falha ao ler os artigos da venda —" << erro;
+        return baixa;
+    }
+    const QSqlDatabase db = consultas.ligacao();
+    const bool emTransacao = transacaoAberta(db);
+    // Records a failed movement; true when the deduction has to stop.
+    auto falhou = [&](Movimento m, const QString &texto) {
+        baixa.falhas << texto;
+        baixa.meioMovimento = m == Movimento::AMeio;
+        return baixa.meioMovimento || (emTransacao && !transacaoAberta(db));
+    };
+    for (const ItemComanda &item : itens) {
+        if (item.quantidade <= 0) {
+            qWarning().noquote() << "Stock: item ignorado (qtd<=0) — designacao=" << item.designacao;
+            continue;
+        }
+        ArtigoStock *artigo = artigoDaLinha(cat, item);
+        if (!artigo)
+            continue;
+        const QList<Componente> componentes = cat.fichas.value(artigo->id);
+        if (!componentes.isEmpty()) {
+            const double rendimento = cat.rendimentos.value(artigo->id, 1.0);
+            for (const Componente &comp : componentes) {
+                ArtigoStock &ingrediente = cat.artigos[comp.ingredienteId];
+                const double qtd = fis_arredondar(comp.quantidade / rendimento * item.quantidade, 3);
+                if (!ingrediente.baixaStock || comp.ingredienteId <= 0 || qtd <= 0)
+                    continue;
+                QString falha;
+                const Movimento m = aplicarMovimento(consultas, ingrediente, armazem, -qtd, ctx,
+                                                     QStringLiteral("Ficha: ") + item.designacao, emTransacao, falha);
+                if (m != Movimento::Aplicado
+                    && falhou(m, QStringLiteral("ingrediente %1: %2").arg(comp.ingredienteId).arg(falha)))
+                    return baixa;
+            }
+            continue;
+        }
+        if (!artigo->baixaStock)
+            continue;
+        QString falha;
+        const Movimento m = aplicarMovimento(consultas, *artigo, armazem, -item.quantidade, ctx, QString(), emTransacao,
+                                             falha);
+        if (m == Movimento::Aplicado)
+            continue;
+        qWarning().noquote() << "Stock: falha ao descontar artigo (id" << artigo->id << ")" << item.designacao << "—"
+                             << falha;
+        if (falhou(m, QStringLiteral("artigo %1: %2").arg(artigo->id).arg(falha)))
+            return baixa;
+    }
+    return baixa;
 }
 } // namespace
 
@@ -588,46 +946,6 @@ bool prepararPagamento(const QList<PagamentoParcela> &pagamentos, double total,
     return true;
 }
 
-double limiteFaturaSimplificada(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT limite_maxim FROM tipos_docs WHERE numero = 1")) && q.next()
-        && q.value(0).toDouble() > 0)
-        return q.value(0).toDouble();
-    return 100.0;
-}
-
-void garantirTabelasDaVenda(const QSqlDatabase &db)
-{
-    const bool sqlite = db_ehSqlite(db);
-    QSqlQuery q(db);
-    if (!tabelaExiste(db, QStringLiteral("doc_consultas"))) {
-        q.exec(sqlite ? QStringLiteral(
-                   "CREATE TABLE doc_consultas (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
-                   "consulta_id INTEGER NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, cm_serie VARCHAR(20) NOT NULL, "
-                   "cm_numero INTEGER NOT NULL, criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-                   "UNIQUE (doc_id, consulta_id))")
-                      : QStringLiteral(
-                   "CREATE TABLE IF NOT EXISTS doc_consultas (id INT AUTO_INCREMENT PRIMARY KEY, doc_id INT NOT NULL, "
-                   "consulta_id INT NOT NULL, cm_doc_type VARCHAR(5) NOT NULL, cm_serie VARCHAR(20) NOT NULL, "
-                   "cm_numero INT NOT NULL, criado_em TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, "
-                   "UNIQUE KEY uk_doccons (doc_id, consulta_id))"));
-        q.exec(QStringLiteral("CREATE INDEX idx_doccons_doc ON doc_consultas (doc_id)"));
-        q.exec(QStringLiteral("CREATE INDEX idx_doccons_cm ON doc_consultas (consulta_id)"));
-    }
-    if (!tabelaExiste(db, QStringLiteral("doc_pagamentos"))) {
-        q.exec(sqlite ? QStringLiteral(
-                   "CREATE TABLE doc_pagamentos (id INTEGER PRIMARY KEY AUTOINCREMENT, doc_id INTEGER NOT NULL, "
-                   "metodo_cod INTEGER NOT NULL, metodo_label VARCHAR(20) NOT NULL, valor DECIMAL(12,2) NOT NULL, "
-                   "criado_em TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP)")
-                      : QStringLiteral(
-                   "CREATE TABLE IF NOT EXISTS doc_pagamentos (id INT AUTO_INCREMENT PRIMARY KEY, doc_id INT NOT NULL, "
-                   "metodo_cod INT NOT NULL, metodo_label VARCHAR(20) NOT NULL, valor DECIMAL(12,2) NOT NULL, "
-                   "criado_em TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
-        q.exec(QStringLiteral("CREATE INDEX idx_docpag_doc ON doc_pagamentos (doc_id)"));
-    }
-}
-
 struct ConsultaAConsolidar
 {
     qint64 id = 0;
@@ -638,32 +956,24 @@ struct ConsultaAConsolidar
 };
 
 // The open provisional bills of the account and the given ones.
-bool consultasAConsolidar(const QSqlDatabase &db, int contaId, const QList<int> &consultaIds,
-                          QList<ConsultaAConsolidar> &consultas, QString &erro)
+bool consultasAConsolidar(ConsultasPreparadas &consultas, int contaId, const QList<int> &consultaIds,
+                          QList<ConsultaAConsolidar> &lista, QString &erro)
 {
-    QStringList condicoes;
-    if (contaId > 0)
-        condicoes << QStringLiteral("conta_aberta_id = ?");
-    if (!consultaIds.isEmpty()) {
-        const QStringList marcas(consultaIds.size(), QStringLiteral("?"));
-        condicoes << QStringLiteral("id IN (") + marcas.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    if (condicoes.isEmpty())
+    if (contaId <= 0 && consultaIds.isEmpty())
         return true;
-    QVariantList valores;
-    if (contaId > 0)
-        valores << contaId;
+    QJsonArray ids;
     for (int id : consultaIds)
-        valores << id;
-    QSqlQuery q(db);
-    if (!correr(q,
-                QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas WHERE (")
-                    + condicoes.join(QStringLiteral(" OR "))
-                    + QStringLiteral(") AND anulado = 0 AND consolidada = 0 ORDER BY numero"),
-                valores, erro))
+        ids.append(id);
+    QSqlQuery *q = consultas.correr(
+        QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas "
+                       "WHERE (conta_aberta_id = ? OR id IN (SELECT value FROM json_each(?))) "
+                       "AND anulado = 0 AND consolidada = 0 ORDER BY numero"),
+        {contaId > 0 ? QVariant(contaId) : QVariant(QMetaType(QMetaType::Int)), listaJson(ids)}, erro);
+    if (!q)
         return false;
-    while (q.next())
-        consultas.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()});
+    while (q->next())
+        lista.append({q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toString(), q->value(3).toInt()});
+    q->finish();
     return true;
 }
 
@@ -688,7 +998,7 @@ struct DadosCliente
     QString localidade;
 };
 
-bool inserirDocumento(const QSqlDatabase &db, const CabecalhoFiscal &c, const Numeracao &n,
+bool inserirDocumento(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, const Numeracao &n,
                       const Totais &tot, const PagamentoDocumento &pag, const DadosCliente &cliente,
                       int operadorId, const QString &obs, qint64 &docId, QString &erro)
 {
@@ -703,8 +1013,7 @@ bool inserirDocumento(const QSqlDatabase &db, const CabecalhoFiscal &c, const Nu
     valores << pag.recebido << pag.recebido << n.assinatura.keyBin << n.assinatura.keyChrs
             << n.assinatura.keyVersion << n.assinatura.nrCert << c.serie << c.docType << n.atcud
             << nuloSeVazio(obs) << db_novoUid();
-    QSqlQuery q(db);
-    if (!correr(q, QStringLiteral(
+    QSqlQuery *q = consultas.correr(QStringLiteral(
                 "INSERT INTO docs (tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
                 "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
                 "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
@@ -714,9 +1023,10 @@ bool inserirDocumento(const QSqlDatabase &db, const CabecalhoFiscal &c, const Nu
                 "obs, uid) "
                 "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 1, 2, ?, 0, ?, ?, ?, "
                 "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                valores, erro))
+                valores, erro);
+    if (!q)
         return false;
-    docId = idInserido(db, q, TabelaNumerada::Docs, c, n.numero);
+    docId = idInserido(consultas, *q, TabelaNumerada::Docs, c, n.numero);
     if (docId <= 0) {
         erro = QStringLiteral("Falha a obter o ID do documento.");
         return false;
@@ -724,38 +1034,32 @@ bool inserirDocumento(const QSqlDatabase &db, const CabecalhoFiscal &c, const Nu
     return true;
 }
 
-bool inserirLinhasDocumento(const QSqlDatabase &db, qint64 docId, const CabecalhoFiscal &c, int numero,
+bool inserirLinhasDocumento(ConsultasPreparadas &consultas, qint64 docId, const CabecalhoFiscal &c, int numero,
                             const QList<ItemComanda> &itens, QString &erro)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral(
-            "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
-            "quantidade, com_iva, preco_unit, iva, valor, opr) VALUES (?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1)"))) {
-        erro = q.lastError().text();
-        return false;
-    }
+    const QString sql = QStringLiteral(
+        "INSERT INTO doc_linhas (doc_id, tipo_doc, posto, numero, linha_f, codigo, designacao, unidade, "
+        "quantidade, com_iva, preco_unit, iva, valor, opr) VALUES (?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1)");
     int linhaF = 5;
     for (const ItemComanda &item : itens) {
-        if (!correr(q, {docId, c.tipoDoc, POSTO, numero, linhaF, item.codigo, item.designacao, item.quantidade,
-                        item.precoUnit, item.iva, fis_arredondarCent(item.total())}, erro))
+        if (!consultas.correr(sql, {docId, c.tipoDoc, POSTO, numero, linhaF, item.codigo, item.designacao,
+                                    item.quantidade, item.precoUnit, item.iva, fis_arredondarCent(item.total())},
+                              erro))
             return false;
         linhaF += 5;
     }
     return true;
 }
 
-bool inserirPagamentos(const QSqlDatabase &db, qint64 docId, const CabecalhoFiscal &c,
+bool inserirPagamentos(ConsultasPreparadas &consultas, qint64 docId, const CabecalhoFiscal &c,
                        const QList<PagamentoParcela> &partes, QString &erro)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral(
-            "INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) VALUES (?, ?, ?, ?, ?)"))) {
-        erro = q.lastError().text();
-        return false;
-    }
+    const QString sql = QStringLiteral(
+        "INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) VALUES (?, ?, ?, ?, ?)");
     for (const PagamentoParcela &p : partes) {
-        if (!correr(q, {docId, kMetodoCod().value(p.metodo), kMetodoLabel().value(p.metodo), p.valor,
-                        c.data + QLatin1Char(' ') + c.hora}, erro))
+        if (!consultas.correr(sql, {docId, kMetodoCod().value(p.metodo), kMetodoLabel().value(p.metodo), p.valor,
+                                    c.data + QLatin1Char(' ') + c.hora},
+                              erro))
             return false;
     }
     return true;
@@ -763,28 +1067,20 @@ bool inserirPagamentos(const QSqlDatabase &db, qint64 docId, const CabecalhoFisc
 
 // Marks the provisional bills as part of the sale. A bill that cannot be
 // linked would stay open while the receipt names it: the sale is refused.
-bool consolidarConsultas(const QSqlDatabase &db, qint64 docId, const QList<ConsultaAConsolidar> &consultas,
+bool consolidarConsultas(ConsultasPreparadas &consultas, qint64 docId, const QList<ConsultaAConsolidar> &lista,
                          QString &erro)
 {
-    if (consultas.isEmpty())
-        return true;
-    QSqlQuery ligar(db);
-    QSqlQuery marcar(db);
-    if (!ligar.prepare(db_insertIgnore(db)
-                       + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero)"
-                                        " VALUES (?, ?, ?, ?, ?)"))) {
-        erro = ligar.lastError().text();
-        return false;
-    }
-    if (!marcar.prepare(QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? WHERE id = ? AND consolidada = 0"))) {
-        erro = marcar.lastError().text();
-        return false;
-    }
-    for (const ConsultaAConsolidar &cm : consultas) {
-        if (!correr(ligar, {docId, cm.id, cm.docType, cm.serie, cm.numero}, erro)
-            || !correr(marcar, {docId, cm.id}, erro))
+    const QString ligar = db_insertIgnore(consultas.ligacao())
+                          + QStringLiteral(" INTO doc_consultas (doc_id, consulta_id, cm_doc_type, cm_serie, cm_numero)"
+                                           " VALUES (?, ?, ?, ?, ?)");
+    const QString marcar =
+        QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? WHERE id = ? AND consolidada = 0");
+    for (const ConsultaAConsolidar &cm : lista) {
+        QSqlQuery *marcada = nullptr;
+        if (!consultas.correr(ligar, {docId, cm.id, cm.docType, cm.serie, cm.numero}, erro)
+            || !(marcada = consultas.correr(marcar, {docId, cm.id}, erro)))
             return false;
-        if (marcar.numRowsAffected() != 1) {
+        if (marcada->numRowsAffected() != 1) {
             erro = t(QStringLiteral("erro.consulta_ja_consolidada"), {{QStringLiteral("ref"), cm.referencia()}});
             return false;
         }
@@ -795,17 +1091,17 @@ bool consolidarConsultas(const QSqlDatabase &db, qint64 docId, const QList<Consu
 // Paying an open account closes exactly that row, and with it the table's
 // record of what went to production (the next party's order must print). No
 // row means it was paid or closed elsewhere: the sale is refused.
-bool fecharContaPaga(const QSqlDatabase &db, int contaId, QString &erro)
+bool fecharContaPaga(ConsultasPreparadas &consultas, int contaId, QString &erro)
 {
     if (contaId <= 0)
         return true;
-    QSqlQuery q(db);
-    if (!correr(q, QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = "
-                                  "(SELECT mesa_id FROM contas_abertas WHERE id = ?)"),
-                {contaId}, erro)
-        || !correr(q, QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {contaId}, erro))
+    QSqlQuery *conta = nullptr;
+    if (!consultas.correr(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = "
+                                         "(SELECT mesa_id FROM contas_abertas WHERE id = ?)"),
+                          {contaId}, erro)
+        || !(conta = consultas.correr(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {contaId}, erro)))
         return false;
-    if (q.numRowsAffected() == 1)
+    if (conta->numRowsAffected() == 1)
         return true;
     erro = t(QStringLiteral("erro.conta_ja_fechada"));
     return false;
@@ -835,50 +1131,50 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
     PagamentoDocumento pag;
     if (!prepararPagamento(pagamentos, tot.total, pag, r.erro))
         return r;
-    garantirTabelasDaVenda(m_db);
 
+    ConsultasPreparadas &consultas = preparadas();
     Transacao tx(m_db);
     if (!tx.ok()) {
         r.erro = tx.erro();
         return r;
     }
-    const int sessao = caixaSessaoAbertaId(POSTO);
-    if (sessao < 0) {
-        r.erro = m_ultimoErro;
+    FactosLoja factos;
+    if (!lerFactosLoja(consultas, true, factos, r.erro))
         return r;
-    }
-    if (sessao == 0) {
+    if (factos.sessao == 0) {
         r.erro = t(QStringLiteral("erro.caixa_fechada_venda"));
         return r;
     }
-    CabecalhoFiscal c = cabecalhoAgora(*this, tot.total);
-    const bool faturaRecibo = tot.total > limiteFaturaSimplificada(m_db);
+    CabecalhoFiscal c = cabecalhoAgora(factos, tot.total);
+    const bool faturaRecibo = tot.total > factos.limiteSimplificada;
     c.tipoDoc = faturaRecibo ? 2 : 1;
     c.docType = faturaRecibo ? QStringLiteral("FR") : FiscalManager::TIPO_FS;
-    QList<ConsultaAConsolidar> consultas;
-    if (!verificarSerieAtiva(*this, c, r.erro) || !dataNaoRecua(m_db, c, r.erro)
-        || !consultasAConsolidar(m_db, conta_id, consulta_ids, consultas, r.erro))
+    EstadoSerie serie;
+    QList<ConsultaAConsolidar> lista;
+    if (!lerEstadoSerie(consultas, TabelaNumerada::Docs, c, serie, r.erro) || !serieEDataAceites(c, serie, r.erro)
+        || !consultasAConsolidar(consultas, conta_id, consulta_ids, lista, r.erro))
         return r;
-    for (const ConsultaAConsolidar &cm : consultas)
+    for (const ConsultaAConsolidar &cm : lista)
         r.refsCm << cm.referencia();
     const QString obs = r.refsCm.isEmpty() ? QString() : QStringLiteral("Orig: ") + r.refsCm.join(QStringLiteral(", "));
 
     Numeracao n;
     const DadosCliente cliente{nome_cf, nif, morada, cod_postal, localidade};
-    if (!numerarEAssinar(*this, TabelaNumerada::Docs, c, n, r.erro)
-        || !inserirDocumento(m_db, c, n, tot, pag, cliente, operador_id, obs, r.docId, r.erro)
-        || !inserirLinhasDocumento(m_db, r.docId, c, n.numero, itens, r.erro)
-        || !inserirPagamentos(m_db, r.docId, c, pag.partes, r.erro))
+    if (!numerarEAssinar(consultas, c, serie, n, r.erro)
+        || !inserirDocumento(consultas, c, n, tot, pag, cliente, operador_id, obs, r.docId, r.erro)
+        || !inserirLinhasDocumento(consultas, r.docId, c, n.numero, itens, r.erro)
+        || !inserirPagamentos(consultas, r.docId, c, pag.partes, r.erro))
         return r;
 
-    const QStringList falhasStock = baixarStockVenda(itens, r.docId, c.docType, c.serie, n.numero, operador_id, c.dia);
-    for (const QString &falha : falhasStock)
+    const BaixaStock baixa = baixarStock(consultas, itens, factos.armazem,
+                                         {r.docId, c.docType, c.serie, n.numero, operador_id}, c.dia);
+    for (const QString &falha : baixa.falhas)
         qWarning().noquote() << "Stock: erro na baixa (doc" << r.docId << "):" << falha;
-    if (!tx.aberta()) {
-        r.erro = falhasStock.isEmpty() ? tx.erro() : falhasStock.last();
+    if (!tx.aberta() || baixa.meioMovimento) {
+        r.erro = baixa.falhas.isEmpty() ? tx.erro() : baixa.falhas.last();
         return r;
     }
-    if (!consolidarConsultas(m_db, r.docId, consultas, r.erro) || !fecharContaPaga(m_db, conta_id, r.erro)
+    if (!consolidarConsultas(consultas, r.docId, lista, r.erro) || !fecharContaPaga(consultas, conta_id, r.erro)
         || !ficheiroAindaNoLugar(m_db, m_caminhoFicheiro, r.erro))
         return r;
 
@@ -891,7 +1187,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
     r.ok = true;
     r.troco = pag.troco;
     r.pagamentos = pag.partes;
-    r.emitNif = configStr(QStringLiteral("loja_nif")).trimmed();
+    r.emitNif = factos.lojaNif;
     r.adqNif = nif.isEmpty() ? QString::fromLatin1(NIF_CONSUMIDOR_FINAL) : nif;
     r.adqNome = nome_cf.trimmed();
     r.adqMorada = morada.trimmed();
@@ -900,7 +1196,96 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
     return r;
 }
 
-// ---- Stock deduction ----
+
+// ---- Provisional bill writer ----
+
+namespace {
+bool inserirConsulta(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, const Numeracao &n, const Totais &tot,
+                     int mesaId, const QString &mesaNome, int operadorId, int contaAbertaId, qint64 &id,
+                     QString &erro)
+{
+    QSqlQuery *q = consultas.correr(QStringLiteral(
+                "INSERT INTO consultas ( tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc, d_sys, mesa_id, "
+                "mesa_nome, conta_aberta_id, num_operador, tot_liquido, tot_iva, tot_valor, key_bin, key_chrs, "
+                "key_version, nr_cert, atcud, uid) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {c.tipoDoc, c.docType, c.serie, n.numero, POSTO, c.data, c.hora, c.data, nuloSeMenorQue1(mesaId),
+                 nuloSeVazio(mesaNome), nuloSeMenorQue1(contaAbertaId), operadorId, tot.liquido, tot.imposto,
+                 tot.total, n.assinatura.keyBin, n.assinatura.keyChrs, n.assinatura.keyVersion, n.assinatura.nrCert,
+                 n.atcud, db_novoUid()},
+                erro);
+    if (!q)
+        return false;
+    id = idInserido(consultas, *q, TabelaNumerada::Consultas, c, n.numero);
+    if (id <= 0) {
+        erro = QStringLiteral("Falha a obter o ID da consulta.");
+        return false;
+    }
+    return true;
+}
+
+bool inserirLinhasConsulta(ConsultasPreparadas &consultas, qint64 consultaId, const QList<ItemComanda> &itens,
+                           QString &erro)
+{
+    const QString sql = QStringLiteral(
+        "INSERT INTO consulta_linhas ( consulta_id, linha_f, codigo, designacao, unidade, quantidade, preco_unit, "
+        "iva, valor) VALUES (?, ?, ?, ?, 'UN', ?, ?, ?, ?)");
+    int linhaF = 5;
+    for (const ItemComanda &item : itens) {
+        if (!consultas.correr(sql, {consultaId, linhaF, item.codigo, item.designacao, item.quantidade, item.precoUnit,
+                                    item.iva, fis_arredondarCent(item.total())},
+                              erro))
+            return false;
+        linhaF += 5;
+    }
+    return true;
+}
+} // namespace
+
+VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, int mesaId, const QString &mesaNome,
+                                              int operadorId, int contaAbertaId)
+{
+    VendaResult r;
+    if (itens.isEmpty()) {
+        r.erro = t(QStringLiteral("erro.conta_vazia"));
+        return r;
+    }
+    if (!linhasValidas(itens, r.erro))
+        return r;
+    const Totais tot = calcularTotais(itens);
+
+    ConsultasPreparadas &consultas = preparadas();
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        r.erro = tx.erro();
+        return r;
+    }
+    FactosLoja factos;
+    if (!lerFactosLoja(consultas, false, factos, r.erro))
+        return r;
+    CabecalhoFiscal c = cabecalhoAgora(factos, tot.total);
+    c.tipoDoc = 10;
+    c.docType = FiscalManager::TIPO_CM;
+    EstadoSerie serie;
+    Numeracao n;
+    if (!lerEstadoSerie(consultas, TabelaNumerada::Consultas, c, serie, r.erro) || !serieEDataAceites(c, serie, r.erro)
+        || !numerarEAssinar(consultas, c, serie, n, r.erro)
+        || !inserirConsulta(consultas, c, n, tot, mesaId, mesaNome, operadorId, contaAbertaId, r.docId, r.erro)
+        || !inserirLinhasConsulta(consultas, r.docId, itens, r.erro)
+        || !ficheiroAindaNoLugar(m_db, m_caminhoFicheiro, r.erro))
+        return r;
+    QString erroCommit;
+    if (!tx.commit(erroCommit)) {
+        r.erro = QStringLiteral("Erro ao gravar: ") + erroCommit;
+        return r;
+    }
+    preencherDocumento(r, c, n, tot.total);
+    r.ok = true;
+    r.emitNif = factos.lojaNif;
+    r.adqNif = QString::fromLatin1(NIF_CONSUMIDOR_FINAL);
+    return r;
+}
+
+// ---- Stock deduction on its own ----
 
 int DatabaseManager::armazemPrincipalId()
 {
@@ -983,202 +1368,22 @@ QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, doub
     return ponto.libertar(erro) ? QString() : erro;
 }
 
-namespace {
-struct ArtigoStock
-{
-    int id = 0;
-    bool baixaStock = false;
-};
-
-// The catalogue item of an order line, by id or else by its trimmed code;
-// false (logged) when the line cannot be matched.
-bool artigoDaLinha(const QSqlDatabase &db, const ItemComanda &item, ArtigoStock &artigo)
-{
-    QSqlQuery q(db);
-    if (item.artigoId >= 1) {
-        q.prepare(QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE id = ?"));
-        q.addBindValue(item.artigoId);
-    } else {
-        const QString codigo = item.codigo.trimmed();
-        if (codigo.isEmpty()) {
-            qWarning().noquote() << "Stock: item sem artigo_id nem código —" << item.designacao
-                                 << "— stock não desconta.";
-            return false;
-        }
-        q.prepare(QStringLiteral("SELECT id, COALESCE(baixa_stock,0) AS baixa_stock FROM artigos WHERE codigo = ? LIMIT 1"));
-        q.addBindValue(codigo);
-    }
-    if (!q.exec()) {
-        qWarning().noquote() << "Stock: falha ao pesquisar artigo" << item.designacao << "—" << q.lastError().text();
-        return false;
-    }
-    if (!q.next()) {
-        qWarning().noquote() << "Stock: artigo NÃO encontrado (artigo_id=" << item.artigoId << "codigo=" << item.codigo
-                             << "designacao=" << item.designacao << ") — stock não desconta.";
-        return false;
-    }
-    artigo.id = q.value(0).toInt();
-    artigo.baixaStock = q.value(1).toInt() != 0;
-    return true;
-}
-
-double arredondarMilesimas(double valor)
-{
-    return fis_arredondar(valor, 3);
-}
-} // namespace
-
 QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, qint64 docId, const QString &docType,
                                               const QString &serie, int numero, int operadorId, const QDate &dia)
 {
-    QStringList erros;
-    const int armazem = armazemPrincipalId();
-    const QString venda = QStringLiteral("venda");
-    // A failure that undid the caller's transaction ends the deduction: every
-    // movement after it would be written on its own, without the sale.
-    const bool emTransacao = transacaoAberta(m_db);
-    auto transacaoPerdida = [&] { return emTransacao && !transacaoAberta(m_db); };
-    for (const ItemComanda &item : itens) {
-        if (item.quantidade <= 0) {
-            qWarning().noquote() << "Stock: item ignorado (qtd<=0) — designacao=" << item.designacao;
-            continue;
-        }
-        ArtigoStock artigo;
-        if (!artigoDaLinha(m_db, item, artigo))
-            continue;
-        QList<FichaComponente> componentes;
-        const double rendimento = fichaAtiva(artigo.id, componentes, dia);
-        qDebug().noquote() << "Stock: item" << item.designacao << "artigo_id=" << artigo.id << "baixa_stock="
-                           << artigo.baixaStock << "n_componentes_ficha=" << componentes.size()
-                           << "rendimento=" << rendimento;
-
-        if (!componentes.isEmpty()) {
-            for (const FichaComponente &comp : componentes) {
-                if (!comp.baixaStock) {
-                    qWarning().noquote() << "Stock: ingrediente" << comp.codigo << comp.designacao << "(id"
-                                         << comp.ingredienteId << ") tem baixa_stock=0 — não desconta.";
-                    continue;
-                }
-                const double qtd = arredondarMilesimas(comp.quantidade / rendimento * item.quantidade);
-                if (comp.ingredienteId <= 0 || qtd <= 0)
-                    continue;
-                const QString falha = stockAplicarMovimento(comp.ingredienteId, armazem, -qtd, venda, docId, docType,
-                                                            serie, numero, operadorId,
-                                                            QStringLiteral("Ficha: ") + item.designacao);
-                if (!falha.isEmpty()) {
-                    erros << QStringLiteral("ingrediente %1: %2").arg(comp.ingredienteId).arg(falha);
-                    if (transacaoPerdida())
-                        return erros;
-                }
-            }
-            continue;
-        }
-        if (!artigo.baixaStock) {
-            qWarning().noquote() << "Stock: artigo" << item.designacao << "(id" << artigo.id
-                                 << ") tem baixa_stock=0 na BD — não desconta"
-                                 << "(se devia descontar, activa \"Controla stock\" em Admin > Artigos).";
-            continue;
-        }
-        const QString falha = stockAplicarMovimento(artigo.id, armazem, -item.quantidade, venda, docId, docType,
-                                                    serie, numero, operadorId, QString());
-        if (falha.isEmpty()) {
-            qDebug().noquote() << "Stock: OK — artigo (id" << artigo.id << ")" << item.designacao << "descontado"
-                               << item.quantidade;
-        } else {
-            erros << QStringLiteral("artigo %1: %2").arg(artigo.id).arg(falha);
-            qWarning().noquote() << "Stock: falha ao descontar artigo (id" << artigo.id << ")" << item.designacao
-                                 << "—" << falha;
-            if (transacaoPerdida())
-                return erros;
-        }
-    }
-    return erros;
+    // Outside a sale the deduction is one unit of its own, so that a movement
+    // that could not be undone goes with the rest.
+    std::optional<PontoSalvaguarda> ponto;
+    if (!transacaoAberta(m_db))
+        ponto.emplace(m_db, QStringLiteral("baixa_stock"));
+    const BaixaStock baixa =
+        baixarStock(preparadas(), itens, armazemPrincipalId(), {docId, docType, serie, numero, operadorId}, dia);
+    QString erro;
+    if (ponto && ponto->ok() && !baixa.meioMovimento)
+        ponto->libertar(erro);
+    return baixa.falhas;
 }
 
-// ---- Provisional bill writer ----
-
-namespace {
-bool inserirConsulta(const QSqlDatabase &db, const CabecalhoFiscal &c, const Numeracao &n, const Totais &tot,
-                     int mesaId, const QString &mesaNome, int operadorId, int contaAbertaId, qint64 &id,
-                     QString &erro)
-{
-    QSqlQuery q(db);
-    if (!correr(q, QStringLiteral(
-                "INSERT INTO consultas ( tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc, d_sys, mesa_id, "
-                "mesa_nome, conta_aberta_id, num_operador, tot_liquido, tot_iva, tot_valor, key_bin, key_chrs, "
-                "key_version, nr_cert, atcud, uid) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {c.tipoDoc, c.docType, c.serie, n.numero, POSTO, c.data, c.hora, c.data, nuloSeMenorQue1(mesaId),
-                 nuloSeVazio(mesaNome), nuloSeMenorQue1(contaAbertaId), operadorId, tot.liquido, tot.imposto,
-                 tot.total, n.assinatura.keyBin, n.assinatura.keyChrs, n.assinatura.keyVersion, n.assinatura.nrCert,
-                 n.atcud, db_novoUid()},
-                erro))
-        return false;
-    id = idInserido(db, q, TabelaNumerada::Consultas, c, n.numero);
-    if (id <= 0) {
-        erro = QStringLiteral("Falha a obter o ID da consulta.");
-        return false;
-    }
-    return true;
-}
-
-bool inserirLinhasConsulta(const QSqlDatabase &db, qint64 consultaId, const QList<ItemComanda> &itens, QString &erro)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral(
-            "INSERT INTO consulta_linhas ( consulta_id, linha_f, codigo, designacao, unidade, quantidade, preco_unit, "
-            "iva, valor) VALUES (?, ?, ?, ?, 'UN', ?, ?, ?, ?)"))) {
-        erro = q.lastError().text();
-        return false;
-    }
-    int linhaF = 5;
-    for (const ItemComanda &item : itens) {
-        if (!correr(q, {consultaId, linhaF, item.codigo, item.designacao, item.quantidade, item.precoUnit, item.iva,
-                        fis_arredondarCent(item.total())}, erro))
-            return false;
-        linhaF += 5;
-    }
-    return true;
-}
-} // namespace
-
-VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, int mesaId, const QString &mesaNome,
-                                              int operadorId, int contaAbertaId)
-{
-    VendaResult r;
-    if (itens.isEmpty()) {
-        r.erro = t(QStringLiteral("erro.conta_vazia"));
-        return r;
-    }
-    if (!linhasValidas(itens, r.erro))
-        return r;
-    const Totais tot = calcularTotais(itens);
-
-    Transacao tx(m_db);
-    if (!tx.ok()) {
-        r.erro = tx.erro();
-        return r;
-    }
-    CabecalhoFiscal c = cabecalhoAgora(*this, tot.total);
-    c.tipoDoc = 10;
-    c.docType = FiscalManager::TIPO_CM;
-    Numeracao n;
-    if (!verificarSerieAtiva(*this, c, r.erro) || !dataNaoRecua(m_db, c, r.erro)
-        || !numerarEAssinar(*this, TabelaNumerada::Consultas, c, n, r.erro)
-        || !inserirConsulta(m_db, c, n, tot, mesaId, mesaNome, operadorId, contaAbertaId, r.docId, r.erro)
-        || !inserirLinhasConsulta(m_db, r.docId, itens, r.erro)
-        || !ficheiroAindaNoLugar(m_db, m_caminhoFicheiro, r.erro))
-        return r;
-    QString erroCommit;
-    if (!tx.commit(erroCommit)) {
-        r.erro = QStringLiteral("Erro ao gravar: ") + erroCommit;
-        return r;
-    }
-    preencherDocumento(r, c, n, tot.total);
-    r.ok = true;
-    r.emitNif = configStr(QStringLiteral("loja_nif")).trimmed();
-    r.adqNif = QString::fromLatin1(NIF_CONSUMIDOR_FINAL);
-    return r;
-}
 
 // ---- Second copy of a sale ----
 

@@ -302,6 +302,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.selecionar_doc", "Selecteer een document."},
     {"gestao.selecionar_impressora", "Selecteer een printer."},
     {"gestao.selecionar_balanca", "Selecteer een weegschaal."},
+    {"gestao.registo_desaparecido", "Dit record bestaat niet meer. De lijst is vernieuwd."},
     {"gestao.selecionar_seccao", "Selecteer een sectie."},
     {"gestao.selecionar_zona", "Selecteer een zone."},
     {"gestao.selecionar_mesa", "Selecteer een tafel."},

@@ -303,6 +303,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.selecionar_doc", "Seleciona um documento."},
     {"gestao.selecionar_impressora", "Seleciona uma impressora."},
     {"gestao.selecionar_balanca", "Seleciona uma balança."},
+    {"gestao.registo_desaparecido", "Este registo já não existe. A lista foi atualizada."},
     {"gestao.selecionar_seccao", "Seleciona uma secção."},
     {"gestao.selecionar_zona", "Seleciona uma zona."},
     {"gestao.selecionar_mesa", "Seleciona uma mesa."},

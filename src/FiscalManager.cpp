@@ -186,6 +186,14 @@ AssinaturaAT FiscalManager::assinarDocumento(const QByteArray &anterior, const Q
                                              const QString &tipoDoc, const QString &serie,
                                              int numero, double total)
 {
+    qWarning().noquote() << "FiscalManager: assinatura RSA indisponível — fallback SHA-1";
+    return fis_assinaturaDigesto(anterior, dataDoc, dataSistema, horaDoc, tipoDoc, serie, numero, total);
+}
+
+AssinaturaAT fis_assinaturaDigesto(const QByteArray &anterior, const QString &dataDoc, const QString &dataSistema,
+                                   const QString &horaDoc, const QString &tipoDoc, const QString &serie, int numero,
+                                   double total)
+{
     const QString texto = QStringList{
         dataDoc,
         dataSistema + QLatin1Char('T') + horaDoc,
@@ -193,8 +201,6 @@ AssinaturaAT FiscalManager::assinarDocumento(const QByteArray &anterior, const Q
         fis_valorTexto(total),
         QString::fromLatin1(anterior.toBase64()),
     }.join(QLatin1Char(';'));
-
-    qWarning().noquote() << "FiscalManager: assinatura RSA indisponível — fallback SHA-1";
 
     AssinaturaAT a;
     a.keyBin = QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha1);

@@ -67,6 +67,11 @@ public:
 // places, halves away from zero. Rounding the binary double itself would turn
 // 1.005 (stored as 1.00499…) into 1.00.
 double fis_arredondar(double valor, int casas);
+// The signature assinarDocumento answers, without its warning: the writers
+// say once that no private key is in use, not at every document.
+AssinaturaAT fis_assinaturaDigesto(const QByteArray &anterior, const QString &dataDoc, const QString &dataSistema,
+                                   const QString &horaDoc, const QString &tipoDoc, const QString &serie, int numero,
+                                   double total);
 // Money to cents: fis_arredondar(valor, 2).
 double fis_arredondarCent(double valor);
 // The same amount as a whole number of cents, for comparing amounts.

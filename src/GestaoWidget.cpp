@@ -378,6 +378,9 @@ void GestaoWidget::atualizarTudo()
     atualizarPermissoes(operadorId);
     carregarDashboard();
     carregarDocumentos();
+    carregarConfigSeccoes();
+    carregarConfigImpressoras();
+    carregarConfigBalancas();
 }
 
 void GestaoWidget::retraduzir()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RegistosDispositivos.h"
 #include "RegistosGestao.h"
 
 #include <QDateTime>
@@ -7,12 +8,15 @@
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 
 class DatabaseManager;
 class QButtonGroup;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -106,8 +110,74 @@ private:
     void retraduzirGestao();
 
     // ---- Settings (GestaoWidget_config.cpp) ----
+    // The widgets of one list page: an info line, New/Edit/Delete and a table
+    // whose column-0 cell keeps each record's id in its user-data role.
+    struct PaginaLista
+    {
+        QLabel *info = nullptr;
+        QPushButton *btnNovo = nullptr;
+        QPushButton *btnEditar = nullptr;
+        QPushButton *btnEliminar = nullptr;
+        QTableWidget *tabela = nullptr;
+        QString chaveInfo;
+        QString chaveNovo;
+        QStringList chavesColunas;
+    };
+    // What a list page's Delete says.
+    struct TextosEliminar
+    {
+        const char *semSelecaoTitulo;
+        const char *selecionar;
+        const char *perguntaTitulo;
+        const char *pergunta;
+        const char *falha;
+    };
+
     QWidget *construirConfiguracoes();
+    QWidget *construirConfigGeral();
+    QWidget *construirConfigLoja();
+    QWidget *construirConfigPerifericos();
+    QWidget *construirConfigZonasMesas();
+    QWidget *construirConfigUtilitarios();
     void retraduzirConfig();
+
+    QWidget *construirPaginaLista(PaginaLista &pagina, const QString &chaveInfo, const QString &chaveNovo,
+                                  const QStringList &chavesColunas, int colunaEsticada);
+    void retraduzirPaginaLista(PaginaLista &pagina);
+    // The id of the current row, or 0 after telling that nothing is selected.
+    int idSelecionado(const PaginaLista &pagina, const QString &titulo, const QString &chaveSelecionar);
+    void eliminarSelecionado(const PaginaLista &pagina, const TextosEliminar &textos,
+                             const std::function<bool(int)> &apagar, const std::function<void()> &recarregar);
+    // Said when a row's button finds its record gone; the list is read again.
+    void avisarRegistoDesaparecido(const QString &titulo, const std::function<void()> &recarregar);
+
+    QWidget *construirConfigSeccoes();
+    void carregarConfigSeccoes();
+    void novaSeccao();
+    void editarSeccaoSel();
+    void eliminarSeccaoSel();
+    bool dialogoSeccao(const SeccaoInfo &seccao);
+
+    QWidget *construirConfigDispositivos();
+    void carregarConfigDispositivosLocais();
+    void testarDestinoAdHoc();
+    void configurarPortaComLinha(int linha);
+
+    QWidget *construirConfigImpressoras();
+    void carregarConfigImpressoras();
+    void testarImpressora(int id);
+    void novaImpressora();
+    void editarImpressoraSel();
+    void eliminarImpressoraSel();
+    bool dialogoImpressora(const ImpressoraInfo &impressora);
+
+    QWidget *construirConfigBalancas();
+    void carregarConfigBalancas();
+    void lerPesoBalanca(int id);
+    void novaBalanca();
+    void editarBalancaSel();
+    void eliminarBalancaSel();
+    bool dialogoBalanca(const BalancaInfo &balanca);
 
     DatabaseManager *db;
     WebSyncClient *syncClient = nullptr;
@@ -176,4 +246,15 @@ private:
     // Settings
     QTabWidget *tabsConfig = nullptr;
     QTabWidget *tabsPerifericos = nullptr;
+    PaginaLista paginaSeccoes;
+    PaginaLista paginaImpressoras;
+    PaginaLista paginaBalancas;
+    QLabel *lblInfoDispositivos = nullptr;
+    QPushButton *btnAtualizarDispositivos = nullptr;
+    QListWidget *listaImpressorasLocais = nullptr;
+    QLabel *lblPortasComTitulo = nullptr;
+    QTableWidget *tabelaPortasCom = nullptr;
+    QLineEdit *campoTesteDestino = nullptr;
+    QPushButton *btnTestarDestino = nullptr;
+    QLabel *lblResultadoTeste = nullptr;
 };

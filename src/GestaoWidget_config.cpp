@@ -1,15 +1,1039 @@
-// The settings pages of the management window.
+// The settings pages of the management window: the page with its tabs, and
+// the peripherals (production sections, this terminal's devices and serial
+// ports, printers, scales).
 #include "GestaoWidget.h"
 
-#include <QWidget>
+#include "BalancaManager.h"
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "EnumeradorDispositivos.h"
+#include "I18n.h"
+#include "NumericKeypadDialog.h"
+#include "PrinterManager.h"
 
-// The settings page keeps its place in the stack; its tabs come with their
-// own builders.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+const QString ESTILO_INFO = QStringLiteral("color:#9ca3af;font-size:12px;background:transparent;");
+const QString ESTILO_TITULO_SECCAO = QStringLiteral("color:#f3f4f6;font-size:13px;font-weight:bold;background:transparent;");
+const QString SERIE_POR_OMISSAO = QStringLiteral("9600:N:1:8");
+const int MAX_TEXTO_CAMPO = 60;
+const int ORDEM_MAXIMA = 999;
+const int ESPERA_BALANCA_MS = 1500;
+
+// ---- Serial parameters of this terminal, in the application settings ----
+
+QString portaComSettingsChave(const QString &porta)
+{
+    return QStringLiteral("portas_com/%1").arg(porta);
+}
+
+QString portaComConfigObter(const QString &porta)
+{
+    return QSettings().value(portaComSettingsChave(porta), SERIE_POR_OMISSAO).toString();
+}
+
+void portaComConfigGravar(const QString &porta, const QString &baud, const QString &paridade, const QString &stopBits,
+                          const QString &dataBits)
+{
+    QSettings().setValue(portaComSettingsChave(porta),
+                         QStringLiteral("%1:%2:%3:%4").arg(baud, paridade, stopBits, dataBits));
+}
+
+// Baud, parity, stop bits and data bits of a stored value; a missing field
+// takes its default.
+QStringList camposPortaCom(const QString &valor)
+{
+    const QStringList lidos = valor.split(QLatin1Char(':'));
+    QStringList campos = SERIE_POR_OMISSAO.split(QLatin1Char(':'));
+    for (int i = 0; i < campos.size() && i < lidos.size(); ++i)
+        campos[i] = lidos.at(i);
+    return campos;
+}
+
+QString portaComConfigLabel(const QString &valor)
+{
+    const QStringList c = camposPortaCom(valor);
+    return QStringLiteral("%1 baud, %2%3%4").arg(c.at(0), c.at(3), c.at(1), c.at(2));
+}
+
+QString normalizarNomePortaCom(const QString &nome)
+{
+    return nome.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ? nome.toUpper() : nome;
+}
+
+// "🔌 name — description", or the name alone.
+QString textoPortaDetetada(const PortaSerieDetetada &porta)
+{
+    const QString nome = normalizarNomePortaCom(porta.nome);
+    return QStringLiteral("🔌 %1").arg(porta.descricao.isEmpty() ? nome
+                                                                : QStringLiteral("%1 — %2").arg(nome, porta.descricao));
+}
+
+QString textoTeste(const QString &linha4, const QString &linha5)
+{
+    const QString igual(32, QLatin1Char('='));
+    const QString traco(32, QLatin1Char('-'));
+    return QStringList{igual, QStringLiteral("     TESTE DE IMPRESSAO"), igual, linha4, linha5, traco,
+                       QStringLiteral("Se consegues ler isto, a ligacao"), QStringLiteral("a esta impressora esta OK."),
+                       traco}
+        .join(QLatin1Char('\n'));
+}
+
+QTableWidgetItem *celulaCentrada(const QString &texto)
+{
+    auto *item = new QTableWidgetItem(texto);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QString textoEstado(bool ativo)
+{
+    return t(ativo ? QStringLiteral("gestao.estado_ativo") : QStringLiteral("gestao.estado_inativo"));
+}
+
+// The modal form of a list page: fields in a scrolling form, Save and Cancel.
+class FormularioLista
+{
+public:
+    FormularioLista(QWidget *pai, const QString &titulo)
+        : dialogo(pai)
+    {
+        dialogo.setWindowTitle(titulo);
+        dialogo.setMinimumWidth(420);
+        dialogo.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM);
+        auto *layout = new QVBoxLayout(&dialogo);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        conteudo = new QWidget;
+        campos = new QFormLayout(conteudo);
+        campos->setSpacing(12);
+        campos->setContentsMargins(20, 20, 20, 16);
+        area->setWidget(conteudo);
+        layout->addWidget(area, 1);
+        auto *botoes = new QDialogButtonBox;
+        botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
+        botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
+        botoes->setStyleSheet(GestaoWidget::CSS_BTN);
+        botoes->setContentsMargins(20, 8, 20, 16);
+        QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+        QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+        layout->addWidget(botoes);
+    }
+
+    QLineEdit *texto(const QString &chaveRotulo, const QString &valor, const QString &tituloTeclado)
+    {
+        auto *campo = new QLineEdit(valor);
+        AlfanumericoKeypadDialog::ligarAoCampo(campo, tituloTeclado, &dialogo, MAX_TEXTO_CAMPO);
+        campos->addRow(t(chaveRotulo), campo);
+        return campo;
+    }
+
+    QSpinBox *ordem(int valor)
+    {
+        auto *campo = new QSpinBox;
+        campo->setRange(0, ORDEM_MAXIMA);
+        campo->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        campo->setValue(valor);
+        campos->addRow(t(QStringLiteral("gestao.config_col_ordem")), campo);
+        return campo;
+    }
+
+    QCheckBox *caixa(const QString &chaveRotulo, const QString &chaveTexto, bool marcada)
+    {
+        auto *campo = new QCheckBox(t(chaveTexto));
+        campo->setChecked(marcada);
+        campos->addRow(t(chaveRotulo), campo);
+        return campo;
+    }
+
+    // Opens tall enough to show every field; a small screen scrolls.
+    bool aceite()
+    {
+        area->setMinimumHeight(std::min(conteudo->sizeHint().height(), 520));
+        return Dialogos::executar(dialogo) == QDialog::Accepted;
+    }
+
+    QDialog dialogo;
+    QFormLayout *campos = nullptr;
+
+private:
+    QScrollArea *area = nullptr;
+    QWidget *conteudo = nullptr;
+};
+
+// The next order of a list: one above the highest, at least 1, at most 999.
+template<typename Registo>
+int proximaOrdem(const QList<Registo> &registos)
+{
+    int maior = 0;
+    for (const Registo &r : registos)
+        maior = std::max(maior, r.ordem);
+    return std::min(maior + 1, ORDEM_MAXIMA);
+}
+
+template<typename Registo>
+const Registo *comId(const QList<Registo> &registos, int id)
+{
+    const auto it = std::find_if(registos.cbegin(), registos.cend(), [id](const Registo &r) { return r.id == id; });
+    return it == registos.cend() ? nullptr : &*it;
+}
+} // namespace
+
+// ---- The settings page ----
+
 QWidget *GestaoWidget::construirConfiguracoes()
+{
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tabsConfig = new QTabWidget;
+    tabsConfig->setObjectName(QStringLiteral("tabsConfig"));
+    tabsConfig->setStyleSheet(CSS_TABS_CONFIG);
+    tabsConfig->addTab(construirConfigGeral(), t(QStringLiteral("gestao.config_tab_geral")));
+    tabsConfig->addTab(construirConfigLoja(), t(QStringLiteral("gestao.config_tab_loja")));
+    tabsConfig->addTab(construirConfigPerifericos(), t(QStringLiteral("gestao.config_tab_perifericos")));
+    tabsConfig->addTab(construirConfigZonasMesas(), t(QStringLiteral("gestao.config_tab_zonas_mesas")));
+    tabsConfig->addTab(construirConfigUtilitarios(), t(QStringLiteral("gestao.config_tab_utilitarios")));
+    layout->addWidget(tabsConfig, 1);
+    return pagina;
+}
+
+// The general settings, the store link, zones and tables and the utilities
+// keep their places; their own builders fill them.
+QWidget *GestaoWidget::construirConfigGeral()
 {
     return new QWidget;
 }
 
+QWidget *GestaoWidget::construirConfigLoja()
+{
+    return new QWidget;
+}
+
+QWidget *GestaoWidget::construirConfigZonasMesas()
+{
+    return new QWidget;
+}
+
+QWidget *GestaoWidget::construirConfigUtilitarios()
+{
+    return new QWidget;
+}
+
+QWidget *GestaoWidget::construirConfigPerifericos()
+{
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tabsPerifericos = new QTabWidget;
+    tabsPerifericos->setObjectName(QStringLiteral("tabsPerifericos"));
+    tabsPerifericos->setStyleSheet(CSS_TABS_CONFIG);
+    tabsPerifericos->addTab(construirConfigSeccoes(), t(QStringLiteral("gestao.config_tab_seccoes")));
+    tabsPerifericos->addTab(construirConfigDispositivos(), t(QStringLiteral("gestao.config_tab_dispositivos")));
+    tabsPerifericos->addTab(construirConfigImpressoras(), t(QStringLiteral("gestao.config_tab_impressoras")));
+    tabsPerifericos->addTab(construirConfigBalancas(), t(QStringLiteral("gestao.config_tab_balancas")));
+    layout->addWidget(tabsPerifericos, 1);
+    return pagina;
+}
+
 void GestaoWidget::retraduzirConfig()
 {
+    const char *const abas[] = {"gestao.config_tab_geral", "gestao.config_tab_loja", "gestao.config_tab_perifericos",
+                                "gestao.config_tab_zonas_mesas", "gestao.config_tab_utilitarios"};
+    for (int i = 0; tabsConfig && i < tabsConfig->count() && i < 5; ++i)
+        tabsConfig->setTabText(i, t(QString::fromLatin1(abas[i])));
+    const char *const subAbas[] = {"gestao.config_tab_seccoes", "gestao.config_tab_dispositivos",
+                                   "gestao.config_tab_impressoras", "gestao.config_tab_balancas"};
+    for (int i = 0; tabsPerifericos && i < tabsPerifericos->count() && i < 4; ++i)
+        tabsPerifericos->setTabText(i, t(QString::fromLatin1(subAbas[i])));
+    for (PaginaLista *pagina : {&paginaSeccoes, &paginaImpressoras, &paginaBalancas})
+        retraduzirPaginaLista(*pagina);
+    if (lblInfoDispositivos)
+        lblInfoDispositivos->setText(t(QStringLiteral("gestao.config_dispositivos_info")));
+    if (btnAtualizarDispositivos)
+        btnAtualizarDispositivos->setText(t(QStringLiteral("gestao.config_atualizar_dispositivos")));
+    if (lblPortasComTitulo)
+        lblPortasComTitulo->setText(t(QStringLiteral("gestao.config_portas_com_titulo")));
+    if (btnTestarDestino)
+        btnTestarDestino->setText(t(QStringLiteral("gestao.config_testar_botao")));
+    if (campoTesteDestino)
+        campoTesteDestino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
+    if (tabelaPortasCom)
+        tabelaPortasCom->setHorizontalHeaderLabels({t(QStringLiteral("gestao.config_col_porta")),
+                                                    t(QStringLiteral("gestao.config_col_descricao")),
+                                                    t(QStringLiteral("gestao.config_col_velocidade")), QString()});
+}
+
+// ---- The list-page pattern ----
+
+QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chaveInfo, const QString &chaveNovo,
+                                            const QStringList &chavesColunas, int colunaEsticada)
+{
+    p.chaveInfo = chaveInfo;
+    p.chaveNovo = chaveNovo;
+    p.chavesColunas = chavesColunas;
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+
+    p.info = new QLabel;
+    p.info->setWordWrap(true);
+    p.info->setStyleSheet(ESTILO_INFO);
+    layout->addWidget(p.info);
+
+    auto *botoes = new QHBoxLayout;
+    p.btnNovo = new QPushButton;
+    p.btnNovo->setObjectName(QStringLiteral("btnNovo"));
+    p.btnNovo->setStyleSheet(CSS_BTN_ACCENT);
+    p.btnEditar = new QPushButton;
+    p.btnEditar->setObjectName(QStringLiteral("btnEditar"));
+    p.btnEditar->setStyleSheet(CSS_BTN);
+    p.btnEliminar = new QPushButton;
+    p.btnEliminar->setObjectName(QStringLiteral("btnEliminar"));
+    p.btnEliminar->setStyleSheet(CSS_BTN);
+    botoes->addWidget(p.btnNovo);
+    botoes->addStretch();
+    botoes->addWidget(p.btnEditar);
+    botoes->addWidget(p.btnEliminar);
+    layout->addLayout(botoes);
+
+    p.tabela = new QTableWidget(0, chavesColunas.size());
+    p.tabela->setStyleSheet(CSS_TABELA);
+    p.tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    p.tabela->verticalHeader()->hide();
+    p.tabela->horizontalHeader()->setSectionResizeMode(colunaEsticada, QHeaderView::Stretch);
+    layout->addWidget(p.tabela, 1);
+    retraduzirPaginaLista(p);
+    return pagina;
+}
+
+void GestaoWidget::retraduzirPaginaLista(PaginaLista &p)
+{
+    if (!p.tabela)
+        return;
+    p.info->setText(t(p.chaveInfo));
+    p.btnNovo->setText(t(p.chaveNovo));
+    p.btnEditar->setText(t(QStringLiteral("gestao.editar")));
+    p.btnEliminar->setText(t(QStringLiteral("gestao.eliminar")));
+    QStringList cabecalhos;
+    for (const QString &chave : std::as_const(p.chavesColunas))
+        cabecalhos << (chave.isEmpty() ? QString() : t(chave));
+    p.tabela->setHorizontalHeaderLabels(cabecalhos);
+}
+
+int GestaoWidget::idSelecionado(const PaginaLista &p, const QString &titulo, const QString &chaveSelecionar)
+{
+    const int linha = p.tabela->currentRow();
+    const QTableWidgetItem *celula = linha < 0 ? nullptr : p.tabela->item(linha, 0);
+    if (!celula) {
+        Dialogos::informar(this, titulo, t(chaveSelecionar));
+        return 0;
+    }
+    return celula->data(Qt::UserRole).toInt();
+}
+
+void GestaoWidget::eliminarSelecionado(const PaginaLista &p, const TextosEliminar &textos,
+                                       const std::function<bool(int)> &apagar, const std::function<void()> &recarregar)
+{
+    if (!p.tabela || !db)
+        return;
+    const int id = idSelecionado(p, t(QString::fromLatin1(textos.semSelecaoTitulo)),
+                                 QString::fromLatin1(textos.selecionar));
+    if (id == 0)
+        return;
+    const QString nome = p.tabela->item(p.tabela->currentRow(), 0)->text();
+    if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
+                         t(QString::fromLatin1(textos.pergunta), {{QStringLiteral("nome"), nome}}), false))
+        return;
+    if (!apagar(id)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(textos.falha)));
+        return;
+    }
+    recarregar();
+}
+
+void GestaoWidget::avisarRegistoDesaparecido(const QString &titulo, const std::function<void()> &recarregar)
+{
+    Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.registo_desaparecido")));
+    recarregar();
+}
+
+// ---- Production sections ----
+
+QWidget *GestaoWidget::construirConfigSeccoes()
+{
+    QWidget *pagina = construirPaginaLista(paginaSeccoes, QStringLiteral("gestao.config_seccoes_info"),
+                                           QStringLiteral("gestao.nova_seccao"),
+                                           {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_impressora"),
+                                            QStringLiteral("gestao.config_col_ordem"), QStringLiteral("gestao.col_estado")},
+                                           0);
+    pagina->setObjectName(QStringLiteral("paginaSeccoes"));
+    connect(paginaSeccoes.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaSeccao);
+    connect(paginaSeccoes.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarSeccaoSel);
+    connect(paginaSeccoes.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarSeccaoSel);
+    connect(paginaSeccoes.tabela, &QTableWidget::cellDoubleClicked, this, &GestaoWidget::editarSeccaoSel);
+    return pagina;
+}
+
+void GestaoWidget::carregarConfigSeccoes()
+{
+    QTableWidget *tabela = paginaSeccoes.tabela;
+    if (!tabela || !db)
+        return;
+    const QList<SeccaoInfo> seccoes = db->listarSeccoesInfo();
+    tabela->setRowCount(seccoes.size());
+    for (int r = 0; r < seccoes.size(); ++r) {
+        const SeccaoInfo &s = seccoes.at(r);
+        auto *nome = new QTableWidgetItem(s.nome);
+        nome->setData(Qt::UserRole, s.id);
+        tabela->setItem(r, 0, nome);
+        tabela->setItem(r, 1, new QTableWidgetItem(s.impressoraNome));
+        tabela->setItem(r, 2, celulaCentrada(QString::number(s.ordem)));
+        tabela->setItem(r, 3, celulaCentrada(textoEstado(s.ativo)));
+    }
+}
+
+void GestaoWidget::novaSeccao()
+{
+    if (!db)
+        return;
+    SeccaoInfo nova;
+    nova.ordem = proximaOrdem(db->listarSeccoesInfo());
+    if (dialogoSeccao(nova))
+        carregarConfigSeccoes();
+}
+
+void GestaoWidget::editarSeccaoSel()
+{
+    if (!paginaSeccoes.tabela || !db)
+        return;
+    const int id = idSelecionado(paginaSeccoes, t(QStringLiteral("gestao.editar")),
+                                 QStringLiteral("gestao.selecionar_seccao"));
+    const QList<SeccaoInfo> seccoes = db->listarSeccoesInfo();
+    const SeccaoInfo *seccao = id ? comId(seccoes, id) : nullptr;
+    if (seccao && dialogoSeccao(*seccao))
+        carregarConfigSeccoes();
+}
+
+void GestaoWidget::eliminarSeccaoSel()
+{
+    eliminarSelecionado(paginaSeccoes,
+                        {"gestao.eliminar_seccao_titulo", "gestao.selecionar_seccao", "gestao.eliminar_seccao_titulo",
+                         "gestao.eliminar_seccao_msg", "gestao.erro_eliminar_seccao"},
+                        [this](int id) { return db->gestaoEliminarSeccao(id); },
+                        [this] { carregarConfigSeccoes(); });
+}
+
+bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
+{
+    FormularioLista form(this, t(seccao.id == 0 ? QStringLiteral("gestao.nova_seccao_titulo")
+                                                : QStringLiteral("gestao.editar_seccao_titulo")));
+    form.dialogo.setObjectName(QStringLiteral("dialogoSeccao"));
+    QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), seccao.nome, t(QStringLiteral("gestao.campo_nome")));
+    auto *impressora = new QComboBox;
+    impressora->addItem(t(QStringLiteral("gestao.campo_impressora_nenhuma")), 0);
+    for (const ImpressoraInfo &i : db->listarImpressorasInfo()) {
+        impressora->addItem(i.nome, i.id);
+        if (i.id == seccao.impressoraId)
+            impressora->setCurrentIndex(impressora->count() - 1);
+    }
+    form.campos->addRow(t(QStringLiteral("gestao.campo_impressora")), impressora);
+    QSpinBox *ordem = form.ordem(seccao.ordem);
+    QCheckBox *ativo = form.caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), seccao.ativo);
+    if (!form.aceite())
+        return false;
+    QString erro;
+    if (!db->gestaoSalvarSeccao(seccao.id, nome->text().trimmed(), impressora->currentData().toInt(), ordem->value(),
+                                ativo->isChecked(), erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return false;
+    }
+    return true;
+}
+
+// ---- This terminal's devices and serial ports ----
+
+// The page scrolls: on a small screen its lists keep their height.
+QWidget *GestaoWidget::construirConfigDispositivos()
+{
+    auto *pagina = new QScrollArea;
+    pagina->setObjectName(QStringLiteral("paginaDispositivos"));
+    pagina->setFrameShape(QFrame::NoFrame);
+    pagina->setWidgetResizable(true);
+    auto *conteudo = new QWidget;
+    pagina->setWidget(conteudo);
+    auto *layout = new QVBoxLayout(conteudo);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(14);
+
+    lblInfoDispositivos = new QLabel(t(QStringLiteral("gestao.config_dispositivos_info")));
+    lblInfoDispositivos->setWordWrap(true);
+    lblInfoDispositivos->setStyleSheet(ESTILO_INFO);
+    layout->addWidget(lblInfoDispositivos);
+
+    auto *linhaAtualizar = new QHBoxLayout;
+    btnAtualizarDispositivos = new QPushButton(t(QStringLiteral("gestao.config_atualizar_dispositivos")));
+    btnAtualizarDispositivos->setObjectName(QStringLiteral("btnAtualizarDispositivos"));
+    btnAtualizarDispositivos->setStyleSheet(CSS_BTN);
+    linhaAtualizar->addWidget(btnAtualizarDispositivos);
+    linhaAtualizar->addStretch();
+    layout->addLayout(linhaAtualizar);
+
+    listaImpressorasLocais = new QListWidget;
+    listaImpressorasLocais->setObjectName(QStringLiteral("listaImpressorasLocais"));
+    listaImpressorasLocais->setStyleSheet(CSS_TABELA);
+    listaImpressorasLocais->setMaximumHeight(160);
+    layout->addWidget(listaImpressorasLocais);
+
+    lblPortasComTitulo = new QLabel(t(QStringLiteral("gestao.config_portas_com_titulo")));
+    lblPortasComTitulo->setStyleSheet(ESTILO_TITULO_SECCAO);
+    layout->addWidget(lblPortasComTitulo);
+
+    tabelaPortasCom = new QTableWidget(0, 4);
+    tabelaPortasCom->setObjectName(QStringLiteral("tabelaPortasCom"));
+    tabelaPortasCom->setStyleSheet(CSS_TABELA);
+    tabelaPortasCom->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabelaPortasCom->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabelaPortasCom->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabelaPortasCom->verticalHeader()->hide();
+    tabelaPortasCom->verticalHeader()->setDefaultSectionSize(40);
+    QHeaderView *cabecalho = tabelaPortasCom->horizontalHeader();
+    cabecalho->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
+    cabecalho->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(3, QHeaderView::Fixed);
+    tabelaPortasCom->setColumnWidth(3, 150);
+    tabelaPortasCom->setMaximumHeight(160);
+    layout->addWidget(tabelaPortasCom);
+
+    auto *caixaTeste = new QFrame;
+    caixaTeste->setObjectName(QStringLiteral("caixaTeste"));
+    caixaTeste->setStyleSheet(
+        QStringLiteral("QFrame#caixaTeste { background:#111827; border:1px solid #1f2937; border-radius:8px; }"));
+    auto *layoutTeste = new QVBoxLayout(caixaTeste);
+    layoutTeste->setContentsMargins(16, 14, 16, 14);
+    layoutTeste->setSpacing(10);
+    auto *tituloTeste = new QLabel(t(QStringLiteral("gestao.config_testar_titulo")));
+    tituloTeste->setStyleSheet(ESTILO_TITULO_SECCAO);
+    layoutTeste->addWidget(tituloTeste);
+    auto *linhaTeste = new QHBoxLayout;
+    campoTesteDestino = new QLineEdit;
+    campoTesteDestino->setObjectName(QStringLiteral("campoTesteDestino"));
+    campoTesteDestino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
+    campoTesteDestino->setStyleSheet(QStringLiteral(
+        "QLineEdit { background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:7px; "
+        "font-size:13px; }QLineEdit:focus { border-color:#f59e0b; }"));
+    AlfanumericoKeypadDialog::ligarAoCampo(campoTesteDestino, t(QStringLiteral("gestao.config_testar_titulo")), this,
+                                           MAX_TEXTO_CAMPO);
+    btnTestarDestino = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
+    btnTestarDestino->setObjectName(QStringLiteral("btnTestarDestino"));
+    btnTestarDestino->setStyleSheet(CSS_BTN_ACCENT);
+    linhaTeste->addWidget(campoTesteDestino, 1);
+    linhaTeste->addWidget(btnTestarDestino);
+    layoutTeste->addLayout(linhaTeste);
+    lblResultadoTeste = new QLabel;
+    lblResultadoTeste->setObjectName(QStringLiteral("lblResultadoTeste"));
+    lblResultadoTeste->setWordWrap(true);
+    lblResultadoTeste->setStyleSheet(QStringLiteral("font-size:12px;background:transparent;"));
+    layoutTeste->addWidget(lblResultadoTeste);
+    layout->addWidget(caixaTeste);
+    layout->addStretch();
+
+    retraduzirConfig();
+    connect(btnAtualizarDispositivos, &QPushButton::clicked, this, &GestaoWidget::carregarConfigDispositivosLocais);
+    connect(btnTestarDestino, &QPushButton::clicked, this, &GestaoWidget::testarDestinoAdHoc);
+    connect(tabelaPortasCom, &QTableWidget::cellDoubleClicked, this, [this](int linha) {
+        if (const QTableWidgetItem *porta = tabelaPortasCom->item(linha, 0))
+            campoTesteDestino->setText(porta->text());
+    });
+    carregarConfigDispositivosLocais();
+    return pagina;
+}
+
+void GestaoWidget::carregarConfigDispositivosLocais()
+{
+    if (listaImpressorasLocais) {
+        listaImpressorasLocais->clear();
+        const QList<ImpressoraInstalada> impressoras = EnumeradorDispositivos::impressoras();
+        if (impressoras.isEmpty())
+            listaImpressorasLocais->addItem(t(QStringLiteral("gestao.config_sem_impressoras_windows")));
+        for (const ImpressoraInstalada &i : impressoras)
+            listaImpressorasLocais->addItem(i.nome + (i.porDefeito ? QStringLiteral("  ★") : QString()));
+    }
+    if (!tabelaPortasCom)
+        return;
+    tabelaPortasCom->clearSpans();
+    tabelaPortasCom->setRowCount(0);
+    const QList<PortaSerieDetetada> portas = EnumeradorDispositivos::portasSerie();
+    if (portas.isEmpty()) {
+        tabelaPortasCom->setRowCount(1);
+        tabelaPortasCom->setItem(0, 0, new QTableWidgetItem(t(QStringLiteral("gestao.config_sem_portas_com"))));
+        tabelaPortasCom->setSpan(0, 0, 1, 4);
+        return;
+    }
+    tabelaPortasCom->setRowCount(portas.size());
+    for (int r = 0; r < portas.size(); ++r) {
+        const QString nome = normalizarNomePortaCom(portas.at(r).nome);
+        tabelaPortasCom->setItem(r, 0, new QTableWidgetItem(nome));
+        tabelaPortasCom->setItem(r, 1, new QTableWidgetItem(portas.at(r).descricao.isEmpty() ? QStringLiteral("—")
+                                                                                            : portas.at(r).descricao));
+        tabelaPortasCom->setItem(r, 2, new QTableWidgetItem(portaComConfigLabel(portaComConfigObter(nome))));
+        auto *configurar = new QPushButton(t(QStringLiteral("gestao.config_com_botao")));
+        configurar->setStyleSheet(CSS_BTN);
+        connect(configurar, &QPushButton::clicked, this, [this, r] { configurarPortaComLinha(r); });
+        tabelaPortasCom->setCellWidget(r, 3, configurar);
+    }
+}
+
+void GestaoWidget::testarDestinoAdHoc()
+{
+    if (!campoTesteDestino || !lblResultadoTeste)
+        return;
+    const QString destino = campoTesteDestino->text().trimmed();
+    if (destino.isEmpty())
+        return;
+    QString erro;
+    const bool ok = PrinterManager::imprimirTexto(
+        destino, textoTeste(QStringLiteral("VelmorantePOS - lumtor-qt"), QStringLiteral("Destino: %1").arg(destino)), erro);
+    lblResultadoTeste->setStyleSheet(QStringLiteral("color:%1;font-size:12px;background:transparent;")
+                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c")));
+    lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : erro);
+}
+
+void GestaoWidget::configurarPortaComLinha(int linha)
+{
+    const QTableWidgetItem *celula = tabelaPortasCom ? tabelaPortasCom->item(linha, 0) : nullptr;
+    if (!celula)
+        return;
+    const QString porta = normalizarNomePortaCom(celula->text().trimmed());
+    if (porta.isEmpty())
+        return;
+    const QStringList atual = camposPortaCom(portaComConfigObter(porta));
+
+    QDialog dialogo(this);
+    dialogo.setObjectName(QStringLiteral("dialogoPortaCom"));
+    dialogo.setWindowTitle(t(QStringLiteral("gestao.config_com_titulo")));
+    dialogo.setMinimumWidth(340);
+    dialogo.setStyleSheet(QStringLiteral("QDialog { background: #111827; }"
+                                         "QLabel { color: #d1d5db; background: transparent; }"
+                                         "QComboBox { background: #1f2937; border: 1px solid #374151; "
+                                         "border-radius: 6px; color: #f3f4f6; padding: 6px; }"));
+    auto *form = new QFormLayout(&dialogo);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+    auto *nome = new QLabel(porta);
+    nome->setStyleSheet(QStringLiteral("font-weight:bold;color:#f59e0b;background:transparent;"));
+    form->addRow(t(QStringLiteral("gestao.config_com_porta")), nome);
+    auto *baud = new QComboBox;
+    baud->setObjectName(QStringLiteral("baud"));
+    baud->setEditable(true);
+    baud->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                    QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")});
+    baud->setEditText(atual.at(0));
+    form->addRow(t(QStringLiteral("gestao.config_com_baud")), baud);
+    auto *paridade = new QComboBox;
+    paridade->setObjectName(QStringLiteral("paridade"));
+    paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_nenhuma")), QStringLiteral("N"));
+    paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_par")), QStringLiteral("E"));
+    paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_impar")), QStringLiteral("O"));
+    paridade->setCurrentIndex(std::max(0, paridade->findData(atual.at(1).toUpper())));
+    form->addRow(t(QStringLiteral("gestao.config_com_paridade")), paridade);
+    auto *stopBits = new QComboBox;
+    stopBits->setObjectName(QStringLiteral("stopBits"));
+    stopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+    stopBits->setCurrentIndex(std::max(0, stopBits->findText(atual.at(2))));
+    form->addRow(t(QStringLiteral("gestao.config_com_stopbits")), stopBits);
+    auto *dataBits = new QComboBox;
+    dataBits->setObjectName(QStringLiteral("dataBits"));
+    dataBits->addItems({QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
+    const int bits = dataBits->findText(atual.at(3));
+    dataBits->setCurrentIndex(bits < 0 ? 3 : bits);
+    form->addRow(t(QStringLiteral("gestao.config_com_databits")), dataBits);
+    auto *botoes = new QDialogButtonBox;
+    botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
+    botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
+    botoes->setStyleSheet(CSS_BTN);
+    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    form->addRow(botoes);
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return;
+
+    QString velocidade = baud->currentText().trimmed();
+    if (velocidade.isEmpty())
+        velocidade = SERIE_POR_OMISSAO.section(QLatin1Char(':'), 0, 0);
+    const QString par = paridade->currentData().toString();
+    portaComConfigGravar(porta, velocidade, par, stopBits->currentText(), dataBits->currentText());
+    const QString valor = portaComConfigObter(porta);
+    if (!tabelaPortasCom->item(linha, 2))
+        tabelaPortasCom->setItem(linha, 2, new QTableWidgetItem);
+    tabelaPortasCom->item(linha, 2)->setText(portaComConfigLabel(valor));
+    if (campoTesteDestino)
+        campoTesteDestino->setText(porta + QLatin1Char(':') + valor);
+}
+
+// ---- Printers ----
+
+QWidget *GestaoWidget::construirConfigImpressoras()
+{
+    QWidget *pagina = construirPaginaLista(
+        paginaImpressoras, QStringLiteral("gestao.config_impressoras_info"), QStringLiteral("gestao.nova_impressora"),
+        {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_tipo"), QStringLiteral("gestao.config_col_destino"),
+         QStringLiteral("gestao.config_col_ordem"), QStringLiteral("gestao.col_estado"), QString()},
+        2);
+    pagina->setObjectName(QStringLiteral("paginaImpressoras"));
+    paginaImpressoras.tabela->verticalHeader()->setDefaultSectionSize(40);
+    paginaImpressoras.tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);
+    connect(paginaImpressoras.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaImpressora);
+    connect(paginaImpressoras.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarImpressoraSel);
+    connect(paginaImpressoras.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarImpressoraSel);
+    connect(paginaImpressoras.tabela, &QTableWidget::cellDoubleClicked, this, &GestaoWidget::editarImpressoraSel);
+    return pagina;
+}
+
+void GestaoWidget::carregarConfigImpressoras()
+{
+    QTableWidget *tabela = paginaImpressoras.tabela;
+    if (!tabela || !db)
+        return;
+    const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
+    tabela->setRowCount(impressoras.size());
+    for (int r = 0; r < impressoras.size(); ++r) {
+        const ImpressoraInfo &i = impressoras.at(r);
+        auto *nome = new QTableWidgetItem(i.nome);
+        nome->setData(Qt::UserRole, i.id);
+        tabela->setItem(r, 0, nome);
+        const bool fisica = i.tipo == QLatin1String("fisica");
+        tabela->setItem(r, 1, new QTableWidgetItem(t(fisica ? QStringLiteral("gestao.config_tipo_fisica")
+                                                            : QStringLiteral("gestao.config_tipo_ecra"))));
+        tabela->setItem(r, 2, new QTableWidgetItem(i.destino.isEmpty() ? QStringLiteral("—") : i.destino));
+        tabela->setItem(r, 3, celulaCentrada(QString::number(i.ordem)));
+        tabela->setItem(r, 4, celulaCentrada(textoEstado(i.ativo)));
+        tabela->removeCellWidget(r, 5);
+        if (fisica && !i.destino.isEmpty()) {
+            auto *testar = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
+            testar->setStyleSheet(CSS_BTN);
+            const int id = i.id;
+            connect(testar, &QPushButton::clicked, this, [this, id] { testarImpressora(id); });
+            tabela->setCellWidget(r, 5, testar);
+        }
+    }
+}
+
+// The button knows its printer by id, so a list changed by another path
+// never sends the ticket to a different printer.
+void GestaoWidget::testarImpressora(int id)
+{
+    if (!db)
+        return;
+    const QString titulo = t(QStringLiteral("gestao.config_tab_impressoras"));
+    const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
+    const ImpressoraInfo *impressora = comId(impressoras, id);
+    if (!impressora) {
+        avisarRegistoDesaparecido(titulo, [this] { carregarConfigImpressoras(); });
+        return;
+    }
+    QString erro;
+    if (!PrinterManager::imprimirTexto(impressora->destino,
+                                       textoTeste(QStringLiteral("Impressora: %1"), QStringLiteral("Destino: %2"))
+                                           .arg(impressora->nome, impressora->destino),
+                                       erro)) {
+        Dialogos::avisar(this, titulo, erro);
+        return;
+    }
+    Dialogos::informar(this, titulo, t(QStringLiteral("gestao.config_teste_ok")));
+}
+
+void GestaoWidget::novaImpressora()
+{
+    ImpressoraInfo nova;
+    nova.tipo = QStringLiteral("fisica");
+    if (db && dialogoImpressora(nova))
+        carregarConfigImpressoras();
+}
+
+void GestaoWidget::editarImpressoraSel()
+{
+    if (!paginaImpressoras.tabela || !db)
+        return;
+    const int id = idSelecionado(paginaImpressoras, t(QStringLiteral("gestao.editar")),
+                                 QStringLiteral("gestao.selecionar_impressora"));
+    const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
+    const ImpressoraInfo *impressora = id ? comId(impressoras, id) : nullptr;
+    if (impressora && dialogoImpressora(*impressora))
+        carregarConfigImpressoras();
+}
+
+void GestaoWidget::eliminarImpressoraSel()
+{
+    eliminarSelecionado(paginaImpressoras,
+                        {"gestao.eliminar_titulo", "gestao.selecionar_impressora", "gestao.eliminar_impressora_titulo",
+                         "gestao.eliminar_impressora_msg", "gestao.erro_eliminar_impressora"},
+                        [this](int id) { return db->gestaoEliminarImpressora(id); },
+                        [this] { carregarConfigImpressoras(); });
+}
+
+bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
+{
+    FormularioLista form(this, t(impressora.id == 0 ? QStringLiteral("gestao.nova_impressora_titulo")
+                                                    : QStringLiteral("gestao.editar_impressora_titulo")));
+    form.dialogo.setObjectName(QStringLiteral("dialogoImpressora"));
+    QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), impressora.nome, t(QStringLiteral("gestao.campo_nome")));
+    auto *tipo = new QComboBox;
+    tipo->addItem(t(QStringLiteral("gestao.config_tipo_fisica")), QStringLiteral("fisica"));
+    tipo->addItem(t(QStringLiteral("gestao.config_tipo_ecra")), QStringLiteral("ecra"));
+    tipo->setCurrentIndex(impressora.tipo == QLatin1String("ecra") ? 1 : 0);
+    form.campos->addRow(t(QStringLiteral("gestao.campo_tipo")), tipo);
+    QLineEdit *destino = form.texto(QStringLiteral("gestao.config_col_destino"), impressora.destino,
+                                    t(QStringLiteral("gestao.config_col_destino")));
+    destino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
+
+    // A serial port carries the parameters this terminal keeps for it, as the
+    // scale form does; its bare name goes to the name field.
+    auto *detetados = new QComboBox;
+    detetados->setObjectName(QStringLiteral("detetados"));
+    detetados->addItem(t(QStringLiteral("gestao.imp_escolher_detectado")));
+    for (const ImpressoraInstalada &i : EnumeradorDispositivos::impressoras()) {
+        detetados->addItem(QStringLiteral("🖨️ %1").arg(i.nome), i.nome);
+        detetados->setItemData(detetados->count() - 1, i.nome, Qt::UserRole + 1);
+    }
+    for (const PortaSerieDetetada &p : EnumeradorDispositivos::portasSerie()) {
+        const QString porta = normalizarNomePortaCom(p.nome);
+        detetados->addItem(textoPortaDetetada(p), porta + QLatin1Char(':') + portaComConfigObter(porta));
+        detetados->setItemData(detetados->count() - 1, porta, Qt::UserRole + 1);
+    }
+    connect(detetados, &QComboBox::currentIndexChanged, &form.dialogo, [detetados, destino, nome](int indice) {
+        const QString valor = detetados->itemData(indice).toString();
+        if (valor.isEmpty())
+            return;
+        destino->setText(valor);
+        if (nome->text().trimmed().isEmpty())
+            nome->setText(detetados->itemData(indice, Qt::UserRole + 1).toString());
+    });
+    form.campos->addRow(t(QStringLiteral("gestao.imp_detectado_titulo")), detetados);
+    QSpinBox *ordem = form.ordem(impressora.ordem);
+    QCheckBox *ativo = form.caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"),
+                                  impressora.ativo);
+    QCheckBox *porDefeito = form.caixa(QStringLiteral("gestao.imp_por_defeito_label"), QStringLiteral("gestao.imp_por_defeito"),
+                                       impressora.porDefeito);
+    if (!form.aceite())
+        return false;
+    QString erro;
+    if (!db->gestaoSalvarImpressora(impressora.id, nome->text().trimmed(), tipo->currentData().toString(),
+                                    destino->text().trimmed(), ordem->value(), ativo->isChecked(),
+                                    porDefeito->isChecked(), erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return false;
+    }
+    return true;
+}
+
+// ---- Scales ----
+
+QWidget *GestaoWidget::construirConfigBalancas()
+{
+    QWidget *pagina = construirPaginaLista(
+        paginaBalancas, QStringLiteral("gestao.config_balancas_info"), QStringLiteral("gestao.nova_balanca"),
+        {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_tipo"), QStringLiteral("gestao.bal_campo_modelo"),
+         QStringLiteral("gestao.config_col_destino"), QStringLiteral("gestao.config_col_ordem"),
+         QStringLiteral("gestao.col_estado"), QString()},
+        3);
+    pagina->setObjectName(QStringLiteral("paginaBalancas"));
+    paginaBalancas.tabela->verticalHeader()->setDefaultSectionSize(40);
+    paginaBalancas.tabela->horizontalHeader()->setSectionResizeMode(6, QHeaderView::ResizeToContents);
+    connect(paginaBalancas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaBalanca);
+    connect(paginaBalancas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarBalancaSel);
+    connect(paginaBalancas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarBalancaSel);
+    connect(paginaBalancas.tabela, &QTableWidget::cellDoubleClicked, this, &GestaoWidget::editarBalancaSel);
+    return pagina;
+}
+
+void GestaoWidget::carregarConfigBalancas()
+{
+    QTableWidget *tabela = paginaBalancas.tabela;
+    if (!tabela || !db)
+        return;
+    const QList<BalancaInfo> balancas = db->listarBalancasInfo();
+    tabela->setRowCount(balancas.size());
+    for (int r = 0; r < balancas.size(); ++r) {
+        const BalancaInfo &b = balancas.at(r);
+        auto *nome = new QTableWidgetItem(b.nome);
+        nome->setData(Qt::UserRole, b.id);
+        tabela->setItem(r, 0, nome);
+        tabela->setItem(r, 1, new QTableWidgetItem(t(b.tipo == QLatin1String("serie") ? QStringLiteral("gestao.config_tipo_serie")
+                                                                                      : QStringLiteral("gestao.config_tipo_rede"))));
+        tabela->setItem(r, 2, new QTableWidgetItem(b.modelo.isEmpty() ? QStringLiteral("—") : b.modelo));
+        tabela->setItem(r, 3, new QTableWidgetItem(b.destino.isEmpty() ? QStringLiteral("—") : b.destino));
+        tabela->setItem(r, 4, celulaCentrada(QString::number(b.ordem)));
+        tabela->setItem(r, 5, celulaCentrada(textoEstado(b.ativo)));
+        tabela->removeCellWidget(r, 6);
+        if (!b.destino.isEmpty()) {
+            auto *ler = new QPushButton(t(QStringLiteral("gestao.bal_ler_peso_botao")));
+            ler->setStyleSheet(CSS_BTN);
+            const int id = b.id;
+            connect(ler, &QPushButton::clicked, this, [this, id] { lerPesoBalanca(id); });
+            tabela->setCellWidget(r, 6, ler);
+        }
+    }
+}
+
+// Like the printers' Test, the button reads the scale it was made for.
+void GestaoWidget::lerPesoBalanca(int id)
+{
+    if (!db)
+        return;
+    const QString titulo = t(QStringLiteral("gestao.config_tab_balancas"));
+    const QList<BalancaInfo> balancas = db->listarBalancasInfo();
+    const BalancaInfo *balanca = comId(balancas, id);
+    if (!balanca) {
+        avisarRegistoDesaparecido(titulo, [this] { carregarConfigBalancas(); });
+        return;
+    }
+    double peso = 0.0;
+    QString erro;
+    if (!BalancaManager::lerPeso(balanca->destino, balanca->protocolo, peso, erro, ESPERA_BALANCA_MS)) {
+        Dialogos::avisar(this, titulo, erro);
+        return;
+    }
+    Dialogos::informar(this, titulo,
+                       t(QStringLiteral("gestao.bal_peso_lido"),
+                         {{QStringLiteral("nome"), balanca->nome}, {QStringLiteral("peso"), QString::number(peso, 'f', 3)}}));
+}
+
+void GestaoWidget::novaBalanca()
+{
+    if (!db)
+        return;
+    BalancaInfo nova;
+    nova.tipo = QStringLiteral("rede");
+    nova.ordem = proximaOrdem(db->listarBalancasInfo());
+    if (dialogoBalanca(nova))
+        carregarConfigBalancas();
+}
+
+void GestaoWidget::editarBalancaSel()
+{
+    if (!paginaBalancas.tabela || !db)
+        return;
+    const int id = idSelecionado(paginaBalancas, t(QStringLiteral("gestao.editar")),
+                                 QStringLiteral("gestao.selecionar_balanca"));
+    const QList<BalancaInfo> balancas = db->listarBalancasInfo();
+    const BalancaInfo *balanca = id ? comId(balancas, id) : nullptr;
+    if (balanca && dialogoBalanca(*balanca))
+        carregarConfigBalancas();
+}
+
+void GestaoWidget::eliminarBalancaSel()
+{
+    eliminarSelecionado(paginaBalancas,
+                        {"gestao.eliminar_titulo", "gestao.selecionar_balanca", "gestao.eliminar_balanca_titulo",
+                         "gestao.eliminar_balanca_msg", "gestao.erro_eliminar_balanca"},
+                        [this](int id) { return db->gestaoEliminarBalanca(id); },
+                        [this] { carregarConfigBalancas(); });
+}
+
+bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
+{
+    FormularioLista form(this, t(balanca.id == 0 ? QStringLiteral("gestao.nova_balanca_titulo")
+                                                 : QStringLiteral("gestao.editar_balanca_titulo")));
+    form.dialogo.setObjectName(QStringLiteral("dialogoBalanca"));
+    const bool serie = balanca.tipo == QLatin1String("serie");
+    QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), balanca.nome, t(QStringLiteral("gestao.campo_nome")));
+    auto *tipo = new QComboBox;
+    tipo->setObjectName(QStringLiteral("tipo"));
+    tipo->addItem(t(QStringLiteral("gestao.config_tipo_rede")), QStringLiteral("rede"));
+    tipo->addItem(t(QStringLiteral("gestao.config_tipo_serie")), QStringLiteral("serie"));
+    tipo->setCurrentIndex(serie ? 1 : 0);
+    form.campos->addRow(t(QStringLiteral("gestao.campo_tipo")), tipo);
+    auto *modelo = new QComboBox;
+    modelo->setEditable(true);
+    modelo->setInsertPolicy(QComboBox::NoInsert);
+    modelo->addItems({QString(), QStringLiteral("ASEP"), QStringLiteral("PPI"), QStringLiteral("CAS PP"),
+                      QStringLiteral("DIGO CKout"), QStringLiteral("EPS BM1")});
+    modelo->setEditText(balanca.modelo);
+    form.campos->addRow(t(QStringLiteral("gestao.bal_campo_modelo")), modelo);
+
+    auto *destinos = new QStackedWidget;
+    auto *rede = new QLineEdit(balanca.destino);
+    rede->setObjectName(QStringLiteral("destinoRede"));
+    rede->setPlaceholderText(t(QStringLiteral("gestao.bal_destino_placeholder")));
+    AlfanumericoKeypadDialog::ligarAoCampo(rede, t(QStringLiteral("gestao.config_col_destino")), &form.dialogo,
+                                           MAX_TEXTO_CAMPO);
+    auto *portas = new QComboBox;
+    portas->setObjectName(QStringLiteral("destinoSerie"));
+    portas->addItem(t(QStringLiteral("gestao.imp_escolher_detectado")), QString());
+    for (const PortaSerieDetetada &p : EnumeradorDispositivos::portasSerie()) {
+        const QString porta = normalizarNomePortaCom(p.nome);
+        portas->addItem(textoPortaDetetada(p), porta + QLatin1Char(':') + portaComConfigObter(porta));
+    }
+    if (!balanca.destino.isEmpty() && portas->findData(balanca.destino) < 0)
+        portas->addItem(QStringLiteral("🔌 %1  (%2)").arg(balanca.destino.section(QLatin1Char(':'), 0, 0),
+                                                        t(QStringLiteral("gestao.bal_porta_nao_detetada"))),
+                        balanca.destino);
+    if (serie && !balanca.destino.isEmpty())
+        portas->setCurrentIndex(portas->findData(balanca.destino));
+    destinos->addWidget(rede);
+    destinos->addWidget(portas);
+    destinos->setCurrentIndex(serie ? 1 : 0);
+    form.campos->addRow(t(QStringLiteral("gestao.config_col_destino")), destinos);
+    auto *ajuda = new QLabel(t(QStringLiteral("gestao.bal_destino_ajuda")));
+    ajuda->setWordWrap(true);
+    ajuda->setStyleSheet(QStringLiteral("color:#6b7280;font-size:10px;background:transparent;"));
+    ajuda->setVisible(!serie);
+    form.campos->addRow(QString(), ajuda);
+    connect(tipo, &QComboBox::currentIndexChanged, &form.dialogo, [destinos, ajuda](int indice) {
+        destinos->setCurrentIndex(indice);
+        ajuda->setVisible(indice == 0);
+    });
+
+    auto *protocolo = new QComboBox;
+    protocolo->setObjectName(QStringLiteral("protocolo"));
+    protocolo->addItem(t(QStringLiteral("gestao.bal_protocolo_generico")), QStringLiteral("generico"));
+    protocolo->addItem(QStringLiteral("DOLAR$"), QStringLiteral("dolar"));
+    protocolo->addItem(QStringLiteral("TPV_1"), QStringLiteral("tpv_1"));
+    protocolo->addItem(QStringLiteral("DIBAL G"), QStringLiteral("dibal_g"));
+    protocolo->setCurrentIndex(std::max(0, protocolo->findData(balanca.protocolo)));
+    form.campos->addRow(t(QStringLiteral("gestao.bal_campo_protocolo")), protocolo);
+    QSpinBox *ordem = form.ordem(balanca.ordem);
+    QCheckBox *ativo = form.caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), balanca.ativo);
+    if (!form.aceite())
+        return false;
+    const bool ficaSerie = tipo->currentData().toString() == QLatin1String("serie");
+    QString erro;
+    if (!db->gestaoSalvarBalanca(balanca.id, nome->text().trimmed(), tipo->currentData().toString(),
+                                 ficaSerie ? portas->currentData().toString() : rede->text().trimmed(),
+                                 protocolo->currentData().toString(), modelo->currentText().trimmed(), ordem->value(),
+                                 ativo->isChecked(), erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return false;
+    }
+    return true;
 }

@@ -21,7 +21,7 @@ bool transacaoAberta(const QSqlDatabase &db)
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return true;
-    sqlite3 *ligacao = ligacaoSqlite(db);
+    sqlite3 *ligacao = *static_cast<sqlite3 *const *>(handle.constData());
     return ligacao && sqlite3_get_autocommit(ligacao) == 0;
 }
 

@@ -1,0 +1,604 @@
+#include "BdTeste.h"
+#include "DispositivosFalsos.h"
+#include "EnumeradorDispositivos.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "PainelTeste.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The peripherals of the settings page: sections, this terminal's devices and
+// serial ports, printers and scales, against a real database, printers and
+// scales on 127.0.0.1, pty pairs, a fixed device list and settings kept in
+// the test's own folder.
+class TesteGestaoPerifericos : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void portaSerie_data();
+    void portaSerie();
+    void listaDeDispositivos();
+    void testeAdHoc_data();
+    void testeAdHoc();
+    void testeDeImpressoraTcp();
+    void impressoraSerieDetetadaLevaParametros();
+    void botaoDeImpressoraActuaNoSeuRegisto();
+    void lerPeso_data();
+    void lerPeso();
+    void balancaSerieDetetada();
+    void botaoDeBalancaActuaNoSeuRegisto();
+    void ordemProposta_data();
+    void ordemProposta();
+    void umaSoImpressoraPorDefeito();
+    void seccaoComImpressoraEmFalta();
+    void cancelarENaoNadaEscrevem();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
+
+private:
+    QTemporaryDir m_definicoes;
+};
+
+namespace {
+QWidget *pagina(GestaoWidget &janela, const QString &nome)
+{
+    return janela.findChild<QWidget *>(nome);
+}
+
+QTableWidget *tabela(GestaoWidget &janela, const QString &nomePagina)
+{
+    return pagina(janela, nomePagina)->findChild<QTableWidget *>();
+}
+
+QPushButton *botao(GestaoWidget &janela, const QString &nomePagina, const QString &nome)
+{
+    return pagina(janela, nomePagina)->findChild<QPushButton *>(nome);
+}
+
+QPushButton *botaoDaLinha(QTableWidget *tabela, int linha, int coluna)
+{
+    return qobject_cast<QPushButton *>(tabela->cellWidget(linha, coluna));
+}
+
+// The lines of what a printer received, its control bytes dropped.
+QStringList linhasImpressas(const QByteArray &bytes)
+{
+    QString texto = QString::fromUtf8(bytes);
+    texto.remove(QRegularExpression(QStringLiteral("[\\x00-\\x09\\x0b-\\x1f]")));
+    return texto.split('\n');
+}
+
+// The store's seed brings a screen printer and three sections.
+void semDispositivos(BdTeste &bd)
+{
+    for (const char *tabela : {"seccoes", "impressoras", "balancas"})
+        bd.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
+}
+
+void inserirImpressora(BdTeste &bd, int id, const QString &nome, const QString &tipo, const QString &destino, int ordem)
+{
+    bd.exec("INSERT INTO impressoras (id, nome, tipo, destino, ordem, ativo) VALUES (?, ?, ?, ?, ?, 1)",
+            {id, nome, tipo, destino, ordem});
+}
+
+void inserirBalanca(BdTeste &bd, int id, const QString &nome, const QString &destino, int ordem)
+{
+    bd.exec("INSERT INTO balancas (id, nome, tipo, destino, protocolo, ordem, ativo) VALUES (?, ?, 'rede', ?, 'generico', ?, 1)",
+            {id, nome, destino, ordem});
+}
+} // namespace
+
+void TesteGestaoPerifericos::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Velmorante");
+    QCoreApplication::setApplicationName("Velmorante POS");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_definicoes.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_definicoes.path());
+    QVERIFY(QSettings().fileName().startsWith(m_definicoes.path()));
+}
+
+void TesteGestaoPerifericos::init()
+{
+    QSettings().clear();
+    EnumeradorDispositivos::fixar({}, {});
+}
+
+void TesteGestaoPerifericos::cleanup()
+{
+    EnumeradorDispositivos::repor();
+}
+
+void TesteGestaoPerifericos::portaSerie_data()
+{
+    QTest::addColumn<QString>("porta");
+    QTest::addColumn<QString>("guardado");
+    QTest::addColumn<QString>("rotulo");
+    QTest::addColumn<QString>("aberto");
+    QTest::addColumn<QString>("baudNovo");
+    QTest::addColumn<QString>("gravado");
+    QTest::newRow("campos em falta") << "COM3" << "19200:E" << "19200 baud, 8E1" << "19200|E|1|8" << "-"
+                                     << "19200:E:1:8";
+    QTest::newRow("sem entrada") << "COM3" << "" << "9600 baud, 8N1" << "9600|N|1|8" << "-" << "9600:N:1:8";
+    QTest::newRow("paridade minúscula") << "COM3" << "9600:e:1:8" << "9600 baud, 8e1" << "9600|E|1|8" << "-"
+                                        << "9600:E:1:8";
+    QTest::newRow("bits fora da lista") << "COM3" << "9600:N:3:9" << "9600 baud, 9N3" << "9600|N|1|8" << "-"
+                                        << "9600:N:1:8";
+    QTest::newRow("velocidade apagada") << "COM3" << "19200:O:2:7" << "19200 baud, 7O2" << "19200|O|2|7" << ""
+                                        << "9600:O:2:7";
+    QTest::newRow("com3 em minúsculas") << "com3" << "" << "9600 baud, 8N1" << "9600|N|1|8" << "-" << "9600:N:1:8";
+    QTest::newRow("ttyUSB0 fica igual") << "ttyUSB0" << "57600:N:1:8" << "57600 baud, 8N1" << "57600|N|1|8" << "-"
+                                        << "57600:N:1:8";
+}
+
+void TesteGestaoPerifericos::portaSerie()
+{
+    QFETCH(QString, porta);
+    QFETCH(QString, guardado);
+    QFETCH(QString, baudNovo);
+    QFETCH(QString, gravado);
+    const QString nome = porta.startsWith("com") ? porta.toUpper() : porta;
+    if (!guardado.isEmpty())
+        QSettings().setValue("portas_com/" + nome, guardado);
+    EnumeradorDispositivos::fixar({}, {{porta, "USB Serial"}});
+    BdTeste bd;
+    semDispositivos(bd);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    auto *portas = janela.findChild<QTableWidget *>("tabelaPortasCom");
+    QCOMPARE(portas->item(0, 0)->text(), nome);
+    QTEST(portas->item(0, 2)->text(), "rotulo");
+
+    QString aberto;
+    guiao.seguinte([&](QDialog &d) {
+        auto *baud = d.findChild<QComboBox *>("baud");
+        aberto = QStringList{baud->currentText(), d.findChild<QComboBox *>("paridade")->currentData().toString(),
+                             d.findChild<QComboBox *>("stopBits")->currentText(),
+                             d.findChild<QComboBox *>("dataBits")->currentText()}
+                     .join('|');
+        if (baudNovo != "-")
+            baud->setEditText(baudNovo);
+        return int(QDialog::Accepted);
+    });
+    botaoDaLinha(portas, 0, 3)->click();
+    QTEST(aberto, "aberto");
+    QCOMPARE(QSettings().value("portas_com/" + nome).toString(), gravado);
+    QCOMPARE(QSettings().allKeys(), QStringList{"portas_com/" + nome});
+    QCOMPARE(janela.findChild<QLineEdit *>("campoTesteDestino")->text(), nome + ":" + gravado);
+    QVERIFY(portas->item(0, 2)->text().startsWith(gravado.section(':', 0, 0) + " baud"));
+}
+
+void TesteGestaoPerifericos::listaDeDispositivos()
+{
+    BdTeste bd;
+    semDispositivos(bd);
+    GestaoWidget janela(bd.db());
+    auto *lista = janela.findChild<QListWidget *>("listaImpressorasLocais");
+    auto *portas = janela.findChild<QTableWidget *>("tabelaPortasCom");
+    QCOMPARE(lista->count(), 1);
+    QCOMPARE(lista->item(0)->text(), t("gestao.config_sem_impressoras_windows"));
+    QCOMPARE(portas->rowCount(), 1);
+    QCOMPARE(portas->item(0, 0)->text(), t("gestao.config_sem_portas_com"));
+    QCOMPARE(portas->columnSpan(0, 0), 4);
+
+    // Only the refresh button enumerates again.
+    EnumeradorDispositivos::fixar({{"Laser", false}, {"Talões", true}}, {{"ttyS0", ""}, {"ttyUSB0", "FTDI"}});
+    janela.atualizarTudo();
+    QCOMPARE(lista->count(), 1);
+    janela.findChild<QPushButton *>("btnAtualizarDispositivos")->click();
+    QCOMPARE(lista->count(), 2);
+    QCOMPARE(lista->item(1)->text(), QStringLiteral("Talões  ★"));
+    QCOMPARE(portas->rowCount(), 2);
+    QCOMPARE(portas->columnSpan(0, 0), 1);
+    QCOMPARE(portas->item(0, 1)->text(), QStringLiteral("—"));
+    QCOMPARE(portas->item(1, 1)->text(), QStringLiteral("FTDI"));
+    QVERIFY(botaoDaLinha(portas, 1, 3));
+}
+
+void TesteGestaoPerifericos::testeAdHoc_data()
+{
+    QTest::addColumn<bool>("aberta");
+    QTest::newRow("impressora a ouvir") << true;
+    QTest::newRow("porta fechada") << false;
+}
+
+void TesteGestaoPerifericos::testeAdHoc()
+{
+    QFETCH(bool, aberta);
+    ImpressoraTcpFalsa impressora;
+    QString destino = impressora.destino();
+    if (!aberta) {
+        ImpressoraTcpFalsa fechada;
+        destino = fechada.destino();
+    }
+    BdTeste bd;
+    semDispositivos(bd);
+    GestaoWidget janela(bd.db());
+    janela.findChild<QLineEdit *>("campoTesteDestino")->setText("  " + destino + "  ");
+    janela.findChild<QPushButton *>("btnTestarDestino")->click();
+    auto *resultado = janela.findChild<QLabel *>("lblResultadoTeste");
+    if (aberta) {
+        const QStringList linhas = linhasImpressas(impressora.recebido());
+        QCOMPARE(linhas.value(3), QStringLiteral("VelmorantePOS - lumtor-qt"));
+        QCOMPARE(linhas.value(4), "Destino: " + destino);
+        QCOMPARE(resultado->text(), t("gestao.config_teste_ok"));
+        QVERIFY(resultado->styleSheet().contains("#2ecc71"));
+    } else {
+        QVERIFY(resultado->text().contains(destino.section(':', 1)));
+        QVERIFY(resultado->styleSheet().contains("#e74c3c"));
+    }
+}
+
+void TesteGestaoPerifericos::testeDeImpressoraTcp()
+{
+    ImpressoraTcpFalsa impressora;
+    BdTeste bd;
+    semDispositivos(bd);
+    inserirImpressora(bd, 1, "Bar", "fisica", impressora.destino(), 1);
+    inserirImpressora(bd, 2, "Ecrã cozinha", "ecra", "", 2);
+    inserirImpressora(bd, 3, "Sem destino", "fisica", "", 3);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QTableWidget *lista = tabela(janela, "paginaImpressoras");
+    QCOMPARE(lista->item(0, 2)->text(), impressora.destino());
+    QCOMPARE(lista->item(2, 2)->text(), QStringLiteral("—"));
+    QVERIFY(!botaoDaLinha(lista, 1, 5));
+    QVERIFY(!botaoDaLinha(lista, 2, 5));
+    botaoDaLinha(lista, 0, 5)->click();
+    const QStringList linhas = linhasImpressas(impressora.recebido());
+    QCOMPARE(linhas.value(3), QStringLiteral("Impressora: Bar"));
+    QCOMPARE(linhas.value(4), "Destino: " + impressora.destino());
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.config_tab_impressoras"));
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_teste_ok"));
+
+    // A printer that no longer listens: the driver's text in a warning.
+    bd.exec("UPDATE impressoras SET destino = '127.0.0.1:1' WHERE id = 1");
+    botaoDaLinha(lista, 0, 5)->click();
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QVERIFY(guiao.ultimo().texto.contains("127.0.0.1:1"));
+}
+
+// A serial port chosen from the detected list brings the parameters this
+// terminal keeps for it; the test ticket goes out through that port.
+void TesteGestaoPerifericos::impressoraSerieDetetadaLevaParametros()
+{
+    ParPty par(QStringLiteral("/dev/ttyUSB95"));
+    if (!par.pronto())
+        QSKIP(qPrintable("no pty pair: " + par.motivo()));
+    QSettings().setValue("portas_com/ttyUSB95", "19200:E:2:7");
+    EnumeradorDispositivos::fixar({{"Laser", true}}, {{"ttyUSB95", "socat"}});
+    BdTeste bd;
+    semDispositivos(bd);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    QStringList oferecidos;
+    QString nome;
+    guiao.seguinte([&](QDialog &d) {
+        auto *detetados = d.findChild<QComboBox *>("detetados");
+        for (int i = 0; i < detetados->count(); ++i)
+            oferecidos << detetados->itemText(i);
+        detetados->setCurrentIndex(2);
+        nome = d.findChildren<QLineEdit *>().first()->text();
+        return int(QDialog::Accepted);
+    });
+    botao(janela, "paginaImpressoras", "btnNovo")->click();
+    QCOMPARE(oferecidos, QStringList({t("gestao.imp_escolher_detectado"), QStringLiteral("🖨️ Laser"),
+                                      QStringLiteral("🔌 ttyUSB95 — socat")}));
+    QCOMPARE(nome, QStringLiteral("ttyUSB95"));
+    QCOMPARE(bd.valor("SELECT destino FROM impressoras WHERE nome = 'ttyUSB95'").toString(),
+             QStringLiteral("ttyUSB95:19200:E:2:7"));
+
+    QTableWidget *lista = tabela(janela, "paginaImpressoras");
+    botaoDaLinha(lista, 0, 5)->click();
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_teste_ok"));
+    const QByteArray chegou = par.ler(2000, 200);
+    QVERIFY2(chegou.contains("Destino: ttyUSB95:19200:E:2:7"), chegou.constData());
+}
+
+// The other printer moved into the deleted one's row: its button still tests
+// its own printer, and the deleted one's says it is gone.
+void TesteGestaoPerifericos::botaoDeImpressoraActuaNoSeuRegisto()
+{
+    ImpressoraTcpFalsa primeira;
+    ImpressoraTcpFalsa segunda;
+    BdTeste bd;
+    semDispositivos(bd);
+    inserirImpressora(bd, 1, "Bar", "fisica", primeira.destino(), 1);
+    inserirImpressora(bd, 2, "Cozinha", "fisica", segunda.destino(), 2);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QTableWidget *lista = tabela(janela, "paginaImpressoras");
+    QPushButton *doBar = botaoDaLinha(lista, 0, 5);
+    QPushButton *daCozinha = botaoDaLinha(lista, 1, 5);
+    bd.exec("DELETE FROM impressoras WHERE id = 1");
+
+    doBar->click();
+    QCOMPARE(guiao.ultimo().texto, t("gestao.registo_desaparecido"));
+    QVERIFY(!segunda.houveLigacao(300));
+    QCOMPARE(lista->rowCount(), 1);
+
+    daCozinha = botaoDaLinha(lista, 0, 5);
+    daCozinha->click();
+    QCOMPARE(linhasImpressas(segunda.recebido()).value(3), QStringLiteral("Impressora: Cozinha"));
+}
+
+void TesteGestaoPerifericos::lerPeso_data()
+{
+    QTest::addColumn<QByteArray>("envio");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("icone");
+    QTest::newRow("peso com vírgula") << QByteArray("ST,GS,  1,25 kg\r\n") << QStringLiteral("Balcão: 1.250 kg")
+                                      << int(QMessageBox::Information);
+    QTest::newRow("balança muda") << QByteArray() << QString() << int(QMessageBox::Warning);
+}
+
+void TesteGestaoPerifericos::lerPeso()
+{
+    QFETCH(QByteArray, envio);
+    QFETCH(QString, texto);
+    BalancaTcpFalsa balanca(envio.isEmpty() ? QList<EnvioBalanca>{} : QList<EnvioBalanca>{{50, envio}});
+    QVERIFY(balanca.pronta());
+    BdTeste bd;
+    semDispositivos(bd);
+    inserirBalanca(bd, 1, "Balcão", balanca.destino(), 1);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    botaoDaLinha(tabela(janela, "paginaBalancas"), 0, 6)->click();
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.config_tab_balancas"));
+    QTEST(int(guiao.ultimo().icone), "icone");
+    QCOMPARE(guiao.ultimo().texto, texto.isEmpty() ? t("balanca.erro_sem_dados") : texto);
+}
+
+void TesteGestaoPerifericos::balancaSerieDetetada()
+{
+    ParPty par(QStringLiteral("/dev/ttyUSB96"));
+    if (!par.pronto())
+        QSKIP(qPrintable("no pty pair: " + par.motivo()));
+    QSettings().setValue("portas_com/ttyUSB96", "4800:N:1:8");
+    EnumeradorDispositivos::fixar({}, {{"ttyUSB96", ""}});
+    BdTeste bd;
+    semDispositivos(bd);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    guiao.seguinte([](QDialog &d) {
+        d.findChildren<QLineEdit *>().first()->setText("Fiambre");
+        d.findChild<QComboBox *>("tipo")->setCurrentIndex(1);
+        d.findChild<QComboBox *>("destinoSerie")->setCurrentIndex(1);
+        return int(QDialog::Accepted);
+    });
+    botao(janela, "paginaBalancas", "btnNovo")->click();
+    QCOMPARE(bd.valor("SELECT tipo || ' ' || destino FROM balancas WHERE nome = 'Fiambre'").toString(),
+             QStringLiteral("serie ttyUSB96:4800:N:1:8"));
+
+    par.escreverDepois(300, "0,350\r\n");
+    botaoDaLinha(tabela(janela, "paginaBalancas"), 0, 6)->click();
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Fiambre: 0.350 kg"));
+
+    // Its form opens on that port; once the port's settings change, on the
+    // stored destination marked as not detected now.
+    QSettings().setValue("portas_com/ttyUSB96", "9600:N:1:8");
+    QString escolhido;
+    guiao.seguinte([&](QDialog &d) {
+        escolhido = d.findChild<QComboBox *>("destinoSerie")->currentText();
+        return int(QDialog::Rejected);
+    });
+    tabela(janela, "paginaBalancas")->setCurrentCell(0, 0);
+    botao(janela, "paginaBalancas", "btnEditar")->click();
+    QCOMPARE(escolhido, QStringLiteral("🔌 ttyUSB96  (não detetada agora)"));
+}
+
+void TesteGestaoPerifericos::botaoDeBalancaActuaNoSeuRegisto()
+{
+    BalancaTcpFalsa primeira({{50, "1,000 kg\r\n"}});
+    BalancaTcpFalsa segunda({{50, "2,500 kg\r\n"}});
+    BdTeste bd;
+    semDispositivos(bd);
+    inserirBalanca(bd, 1, "Talho", primeira.destino(), 1);
+    inserirBalanca(bd, 2, "Balcão", segunda.destino(), 2);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QTableWidget *lista = tabela(janela, "paginaBalancas");
+    QPushButton *doTalho = botaoDaLinha(lista, 0, 6);
+    QPushButton *doBalcao = botaoDaLinha(lista, 1, 6);
+    bd.exec("DELETE FROM balancas WHERE id = 1");
+    doBalcao->click();
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Balcão: 2.500 kg"));
+    doTalho->click();
+    QCOMPARE(guiao.ultimo().texto, t("gestao.registo_desaparecido"));
+    QCOMPARE(lista->rowCount(), 1);
+}
+
+void TesteGestaoPerifericos::ordemProposta_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("tabelaBd");
+    QTest::addColumn<QList<int>>("ordens");
+    QTest::addColumn<int>("proposta");
+    QTest::newRow("secções 3 e 7") << "paginaSeccoes" << "seccoes" << QList<int>{3, 7} << 8;
+    QTest::newRow("nenhuma secção") << "paginaSeccoes" << "seccoes" << QList<int>{} << 1;
+    QTest::newRow("secção no limite") << "paginaSeccoes" << "seccoes" << QList<int>{999} << 999;
+    QTest::newRow("balanças 3 e 7") << "paginaBalancas" << "balancas" << QList<int>{3, 7} << 8;
+    QTest::newRow("impressora nova fica a 0") << "paginaImpressoras" << "impressoras" << QList<int>{3, 7} << 0;
+}
+
+void TesteGestaoPerifericos::ordemProposta()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, tabelaBd);
+    QFETCH(QList<int>, ordens);
+    BdTeste bd;
+    semDispositivos(bd);
+    for (int ordem : ordens)
+        bd.exec(QStringLiteral("INSERT INTO %1 (nome, ordem) VALUES (?, ?)").arg(tabelaBd), {"x", ordem});
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    int proposta = -1;
+    guiao.seguinte([&](QDialog &d) {
+        proposta = d.findChild<QSpinBox *>()->value();
+        return int(QDialog::Rejected);
+    });
+    botao(janela, pagina, "btnNovo")->click();
+    QTEST(proposta, "proposta");
+    QCOMPARE(bd.contar(tabelaBd), ordens.size());
+}
+
+void TesteGestaoPerifericos::umaSoImpressoraPorDefeito()
+{
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec("INSERT INTO impressoras (id, nome, tipo, por_defeito) VALUES (1, 'Bar', 'fisica', 1)");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    guiao.seguinte([](QDialog &d) {
+        d.findChildren<QLineEdit *>().first()->setText("  Cozinha  ");
+        for (QCheckBox *c : d.findChildren<QCheckBox *>())
+            c->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    botao(janela, "paginaImpressoras", "btnNovo")->click();
+    QCOMPARE(bd.valor("SELECT group_concat(nome) FROM impressoras WHERE por_defeito = 1").toString(),
+             QStringLiteral("Cozinha"));
+    QCOMPARE(tabela(janela, "paginaImpressoras")->rowCount(), 2);
+}
+
+void TesteGestaoPerifericos::seccaoComImpressoraEmFalta()
+{
+    BdTeste bd;
+    semDispositivos(bd);
+    inserirImpressora(bd, 1, "Bar", "ecra", "", 1);
+    inserirImpressora(bd, 2, "Inativa", "fisica", "127.0.0.1:9100", 2);
+    bd.exec("UPDATE impressoras SET ativo = 0 WHERE id = 2");
+    bd.exec("INSERT INTO seccoes (id, nome, impressora_id, ordem) VALUES (5, 'Cozinha', 99, 1)");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QTableWidget *lista = tabela(janela, "paginaSeccoes");
+    QCOMPARE(lista->item(0, 1)->text(), QStringLiteral("—"));
+    QCOMPARE(lista->item(0, 0)->data(Qt::UserRole).toInt(), 5);
+    QStringList escolhas;
+    QString atual;
+    guiao.seguinte([&](QDialog &d) {
+        auto *impressora = d.findChild<QComboBox *>();
+        for (int i = 0; i < impressora->count(); ++i)
+            escolhas << impressora->itemText(i);
+        atual = impressora->currentText();
+        return int(QDialog::Accepted);
+    });
+    lista->setCurrentCell(0, 0);
+    botao(janela, "paginaSeccoes", "btnEditar")->click();
+    QCOMPARE(escolhas, QStringList({t("gestao.campo_impressora_nenhuma"), "Bar", "Inativa"}));
+    QCOMPARE(atual, t("gestao.campo_impressora_nenhuma"));
+    QVERIFY(bd.valor("SELECT impressora_id FROM seccoes WHERE id = 5").isNull());
+}
+
+void TesteGestaoPerifericos::cancelarENaoNadaEscrevem()
+{
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec("INSERT INTO seccoes (id, nome, ordem, sync_pendente) VALUES (5, 'Cozinha', 1, 0)");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QTableWidget *lista = tabela(janela, "paginaSeccoes");
+    lista->setCurrentCell(0, 0);
+    guiao.seguinte([](QDialog &d) {
+        d.findChildren<QLineEdit *>().first()->setText("Outra");
+        return int(QDialog::Rejected);
+    });
+    botao(janela, "paginaSeccoes", "btnEditar")->click();
+    guiao.clicar(t("app.nao"));
+    botao(janela, "paginaSeccoes", "btnEliminar")->click();
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.eliminar_seccao_titulo"));
+    QVERIFY(guiao.ultimo().texto.contains("\"Cozinha\""));
+    QCOMPARE(bd.valor("SELECT nome || sync_pendente FROM seccoes").toString(), QStringLiteral("Cozinha0"));
+
+    guiao.clicar(t("app.sim"));
+    botao(janela, "paginaSeccoes", "btnEliminar")->click();
+    QCOMPARE(bd.contar("seccoes"), 0);
+    QCOMPARE(lista->rowCount(), 0);
+    botao(janela, "paginaSeccoes", "btnEliminar")->click();
+    QCOMPARE(guiao.ultimo().texto, t("gestao.selecionar_seccao"));
+}
+
+void TesteGestaoPerifericos::capturasDeEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::newRow(qPrintable(QStringLiteral("1024x768 %1").arg(lingua))) << QSize(1024, 768) << lingua;
+        QTest::newRow(qPrintable(QStringLiteral("1920x1080 %1").arg(lingua))) << QSize(1920, 1080) << lingua;
+    }
+}
+
+void TesteGestaoPerifericos::capturasDeEcra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
+        QSKIP("VELMORANTE_CAPTURAS is not set");
+    EnumeradorDispositivos::fixar({{"HP LaserJet", false}, {"EPSON TM-T20", true}},
+                                  {{"ttyUSB0", "FT232R USB UART"}, {"ttyS0", ""}});
+    QSettings().setValue("portas_com/ttyUSB0", "19200:E:1:8");
+    BdTeste bd;
+    semDispositivos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    bd.exec("DELETE FROM seccoes");
+    inserirImpressora(bd, 1, "Bar", "fisica", "192.168.1.50:9100", 1);
+    inserirImpressora(bd, 2, "Cozinha (ecrã)", "ecra", "", 2);
+    bd.exec("INSERT INTO seccoes (nome, impressora_id, ordem) VALUES ('Bar', 1, 1), ('Cozinha', 2, 2), ('Pastelaria', NULL, 3)");
+    inserirBalanca(bd, 1, "Balcão", "192.168.1.20:9000", 1);
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
+    janela.retraduzir();
+    janela.resize(tamanho);
+    janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
+    janela.findChild<QTabWidget *>("tabsConfig")->setCurrentIndex(2);
+    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QStringList paginas{"paginaSeccoes", "paginaDispositivos", "paginaImpressoras", "paginaBalancas"};
+    for (int i = 0; i < paginas.size(); ++i) {
+        janela.findChild<QTabWidget *>("tabsPerifericos")->setCurrentIndex(i);
+        PainelTeste::capturar(janela, paginas.at(i) + "_" + sufixo);
+        if (i == 1)
+            continue;
+        guiao.seguinte([&, i](QDialog &d) {
+            d.resize(d.sizeHint());
+            PainelTeste::capturar(d, "form_" + paginas.at(i) + "_" + sufixo);
+            return int(QDialog::Rejected);
+        });
+        QTableWidget *lista = tabela(janela, paginas.at(i));
+        lista->setCurrentCell(0, 0);
+        botao(janela, paginas.at(i), "btnEditar")->click();
+    }
+    guiao.seguinte([&](QDialog &d) {
+        PainelTeste::capturar(d, "form_portaCom_" + sufixo);
+        return int(QDialog::Rejected);
+    });
+    botaoDaLinha(janela.findChild<QTableWidget *>("tabelaPortasCom"), 0, 3)->click();
+    BdTeste pt;
+    I18n::definirIdiomaGlobal(pt.db(), "pt");
+    QCOMPARE(guiao.quantos(), 4);
+}
+
+QTEST_MAIN(TesteGestaoPerifericos)
+#include "tst_GestaoPerifericos.moc"

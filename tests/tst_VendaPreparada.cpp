@@ -1,0 +1,142 @@
+// The sale writer keeps its statements prepared on the connection and runs a
+// whole sale inside one transaction: a statement reused after a refused sale
+// must carry only the new sale's values, and a connection to another file
+// must never meet the old one's statements.
+
+#include "BdTeste.h"
+#include "LojaDeVendas.h"
+#include "SondaSqlite.h"
+
+#include <QTest>
+
+namespace {
+ItemComanda linha(const QString &designacao, double quantidade, double preco)
+{
+    ItemComanda i;
+    i.designacao = designacao;
+    i.codigo = designacao.left(3).toUpper();
+    i.quantidade = quantidade;
+    i.precoUnit = preco;
+    i.iva = 23.0;
+    return i;
+}
+
+VendaResult vender(BdTeste &bd, const QList<ItemComanda> &itens, const QList<PagamentoParcela> &pagamentos,
+                   int conta = 0)
+{
+    return bd.db()->registarVendaReal(conta, itens, pagamentos, LojaDeVendas::OPERADOR, {}, QString(), QString(),
+                                      QString(), QString(), QString());
+}
+
+QString linhasDoDocumento(BdTeste &bd, qint64 docId)
+{
+    return bd.valor("SELECT group_concat(designacao || ' ' || quantidade || ' ' || preco_unit || ' ' || valor, '; ') "
+                    "FROM (SELECT * FROM doc_linhas WHERE doc_id = ? ORDER BY linha_f)",
+                    {docId})
+        .toString();
+}
+} // namespace
+
+class TesteVendaPreparada : public QObject
+{
+    Q_OBJECT
+private slots:
+    void reusoDepoisDeVendaRecusada_data();
+    void reusoDepoisDeVendaRecusada();
+    void outroFicheiroNaoHerdaInstrucoes();
+    void vendaInteiraDentroDaTransacao();
+};
+
+void TesteVendaPreparada::reusoDepoisDeVendaRecusada_data()
+{
+    QTest::addColumn<QString>("gatilho");
+    QTest::newRow("linha recusada a meio")
+        << "CREATE TRIGGER recusa BEFORE INSERT ON doc_linhas WHEN NEW.designacao = 'Recusada' "
+           "BEGIN SELECT RAISE(ABORT, 'recusa'); END";
+    QTest::newRow("pagamento recusado")
+        << "CREATE TRIGGER recusa BEFORE INSERT ON doc_pagamentos WHEN NEW.valor = 9.5 "
+           "BEGIN SELECT RAISE(ABORT, 'recusa'); END";
+    QTest::newRow("movimento de stock que não se desfaz")
+        << "CREATE TRIGGER recusa BEFORE INSERT ON stock_movimentos WHEN NEW.qtd = -7 "
+           "BEGIN SELECT RAISE(ABORT, 'recusa'); END;\n"
+           "CREATE TRIGGER sem_volta BEFORE UPDATE OF stock ON artigos WHEN NEW.stock = OLD.stock + 7 "
+           "BEGIN SELECT RAISE(ABORT, 'sem volta'); END";
+}
+
+// A refused sale leaves its values bound on the statements it ran; the next
+// sale must store exactly its own lines, payments and number.
+void TesteVendaPreparada::reusoDepoisDeVendaRecusada()
+{
+    QFETCH(QString, gatilho);
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    QVERIFY(vender(bd, LojaDeVendas::pedido(), LojaDeVendas::pagamento()).ok);
+    for (const QString &instrucao : gatilho.split(";\n"))
+        bd.exec(instrucao);
+    const int antes = bd.contar("docs");
+
+    ItemComanda agua = LojaDeVendas::pedido().first();
+    agua.quantidade = 7;
+    const VendaResult recusada =
+        vender(bd, {linha("Vinho", 2, 4.0), linha("Recusada", 1, 1.5), agua}, {{"mb", 9.5, 0}, {"cash", 10.5, 20}});
+    QVERIFY(!recusada.ok);
+    QCOMPARE(bd.contar("docs"), antes);
+
+    const VendaResult r = vender(bd, {linha("Pão", 3, 1.1)}, {{"cash", 3.3, 5}});
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    QCOMPARE(r.numero, 2);
+    QCOMPARE(linhasDoDocumento(bd, r.docId), QString("Pão 3 1.1 3.3"));
+    QCOMPARE(bd.valor("SELECT group_concat(metodo_label || ' ' || valor) FROM doc_pagamentos WHERE doc_id = ?", {r.docId})
+                 .toString(),
+             QString("CASH 3.3"));
+    QCOMPARE(bd.valor("SELECT tot_valor || ' ' || recebido || ' ' || numero FROM docs WHERE id = ?", {r.docId}).toString(),
+             QString("3.3 5 2"));
+    QCOMPARE(bd.valor("SELECT count(*) FROM stock_movimentos WHERE doc_id = ?", {r.docId}).toInt(), 0);
+}
+
+// After connecting to another store, a sale goes to that store only and is
+// numbered by it.
+void TesteVendaPreparada::outroFicheiroNaoHerdaInstrucoes()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    QVERIFY(vender(bd, LojaDeVendas::pedido(), LojaDeVendas::pagamento()).ok);
+    QVERIFY(vender(bd, LojaDeVendas::pedido(), LojaDeVendas::pagamento()).ok);
+    const QString primeira = bd.caminho();
+
+    QVERIFY(bd.db()->conectarSqlite(bd.pasta() + "/outra.sqlite"));
+    LojaDeVendas::preparar(bd);
+    const VendaResult r = vender(bd, LojaDeVendas::pedido(), LojaDeVendas::pagamento());
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    QCOMPARE(r.numero, 1);
+    QCOMPARE(bd.contar("docs"), 1);
+    QCOMPARE(bd.contar("stock_movimentos"), LojaDeVendas::MOVIMENTOS_POR_VENDA);
+
+    QVERIFY(bd.db()->conectarSqlite(primeira));
+    QCOMPARE(bd.contar("docs"), 2);
+    QCOMPARE(vender(bd, LojaDeVendas::pedido(), LojaDeVendas::pagamento()).numero, 3);
+}
+
+// Nothing of a sale runs outside its transaction, the open-session check
+// included: nothing can change between a check and the write it allows.
+void TesteVendaPreparada::vendaInteiraDentroDaTransacao()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    bd.exec("INSERT INTO contas_abertas (mesa_id, itens, total) VALUES (1, '[]', 6.5)");
+    const int conta = bd.valor("SELECT max(id) FROM contas_abertas").toInt();
+    QVERIFY(vender(bd, LojaDeVendas::pedido(), LojaDeVendas::pagamento()).ok);
+
+    SondaSqlite sonda(bd.sql());
+    QVERIFY(vender(bd, LojaDeVendas::pedido(), LojaDeVendas::pagamento(), conta).ok);
+    QStringList instrucoes;
+    for (const SondaSqlite::Instrucao &i : sonda.instrucoes())
+        instrucoes << i.sql;
+    QVERIFY(instrucoes.size() > 2);
+    QCOMPARE(instrucoes.first(), QString("BEGIN IMMEDIATE"));
+    QCOMPARE(instrucoes.last(), QString("COMMIT"));
+    QVERIFY2(instrucoes.filter("caixa_sessao").size() == 1, qPrintable(instrucoes.join('\n')));
+}
+
+QTEST_GUILESS_MAIN(TesteVendaPreparada)
+#include "tst_VendaPreparada.moc"
