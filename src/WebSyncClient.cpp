@@ -738,6 +738,8 @@ bool WebSyncClient::enviarImagensLocaisPendentes(QString &erro)
 
 namespace {
 const QString CAMINHO_ZONAS_MESAS = QStringLiteral("/api/sync/zonas_mesas.php");
+// A whole store's history can take long to gather on the server.
+constexpr int ESPERA_RESTAURO_MS = 120000;
 
 QJsonObject corpoMesa(const QString &acao, const QString &nome, int lugares, int zonaId, int ordem, bool multiConta)
 {
@@ -917,7 +919,7 @@ bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *total
     }
     bool ok = false;
     const QByteArray recebido =
-        get(QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(lojaId), ok, erro, 120000);
+        get(QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(lojaId), ok, erro, ESPERA_RESTAURO_MS);
     if (!ok)
         return false;
     QJsonObject resposta;
