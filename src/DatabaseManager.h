@@ -425,6 +425,11 @@ public:
     Q_INVOKABLE QVariantMap desbloquearSincronismoQml(int operadorId);
     Q_INVOKABLE QVariantMap desbloquearComResetQml(int operadorId);
 
+    // Links the terminal to the store of a configuration file; a change of
+    // store is only reported until the caller forces it.
+    Q_INVOKABLE QVariantMap importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca = false,
+                                                  bool manterDadosLocais = false);
+
 protected:
     // Opens the restored file; a separate step so that a failed open can be
     // exercised.

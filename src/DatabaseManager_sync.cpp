@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.
@@ -1431,5 +1433,145 @@ QVariantMap DatabaseManager::desbloquearComResetQml(int operadorId)
         configSet(QStringLiteral("sync_bloqueado_motivo"), QString());
         configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("0"));
     }
+    return r;
+}
+
+// ---- Store configuration import ----
+
+namespace {
+// The store id counts only as a JSON number with a whole value.
+int db_lojaIdDoFicheiro(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    if (d != std::floor(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(d);
+}
+
+QString db_textoDoFicheiro(const QJsonObject &o, const QString &chave)
+{
+    const QJsonValue v = o.value(chave);
+    return v.isString() ? v.toString() : QString();
+}
+
+// Documents and movements belong to the store they were made in.
+int db_movimentosPorEnviar(const SyncPendentes &p)
+{
+    return p.docs + p.consultas + p.stock_movimentos + p.caixa + p.caixa_sessao + p.anulacoes;
+}
+
+QVariantMap db_respostaImportacao(const QString &erro = QString())
+{
+    QVariantMap r{{QStringLiteral("ok"), false}, {QStringLiteral("precisaTrocarLoja"), false}};
+    if (!erro.isEmpty())
+        r.insert(QStringLiteral("erro"), erro);
+    return r;
+}
+} // namespace
+
+QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca,
+                                                   bool manterDadosLocais)
+{
+    static const QStringList camposEmpresaOpcionais = {
+        QStringLiteral("loja_nome_fiscal"), QStringLiteral("loja_slogan"),   QStringLiteral("loja_nif"),
+        QStringLiteral("loja_telefone"),    QStringLiteral("loja_email"),    QStringLiteral("loja_site"),
+        QStringLiteral("loja_morada"),      QStringLiteral("loja_localidade"), QStringLiteral("loja_cp"),
+        QStringLiteral("loja_pais")};
+
+    QFile ficheiro(caminhoOuUrl);
+    if (!ficheiro.open(QIODevice::ReadOnly | QIODevice::Text))
+        return db_respostaImportacao(t(QStringLiteral("erro.ficheiro_ler")));
+    const QByteArray conteudo = ficheiro.readAll();
+    ficheiro.close();
+    QJsonParseError falha;
+    const QJsonDocument documento = QJsonDocument::fromJson(conteudo, &falha);
+    if (falha.error != QJsonParseError::NoError || !documento.isObject())
+        return db_respostaImportacao(t(QStringLiteral("erro.ficheiro_json_invalido")));
+    const QJsonObject o = documento.object();
+
+    const QString url = db_textoDoFicheiro(o, QStringLiteral("sync_servidor_url")).trimmed();
+    const QString apiKey = db_textoDoFicheiro(o, QStringLiteral("sync_api_key")).trimmed();
+    const int lojaId = db_lojaIdDoFicheiro(o.value(QStringLiteral("sync_loja_id")));
+    const QString lojaNome = db_textoDoFicheiro(o, QStringLiteral("loja_nome"));
+    const QString moduloFiscal = db_textoDoFicheiro(o, QStringLiteral("fiscal_modulo")).trimmed();
+    if (url.isEmpty() || apiKey.isEmpty() || lojaId == 0)
+        return db_respostaImportacao(t(QStringLiteral("erro.ficheiro_config_incompleto")));
+    const QString lojaIdTexto = QString::number(lojaId);
+
+    QVariantMap r = db_respostaImportacao();
+    const QString lojaGuardada = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
+    const bool trocaDeLoja = !lojaGuardada.isEmpty() && lojaGuardada != QLatin1String("0") && lojaGuardada != lojaIdTexto;
+    if (trocaDeLoja && !forcarTroca) {
+        r.insert(QStringLiteral("precisaTrocarLoja"), true);
+        r.insert(QStringLiteral("lojaAnterior"), configStr(QStringLiteral("loja_nome"), lojaGuardada));
+        r.insert(QStringLiteral("lojaNova"), lojaNome.isEmpty() ? lojaIdTexto : lojaNome);
+        r.insert(QStringLiteral("novoUrl"), url);
+        r.insert(QStringLiteral("novoApiKey"), apiKey);
+        r.insert(QStringLiteral("novoLojaId"), lojaId);
+        r.insert(QStringLiteral("erro"), t(QStringLiteral("erro.posto_configurado_outra_loja")));
+        return r;
+    }
+    if (trocaDeLoja && manterDadosLocais) {
+        // Kept rows would be sent to the new store under the old store's numbering.
+        const int pendentes = db_movimentosPorEnviar(syncContarPendentes());
+        if (pendentes > 0) {
+            r.insert(QStringLiteral("erro"),
+                     t(QStringLiteral("erro.manter_dados_com_pendentes"), {{QStringLiteral("n"), pendentes}}));
+            return r;
+        }
+    } else if (trocaDeLoja) {
+        QString caminhoBackup;
+        QString erro;
+        if (!fazerBackupAntesDeTrocarLoja(caminhoBackup, erro)) {
+            r.insert(QStringLiteral("erro"),
+                     t(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}}));
+            return r;
+        }
+        if (!limparTudoParaTrocaDeLoja(erro)) {
+            r.insert(QStringLiteral("erro"), t(QStringLiteral("gestao.sync_trocar_loja_erro_limpar"),
+                                               {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), caminhoBackup}}));
+            return r;
+        }
+        r.insert(QStringLiteral("caminhoBackup"), caminhoBackup);
+    }
+
+    // The link and the identity stand or fall together: a half-written link
+    // would point the terminal at one store with another store's key.
+    QList<QPair<QString, QString>> escritas = {{QStringLiteral("sync_servidor_url"), url},
+                                               {QStringLiteral("sync_api_key"), apiKey},
+                                               {QStringLiteral("sync_loja_id"), lojaIdTexto},
+                                               {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}};
+    if (!lojaNome.isEmpty())
+        escritas.append({QStringLiteral("loja_nome"), lojaNome});
+    if (!manterDadosLocais) {
+        if (!moduloFiscal.isEmpty() && !existemVendasLocais())
+            escritas.append({QStringLiteral("fiscal_modulo"), moduloFiscal});
+        for (const QString &chave : camposEmpresaOpcionais) {
+            const QString valor = db_textoDoFicheiro(o, chave).trimmed();
+            if (!valor.isEmpty())
+                escritas.append({chave, valor});
+        }
+    }
+    QString erro;
+    Transacao tx(m_db);
+    bool gravado = tx.ok();
+    if (!gravado)
+        erro = tx.erro();
+    for (int i = 0; gravado && i < escritas.size(); ++i) {
+        gravado = configSet(escritas.at(i).first, escritas.at(i).second);
+        if (!gravado)
+            erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(escritas.at(i).first);
+    }
+    if (!gravado || !tx.commit(erro)) {
+        r.insert(QStringLiteral("erro"), t(QStringLiteral("erro.config_loja_gravar"), {{QStringLiteral("erro"), erro}}));
+        return r;
+    }
+    AppFiscal::init(this);
+    r.insert(QStringLiteral("ok"), true);
+    r.insert(QStringLiteral("loja"), lojaNome);
+    r.insert(QStringLiteral("lojaId"), lojaIdTexto);
+    r.insert(QStringLiteral("url"), url);
     return r;
 }

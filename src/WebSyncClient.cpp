@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -731,4 +732,356 @@ bool WebSyncClient::enviarImagensLocaisPendentes(QString &erro)
         erro = t(QStringLiteral("sync.erro_imagens_locais_pendentes"),
                  {{QStringLiteral("n"), falhas.size()}, {QStringLiteral("lista"), falhas.join(QStringLiteral(", "))}});
     return true;
+}
+
+// ---- Zones and tables on the server, the store profile, recovery requests and adapters ----
+
+namespace {
+const QString CAMINHO_ZONAS_MESAS = QStringLiteral("/api/sync/zonas_mesas.php");
+// A whole store's history can take long to gather on the server.
+constexpr int ESPERA_RESTAURO_MS = 120000;
+
+QJsonObject corpoMesa(const QString &acao, const QString &nome, int lugares, int zonaId, int ordem, bool multiConta)
+{
+    QJsonObject corpo{{QStringLiteral("acao"), acao},
+                      {QStringLiteral("nome"), nome},
+                      {QStringLiteral("lugares"), lugares},
+                      {QStringLiteral("ordem"), ordem},
+                      {QStringLiteral("multi_conta"), multiConta}};
+    // A table without a zone goes without the key, never with 0.
+    if (zonaId >= 1)
+        corpo.insert(QStringLiteral("zona_id"), zonaId);
+    return corpo;
+}
+
+QVariantMap resultado(bool ok, const QString &erro)
+{
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+}
+
+int tamanhoArray(const QJsonObject &o, const QString &chave)
+{
+    return o.value(chave).toArray().size();
+}
+}
+
+bool WebSyncClient::zonasMesasPost(const QJsonObject &corpo, QString &erro, int *novoId)
+{
+    erro.clear();
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    bool ok = false;
+    const QByteArray recebido =
+        post(CAMINHO_ZONAS_MESAS, QJsonDocument(corpo).toJson(QJsonDocument::Compact), ok, erro, ESPERA_JSON_MS);
+    if (!ok)
+        return false;
+    QJsonObject resposta;
+    if (!envelopeAceite(recebido, resposta, erro, t(QStringLiteral("sync.erro_resposta_inesperada"))))
+        return false;
+    if (novoId)
+        *novoId = qMax<qint64>(0, contagem(resposta, QStringLiteral("id")));
+    return true;
+}
+
+bool WebSyncClient::zonaCriar(const QString &nome, int ordem, int &novoId, QString &erro)
+{
+    novoId = 0;
+    return zonasMesasPost(
+        {{QStringLiteral("acao"), QStringLiteral("nova_zona")}, {QStringLiteral("nome"), nome}, {QStringLiteral("ordem"), ordem}},
+        erro, &novoId);
+}
+
+bool WebSyncClient::zonaEditar(int id, const QString &nome, int ordem, bool ativo, QString &erro)
+{
+    return zonasMesasPost({{QStringLiteral("acao"), QStringLiteral("editar_zona")},
+                           {QStringLiteral("id"), id},
+                           {QStringLiteral("nome"), nome},
+                           {QStringLiteral("ordem"), ordem},
+                           {QStringLiteral("ativo"), ativo}},
+                          erro);
+}
+
+bool WebSyncClient::zonaApagar(int id, QString &erro)
+{
+    return zonasMesasPost({{QStringLiteral("acao"), QStringLiteral("apagar_zona")}, {QStringLiteral("id"), id}}, erro);
+}
+
+bool WebSyncClient::mesaCriar(const QString &nome, int lugares, int zonaId, int ordem, bool multiConta, int &novoId,
+                              QString &erro)
+{
+    novoId = 0;
+    return zonasMesasPost(corpoMesa(QStringLiteral("nova_mesa"), nome, lugares, zonaId, ordem, multiConta), erro,
+                          &novoId);
+}
+
+bool WebSyncClient::mesaEditar(int id, const QString &nome, int lugares, int zonaId, int ordem, bool ativo,
+                               bool multiConta, QString &erro)
+{
+    QJsonObject corpo = corpoMesa(QStringLiteral("editar_mesa"), nome, lugares, zonaId, ordem, multiConta);
+    corpo.insert(QStringLiteral("id"), id);
+    corpo.insert(QStringLiteral("ativo"), ativo);
+    return zonasMesasPost(corpo, erro);
+}
+
+bool WebSyncClient::mesaApagar(int id, QString &erro)
+{
+    return zonasMesasPost({{QStringLiteral("acao"), QStringLiteral("apagar_mesa")}, {QStringLiteral("id"), id}}, erro);
+}
+
+bool WebSyncClient::enviarZonasMesasSeVazio(int &zonas, int &mesas, QString &erro)
+{
+    zonas = 0;
+    mesas = 0;
+    erro.clear();
+    if (!configurado() || !db)
+        return true;
+    bool vazio = false;
+    QString erroTeste;
+    if (!catalogoZonasMesasVazioNoServidor(vazio, erroTeste) || !vazio)
+        return true;
+    const QList<ZonaInfo> zonasLocais = db->listarZonasInfo();
+    const QList<MesaInfo> mesasLocais = db->listarMesasInfo();
+    bool todasCriadas = true;
+    auto registarFalha = [&](const QString &texto) {
+        todasCriadas = false;
+        if (erro.isEmpty())
+            erro = texto;
+    };
+    QHash<int, int> idNoServidor;
+    for (const ZonaInfo &z : zonasLocais) {
+        int novoId = 0;
+        QString erroZona;
+        if (zonaCriar(z.nome, z.ordem, novoId, erroZona)) {
+            idNoServidor.insert(z.id, novoId);
+            ++zonas;
+        } else {
+            registarFalha(erroZona);
+        }
+    }
+    for (const MesaInfo &m : mesasLocais) {
+        int novoId = 0;
+        QString erroMesa;
+        if (mesaCriar(m.nome, m.lugares, idNoServidor.value(m.zonaId, 0), m.ordem, m.multiConta, novoId, erroMesa))
+            ++mesas;
+        else
+            registarFalha(erroMesa);
+    }
+    return todasCriadas;
+}
+
+bool WebSyncClient::enviarPerfilLoja(const QVariantMap &campos, bool &aplicado, QString &erro)
+{
+    static const QStringList camposPermitidos = {
+        QStringLiteral("nome_fiscal"), QStringLiteral("slogan"), QStringLiteral("nif"),
+        QStringLiteral("telefone"),    QStringLiteral("email"),  QStringLiteral("site"),
+        QStringLiteral("morada"),      QStringLiteral("localidade"), QStringLiteral("cp"),
+        QStringLiteral("pais")};
+    aplicado = false;
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    QJsonObject corpo;
+    for (const QString &chave : camposPermitidos) {
+        const QString valor = campos.value(chave).toString().trimmed();
+        if (!valor.isEmpty())
+            corpo.insert(chave, valor);
+    }
+    if (corpo.isEmpty())
+        return true;
+    bool ok = false;
+    const QByteArray recebido = post(QStringLiteral("/api/sync/enviar_perfil_loja.php"),
+                                     QJsonDocument(corpo).toJson(QJsonDocument::Compact), ok, erro, ESPERA_JSON_MS);
+    if (!ok)
+        return false;
+    QJsonObject resposta;
+    if (!envelopeAceite(recebido, resposta, erro, t(QStringLiteral("sync.erro_resposta_inesperada"))))
+        return false;
+    aplicado = resposta.value(QStringLiteral("aplicado")).toBool(false);
+    return true;
+}
+
+bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *totalConsultas)
+{
+    if (totalDocs)
+        *totalDocs = 0;
+    if (totalConsultas)
+        *totalConsultas = 0;
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    if (!db) {
+        erro = t(QStringLiteral("sync.erro_sem_bd_local"));
+        return false;
+    }
+    bool ok = false;
+    const QByteArray recebido =
+        get(QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(lojaId), ok, erro, ESPERA_RESTAURO_MS);
+    if (!ok)
+        return false;
+    QJsonObject resposta;
+    if (!envelopeAceite(recebido, resposta, erro, t(QStringLiteral("sync.erro_resposta_inesperada"))))
+        return false;
+    // The counts describe what the server sent, also when applying it fails.
+    if (totalDocs)
+        *totalDocs = tamanhoArray(resposta, QStringLiteral("docs"));
+    if (totalConsultas)
+        *totalConsultas = tamanhoArray(resposta, QStringLiteral("consultas"));
+    return db->syncAplicarHistorico(resposta, erro);
+}
+
+bool WebSyncClient::iniciarNovaSerie(QString &erro, int &serieRevisao)
+{
+    serieRevisao = 0;
+    if (!configurado()) {
+        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+        return false;
+    }
+    bool ok = false;
+    const QByteArray recebido = post(QStringLiteral("/api/sync/nova_serie.php"), QByteArray(), ok, erro, ESPERA_JSON_MS);
+    if (!ok)
+        return false;
+    QJsonObject resposta;
+    if (!envelopeAceite(recebido, resposta, erro, t(QStringLiteral("sync.erro_resposta_inesperada"))))
+        return false;
+    // A revision missing or not above the current one would reuse a series
+    // letter whose numbers may already exist.
+    const qint64 atual = db ? db->configStr(QStringLiteral("serie_revisao"), QStringLiteral("0")).toLongLong() : 0;
+    const qint64 nova = contagem(resposta, QStringLiteral("serie_revisao"));
+    if (nova <= atual || nova > std::numeric_limits<int>::max()) {
+        erro = t(QStringLiteral("sync.erro_serie_revisao_invalida"));
+        return false;
+    }
+    serieRevisao = static_cast<int>(nova);
+    return true;
+}
+
+QVariantMap WebSyncClient::lojaVaziaNoServidorQml()
+{
+    bool vazia = false;
+    QString nomeLoja;
+    QString erro;
+    QVariantMap r = resultado(lojaVaziaNoServidor(vazia, nomeLoja, erro), erro);
+    r.insert(QStringLiteral("vazia"), vazia);
+    r.insert(QStringLiteral("nomeLoja"), nomeLoja);
+    return r;
+}
+
+QVariantMap WebSyncClient::sincronizarAgoraQml()
+{
+    QString erro;
+    const bool ok = sincronizarAgora(erro);
+    return resultado(ok, ok ? QString() : erro);
+}
+
+QVariantMap WebSyncClient::restaurarHistoricoQml()
+{
+    QString erro;
+    int docs = 0;
+    int consultas = 0;
+    QVariantMap r = resultado(restaurarHistorico(erro, &docs, &consultas), erro);
+    r.insert(QStringLiteral("totalDocs"), docs);
+    r.insert(QStringLiteral("totalConsultas"), consultas);
+    return r;
+}
+
+QVariantMap WebSyncClient::iniciarNovaSerieQml()
+{
+    QString erro;
+    int revisao = 0;
+    QVariantMap r = resultado(iniciarNovaSerie(erro, revisao), erro);
+    r.insert(QStringLiteral("serie_revisao"), revisao);
+    return r;
+}
+
+QVariantMap WebSyncClient::descarregarImagensQml()
+{
+    QString erro;
+    int total = 0;
+    QVariantMap r = resultado(descarregarImagens(erro, &total), erro);
+    r.insert(QStringLiteral("total"), total);
+    return r;
+}
+
+QVariantMap WebSyncClient::enviarPerfilLojaQml(const QVariantMap &campos)
+{
+    bool aplicado = false;
+    QString erro;
+    QVariantMap r = resultado(enviarPerfilLoja(campos, aplicado, erro), erro);
+    r.insert(QStringLiteral("aplicado"), aplicado);
+    return r;
+}
+
+QVariantMap WebSyncClient::enviarZonasMesasSeVazioQml()
+{
+    int zonas = 0;
+    int mesas = 0;
+    QString erro;
+    QVariantMap r = resultado(enviarZonasMesasSeVazio(zonas, mesas, erro), erro);
+    r.insert(QStringLiteral("zonasEnviadas"), zonas);
+    r.insert(QStringLiteral("mesasEnviadas"), mesas);
+    return r;
+}
+
+// A server action that succeeded reaches the local tables through a pull;
+// the pull's failure is reported without undoing the action's success.
+QVariantMap WebSyncClient::resultadoComPull(bool ok, const QString &erro)
+{
+    QVariantMap r = resultado(ok, erro);
+    if (!ok)
+        return r;
+    QString erroPull;
+    if (!receberCatalogo(erroPull) && erro.isEmpty())
+        r.insert(QStringLiteral("erro"), erroPull);
+    return r;
+}
+
+QVariantMap WebSyncClient::zonaCriarQml(const QString &nome, int ordem)
+{
+    int id = 0;
+    QString erro;
+    QVariantMap r = resultadoComPull(zonaCriar(nome, ordem, id, erro), erro);
+    r.insert(QStringLiteral("id"), id);
+    return r;
+}
+
+QVariantMap WebSyncClient::zonaEditarQml(int id, const QString &nome, int ordem, bool ativo)
+{
+    QString erro;
+    const bool ok = zonaEditar(id, nome, ordem, ativo, erro);
+    return resultadoComPull(ok, erro);
+}
+
+QVariantMap WebSyncClient::zonaApagarQml(int id)
+{
+    QString erro;
+    const bool ok = zonaApagar(id, erro);
+    return resultadoComPull(ok, erro);
+}
+
+QVariantMap WebSyncClient::mesaCriarQml(const QString &nome, int lugares, int zonaId, int ordem, bool multiConta)
+{
+    int id = 0;
+    QString erro;
+    QVariantMap r = resultadoComPull(mesaCriar(nome, lugares, zonaId, ordem, multiConta, id, erro), erro);
+    r.insert(QStringLiteral("id"), id);
+    return r;
+}
+
+QVariantMap WebSyncClient::mesaEditarQml(int id, const QString &nome, int lugares, int zonaId, int ordem, bool ativo,
+                                         bool multiConta)
+{
+    QString erro;
+    const bool ok = mesaEditar(id, nome, lugares, zonaId, ordem, ativo, multiConta, erro);
+    return resultadoComPull(ok, erro);
+}
+
+QVariantMap WebSyncClient::mesaApagarQml(int id)
+{
+    QString erro;
+    const bool ok = mesaApagar(id, erro);
+    return resultadoComPull(ok, erro);
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 #include "RegistosSync.h"
@@ -62,6 +63,45 @@ public:
     bool enviarOuGuardarImagemArtigo(const QString &caminho, QString &nomeImagem, bool &enviada, QString &erro);
     bool enviarOuGuardarImagemFamilia(const QString &caminho, QString &nomeImagem, bool &enviada, QString &erro);
     bool enviarImagensLocaisPendentes(QString &erro);
+
+    // Zones and tables live on the central server: each change is one action
+    // posted there, and it reaches the local tables through the next pull.
+    bool zonasMesasPost(const QJsonObject &corpo, QString &erro, int *novoId = nullptr);
+    bool zonaCriar(const QString &nome, int ordem, int &novoId, QString &erro);
+    bool zonaEditar(int id, const QString &nome, int ordem, bool ativo, QString &erro);
+    bool zonaApagar(int id, QString &erro);
+    bool mesaCriar(const QString &nome, int lugares, int zonaId, int ordem, bool multiConta, int &novoId,
+                   QString &erro);
+    bool mesaEditar(int id, const QString &nome, int lugares, int zonaId, int ordem, bool ativo, bool multiConta,
+                    QString &erro);
+    bool mesaApagar(int id, QString &erro);
+    // Uploads the terminal's zones and tables to a store whose server has none;
+    // false when any of them could not be created.
+    bool enviarZonasMesasSeVazio(int &zonas, int &mesas, QString &erro);
+    bool enviarPerfilLoja(const QVariantMap &campos, bool &aplicado, QString &erro);
+
+    // Recovery of a store's numbering.
+    bool restaurarHistorico(QString &erro, int *totalDocs = nullptr, int *totalConsultas = nullptr);
+    // Only a revision above the stored serie_revisao counts as a new series.
+    bool iniciarNovaSerie(QString &erro, int &serieRevisao);
+
+    Q_INVOKABLE QVariantMap lojaVaziaNoServidorQml();
+    Q_INVOKABLE QVariantMap sincronizarAgoraQml();
+    Q_INVOKABLE QVariantMap restaurarHistoricoQml();
+    Q_INVOKABLE QVariantMap iniciarNovaSerieQml();
+    Q_INVOKABLE QVariantMap descarregarImagensQml();
+    Q_INVOKABLE QVariantMap enviarPerfilLojaQml(const QVariantMap &campos);
+    Q_INVOKABLE QVariantMap enviarZonasMesasSeVazioQml();
+    Q_INVOKABLE QVariantMap zonaCriarQml(const QString &nome, int ordem);
+    Q_INVOKABLE QVariantMap zonaEditarQml(int id, const QString &nome, int ordem, bool ativo);
+    Q_INVOKABLE QVariantMap zonaApagarQml(int id);
+    Q_INVOKABLE QVariantMap mesaCriarQml(const QString &nome, int lugares, int zonaId, int ordem, bool multiConta);
+    Q_INVOKABLE QVariantMap mesaEditarQml(int id, const QString &nome, int lugares, int zonaId, int ordem, bool ativo,
+                                          bool multiConta);
+    Q_INVOKABLE QVariantMap mesaApagarQml(int id);
+
+private:
+    QVariantMap resultadoComPull(bool ok, const QString &erro);
 
 signals:
     void sincronizacaoConcluida(bool ok, const QString &mensagem);
