@@ -234,11 +234,6 @@ QWidget *GestaoWidget::construirConfigLoja()
     return new QWidget;
 }
 
-QWidget *GestaoWidget::construirConfigZonasMesas()
-{
-    return new QWidget;
-}
-
 QWidget *GestaoWidget::construirConfigUtilitarios()
 {
     return new QWidget;
