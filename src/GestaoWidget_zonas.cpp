@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,6 +30,8 @@ const int MAX_NOME = 60;
 const int ORDEM_MAX = 999;
 const int LUGARES_MIN = 1;
 const int LUGARES_MAX = 99;
+// Keeps the scroll bar away when every field fits.
+const int FOLGA = 8;
 
 QTableWidgetItem *centrada(const QString &texto)
 {
@@ -123,10 +126,13 @@ public:
         return campo;
     }
 
-    // Opens tall enough to show every field; a small screen scrolls.
+    // Opens tall enough to show every field, measured with the style sheet
+    // applied; a small screen scrolls.
     bool aceite()
     {
-        area->setMinimumHeight(std::min(conteudo->sizeHint().height(), 520));
+        dialogo.ensurePolished();
+        area->setMinimumHeight(std::min(conteudo->minimumSizeHint().height() + FOLGA, 520));
+        area->setMinimumWidth(std::min(conteudo->sizeHint().width(), 900));
         return Dialogos::executar(dialogo) == QDialog::Accepted;
     }
 
@@ -178,6 +184,8 @@ QWidget *GestaoWidget::construirConfigMesasLista()
          QStringLiteral("gestao.col_estado")},
         0);
     pagina->setObjectName(QStringLiteral("paginaMesas"));
+    // The no-zone text is long in some languages.
+    paginaMesas.tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(paginaMesas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaMesaConfig);
     connect(paginaMesas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarMesaConfigSel);
     connect(paginaMesas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarMesaConfigSel);

@@ -412,6 +412,8 @@ void TesteGestaoZonasMesas::capturasDeEcra()
     }
     m.guiao.seguinte([&](QDialog &d) {
         d.resize(d.sizeHint());
+        d.show();
+        QCoreApplication::processEvents();
         PainelTeste::capturar(d, "dialogo_mesa_" + lingua);
         return int(QDialog::Rejected);
     });
@@ -419,6 +421,8 @@ void TesteGestaoZonasMesas::capturasDeEcra()
     m.botao("paginaMesas", "btnEditar")->click();
     m.guiao.seguinte([&](QDialog &d) {
         d.resize(d.sizeHint());
+        d.show();
+        QCoreApplication::processEvents();
         PainelTeste::capturar(d, "dialogo_zona_" + lingua);
         return int(QDialog::Rejected);
     });
