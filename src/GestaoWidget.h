@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RegistosDispositivos.h"
+#include "DatabaseManager.h"
 #include "RegistosGestao.h"
 #include "RegistosOperadores.h"
 
@@ -22,6 +23,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class QVBoxLayout;
 class WebSyncClient;
 
@@ -283,4 +285,19 @@ private:
     QLineEdit *campoTesteDestino = nullptr;
     QPushButton *btnTestarDestino = nullptr;
     QLabel *lblResultadoTeste = nullptr;
+
+    // ---- Tax-authority series and certificate (GestaoWidget_fiscal.cpp) ----
+public:
+    // The AT card's status line (kept in lblStatusAt) and button, for the
+    // utilities tab to place; the tab fills the line with
+    // atualizarStatusCredenciaisAt once placed.
+    QLabel *construirStatusCredenciaisAt();
+    QPushButton *construirBotaoSeriesAt();
+    void atualizarStatusCredenciaisAt();
+    void seriesAtClicado();
+    void configurarCertificadoAtClicado();
+    // Writes the code the authority answers into the row's code cell; nothing
+    // is saved before the series dialog's OK.
+    void registarSerieAtClicado(int linha, const DatabaseManager::SerieAt &serie,
+                                QTableWidgetItem *celulaCodigo);
 };
