@@ -381,6 +381,8 @@ void GestaoWidget::atualizarTudo()
     carregarConfigSeccoes();
     carregarConfigImpressoras();
     carregarConfigBalancas();
+    carregarConfigZonas();
+    carregarConfigMesasConfig();
 }
 
 void GestaoWidget::retraduzir()
@@ -405,6 +407,7 @@ void GestaoWidget::retraduzir()
         }
     }
     retraduzirConfig();
+    retraduzirZonasMesas();
     for (QLabel *l : std::as_const(labelsI18n))
         l->setText(t(l->property("i18nKey").toString()));
     for (QPushButton *b : std::as_const(botoesI18n))

@@ -3,6 +3,7 @@
 #include "RegistosDispositivos.h"
 #include "DatabaseManager.h"
 #include "RegistosGestao.h"
+#include "RegistosOperadores.h"
 
 #include <QDateTime>
 #include <QList>
@@ -180,6 +181,31 @@ private:
     void editarBalancaSel();
     void eliminarBalancaSel();
     bool dialogoBalanca(const BalancaInfo &balanca);
+
+    // ---- Zones and tables (GestaoWidget_zonas.cpp) ----
+    QWidget *construirConfigZonasLista();
+    QWidget *construirConfigMesasLista();
+    void retraduzirZonasMesas();
+    void carregarConfigZonas();
+    void carregarConfigMesasConfig();
+    // Says so and answers false when there is no link to the central server.
+    bool servidorZonasMesasLigado();
+    void puxarCatalogoZonasMesas();
+    // Asks, deletes on the server and pulls; true when the server accepted.
+    bool eliminarNoServidor(const PaginaLista &pagina, const TextosEliminar &textos,
+                            const std::function<bool(int, QString &)> &apagar);
+    void novaZona();
+    void editarZonaSel();
+    void eliminarZonaSel();
+    bool dialogoZona(ZonaInfo &zona);
+    void novaMesaConfig();
+    void editarMesaConfigSel();
+    void eliminarMesaConfigSel();
+    bool dialogoMesaConfig(MesaInfo &mesa);
+
+    QTabWidget *tabsZonasMesas = nullptr;
+    PaginaLista paginaZonas;
+    PaginaLista paginaMesas;
 
     DatabaseManager *db;
     WebSyncClient *syncClient = nullptr;

@@ -240,11 +240,6 @@ QWidget *GestaoWidget::construirConfigLoja()
     return new QWidget;
 }
 
-QWidget *GestaoWidget::construirConfigZonasMesas()
-{
-    return new QWidget;
-}
-
 QWidget *GestaoWidget::construirConfigUtilitarios()
 {
     return new QWidget;

@@ -1,0 +1,477 @@
+// The zones and tables pages of the settings. Unlike every other settings
+// page they never write locally: each change goes to the central server, the
+// catalogue is pulled back, and the lists are read again from the local data.
+#include "GestaoWidget.h"
+
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "I18n.h"
+#include "NumericKeypadDialog.h"
+#include "WebSyncClient.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+const int MAX_NOME = 60;
+const int ORDEM_MAX = 999;
+const int LUGARES_MIN = 1;
+const int LUGARES_MAX = 99;
+// Keeps the scroll bar away when every field fits.
+const int FOLGA = 8;
+
+QTableWidgetItem *centrada(const QString &texto)
+{
+    auto *item = new QTableWidgetItem(texto);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QString estado(bool ativo)
+{
+    return t(ativo ? QStringLiteral("gestao.estado_ativo") : QStringLiteral("gestao.estado_inativo"));
+}
+
+// One above the highest order, counting from 0.
+template<typename Registo>
+int ordemSeguinte(const QList<Registo> &registos)
+{
+    int maior = 0;
+    for (const Registo &r : registos)
+        maior = std::max(maior, r.ordem);
+    return maior + 1;
+}
+
+QSpinBox *campoNumero(int minimo, int maximo, int valor)
+{
+    auto *campo = new QSpinBox;
+    campo->setRange(minimo, maximo);
+    campo->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    campo->setValue(valor);
+    return campo;
+}
+
+// The modal form of both pages: fields in a scrolling form, Save and Cancel.
+class Formulario
+{
+public:
+    Formulario(QWidget *pai, const QString &titulo, const QString &nomeObjeto)
+        : dialogo(pai)
+    {
+        dialogo.setObjectName(nomeObjeto);
+        dialogo.setWindowTitle(titulo);
+        dialogo.setMinimumWidth(420);
+        dialogo.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM);
+        auto *layout = new QVBoxLayout(&dialogo);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        conteudo = new QWidget;
+        campos = new QFormLayout(conteudo);
+        campos->setSpacing(12);
+        campos->setContentsMargins(20, 20, 20, 16);
+        area->setWidget(conteudo);
+        layout->addWidget(area, 1);
+        auto *botoes = new QDialogButtonBox;
+        botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
+        botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
+        botoes->setStyleSheet(GestaoWidget::CSS_BTN);
+        botoes->setContentsMargins(20, 8, 20, 16);
+        QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+        QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+        layout->addWidget(botoes);
+    }
+
+    QLineEdit *nome(const QString &valor)
+    {
+        auto *campo = new QLineEdit(valor);
+        campo->setObjectName(QStringLiteral("campoNome"));
+        AlfanumericoKeypadDialog::ligarAoCampo(campo, t(QStringLiteral("gestao.campo_nome")), &dialogo, MAX_NOME);
+        campos->addRow(t(QStringLiteral("gestao.campo_nome")), campo);
+        return campo;
+    }
+
+    QSpinBox *numero(const QString &chaveRotulo, const QString &nomeObjeto, int minimo, int maximo, int valor)
+    {
+        QSpinBox *campo = campoNumero(minimo, maximo, valor);
+        campo->setObjectName(nomeObjeto);
+        campos->addRow(t(chaveRotulo), campo);
+        return campo;
+    }
+
+    // The active box exists only for a record the server already has.
+    QCheckBox *ativo(int id, bool marcada)
+    {
+        if (id == 0)
+            return nullptr;
+        auto *campo = new QCheckBox(t(QStringLiteral("gestao.estado_ativo")));
+        campo->setObjectName(QStringLiteral("campoAtivo"));
+        campo->setChecked(marcada);
+        campos->addRow(t(QStringLiteral("gestao.col_estado")), campo);
+        return campo;
+    }
+
+    // Opens tall enough to show every field, measured with the style sheet
+    // applied; a small screen scrolls.
+    bool aceite()
+    {
+        dialogo.ensurePolished();
+        area->setMinimumHeight(std::min(conteudo->minimumSizeHint().height() + FOLGA, 520));
+        area->setMinimumWidth(std::min(conteudo->sizeHint().width(), 900));
+        return Dialogos::executar(dialogo) == QDialog::Accepted;
+    }
+
+    QDialog dialogo;
+    QFormLayout *campos = nullptr;
+
+private:
+    QScrollArea *area = nullptr;
+    QWidget *conteudo = nullptr;
+};
+} // namespace
+
+QWidget *GestaoWidget::construirConfigZonasMesas()
+{
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tabsZonasMesas = new QTabWidget;
+    tabsZonasMesas->setObjectName(QStringLiteral("tabsZonasMesas"));
+    tabsZonasMesas->setStyleSheet(CSS_TABS_CONFIG);
+    tabsZonasMesas->addTab(construirConfigZonasLista(), t(QStringLiteral("gestao.config_tab_zonas")));
+    tabsZonasMesas->addTab(construirConfigMesasLista(), t(QStringLiteral("gestao.config_tab_mesas")));
+    layout->addWidget(tabsZonasMesas, 1);
+    return pagina;
+}
+
+QWidget *GestaoWidget::construirConfigZonasLista()
+{
+    QWidget *pagina = construirPaginaLista(
+        paginaZonas, QStringLiteral("gestao.config_zonas_mesas_info"), QStringLiteral("gestao.nova_zona"),
+        {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_n_mesas"),
+         QStringLiteral("gestao.config_col_ordem"), QStringLiteral("gestao.col_estado")},
+        0);
+    pagina->setObjectName(QStringLiteral("paginaZonas"));
+    connect(paginaZonas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaZona);
+    connect(paginaZonas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarZonaSel);
+    connect(paginaZonas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarZonaSel);
+    connect(paginaZonas.tabela, &QTableWidget::cellDoubleClicked, this, &GestaoWidget::editarZonaSel);
+    return pagina;
+}
+
+QWidget *GestaoWidget::construirConfigMesasLista()
+{
+    QWidget *pagina = construirPaginaLista(
+        paginaMesas, QStringLiteral("gestao.config_zonas_mesas_info"), QStringLiteral("gestao.nova_mesa_config"),
+        {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.config_col_zona"),
+         QStringLiteral("gestao.config_col_lugares"), QStringLiteral("gestao.config_col_ordem"),
+         QStringLiteral("gestao.col_estado")},
+        0);
+    pagina->setObjectName(QStringLiteral("paginaMesas"));
+    // The no-zone text is long in some languages.
+    paginaMesas.tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    connect(paginaMesas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaMesaConfig);
+    connect(paginaMesas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarMesaConfigSel);
+    connect(paginaMesas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarMesaConfigSel);
+    connect(paginaMesas.tabela, &QTableWidget::cellDoubleClicked, this, &GestaoWidget::editarMesaConfigSel);
+    return pagina;
+}
+
+void GestaoWidget::retraduzirZonasMesas()
+{
+    if (tabsZonasMesas) {
+        tabsZonasMesas->setTabText(0, t(QStringLiteral("gestao.config_tab_zonas")));
+        tabsZonasMesas->setTabText(1, t(QStringLiteral("gestao.config_tab_mesas")));
+    }
+    retraduzirPaginaLista(paginaZonas);
+    retraduzirPaginaLista(paginaMesas);
+}
+
+void GestaoWidget::carregarConfigZonas()
+{
+    QTableWidget *tabela = paginaZonas.tabela;
+    if (!tabela || !db)
+        return;
+    const QList<ZonaInfo> zonas = db->listarZonasInfo();
+    tabela->setRowCount(zonas.size());
+    for (int r = 0; r < zonas.size(); ++r) {
+        const ZonaInfo &z = zonas.at(r);
+        auto *nome = new QTableWidgetItem(z.nome);
+        nome->setData(Qt::UserRole, z.id);
+        tabela->setItem(r, 0, nome);
+        tabela->setItem(r, 1, centrada(QString::number(z.nMesas)));
+        tabela->setItem(r, 2, centrada(QString::number(z.ordem)));
+        tabela->setItem(r, 3, centrada(estado(z.ativo)));
+    }
+}
+
+void GestaoWidget::carregarConfigMesasConfig()
+{
+    QTableWidget *tabela = paginaMesas.tabela;
+    if (!tabela || !db)
+        return;
+    const QList<MesaInfo> mesas = db->listarMesasInfo();
+    tabela->setRowCount(mesas.size());
+    for (int r = 0; r < mesas.size(); ++r) {
+        const MesaInfo &m = mesas.at(r);
+        auto *nome = new QTableWidgetItem(m.nome);
+        nome->setData(Qt::UserRole, m.id);
+        tabela->setItem(r, 0, nome);
+        tabela->setItem(r, 1, new QTableWidgetItem(m.zonaId != 0 ? m.zonaNome
+                                                                 : t(QStringLiteral("gestao.campo_zona_nenhuma"))));
+        tabela->setItem(r, 2, centrada(QString::number(m.lugares)));
+        tabela->setItem(r, 3, centrada(QString::number(m.ordem)));
+        tabela->setItem(r, 4, centrada(estado(m.ativo)));
+    }
+}
+
+// Every action of these pages needs the central server; without a link
+// nothing else is looked at, not even the selection.
+bool GestaoWidget::servidorZonasMesasLigado()
+{
+    if (syncClient && syncClient->configurado())
+        return true;
+    Dialogos::informar(this, t(QStringLiteral("gestao.sync_titulo_msg")),
+                       t(QStringLiteral("gestao.sync_nao_configurado_msg")));
+    return false;
+}
+
+// The accepted change comes back only through the pull; a failed pull is
+// said but the change counts as done.
+void GestaoWidget::puxarCatalogoZonasMesas()
+{
+    QString erro;
+    if (!syncClient->receberCatalogo(erro))
+        Dialogos::avisar(this, t(QStringLiteral("gestao.sync_titulo_msg")), erro);
+}
+
+bool GestaoWidget::eliminarNoServidor(const PaginaLista &pagina, const TextosEliminar &textos,
+                                      const std::function<bool(int, QString &)> &apagar)
+{
+    const int id = idSelecionado(pagina, t(QString::fromLatin1(textos.semSelecaoTitulo)),
+                                 QString::fromLatin1(textos.selecionar));
+    if (id == 0)
+        return false;
+    const QString nome = pagina.tabela->item(pagina.tabela->currentRow(), 0)->text();
+    if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
+                         t(QString::fromLatin1(textos.pergunta), {{QStringLiteral("nome"), nome}}), false))
+        return false;
+    QString erro;
+    if (!apagar(id, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")),
+                         erro.isEmpty() ? t(QString::fromLatin1(textos.falha)) : erro);
+        return false;
+    }
+    puxarCatalogoZonasMesas();
+    return true;
+}
+
+// ---- Zones ----
+
+void GestaoWidget::novaZona()
+{
+    if (!servidorZonasMesasLigado() || !db)
+        return;
+    ZonaInfo nova;
+    nova.ordem = ordemSeguinte(db->listarZonasInfo());
+    if (dialogoZona(nova))
+        carregarConfigZonas();
+}
+
+void GestaoWidget::editarZonaSel()
+{
+    if (!servidorZonasMesasLigado() || !paginaZonas.tabela || !db)
+        return;
+    const int id = idSelecionado(paginaZonas, t(QStringLiteral("gestao.editar")), QStringLiteral("gestao.selecionar_zona"));
+    if (id == 0)
+        return;
+    const QList<ZonaInfo> zonas = db->listarZonasInfo();
+    const auto it = std::find_if(zonas.cbegin(), zonas.cend(), [id](const ZonaInfo &z) { return z.id == id; });
+    if (it == zonas.cend())
+        return;
+    ZonaInfo zona = *it;
+    if (dialogoZona(zona))
+        carregarConfigZonas();
+}
+
+void GestaoWidget::eliminarZonaSel()
+{
+    if (!servidorZonasMesasLigado() || !paginaZonas.tabela)
+        return;
+    if (!eliminarNoServidor(paginaZonas,
+                            {"gestao.eliminar_zona_titulo", "gestao.selecionar_zona", "gestao.eliminar_zona_titulo",
+                             "gestao.eliminar_zona_msg", "gestao.erro_eliminar_zona"},
+                            [this](int id, QString &erro) { return syncClient->zonaApagar(id, erro); }))
+        return;
+    // Tables of a deleted zone lose it: both lists change.
+    carregarConfigZonas();
+    carregarConfigMesasConfig();
+}
+
+bool GestaoWidget::dialogoZona(ZonaInfo &zona)
+{
+    Formulario form(this,
+                    t(zona.id == 0 ? QStringLiteral("gestao.nova_zona_titulo") : QStringLiteral("gestao.editar_zona_titulo")),
+                    QStringLiteral("dialogoZona"));
+    QLineEdit *nome = form.nome(zona.nome);
+    QSpinBox *ordem = form.numero(QStringLiteral("gestao.config_col_ordem"), QStringLiteral("campoOrdem"), 0, ORDEM_MAX,
+                                  zona.ordem);
+    QCheckBox *ativo = form.ativo(zona.id, zona.ativo);
+    if (!form.aceite())
+        return false;
+    const QString texto = nome->text().trimmed();
+    if (texto.isEmpty()) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.campo_nome")));
+        return false;
+    }
+    QString erro;
+    bool ok;
+    if (zona.id < 1) {
+        int novoId = 0;
+        ok = syncClient->zonaCriar(texto, ordem->value(), novoId, erro);
+        if (ok)
+            zona.id = novoId;
+    } else {
+        ok = syncClient->zonaEditar(zona.id, texto, ordem->value(), ativo->isChecked(), erro);
+    }
+    if (!ok) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return false;
+    }
+    puxarCatalogoZonasMesas();
+    return true;
+}
+
+// ---- Tables ----
+
+void GestaoWidget::novaMesaConfig()
+{
+    if (!servidorZonasMesasLigado() || !db)
+        return;
+    MesaInfo nova;
+    nova.ordem = ordemSeguinte(db->listarMesasInfo());
+    if (dialogoMesaConfig(nova))
+        carregarConfigMesasConfig();
+}
+
+void GestaoWidget::editarMesaConfigSel()
+{
+    if (!servidorZonasMesasLigado() || !paginaMesas.tabela || !db)
+        return;
+    const int id = idSelecionado(paginaMesas, t(QStringLiteral("gestao.editar")), QStringLiteral("gestao.selecionar_mesa"));
+    if (id == 0)
+        return;
+    const QList<MesaInfo> mesas = db->listarMesasInfo();
+    const auto it = std::find_if(mesas.cbegin(), mesas.cend(), [id](const MesaInfo &m) { return m.id == id; });
+    if (it == mesas.cend())
+        return;
+    MesaInfo mesa = *it;
+    if (dialogoMesaConfig(mesa))
+        carregarConfigMesasConfig();
+}
+
+void GestaoWidget::eliminarMesaConfigSel()
+{
+    if (!servidorZonasMesasLigado() || !paginaMesas.tabela)
+        return;
+    if (eliminarNoServidor(paginaMesas,
+                           {"gestao.eliminar_mesa_titulo", "gestao.selecionar_mesa", "gestao.eliminar_mesa_titulo",
+                            "gestao.eliminar_mesa_msg", "gestao.erro_eliminar_mesa"},
+                           [this](int id, QString &erro) { return syncClient->mesaApagar(id, erro); }))
+        carregarConfigMesasConfig();
+}
+
+bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
+{
+    Formulario form(this,
+                    t(mesa.id == 0 ? QStringLiteral("gestao.nova_mesa_titulo") : QStringLiteral("gestao.editar_mesa_titulo")),
+                    QStringLiteral("dialogoMesa"));
+    QLineEdit *nome = form.nome(mesa.nome);
+    const QList<ZonaInfo> zonas = db ? db->listarZonasInfo() : QList<ZonaInfo>();
+    auto *zona = new QComboBox;
+    zona->setObjectName(QStringLiteral("campoZona"));
+    zona->addItem(t(QStringLiteral("gestao.campo_zona_nenhuma")), 0);
+    for (const ZonaInfo &z : zonas) {
+        zona->addItem(z.nome, z.id);
+        if (z.id == mesa.zonaId)
+            zona->setCurrentIndex(zona->count() - 1);
+    }
+    form.campos->addRow(t(QStringLiteral("gestao.campo_zona")), zona);
+    QSpinBox *lugares = form.numero(QStringLiteral("gestao.campo_lugares"), QStringLiteral("campoLugares"), LUGARES_MIN,
+                                    LUGARES_MAX, mesa.lugares);
+    QSpinBox *ordem = form.numero(QStringLiteral("gestao.config_col_ordem"), QStringLiteral("campoOrdem"), 0, ORDEM_MAX,
+                                  mesa.ordem);
+    auto *multiConta = new QCheckBox(t(QStringLiteral("gestao.campo_multi_conta")));
+    multiConta->setObjectName(QStringLiteral("campoMultiConta"));
+    multiConta->setChecked(mesa.multiConta);
+    form.campos->addRow(QString(), multiConta);
+    QCheckBox *ativo = form.ativo(mesa.id, mesa.ativo);
+
+    // A zone gone from the local data cannot be shown; untouched, the table
+    // keeps it rather than being moved out of it on the server.
+    const bool zonaPerdida = mesa.zonaId > 0 && zona->currentData().toInt() != mesa.zonaId;
+    bool zonaEscolhida = false;
+    QString ultimaProposta;
+    const int mesaId = mesa.id;
+    QObject::connect(zona, &QComboBox::currentIndexChanged, &form.dialogo, [&, this] {
+        zonaEscolhida = true;
+        const int zonaId = zona->currentData().toInt();
+        if (zonaId < 1)
+            return;
+        const auto it = std::find_if(zonas.cbegin(), zonas.cend(), [zonaId](const ZonaInfo &z) { return z.id == zonaId; });
+        if (it == zonas.cend() || it->nome.isEmpty())
+            return;
+        const QList<MesaInfo> mesas = db->listarMesasInfo();
+        const auto outras = std::count_if(mesas.cbegin(), mesas.cend(), [zonaId, mesaId](const MesaInfo &m) {
+            return m.zonaId == zonaId && m.id != mesaId;
+        });
+        const QString proposta = QStringLiteral("%1 %2").arg(it->nome).arg(outras + 1);
+        if (nome->text().trimmed().isEmpty() || nome->text() == ultimaProposta) {
+            nome->setText(proposta);
+            ultimaProposta = proposta;
+        }
+    });
+
+    if (!form.aceite())
+        return false;
+    const QString texto = nome->text().trimmed();
+    if (texto.isEmpty()) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.campo_nome")));
+        return false;
+    }
+    const int zonaId = zonaPerdida && !zonaEscolhida ? mesa.zonaId : zona->currentData().toInt();
+    QString erro;
+    bool ok;
+    if (mesa.id < 1) {
+        int novoId = 0;
+        ok = syncClient->mesaCriar(texto, lugares->value(), zonaId, ordem->value(), multiConta->isChecked(), novoId,
+                                   erro);
+        if (ok)
+            mesa.id = novoId;
+    } else {
+        ok = syncClient->mesaEditar(mesa.id, texto, lugares->value(), zonaId, ordem->value(), ativo->isChecked(),
+                                    multiConta->isChecked(), erro);
+    }
+    if (!ok) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return false;
+    }
+    puxarCatalogoZonasMesas();
+    return true;
+}
