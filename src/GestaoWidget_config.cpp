@@ -7,6 +7,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnumeradorDispositivos.h"
+#include "FormularioLista.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PrinterManager.h"
@@ -27,7 +28,6 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -111,84 +111,6 @@ QString textoEstado(bool ativo)
 {
     return t(ativo ? QStringLiteral("gestao.estado_ativo") : QStringLiteral("gestao.estado_inativo"));
 }
-
-// The modal form of a list page: fields in a scrolling form, Save and Cancel.
-class FormularioLista
-{
-public:
-    FormularioLista(QWidget *pai, const QString &titulo)
-        : dialogo(pai)
-    {
-        dialogo.setWindowTitle(titulo);
-        dialogo.setMinimumWidth(420);
-        dialogo.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM);
-        auto *layout = new QVBoxLayout(&dialogo);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        area = new QScrollArea;
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        conteudo = new QWidget;
-        campos = new QFormLayout(conteudo);
-        campos->setSpacing(12);
-        campos->setContentsMargins(20, 20, 20, 16);
-        area->setWidget(conteudo);
-        layout->addWidget(area, 1);
-        auto *botoes = new QDialogButtonBox;
-        botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
-        botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-        botoes->setStyleSheet(GestaoWidget::CSS_BTN);
-        botoes->setContentsMargins(20, 8, 20, 16);
-        QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-        QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
-        layout->addWidget(botoes);
-    }
-
-    QLineEdit *texto(const QString &chaveRotulo, const QString &valor, const QString &tituloTeclado)
-    {
-        auto *campo = new QLineEdit(valor);
-        AlfanumericoKeypadDialog::ligarAoCampo(campo, tituloTeclado, &dialogo, MAX_TEXTO_CAMPO);
-        campos->addRow(t(chaveRotulo), campo);
-        return campo;
-    }
-
-    QSpinBox *ordem(int valor)
-    {
-        auto *campo = new QSpinBox;
-        campo->setRange(0, ORDEM_MAXIMA);
-        campo->setButtonSymbols(QAbstractSpinBox::NoButtons);
-        campo->setValue(valor);
-        campos->addRow(t(QStringLiteral("gestao.config_col_ordem")), campo);
-        return campo;
-    }
-
-    QCheckBox *caixa(const QString &chaveRotulo, const QString &chaveTexto, bool marcada)
-    {
-        auto *campo = new QCheckBox(t(chaveTexto));
-        campo->setChecked(marcada);
-        campos->addRow(t(chaveRotulo), campo);
-        return campo;
-    }
-
-    // Opens tall enough to show every field; a small screen scrolls.
-    bool aceite()
-    {
-        dialogo.ensurePolished(); // the form's style sheet makes its fields taller
-        campos->invalidate();
-        const QSize tamanho = conteudo->sizeHint();
-        const int barra = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
-        area->setMinimumHeight(std::min(tamanho.height() + barra, 560));
-        dialogo.setMinimumWidth(std::max(420, tamanho.width() + barra));
-        return Dialogos::executar(dialogo) == QDialog::Accepted;
-    }
-
-    QDialog dialogo;
-    QFormLayout *campos = nullptr;
-
-private:
-    QScrollArea *area = nullptr;
-    QWidget *conteudo = nullptr;
-};
 
 // The next order of a list: one above the highest, at least 1, at most 999.
 template<typename Registo>

@@ -5,20 +5,17 @@
 
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FormularioLista.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "WebSyncClient.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -26,12 +23,9 @@
 #include <algorithm>
 
 namespace {
-const int MAX_NOME = 60;
 const int ORDEM_MAX = 999;
 const int LUGARES_MIN = 1;
 const int LUGARES_MAX = 99;
-// Keeps the scroll bar away when every field fits.
-const int FOLGA = 8;
 
 QTableWidgetItem *centrada(const QString &texto)
 {
@@ -54,95 +48,6 @@ int ordemSeguinte(const QList<Registo> &registos)
         maior = std::max(maior, r.ordem);
     return maior + 1;
 }
-
-QSpinBox *campoNumero(int minimo, int maximo, int valor)
-{
-    auto *campo = new QSpinBox;
-    campo->setRange(minimo, maximo);
-    campo->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    campo->setValue(valor);
-    return campo;
-}
-
-// The modal form of both pages: fields in a scrolling form, Save and Cancel.
-class Formulario
-{
-public:
-    Formulario(QWidget *pai, const QString &titulo, const QString &nomeObjeto)
-        : dialogo(pai)
-    {
-        dialogo.setObjectName(nomeObjeto);
-        dialogo.setWindowTitle(titulo);
-        dialogo.setMinimumWidth(420);
-        dialogo.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM);
-        auto *layout = new QVBoxLayout(&dialogo);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        area = new QScrollArea;
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        conteudo = new QWidget;
-        campos = new QFormLayout(conteudo);
-        campos->setSpacing(12);
-        campos->setContentsMargins(20, 20, 20, 16);
-        area->setWidget(conteudo);
-        layout->addWidget(area, 1);
-        auto *botoes = new QDialogButtonBox;
-        botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
-        botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-        botoes->setStyleSheet(GestaoWidget::CSS_BTN);
-        botoes->setContentsMargins(20, 8, 20, 16);
-        QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-        QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
-        layout->addWidget(botoes);
-    }
-
-    QLineEdit *nome(const QString &valor)
-    {
-        auto *campo = new QLineEdit(valor);
-        campo->setObjectName(QStringLiteral("campoNome"));
-        AlfanumericoKeypadDialog::ligarAoCampo(campo, t(QStringLiteral("gestao.campo_nome")), &dialogo, MAX_NOME);
-        campos->addRow(t(QStringLiteral("gestao.campo_nome")), campo);
-        return campo;
-    }
-
-    QSpinBox *numero(const QString &chaveRotulo, const QString &nomeObjeto, int minimo, int maximo, int valor)
-    {
-        QSpinBox *campo = campoNumero(minimo, maximo, valor);
-        campo->setObjectName(nomeObjeto);
-        campos->addRow(t(chaveRotulo), campo);
-        return campo;
-    }
-
-    // The active box exists only for a record the server already has.
-    QCheckBox *ativo(int id, bool marcada)
-    {
-        if (id == 0)
-            return nullptr;
-        auto *campo = new QCheckBox(t(QStringLiteral("gestao.estado_ativo")));
-        campo->setObjectName(QStringLiteral("campoAtivo"));
-        campo->setChecked(marcada);
-        campos->addRow(t(QStringLiteral("gestao.col_estado")), campo);
-        return campo;
-    }
-
-    // Opens tall enough to show every field, measured with the style sheet
-    // applied; a small screen scrolls.
-    bool aceite()
-    {
-        dialogo.ensurePolished();
-        area->setMinimumHeight(std::min(conteudo->minimumSizeHint().height() + FOLGA, 520));
-        area->setMinimumWidth(std::min(conteudo->sizeHint().width(), 900));
-        return Dialogos::executar(dialogo) == QDialog::Accepted;
-    }
-
-    QDialog dialogo;
-    QFormLayout *campos = nullptr;
-
-private:
-    QScrollArea *area = nullptr;
-    QWidget *conteudo = nullptr;
-};
 } // namespace
 
 QWidget *GestaoWidget::construirConfigZonasMesas()
@@ -326,9 +231,9 @@ void GestaoWidget::eliminarZonaSel()
 
 bool GestaoWidget::dialogoZona(ZonaInfo &zona)
 {
-    Formulario form(this,
-                    t(zona.id == 0 ? QStringLiteral("gestao.nova_zona_titulo") : QStringLiteral("gestao.editar_zona_titulo")),
-                    QStringLiteral("dialogoZona"));
+    FormularioLista form(this,
+                         t(zona.id == 0 ? QStringLiteral("gestao.nova_zona_titulo") : QStringLiteral("gestao.editar_zona_titulo")),
+                         QStringLiteral("dialogoZona"));
     QLineEdit *nome = form.nome(zona.nome);
     QSpinBox *ordem = form.numero(QStringLiteral("gestao.config_col_ordem"), QStringLiteral("campoOrdem"), 0, ORDEM_MAX,
                                   zona.ordem);
@@ -399,9 +304,9 @@ void GestaoWidget::eliminarMesaConfigSel()
 
 bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
 {
-    Formulario form(this,
-                    t(mesa.id == 0 ? QStringLiteral("gestao.nova_mesa_titulo") : QStringLiteral("gestao.editar_mesa_titulo")),
-                    QStringLiteral("dialogoMesa"));
+    FormularioLista form(this,
+                         t(mesa.id == 0 ? QStringLiteral("gestao.nova_mesa_titulo") : QStringLiteral("gestao.editar_mesa_titulo")),
+                         QStringLiteral("dialogoMesa"));
     QLineEdit *nome = form.nome(mesa.nome);
     const QList<ZonaInfo> zonas = db ? db->listarZonasInfo() : QList<ZonaInfo>();
     auto *zona = new QComboBox;
