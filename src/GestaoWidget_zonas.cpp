@@ -48,6 +48,17 @@ int ordemSeguinte(const QList<Registo> &registos)
         maior = std::max(maior, r.ordem);
     return maior + 1;
 }
+
+// Copies the record with this id into `registo`; false when the list lacks it.
+template<typename Registo>
+bool registoComId(const QList<Registo> &registos, int id, Registo &registo)
+{
+    const auto it = std::find_if(registos.cbegin(), registos.cend(), [id](const Registo &r) { return r.id == id; });
+    if (it == registos.cend())
+        return false;
+    registo = *it;
+    return true;
+}
 } // namespace
 
 QWidget *GestaoWidget::construirConfigZonasMesas()
@@ -206,12 +217,8 @@ void GestaoWidget::editarZonaSel()
     const int id = idSelecionado(paginaZonas, t(QStringLiteral("gestao.editar")), QStringLiteral("gestao.selecionar_zona"));
     if (id == 0)
         return;
-    const QList<ZonaInfo> zonas = db->listarZonasInfo();
-    const auto it = std::find_if(zonas.cbegin(), zonas.cend(), [id](const ZonaInfo &z) { return z.id == id; });
-    if (it == zonas.cend())
-        return;
-    ZonaInfo zona = *it;
-    if (dialogoZona(zona))
+    ZonaInfo zona;
+    if (registoComId(db->listarZonasInfo(), id, zona) && dialogoZona(zona))
         carregarConfigZonas();
 }
 
@@ -282,12 +289,8 @@ void GestaoWidget::editarMesaConfigSel()
     const int id = idSelecionado(paginaMesas, t(QStringLiteral("gestao.editar")), QStringLiteral("gestao.selecionar_mesa"));
     if (id == 0)
         return;
-    const QList<MesaInfo> mesas = db->listarMesasInfo();
-    const auto it = std::find_if(mesas.cbegin(), mesas.cend(), [id](const MesaInfo &m) { return m.id == id; });
-    if (it == mesas.cend())
-        return;
-    MesaInfo mesa = *it;
-    if (dialogoMesaConfig(mesa))
+    MesaInfo mesa;
+    if (registoComId(db->listarMesasInfo(), id, mesa) && dialogoMesaConfig(mesa))
         carregarConfigMesasConfig();
 }
 
