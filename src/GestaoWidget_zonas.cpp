@@ -7,6 +7,7 @@
 #include "Dialogos.h"
 #include "FormularioLista.h"
 #include "I18n.h"
+#include "RegistoComId.h"
 #include "NumericKeypadDialog.h"
 #include "WebSyncClient.h"
 
@@ -49,16 +50,6 @@ int ordemSeguinte(const QList<Registo> &registos)
     return maior + 1;
 }
 
-// Copies the record with this id into `registo`; false when the list lacks it.
-template<typename Registo>
-bool registoComId(const QList<Registo> &registos, int id, Registo &registo)
-{
-    const auto it = std::find_if(registos.cbegin(), registos.cend(), [id](const Registo &r) { return r.id == id; });
-    if (it == registos.cend())
-        return false;
-    registo = *it;
-    return true;
-}
 } // namespace
 
 QWidget *GestaoWidget::construirConfigZonasMesas()

@@ -6,6 +6,7 @@
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
+#include "RegistoComId.h"
 #include "WebSyncClient.h"
 
 #include <QCheckBox>
@@ -354,6 +355,15 @@ QTableWidgetItem *celula(const QString &texto, Qt::Alignment alinhamento = Qt::A
     item->setTextAlignment(alinhamento);
     return item;
 }
+// The current row of a list; -1, after telling the user to pick one, when
+// none is current.
+int linhaEscolhida(QWidget *pai, const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso)
+{
+    const int linha = tabela->currentRow();
+    if (linha < 0)
+        Dialogos::informar(pai, t(chaveTitulo), t(chaveAviso));
+    return linha;
+}
 } // namespace
 
 TabelasWidget::TabelasWidget(DatabaseManager *db, QWidget *parent)
@@ -550,30 +560,24 @@ void TabelasWidget::novoArtigo()
 
 void TabelasWidget::editarArtigoSel()
 {
-    const int linha = tabelaArtigos->currentRow();
-    if (linha < 0) {
-        Dialogos::informar(this, t(QStringLiteral("gestao.editar")), t(QStringLiteral("gestao.selecionar_artigo")));
+    const int linha = linhaEscolhida(this, tabelaArtigos, QStringLiteral("gestao.editar"),
+                                     QStringLiteral("gestao.selecionar_artigo"));
+    if (linha < 0)
         return;
-    }
     if (!verificarPermissao(PERMISSAO_ARTIGOS))
         return;
     const int id = tabelaArtigos->item(linha, 0)->data(Qt::UserRole).toInt();
-    const QList<ArtigoGestao> artigos = db->gestaoArtigos();
-    const auto it = std::find_if(artigos.cbegin(), artigos.cend(), [id](const ArtigoGestao &a) { return a.id == id; });
-    if (it == artigos.cend())
-        return;
-    ArtigoGestao artigo = *it;
-    if (dialogoArtigo(artigo))
+    ArtigoGestao artigo;
+    if (registoComId(db->gestaoArtigos(), id, artigo) && dialogoArtigo(artigo))
         atualizarTudo();
 }
 
 void TabelasWidget::eliminarArtigoSel()
 {
-    const int linha = tabelaArtigos->currentRow();
-    if (linha < 0) {
-        Dialogos::informar(this, t(QStringLiteral("gestao.eliminar_titulo")), t(QStringLiteral("gestao.selecionar_artigo")));
+    const int linha = linhaEscolhida(this, tabelaArtigos, QStringLiteral("gestao.eliminar_titulo"),
+                                     QStringLiteral("gestao.selecionar_artigo"));
+    if (linha < 0)
         return;
-    }
     if (!verificarPermissao(PERMISSAO_ARTIGOS))
         return;
     const int id = tabelaArtigos->item(linha, 0)->data(Qt::UserRole).toInt();
@@ -757,30 +761,24 @@ void TabelasWidget::novaFamilia()
 
 void TabelasWidget::editarFamiliaSel()
 {
-    const int linha = tabelaFamilias->currentRow();
-    if (linha < 0) {
-        Dialogos::informar(this, t(QStringLiteral("gestao.editar")), t(QStringLiteral("gestao.selecionar_familia")));
+    const int linha = linhaEscolhida(this, tabelaFamilias, QStringLiteral("gestao.editar"),
+                                     QStringLiteral("gestao.selecionar_familia"));
+    if (linha < 0)
         return;
-    }
     if (!verificarPermissao(PERMISSAO_ARTIGOS))
         return;
     const int id = tabelaFamilias->item(linha, 0)->data(Qt::UserRole).toInt();
-    const QList<FamiliaGestao> familias = db->gestaoFamilias();
-    const auto it = std::find_if(familias.cbegin(), familias.cend(), [id](const FamiliaGestao &f) { return f.id == id; });
-    if (it == familias.cend())
-        return;
-    FamiliaGestao familia = *it;
-    if (dialogoFamilia(familia))
+    FamiliaGestao familia;
+    if (registoComId(db->gestaoFamilias(), id, familia) && dialogoFamilia(familia))
         atualizarTudo();
 }
 
 void TabelasWidget::eliminarFamiliaSel()
 {
-    const int linha = tabelaFamilias->currentRow();
-    if (linha < 0) {
-        Dialogos::informar(this, t(QStringLiteral("gestao.eliminar_titulo")), t(QStringLiteral("gestao.selecionar_familia")));
+    const int linha = linhaEscolhida(this, tabelaFamilias, QStringLiteral("gestao.eliminar_titulo"),
+                                     QStringLiteral("gestao.selecionar_familia"));
+    if (linha < 0)
         return;
-    }
     if (!verificarPermissao(PERMISSAO_ARTIGOS))
         return;
     const int id = tabelaFamilias->item(linha, 0)->data(Qt::UserRole).toInt();
@@ -923,13 +921,8 @@ void TabelasWidget::editarComentarioSel()
     }
     if (id == 0)
         return;
-    const QList<ComentarioGestao> comentarios = db->gestaoComentarios();
-    const auto it = std::find_if(comentarios.cbegin(), comentarios.cend(),
-                                 [id](const ComentarioGestao &c) { return c.id == id; });
-    if (it == comentarios.cend())
-        return;
-    ComentarioGestao comentario = *it;
-    if (dialogoComentario(comentario))
+    ComentarioGestao comentario;
+    if (registoComId(db->gestaoComentarios(), id, comentario) && dialogoComentario(comentario))
         atualizarTudo();
 }
 
@@ -1042,18 +1035,14 @@ void TabelasWidget::editarUtilizadorSel()
 {
     if (!tabelaUtilizadores)
         return;
-    const int linha = tabelaUtilizadores->currentRow();
-    if (linha < 0) {
-        Dialogos::informar(this, t(QStringLiteral("gestao.editar")), t(QStringLiteral("gestao.selecionar_utilizador")));
+    const int linha = linhaEscolhida(this, tabelaUtilizadores, QStringLiteral("gestao.editar"),
+                                     QStringLiteral("gestao.selecionar_utilizador"));
+    if (linha < 0)
         return;
-    }
     const int id = tabelaUtilizadores->item(linha, 0)->data(Qt::UserRole).toInt();
-    const QList<UtilizadorGestao> utilizadores = db->listarUtilizadoresInfo();
-    const auto it = std::find_if(utilizadores.cbegin(), utilizadores.cend(),
-                                 [id](const UtilizadorGestao &u) { return u.id == id; });
-    if (it == utilizadores.cend() || !podeMexerEmUtilizador(id))
+    UtilizadorGestao utilizador;
+    if (!registoComId(db->listarUtilizadoresInfo(), id, utilizador) || !podeMexerEmUtilizador(id))
         return;
-    UtilizadorGestao utilizador = *it;
     if (dialogoUtilizador(utilizador))
         carregarUtilizadores();
 }
@@ -1062,12 +1051,10 @@ void TabelasWidget::eliminarUtilizadorSel()
 {
     if (!tabelaUtilizadores)
         return;
-    const int linha = tabelaUtilizadores->currentRow();
-    if (linha < 0) {
-        Dialogos::informar(this, t(QStringLiteral("gestao.eliminar_utilizador_titulo")),
-                           t(QStringLiteral("gestao.selecionar_utilizador")));
+    const int linha = linhaEscolhida(this, tabelaUtilizadores, QStringLiteral("gestao.eliminar_utilizador_titulo"),
+                                     QStringLiteral("gestao.selecionar_utilizador"));
+    if (linha < 0)
         return;
-    }
     const int id = tabelaUtilizadores->item(linha, 0)->data(Qt::UserRole).toInt();
     const QString nome = tabelaUtilizadores->item(linha, 0)->text();
     if (!podeMexerEmUtilizador(id))
