@@ -397,6 +397,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     empresa->addWidget(nota(QStringLiteral("gestao.config_geral_sync_aviso")));
     auto *formulario = new QFormLayout;
     formulario->setSpacing(10);
+    formulario->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (const auto &[rotulo, chave] : CAMPOS_LOJA)
         criarCampoLoja(formulario, QString::fromLatin1(rotulo), QString::fromLatin1(chave));
     empresa->addLayout(formulario);

@@ -55,6 +55,7 @@ QTableWidget *tabelaSync(int colunas)
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->setSelectionMode(QAbstractItemView::NoSelection);
     tabela->verticalHeader()->hide();
+    tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     return tabela;
 }
@@ -169,12 +170,14 @@ QWidget *GestaoWidget::construirSincronismo()
     lado->setSpacing(20);
     lado->addWidget(area, 1);
     lado->addWidget(cartaoTabelas, 1);
-    layout->addLayout(lado, 1);
+    // The status card gets the larger share, so that a small screen shows
+    // it whole; the document list scrolls.
+    layout->addLayout(lado, 3);
 
     layout->addWidget(criarLabelI18n(QStringLiteral("gestao.sync_ultimos_docs"), ESTILO_TITULO));
     tabelaSyncDocumentos = tabelaSync(5);
     tabelaSyncDocumentos->setObjectName(QStringLiteral("tabelaSyncDocumentos"));
-    layout->addWidget(tabelaSyncDocumentos, 1);
+    layout->addWidget(tabelaSyncDocumentos, 2);
 
     marcarBotaoI18n(btnSyncAgora, QStringLiteral("gestao.sync_agora"));
     marcarBotaoI18n(btnSyncImagens, QStringLiteral("gestao.sync_imagens_agora"));
