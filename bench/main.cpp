@@ -2,17 +2,20 @@
 // history, on an empty database and on ten years of generated history.
 //
 //   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
+//                    [--vendas-ecras N]
 
 #include "Catalogo.h"
+#include "Ecras.h"
 #include "DatabaseManager.h"
 #include "GeradorHistorico.h"
 #include "Medicao.h"
 #include "Perfil.h"
+#include "PisoCApi.h"
 #include "PisoSql.h"
 #include "Relogio.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,7 +31,9 @@ namespace {
 const int AQUECIMENTO = 5;
 const int OPERADOR = Catalogo::idOperador(1);
 const double ALVO_RACIO_HISTORIA = 1.2;
-const double ALVO_RACIO_PISO = 1.5;
+const double ALVO_PISO_SEM_ESPERA = 1.5;     // synchronous=OFF: the work alone
+const double ALVO_PISO_DURABILIDADE = 1.3;   // the program's own synchronous setting
+const int ALVO_INSTRUCOES = 30;
 const double ALVO_LEITURA_MS = 20.0;
 const double ALVO_RELATORIO_MS = 300.0;
 
@@ -39,6 +44,9 @@ struct Opcoes
     int repeticoes = 200;
     bool regenerar = false;
     bool perfil = false;
+    int vendasEcras = 1000;
+    QString lancar;    // set in a process the benchmark starts to time a launch
+    QString bd;
 };
 
 QTextStream &saida()
@@ -89,7 +97,16 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     const QCommandLineOption perfil(QStringLiteral("perfil"),
                                     QStringLiteral("Also list the statements of one call of each operation on the "
                                                    "large database, with their times."));
-    p.addOptions({cache, documentos, repeticoes, regenerar, perfil});
+    const QCommandLineOption vendasEcras(QStringLiteral("vendas-ecras"),
+                                         QStringLiteral("Sales made through the screens to watch resident memory."),
+                                         QStringLiteral("n"), QStringLiteral("1000"));
+    QCommandLineOption lancar(QStringLiteral("lancar"), QStringLiteral("(internal) launch a window to be timed."),
+                              QStringLiteral("nua|programa"));
+    QCommandLineOption bd(QStringLiteral("bd"), QStringLiteral("(internal) database of the launched program."),
+                          QStringLiteral("ficheiro"));
+    lancar.setFlags(QCommandLineOption::HiddenFromHelp);
+    bd.setFlags(QCommandLineOption::HiddenFromHelp);
+    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, lancar, bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -97,6 +114,9 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.repeticoes = p.value(repeticoes).toInt();
     o.regenerar = p.isSet(regenerar);
     o.perfil = p.isSet(perfil);
+    o.vendasEcras = p.value(vendasEcras).toInt();
+    o.lancar = p.value(lancar);
+    o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
         falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
     return o;
@@ -193,7 +213,8 @@ Medicao medir(const QString &nome, int vezes, F &&operacao)
 struct Vendas
 {
     Medicao venda;
-    Medicao piso;
+    Medicao piso;       // the same rows through Qt's SQL layer, prepared per sale
+    Medicao pisoC;      // the same rows on SQLite's C API, prepared once
 };
 
 // The accounts the timed sales pay, opened beforehand in one transaction so
@@ -210,37 +231,88 @@ QList<int> abrirContas(DatabaseManager &dbm, int quantas)
     return contas;
 }
 
-// The writer and its floor take turns, so both meet the same cache and the
-// same write-ahead log.
+FilasPiso::Venda vendaDoPiso(DatabaseManager &dbm, int numero, int contaId)
+{
+    const QDateTime agora = Relogio::agora();
+    return {dbm.docSerieAtual(1, agora.date()), agora.date().toString(QStringLiteral("yyyy-MM-dd")),
+            agora.time().toString(QStringLiteral("HH:mm:ss")), numero, contaId};
+}
+
+VendaResult venderTipica(DatabaseManager &dbm, int conta)
+{
+    return dbm.registarVendaReal(conta, Catalogo::vendaTipica(), Catalogo::pagamentoVendaTipica(), OPERADOR, {}, {},
+                                 {}, {}, {}, {});
+}
+
+// The writer and its two floors take turns, so all meet the same cache and
+// the same write-ahead log.
 Vendas medirVendas(DatabaseManager &dbm, const QString &onde, int vezes)
 {
-    const QList<ItemComanda> itens = Catalogo::vendaTipica();
-    const QList<PagamentoParcela> pagamento = Catalogo::pagamentoVendaTipica();
-    const QDateTime agora = Relogio::agora();
-    const QString serie = dbm.docSerieAtual(1, agora.date());
-    const QString data = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
-    const QList<int> contas = abrirContas(dbm, 2 * (AQUECIMENTO + vezes));
+    const QList<int> contas = abrirContas(dbm, 3 * (AQUECIMENTO + vezes));
+    PisoCApi pisoC(dbm.ligacao());
+    if (!pisoC.valido())
+        falhar(QStringLiteral("C floor: ") + pisoC.erro());
 
     Vendas v{Medicao(QStringLiteral("registarVendaReal, ") + onde),
-             Medicao(QStringLiteral("floor (plain SQL), ") + onde)};
+             Medicao(QStringLiteral("floor, Qt SQL prepared per sale, ") + onde),
+             Medicao(QStringLiteral("floor, C API prepared once, ") + onde)};
     for (int i = 0; i < AQUECIMENTO + vezes; ++i) {
         const bool conta = i >= AQUECIMENTO;
         VendaResult r;
-        auto vender = [&] {
-            r = dbm.registarVendaReal(contas.at(2 * i), itens, pagamento, OPERADOR, {}, {}, {}, {}, {}, {});
-        };
+        auto vender = [&] { r = venderTipica(dbm, contas.at(3 * i)); };
         conta ? v.venda.cronometrar(vender) : vender();
         if (!r.ok)
             falhar(QStringLiteral("sale refused: ") + r.erro);
+        QString erro;
+        const FilasPiso::Venda depois = vendaDoPiso(dbm, r.numero + 1, contas.at(3 * i + 1));
         auto escreverPiso = [&] {
-            QString erro;
-            if (!PisoSql(dbm.ligacao()).escrever(serie, data, hora, r.numero + 1, contas.at(2 * i + 1), erro))
+            if (!PisoSql(dbm.ligacao()).escrever(depois, erro))
                 falhar(QStringLiteral("floor failed: ") + erro);
         };
         conta ? v.piso.cronometrar(escreverPiso) : escreverPiso();
+        const FilasPiso::Venda maisDepois = vendaDoPiso(dbm, r.numero + 2, contas.at(3 * i + 2));
+        auto escreverPisoC = [&] {
+            if (!pisoC.escrever(maisDepois, erro))
+                falhar(QStringLiteral("C floor failed: ") + erro);
+        };
+        conta ? v.pisoC.cronometrar(escreverPisoC) : escreverPisoC();
     }
     return v;
+}
+
+struct Contagem
+{
+    int instrucoes = 0;
+    int fora = 0;
+};
+
+// The statements of one sale by the writer and by the C floor.
+struct Instrucoes
+{
+    Contagem venda;
+    Contagem piso;
+};
+
+Instrucoes contarInstrucoes(DatabaseManager &dbm)
+{
+    const QList<int> contas = abrirContas(dbm, 2);
+    Instrucoes r;
+    VendaResult venda;
+    {
+        Perfil perfil(dbm.ligacao());
+        venda = venderTipica(dbm, contas.at(0));
+        r.venda = {perfil.instrucoes(), perfil.foraDaTransacao()};
+    }
+    if (!venda.ok)
+        falhar(QStringLiteral("sale refused: ") + venda.erro);
+    PisoCApi piso(dbm.ligacao());
+    const FilasPiso::Venda filas = vendaDoPiso(dbm, venda.numero + 1, contas.at(1));
+    Perfil perfil(dbm.ligacao());
+    QString erro;
+    if (!piso.escrever(filas, erro))
+        falhar(QStringLiteral("C floor failed: ") + erro);
+    r.piso = {perfil.instrucoes(), perfil.foraDaTransacao()};
+    return r;
 }
 
 template <typename F>
@@ -256,17 +328,20 @@ void perfilar(DatabaseManager &dbm, const QString &nome, F &&operacao)
 // One call of each operation, statement by statement.
 void perfilarTudo(DatabaseManager &dbm, int sessao)
 {
-    const int conta = dbm.abrirConta(1, OPERADOR, QString());
-    perfilar(dbm, QStringLiteral("registarVendaReal"), [&] {
-        dbm.registarVendaReal(conta, Catalogo::vendaTipica(), Catalogo::pagamentoVendaTipica(), OPERADOR, {}, {}, {},
-                              {}, {}, {});
-    });
-    const int contaPiso = dbm.abrirConta(1, OPERADOR, QString());
-    const QDateTime agora = Relogio::agora();
-    perfilar(dbm, QStringLiteral("floor"), [&] {
+    const QList<int> contas = abrirContas(dbm, 3);
+    VendaResult venda;
+    perfilar(dbm, QStringLiteral("registarVendaReal"), [&] { venda = venderTipica(dbm, contas.at(0)); });
+    const FilasPiso::Venda filasSql = vendaDoPiso(dbm, venda.numero + 1, contas.at(1));
+    perfilar(dbm, QStringLiteral("floor, Qt SQL"), [&] {
         QString erro;
-        if (!PisoSql(dbm.ligacao()).escrever(dbm.docSerieAtual(1, agora.date()), agora.date().toString(Qt::ISODate),
-                                             agora.time().toString(Qt::ISODate), 999999, contaPiso, erro))
+        if (!PisoSql(dbm.ligacao()).escrever(filasSql, erro))
+            falhar(erro);
+    });
+    PisoCApi pisoC(dbm.ligacao());
+    const FilasPiso::Venda filasC = vendaDoPiso(dbm, venda.numero + 2, contas.at(2));
+    perfilar(dbm, QStringLiteral("floor, C API"), [&] {
+        QString erro;
+        if (!pisoC.escrever(filasC, erro))
             falhar(erro);
     });
     perfilar(dbm, QStringLiteral("mesas"), [&] { dbm.mesas(); });
@@ -290,22 +365,36 @@ int sessaoAberta(DatabaseManager &dbm)
 struct BaseVazia
 {
     Medicao arranque;
+    QString sincronizacao;     // the program's own synchronous setting
     Vendas vendas;
     Vendas semEsperaDisco;     // the work of each, without the disk's wait
+    Instrucoes instrucoes;
 };
+
+QString sincronizacao(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA synchronous")) || !q.next())
+        return QStringLiteral("?");
+    const QStringList nomes{QStringLiteral("OFF"), QStringLiteral("NORMAL"), QStringLiteral("FULL"),
+                            QStringLiteral("EXTRA")};
+    return nomes.value(q.value(0).toInt(), q.value(0).toString());
+}
 
 BaseVazia medirBaseVazia(const QString &pasta, int vezes)
 {
     BaseVazia r{medirArranque(QStringLiteral("start-up, new database (provisioned)"), 10,
                               [&](int i) { return pasta + QStringLiteral("/nova-%1.sqlite").arg(i); }),
-                {Medicao({}), Medicao({})}, {Medicao({}), Medicao({})}};
+                {}, {Medicao({}), Medicao({}), Medicao({})}, {Medicao({}), Medicao({}), Medicao({})}, {}};
     auto dbm = ligar(pasta + QStringLiteral("/vazia.sqlite"));
     QString erro;
     QSqlQuery q(dbm->ligacao());
     if (!q.exec(QStringLiteral("BEGIN")) || !Catalogo::criar(dbm->ligacao(), erro) || !q.exec(QStringLiteral("COMMIT"))
         || !dbm->caixaAbrir(OPERADOR, 100.0, erro, 1))
         falhar(QStringLiteral("empty database: ") + erro);
+    r.sincronizacao = sincronizacao(dbm->ligacao());
     r.vendas = medirVendas(*dbm, QStringLiteral("empty database"), vezes);
+    r.instrucoes = contarInstrucoes(*dbm);
     q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     r.semEsperaDisco = medirVendas(*dbm, QStringLiteral("empty database, synchronous=OFF"), vezes);
     return r;
@@ -342,31 +431,55 @@ BaseGrande medirBaseGrande(const QString &caminho, const QDate &hoje, const Opco
               [&] { dbm->relatorioVendasQml(mesDe, mesAte); }),
         medir(QStringLiteral("relatorioVendasDiarioQml(): this month, per day"), vezesRelatorio,
               [&] { dbm->relatorioVendasDiarioQml(mesDe, mesAte); }),
-        {Medicao({}), Medicao({})}};
+        {Medicao({}), Medicao({}), Medicao({})}};
     r.vendas = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
     if (o.perfil)
         perfilarTudo(*dbm, sessao);
     return r;
 }
 
+QString linhaContagem(const QString &nome, const Contagem &c)
+{
+    return QStringLiteral("%1  %2 statements, %3 outside the transaction  (target <= %4 and 0: %5)")
+        .arg(nome, -60)
+        .arg(c.instrucoes)
+        .arg(c.fora)
+        .arg(ALVO_INSTRUCOES)
+        .arg(c.instrucoes <= ALVO_INSTRUCOES && c.fora == 0 ? QStringLiteral("met") : QStringLiteral("MISSED"));
+}
+
+double racio(const Medicao &a, const Medicao &b)
+{
+    return a.mediana() / b.mediana();
+}
+
 void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
 {
-    for (const Medicao *m : std::initializer_list<const Medicao *>{
-             &vazia.vendas.venda, &vazia.vendas.piso, &grande.vendas.venda, &grande.vendas.piso, &grande.mapa,
-             &grande.saldo, &grande.resumo, &grande.relatorio, &grande.relatorioDiario, &grande.arranque,
-             &vazia.arranque, &vazia.semEsperaDisco.venda, &vazia.semEsperaDisco.piso})
+    for (const Vendas *v : {&vazia.vendas, &grande.vendas, &vazia.semEsperaDisco}) {
+        for (const Medicao *m : {&v->venda, &v->piso, &v->pisoC})
+            escrever(m->linha());
+    }
+    for (const Medicao *m : {&grande.mapa, &grande.saldo, &grande.resumo, &grande.relatorio, &grande.relatorioDiario,
+                             &grande.arranque, &vazia.arranque})
         escrever(m->linha());
     escrever(QString());
-    escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"),
-                        grande.vendas.venda.mediana() / vazia.vendas.venda.mediana(), ALVO_RACIO_HISTORIA));
-    escrever(linhaRacio(QStringLiteral("ratio sale/floor, large database"),
-                        grande.vendas.venda.mediana() / grande.vendas.piso.mediana(), ALVO_RACIO_PISO));
-    escrever(linhaRacio(QStringLiteral("ratio sale/floor, empty database"),
-                        vazia.vendas.venda.mediana() / vazia.vendas.piso.mediana(), ALVO_RACIO_PISO));
-    escrever(QStringLiteral("%1  %2  (the work alone; the disk's wait is what the program pays)")
-                 .arg(QStringLiteral("ratio sale/floor, synchronous=OFF"), -60)
-                 .arg(vazia.semEsperaDisco.venda.mediana() / vazia.semEsperaDisco.piso.mediana(), 6, 'f', 2));
-    for (const Medicao *m : std::initializer_list<const Medicao *>{&grande.mapa, &grande.saldo, &grande.resumo})
+    escrever(linhaContagem(QStringLiteral("statements per sale, registarVendaReal"), vazia.instrucoes.venda));
+    escrever(QStringLiteral("%1  %2 statements").arg(QStringLiteral("statements per sale, floor"), -60)
+                 .arg(vazia.instrucoes.piso.instrucoes));
+    escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"), racio(grande.vendas.venda, vazia.vendas.venda),
+                        ALVO_RACIO_HISTORIA));
+    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, synchronous=OFF, empty database"),
+                        racio(vazia.semEsperaDisco.venda, vazia.semEsperaDisco.pisoC), ALVO_PISO_SEM_ESPERA));
+    const QString sinc = QStringLiteral("synchronous=%1 (the program's)").arg(vazia.sincronizacao);
+    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, %1, empty database").arg(sinc),
+                        racio(vazia.vendas.venda, vazia.vendas.pisoC), ALVO_PISO_DURABILIDADE));
+    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, %1, large database").arg(sinc),
+                        racio(grande.vendas.venda, grande.vendas.pisoC), ALVO_PISO_DURABILIDADE));
+    for (const Vendas *v : {&vazia.semEsperaDisco, &vazia.vendas, &grande.vendas})
+        escrever(QStringLiteral("%1  %2  (the Qt SQL floor per sale, for comparison)")
+                     .arg(QStringLiteral("ratio Qt SQL floor/C floor, ") + v->pisoC.nome().section(QStringLiteral(", "), 2), -60)
+                     .arg(racio(v->piso, v->pisoC), 6, 'f', 2));
+    for (const Medicao *m : {&grande.mapa, &grande.saldo, &grande.resumo})
         escrever(linhaAlvo(*m, ALVO_LEITURA_MS));
     escrever(linhaAlvo(grande.relatorio, ALVO_RELATORIO_MS));
 }
@@ -391,10 +504,15 @@ QString copiarCache(const QString &cache, const QTemporaryDir &pasta, QDate &hoj
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The screens are measured offscreen, whatever display there is.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmorante-bench"));
     const Opcoes o = lerOpcoes(app);
     qInstallMessageHandler(silenciar);
+    if (!o.lancar.isEmpty())
+        return Ecras::lancar(o.lancar, o.bd);
     garantirCache(o);
 
     QTemporaryDir pasta(QFileInfo(o.cache).absolutePath() + QStringLiteral("/trabalho-XXXXXX"));
@@ -411,6 +529,11 @@ int main(int argc, char *argv[])
     const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
+    escrever(QString());
+    const int vezesEcras = qMax(5, o.repeticoes / 10);
+    escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));
+    for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
+        escrever(linha);
     g_pastaTrabalho = nullptr;
     return 0;
 }

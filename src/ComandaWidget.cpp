@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -80,10 +81,21 @@ private:
 class RotuloEncurtado : public QLabel
 {
 public:
-    explicit RotuloEncurtado(const QString &texto) : QLabel(texto), m_texto(texto)
+    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr) : QLabel(texto, pai), m_texto(texto)
     {
         setToolTip(texto);
         setMinimumWidth(0);
+    }
+    // A new whole text, shortened to the width the label already has.
+    void definirTexto(const QString &texto)
+    {
+        if (texto == m_texto)
+            return;
+        m_texto = texto;
+        setToolTip(texto);
+        setText(testAttribute(Qt::WA_Resized)
+                    ? fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width())
+                    : texto);
     }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
     QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
@@ -202,6 +214,98 @@ QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
 }
 }
 
+// One row of the order list, built once and shown again for whichever line it
+// stands for at each refresh. Touching the quantity or the amount edits the
+// line the row shows at that moment.
+class ComandaWidget::LinhaLista : public QWidget
+{
+public:
+    LinhaLista(ComandaWidget *ecra, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("linhaComanda"));
+        setAttribute(Qt::WA_StyledBackground);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(6, 1, 6, 4);
+        layout->setSpacing(2);
+
+        m_nome = new RotuloEncurtado(QString(), this);
+        m_nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_unitario = new QLabel(this);
+        m_unitario->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 10px;"));
+        auto *primeira = new QHBoxLayout;
+        primeira->setContentsMargins(0, 0, 0, 0);
+        primeira->setSpacing(6);
+        primeira->addWidget(m_nome, 1);
+        primeira->addWidget(m_unitario);
+        layout->addLayout(primeira);
+
+        m_quantidade = new QLabel(this);
+        m_quantidade->setAlignment(Qt::AlignCenter);
+        m_quantidade->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 14px; font-weight: bold;"));
+        new LabelClicavel(m_quantidade, [this, ecra] { ecra->editarQuantidade(m_indice); });
+        m_valor = new QLabel(this);
+        m_valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_valor->setStyleSheet(QStringLiteral("color: #f59e0b; font-size: 12px; font-weight: bold;"));
+        new LabelClicavel(m_valor, [this, ecra] { ecra->editarPrecoUnitario(m_indice); });
+        auto *segunda = new QHBoxLayout;
+        segunda->setContentsMargins(0, 0, 0, 0);
+        segunda->setSpacing(4);
+        segunda->addWidget(m_quantidade);
+        segunda->addStretch();
+        segunda->addWidget(m_valor);
+        layout->addLayout(segunda);
+    }
+
+    void mostrar(int indice, const QString &nome, const QString &unitario, const QString &quantidade, bool medida,
+                 const QString &valor, bool destaque, const QString &comentarios)
+    {
+        m_indice = indice;
+        m_nome->definirTexto(nome);
+        m_unitario->setText(unitario);
+        m_quantidade->setText(quantidade);
+        m_quantidade->setFixedWidth(medida ? 48 : 20);
+        m_valor->setText(valor);
+        if (destaque != m_destaque || !m_estiloDefinido) {
+            m_destaque = destaque;
+            m_estiloDefinido = true;
+            setStyleSheet(destaque ? QStringLiteral("QWidget#linhaComanda { background: #1e293b; border: 1px solid "
+                                                    "#2563eb; border-radius: 6px; }")
+                                   : QStringLiteral("QWidget#linhaComanda { background: transparent; }"));
+            m_nome->setStyleSheet(destaque ? QStringLiteral("color: #93c5fd; font-size: 12px; font-weight: 600;")
+                                           : QStringLiteral("color: #f9fafb; font-size: 12px;"));
+        }
+        mostrarComentarios(comentarios);
+    }
+
+private:
+    void mostrarComentarios(const QString &texto)
+    {
+        if (texto.isEmpty()) {
+            delete m_comentarios;
+            m_comentarios = nullptr;
+            return;
+        }
+        if (!m_comentarios) {
+            m_comentarios = new QLabel(this);
+            m_comentarios->setWordWrap(true);
+            m_comentarios->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px; font-style: italic;"));
+            layout()->addWidget(m_comentarios);
+            // Counted in the row's height now, not when the layout would show it.
+            m_comentarios->show();
+        }
+        m_comentarios->setText(QStringLiteral("💬 ") + texto);
+    }
+
+    int m_indice = -1;
+    bool m_destaque = false;
+    bool m_estiloDefinido = false;
+    RotuloEncurtado *m_nome = nullptr;
+    QLabel *m_unitario = nullptr;
+    QLabel *m_quantidade = nullptr;
+    QLabel *m_valor = nullptr;
+    QPointer<QLabel> m_comentarios;
+};
+
 ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent)
     : QWidget(parent), db(db), pastaImagensBase(BASE_IMG_PATH)
 {
@@ -290,7 +394,9 @@ QWidget *ComandaWidget::construirBarraInferior()
 
 QWidget *ComandaWidget::construirPainelFamilias()
 {
-    auto *pagina = new QWidget;
+    // Made inside the catalogue stack: moved there afterwards, every tile
+    // would be styled a second time.
+    auto *pagina = new QWidget(stackCatalogo);
     pagina->setAttribute(Qt::WA_StyledBackground);
     pagina->setStyleSheet(QStringLiteral("background-color: #111827;"));
     auto *layout = new QVBoxLayout(pagina);
@@ -761,7 +867,9 @@ QString ComandaWidget::unidadeDoArtigo(int artigoId) const
 
 void ComandaWidget::atualizarComanda()
 {
-    listaComanda->clear();
+    // A refresh leaves no row selected, as a list built anew would.
+    listaComanda->clearSelection();
+    listaComanda->setCurrentRow(-1);
     linhaParaItem.clear();
     const bool nadaConfirmado = confirmadoPorArtigo.isEmpty();
     const QList<double> partes = confirmadoPorItem();
@@ -783,13 +891,22 @@ void ComandaWidget::atualizarComanda()
         const GrupoConfirmado &grupo = grupos[artigoId];
         const ItemComanda &primeira = itens.at(grupo.indicePrimeiro);
         const bool semPendente = primeira.quantidade - partes.at(grupo.indicePrimeiro) <= 0;
-        criarLinha(grupo.indicePrimeiro, primeira, grupo.qtd, false, grupo.nLinhas == 1 && semPendente);
+        mostrarLinha(linhaParaItem.size(), grupo.indicePrimeiro, primeira, grupo.qtd, false,
+                     grupo.nLinhas == 1 && semPendente);
     }
     for (int i = 0; i < itens.size(); ++i) {
         const double pendente = itens.at(i).quantidade - partes.at(i);
         if (pendente > 0)
-            criarLinha(i, itens.at(i), pendente, !nadaConfirmado, true);
+            mostrarLinha(linhaParaItem.size(), i, itens.at(i), pendente, !nadaConfirmado, true);
     }
+    // Rows left over go through the list, which lets their widgets go once
+    // the event that caused the refresh (maybe a touch on one of them) is over.
+    while (listaComanda->count() > linhaParaItem.size())
+        delete listaComanda->takeItem(listaComanda->count() - 1);
+    // The list places its rows again by itself only when rows come or go.
+    if (alturasMudaram)
+        listaComanda->doItemsLayout();
+    alturasMudaram = false;
 
     const double total = calcularTotal();
     lblTotal->setText(AppFiscal::moeda() + QString::number(total, 'f', 2));
@@ -797,66 +914,34 @@ void ComandaWidget::atualizarComanda()
         Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), db->ultimoErro());
 }
 
-void ComandaWidget::criarLinha(int indice, const ItemComanda &linha, double qtd, bool destaque, bool comComentarios)
+void ComandaWidget::mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque,
+                                 bool comComentarios)
 {
-    auto *item = new QListWidgetItem(listaComanda);
+    QListWidgetItem *entrada = listaComanda->item(linha);
+    if (!entrada)
+        entrada = new QListWidgetItem(listaComanda);
+    auto *widget = static_cast<LinhaLista *>(listaComanda->itemWidget(entrada));
+    if (!widget) {
+        widget = new LinhaLista(this, listaComanda->viewport());
+        listaComanda->setItemWidget(entrada, widget);
+    }
     linhaParaItem.append(indice);
 
-    auto *widget = new QWidget;
-    widget->setObjectName(QStringLiteral("linhaComanda"));
-    widget->setAttribute(Qt::WA_StyledBackground);
-    widget->setStyleSheet(destaque ? QStringLiteral("QWidget#linhaComanda { background: #1e293b; border: 1px solid "
-                                                    "#2563eb; border-radius: 6px; }")
-                                   : QStringLiteral("QWidget#linhaComanda { background: transparent; }"));
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(6, 1, 6, 4);
-    layout->setSpacing(2);
-
-    const QString unidade = unidadeDoArtigo(linha.artigoId).trimmed().toLower();
+    const QString unidade = unidadeDoArtigo(item.artigoId).trimmed().toLower();
     const bool medida = unidadeMedida(unidade);
-
-    auto *primeira = new QHBoxLayout;
-    primeira->setContentsMargins(0, 0, 0, 0);
-    primeira->setSpacing(6);
-    auto *nome = new RotuloEncurtado(linha.designacao);
-    nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    nome->setStyleSheet(destaque ? QStringLiteral("color: #93c5fd; font-size: 12px; font-weight: 600;")
-                                 : QStringLiteral("color: #f9fafb; font-size: 12px;"));
-    auto *unitario = new QLabel(QString::number(linha.precoUnit, 'f', 2) + QLatin1Char('/')
-                                + (medida ? unidade : t(QStringLiteral("comanda.unidade_generica"))));
-    unitario->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 10px;"));
-    primeira->addWidget(nome, 1);
-    primeira->addWidget(unitario);
-    layout->addLayout(primeira);
-
-    auto *segunda = new QHBoxLayout;
-    segunda->setContentsMargins(0, 0, 0, 0);
-    segunda->setSpacing(4);
-    auto *quantidade = new QLabel(medida ? QString::number(qtd, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(','))
-                                         : QString::number(static_cast<qint64>(qtd)));
-    quantidade->setFixedWidth(medida ? 48 : 20);
-    quantidade->setAlignment(Qt::AlignCenter);
-    quantidade->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 14px; font-weight: bold;"));
-    new LabelClicavel(quantidade, [this, indice] { editarQuantidade(indice); });
-    auto *valor = new QLabel(QStringLiteral("%1 %2").arg(QString::number(linha.precoUnit * qtd, 'f', 2),
-                                                          AppFiscal::moeda()));
-    valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    valor->setStyleSheet(QStringLiteral("color: #f59e0b; font-size: 12px; font-weight: bold;"));
-    new LabelClicavel(valor, [this, indice] { editarPrecoUnitario(indice); });
-    segunda->addWidget(quantidade);
-    segunda->addStretch();
-    segunda->addWidget(valor);
-    layout->addLayout(segunda);
-
-    if (comComentarios && !linha.comentarios.isEmpty()) {
-        auto *comentarios = new QLabel(QStringLiteral("💬 ") + linha.comentarios.join(QStringLiteral(", ")));
-        comentarios->setWordWrap(true);
-        comentarios->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px; font-style: italic;"));
-        layout->addWidget(comentarios);
-    }
-
-    item->setSizeHint(QSize(0, widget->sizeHint().height()));
-    listaComanda->setItemWidget(item, widget);
+    widget->mostrar(indice, item.designacao,
+                    QString::number(item.precoUnit, 'f', 2) + QLatin1Char('/')
+                        + (medida ? unidade : t(QStringLiteral("comanda.unidade_generica"))),
+                    medida ? QString::number(qtd, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(','))
+                           : QString::number(static_cast<qint64>(qtd)),
+                    medida,
+                    QStringLiteral("%1 %2").arg(QString::number(item.precoUnit * qtd, 'f', 2), AppFiscal::moeda()),
+                    destaque, comComentarios ? item.comentarios.join(QStringLiteral(", ")) : QString());
+    const QSize tamanho(0, widget->sizeHint().height());
+    if (entrada->sizeHint() == tamanho)
+        return;
+    entrada->setSizeHint(tamanho);
+    alturasMudaram = true;
 }
 
 bool ComandaWidget::verificarPermissao(const QString &grupo)

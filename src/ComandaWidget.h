@@ -37,7 +37,8 @@ public:
     QList<double> confirmadoPorItem() const;
     double calcularTotal() const;
     QString unidadeDoArtigo(int artigoId) const;
-    // Rebuilds the order list and the total, and saves the table's account.
+    // Shows the order in the list (its rows reused in place) and the total,
+    // and saves the table's account.
     void atualizarComanda();
     // Warns and answers false when the operator's role lacks the permission.
     bool verificarPermissao(const QString &grupo);
@@ -61,6 +62,8 @@ signals:
     void irCaixa();
 
 private:
+    class LinhaLista;
+
     struct GrupoConfirmado {
         double qtd = 0.0;
         int indicePrimeiro = -1;
@@ -82,7 +85,7 @@ private:
     bool carregarConta();
     bool contaDisponivel() const;
     void mostrarErroConta();
-    void criarLinha(int indice, const ItemComanda &linha, double qtd, bool destaque, bool comComentarios);
+    void mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque, bool comComentarios);
     int linhaSelecionada() const;
     void acaoComentario();
     void acaoLimpar();
@@ -98,6 +101,7 @@ private:
     QList<int> consultaIds;
     QMap<int, double> confirmadoPorArtigo;
     QList<int> linhaParaItem;
+    bool alturasMudaram = false;   // a reused row changed height in this refresh
     QList<Artigo> artigos;
     QMap<int, ArtigoSeccaoInfo> mapaSeccoes;
     QString pastaImagensBase;

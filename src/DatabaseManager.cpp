@@ -62,7 +62,6 @@ bool db_temTabelaConfig(const QSqlDatabase &db)
     return q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='config'")) && q.next();
 }
 
-
 // Creates schema and initial data on a database without `config`, all in one
 // transaction: a failure leaves the file as it was and fails the connect,
 // instead of running on a half-made database. `provisionou` tells whether
@@ -269,6 +268,26 @@ const QList<Migracao> &migracoes()
         // that check would read every provisional bill (docs has its own).
         {29, QStringLiteral("consultas por data"), QString(), {},
          QStringLiteral("CREATE INDEX IF NOT EXISTS idx_consultas_data ON consultas (d_doc)")},
+        // A new family takes its id from the table, so no id may come back:
+        // rebuilt with AUTOINCREMENT (stores made before it lack it), the
+        // sequence starting above every id that a family or an item has named.
+        {30, QStringLiteral("familias com AUTOINCREMENT"), QString(), {},
+         QStringLiteral("CREATE TABLE familias_nova (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                        "nome VARCHAR(80) NOT NULL, cor_hex VARCHAR(9) DEFAULT NULL, img VARCHAR(255) DEFAULT NULL, "
+                        "ativo TINYINT(1) NOT NULL DEFAULT 1, uid VARCHAR(36), "
+                        "sync_pendente TINYINT(1) NOT NULL DEFAULT 0);"
+                        "INSERT INTO familias_nova (id, nome, cor_hex, img, ativo, uid, sync_pendente) "
+                        "SELECT id, nome, cor_hex, img, ativo, uid, sync_pendente FROM familias;"
+                        "CREATE TEMP TABLE familias_seq AS SELECT max("
+                        "COALESCE((SELECT MAX(seq) FROM sqlite_sequence WHERE name = 'familias'), 0), "
+                        "COALESCE((SELECT MAX(id) FROM familias), 0), "
+                        "COALESCE((SELECT MAX(CAST(familia AS INTEGER)) FROM artigos), 0)) AS seq;"
+                        "DROP TABLE familias;"
+                        "ALTER TABLE familias_nova RENAME TO familias;"
+                        "DELETE FROM sqlite_sequence WHERE name = 'familias';"
+                        "INSERT INTO sqlite_sequence (name, seq) SELECT 'familias', seq FROM familias_seq;"
+                        "DROP TABLE familias_seq;"
+                        "CREATE UNIQUE INDEX IF NOT EXISTS idx_familias_uid ON familias (uid)")},
     };
     return lista;
 }

@@ -216,6 +216,42 @@ public:
     // ---- Checkout and fiscal documents (DatabaseManager_fiscal.cpp) ----
     bool inicializarTabelaFiscal();
 
+    // Legacy document-number table (lumtor_qt_documentos), kept on a
+    // non-SQLite connection only; on SQLite the table does not exist and these
+    // answer their failure values.
+    struct DocFiscalAnterior
+    {
+        QString dataDoc;
+        QString hash;
+    };
+    // MAX(numero) + 1 of the type and series; 1 when the query fails.
+    int proximoNumeroDoc(const QString &tipo, const QString &serie);
+    // A `contaId` below 1 is stored as NULL. On failure the driver's text is
+    // the last error.
+    bool registarDocumento(const QString &tipo, const QString &serie, int numero,
+                           const QString &dataDoc, const QString &horaDoc, double total,
+                           const QString &hash, int contaId);
+    // Date and hash of the highest-numbered row; both empty when there is none.
+    DocFiscalAnterior docAnterior(const QString &tipo, const QString &serie);
+
+    // Validation codes and active flags of the series register, all rows in
+    // one transaction: one failing row leaves every row as it was.
+    struct SerieAt;
+    bool guardarSeriesAt(const QList<SerieAt> &series, QString &erro);
+
+    // The tax-authority test certificate: its file, its password and the
+    // authority's public key, stored together or not at all. The password is
+    // kept protected (CofreSegredos) and never appears in an error text.
+    bool guardarCertificadoAt(const QString &caminhoPfx, const QString &passwordPfx,
+                              const QString &caminhoChavePublica, QString &erro);
+    // The certificate password in clear, for the service client only. A value
+    // stored in the clear by an older version is protected on this read.
+    bool passwordCertificadoAt(QString &password, QString &erro);
+    // The installation's secret key: a folder "chaves" beside the data folder,
+    // so that neither the database, nor its backups (in the data folder), nor
+    // a copy of the data folder carry the key with the values it protects.
+    QString caminhoChaveSegredos() const;
+
     // One row of the tax-authority series register.
     struct SerieAt
     {
@@ -297,8 +333,35 @@ public:
                                  const QString &serie, int numero, int operadorId, const QDate &dia);
 
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
+    // Items that are not deleted, by family name then description.
+    QList<ArtigoGestao> gestaoArtigos();
+    // The largest whole-number item code + 1, deleted items included.
+    int proximoCodigoArtigo();
+    QList<FamiliaGestao> gestaoFamilias();
+    QList<std::pair<int, QString>> familiasSimples();
+    // Saves refuse a blank description or name; an update of an id that
+    // matches no row fails. A delete of an item only marks it deleted.
+    bool gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro);
+    bool gestaoEliminarArtigo(int id);
+    bool gestaoSalvarFamilia(int id, const QString &nome, const QString &cor, const QString &img, QString &erro);
+    bool gestaoEliminarFamilia(int id);
     // Every kitchen comment, by its text; empty when the read fails.
     QList<ComentarioGestao> gestaoComentarios();
+    bool gestaoSalvarComentario(int id, const QString &descricao, QString &erro);
+    bool gestaoEliminarComentario(int id);
+
+    Q_INVOKABLE QVariantList gestaoArtigosQml();
+    Q_INVOKABLE QVariantList gestaoFamiliasQml();
+    Q_INVOKABLE QVariantList familiasSimplesQml();
+    Q_INVOKABLE QString proximoCodigoArtigoQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarArtigoQml(const QVariantMap &dados);
+    Q_INVOKABLE bool gestaoEliminarArtigoQml(int id);
+    Q_INVOKABLE QVariantMap gestaoSalvarFamiliaQml(int id, const QString &nome, const QString &cor);
+    Q_INVOKABLE bool gestaoEliminarFamiliaQml(int id);
+    Q_INVOKABLE QVariantList gestaoComentariosQml();
+    Q_INVOKABLE QVariantMap gestaoSalvarComentarioQml(int id, const QString &descricao);
+    Q_INVOKABLE bool gestaoEliminarComentarioQml(int id);
+    Q_INVOKABLE QVariantList taxasIvaQml();
 
     // ---- Management back office (DatabaseManager_gestao.cpp) ----
     // Reads only; a failed statement leaves its figure at 0 or its list empty.

@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "ConsultasPreparadas.h"
+#include "CofreSegredos.h"
 #include "DialetoSql.h"
 #include "FiscalManager.h"
 #include "I18n.h"
@@ -11,6 +12,8 @@
 
 #include <QBuffer>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,6 +180,117 @@ ConsultasPreparadas &DatabaseManager::preparadas()
 void DatabaseManager::largarPreparadas()
 {
     m_preparadas.reset();
+}
+
+int DatabaseManager::proximoNumeroDoc(const QString &tipo, const QString &serie)
+{
+    QSqlQuery q(m_db);
+    QString erro;
+    if (!correr(q, QStringLiteral("SELECT COALESCE(MAX(numero), 0) + 1 FROM lumtor_qt_documentos WHERE tipo = ? AND serie = ?"),
+                {tipo, serie}, erro)
+        || !q.next())
+        return 1;
+    return q.value(0).toInt();
+}
+
+bool DatabaseManager::registarDocumento(const QString &tipo, const QString &serie, int numero,
+                                        const QString &dataDoc, const QString &horaDoc, double total,
+                                        const QString &hash, int contaId)
+{
+    const QVariant conta = contaId < 1 ? QVariant(QMetaType::fromType<int>()) : QVariant(contaId);
+    QSqlQuery q(m_db);
+    QString erro;
+    if (correr(q, QStringLiteral("INSERT INTO lumtor_qt_documentos (tipo, serie, numero, data_doc, hora_doc, total, hash, conta_id) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {tipo, serie, numero, dataDoc, horaDoc, fis_arredondarCent(total), hash, conta}, erro))
+        return true;
+    m_ultimoErro = erro;
+    qWarning().noquote() << "DB: Erro ao registar documento fiscal:" << erro;
+    return false;
+}
+
+DatabaseManager::DocFiscalAnterior DatabaseManager::docAnterior(const QString &tipo, const QString &serie)
+{
+    QSqlQuery q(m_db);
+    QString erro;
+    if (!correr(q, QStringLiteral("SELECT data_doc, hash FROM lumtor_qt_documentos WHERE tipo = ? AND serie = ? "
+                                  "ORDER BY numero DESC LIMIT 1"),
+                {tipo, serie}, erro)
+        || !q.next())
+        return {};
+    return {q.value(0).toString(), q.value(1).toString()};
+}
+
+bool DatabaseManager::guardarSeriesAt(const QList<SerieAt> &series, QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    for (const SerieAt &s : series) {
+        if (!guardarCodValidacaoSerie(s.id, s.codValidacao, s.ativa, erro))
+            return false;
+    }
+    return tx.commit(erro);
+}
+
+namespace {
+const QString CHAVE_PASSWORD_PFX = QStringLiteral("at_ws_cert_pfx_pass");
+// Binds a protected password to its configuration key.
+const QByteArray CONTEXTO_PASSWORD_PFX = QByteArrayLiteral("at_ws_cert_pfx_pass");
+}
+
+QString DatabaseManager::caminhoChaveSegredos() const
+{
+    if (m_caminhoFicheiro.isEmpty())
+        return QString();
+    const QDir pastaDados = QFileInfo(m_caminhoFicheiro).absoluteDir();
+    return QDir::cleanPath(pastaDados.absoluteFilePath(QStringLiteral("../chaves/segredos.chave")));
+}
+
+bool DatabaseManager::guardarCertificadoAt(const QString &caminhoPfx, const QString &passwordPfx,
+                                           const QString &caminhoChavePublica, QString &erro)
+{
+    QString protegida;
+    if (!CofreSegredos(caminhoChaveSegredos()).proteger(passwordPfx, CONTEXTO_PASSWORD_PFX, protegida, erro))
+        return false;
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    const QList<QPair<QString, QString>> valores = {
+        {QStringLiteral("at_ws_cert_pfx_path"), caminhoPfx},
+        {CHAVE_PASSWORD_PFX, protegida},
+        {QStringLiteral("at_ws_pubkey_path"), caminhoChavePublica},
+    };
+    for (const auto &[chave, valor] : valores) {
+        if (!configSet(chave, valor)) {
+            erro = t(QStringLiteral("erro.config_gravar"), {{QStringLiteral("chave"), chave}});
+            return false;
+        }
+    }
+    return tx.commit(erro);
+}
+
+bool DatabaseManager::passwordCertificadoAt(QString &password, QString &erro)
+{
+    const QString guardado = configStr(CHAVE_PASSWORD_PFX);
+    const CofreSegredos cofre(caminhoChaveSegredos());
+    if (CofreSegredos::protegido(guardado))
+        return cofre.revelar(guardado, CONTEXTO_PASSWORD_PFX, password, erro);
+    password = guardado;
+    if (guardado.isEmpty())
+        return true;
+    // A password stored in the clear still works; it is protected from now on.
+    QString protegida;
+    QString erroProtecao;
+    if (!cofre.proteger(guardado, CONTEXTO_PASSWORD_PFX, protegida, erroProtecao))
+        qWarning().noquote() << "DB: Password do certificado AT por proteger:" << erroProtecao;
+    else if (!configSet(CHAVE_PASSWORD_PFX, protegida))
+        qWarning().noquote() << "DB: Password do certificado AT por proteger: falhou a escrita.";
+    return true;
 }
 
 // ---- Series and numbering ----

@@ -1127,6 +1127,23 @@ bool db_trocarFicheiro(const QString &novo, const QString &caminho, QString &mot
     return false;
 }
 
+// The closed database file byte for byte, with the log SQLite left beside it
+// if any. Never overwrites a file.
+bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
+{
+    for (const QString &sufixo : {QString(), QStringLiteral("-wal")}) {
+        QFile origem(caminho + sufixo);
+        if (!sufixo.isEmpty() && !origem.exists())
+            continue;
+        if (!origem.copy(destino + sufixo)) {
+            motivo = origem.errorString();
+            return false;
+        }
+    }
+    restringirPermissoes(destino);
+    return true;
+}
+
 // A checked copy of the file `origem` beside the database file, to be renamed
 // over it.
 bool db_copiaAoLado(const QString &origem, const QString &caminho, QString &temporario, QString &motivo)
@@ -1205,13 +1222,18 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = db_falhaCopia(caminhoBackup, caminho, motivo);
         return false;
     }
-    // The database in use is kept as a checked copy before it is given up.
+    // The database in use is kept before it is given up: as a checked copy,
+    // or, when SQLite cannot copy it whole (a damaged store is what a restore
+    // is for), as the closed file itself.
     QString anterior;
-    if (!fazerBackupAntesDeTrocarLoja(anterior, erro)) {
+    const bool copiada = fazerBackupAntesDeTrocarLoja(anterior, erro);
+    desligar();
+    if (!copiada && !db_guardarFicheiroFechado(caminho, anterior, motivo)) {
+        erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
+        conectarSqlite(caminho);
         return false;
     }
-    desligar();
     if (!db_trocarFicheiro(temporario, caminho, motivo)) {
         erro = db_falhaCopia(caminhoBackup, caminho, motivo);
         conectarSqlite(caminho);

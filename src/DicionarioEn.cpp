@@ -591,6 +591,9 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_religar_falhou", "Backup copied, but reconnecting to the restored database failed."},
     {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo)."},
     {"erro.backup_religar_reposto", "The backup was checked, but the restored database would not open; the previous database was put back."},
+    {"erro.config_gravar", "Could not save the setting (:chave)."},
+    {"erro.segredo_chave_falhou", "Could not prepare the local secret-protection key (:caminho)."},
+    {"erro.segredo_ilegivel", "The stored secret cannot be read with this terminal's key — configure it again."},
 
     // printer
     {"printer.erro_sem_destino", "Printer has no destination configured (see Settings > Devices)."},

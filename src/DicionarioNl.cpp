@@ -591,6 +591,9 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_religar_falhou", "Back-up gekopieerd, maar opnieuw verbinden met de herstelde database is mislukt."},
     {"erro.backup_invalido", "Het bestand :caminho is geen geldige back-up van dit programma (:motivo)."},
     {"erro.backup_religar_reposto", "De back-up is gecontroleerd, maar de herstelde database wilde niet openen; de vorige database is teruggezet."},
+    {"erro.config_gravar", "Kon de instelling niet opslaan (:chave)."},
+    {"erro.segredo_chave_falhou", "Kon de lokale sleutel voor het beveiligen van geheimen niet voorbereiden (:caminho)."},
+    {"erro.segredo_ilegivel", "Het opgeslagen geheim kan niet worden gelezen met de sleutel van deze kassa — stel het opnieuw in."},
 
     // printer
     {"printer.erro_sem_destino", "Printer heeft geen bestemming geconfigureerd (zie Instellingen > Apparaten)."},

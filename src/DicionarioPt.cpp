@@ -592,6 +592,9 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_religar_falhou", "Backup copiado, mas falhou religar à base de dados restaurada."},
     {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo)."},
     {"erro.backup_religar_reposto", "A cópia foi verificada, mas a base de dados restaurada não abriu; a base de dados anterior foi reposta."},
+    {"erro.config_gravar", "Não foi possível gravar a configuração (:chave)."},
+    {"erro.segredo_chave_falhou", "Não foi possível preparar a chave local de proteção de segredos (:caminho)."},
+    {"erro.segredo_ilegivel", "O segredo guardado não pode ser lido com a chave deste posto — volte a configurá-lo."},
 
     // printer
     {"printer.erro_sem_destino", "Impressora sem destino configurado (ver Configurações > Dispositivos)."},

@@ -367,6 +367,7 @@ void GestaoWidget::registarFimSincronizacao(bool ok)
         lblUltimaSync->setProperty(EXECUCAO_REGISTADA, true);
     }
     carregarSincronismo();
+    atualizarStatusCredenciaisAt();
 }
 
 void GestaoWidget::showEvent(QShowEvent *evento)

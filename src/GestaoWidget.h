@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RegistosDispositivos.h"
+#include "DatabaseManager.h"
 #include "RegistosGestao.h"
 
 #include <QDateTime>
@@ -24,6 +25,7 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class QVBoxLayout;
 class WebSyncClient;
 
@@ -296,4 +298,19 @@ private:
     QPushButton *btnSyncImagens = nullptr;
     QTableWidget *tabelaSyncContagens = nullptr;
     QTableWidget *tabelaSyncDocumentos = nullptr;
+
+    // ---- Tax-authority series and certificate (GestaoWidget_fiscal.cpp) ----
+public:
+    // The AT card's status line (kept in lblStatusAt) and button, for the
+    // utilities tab to place; the tab fills the line with
+    // atualizarStatusCredenciaisAt once placed.
+    QLabel *construirStatusCredenciaisAt();
+    QPushButton *construirBotaoSeriesAt();
+    void atualizarStatusCredenciaisAt();
+    void seriesAtClicado();
+    void configurarCertificadoAtClicado();
+    // Writes the code the authority answers into the row's code cell; nothing
+    // is saved before the series dialog's OK.
+    void registarSerieAtClicado(int linha, const DatabaseManager::SerieAt &serie,
+                                QTableWidgetItem *celulaCodigo);
 };

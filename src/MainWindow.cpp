@@ -84,47 +84,119 @@ MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
     setCentralWidget(central);
 
     loginWidget = new LoginWidget(db, this);
-    mesasWidget = new MesasWidget(db, this);
-    comandaWidget = new ComandaWidget(db, this);
-    pagamentoWidget = new PagamentoWidget(db, this);
-    gestaoWidget = new GestaoWidget(db, this);
-    tabelasWidget = new TabelasWidget(db, this);
-    for (QWidget *ecra : {static_cast<QWidget *>(loginWidget), static_cast<QWidget *>(mesasWidget),
-                          static_cast<QWidget *>(comandaWidget), static_cast<QWidget *>(pagamentoWidget),
-                          static_cast<QWidget *>(gestaoWidget), static_cast<QWidget *>(tabelasWidget)})
-        stack->addWidget(ecra);
-    ligarSinais();
+    stack->addWidget(loginWidget);
+    for (int i = EcraMesas; i <= EcraTabelas; ++i)
+        stack->addWidget(new QWidget);
+    connect(loginWidget, &LoginWidget::loginSucesso, this, &MainWindow::onLoginSucesso);
     configurarSync();
     stack->setCurrentIndex(EcraLogin);
 }
 
-void MainWindow::ligarSinais()
+// Puts a screen built late in its place in the stack, instead of the empty
+// widget that held the place. Screens are created inside the stack: moved
+// there afterwards, every widget in them would be styled a second time.
+void MainWindow::colocarEcra(Ecra indice, QWidget *ecra)
 {
-    connect(loginWidget, &LoginWidget::loginSucesso, this, &MainWindow::onLoginSucesso);
+    QWidget *lugar = stack->widget(indice);
+    stack->insertWidget(indice, ecra);
+    stack->removeWidget(lugar);
+    delete lugar;
+}
+
+void MainWindow::mostrar(Ecra indice)
+{
+    switch (indice) {
+    case EcraLogin:
+        break;
+    case EcraMesas:
+        ecraMesas();
+        break;
+    case EcraComanda:
+        ecraComanda();
+        break;
+    case EcraPagamento:
+        ecraPagamento();
+        break;
+    case EcraGestao:
+        ecraGestao();
+        break;
+    case EcraTabelas:
+        ecraTabelas();
+        break;
+    }
+    stack->setCurrentIndex(indice);
+}
+
+MesasWidget *MainWindow::ecraMesas()
+{
+    if (mesasWidget)
+        return mesasWidget;
+    mesasWidget = new MesasWidget(db, stack);
+    colocarEcra(EcraMesas, mesasWidget);
     connect(mesasWidget, &MesasWidget::mesaSelecionada, this, &MainWindow::abrirComanda);
-    connect(comandaWidget, &ComandaWidget::voltarPedido, this, &MainWindow::voltarMesas);
-    connect(comandaWidget, &ComandaWidget::irPagar, this, &MainWindow::irParaPagamento);
-    connect(pagamentoWidget, &PagamentoWidget::pagamentoConcluido, this, &MainWindow::pagamentoConcluido);
-    connect(pagamentoWidget, &PagamentoWidget::cancelar, this, &MainWindow::voltarMesas);
-    connect(comandaWidget, &ComandaWidget::irGestao, this, [this] { stack->setCurrentIndex(EcraGestao); });
-    connect(mesasWidget, &MesasWidget::irGestao, this, [this] { stack->setCurrentIndex(EcraGestao); });
-    connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { stack->setCurrentIndex(EcraTabelas); });
+    connect(mesasWidget, &MesasWidget::irGestao, this, [this] { mostrar(EcraGestao); });
     connect(mesasWidget, &MesasWidget::irCaixa, this, [this] {
         abrirCaixa();
         mesasWidget->atualizar();
     });
+    return mesasWidget;
+}
+
+ComandaWidget *MainWindow::ecraComanda()
+{
+    if (comandaWidget)
+        return comandaWidget;
+    comandaWidget = new ComandaWidget(db, stack);
+    colocarEcra(EcraComanda, comandaWidget);
+    connect(comandaWidget, &ComandaWidget::voltarPedido, this, &MainWindow::voltarMesas);
+    connect(comandaWidget, &ComandaWidget::irPagar, this, &MainWindow::irParaPagamento);
+    connect(comandaWidget, &ComandaWidget::irGestao, this, [this] { mostrar(EcraGestao); });
     connect(comandaWidget, &ComandaWidget::irCaixa, this, &MainWindow::abrirCaixa);
+    return comandaWidget;
+}
+
+PagamentoWidget *MainWindow::ecraPagamento()
+{
+    if (pagamentoWidget)
+        return pagamentoWidget;
+    pagamentoWidget = new PagamentoWidget(db, stack);
+    colocarEcra(EcraPagamento, pagamentoWidget);
+    connect(pagamentoWidget, &PagamentoWidget::pagamentoConcluido, this, &MainWindow::pagamentoConcluido);
+    connect(pagamentoWidget, &PagamentoWidget::cancelar, this, &MainWindow::voltarMesas);
+    return pagamentoWidget;
+}
+
+// Built in the language of the moment, with the logged operator's rights.
+GestaoWidget *MainWindow::ecraGestao()
+{
+    if (gestaoWidget)
+        return gestaoWidget;
+    gestaoWidget = new GestaoWidget(db, stack);
+    colocarEcra(EcraGestao, gestaoWidget);
+    gestaoWidget->setSyncClient(syncClient);
+    gestaoWidget->atualizarPermissoes(operadorId);
+    connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { mostrar(EcraTabelas); });
     connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
-    connect(tabelasWidget, &TabelasWidget::voltar, this, &MainWindow::voltarMesas);
     connect(gestaoWidget, &GestaoWidget::nomeLojaAtualizado, this, &MainWindow::atualizarNomeLojaHeader);
+    return gestaoWidget;
+}
+
+TabelasWidget *MainWindow::ecraTabelas()
+{
+    if (tabelasWidget)
+        return tabelasWidget;
+    tabelasWidget = new TabelasWidget(db, stack);
+    colocarEcra(EcraTabelas, tabelasWidget);
+    tabelasWidget->setSyncClient(syncClient);
+    tabelasWidget->atualizarPermissoes(operadorId);
+    connect(tabelasWidget, &TabelasWidget::voltar, this, &MainWindow::voltarMesas);
+    return tabelasWidget;
 }
 
 void MainWindow::configurarSync()
 {
     syncClient = new WebSyncClient(db, this);
     syncClient->carregarConfigDaBd();
-    gestaoWidget->setSyncClient(syncClient);
-    tabelasWidget->setSyncClient(syncClient);
     connect(syncClient, &WebSyncClient::sincronizacaoConcluida, this, &MainWindow::mostrarResultadoSync);
     atualizarBotaoSync();
     if (!syncClient->configurado())
@@ -245,14 +317,22 @@ void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)
     I18n::setOperador(db, operador_id);
     btnSair->setText(t(QStringLiteral("header.sair")));
     btnSync->setToolTip(t(QStringLiteral("header.sincronizar_agora")));
-    gestaoWidget->atualizarPermissoes(operador_id);
-    tabelasWidget->atualizarPermissoes(operador_id);
-    gestaoWidget->retraduzir();
-    tabelasWidget->retraduzir();
-    comandaWidget->retraduzir();
-    pagamentoWidget->retraduzir();
-    mesasWidget->retraduzir();
-    stack->setCurrentIndex(EcraMesas);
+    // Screens not built yet will be built in this language, for this operator.
+    if (gestaoWidget) {
+        gestaoWidget->atualizarPermissoes(operador_id);
+        gestaoWidget->retraduzir();
+    }
+    if (tabelasWidget) {
+        tabelasWidget->atualizarPermissoes(operador_id);
+        tabelasWidget->retraduzir();
+    }
+    if (comandaWidget)
+        comandaWidget->retraduzir();
+    if (pagamentoWidget)
+        pagamentoWidget->retraduzir();
+    if (mesasWidget)
+        mesasWidget->retraduzir();
+    mostrar(EcraMesas);
     verificarCaixaDia();
 }
 
@@ -270,7 +350,7 @@ void MainWindow::verificarCaixaDia()
                        {{QStringLiteral("dAbertura"), dataMostrada(abertura)},
                         {QStringLiteral("dHoje"), dataMostrada(hoje)}}));
     abrirCaixa();
-    mesasWidget->atualizar();
+    ecraMesas()->atualizar();
 }
 
 void MainWindow::abrirCaixa()
@@ -283,27 +363,27 @@ void MainWindow::abrirComanda(int mesa_id, const QString &mesa_nome)
 {
     mesaId = mesa_id;
     mesaNome = mesa_nome;
-    comandaWidget->carregarMesa(mesa_id, mesa_nome, operadorId, operadorNome);
-    stack->setCurrentIndex(EcraComanda);
+    ecraComanda()->carregarMesa(mesa_id, mesa_nome, operadorId, operadorNome);
+    mostrar(EcraComanda);
 }
 
 void MainWindow::voltarMesas()
 {
-    mesasWidget->atualizar();
-    stack->setCurrentIndex(EcraMesas);
+    ecraMesas()->atualizar();
+    mostrar(EcraMesas);
 }
 
 void MainWindow::irParaPagamento(int conta_id, const QList<ItemComanda> &itens, double total,
                                  const QList<int> &consulta_ids)
 {
-    pagamentoWidget->preparar(conta_id, itens, total, mesaNome, operadorNome, operadorId, consulta_ids, mesaId);
-    stack->setCurrentIndex(EcraPagamento);
+    ecraPagamento()->preparar(conta_id, itens, total, mesaNome, operadorNome, operadorId, consulta_ids, mesaId);
+    mostrar(EcraPagamento);
 }
 
 void MainWindow::pagamentoConcluido()
 {
-    mesasWidget->atualizar();
-    stack->setCurrentIndex(EcraMesas);
+    ecraMesas()->atualizar();
+    mostrar(EcraMesas);
 }
 
 void MainWindow::sairOuTerminarSessao()
@@ -314,8 +394,10 @@ void MainWindow::sairOuTerminarSessao()
     }
     operadorId = 0;
     operadorNome.clear();
-    gestaoWidget->atualizarPermissoes(0);
-    tabelasWidget->atualizarPermissoes(0);
+    if (gestaoWidget)
+        gestaoWidget->atualizarPermissoes(0);
+    if (tabelasWidget)
+        tabelasWidget->atualizarPermissoes(0);
     btnSair->setText(t(QStringLiteral("header.fechar")));
     stack->setCurrentIndex(EcraLogin);
 }

@@ -21,6 +21,8 @@ class WebSyncClient;
 
 // The terminal's one top-level window: the header above a stack of six
 // screens. Screens only emit signals; every switch of screen happens here.
+// Each screen but the login is built when first shown, so the login paints
+// at once; until then its place in the stack holds an empty widget.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -53,7 +55,13 @@ private slots:
 private:
     QWidget *setupGlobalHeader();
     void configurarEstilo();
-    void ligarSinais();
+    MesasWidget *ecraMesas();
+    ComandaWidget *ecraComanda();
+    PagamentoWidget *ecraPagamento();
+    GestaoWidget *ecraGestao();
+    TabelasWidget *ecraTabelas();
+    void colocarEcra(Ecra indice, QWidget *ecra);
+    void mostrar(Ecra indice);
     void configurarSync();
     void verificarCaixaDia();
     bool confirmarSaidaApp();

@@ -1,8 +1,8 @@
 #include "MesasWidget.h"
 
-#include "AppFiscal.h"
 #include "DatabaseManager.h"
 #include "I18n.h"
+#include "TileMesa.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,29 +17,19 @@ namespace {
 const int LARGURA_TILE = 172;
 const int MARGEM_LARGURA = 20;
 
-const char *const ESTILO_ABAS =
+// One sheet for the whole map: the tiles take their colours from it by state.
+const char *const ESTILO_MAPA =
     "QTabWidget::pane { border: none; }"
     "QTabBar::tab { background: #16213e; color: #a0aec0; padding: 10px 24px; font-size: 15px; border: none; }"
-    "QTabBar::tab:selected { background: #0f3460; color: #e94560; border-bottom: 3px solid #e94560; }";
-
-const char *const ESTILO_MESA_OCUPADA =
-    "QPushButton { background-color: #922b21; border: 2px solid #e74c3c; color: white; border-radius: 10px; "
-    "font-size: 13px; }QPushButton:hover { background-color: #e74c3c; }";
-
-const char *const ESTILO_MESA_LIVRE =
-    "QPushButton { background-color: #1e6b3a; border: 2px solid #27ae60; color: white; border-radius: 10px; "
-    "font-size: 13px; }QPushButton:hover { background-color: #27ae60; }";
-
-QString textoMesa(const Mesa &mesa)
-{
-    QString texto = mesa.nome + QLatin1Char('\n');
-    if (!mesa.ocupada())
-        return texto + t(QStringLiteral("mesas.lugares"), {{QStringLiteral("n"), mesa.lugares}});
-    texto += QStringLiteral("💶 %1 %2\n").arg(QString::number(mesa.totalAberto, 'f', 2), AppFiscal::moeda());
-    if (!mesa.ultimoOperador.isEmpty())
-        texto += QStringLiteral("👤 ") + mesa.ultimoOperador;
-    return texto;
-}
+    "QTabBar::tab:selected { background: #0f3460; color: #e94560; border-bottom: 3px solid #e94560; }"
+    "QScrollArea#paginaMesas { background: transparent; border: none; }"
+    "QWidget#grelhaMesas { background: transparent; }"
+    "QPushButton#tileMesa[estado=\"ocupada\"] { background-color: #922b21; border: 2px solid #e74c3c; color: white; "
+    "border-radius: 10px; font-size: 13px; }"
+    "QPushButton#tileMesa[estado=\"ocupada\"]:hover { background-color: #e74c3c; }"
+    "QPushButton#tileMesa[estado=\"livre\"] { background-color: #1e6b3a; border: 2px solid #27ae60; color: white; "
+    "border-radius: 10px; font-size: 13px; }"
+    "QPushButton#tileMesa[estado=\"livre\"]:hover { background-color: #27ae60; }";
 }
 
 MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
@@ -62,7 +52,7 @@ void MesasWidget::construirUI()
     layout->addWidget(construirCabecalho());
 
     m_tabs = new QTabWidget(this);
-    m_tabs->setStyleSheet(QLatin1String(ESTILO_ABAS));
+    m_tabs->setStyleSheet(QLatin1String(ESTILO_MAPA));
     layout->addWidget(m_tabs, 1);
 
     layout->addWidget(construirBarraInferior());
@@ -136,11 +126,6 @@ QWidget *MesasWidget::construirBarraInferior()
 
 void MesasWidget::atualizar()
 {
-    while (m_tabs->count() > 0) {
-        QWidget *pagina = m_tabs->widget(0);
-        m_tabs->removeTab(0);
-        delete pagina;
-    }
     const int colunas = m_colunas >= 1 ? m_colunas : colunasParaLargura(width());
 
     const QList<Mesa> mesas = m_db->mesas();
@@ -150,50 +135,91 @@ void MesasWidget::atualizar()
         porZona[m.zonaId].append(m);
         nomesZona[m.zonaId] = m.zonaNome;
     }
-
-    m_tabs->addTab(construirPagina(mesas, colunas), t(QStringLiteral("mesas.todas")));
+    QList<QList<Mesa>> paginas{mesas};
+    QStringList titulos{t(QStringLiteral("mesas.todas"))};
     for (auto it = porZona.cbegin(); it != porZona.cend(); ++it) {
         const QString nome = nomesZona.value(it.key());
-        const QString titulo = nome.isEmpty()
-            ? t(QStringLiteral("mesas.zona_fallback"), {{QStringLiteral("n"), it.key()}})
-            : nome;
-        m_tabs->addTab(construirPagina(it.value(), colunas), titulo);
+        paginas.append(it.value());
+        titulos.append(nome.isEmpty() ? t(QStringLiteral("mesas.zona_fallback"), {{QStringLiteral("n"), it.key()}})
+                                      : nome);
     }
+
+    if (mesmaDisposicao(paginas, colunas)) {
+        for (int p = 0; p < paginas.size(); ++p) {
+            for (int i = 0; i < paginas.at(p).size(); ++i)
+                m_tiles.at(p).at(i)->mostrar(paginas.at(p).at(i));
+        }
+    } else {
+        reconstruir(paginas, colunas);
+    }
+    for (int p = 0; p < titulos.size(); ++p)
+        m_tabs->setTabText(p, titulos.at(p));
 }
 
-QWidget *MesasWidget::construirPagina(const QList<Mesa> &mesas, int colunas)
+// The same tabs holding the same tables in the same cells.
+bool MesasWidget::mesmaDisposicao(const QList<QList<Mesa>> &paginas, int colunas) const
 {
-    auto *area = new QScrollArea;
+    if (colunas != m_colunasConstruidas || paginas.size() != m_tiles.size())
+        return false;
+    for (int p = 0; p < paginas.size(); ++p) {
+        if (paginas.at(p).size() != m_tiles.at(p).size())
+            return false;
+        for (int i = 0; i < paginas.at(p).size(); ++i) {
+            if (paginas.at(p).at(i).id != m_tiles.at(p).at(i)->mesaId())
+                return false;
+        }
+    }
+    return true;
+}
+
+void MesasWidget::reconstruir(const QList<QList<Mesa>> &paginas, int colunas)
+{
+    while (m_tabs->count() > 0) {
+        QWidget *pagina = m_tabs->widget(0);
+        m_tabs->removeTab(0);
+        delete pagina;
+    }
+    m_tiles.clear();
+    m_colunasConstruidas = colunas;
+    for (const QList<Mesa> &mesas : paginas)
+        construirPagina(mesas, colunas);
+}
+
+// The page goes into its tab before its tiles are made: a widget moved under
+// other style sheets is styled again with everything inside it, so each tile
+// is created where it stays, inside its parent.
+void MesasWidget::construirPagina(const QList<Mesa> &mesas, int colunas)
+{
+    auto *area = new QScrollArea(m_tabs);
+    area->setObjectName(QStringLiteral("paginaMesas"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    auto *conteudo = new QWidget(area);
+    conteudo->setObjectName(QStringLiteral("grelhaMesas"));
+    area->setWidget(conteudo);
+    m_tabs->addTab(area, QString());
 
-    auto *conteudo = new QWidget;
-    conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *grelha = new QGridLayout(conteudo);
     grelha->setSpacing(12);
     grelha->setContentsMargins(16, 16, 16, 16);
     for (int c = 0; c < colunas; ++c)
         grelha->setColumnStretch(c, 1);
-    for (int i = 0; i < mesas.size(); ++i)
-        grelha->addWidget(criarBotaoMesa(mesas[i]), i / colunas, i % colunas);
+    QList<TileMesa *> tiles;
+    for (int i = 0; i < mesas.size(); ++i) {
+        auto *tile = static_cast<TileMesa *>(criarBotaoMesa(mesas[i], conteudo));
+        grelha->addWidget(tile, i / colunas, i % colunas);
+        tiles.append(tile);
+    }
     // Keeps the tiles at the top however few there are.
     grelha->setRowStretch((mesas.size() + colunas - 1) / colunas, 1);
-
-    area->setWidget(conteudo);
-    return area;
+    m_tiles.append(tiles);
 }
 
-QPushButton *MesasWidget::criarBotaoMesa(const Mesa &mesa)
+QPushButton *MesasWidget::criarBotaoMesa(const Mesa &mesa, QWidget *pai)
 {
-    auto *botao = new QPushButton(textoMesa(mesa), this);
-    botao->setFixedHeight(110);
-    botao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    botao->setStyleSheet(QLatin1String(mesa.ocupada() ? ESTILO_MESA_OCUPADA : ESTILO_MESA_LIVRE));
-    const int id = mesa.id;
-    const QString nome = mesa.nome;
-    connect(botao, &QPushButton::clicked, this, [this, id, nome] { onMesaClicada(id, nome); });
-    return botao;
+    auto *tile = new TileMesa(mesa, pai);
+    connect(tile, &TileMesa::mesaEscolhida, this, &MesasWidget::onMesaClicada);
+    return tile;
 }
 
 void MesasWidget::onMesaClicada(int mesa_id, QString mesa_nome)

@@ -1,24 +1,415 @@
 #include "TabelasWidget.h"
 
+#include "AppFiscal.h"
+#include "DatabaseManager.h"
+#include "Dialogos.h"
 #include "I18n.h"
+#include "NumericKeypadDialog.h"
+#include "PastaImagens.h"
+#include "WebSyncClient.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMap>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+const QString CSS_TABELA_TAB = QStringLiteral(
+    "QTableWidget { background:#111827; color:#d1d5db; gridline-color:#1f2937; border:1px solid #1f2937; "
+    "border-radius:8px; font-size:13px; outline:none; }"
+    "QHeaderView::section { background:#1f2937; color:#9ca3af; padding:8px; border:none; "
+    "border-bottom:1px solid #374151; font-weight:bold; }"
+    "QTableWidget::item { padding:6px; }"
+    "QTableWidget::item:selected { background:#1e3a5f; color:#ffffff; }"
+    "QTableWidget::item:focus { border:none; outline:none; }");
+const QString CSS_BTN_TAB = QStringLiteral(
+    "QPushButton { background:#1f2937; border:1px solid #374151; color:#d1d5db; border-radius:6px; "
+    "font-size:13px; padding:7px 14px; min-height:0; }"
+    "QPushButton:hover { background:#374151; color:#ffffff; }");
+const QString CSS_BTN_ACCENT_TAB = QStringLiteral(
+    "QPushButton { background:#b45309; border:1px solid #d97706; color:#ffffff; border-radius:6px; "
+    "font-size:13px; font-weight:bold; padding:7px 14px; min-height:0; }"
+    "QPushButton:hover { background:#d97706; }");
+const QString CSS_CAMPO_BARRA = QStringLiteral(
+    "background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:6px 10px; "
+    "font-size:13px;");
+const QString CSS_EDITOR = QStringLiteral(
+    "QDialog { background:#111827; }"
+    "QLabel { color:#d1d5db; background:transparent; }"
+    "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox { background:#1f2937; border:1px solid #374151; "
+    "border-radius:6px; color:#f3f4f6; padding:7px; font-size:14px; }"
+    "QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color:#f59e0b; }"
+    "QCheckBox { color:#d1d5db; spacing:8px; background:transparent; }"
+    "QCheckBox::indicator { width:18px; height:18px; border:1px solid #374151; border-radius:4px; background:#1f2937; }"
+    "QCheckBox::indicator:checked { background:#f59e0b; border-color:#f59e0b; }"
+    "QCheckBox::indicator:disabled { background:#111827; }"
+    "#campoImagem { background:transparent; }"
+    "QScrollArea, #paginaEditor { background:#111827; }");
+const QString COR_FAMILIA_POR_OMISSAO = QStringLiteral("#e07b00");
+const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
+const QStringList PAPEIS = {QStringLiteral("admin"), QStringLiteral("gerente"), QStringLiteral("caixa"),
+                            QStringLiteral("mesas"), QStringLiteral("aprendiz")};
+
+QString eurTab(double valor)
+{
+    static const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    return AppFiscal::moeda() + pt.toString(valor, 'f', 2);
+}
+
+QString papelLabel(const QString &codigo)
+{
+    return PAPEIS.contains(codigo) ? t(QStringLiteral("gestao.papel_") + codigo) : QStringLiteral("\u2014");
+}
+
+// Number fields of the editors: two decimals with a decimal comma, read back
+// with "," as the point and no grouping; unreadable text counts as 0.
+QString textoNumero(double valor)
+{
+    return QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+double lerNumero(const QString &texto)
+{
+    return texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+QString rotuloCategoriaIva(const CategoriaIva &c)
+{
+    const bool inteira = c.taxa == std::round(c.taxa);
+    return QString::number(c.taxa, 'f', inteira ? 0 : 1) + QStringLiteral("% (") + c.descricao
+           + QStringLiteral(")");
+}
+
+QPushButton *botao(const QString &nome, const QString &estilo, QWidget *pai = nullptr)
+{
+    auto *b = new QPushButton(pai);
+    b->setObjectName(nome);
+    b->setStyleSheet(estilo);
+    return b;
+}
+
+QTableWidget *novaTabela(const QString &nome, int colunas)
+{
+    auto *tabela = new QTableWidget(0, colunas);
+    tabela->setObjectName(nome);
+    tabela->setStyleSheet(CSS_TABELA_TAB);
+    tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabela->verticalHeader()->setVisible(false);
+    return tabela;
+}
+
+// The first column takes the spare width; the others fit their contents.
+void esticarPrimeiraColuna(QTableWidget *tabela)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+void definirCabecalhos(QTableWidget *tabela, const QStringList &chaves)
+{
+    if (!tabela)
+        return;
+    QStringList textos;
+    for (const QString &chave : chaves)
+        textos << t(chave);
+    tabela->setHorizontalHeaderLabels(textos);
+}
+
+void definirTexto(QAbstractButton *b, const char *chave)
+{
+    if (b)
+        b->setText(t(QString::fromLatin1(chave)));
+}
+
+// The page of a tab: a button row (new, stretch, edit, delete) over the table.
+QWidget *paginaDeAba(QWidget *topo, QPushButton *novo, QPushButton *editar, QPushButton *eliminar,
+                     QTableWidget *tabela, QWidget *antesDosBotoes = nullptr)
+{
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaAba"));
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+    if (antesDosBotoes)
+        layout->addWidget(antesDosBotoes);
+    auto *barra = new QHBoxLayout;
+    if (topo)
+        barra->addWidget(topo);
+    barra->addWidget(novo);
+    barra->addStretch();
+    barra->addWidget(editar);
+    barra->addWidget(eliminar);
+    layout->addLayout(barra);
+    layout->addWidget(tabela, 1);
+    return pagina;
+}
+
+// The standard Save / Cancel pair of the editors.
+QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
+{
+    auto *caixa = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    caixa->button(QDialogButtonBox::Save)->setText(t(QStringLiteral("comum.guardar")));
+    caixa->button(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("comum.cancelar")));
+    caixa->setStyleSheet(CSS_BTN_TAB);
+    QObject::connect(caixa, &QDialogButtonBox::accepted, dialogo, &QDialog::accept);
+    QObject::connect(caixa, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
+    return caixa;
+}
+
+// An editor with a scrolled form opens tall enough for the whole form when
+// the screen allows; on a small screen the form scrolls.
+void mostrarSemRolarSeCouber(QDialog &dialogo, const QWidget *pagina, const QWidget *botoes)
+{
+    const QScreen *ecra = dialogo.screen();
+    const int maximo = ecra ? ecra->availableGeometry().height() - 40 : 700;
+    const int altura = pagina->sizeHint().height() + botoes->sizeHint().height() + 24;
+    const int largura = std::max(dialogo.minimumWidth(), pagina->sizeHint().width() + 24);
+    dialogo.resize(largura, std::min(altura, maximo));
+}
+
+void selecionarPorDado(QComboBox *lista, const QVariant &valor)
+{
+    const int i = lista->findData(valor);
+    lista->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+// Uploads a chosen image file, or keeps it locally for the next run: the
+// client's own operation for items or for families.
+using EnvioImagem = std::function<bool(WebSyncClient *, const QString &, QString &, bool &, QString &)>;
+
+bool enviarImagemArtigo(WebSyncClient *cliente, const QString &caminho, QString &nome, bool &enviado, QString &erro)
+{
+    return cliente->enviarOuGuardarImagemArtigo(caminho, nome, enviado, erro);
+}
+
+bool enviarImagemFamilia(WebSyncClient *cliente, const QString &caminho, QString &nome, bool &enviado, QString &erro)
+{
+    return cliente->enviarOuGuardarImagemFamilia(caminho, nome, enviado, erro);
+}
+
+// The image field of the item and family editors: a preview and a button that
+// chooses a file and hands it to the client. The name changes only on a
+// successful choice and is written only when the editor saves.
+class CampoImagem : public QWidget
+{
+public:
+    CampoImagem(const QString &nome, WebSyncClient *cliente, EnvioImagem envio, QWidget *pai)
+        : QWidget(pai), m_nome(nome), m_cliente(cliente), m_envio(std::move(envio))
+    {
+        setObjectName(QStringLiteral("campoImagem"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_preview = new QLabel;
+        m_preview->setObjectName(QStringLiteral("previewImagem"));
+        m_preview->setFixedSize(64, 64);
+        m_preview->setAlignment(Qt::AlignCenter);
+        m_preview->setWordWrap(true);
+        m_preview->setStyleSheet(QStringLiteral("background:#1f2937; border:1px solid #374151; border-radius:6px; "
+                                                "color:#6b7280; font-size:10px;"));
+        m_botao = botao(QStringLiteral("btnImagem"), CSS_BTN_TAB);
+        m_botao->setText(t(QStringLiteral("gestao.escolher_imagem")));
+        connect(m_botao, &QPushButton::clicked, this, [this] { escolher(); });
+        layout->addWidget(m_preview);
+        layout->addWidget(m_botao);
+        layout->addStretch();
+        atualizarPreview();
+    }
+
+    QString nome() const { return m_nome; }
+
+private:
+    void atualizarPreview()
+    {
+        QPixmap imagem;
+        const QString caminho = caminhoImagem(m_nome);
+        if (!caminho.isEmpty())
+            imagem.load(caminho);
+        if (imagem.isNull()) {
+            m_preview->setPixmap(QPixmap());
+            m_preview->setText(t(QStringLiteral("gestao.sem_imagem")));
+            return;
+        }
+        m_preview->setText(QString());
+        m_preview->setPixmap(imagem.scaled(60, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+    QString ficheiroEscolhido()
+    {
+        QFileDialog dialogo(this, t(QStringLiteral("gestao.escolher_imagem")), QString(),
+                            t(QStringLiteral("gestao.filtro_imagens")));
+        dialogo.setFileMode(QFileDialog::ExistingFile);
+        if (Dialogos::executar(dialogo) != QDialog::Accepted)
+            return QString();
+        return dialogo.selectedFiles().value(0);
+    }
+
+    void escolher()
+    {
+        const QString caminho = ficheiroEscolhido();
+        if (caminho.isEmpty())
+            return;
+        if (!m_cliente) {
+            Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.erro_sync_nao_configurado")));
+            return;
+        }
+        const QString legenda = m_botao->text();
+        m_botao->setEnabled(false);
+        m_botao->setText(t(QStringLiteral("gestao.a_enviar_imagem")));
+        QCoreApplication::processEvents();
+        QString nome, erro;
+        bool enviado = false;
+        const bool ok = m_envio(m_cliente, caminho, nome, enviado, erro);
+        m_botao->setEnabled(true);
+        m_botao->setText(legenda);
+        if (!ok) {
+            Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+            return;
+        }
+        m_nome = nome;
+        atualizarPreview();
+        if (!enviado)
+            Dialogos::informar(this, t(QStringLiteral("gestao.escolher_imagem")),
+                               t(QStringLiteral("gestao.imagem_guardada_local")));
+    }
+
+    QString m_nome;
+    WebSyncClient *m_cliente;
+    EnvioImagem m_envio;
+    QLabel *m_preview = nullptr;
+    QPushButton *m_botao = nullptr;
+};
+
+QLineEdit *campoTexto(const QString &nome, const QString &texto)
+{
+    auto *campo = new QLineEdit(texto);
+    campo->setObjectName(nome);
+    return campo;
+}
+
+QLineEdit *campoComTeclado(const QString &nome, const QString &texto, const QString &titulo, QWidget *pai)
+{
+    QLineEdit *campo = campoTexto(nome, texto);
+    AlfanumericoKeypadDialog::ligarAoCampo(campo, titulo, pai, 60);
+    return campo;
+}
+
+QLineEdit *campoNumero(const QString &nome, double valor, const QString &titulo, QWidget *pai)
+{
+    QLineEdit *campo = campoTexto(nome, textoNumero(valor));
+    NumericKeypadDialog::ligarAoCampo(campo, titulo, pai);
+    return campo;
+}
+
+QComboBox *listaIva(const QString &nome, const QList<CategoriaIva> &categorias, const QString &codigo)
+{
+    auto *lista = new QComboBox;
+    lista->setObjectName(nome);
+    for (const CategoriaIva &c : categorias)
+        lista->addItem(rotuloCategoriaIva(c), c.codigo);
+    selecionarPorDado(lista, codigo);
+    return lista;
+}
+
+QCheckBox *caixa(const QString &nome, const QString &texto, bool marcada)
+{
+    auto *c = new QCheckBox(texto);
+    c->setObjectName(nome);
+    c->setChecked(marcada);
+    return c;
+}
+
+// The one permission refusal of the window.
+void recusarPermissao(QWidget *pai)
+{
+    Dialogos::avisar(pai, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
+}
+
+QTableWidgetItem *celula(const QString &texto, Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto *item = new QTableWidgetItem(texto);
+    item->setTextAlignment(alinhamento);
+    return item;
+}
+} // namespace
 
 TabelasWidget::TabelasWidget(DatabaseManager *db, QWidget *parent)
     : QWidget(parent), db(db)
 {
+    construirUI();
+    aplicarTextos();
+}
+
+void TabelasWidget::construirUI()
+{
+    setObjectName(QStringLiteral("tabelasWidget"));
+    setStyleSheet(QStringLiteral("#tabelasWidget { background:#0d1117; }"));
+    setAttribute(Qt::WA_StyledBackground, true);
     auto *layout = new QVBoxLayout(this);
-    lblTitulo = new QLabel;
-    lblTitulo->setProperty("class", QStringLiteral("titulo"));
-    btnVoltar = new QPushButton;
-    btnVoltar->setObjectName(QStringLiteral("btnVoltar"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *cabecalho = new QWidget;
+    cabecalho->setObjectName(QStringLiteral("cabecalhoTabelas"));
+    cabecalho->setFixedHeight(56);
+    cabecalho->setAttribute(Qt::WA_StyledBackground, true);
+    cabecalho->setStyleSheet(QStringLiteral("#cabecalhoTabelas { background:#0d1117; border-bottom:1px solid #1f2937; }"));
+    auto *linha = new QHBoxLayout(cabecalho);
+    linha->setContentsMargins(16, 0, 16, 0);
+    btnVoltar = botao(QStringLiteral("btnVoltar"),
+                      QStringLiteral("QPushButton { background:transparent; border:1px solid #374151; border-radius:20px; "
+                                     "color:#f59e0b; font-size:13px; font-weight:bold; padding:6px 16px; min-height:0; }"
+                                     "QPushButton:hover { background:#1f2937; }"));
     connect(btnVoltar, &QPushButton::clicked, this, &TabelasWidget::voltar);
-    layout->addWidget(lblTitulo);
-    layout->addStretch();
-    layout->addWidget(btnVoltar, 0, Qt::AlignLeft);
-    retraduzir();
+    lblTitulo = new QLabel;
+    lblTitulo->setStyleSheet(QStringLiteral("color:#f3f4f6; font-size:18px; font-weight:bold; background:transparent;"));
+    btnAtualizar = botao(QStringLiteral("btnAtualizar"), CSS_BTN_TAB);
+    connect(btnAtualizar, &QPushButton::clicked, this, &TabelasWidget::atualizarTudo);
+    linha->addWidget(btnVoltar);
+    linha->addSpacing(12);
+    linha->addWidget(lblTitulo);
+    linha->addStretch();
+    linha->addWidget(btnAtualizar);
+
+    abas = new QTabWidget;
+    abas->setStyleSheet(QStringLiteral(
+        "QTabWidget::pane { border:none; background:#0d1117; }"
+        "#paginaAba, QTabBar { background:#0d1117; }"
+        "QTabBar::tab { background:transparent; color:#9ca3af; padding:12px 22px; font-size:14px; border:none; "
+        "border-bottom:2px solid transparent; }"
+        "QTabBar::tab:selected { color:#f59e0b; border-bottom:2px solid #f59e0b; font-weight:bold; }"
+        "QTabBar::tab:hover { color:#d1d5db; }"));
+    abas->addTab(construirArtigos(), QString());
+    abas->addTab(construirFamilias(), QString());
+    abas->addTab(construirComentarios(), QString());
+    indiceAbaUtilizadores = abas->addTab(construirUtilizadores(), QString());
+    abas->setTabVisible(indiceAbaUtilizadores, false);
+
+    layout->addWidget(cabecalho);
+    layout->addWidget(abas, 1);
 }
 
 void TabelasWidget::setSyncClient(WebSyncClient *cliente)
@@ -26,13 +417,835 @@ void TabelasWidget::setSyncClient(WebSyncClient *cliente)
     syncClient = cliente;
 }
 
+void TabelasWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    atualizarTudo();
+}
+
+void TabelasWidget::atualizarTudo()
+{
+    carregarArtigos();
+    carregarFamilias();
+    carregarComentarios();
+    carregarUtilizadores();
+}
+
+bool TabelasWidget::verificarPermissao(const QString &permissao)
+{
+    if (db && db->operadorPodePermissao(operadorId, permissao))
+        return true;
+    recusarPermissao(this);
+    return false;
+}
+
+// ---- Items tab ----
+
+QWidget *TabelasWidget::construirArtigos()
+{
+    pesquisaArtigo = new QLineEdit;
+    pesquisaArtigo->setObjectName(QStringLiteral("pesquisaArtigo"));
+    pesquisaArtigo->setClearButtonEnabled(true);
+    pesquisaArtigo->setFixedWidth(220);
+    pesquisaArtigo->setStyleSheet(CSS_CAMPO_BARRA);
+    AlfanumericoKeypadDialog::ligarAoCampo(pesquisaArtigo, t(QStringLiteral("gestao.pesquisar_artigo")), this, 60);
+    connect(pesquisaArtigo, &QLineEdit::textChanged, this, &TabelasWidget::aplicarFiltroArtigos);
+
+    filtroFamilia = new QComboBox;
+    filtroFamilia->setObjectName(QStringLiteral("filtroFamilia"));
+    filtroFamilia->setFixedWidth(180);
+    filtroFamilia->setStyleSheet(CSS_CAMPO_BARRA);
+    connect(filtroFamilia, &QComboBox::currentIndexChanged, this, &TabelasWidget::aplicarFiltroArtigos);
+
+    btnNovoArtigo = botao(QStringLiteral("btnNovoArtigo"), CSS_BTN_ACCENT_TAB);
+    btnEditarArtigo = botao(QStringLiteral("btnEditarArtigo"), CSS_BTN_TAB);
+    btnEliminarArtigo = botao(QStringLiteral("btnEliminarArtigo"), CSS_BTN_TAB);
+    connect(btnNovoArtigo, &QPushButton::clicked, this, &TabelasWidget::novoArtigo);
+    connect(btnEditarArtigo, &QPushButton::clicked, this, &TabelasWidget::editarArtigoSel);
+    connect(btnEliminarArtigo, &QPushButton::clicked, this, &TabelasWidget::eliminarArtigoSel);
+
+    tabelaArtigos = novaTabela(QStringLiteral("tabelaArtigos"), 6);
+    for (int c = 0; c < 6; ++c)
+        tabelaArtigos->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
+                                                                          : QHeaderView::ResizeToContents);
+    connect(tabelaArtigos, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarArtigoSel);
+
+    auto *pesquisa = new QWidget;
+    auto *linhaPesquisa = new QHBoxLayout(pesquisa);
+    linhaPesquisa->setContentsMargins(0, 0, 0, 0);
+    linhaPesquisa->addWidget(pesquisaArtigo);
+    linhaPesquisa->addWidget(filtroFamilia);
+    return paginaDeAba(pesquisa, btnNovoArtigo, btnEditarArtigo, btnEliminarArtigo, tabelaArtigos);
+}
+
+void TabelasWidget::carregarArtigos()
+{
+    if (!tabelaArtigos)
+        return;
+    artigosCarregados = db ? db->gestaoArtigos() : QList<ArtigoGestao>();
+
+    const int escolhida = filtroFamilia->currentData().toInt();
+    // By name in plain character order; one entry per name, with the larger id.
+    QMap<QString, int> familias;
+    for (const ArtigoGestao &a : std::as_const(artigosCarregados)) {
+        if (a.familia > 0)
+            familias[a.familia_nome] = std::max(familias.value(a.familia_nome, 0), a.familia);
+    }
+    filtroFamilia->blockSignals(true);
+    filtroFamilia->clear();
+    filtroFamilia->addItem(t(QStringLiteral("gestao.filtro_familia_todas")), 0);
+    for (auto it = familias.cbegin(); it != familias.cend(); ++it)
+        filtroFamilia->addItem(it.key(), it.value());
+    selecionarPorDado(filtroFamilia, escolhida);
+    filtroFamilia->blockSignals(false);
+    aplicarFiltroArtigos();
+}
+
+void TabelasWidget::aplicarFiltroArtigos()
+{
+    if (!tabelaArtigos)
+        return;
+    const QString texto = pesquisaArtigo->text().trimmed();
+    const int familia = filtroFamilia->currentData().toInt();
+    QList<ArtigoGestao> visiveis;
+    for (const ArtigoGestao &a : std::as_const(artigosCarregados)) {
+        if (familia != 0 && a.familia != familia)
+            continue;
+        if (!texto.isEmpty() && !a.designacao.contains(texto, Qt::CaseInsensitive)
+            && !a.codigo.contains(texto, Qt::CaseInsensitive))
+            continue;
+        visiveis.append(a);
+    }
+    renderArtigosFiltrados(visiveis);
+}
+
+void TabelasWidget::renderArtigosFiltrados(const QList<ArtigoGestao> &artigos)
+{
+    tabelaArtigos->setRowCount(artigos.size());
+    for (int i = 0; i < artigos.size(); ++i) {
+        const ArtigoGestao &a = artigos.at(i);
+        auto *codigo = celula(a.codigo);
+        codigo->setData(Qt::UserRole, a.id);
+        tabelaArtigos->setItem(i, 0, codigo);
+        tabelaArtigos->setItem(i, 1, celula(a.designacao));
+        tabelaArtigos->setItem(i, 2, celula(a.familia_nome));
+        tabelaArtigos->setItem(i, 3, celula(eurTab(a.preco1), Qt::AlignRight | Qt::AlignVCenter));
+        tabelaArtigos->setItem(i, 4, celula(QString::number(a.iva, 'f', 0) + QStringLiteral("%"), Qt::AlignCenter));
+        auto *estado = celula(t(a.desactivo ? QStringLiteral("gestao.estado_inativo") : QStringLiteral("gestao.estado_ativo")));
+        estado->setForeground(QColor(a.desactivo ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
+        tabelaArtigos->setItem(i, 5, estado);
+    }
+    tabelaArtigos->resizeColumnToContents(0);
+}
+
+void TabelasWidget::novoArtigo()
+{
+    if (!verificarPermissao(PERMISSAO_ARTIGOS))
+        return;
+    ArtigoGestao artigo;
+    artigo.codigo = QString::number(db->proximoCodigoArtigo());
+    if (dialogoArtigo(artigo))
+        atualizarTudo();
+}
+
+void TabelasWidget::editarArtigoSel()
+{
+    const int linha = tabelaArtigos->currentRow();
+    if (linha < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.editar")), t(QStringLiteral("gestao.selecionar_artigo")));
+        return;
+    }
+    if (!verificarPermissao(PERMISSAO_ARTIGOS))
+        return;
+    const int id = tabelaArtigos->item(linha, 0)->data(Qt::UserRole).toInt();
+    const QList<ArtigoGestao> artigos = db->gestaoArtigos();
+    const auto it = std::find_if(artigos.cbegin(), artigos.cend(), [id](const ArtigoGestao &a) { return a.id == id; });
+    if (it == artigos.cend())
+        return;
+    ArtigoGestao artigo = *it;
+    if (dialogoArtigo(artigo))
+        atualizarTudo();
+}
+
+void TabelasWidget::eliminarArtigoSel()
+{
+    const int linha = tabelaArtigos->currentRow();
+    if (linha < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.eliminar_titulo")), t(QStringLiteral("gestao.selecionar_artigo")));
+        return;
+    }
+    if (!verificarPermissao(PERMISSAO_ARTIGOS))
+        return;
+    const int id = tabelaArtigos->item(linha, 0)->data(Qt::UserRole).toInt();
+    const QString nome = tabelaArtigos->item(linha, 1)->text();
+    if (!perguntarSimNao(this, t(QStringLiteral("gestao.eliminar_artigo_titulo")),
+                         t(QStringLiteral("gestao.eliminar_artigo_msg"), {{QStringLiteral("nome"), nome}}), false))
+        return;
+    if (db->gestaoEliminarArtigo(id))
+        atualizarTudo();
+    else
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.erro_eliminar_artigo")));
+}
+
+bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
+{
+    QDialog dialogo(this);
+    dialogo.setWindowTitle(t(artigo.id != 0 ? QStringLiteral("gestao.editar_artigo_titulo")
+                                            : QStringLiteral("gestao.novo_artigo_titulo")));
+    dialogo.setMinimumWidth(620);
+    dialogo.setStyleSheet(CSS_EDITOR);
+    auto *corpo = new QVBoxLayout(&dialogo);
+    corpo->setContentsMargins(0, 0, 0, 0);
+    corpo->setSpacing(0);
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaEditor"));
+    auto *form = new QFormLayout(pagina);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+    area->setWidget(pagina);
+    corpo->addWidget(area, 1);
+
+    auto rotulo = [](const char *chave) { return t(QString::fromLatin1(chave)); };
+    QLineEdit *codigo = campoComTeclado(QStringLiteral("campoCodigo"), artigo.codigo, rotulo("gestao.campo_codigo"), &dialogo);
+    QLineEdit *designacao = campoComTeclado(QStringLiteral("campoDesignacao"), artigo.designacao,
+                                            rotulo("gestao.campo_designacao"), &dialogo);
+    QLineEdit *preco = campoNumero(QStringLiteral("campoPreco"), artigo.preco1, rotulo("gestao.campo_preco"), &dialogo);
+    const QList<CategoriaIva> categorias = AppFiscal::categoriasIva();
+    QComboBox *iva = listaIva(QStringLiteral("listaIva"), categorias, artigo.iva_codigo);
+
+    auto *familia = new QComboBox;
+    familia->setObjectName(QStringLiteral("listaFamilia"));
+    familia->addItem(rotulo("gestao.sem_familia"), 0);
+    for (const auto &[id, nome] : db->familiasSimples())
+        familia->addItem(nome, id);
+    selecionarPorDado(familia, artigo.familia);
+
+    auto *seccao = new QComboBox;
+    seccao->setObjectName(QStringLiteral("listaSeccao"));
+    seccao->addItem(rotulo("gestao.sem_seccao"), 0);
+    for (const SeccaoInfo &s : db->listarSeccoesInfo()) {
+        if (s.ativo || s.id == artigo.seccao_id)
+            seccao->addItem(s.nome, s.id);
+    }
+    selecionarPorDado(seccao, artigo.seccao_id);
+
+    QCheckBox *vende = caixa(QStringLiteral("caixaVende"), rotulo("gestao.campo_vende_se"), artigo.flg_venda);
+    QCheckBox *compra = caixa(QStringLiteral("caixaCompra"), rotulo("gestao.campo_compra_se"), artigo.flg_compra);
+    QCheckBox *ativo = caixa(QStringLiteral("caixaAtivo"), rotulo("gestao.campo_ativo"), !artigo.desactivo);
+    auto *tipo = new QHBoxLayout;
+    tipo->addWidget(vende);
+    tipo->addWidget(compra);
+    tipo->addWidget(ativo);
+    tipo->addStretch();
+
+    QComboBox *ivaCompra = listaIva(QStringLiteral("listaIvaCompra"), categorias, artigo.iva_compra_codigo);
+    auto *unidade = new QComboBox;
+    unidade->setObjectName(QStringLiteral("listaUnidade"));
+    for (const QString &u : {QStringLiteral("un"), QStringLiteral("kg"), QStringLiteral("l"), QStringLiteral("m")})
+        unidade->addItem(t(QStringLiteral("gestao.unidade_") + u), u);
+    selecionarPorDado(unidade, artigo.unidade.isEmpty() ? QStringLiteral("un") : artigo.unidade);
+    QCheckBox *controlaStock = caixa(QStringLiteral("caixaStock"), rotulo("gestao.campo_controlar_stock"),
+                                     artigo.baixa_stock);
+    QLineEdit *stockMinimo = campoNumero(QStringLiteral("campoStockMinimo"), artigo.stock_minimo,
+                                         rotulo("gestao.campo_stock_minimo"), &dialogo);
+    QLineEdit *stockInicial = artigo.id <= 0 ? campoNumero(QStringLiteral("campoStockInicial"), artigo.stock,
+                                                           rotulo("gestao.campo_stock_inicial"), &dialogo)
+                                             : nullptr;
+    auto *imagem = new CampoImagem(artigo.img, syncClient,
+enviarImagemArtigo, &dialogo);
+
+    form->addRow(rotulo("gestao.campo_codigo"), codigo);
+    form->addRow(rotulo("gestao.campo_designacao"), designacao);
+    form->addRow(rotulo("gestao.campo_preco"), preco);
+    form->addRow(rotulo("gestao.campo_iva"), iva);
+    form->addRow(rotulo("gestao.campo_familia"), familia);
+    form->addRow(rotulo("gestao.campo_seccao"), seccao);
+    form->addRow(rotulo("gestao.campo_tipo"), tipo);
+    form->addRow(rotulo("gestao.campo_iva_compra"), ivaCompra);
+    form->addRow(rotulo("gestao.campo_unidade"), unidade);
+    form->addRow(rotulo("gestao.campo_controlar_stock"), controlaStock);
+    form->addRow(rotulo("gestao.campo_stock_minimo"), stockMinimo);
+    if (stockInicial)
+        form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
+    form->addRow(rotulo("gestao.campo_imagem"), imagem);
+
+    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
+    botoes->setContentsMargins(20, 8, 20, 16);
+    corpo->addWidget(botoes);
+
+    mostrarSemRolarSeCouber(dialogo, pagina, botoes);
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return false;
+
+    artigo.codigo = codigo->text().trimmed();
+    artigo.designacao = designacao->text().trimmed();
+    artigo.preco1 = lerNumero(preco->text());
+    artigo.iva_codigo = iva->currentData().toString();
+    artigo.iva = AppFiscal::taxaPorCodigo(artigo.iva_codigo);
+    artigo.iva_compra_codigo = ivaCompra->currentData().toString();
+    artigo.iva_compra = AppFiscal::taxaPorCodigo(artigo.iva_compra_codigo);
+    artigo.familia = familia->currentData().toInt();
+    artigo.seccao_id = seccao->currentData().toInt();
+    artigo.flg_venda = vende->isChecked();
+    artigo.flg_compra = compra->isChecked();
+    artigo.desactivo = !ativo->isChecked();
+    artigo.unidade = unidade->currentData().toString();
+    artigo.baixa_stock = controlaStock->isChecked();
+    artigo.stock_minimo = lerNumero(stockMinimo->text());
+    artigo.img = imagem->nome();
+    if (stockInicial)
+        artigo.stock = lerNumero(stockInicial->text());
+
+    QString erro;
+    if (db->gestaoSalvarArtigo(artigo, erro))
+        return true;
+    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+    return false;
+}
+
+// ---- Families tab ----
+
+QWidget *TabelasWidget::construirFamilias()
+{
+    btnNovaFamilia = botao(QStringLiteral("btnNovaFamilia"), CSS_BTN_ACCENT_TAB);
+    btnEditarFamilia = botao(QStringLiteral("btnEditarFamilia"), CSS_BTN_TAB);
+    btnEliminarFamilia = botao(QStringLiteral("btnEliminarFamilia"), CSS_BTN_TAB);
+    connect(btnNovaFamilia, &QPushButton::clicked, this, &TabelasWidget::novaFamilia);
+    connect(btnEditarFamilia, &QPushButton::clicked, this, &TabelasWidget::editarFamiliaSel);
+    connect(btnEliminarFamilia, &QPushButton::clicked, this, &TabelasWidget::eliminarFamiliaSel);
+
+    tabelaFamilias = novaTabela(QStringLiteral("tabelaFamilias"), 4);
+    esticarPrimeiraColuna(tabelaFamilias);
+    connect(tabelaFamilias, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarFamiliaSel);
+    return paginaDeAba(nullptr, btnNovaFamilia, btnEditarFamilia, btnEliminarFamilia, tabelaFamilias);
+}
+
+void TabelasWidget::carregarFamilias()
+{
+    if (!tabelaFamilias)
+        return;
+    const QList<FamiliaGestao> familias = db ? db->gestaoFamilias() : QList<FamiliaGestao>();
+    tabelaFamilias->setRowCount(familias.size());
+    for (int i = 0; i < familias.size(); ++i) {
+        const FamiliaGestao &f = familias.at(i);
+        auto *nome = celula(f.nome);
+        nome->setData(Qt::UserRole, f.id);
+        tabelaFamilias->setItem(i, 0, nome);
+        auto *cor = celula(f.cor_hex);
+        if (!f.cor_hex.isEmpty() && QColor::isValidColorName(f.cor_hex)) {
+            cor->setBackground(QColor::fromString(f.cor_hex));
+            cor->setForeground(QColor(QStringLiteral("#ffffff")));
+        }
+        tabelaFamilias->setItem(i, 1, cor);
+        tabelaFamilias->setItem(i, 2, celula(QString::number(f.ativos), Qt::AlignCenter));
+        tabelaFamilias->setItem(i, 3, celula(QString::number(f.total), Qt::AlignCenter));
+    }
+}
+
+void TabelasWidget::novaFamilia()
+{
+    if (!verificarPermissao(PERMISSAO_ARTIGOS))
+        return;
+    FamiliaGestao familia;
+    familia.cor_hex = COR_FAMILIA_POR_OMISSAO;
+    if (dialogoFamilia(familia))
+        atualizarTudo();
+}
+
+void TabelasWidget::editarFamiliaSel()
+{
+    const int linha = tabelaFamilias->currentRow();
+    if (linha < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.editar")), t(QStringLiteral("gestao.selecionar_familia")));
+        return;
+    }
+    if (!verificarPermissao(PERMISSAO_ARTIGOS))
+        return;
+    const int id = tabelaFamilias->item(linha, 0)->data(Qt::UserRole).toInt();
+    const QList<FamiliaGestao> familias = db->gestaoFamilias();
+    const auto it = std::find_if(familias.cbegin(), familias.cend(), [id](const FamiliaGestao &f) { return f.id == id; });
+    if (it == familias.cend())
+        return;
+    FamiliaGestao familia = *it;
+    if (dialogoFamilia(familia))
+        atualizarTudo();
+}
+
+void TabelasWidget::eliminarFamiliaSel()
+{
+    const int linha = tabelaFamilias->currentRow();
+    if (linha < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.eliminar_titulo")), t(QStringLiteral("gestao.selecionar_familia")));
+        return;
+    }
+    if (!verificarPermissao(PERMISSAO_ARTIGOS))
+        return;
+    const int id = tabelaFamilias->item(linha, 0)->data(Qt::UserRole).toInt();
+    const QString nome = tabelaFamilias->item(linha, 0)->text();
+    if (!perguntarSimNao(this, t(QStringLiteral("gestao.eliminar_familia_titulo")),
+                         t(QStringLiteral("gestao.eliminar_familia_msg"), {{QStringLiteral("nome"), nome}}), false))
+        return;
+    if (db->gestaoEliminarFamilia(id))
+        atualizarTudo();
+    else
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.erro_eliminar_familia")));
+}
+
+bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
+{
+    QDialog dialogo(this);
+    dialogo.setWindowTitle(t(familia.id != 0 ? QStringLiteral("gestao.editar_familia_titulo")
+                                             : QStringLiteral("gestao.nova_familia_titulo")));
+    dialogo.setMinimumWidth(360);
+    dialogo.setStyleSheet(CSS_EDITOR);
+    auto *form = new QFormLayout(&dialogo);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+
+    QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), familia.nome, t(QStringLiteral("gestao.campo_nome")),
+                                      &dialogo);
+    QLineEdit *cor = campoComTeclado(QStringLiteral("campoCor"),
+                                     familia.cor_hex.isEmpty() ? COR_FAMILIA_POR_OMISSAO : familia.cor_hex,
+                                     t(QStringLiteral("gestao.escolher_cor")), &dialogo);
+    cor->setPlaceholderText(t(QStringLiteral("gestao.cor_placeholder")));
+    QPushButton *amostra = botao(QStringLiteral("amostraCor"), QString());
+    amostra->setFixedWidth(34);
+    amostra->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    amostra->setCursor(Qt::PointingHandCursor);
+    amostra->setToolTip(t(QStringLiteral("gestao.escolher_cor")));
+    auto corDoTexto = [cor] {
+        const QString texto = cor->text();
+        return QColor::isValidColorName(texto) ? QColor::fromString(texto) : QColor::fromString(COR_FAMILIA_POR_OMISSAO);
+    };
+    auto pintarAmostra = [amostra, corDoTexto] {
+        amostra->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #374151; border-radius: 6px; }"
+                                              "QPushButton:hover { border-color: #f59e0b; }")
+                                   .arg(corDoTexto().name(QColor::HexRgb)));
+    };
+    pintarAmostra();
+    connect(cor, &QLineEdit::textChanged, &dialogo, pintarAmostra);
+    connect(amostra, &QPushButton::clicked, &dialogo, [&dialogo, cor, corDoTexto] {
+        QColorDialog escolha(corDoTexto(), &dialogo);
+        escolha.setWindowTitle(t(QStringLiteral("gestao.escolher_cor")));
+        if (Dialogos::executar(escolha) == QDialog::Accepted)
+            cor->setText(escolha.currentColor().name(QColor::HexRgb));
+    });
+    auto *linhaCor = new QHBoxLayout;
+    linhaCor->setSpacing(8);
+    linhaCor->addWidget(cor, 1);
+    linhaCor->addWidget(amostra);
+
+    auto *imagem = new CampoImagem(familia.img, syncClient,
+enviarImagemFamilia, &dialogo);
+
+    form->addRow(t(QStringLiteral("gestao.campo_nome")), nome);
+    form->addRow(t(QStringLiteral("gestao.campo_cor_hex")), linhaCor);
+    form->addRow(t(QStringLiteral("gestao.campo_imagem")), imagem);
+    form->addRow(botoesGuardarCancelar(&dialogo));
+
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return false;
+    QString erro;
+    if (db->gestaoSalvarFamilia(familia.id, nome->text().trimmed(), cor->text().trimmed(), imagem->nome(), erro))
+        return true;
+    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+    return false;
+}
+
+// ---- Comments tab ----
+
+QWidget *TabelasWidget::construirComentarios()
+{
+    btnNovoComentario = botao(QStringLiteral("btnNovoComentario"), CSS_BTN_ACCENT_TAB);
+    btnEditarComentario = botao(QStringLiteral("btnEditarComentario"), CSS_BTN_TAB);
+    btnEliminarComentario = botao(QStringLiteral("btnEliminarComentario"), CSS_BTN_TAB);
+    connect(btnNovoComentario, &QPushButton::clicked, this, &TabelasWidget::novoComentario);
+    connect(btnEditarComentario, &QPushButton::clicked, this, &TabelasWidget::editarComentarioSel);
+    connect(btnEliminarComentario, &QPushButton::clicked, this, &TabelasWidget::eliminarComentarioSel);
+
+    tabelaComentarios = novaTabela(QStringLiteral("tabelaComentarios"), 1);
+    tabelaComentarios->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    connect(tabelaComentarios, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarComentarioSel);
+    return paginaDeAba(nullptr, btnNovoComentario, btnEditarComentario, btnEliminarComentario, tabelaComentarios);
+}
+
+void TabelasWidget::carregarComentarios()
+{
+    if (!tabelaComentarios)
+        return;
+    const QList<ComentarioGestao> comentarios = db ? db->gestaoComentarios() : QList<ComentarioGestao>();
+    if (comentarios.isEmpty()) {
+        tabelaComentarios->setRowCount(1);
+        auto *vazio = celula(t(QStringLiteral("gestao.sem_comentarios")));
+        vazio->setFlags(vazio->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        tabelaComentarios->setItem(0, 0, vazio);
+        return;
+    }
+    tabelaComentarios->setRowCount(comentarios.size());
+    for (int i = 0; i < comentarios.size(); ++i) {
+        auto *item = celula(comentarios.at(i).descricao);
+        item->setData(Qt::UserRole, comentarios.at(i).id);
+        tabelaComentarios->setItem(i, 0, item);
+    }
+}
+
+// The id of the current row, or 0 for the empty-list row or a row without an
+// id; -1 when no row is current.
+int TabelasWidget::comentarioSelecionado(QString &texto) const
+{
+    const int linha = tabelaComentarios->currentRow();
+    if (linha < 0)
+        return -1;
+    const QTableWidgetItem *item = tabelaComentarios->item(linha, 0);
+    if (!item || !(item->flags() & Qt::ItemIsSelectable))
+        return 0;
+    texto = item->text();
+    return std::max(0, item->data(Qt::UserRole).toInt());
+}
+
+void TabelasWidget::novoComentario()
+{
+    ComentarioGestao comentario;
+    if (dialogoComentario(comentario))
+        atualizarTudo();
+}
+
+void TabelasWidget::editarComentarioSel()
+{
+    QString texto;
+    const int id = comentarioSelecionado(texto);
+    if (id < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.editar")), t(QStringLiteral("gestao.selecionar_comentario")));
+        return;
+    }
+    if (id == 0)
+        return;
+    const QList<ComentarioGestao> comentarios = db->gestaoComentarios();
+    const auto it = std::find_if(comentarios.cbegin(), comentarios.cend(),
+                                 [id](const ComentarioGestao &c) { return c.id == id; });
+    if (it == comentarios.cend())
+        return;
+    ComentarioGestao comentario = *it;
+    if (dialogoComentario(comentario))
+        atualizarTudo();
+}
+
+void TabelasWidget::eliminarComentarioSel()
+{
+    QString texto;
+    const int id = comentarioSelecionado(texto);
+    if (id < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.eliminar_titulo")),
+                           t(QStringLiteral("gestao.selecionar_comentario")));
+        return;
+    }
+    if (id == 0)
+        return;
+    if (!perguntarSimNao(this, t(QStringLiteral("gestao.eliminar_comentario_titulo")),
+                         t(QStringLiteral("gestao.eliminar_comentario_msg"), {{QStringLiteral("desc"), texto}}), false))
+        return;
+    if (db->gestaoEliminarComentario(id))
+        atualizarTudo();
+    else
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.erro_eliminar_comentario")));
+}
+
+bool TabelasWidget::dialogoComentario(ComentarioGestao &comentario)
+{
+    QDialog dialogo(this);
+    dialogo.setWindowTitle(t(comentario.id != 0 ? QStringLiteral("gestao.editar_comentario_titulo")
+                                                : QStringLiteral("gestao.novo_comentario_titulo")));
+    dialogo.setMinimumWidth(360);
+    dialogo.setStyleSheet(CSS_EDITOR);
+    auto *form = new QFormLayout(&dialogo);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+    QLineEdit *descricao = campoComTeclado(QStringLiteral("campoDescricao"), comentario.descricao,
+                                           t(QStringLiteral("gestao.campo_descricao")), &dialogo);
+    form->addRow(t(QStringLiteral("gestao.campo_descricao")), descricao);
+    form->addRow(botoesGuardarCancelar(&dialogo));
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return false;
+    QString erro;
+    if (db->gestaoSalvarComentario(comentario.id, descricao->text().trimmed(), erro))
+        return true;
+    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+    return false;
+}
+
+// ---- Users tab ----
+
+QWidget *TabelasWidget::construirUtilizadores()
+{
+    lblInfoUtilizadores = new QLabel;
+    lblInfoUtilizadores->setWordWrap(true);
+    lblInfoUtilizadores->setStyleSheet(QStringLiteral("color:#9ca3af;font-size:12px;background:transparent;"));
+    btnNovoUtilizador = botao(QStringLiteral("btnNovoUtilizador"), CSS_BTN_ACCENT_TAB);
+    btnEditarUtilizador = botao(QStringLiteral("btnEditarUtilizador"), CSS_BTN_TAB);
+    btnEliminarUtilizador = botao(QStringLiteral("btnEliminarUtilizador"), CSS_BTN_TAB);
+    connect(btnNovoUtilizador, &QPushButton::clicked, this, &TabelasWidget::novoUtilizador);
+    connect(btnEditarUtilizador, &QPushButton::clicked, this, &TabelasWidget::editarUtilizadorSel);
+    connect(btnEliminarUtilizador, &QPushButton::clicked, this, &TabelasWidget::eliminarUtilizadorSel);
+
+    tabelaUtilizadores = novaTabela(QStringLiteral("tabelaUtilizadores"), 7);
+    esticarPrimeiraColuna(tabelaUtilizadores);
+    connect(tabelaUtilizadores, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarUtilizadorSel);
+    return paginaDeAba(nullptr, btnNovoUtilizador, btnEditarUtilizador, btnEliminarUtilizador, tabelaUtilizadores,
+                       lblInfoUtilizadores);
+}
+
+void TabelasWidget::carregarUtilizadores()
+{
+    if (!tabelaUtilizadores || !db)
+        return;
+    const QList<UtilizadorGestao> utilizadores = db->listarUtilizadoresInfo();
+    tabelaUtilizadores->setRowCount(utilizadores.size());
+    const auto simNao = [](bool v) { return t(v ? QStringLiteral("app.sim") : QStringLiteral("app.nao")); };
+    for (int i = 0; i < utilizadores.size(); ++i) {
+        const UtilizadorGestao &u = utilizadores.at(i);
+        auto *nome = celula(u.nome);
+        nome->setData(Qt::UserRole, u.id);
+        tabelaUtilizadores->setItem(i, 0, nome);
+        tabelaUtilizadores->setItem(i, 1, celula(u.email));
+        tabelaUtilizadores->setItem(i, 2, celula(u.temPin ? QStringLiteral("\u25CF\u25CF\u25CF\u25CF") : QString()));
+        tabelaUtilizadores->setItem(i, 3, celula(papelLabel(u.papel), Qt::AlignCenter));
+        tabelaUtilizadores->setItem(i, 4, celula(simNao(u.gestorPos), Qt::AlignCenter));
+        tabelaUtilizadores->setItem(i, 5, celula(simNao(u.superUser), Qt::AlignCenter));
+        tabelaUtilizadores->setItem(i, 6, celula(t(u.ativo ? QStringLiteral("gestao.estado_ativo")
+                                                           : QStringLiteral("gestao.estado_inativo")),
+                                                 Qt::AlignCenter));
+    }
+}
+
+// A super user's account (its PIN, its active flag, the account itself) is
+// handed over only by another super user.
+bool TabelasWidget::podeMexerEmUtilizador(int id)
+{
+    const bool alvoSuper = db->operadorEhSuperUser(id);
+    if (!alvoSuper || db->operadorEhSuperUser(operadorId))
+        return true;
+    recusarPermissao(this);
+    return false;
+}
+
+void TabelasWidget::novoUtilizador()
+{
+    UtilizadorGestao utilizador;
+    if (dialogoUtilizador(utilizador))
+        carregarUtilizadores();
+}
+
+void TabelasWidget::editarUtilizadorSel()
+{
+    if (!tabelaUtilizadores)
+        return;
+    const int linha = tabelaUtilizadores->currentRow();
+    if (linha < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.editar")), t(QStringLiteral("gestao.selecionar_utilizador")));
+        return;
+    }
+    const int id = tabelaUtilizadores->item(linha, 0)->data(Qt::UserRole).toInt();
+    const QList<UtilizadorGestao> utilizadores = db->listarUtilizadoresInfo();
+    const auto it = std::find_if(utilizadores.cbegin(), utilizadores.cend(),
+                                 [id](const UtilizadorGestao &u) { return u.id == id; });
+    if (it == utilizadores.cend() || !podeMexerEmUtilizador(id))
+        return;
+    UtilizadorGestao utilizador = *it;
+    if (dialogoUtilizador(utilizador))
+        carregarUtilizadores();
+}
+
+void TabelasWidget::eliminarUtilizadorSel()
+{
+    if (!tabelaUtilizadores)
+        return;
+    const int linha = tabelaUtilizadores->currentRow();
+    if (linha < 0) {
+        Dialogos::informar(this, t(QStringLiteral("gestao.eliminar_utilizador_titulo")),
+                           t(QStringLiteral("gestao.selecionar_utilizador")));
+        return;
+    }
+    const int id = tabelaUtilizadores->item(linha, 0)->data(Qt::UserRole).toInt();
+    const QString nome = tabelaUtilizadores->item(linha, 0)->text();
+    if (!podeMexerEmUtilizador(id))
+        return;
+    if (!perguntarSimNao(this, t(QStringLiteral("gestao.eliminar_utilizador_titulo")),
+                         t(QStringLiteral("gestao.eliminar_utilizador_msg"), {{QStringLiteral("nome"), nome}}), false))
+        return;
+    QString erro;
+    if (db->gestaoEliminarUtilizador(id, erro))
+        carregarUtilizadores();
+    else
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+}
+
+bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
+{
+    const bool operadorSuper = db && db->operadorEhSuperUser(operadorId);
+    QDialog dialogo(this);
+    dialogo.setWindowTitle(t(utilizador.id != 0 ? QStringLiteral("gestao.editar_utilizador_titulo")
+                                                : QStringLiteral("gestao.novo_utilizador_titulo")));
+    dialogo.setMinimumWidth(420);
+    dialogo.setStyleSheet(CSS_EDITOR);
+    auto *corpo = new QVBoxLayout(&dialogo);
+    corpo->setContentsMargins(0, 0, 0, 0);
+    corpo->setSpacing(0);
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaEditor"));
+    auto *form = new QFormLayout(pagina);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+    area->setWidget(pagina);
+    corpo->addWidget(area, 1);
+
+    QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), utilizador.nome, t(QStringLiteral("gestao.campo_nome")),
+                                      &dialogo);
+    QLineEdit *email = campoComTeclado(QStringLiteral("campoEmail"), utilizador.email,
+                                       t(QStringLiteral("gestao.campo_email")), &dialogo);
+    // A stored PIN is never read back: the field opens empty and, left
+    // empty, keeps the stored one.
+    QLineEdit *pin = campoTexto(QStringLiteral("campoPin"), utilizador.pinCode);
+    pin->setMaxLength(10);
+    pin->setEchoMode(QLineEdit::Password);
+    TextoNumericoDialog::ligarAoCampo(pin, t(QStringLiteral("gestao.campo_pin")), &dialogo, 10);
+
+    auto *idioma = new QComboBox;
+    idioma->setObjectName(QStringLiteral("listaIdioma"));
+    idioma->addItem(t(QStringLiteral("gestao.campo_idioma_global")), QString());
+    const QMap<QString, QString> idiomas = I18n::idiomasDisponiveis();
+    for (auto it = idiomas.cbegin(); it != idiomas.cend(); ++it)
+        idioma->addItem(it.value(), it.key());
+    selecionarPorDado(idioma, utilizador.idioma);
+
+    auto *papel = new QComboBox;
+    papel->setObjectName(QStringLiteral("listaPapel"));
+    papel->addItem(QStringLiteral("\u2014 ") + t(QStringLiteral("gestao.papel_nenhum")) + QStringLiteral(" \u2014"),
+                   QString());
+    for (const QString &codigo : PAPEIS)
+        papel->addItem(papelLabel(codigo), codigo);
+    selecionarPorDado(papel, utilizador.papel);
+
+    QCheckBox *ativo = caixa(QStringLiteral("caixaAtivo"), t(QStringLiteral("gestao.estado_ativo")), utilizador.ativo);
+    QCheckBox *usaPos = caixa(QStringLiteral("caixaUsaPos"), t(QStringLiteral("gestao.campo_usa_pos")), utilizador.usaPos);
+    QCheckBox *gestor = caixa(QStringLiteral("caixaGestor"), t(QStringLiteral("gestao.campo_gestor_pos")),
+                              utilizador.gestorPos);
+    QCheckBox *superUser = caixa(QStringLiteral("caixaSuperUser"), t(QStringLiteral("gestao.campo_super_user")),
+                                 utilizador.superUser);
+    superUser->setEnabled(operadorSuper);
+    if (!operadorSuper)
+        superUser->setToolTip(t(QStringLiteral("gestao.config_util_super_admin_aviso")));
+
+    form->addRow(t(QStringLiteral("gestao.campo_nome")), nome);
+    form->addRow(t(QStringLiteral("gestao.campo_email")), email);
+    form->addRow(t(QStringLiteral("gestao.campo_pin")), pin);
+    form->addRow(t(QStringLiteral("gestao.campo_idioma")), idioma);
+    form->addRow(t(QStringLiteral("gestao.campo_papel")), papel);
+    form->addRow(t(QStringLiteral("gestao.col_estado")), ativo);
+    form->addRow(QString(), usaPos);
+    form->addRow(QString(), gestor);
+    form->addRow(QString(), superUser);
+
+    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
+    botoes->setContentsMargins(20, 8, 20, 16);
+    corpo->addWidget(botoes);
+
+    mostrarSemRolarSeCouber(dialogo, pagina, botoes);
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return false;
+    UtilizadorGestao copia = utilizador;
+    copia.nome = nome->text().trimmed();
+    copia.email = email->text().trimmed();
+    copia.pinCode = pin->text().trimmed();
+    copia.idioma = idioma->currentData().toString();
+    copia.papel = papel->currentData().toString();
+    copia.ativo = ativo->isChecked();
+    copia.usaPos = usaPos->isChecked();
+    copia.gestorPos = gestor->isChecked();
+    copia.superUser = operadorSuper ? superUser->isChecked() : utilizador.superUser;
+    QString erro;
+    if (!db->gestaoSalvarUtilizador(copia, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return false;
+    }
+    utilizador = copia;
+    return true;
+}
+
+// ---- Permissions and language ----
+
 void TabelasWidget::atualizarPermissoes(int id)
 {
     operadorId = id;
+    const bool gereUtilizadores = db && db->operadorPodeGerirUtilizadores(operadorId);
+    if (abas && indiceAbaUtilizadores >= 0)
+        abas->setTabVisible(indiceAbaUtilizadores, gereUtilizadores);
+    if (gereUtilizadores)
+        carregarUtilizadores();
+    const bool editaCatalogo = db && db->operadorPodePermissao(operadorId, PERMISSAO_ARTIGOS);
+    for (QPushButton *b : {btnNovoArtigo, btnEditarArtigo, btnEliminarArtigo, btnNovaFamilia, btnEditarFamilia,
+                           btnEliminarFamilia}) {
+        if (b)
+            b->setVisible(editaCatalogo);
+    }
 }
 
 void TabelasWidget::retraduzir()
 {
-    lblTitulo->setText(t(QStringLiteral("tabelas.titulo")));
-    btnVoltar->setText(t(QStringLiteral("nav.mesas")));
+    aplicarTextos();
+    atualizarPermissoes(operadorId);
+    atualizarTudo();
+}
+
+void TabelasWidget::aplicarTextos()
+{
+    definirTexto(btnVoltar, "gestao.voltar");
+    if (lblTitulo)
+        lblTitulo->setText(t(QStringLiteral("tabelas.titulo")));
+    definirTexto(btnAtualizar, "gestao.atualizar");
+    if (abas) {
+        abas->setTabText(0, t(QStringLiteral("gestao.tab_artigos")));
+        abas->setTabText(1, t(QStringLiteral("gestao.tab_familias")));
+        abas->setTabText(2, t(QStringLiteral("gestao.tab_comentarios")));
+        if (indiceAbaUtilizadores >= 0)
+            abas->setTabText(indiceAbaUtilizadores, t(QStringLiteral("gestao.config_tab_utilizadores")));
+    }
+
+    definirTexto(btnNovoArtigo, "gestao.novo_artigo");
+    definirTexto(btnEditarArtigo, "gestao.editar");
+    definirTexto(btnEliminarArtigo, "gestao.eliminar");
+    if (pesquisaArtigo)
+        pesquisaArtigo->setPlaceholderText(t(QStringLiteral("gestao.pesquisar_artigo")));
+    if (filtroFamilia && filtroFamilia->count() > 0)
+        filtroFamilia->setItemText(0, t(QStringLiteral("gestao.filtro_familia_todas")));
+    definirCabecalhos(tabelaArtigos, {QStringLiteral("gestao.col_codigo"), QStringLiteral("gestao.col_designacao"),
+                                      QStringLiteral("gestao.col_familia"), QStringLiteral("gestao.col_preco"),
+                                      QStringLiteral("gestao.col_iva"), QStringLiteral("gestao.col_estado")});
+
+    definirTexto(btnNovaFamilia, "gestao.nova_familia");
+    definirTexto(btnEditarFamilia, "gestao.editar");
+    definirTexto(btnEliminarFamilia, "gestao.eliminar");
+    definirCabecalhos(tabelaFamilias, {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.col_cor"),
+                                       QStringLiteral("gestao.col_ativos"), QStringLiteral("gestao.col_total")});
+
+    definirTexto(btnNovoComentario, "gestao.novo_comentario");
+    definirTexto(btnEditarComentario, "gestao.editar");
+    definirTexto(btnEliminarComentario, "gestao.eliminar");
+    definirCabecalhos(tabelaComentarios, {QStringLiteral("gestao.col_descricao")});
+
+    if (lblInfoUtilizadores)
+        lblInfoUtilizadores->setText(t(QStringLiteral("gestao.config_utilizadores_info")));
+    definirTexto(btnNovoUtilizador, "gestao.novo_utilizador");
+    definirTexto(btnEditarUtilizador, "gestao.editar");
+    definirTexto(btnEliminarUtilizador, "gestao.eliminar");
+    definirCabecalhos(tabelaUtilizadores,
+                      {QStringLiteral("gestao.col_nome"), QStringLiteral("gestao.col_email"),
+                       QStringLiteral("gestao.col_pin"), QStringLiteral("gestao.col_papel"),
+                       QStringLiteral("gestao.col_gestor"), QStringLiteral("gestao.col_super_user"),
+                       QStringLiteral("gestao.col_estado")});
 }

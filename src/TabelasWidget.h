@@ -1,30 +1,114 @@
 #pragma once
 
+#include "RegistosCatalogo.h"
+#include "RegistosOperadores.h"
+
+#include <QList>
 #include <QWidget>
 
 class DatabaseManager;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QTabWidget;
+class QTableWidget;
 class WebSyncClient;
 
-// Screen 5: the catalogue window.
+// Screen 5: the catalogue window. Items, families, kitchen comments and
+// users, each on its tab with its editor; item and family changes need the
+// permission "misc_editar_artigos", the users tab needs a user manager.
 class TabelasWidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit TabelasWidget(DatabaseManager *db, QWidget *parent = nullptr);
 
+    // Used only to upload the image chosen in the item and family editors.
     void setSyncClient(WebSyncClient *cliente);
     void atualizarPermissoes(int operadorId);
     void retraduzir();
 
+    // Modal editors; true when the record was saved.
+    bool dialogoArtigo(ArtigoGestao &artigo);
+    bool dialogoFamilia(FamiliaGestao &familia);
+    bool dialogoComentario(ComentarioGestao &comentario);
+    bool dialogoUtilizador(UtilizadorGestao &utilizador);
+
+    // Refuses, with the refusal box, without a database or a logged-in operator.
+    bool verificarPermissao(const QString &permissao);
+
+public slots:
+    void atualizarTudo();
+
 signals:
     void voltar();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void construirUI();
+    void aplicarTextos();
+    QWidget *construirArtigos();
+    QWidget *construirFamilias();
+    QWidget *construirComentarios();
+    QWidget *construirUtilizadores();
+
+    void carregarArtigos();
+    void aplicarFiltroArtigos();
+    void renderArtigosFiltrados(const QList<ArtigoGestao> &artigos);
+    void novoArtigo();
+    void editarArtigoSel();
+    void eliminarArtigoSel();
+
+    void carregarFamilias();
+    void novaFamilia();
+    void editarFamiliaSel();
+    void eliminarFamiliaSel();
+
+    void carregarComentarios();
+    void novoComentario();
+    void editarComentarioSel();
+    void eliminarComentarioSel();
+    int comentarioSelecionado(QString &texto) const;
+
+    void carregarUtilizadores();
+    void novoUtilizador();
+    void editarUtilizadorSel();
+    void eliminarUtilizadorSel();
+    bool podeMexerEmUtilizador(int id);
+
     DatabaseManager *db;
     WebSyncClient *syncClient = nullptr;
+    QTabWidget *abas = nullptr;
     int operadorId = 0;
-    QLabel *lblTitulo = nullptr;
     QPushButton *btnVoltar = nullptr;
+    QLabel *lblTitulo = nullptr;
+    QPushButton *btnAtualizar = nullptr;
+
+    QTableWidget *tabelaArtigos = nullptr;
+    QPushButton *btnNovoArtigo = nullptr;
+    QPushButton *btnEditarArtigo = nullptr;
+    QPushButton *btnEliminarArtigo = nullptr;
+    QLineEdit *pesquisaArtigo = nullptr;
+    QComboBox *filtroFamilia = nullptr;
+    QList<ArtigoGestao> artigosCarregados;
+
+    QTableWidget *tabelaFamilias = nullptr;
+    QPushButton *btnNovaFamilia = nullptr;
+    QPushButton *btnEditarFamilia = nullptr;
+    QPushButton *btnEliminarFamilia = nullptr;
+
+    QTableWidget *tabelaComentarios = nullptr;
+    QPushButton *btnNovoComentario = nullptr;
+    QPushButton *btnEditarComentario = nullptr;
+    QPushButton *btnEliminarComentario = nullptr;
+
+    int indiceAbaUtilizadores = -1;
+    QLabel *lblInfoUtilizadores = nullptr;
+    QTableWidget *tabelaUtilizadores = nullptr;
+    QPushButton *btnNovoUtilizador = nullptr;
+    QPushButton *btnEditarUtilizador = nullptr;
+    QPushButton *btnEliminarUtilizador = nullptr;
 };

@@ -33,6 +33,8 @@ private slots:
     void jsonGuardadoCompleto();
     void linhasDaLista_data();
     void linhasDaLista();
+    void linhaReutilizadaMostraOComentario_data();
+    void linhaReutilizadaMostraOComentario();
     void caixaFechadaNaoAdiciona();
     void tocarNaLinha_data();
     void tocarNaLinha();
@@ -358,6 +360,42 @@ void TesteComandaWidget::linhasDaLista()
     for (const QString &acao : acoes)
         aplicar(s, w, acao);
     QTEST(linhasVisiveis(w), "linhas");
+}
+
+// The rows are reused from one refresh to the next: one that gains a comment
+// line must grow to show it, not squeeze its lines together.
+void TesteComandaWidget::linhaReutilizadaMostraOComentario_data()
+{
+    QTest::addColumn<QStringList>("acoes");
+    QTest::newRow("comentário na única linha") << QStringList{"+1", "c0=Sem gelo"};
+    QTest::newRow("comentário numa de duas linhas") << QStringList{"+1", "+2", "c1=Sem gelo"};
+}
+
+void TesteComandaWidget::linhaReutilizadaMostraOComentario()
+{
+    QFETCH(QStringList, acoes);
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    w.resize(1024, 768);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    for (const QString &acao : acoes)
+        aplicar(s, w, acao);
+    QCoreApplication::processEvents();
+    QListWidget *l = lista(w);
+    int comComentario = 0;
+    for (int i = 0; i < l->count(); ++i) {
+        QWidget *row = l->itemWidget(l->item(i));
+        const QLabel *ultimo = row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).last();
+        if (!ultimo->text().startsWith(QStringLiteral("💬 ")))
+            continue;
+        ++comComentario;
+        QVERIFY(ultimo->isVisible());
+        QVERIFY(l->visualItemRect(l->item(i)).height() >= row->sizeHint().height());
+        QVERIFY(row->rect().contains(ultimo->geometry()));
+    }
+    QCOMPARE(comComentario, 1);
 }
 
 void TesteComandaWidget::caixaFechadaNaoAdiciona()

@@ -66,6 +66,26 @@ QStringList ficheirosComo(const QString &pasta, const QString &filtro)
     return QDir(pasta).entryList({filtro}, QDir::Files);
 }
 
+// Many documents, then one of their pages overwritten: the store still opens
+// (its configuration is sound) but SQLite can no longer read it whole.
+void danificarDocumentos(BdTeste &bd)
+{
+    bd.exec("BEGIN");
+    for (int i = 1; i < 400; ++i)
+        DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
+    bd.exec("COMMIT");
+    bd.db()->desligar();
+    {
+        QFile f(bd.caminho());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 pagina = 4096;
+        QVERIFY(f.size() > 20 * pagina);
+        f.seek(f.size() - 2 * pagina); // far from the configuration, created first
+        f.write(QByteArray(pagina, '\xff'));
+    }
+    QVERIFY(bd.religar());
+}
+
 // The restored file cannot be opened: the previous one must come back.
 class BdReaberturaFalha : public DatabaseManager
 {
@@ -95,11 +115,13 @@ private slots:
     void copiaConsistenteEVerificada();
     void mesmoSegundoNaoSobrescreve_data();
     void mesmoSegundoNaoSobrescreve();
+    void copiaDeBaseDanificadaFalha();
     void semCaminhoDeFicheiro();
     void listagemDeBackups();
     void reposicaoRecusada_data();
     void reposicaoRecusada();
     void reposicaoSubstituiABase();
+    void reposicaoSobreBaseDanificada();
     void reaberturaFalhadaRepoeAAnterior_data();
     void reaberturaFalhadaRepoeAAnterior();
 };
@@ -175,6 +197,23 @@ void TesteCopiasSeguranca::mesmoSegundoNaoSobrescreve()
     QCOMPARE(segundo, primeiro);
     QCOMPARE(erro, QString("Falha ao copiar %1 para %2").arg(bd.caminho(), primeiro));
     QCOMPARE(lerEm(primeiro, "SELECT count(*) FROM sqlite_master WHERE name = 'marca'").toInt(), 1);
+}
+
+// A copy that SQLite cannot make whole, or that fails its check, is no backup:
+// nothing is left behind and the wipe that relied on it does not run.
+void TesteCopiasSeguranca::copiaDeBaseDanificadaFalha()
+{
+    BdTeste bd;
+    danificarDocumentos(bd);
+    const int utilizadores = bd.contar("utilizadores");
+
+    const QVariantMap r = bd.db()->limparParaRestaurarHistoricoQml();
+    QCOMPARE(r.value("ok").toBool(), false);
+    const QString copia = bd.caminho() + ".bak_" + CARIMBO;
+    QVERIFY2(r.value("erro").toString().startsWith(QString("Falha ao copiar %1 para %2: ").arg(bd.caminho(), copia)),
+             qPrintable(r.value("erro").toString()));
+    QVERIFY(!QFileInfo::exists(copia));
+    QCOMPARE(bd.contar("utilizadores"), utilizadores);
 }
 
 void TesteCopiasSeguranca::semCaminhoDeFicheiro()
@@ -301,6 +340,23 @@ void TesteCopiasSeguranca::reposicaoSubstituiABase()
     QCOMPARE(lerEm(anterior, "SELECT valor FROM config WHERE chave = 'sync_bloqueado'").toString(), QString("0"));
     QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
     QVERIFY(QFileInfo(escolhido).isFile());
+}
+
+void TesteCopiasSeguranca::reposicaoSobreBaseDanificada()
+{
+    BdTeste bd;
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("antes", escolhido, erro));
+    danificarDocumentos(bd);
+
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(bd.contar("docs"), 0);
+    // The damaged store is kept as it was, for whoever wants to rescue it.
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    QVERIFY(QFileInfo(anterior).size() > 20 * 4096);
+    QVERIFY(soDoDono(anterior));
+    QVERIFY(lerEm(anterior, "PRAGMA integrity_check").toString() != "ok");
 }
 
 void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior_data()

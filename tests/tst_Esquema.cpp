@@ -51,7 +51,7 @@ bool existe(BdTeste &bd, const QString &objeto)
     return bd.valor("SELECT count(*) FROM sqlite_master WHERE name = ?", {objeto}).toInt() == 1;
 }
 
-const int ULTIMA_MIGRACAO = 29;
+const int ULTIMA_MIGRACAO = 30;
 
 QList<int> porRegistar(BdTeste &bd)
 {
@@ -81,7 +81,7 @@ const QStringList DESCRICOES = {
     "docs.cliente_morada/cliente_cp/cliente_localidade", "artigos.apagado", "impressoras.por_defeito",
     "tabela comentarios", "artigos.iva_codigo/iva_compra_codigo", "tabela balancas", "balancas.modelo",
     "índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)",
-    "números únicos por série em docs e consultas", "consultas por data"};
+    "números únicos por série em docs e consultas", "consultas por data", "familias com AUTOINCREMENT"};
 
 QString linhaAplicada(int versao)
 {

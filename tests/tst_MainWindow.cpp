@@ -56,6 +56,15 @@ QString textoPin(LoginWidget *login)
     return QString();
 }
 
+bool botaoComTextoEm(QWidget *w, const QString &texto)
+{
+    for (auto *b : w->findChildren<QPushButton *>()) {
+        if (b->text() == texto)
+            return true;
+    }
+    return false;
+}
+
 int ecraAtual(MainWindow &janela)
 {
     return janela.findChild<QStackedWidget *>()->currentIndex();
@@ -85,6 +94,7 @@ private slots:
     void terminarSessaoVoltaAoLogin();
     void sairPerguntaComNaoPorOmissao();
     void botoesDeCaixaENomeDaLoja();
+    void ecraConstruidoDepoisSegueLinguaEOperador();
     void intervaloSync_data();
     void intervaloSync();
     void semSyncNadaCorre();
@@ -225,13 +235,52 @@ void TesteMainWindow::botoesDeCaixaENomeDaLoja()
     janela.show();
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     emit janela.findChild<MesasWidget *>()->irCaixa();
+    QCOMPARE(ecraAtual(janela), 1);
+    // The order and management screens exist once shown.
+    janela.abrirComanda(0, "Balcão");
     emit janela.findChild<ComandaWidget *>()->irCaixa();
     QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.registos()[0].classe, QString("CaixaDialog"));
     QCOMPARE(guiao.registos()[1].classe, QString("CaixaDialog"));
-    QCOMPARE(ecraAtual(janela), 1);
+    QCOMPARE(ecraAtual(janela), 2);
+    emit janela.findChild<MesasWidget *>()->irGestao();
     emit janela.findChild<GestaoWidget *>()->nomeLojaAtualizado("Café Central");
     QCOMPARE(janela.findChild<QLabel *>("lblNomeLoja")->text(), QString("Café Central"));
+}
+
+// Screens are built when first shown: one built after the login still speaks
+// the operator's language and acts with the operator's rights, and later
+// logins and log-outs reach it.
+void TesteMainWindow::ecraConstruidoDepoisSegueLinguaEOperador()
+{
+    BdTeste bd;
+    bd.exec("UPDATE utilizadores SET idioma = 'en' WHERE pin_code = '" VELMORANTE_PIN_GERENTE "'");
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    QVERIFY(!janela.findChild<GestaoWidget *>());
+    QVERIFY(!janela.findChild<ComandaWidget *>());
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QVERIFY(!janela.findChild<GestaoWidget *>());
+
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    QCOMPARE(ecraAtual(janela), int(MainWindow::EcraGestao));
+    auto *gestao = janela.findChild<GestaoWidget *>();
+    QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("‹  Back"));
+    auto *catalogo = gestao->findChild<QPushButton *>("btnNavTabelas");
+    QVERIFY(catalogo->isVisibleTo(gestao)); // the manager may open the catalogue
+    catalogo->click();
+    QCOMPARE(ecraAtual(janela), int(MainWindow::EcraTabelas));
+    QCOMPARE(guiao.quantos(), 0);
+
+    janela.findChild<QPushButton *>("btnSair")->click();
+    QVERIFY(!catalogo->isVisibleTo(gestao)); // nobody logged in
+
+    bd.exec("UPDATE utilizadores SET idioma = 'pt' WHERE pin_code = '" VELMORANTE_PIN_GERENTE "'");
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("‹  Voltar"));
+    janela.abrirComanda(0, "Balcão");
+    QVERIFY(botaoComTextoEm(janela.findChild<ComandaWidget *>(), QStringLiteral("💳  Pagar")));
 }
 
 void TesteMainWindow::intervaloSync_data()

@@ -22,6 +22,8 @@ private slots:
     void tileEBotoesEmitemSinais();
     void semMesasSoAbaTodas();
     void reconstroiSoQuandoAsColunasMudam();
+    void tileAtualizadoNoLugar_data();
+    void tileAtualizadoNoLugar();
     void retraduzMudaTextos();
     void capturasDeEcra_data();
     void capturasDeEcra();
@@ -67,6 +69,21 @@ QPushButton *botaoComTexto(QWidget *w, const QString &texto)
 {
     for (auto *b : w->findChildren<QPushButton *>()) {
         if (b->text() == texto)
+            return b;
+    }
+    return nullptr;
+}
+
+// The tile's background as painted, just inside its 2 px border.
+QColor corDeFundo(QPushButton *tile)
+{
+    return tile->grab().toImage().pixelColor(tile->width() / 2, 4);
+}
+
+QPushButton *tileDaMesa(MesasWidget &mapa, int aba, const QString &nome)
+{
+    for (auto *b : tiles(mapa.findChild<QTabWidget *>()->widget(aba))) {
+        if (b->text().section('\n', 0, 0) == nome)
             return b;
     }
     return nullptr;
@@ -123,6 +140,9 @@ void TesteMesasWidget::textosDosTiles()
     BdTeste bd;
     prepararSala(bd);
     MesasWidget mapa(bd.db());
+    mapa.resize(1024, 700);
+    mapa.show(); // the colours are read from the painted tiles
+    QVERIFY(QTest::qWaitForWindowExposed(&mapa));
     const QList<QPushButton *> todos = tiles(mapa.findChild<QTabWidget *>()->widget(0));
     QMap<QString, QPushButton *> porNome;
     for (auto *b : todos)
@@ -132,8 +152,8 @@ void TesteMesasWidget::textosDosTiles()
     QCOMPARE(porNome["S2"]->text(), QStringLiteral("S2\n💶 15.50 €\n👤 Ana"));
     QCOMPARE(porNome["E1"]->text(), QStringLiteral("E1\n💶 3.00 €\n")); // no known operator
     QCOMPARE(porNome["S3"]->text(), "S3\n" + t("mesas.lugares", {{"n", 4}})); // open but empty: free
-    QVERIFY(porNome["S2"]->styleSheet().startsWith("QPushButton { background-color: #922b21;"));
-    QVERIFY(porNome["S3"]->styleSheet().startsWith("QPushButton { background-color: #1e6b3a;"));
+    QCOMPARE(corDeFundo(porNome["S2"]), QColor("#922b21"));
+    QCOMPARE(corDeFundo(porNome["S3"]), QColor("#1e6b3a"));
     QCOMPARE(porNome["S1"]->height(), 110);
 }
 
@@ -197,6 +217,58 @@ void TesteMesasWidget::reconstroiSoQuandoAsColunasMudam()
     QCoreApplication::processEvents();
     QVERIFY(abas->widget(0) != pagina);
     QCOMPARE(colunaDoTile(abas->widget(0), 5), 5);
+}
+
+// A refresh that finds the same tables keeps each tile and shows the new
+// state: total, operator, colour and the name a touch sends.
+void TesteMesasWidget::tileAtualizadoNoLugar_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("mesa");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("cor");
+    QTest::newRow("livre passa a ocupada")
+        << "INSERT INTO contas_abertas (mesa_id, operador_id, itens, total, atualizado_em) "
+           "VALUES (1, 12, '[]', 8.2, '2024-05-01 14:00:00')"
+        << "S1" << QStringLiteral("S1\n💶 8.20 €\n👤 Rui") << "#922b21";
+    QTest::newRow("novo total e outro operador")
+        << "UPDATE contas_abertas SET total = 21, operador_id = 12, atualizado_em = '2024-05-01 14:00:00' "
+           "WHERE mesa_id = 2"
+        << "S2" << QStringLiteral("S2\n💶 21.00 €\n👤 Rui") << "#922b21";
+    QTest::newRow("ocupada fica livre") << "DELETE FROM contas_abertas WHERE mesa_id = 2"
+                                        << "S2" << "S2\n" + t("mesas.lugares", {{"n", 4}}) << "#1e6b3a";
+    QTest::newRow("mesa renomeada") << "UPDATE mesas SET nome = 'S2 janela' WHERE id = 2"
+                                    << "S2 janela" << QStringLiteral("S2 janela\n💶 15.50 €\n👤 Ana") << "#922b21";
+}
+
+void TesteMesasWidget::tileAtualizadoNoLugar()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, mesa);
+    QFETCH(QString, texto);
+    QFETCH(QString, cor);
+    BdTeste bd;
+    prepararSala(bd);
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (12, 'Rui', '1212')");
+    MesasWidget mapa(bd.db());
+    mapa.resize(1024, 700);
+    mapa.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mapa));
+    const QList<QPushButton *> antes = tiles(mapa.findChild<QTabWidget *>()->widget(0));
+    const int id = mesa == "S1" ? 1 : 2;
+    QPushButton *tile = tileDaMesa(mapa, 0, id == 1 ? "S1" : "S2");
+    QVERIFY(tile);
+
+    bd.exec(sql);
+    mapa.atualizar();
+    QCoreApplication::processEvents();
+    QCOMPARE(tiles(mapa.findChild<QTabWidget *>()->widget(0)), antes);
+    QCOMPARE(tile->text(), texto);
+    QCOMPARE(corDeFundo(tile), QColor(cor));
+    QCOMPARE(tileDaMesa(mapa, 2, mesa)->text(), texto); // the zone's tab too
+    QSignalSpy selecionada(&mapa, &MesasWidget::mesaSelecionada);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QCOMPARE(selecionada.value(0), (QVariantList{id, mesa}));
 }
 
 void TesteMesasWidget::retraduzMudaTextos()

@@ -1,0 +1,393 @@
+#include "Ecras.h"
+
+#include "AppFiscal.h"
+#include "Catalogo.h"
+#include "ComandaWidget.h"
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "I18n.h"
+#include "MainWindow.h"
+#include "MesasWidget.h"
+#include "PagamentoWidget.h"
+#include "ReceiptDialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+using Ecras::Resultados;
+
+const QSize TAMANHO(1024, 768);
+const int GERENTE = 1;           // the seeded manager: every permission
+const int MESA_LONGA = 50;       // its account holds 50 lines
+const int CONTAS_ABERTAS = 50;   // tables 1..50; the sales use 51..100
+const int VENDAS_AQUECIMENTO = 20;
+
+[[noreturn]] void falhar(const QString &motivo)
+{
+    QTextStream(stderr) << "velmorante-bench (screens): " << motivo << Qt::endl;
+    std::exit(2);
+}
+
+// Whether the target, or anything inside it, has been painted since the last
+// reset: the whole of a window's dirty region is painted in one pass, so the
+// first paint event means the pass has run.
+class VigiaPintura : public QObject
+{
+public:
+    explicit VigiaPintura(QWidget *alvo) : m_alvo(alvo) { qApp->installEventFilter(this); }
+    ~VigiaPintura() override { qApp->removeEventFilter(this); }
+
+    void preparar() { m_pintado = false; }
+    // Runs the event loop until the target has been painted.
+    void esperar()
+    {
+        QElapsedTimer limite;
+        limite.start();
+        while (!m_pintado) {
+            QCoreApplication::processEvents();
+            if (limite.elapsed() > 5000)
+                falhar(QStringLiteral("nothing was painted within 5 s"));
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Paint && objeto->isWidgetType()
+            && (objeto == m_alvo || m_alvo->isAncestorOf(static_cast<QWidget *>(objeto))))
+            m_pintado = true;
+        return false;
+    }
+
+private:
+    QWidget *m_alvo;
+    bool m_pintado = false;
+};
+
+// Times an operation up to the paint it causes in `alvo`.
+template <typename F>
+void cronometrarPintura(Medicao &m, QWidget *alvo, F &&operacao)
+{
+    VigiaPintura vigia(alvo);
+    vigia.preparar();
+    m.cronometrar([&] {
+        operacao();
+        vigia.esperar();
+    });
+}
+
+void assentar()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+qint64 kbDoProcesso(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefixo = QByteArray(campo) + ':';
+    for (const QByteArray &linha : f.readAll().split('\n')) {
+        if (linha.startsWith(prefixo))
+            return linha.mid(prefixo.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Sets the peak resident size back to the present one.
+void reporPico()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
+        falhar(QStringLiteral("cannot reset the peak resident size"));
+}
+
+// The shop, an open cash session, 49 accounts of three lines on tables 1..49
+// and one of 50 lines on table 50.
+std::unique_ptr<DatabaseManager> criarLoja(const QString &caminho)
+{
+    auto dbm = std::make_unique<DatabaseManager>();
+    QString erro;
+    if (!dbm->conectarSqlite(caminho))
+        falhar(dbm->ultimoErro());
+    QSqlQuery q(dbm->ligacao());
+    if (!q.exec(QStringLiteral("BEGIN")) || !Catalogo::criar(dbm->ligacao(), erro) || !q.exec(QStringLiteral("COMMIT"))
+        || !dbm->caixaAbrir(GERENTE, 100.0, erro, 1))
+        falhar(QStringLiteral("screens' database: ") + erro);
+    for (int mesa = 1; mesa <= CONTAS_ABERTAS; ++mesa) {
+        QList<ItemComanda> itens;
+        const int linhas = mesa == MESA_LONGA ? 50 : 3;
+        for (int i = 0; i < linhas; ++i)
+            itens << Catalogo::linha(1 + (mesa + i) % Catalogo::ARTIGOS, 1 + i % 3);
+        double total = 0.0;
+        for (const ItemComanda &i : itens)
+            total += i.total();
+        const int conta = dbm->abrirConta(mesa, Catalogo::idOperador(1 + mesa % Catalogo::OPERADORES), QString());
+        if (conta < 1 || !dbm->atualizarConta(conta, itens, total))
+            falhar(QStringLiteral("cannot open the accounts: ") + dbm->ultimoErro());
+    }
+    AppFiscal::init(dbm.get());
+    I18n::init(dbm.get());
+    return dbm;
+}
+
+std::unique_ptr<MainWindow> lancar(DatabaseManager *db)
+{
+    auto janela = std::make_unique<MainWindow>(db);
+    janela->setGeometry(QRect(QPoint(0, 0), TAMANHO));
+    janela->show();
+    return janela;
+}
+
+QWidget *painelEmCena(QWidget *ecra)
+{
+    for (QGraphicsItem *item : ecra->findChild<QGraphicsScene *>()->items()) {
+        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
+            return proxy->widget();
+    }
+    return nullptr;
+}
+
+template <typename W>
+W *ecra(QWidget &janela)
+{
+    auto *w = janela.findChild<W *>();
+    if (!w)
+        falhar(QStringLiteral("a screen is missing"));
+    return w;
+}
+
+QPushButton *botaoQueComeca(QWidget *w, const QString &inicio)
+{
+    for (auto *b : w->findChildren<QPushButton *>()) {
+        if (b->isVisible() && b->text().startsWith(inicio))
+            return b;
+    }
+    falhar(QStringLiteral("no button starting with ") + inicio);
+}
+
+// Catalogue tiles carry their texts in labels over a button.
+QPushButton *tile(QWidget *w, const QString &texto)
+{
+    for (auto *t : w->findChildren<QWidget *>(QStringLiteral("tile"))) {
+        if (!t->isVisible())
+            continue;
+        for (auto *l : t->findChildren<QLabel *>()) {
+            if (l->text() == texto)
+                return t->findChild<QPushButton *>();
+        }
+    }
+    falhar(QStringLiteral("no tile ") + texto);
+}
+
+// The same number of plain buttons, built into a scroll area and painted.
+void medirBotoes(Medicao &m, int vezes, int quantos, int colunas, int altura)
+{
+    QWidget janela;
+    janela.setGeometry(QRect(QPoint(0, 0), TAMANHO));
+    auto *area = new QScrollArea(&janela);
+    area->setWidgetResizable(true);
+    area->setGeometry(janela.rect());
+    janela.show();
+    assentar();
+    for (int v = 0; v < vezes; ++v) {
+        cronometrarPintura(m, area, [&] {
+            auto *conteudo = new QWidget;
+            auto *grelha = new QGridLayout(conteudo);
+            for (int i = 0; i < quantos; ++i) {
+                auto *b = new QPushButton(QStringLiteral("Mesa %1\n(4 lugares)").arg(i + 1), conteudo);
+                b->setFixedHeight(altura);
+                grelha->addWidget(b, i / colunas, i % colunas);
+            }
+            area->setWidget(conteudo);
+        });
+    }
+}
+
+// From starting the process to its first paint, as the operator waits for it.
+void medirLancamento(Medicao &m, const QStringList &argumentos)
+{
+    QProcess processo;
+    m.cronometrar([&] {
+        processo.start(QCoreApplication::applicationFilePath(), argumentos);
+        if (!processo.waitForReadyRead(30000))
+            falhar(QStringLiteral("the launched window never reported its paint: ")
+                   + QString::fromLocal8Bit(processo.readAllStandardError().right(500)));
+    });
+    if (!processo.waitForFinished(30000) || processo.exitCode() != 0)
+        falhar(QStringLiteral("the launched window did not end cleanly"));
+}
+
+void medirArranque(Resultados &r, const QString &bd, int vezes)
+{
+    for (int v = 0; v < vezes; ++v) {
+        medirLancamento(r.janelaNua, {QStringLiteral("--lancar"), QStringLiteral("nua")});
+        medirLancamento(r.arranque, {QStringLiteral("--lancar"), QStringLiteral("programa"), QStringLiteral("--bd"), bd});
+    }
+}
+
+void medirLogin(Resultados &r, DatabaseManager *db, int vezes)
+{
+    for (int v = 0; v < vezes; ++v) {
+        auto janela = lancar(db);
+        assentar();
+        cronometrarPintura(r.login, janela.get(), [&] { janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente")); });
+        janela.reset();
+        assentar();
+    }
+}
+
+void medirMapaEComanda(Resultados &r, DatabaseManager *db, int vezes)
+{
+    auto janela = lancar(db);
+    janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
+    assentar();
+    auto *mapa = ecra<MesasWidget>(*janela);
+    QList<ContaAberta> contas;
+    QString erro;
+    if (!db->contasAbertas(1, contas, erro) || contas.isEmpty())
+        falhar(QStringLiteral("table 1 has no account: ") + erro);
+    // Each refresh finds one table changed, as after a payment.
+    for (int v = 0; v < vezes; ++v) {
+        db->atualizarConta(contas.first().id, contas.first().itens, 10.0 + v);
+        cronometrarPintura(r.mapa, mapa, [&] { mapa->atualizar(); });
+    }
+    for (int v = 0; v < vezes; ++v) {
+        cronometrarPintura(r.comanda, janela.get(),
+                           [&] { janela->abrirComanda(MESA_LONGA, QStringLiteral("Mesa %1").arg(MESA_LONGA)); });
+        auto *comanda = ecra<ComandaWidget>(*janela);
+        tile(comanda, QStringLiteral("Família 1"))->click();
+        QPushButton *artigo = tile(comanda, QStringLiteral("Artigo 1"));
+        assentar();
+        cronometrarPintura(r.linhaComanda, comanda, [&] { artigo->click(); });
+        janela->voltarMesas();
+        assentar();
+    }
+}
+
+// One sale through the screens: a free table, three items, paid in cash.
+void venderPelosEcras(MainWindow &janela, int mesa)
+{
+    botaoQueComeca(ecra<MesasWidget>(janela), QStringLiteral("Mesa %1\n").arg(mesa))->click();
+    auto *comanda = ecra<ComandaWidget>(janela);
+    tile(comanda, QStringLiteral("Família 1"))->click();
+    for (const char *artigo : {"Artigo 2", "Artigo 3", "Artigo 1"})
+        tile(comanda, QLatin1String(artigo))->click();
+    botaoQueComeca(comanda, t(QStringLiteral("comanda.pagar")))->click();
+    assentar();
+    QWidget *painel = painelEmCena(ecra<PagamentoWidget>(janela));
+    painel->findChild<QPushButton *>(QStringLiteral("btnConfirmar"))->click();
+    assentar();
+}
+
+void medirMemoria(Resultados &r, DatabaseManager *db, int vendas)
+{
+    // The customer's details left empty, the receipt closed; anything else
+    // is a refused sale.
+    Dialogos::definirExecutor([](QDialog &d) {
+        if (d.objectName() == QLatin1String("dadosFiscaisCliente") || qobject_cast<ReceiptDialog *>(&d))
+            return int(QDialog::Accepted);
+        auto *caixa = qobject_cast<QMessageBox *>(&d);
+        falhar(QStringLiteral("unexpected dialog: ") + (caixa ? caixa->text() : d.metaObject()->className()));
+    });
+    auto janela = lancar(db);
+    janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
+    assentar();
+    const int livres = Catalogo::MESAS - CONTAS_ABERTAS;
+    for (int i = 0; i < VENDAS_AQUECIMENTO; ++i)
+        venderPelosEcras(*janela, CONTAS_ABERTAS + 1 + i % livres);
+    reporPico();
+    r.kbOcioso = kbDoProcesso("VmHWM");
+    QElapsedTimer relogio;
+    relogio.start();
+    for (int i = 0; i < vendas; ++i)
+        venderPelosEcras(*janela, CONTAS_ABERTAS + 1 + i % livres);
+    r.msPorVenda = double(relogio.elapsed()) / qMax(1, vendas);
+    r.kbPico = kbDoProcesso("VmHWM");
+    r.vendas = vendas;
+    Dialogos::definirExecutor({});
+}
+
+QString linhaFixa(const QString &nome, const QString &valor)
+{
+    return QStringLiteral("%1  %2").arg(nome, -60).arg(valor);
+}
+} // namespace
+
+Ecras::Resultados Ecras::medir(const QString &pasta, int vezes, int vendas)
+{
+    Resultados r;
+    const QString bd = pasta + QStringLiteral("/ecras.sqlite");
+    auto db = criarLoja(bd);
+    medirLogin(r, db.get(), 1);   // warm-up: fonts, styles, the first of everything
+    r = Resultados();
+    medirArranque(r, bd, qMin(vezes, 10));
+    medirLogin(r, db.get(), qMin(vezes, 20));
+    medirBotoes(r.botoesMapa, vezes, Catalogo::MESAS, 5, 110);
+    medirBotoes(r.botoesComanda, vezes, 50, 1, 40);
+    medirMapaEComanda(r, db.get(), vezes);
+    medirMemoria(r, db.get(), vendas);
+    return r;
+}
+
+int Ecras::lancar(const QString &modo, const QString &bd)
+{
+    std::unique_ptr<DatabaseManager> db;
+    std::unique_ptr<QWidget> janela;
+    if (modo == QLatin1String("programa")) {
+        db = std::make_unique<DatabaseManager>();
+        if (!db->conectarSqlite(bd))
+            return 1;
+        AppFiscal::init(db.get());
+        I18n::init(db.get());
+        janela = std::make_unique<MainWindow>(db.get());
+    } else {
+        janela = std::make_unique<QWidget>();
+    }
+    VigiaPintura vigia(janela.get());
+    janela->setGeometry(QRect(QPoint(0, 0), TAMANHO));
+    janela->show();
+    vigia.esperar();
+    QTextStream(stdout) << "pintado" << Qt::endl;
+    return 0;
+}
+
+QStringList Ecras::relatorio(const Resultados &r)
+{
+    QStringList l;
+    for (const Medicao *m : {&r.janelaNua, &r.arranque, &r.login, &r.botoesMapa, &r.mapa, &r.botoesComanda, &r.comanda,
+                             &r.linhaComanda})
+        l << m->linha();
+    const double mbCrescimento = double(r.kbPico - r.kbOcioso) / 1024.0;
+    l << linhaFixa(QStringLiteral("sales through the screens"),
+                   QStringLiteral("%1, %2 ms each").arg(r.vendas).arg(r.msPorVenda, 0, 'f', 1));
+    l << linhaFixa(QStringLiteral("resident memory: idle, peak over the sales"),
+                   QStringLiteral("%1 MB, %2 MB").arg(r.kbOcioso / 1024.0, 0, 'f', 1).arg(r.kbPico / 1024.0, 0, 'f', 1));
+    l << QString();
+    l << linhaRacio(QStringLiteral("ratio launch to login / bare window"),
+                    r.arranque.mediana() / r.janelaNua.mediana(), 2.0);
+    l << linhaRacio(QStringLiteral("ratio table map refresh / 100 plain buttons"),
+                    r.mapa.mediana() / r.botoesMapa.mediana(), 2.0);
+    l << linhaAlvo(r.mapa, 16.0);
+    l << linhaAlvo(r.comanda, 30.0);
+    l << linhaAlvo(r.linhaComanda, 30.0);
+    l << linhaAlvo(r.login, 50.0);
+    l << linhaRacio(QStringLiteral("resident growth, MB per 1000 sales"),
+                    r.vendas > 0 ? mbCrescimento * 1000.0 / r.vendas : 0.0, 2.0);
+    return l;
+}

@@ -1,0 +1,100 @@
+#include "PisoCApi.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+#include <sqlite3.h>
+
+PisoCApi::PisoCApi(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!m_ligacao) {
+        m_erro = QStringLiteral("not an SQLite connection");
+        return;
+    }
+    for (int i = 0; i < FilasPiso::INSTRUCOES && m_erro.isEmpty(); ++i)
+        m_instrucoes[i] = preparar(FilasPiso::sql(FilasPiso::Instrucao(i), db));
+    const QStringList controlo{QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK")};
+    for (int i = 0; i < CONTROLOS && m_erro.isEmpty(); ++i)
+        m_controlo[i] = preparar(controlo.at(i));
+}
+
+PisoCApi::~PisoCApi()
+{
+    for (sqlite3_stmt *s : m_instrucoes)
+        sqlite3_finalize(s);
+    for (sqlite3_stmt *s : m_controlo)
+        sqlite3_finalize(s);
+}
+
+sqlite3_stmt *PisoCApi::preparar(const QString &sql)
+{
+    const QByteArray texto = sql.toUtf8();
+    sqlite3_stmt *instrucao = nullptr;
+    if (sqlite3_prepare_v3(m_ligacao, texto.constData(), int(texto.size()) + 1, SQLITE_PREPARE_PERSISTENT, &instrucao,
+                           nullptr) != SQLITE_OK)
+        m_erro = QString::fromUtf8(sqlite3_errmsg(m_ligacao)) + QStringLiteral(" — ") + sql;
+    return instrucao;
+}
+
+// Binds as Qt's SQLite driver does: a null value as NULL, whole numbers as
+// integers, text as UTF-8, bytes as a blob.
+bool PisoCApi::correr(sqlite3_stmt *instrucao, const QVariantList &valores, QString &erro)
+{
+    int rc = SQLITE_OK;
+    for (int i = 0; i < valores.size() && rc == SQLITE_OK; ++i) {
+        const QVariant &v = valores.at(i);
+        const int n = i + 1;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(instrucao, n);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(instrucao, n, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(instrucao, n, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            rc = sqlite3_bind_blob(instrucao, n, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray texto = v.toString().toUtf8();
+            rc = sqlite3_bind_text(instrucao, n, texto.constData(), int(texto.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(instrucao);
+    sqlite3_reset(instrucao);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return true;
+    erro = QString::fromUtf8(sqlite3_errmsg(m_ligacao)) + QStringLiteral(" — ")
+           + QString::fromUtf8(sqlite3_sql(instrucao));
+    return false;
+}
+
+bool PisoCApi::escrever(const FilasPiso::Venda &venda, QString &erro)
+{
+    if (!correr(m_controlo[Begin], {}, erro))
+        return false;
+    bool ok = correr(m_instrucoes[FilasPiso::Documento], FilasPiso::documento(venda), erro);
+    if (ok) {
+        const qint64 docId = sqlite3_last_insert_rowid(m_ligacao);
+        for (const auto &[instrucao, valores] : FilasPiso::depoisDoDocumento(venda, docId)) {
+            if (!(ok = correr(m_instrucoes[instrucao], valores, erro)))
+                break;
+        }
+    }
+    if (ok && correr(m_controlo[Commit], {}, erro))
+        return true;
+    QString ignorar;
+    correr(m_controlo[Rollback], {}, ignorar);
+    return false;
+}

@@ -1,0 +1,291 @@
+// The management window's side of the tax-authority series register: the AT
+// status line of the utilities tab, the series dialog, the test certificate
+// and the per-series registration.
+#include "GestaoWidget.h"
+
+#include "ATSeriesWebService.h"
+#include "Dialogos.h"
+#include "I18n.h"
+#include "Relogio.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+// The box of the window's ordinary button (CSS_BTN), for sizing buttons in
+// table cells.
+const int BOTAO_PADDING_V = 7;
+const int BOTAO_PADDING_H = 14;
+const int BOTAO_BORDA = 1;
+
+enum ColunaSerie { ColTipo, ColSerie, ColPosto, ColAno, ColCodigo, ColAtiva, ColAcao, NumColunas };
+
+// An empty text when no file was chosen.
+QString escolherFicheiro(QWidget *pai, const QString &titulo, const QString &filtro)
+{
+    QFileDialog dialogo(pai, titulo, QString(), filtro);
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return QString();
+    return dialogo.selectedFiles().value(0);
+}
+
+QTableWidgetItem *celulaSoLeitura(const QString &texto)
+{
+    auto *item = new QTableWidgetItem(texto);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QWidget *celulaAtiva(bool ativa)
+{
+    auto *celula = new QWidget;
+    auto *layout = new QHBoxLayout(celula);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignCenter);
+    auto *caixa = new QCheckBox;
+    caixa->setChecked(ativa);
+    layout->addWidget(caixa);
+    return celula;
+}
+
+bool ativaNaLinha(const QTableWidget &tabela, int linha)
+{
+    const QWidget *celula = tabela.cellWidget(linha, ColAtiva);
+    const QCheckBox *caixa = celula ? celula->findChild<QCheckBox *>() : nullptr;
+    return caixa && caixa->isChecked();
+}
+
+QTableWidget *tabelaSeries(const QList<DatabaseManager::SerieAt> &series)
+{
+    auto *tabela = new QTableWidget(int(series.size()), NumColunas);
+    tabela->setHorizontalHeaderLabels({t(QStringLiteral("fis.at_col_doctype")), t(QStringLiteral("fis.at_col_serie")),
+                                       t(QStringLiteral("fis.at_col_posto")), t(QStringLiteral("fis.at_col_ano")),
+                                       t(QStringLiteral("fis.at_col_cod_validacao")), t(QStringLiteral("fis.ativa")),
+                                       t(QStringLiteral("fis.at_ws_col_acao"))});
+    tabela->verticalHeader()->setVisible(false);
+    tabela->verticalHeader()->setDefaultSectionSize(40);
+    tabela->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // The code takes the room the short columns leave.
+    tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tabela->horizontalHeader()->setSectionResizeMode(ColCodigo, QHeaderView::Stretch);
+    for (int linha = 0; linha < series.size(); ++linha) {
+        const DatabaseManager::SerieAt &s = series.at(linha);
+        tabela->setItem(linha, ColTipo, celulaSoLeitura(s.docType));
+        tabela->setItem(linha, ColSerie, celulaSoLeitura(s.docSerie));
+        tabela->setItem(linha, ColPosto, celulaSoLeitura(QString::number(s.posto)));
+        tabela->setItem(linha, ColAno, celulaSoLeitura(QString::number(s.ano)));
+        tabela->setItem(linha, ColCodigo, new QTableWidgetItem(s.codValidacao));
+        tabela->setCellWidget(linha, ColAtiva, celulaAtiva(s.ativa));
+    }
+    return tabela;
+}
+
+// A table sizes its columns and rows by its items, never by the widgets in
+// its cells, and a styled button's size hint leaves out its padding: the
+// Register buttons get the room their text needs in the window's fonts (the
+// table is already inside the dialog, so they are known).
+void ajustarCelulasDeBotao(QTableWidget &tabela)
+{
+    int largura = tabela.columnWidth(ColAcao);
+    for (int linha = 0; linha < tabela.rowCount(); ++linha) {
+        QWidget *celula = tabela.cellWidget(linha, ColAcao);
+        celula->ensurePolished();
+        auto *botao = celula->findChild<QPushButton *>();
+        const QFontMetrics medida = botao->fontMetrics();
+        botao->setMinimumSize(
+            qMax(110, medida.horizontalAdvance(botao->text()) + 2 * (BOTAO_PADDING_H + BOTAO_BORDA) + medida.averageCharWidth()),
+            qMax(28, medida.height() + 2 * (BOTAO_PADDING_V + BOTAO_BORDA)));
+        const QSize precisa = celula->sizeHint();
+        largura = qMax(largura, precisa.width());
+        tabela.setRowHeight(linha, qMax(tabela.rowHeight(linha), precisa.height()));
+    }
+    tabela.horizontalHeader()->setSectionResizeMode(ColAcao, QHeaderView::Fixed);
+    tabela.setColumnWidth(ColAcao, largura);
+}
+} // namespace
+
+QLabel *GestaoWidget::construirStatusCredenciaisAt()
+{
+    lblStatusAt = new QLabel;
+    lblStatusAt->setObjectName(QStringLiteral("lblStatusAt"));
+    lblStatusAt->setWordWrap(true);
+    lblStatusAt->setStyleSheet(
+        QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+    return lblStatusAt;
+}
+
+QPushButton *GestaoWidget::construirBotaoSeriesAt()
+{
+    const QString chave = QStringLiteral("gestao.config_util_series_at_botao");
+    auto *botao = new QPushButton(t(chave));
+    botao->setObjectName(QStringLiteral("btnSeriesAt"));
+    botao->setProperty("i18nKey", chave);
+    botoesI18n.append(botao);
+    botao->setStyleSheet(CSS_BTN);
+    connect(botao, &QPushButton::clicked, this, &GestaoWidget::seriesAtClicado);
+    return botao;
+}
+
+void GestaoWidget::atualizarStatusCredenciaisAt()
+{
+    if (!lblStatusAt || !db)
+        return;
+    if (db->atCredenciaisConfiguradas())
+        lblStatusAt->setText(t(QStringLiteral("gestao.config_util_at_credenciais_ok"),
+                                          {{QStringLiteral("utilizador"), db->atUtilizadorConfigurado()}}));
+    else
+        lblStatusAt->setText(t(QStringLiteral("gestao.config_util_at_credenciais_falta")));
+}
+
+void GestaoWidget::seriesAtClicado()
+{
+    if (!db)
+        return;
+    const QList<DatabaseManager::SerieAt> series = db->listarSeriesAt();
+    QDialog dialogo(this);
+    dialogo.setObjectName(QStringLiteral("dlgSeriesAt"));
+    dialogo.setWindowTitle(t(QStringLiteral("gestao.config_util_series_at")));
+    dialogo.resize(760, 420);
+    auto *layout = new QVBoxLayout(&dialogo);
+
+    auto *nota = new QLabel(t(QStringLiteral("fis.at_series_nota")));
+    nota->setWordWrap(true);
+    nota->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
+    layout->addWidget(nota);
+    auto *certificado = new QPushButton(t(QStringLiteral("fis.at_ws_config_botao")));
+    certificado->setObjectName(QStringLiteral("btnCertificadoAt"));
+    certificado->setStyleSheet(CSS_BTN);
+    connect(certificado, &QPushButton::clicked, this, &GestaoWidget::configurarCertificadoAtClicado);
+    layout->addWidget(certificado, 0, Qt::AlignLeft);
+
+    auto *botoes = new QDialogButtonBox;
+    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    if (series.isEmpty()) {
+        auto *vazio = new QLabel(t(QStringLiteral("fis.at_series_vazio")));
+        vazio->setWordWrap(true);
+        layout->addWidget(vazio);
+        botoes->addButton(QDialogButtonBox::Ok)->setText(t(QStringLiteral("app.ok")));
+        layout->addWidget(botoes);
+        Dialogos::executar(dialogo);
+        return;
+    }
+
+    QTableWidget *tabela = tabelaSeries(series);
+    for (int linha = 0; linha < series.size(); ++linha) {
+        auto *celula = new QWidget;
+        auto *celulaLayout = new QHBoxLayout(celula);
+        celulaLayout->setContentsMargins(6, 4, 6, 4);
+        auto *registar = new QPushButton(t(QStringLiteral("fis.at_ws_registar_botao")));
+        registar->setToolTip(t(QStringLiteral("fis.at_ws_registar_tooltip")));
+        registar->setStyleSheet(CSS_BTN);
+        celulaLayout->addWidget(registar);
+        tabela->setCellWidget(linha, ColAcao, celula);
+        QTableWidgetItem *codigo = tabela->item(linha, ColCodigo);
+        const DatabaseManager::SerieAt serie = series.at(linha);
+        connect(registar, &QPushButton::clicked, this,
+                [this, linha, serie, codigo] { registarSerieAtClicado(linha, serie, codigo); });
+    }
+    layout->addWidget(tabela);
+    ajustarCelulasDeBotao(*tabela);
+    botoes->addButton(QDialogButtonBox::Ok)->setText(t(QStringLiteral("fis.at_guardar_series")));
+    botoes->addButton(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("app.cancelar")));
+    layout->addWidget(botoes);
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return;
+
+    QList<DatabaseManager::SerieAt> editadas;
+    for (int linha = 0; linha < series.size(); ++linha) {
+        DatabaseManager::SerieAt s = series.at(linha);
+        s.codValidacao = tabela->item(linha, ColCodigo)->text();
+        s.ativa = ativaNaLinha(*tabela, linha);
+        editadas.append(s);
+    }
+    QString erro;
+    if (!db->guardarSeriesAt(editadas, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return;
+    }
+    Dialogos::informar(this, t(QStringLiteral("gestao.config_util_series_at")), t(QStringLiteral("msg.at_series_guardadas")));
+}
+
+void GestaoWidget::configurarCertificadoAtClicado()
+{
+    if (!db)
+        return;
+    const QString titulo = t(QStringLiteral("fis.at_ws_config_titulo"));
+    const QString caminhoPfx = escolherFicheiro(this, titulo, QStringLiteral("PFX (*.pfx)"));
+    if (caminhoPfx.isEmpty())
+        return;
+    QInputDialog pedido(this);
+    pedido.setInputMode(QInputDialog::TextInput);
+    pedido.setWindowTitle(titulo);
+    pedido.setLabelText(t(QStringLiteral("fis.at_ws_config_pass_pfx")));
+    pedido.setTextEchoMode(QLineEdit::Password);
+    pedido.setOkButtonText(t(QStringLiteral("app.ok")));
+    pedido.setCancelButtonText(t(QStringLiteral("app.cancelar")));
+    if (Dialogos::executar(pedido) != QDialog::Accepted)
+        return;
+    const QString password = pedido.textValue();
+    const QString caminhoChave = escolherFicheiro(this, t(QStringLiteral("fis.at_ws_config_chave_publica")),
+                                                  QStringLiteral("Certificado/Chave (*.cer *.pem *.crt)"));
+    if (caminhoChave.isEmpty())
+        return;
+    QString erro;
+    if (!db->guardarCertificadoAt(caminhoPfx, password, caminhoChave, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return;
+    }
+    Dialogos::informar(this, titulo, t(QStringLiteral("fis.at_ws_config_ok")));
+}
+
+void GestaoWidget::registarSerieAtClicado(int, const DatabaseManager::SerieAt &serie,
+                                          QTableWidgetItem *celulaCodigo)
+{
+    if (!db)
+        return;
+    const QString titulo = t(QStringLiteral("gestao.config_util_series_at"));
+    const QString caminhoPfx = db->configStr(QStringLiteral("at_ws_cert_pfx_path"));
+    const QString caminhoChave = db->configStr(QStringLiteral("at_ws_pubkey_path"));
+    if (caminhoPfx.isEmpty() || caminhoChave.isEmpty()) {
+        Dialogos::informar(this, titulo, t(QStringLiteral("fis.at_ws_erro_sem_certificado")));
+        return;
+    }
+    QString passwordPfx;
+    QString erro;
+    if (!db->passwordCertificadoAt(passwordPfx, erro)) {
+        Dialogos::avisar(this, titulo, erro);
+        return;
+    }
+    const QString utilizador = db->configStr(QStringLiteral("at_utilizador"));
+    const QString passwordAt = ATSeriesWebService::decifrarPassword(
+        db->configStr(QStringLiteral("at_password_enc")), db->configStr(QStringLiteral("qwwcub_jxl_t3")));
+    if (utilizador.isEmpty() || passwordAt.isEmpty()) {
+        Dialogos::informar(this, titulo, t(QStringLiteral("fis.at_ws_erro_sem_credenciais")));
+        return;
+    }
+    ATSeriesWebService servico;
+    const ATSeriesWebService::Resultado r = servico.registarSerie(
+        ATSeriesWebService::Teste, utilizador, passwordAt, caminhoPfx, passwordPfx, caminhoChave,
+        serie.docSerie, QStringLiteral("N"), serie.docType, serie.docType, 1,
+        Relogio::agora().date().toString(Qt::ISODate), 0, QStringLiteral("PI"));
+    if (!r.ok) {
+        Dialogos::avisar(this, titulo, r.erro);
+        return;
+    }
+    if (celulaCodigo)
+        celulaCodigo->setText(r.codValidacao);
+    Dialogos::informar(this, titulo, t(QStringLiteral("fis.at_ws_sucesso"), {{QStringLiteral("codigo"), r.codValidacao}}));
+}

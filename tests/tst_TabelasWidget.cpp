@@ -1,0 +1,1094 @@
+#include "AppFiscal.h"
+#include "BdTeste.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "PainelTeste.h"
+#include "ServidorCentralTeste.h"
+#include "TabelasWidget.h"
+#include "WebSyncClient.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QJsonObject>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+// The catalogue window driven as an operator would, on a real store file.
+class TesteTabelasWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void precoNaMoedaDoModulo_data();
+    void precoNaMoedaDoModulo();
+    void papelPorExtenso_data();
+    void papelPorExtenso();
+    void mostrarReleListas();
+    void abaUtilizadoresEscondidaAoConstruir();
+    void visibilidadePorOperador_data();
+    void visibilidadePorOperador();
+
+    void pesquisa_data();
+    void pesquisa();
+    void filtroDeFamiliaSobreviveARecargas();
+    void colunasDosArtigos();
+    void semPermissaoNadaMuda();
+    void eliminarArtigoPerguntaComNaoPorOmissao();
+    void editorPropoeCodigoEGravaNovo();
+    void rotulosDeIvaDoModulo();
+    void numeroLido_data();
+    void numeroLido();
+    void editarMantemStockEUnidadeDesconhecidaViraUn();
+    void seccaoInativaSoQuandoEaDoArtigo();
+    void descricaoVaziaMostraErroDoArmazem();
+    void imagemSemClienteOuCanceladaNaoMuda();
+    void imagemEnviadaOuGuardadaLocalmente_data();
+    void imagemEnviadaOuGuardadaLocalmente();
+
+    void familiasCoresEContagens();
+    void editorDeFamiliaCor();
+    void eliminarFamiliaDeixaArtigos();
+
+    void comentariosVazioEAcoesInertes();
+    void comentarioAparadoERecarregaTudo();
+    void comentarioSoEspacosRecusado();
+
+    void utilizadoresSemDigitosDoPin();
+    void editorDeUtilizadorNuncaMostraPin();
+    void pinJaUsadoRecusado();
+    void papelEIdiomaForaDasListas();
+    void superUserSoPorSuperUser();
+    void gestorNaoMexeEmSuperUser_data();
+    void gestorNaoMexeEmSuperUser();
+    void operadorComCaixaAbertaNaoSeElimina();
+
+    void retraduzParaOIdiomaDoOperador();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
+};
+
+namespace {
+enum Operador { Ninguem = 0, Sofia = 1, Gustavo = 2, Carla = 3, Rui = 4 };
+
+// Sofia super user, Gustavo manager, Carla a cashier whose role may not edit
+// the catalogue, Rui a waiter. Two families, four items.
+void prepararLoja(BdTeste &bd, const QString &modulo = QStringLiteral("PT"))
+{
+    bd.db()->configSet(QStringLiteral("fiscal_modulo"), modulo);
+    AppFiscal::init(bd.db());
+    I18n::init(bd.db());
+    bd.exec("DELETE FROM utilizadores");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code, ativo, usa_pos, gestor_pos, super_user, papel, idioma) VALUES "
+            "(1, 'Sofia', '1111', 1, 1, 0, 1, 'admin', NULL), (2, 'Gustavo', '2222', 1, 1, 1, 0, 'gerente', NULL), "
+            "(3, 'Carla', '3333', 1, 1, 0, 0, 'caixa', NULL), (4, 'Rui', '', 1, 1, 0, 0, 'mesas', 'en')");
+    bd.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'misc_editar_artigos', 0)");
+    bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (1, 'Bebidas', '#e07b00'), (2, 'Sobremesas', 'laranjinha')");
+    bd.exec("INSERT INTO artigos (id, codigo, designacao, familia, preco1, iva, stock, unidades, desactivo) VALUES "
+            "(1, 'COLA1', 'Refrigerante', 1, 1.5, 23, 0, 'un', 0), (2, '7', 'Coca-Cola', 1, 2.5, 23, 0, 'un', 0), "
+            "(3, '8', 'Pudim', 2, 3, 13, 4, 'cx', 1), (4, '9', 'Água', NULL, 1, 6, 0, 'un', 0)");
+}
+
+template<class T>
+T *filho(const QObject &pai, const QString &nome)
+{
+    T *w = pai.findChild<T *>(nome);
+    if (!w)
+        qWarning("no child %s", qPrintable(nome));
+    return w;
+}
+
+QTableWidget *tabela(TabelasWidget &w, const char *nome)
+{
+    return filho<QTableWidget>(w, QString::fromLatin1(nome));
+}
+
+QStringList coluna(QTableWidget *t, int c)
+{
+    QStringList textos;
+    for (int i = 0; i < t->rowCount(); ++i)
+        textos << (t->item(i, c) ? t->item(i, c)->text() : QString());
+    return textos;
+}
+
+void selecionar(QTableWidget *t, const QString &texto, int c = 0)
+{
+    for (int i = 0; i < t->rowCount(); ++i) {
+        if (t->item(i, c)->text() == texto) {
+            t->setCurrentCell(i, 0);
+            return;
+        }
+    }
+    qWarning("no row %s", qPrintable(texto));
+}
+
+void clicar(TabelasWidget &w, const char *botao)
+{
+    filho<QPushButton>(w, QString::fromLatin1(botao))->click();
+}
+
+// Fills an editor, then saves it.
+GuiaoDialogos::Acao guardarCom(std::function<void(QDialog &)> preencher)
+{
+    return [preencher](QDialog &d) {
+        preencher(d);
+        return int(QDialog::Accepted);
+    };
+}
+
+void escrever(QDialog &d, const char *campo, const QString &texto)
+{
+    filho<QLineEdit>(d, QString::fromLatin1(campo))->setText(texto);
+}
+
+QStringList entradas(QComboBox *lista)
+{
+    QStringList textos;
+    for (int i = 0; i < lista->count(); ++i)
+        textos << lista->itemText(i);
+    return textos;
+}
+
+QString titulo(const char *chave)
+{
+    return t(QString::fromLatin1(chave));
+}
+} // namespace
+
+void TesteTabelasWidget::precoNaMoedaDoModulo_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<double>("preco");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("euro") << "PT" << 2.5 << QStringLiteral("€2,50");
+    QTest::newRow("metical com espaço") << "MZ" << 2.5 << QStringLiteral("MT 2,50");
+    QTest::newRow("zero") << "PT" << 0.0 << QStringLiteral("€0,00");
+    QTest::newRow("milhares pelo locale") << "PT" << 1234.5 << QLocale(QLocale::Portuguese, QLocale::Portugal).toString(1234.5, 'f', 2).prepend("€");
+}
+
+void TesteTabelasWidget::precoNaMoedaDoModulo()
+{
+    QFETCH(QString, modulo);
+    QFETCH(double, preco);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    prepararLoja(bd, modulo);
+    bd.exec("UPDATE artigos SET preco1 = ? WHERE id = 2", {preco});
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    QTableWidget *t = tabela(w, "tabelaArtigos");
+    const int linha = coluna(t, 1).indexOf("Coca-Cola");
+    QCOMPARE(t->item(linha, 3)->text(), esperado);
+    QVERIFY(t->item(linha, 3)->textAlignment() & Qt::AlignRight);
+    AppFiscal::init(nullptr);
+}
+
+void TesteTabelasWidget::papelPorExtenso_data()
+{
+    QTest::addColumn<QString>("papel");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("gerente") << "gerente" << "Manager";
+    QTest::newRow("maiúscula") << "Gerente" << "—";
+    QTest::newRow("branco à frente") << " gerente" << "—";
+    QTest::newRow("vazio") << "" << "—";
+}
+
+void TesteTabelasWidget::papelPorExtenso()
+{
+    QFETCH(QString, papel);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("UPDATE utilizadores SET papel = ? WHERE id = 2", {papel});
+    I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("en"));
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    QTableWidget *t = tabela(w, "tabelaUtilizadores");
+    QCOMPARE(t->item(coluna(t, 0).indexOf("Gustavo"), 3)->text(), esperado);
+}
+
+void TesteTabelasWidget::mostrarReleListas()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    TabelasWidget w(bd.db());
+    w.show();
+    QCOMPARE(tabela(w, "tabelaArtigos")->rowCount(), 4);
+    bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (5, '10', 'Tosta')");
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    w.hide();
+    w.show();
+    QCOMPARE(tabela(w, "tabelaArtigos")->rowCount(), 5);
+    QCOMPARE(coluna(tabela(w, "tabelaComentarios"), 0), QStringList{"sem gelo"});
+}
+
+void TesteTabelasWidget::abaUtilizadoresEscondidaAoConstruir()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    TabelasWidget w(bd.db());
+    auto *abas = w.findChild<QTabWidget *>();
+    QCOMPARE(abas->count(), 4);
+    QVERIFY(!abas->isTabVisible(3));
+    QVERIFY(!filho<QPushButton>(w, "btnNovoArtigo")->isHidden());
+}
+
+void TesteTabelasWidget::visibilidadePorOperador_data()
+{
+    QTest::addColumn<int>("operador");
+    QTest::addColumn<bool>("abaUtilizadores");
+    QTest::addColumn<bool>("botoesCatalogo");
+    QTest::addColumn<bool>("caixaSuperUser");
+    QTest::newRow("sem restrição de papel") << int(Rui) << false << true << false;
+    QTest::newRow("papel sem misc_editar_artigos") << int(Carla) << false << false << false;
+    QTest::newRow("gestor") << int(Gustavo) << true << true << false;
+    QTest::newRow("super user") << int(Sofia) << true << true << true;
+    QTest::newRow("sessão terminada") << int(Ninguem) << false << false << false;
+}
+
+void TesteTabelasWidget::visibilidadePorOperador()
+{
+    QFETCH(int, operador);
+    QFETCH(bool, abaUtilizadores);
+    QFETCH(bool, botoesCatalogo);
+    QFETCH(bool, caixaSuperUser);
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarPermissoes(operador);
+    w.atualizarTudo();
+
+    QCOMPARE(w.findChild<QTabWidget *>()->isTabVisible(3), abaUtilizadores);
+    for (const char *nome : {"btnNovoArtigo", "btnEditarArtigo", "btnEliminarArtigo", "btnNovaFamilia",
+                             "btnEditarFamilia", "btnEliminarFamilia"})
+        QCOMPARE(!filho<QPushButton>(w, nome)->isHidden(), botoesCatalogo);
+    for (const char *nome : {"btnNovoComentario", "btnEditarComentario", "btnEliminarComentario"})
+        QVERIFY(!filho<QPushButton>(w, nome)->isHidden());
+
+    if (!botoesCatalogo) {
+        // A double click still reaches the check, which refuses.
+        QTableWidget *t = tabela(w, "tabelaFamilias");
+        t->setCurrentCell(0, 0);
+        emit t->itemDoubleClicked(t->item(0, 0));
+        QCOMPARE(guiao.ultimo().titulo, titulo("perm.negado_titulo"));
+        QCOMPARE(guiao.ultimo().texto, titulo("perm.negado_msg"));
+        QCOMPARE(guiao.quantos(), 1);
+    }
+    if (abaUtilizadores) {
+        bool ativa = !caixaSuperUser;
+        QString dica;
+        guiao.seguinte([&](QDialog &d) {
+            auto *caixa = filho<QCheckBox>(d, "caixaSuperUser");
+            ativa = caixa->isEnabled();
+            dica = caixa->toolTip();
+            return int(QDialog::Rejected);
+        });
+        clicar(w, "btnNovoUtilizador");
+        QCOMPARE(ativa, caixaSuperUser);
+        QCOMPARE(dica.isEmpty(), caixaSuperUser);
+    }
+}
+
+void TesteTabelasWidget::pesquisa_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QStringList>("esperado");
+    QTest::newRow("minúsculas") << "cola" << QStringList{"7", "COLA1"};
+    QTest::newRow("maiúsculas e brancos") << "  COLA " << QStringList{"7", "COLA1"};
+    QTest::newRow("código") << "8" << QStringList{"8"};
+    QTest::newRow("só brancos mostra tudo") << "   " << QStringList{"9", "7", "COLA1", "8"};
+}
+
+void TesteTabelasWidget::pesquisa()
+{
+    QFETCH(QString, texto);
+    QFETCH(QStringList, esperado);
+    BdTeste bd;
+    prepararLoja(bd);
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    filho<QLineEdit>(w, "pesquisaArtigo")->setText(texto);
+    QCOMPARE(coluna(tabela(w, "tabelaArtigos"), 0), esperado);
+}
+
+void TesteTabelasWidget::filtroDeFamiliaSobreviveARecargas()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO familias (id, nome) VALUES (3, 'Vazia')");
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    auto *filtro = filho<QComboBox>(w, "filtroFamilia");
+    QCOMPARE(entradas(filtro), (QStringList{"Todas as famílias", "Bebidas", "Sobremesas"}));
+    filtro->setCurrentIndex(filtro->findText("Sobremesas"));
+    QCOMPARE(coluna(tabela(w, "tabelaArtigos"), 1), QStringList{"Pudim"});
+    w.atualizarTudo();
+    QCOMPARE(filtro->currentText(), QStringLiteral("Sobremesas"));
+    QCOMPARE(coluna(tabela(w, "tabelaArtigos"), 1), QStringList{"Pudim"});
+
+    bd.exec("UPDATE artigos SET familia = 1 WHERE id = 3");
+    w.atualizarTudo();
+    QCOMPARE(filtro->currentIndex(), 0);
+    QCOMPARE(tabela(w, "tabelaArtigos")->rowCount(), 4);
+    QCOMPARE(entradas(filtro), (QStringList{"Todas as famílias", "Bebidas"}));
+}
+
+void TesteTabelasWidget::colunasDosArtigos()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    QTableWidget *t = tabela(w, "tabelaArtigos");
+    const int pudim = coluna(t, 1).indexOf("Pudim");
+    QCOMPARE(t->item(pudim, 2)->text(), QStringLiteral("Sobremesas"));
+    QCOMPARE(t->item(pudim, 4)->text(), QStringLiteral("13%"));
+    QCOMPARE(t->item(pudim, 5)->text(), QStringLiteral("Inativo"));
+    QCOMPARE(t->item(pudim, 5)->foreground().color(), QColor("#c0392b"));
+    const int agua = coluna(t, 1).indexOf("Água");
+    QCOMPARE(t->item(agua, 2)->text(), QString());
+    QCOMPARE(t->item(agua + 1, 4)->text(), QStringLiteral("23%"));
+    QCOMPARE(t->item(agua, 5)->text(), QStringLiteral("Ativo"));
+}
+
+void TesteTabelasWidget::semPermissaoNadaMuda()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    w.atualizarPermissoes(Carla);
+
+    // Without a row the selection message comes first, even without the right.
+    clicar(w, "btnEliminarArtigo");
+    QCOMPARE(guiao.ultimo().texto, titulo("gestao.selecionar_artigo"));
+
+    selecionar(tabela(w, "tabelaArtigos"), "Pudim", 1);
+    for (const char *acao : {"btnNovoArtigo", "btnEditarArtigo", "btnEliminarArtigo", "btnNovaFamilia"}) {
+        guiao.limpar();
+        clicar(w, acao);
+        QCOMPARE(guiao.quantos(), 1);
+        QCOMPARE(guiao.ultimo().titulo, titulo("perm.negado_titulo"));
+    }
+    QCOMPARE(bd.valor("SELECT count(*) FROM artigos WHERE apagado = 0").toInt(), 4);
+    QCOMPARE(bd.valor("SELECT sum(sync_pendente) FROM artigos").toInt(), 0);
+}
+
+void TesteTabelasWidget::eliminarArtigoPerguntaComNaoPorOmissao()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    auto *filtro = filho<QComboBox>(w, "filtroFamilia");
+    filtro->setCurrentIndex(filtro->findText("Sobremesas"));
+    selecionar(tabela(w, "tabelaArtigos"), "Pudim", 1);
+
+    QString porOmissao;
+    guiao.seguinte([&](QDialog &d) {
+        porOmissao = qobject_cast<QMessageBox *>(&d)->defaultButton()->text();
+        return GuiaoDialogos::clicarBotao(d, titulo("app.nao"));
+    });
+    clicar(w, "btnEliminarArtigo");
+    QCOMPARE(porOmissao, titulo("app.nao"));
+    QCOMPARE(guiao.ultimo().texto, t("gestao.eliminar_artigo_msg", {{"nome", "Pudim"}}));
+    QCOMPARE(bd.valor("SELECT apagado FROM artigos WHERE id = 3").toInt(), 0);
+
+    guiao.clicar(titulo("app.sim"));
+    clicar(w, "btnEliminarArtigo");
+    QCOMPARE(bd.valor("SELECT apagado FROM artigos WHERE id = 3").toInt(), 1);
+    QCOMPARE(filtro->currentIndex(), 0);
+    QVERIFY(!entradas(filtro).contains("Sobremesas"));
+}
+
+void TesteTabelasWidget::editorPropoeCodigoEGravaNovo()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("UPDATE seccoes SET ativo = 0 WHERE id = 3");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    QString codigo;
+    bool temStockInicial = false;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        QCOMPARE(d.windowTitle(), titulo("gestao.novo_artigo_titulo"));
+        codigo = filho<QLineEdit>(d, "campoCodigo")->text();
+        temStockInicial = d.findChild<QLineEdit *>("campoStockInicial") != nullptr;
+        escrever(d, "campoDesignacao", "  Tosta mista ");
+        escrever(d, "campoPreco", "3,20");
+        escrever(d, "campoStockInicial", "5");
+        auto *familia = filho<QComboBox>(d, "listaFamilia");
+        QCOMPARE(entradas(familia), (QStringList{"(sem família)", "Bebidas", "Sobremesas"}));
+        familia->setCurrentIndex(1);
+        auto *seccao = filho<QComboBox>(d, "listaSeccao");
+        QCOMPARE(entradas(seccao), (QStringList{"(sem secção)", "Cozinha", "Bar"}));
+        seccao->setCurrentIndex(1);
+        filho<QComboBox>(d, "listaUnidade")->setCurrentIndex(1);
+    }));
+    clicar(w, "btnNovoArtigo");
+    QCOMPARE(codigo, QStringLiteral("10"));
+    QVERIFY(temStockInicial);
+    QCOMPARE(bd.valor("SELECT codigo || '/' || designacao || '/' || preco1 || '/' || familia || '/' || seccao_id || '/' "
+                      "|| unidades || '/' || stock || '/' || iva_codigo || '/' || iva FROM artigos WHERE id > 4").toString(),
+             QStringLiteral("10/Tosta mista/3.2/1/1/kg/5/normal/23"));
+    QCOMPARE(tabela(w, "tabelaArtigos")->rowCount(), 5);
+}
+
+void TesteTabelasWidget::rotulosDeIvaDoModulo()
+{
+    BdTeste bd;
+    prepararLoja(bd, QStringLiteral("IE"));
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    QStringList rotulos;
+    guiao.seguinte([&](QDialog &d) {
+        rotulos = entradas(filho<QComboBox>(d, "listaIva"));
+        return int(QDialog::Rejected);
+    });
+    clicar(w, "btnNovoArtigo");
+    QCOMPARE(rotulos.size(), AppFiscal::categoriasIva().size());
+    QVERIFY2(rotulos.first().startsWith("23% ("), qPrintable(rotulos.first()));
+    QVERIFY2(std::any_of(rotulos.cbegin(), rotulos.cend(), [](const QString &r) { return r.startsWith("13.5% ("); }),
+             qPrintable(rotulos.join('|')));
+    QCOMPARE(bd.valor("SELECT count(*) FROM artigos").toInt(), 4);
+    AppFiscal::init(nullptr);
+}
+
+void TesteTabelasWidget::numeroLido_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<double>("esperado");
+    QTest::newRow("vírgula") << "12,5" << 12.5;
+    QTest::newRow("ponto") << " 12.5 " << 12.5;
+    QTest::newRow("milhares com ponto dá 0") << "1.234,50" << 0.0;
+    QTest::newRow("texto dá 0") << "abc" << 0.0;
+    QTest::newRow("vazio dá 0") << "" << 0.0;
+}
+
+void TesteTabelasWidget::numeroLido()
+{
+    QFETCH(QString, texto);
+    QFETCH(double, esperado);
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    selecionar(tabela(w, "tabelaArtigos"), "Coca-Cola", 1);
+    QString mostrado;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        mostrado = filho<QLineEdit>(d, "campoPreco")->text();
+        escrever(d, "campoPreco", texto);
+    }));
+    clicar(w, "btnEditarArtigo");
+    QCOMPARE(mostrado, QStringLiteral("2,50"));
+    QCOMPARE(bd.valor("SELECT preco1 FROM artigos WHERE id = 2").toDouble(), esperado);
+}
+
+void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("UPDATE artigos SET iva_codigo = 'xpto', iva = 13 WHERE id = 3");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    emit tabela(w, "tabelaArtigos")->itemDoubleClicked(nullptr);
+    QCOMPARE(guiao.ultimo().texto, titulo("gestao.selecionar_artigo"));
+    QString unidade, tituloEditor;
+    bool temStockInicial = true, ativo = true;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        tituloEditor = d.windowTitle();
+        unidade = filho<QComboBox>(d, "listaUnidade")->currentData().toString();
+        temStockInicial = d.findChild<QLineEdit *>("campoStockInicial") != nullptr;
+        ativo = filho<QCheckBox>(d, "caixaAtivo")->isChecked();
+        QCOMPARE(filho<QComboBox>(d, "listaFamilia")->currentText(), QStringLiteral("Sobremesas"));
+    }));
+    selecionar(tabela(w, "tabelaArtigos"), "Pudim", 1);
+    clicar(w, "btnEditarArtigo");
+    QCOMPARE(tituloEditor, titulo("gestao.editar_artigo_titulo"));
+    QCOMPARE(unidade, QStringLiteral("un"));
+    QVERIFY(!temStockInicial);
+    QVERIFY(!ativo);
+    QCOMPARE(bd.valor("SELECT unidades || '/' || stock || '/' || iva_codigo || '/' || iva || '/' || desactivo "
+                      "FROM artigos WHERE id = 3").toString(),
+             QStringLiteral("un/4/normal/23/1"));
+}
+
+void TesteTabelasWidget::seccaoInativaSoQuandoEaDoArtigo()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("UPDATE seccoes SET ativo = 0 WHERE id IN (2, 3)");
+    bd.exec("UPDATE artigos SET seccao_id = 2 WHERE id = 2");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    QStringList seccoes;
+    guiao.seguinte(guardarCom([&](QDialog &d) { seccoes = entradas(filho<QComboBox>(d, "listaSeccao")); }));
+    selecionar(tabela(w, "tabelaArtigos"), "Coca-Cola", 1);
+    clicar(w, "btnEditarArtigo");
+    QCOMPARE(seccoes, (QStringList{"(sem secção)", "Cozinha", "Bar"}));
+    QCOMPARE(bd.valor("SELECT seccao_id FROM artigos WHERE id = 2").toInt(), 2);
+}
+
+void TesteTabelasWidget::descricaoVaziaMostraErroDoArmazem()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    guiao.seguinte(guardarCom([](QDialog &d) { escrever(d, "campoDesignacao", "   "); }));
+    clicar(w, "btnNovoArtigo");
+    QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Designação obrigatória."));
+    QCOMPARE(bd.contar("artigos"), 4);
+}
+
+void TesteTabelasWidget::imagemSemClienteOuCanceladaNaoMuda()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("UPDATE artigos SET img = 'antiga.png' WHERE id = 2");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    QStringList vistos;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        vistos << filho<QLabel>(d, "previewImagem")->text();
+        auto *botao = filho<QPushButton>(d, "btnImagem");
+        botao->click(); // chooser cancelled: nothing asked of anybody
+        botao->click(); // a file chosen, but no client to take it
+        vistos << botao->text();
+    }));
+    guiao.seguinte([](QDialog &) { return int(QDialog::Rejected); });
+    guiao.seguinte([&](QDialog &d) {
+        auto &escolha = dynamic_cast<QFileDialog &>(d);
+        escolha.selectFile(bd.pasta() + "/nova.png");
+        return int(QDialog::Accepted);
+    });
+    selecionar(tabela(w, "tabelaArtigos"), "Coca-Cola", 1);
+    clicar(w, "btnEditarArtigo");
+    const QList<GuiaoDialogos::Registo> registos = guiao.registos();
+    QCOMPARE(registos.size(), 4);
+    QCOMPARE(registos.at(1).classe, QStringLiteral("QFileDialog"));
+    QCOMPARE(registos.at(3).texto, titulo("gestao.erro_sync_nao_configurado"));
+    QCOMPARE(vistos, (QStringList{titulo("gestao.sem_imagem"), titulo("gestao.escolher_imagem")}));
+    QCOMPARE(bd.valor("SELECT img FROM artigos WHERE id = 2").toString(), QStringLiteral("antiga.png"));
+}
+
+void TesteTabelasWidget::imagemEnviadaOuGuardadaLocalmente_data()
+{
+    QTest::addColumn<bool>("servidorLigado");
+    QTest::addColumn<QString>("prefixoGuardado");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("servidor aceita") << true << "srv_foto.png" << QString();
+    QTest::newRow("servidor em baixo") << false << "local_" << "gestao.imagem_guardada_local";
+}
+
+// The chosen file goes through the client to the loopback server, or is kept
+// in the images folder; the name is written only when the editor saves.
+void TesteTabelasWidget::imagemEnviadaOuGuardadaLocalmente()
+{
+    QFETCH(bool, servidorLigado);
+    QFETCH(QString, prefixoGuardado);
+    QFETCH(QString, aviso);
+    BdTeste bd;
+    prepararLoja(bd);
+    qputenv("APPIMAGE", (bd.pasta() + "/velmorante.AppImage").toUtf8());
+    const QString foto = bd.pasta() + "/foto.png";
+    QImage imagem(8, 8, QImage::Format_RGB32);
+    imagem.fill(Qt::red);
+    QVERIFY(imagem.save(foto));
+
+    auto servidor = std::make_unique<ServidorCentralTeste>();
+    servidor->responderJson("POST", "/api/sync/upload_imagem.php", QJsonObject{{"ok", true}, {"ficheiro", "srv_foto.png"}});
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor->url(), QStringLiteral("chave"), 1);
+    if (!servidorLigado)
+        servidor.reset();
+
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.setSyncClient(&cliente);
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    selecionar(tabela(w, "tabelaArtigos"), "Coca-Cola", 1);
+    QString durante, depois, preview;
+    bool ativoDurante = true;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        auto *botao = filho<QPushButton>(d, "btnImagem");
+        if (servidor)
+            connect(servidor.get(), &ServidorCentralTeste::pedidoRecebido, botao, [&, botao] {
+                durante = botao->text();
+                ativoDurante = botao->isEnabled();
+            });
+        botao->click();
+        depois = botao->text();
+        preview = filho<QLabel>(d, "previewImagem")->text();
+    }));
+    guiao.seguinte([&](QDialog &d) {
+        dynamic_cast<QFileDialog &>(d).selectFile(foto);
+        return int(QDialog::Accepted);
+    });
+    clicar(w, "btnEditarArtigo");
+    qunsetenv("APPIMAGE");
+
+    const QString guardado = bd.valor("SELECT img FROM artigos WHERE id = 2").toString();
+    QVERIFY2(guardado.startsWith(prefixoGuardado), qPrintable(guardado));
+    QVERIFY(QFileInfo::exists(bd.pasta() + "/data/images/" + guardado));
+    QCOMPARE(preview, QString()); // the picture shows, not the no-image text
+    QCOMPARE(depois, titulo("gestao.escolher_imagem"));
+    if (servidorLigado) {
+        QCOMPARE(durante, titulo("gestao.a_enviar_imagem"));
+        QVERIFY(!ativoDurante);
+        QCOMPARE(guiao.quantos(), 2);
+    } else {
+        QCOMPARE(guiao.quantos(), 3);
+        QCOMPARE(guiao.ultimo().titulo, titulo("gestao.escolher_imagem"));
+        QCOMPARE(guiao.ultimo().texto, titulo(qPrintable(aviso)));
+    }
+}
+
+void TesteTabelasWidget::familiasCoresEContagens()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (3, 'Vazia', NULL)");
+    bd.exec("INSERT INTO artigos (id, codigo, designacao, familia, apagado) VALUES (9, '99', 'Apagado', 1, 1)");
+    bd.exec("UPDATE artigos SET desactivo = 1 WHERE id = 2");
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    QTableWidget *t = tabela(w, "tabelaFamilias");
+    QCOMPARE(coluna(t, 0), (QStringList{"Bebidas", "Sobremesas", "Vazia"}));
+    QCOMPARE(coluna(t, 1), (QStringList{"#e07b00", "laranjinha", ""}));
+    QCOMPARE(t->item(0, 1)->background().color(), QColor("#e07b00"));
+    QCOMPARE(t->item(0, 1)->foreground().color(), QColor("#ffffff"));
+    QCOMPARE(t->item(1, 1)->background().style(), Qt::NoBrush);
+    QCOMPARE(t->item(2, 1)->background().style(), Qt::NoBrush);
+    QCOMPARE(coluna(t, 2), (QStringList{"1", "0", "0"}));
+    QCOMPARE(coluna(t, 3), (QStringList{"2", "1", "0"}));
+}
+
+void TesteTabelasWidget::editorDeFamiliaCor()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    QString corInicial, amostraInicial, amostraVermelha;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        corInicial = filho<QLineEdit>(d, "campoCor")->text();
+        amostraInicial = filho<QPushButton>(d, "amostraCor")->styleSheet();
+        escrever(d, "campoNome", "  Petiscos ");
+        escrever(d, "campoCor", "red");
+        amostraVermelha = filho<QPushButton>(d, "amostraCor")->styleSheet();
+    }));
+    clicar(w, "btnNovaFamilia");
+    QCOMPARE(corInicial, QStringLiteral("#e07b00"));
+    QVERIFY(amostraInicial.contains("background: #e07b00;"));
+    QVERIFY(amostraVermelha.contains("background: #ff0000;"));
+    QCOMPARE(bd.valor("SELECT cor_hex FROM familias WHERE nome = 'Petiscos'").toString(), QStringLiteral("red"));
+    QCOMPARE(coluna(tabela(w, "tabelaFamilias"), 0).size(), 3);
+
+    // Editing: an unparsable colour shows the default swatch; a colour picked
+    // in the chooser is written as #rrggbb.
+    selecionar(tabela(w, "tabelaFamilias"), "Sobremesas");
+    QString amostraInvalida;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        amostraInvalida = filho<QPushButton>(d, "amostraCor")->styleSheet();
+        filho<QPushButton>(d, "amostraCor")->click();
+    }));
+    guiao.seguinte([](QDialog &d) {
+        dynamic_cast<QColorDialog &>(d).setCurrentColor(QColor(0x12, 0xAB, 0xEF));
+        return int(QDialog::Accepted);
+    });
+    clicar(w, "btnEditarFamilia");
+    QVERIFY(amostraInvalida.contains("background: #e07b00;"));
+    QCOMPARE(bd.valor("SELECT cor_hex FROM familias WHERE id = 2").toString(), QStringLiteral("#12abef"));
+
+    guiao.seguinte(guardarCom([](QDialog &d) { escrever(d, "campoNome", " "); }));
+    clicar(w, "btnEditarFamilia");
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Nome obrigatório."));
+    QCOMPARE(bd.valor("SELECT nome FROM familias WHERE id = 2").toString(), QStringLiteral("Sobremesas"));
+}
+
+void TesteTabelasWidget::eliminarFamiliaDeixaArtigos()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    w.atualizarTudo();
+    selecionar(tabela(w, "tabelaFamilias"), "Sobremesas");
+    QString porOmissao;
+    guiao.seguinte([&](QDialog &d) {
+        porOmissao = qobject_cast<QMessageBox *>(&d)->defaultButton()->text();
+        return GuiaoDialogos::clicarBotao(d, titulo("app.sim"));
+    });
+    clicar(w, "btnEliminarFamilia");
+    QCOMPARE(porOmissao, titulo("app.nao"));
+    QCOMPARE(coluna(tabela(w, "tabelaFamilias"), 0), QStringList{"Bebidas"});
+    QCOMPARE(bd.valor("SELECT familia FROM artigos WHERE id = 3").toInt(), 2);
+    QTableWidget *artigos = tabela(w, "tabelaArtigos");
+    QCOMPARE(artigos->item(coluna(artigos, 1).indexOf("Pudim"), 2)->text(), QString());
+}
+
+void TesteTabelasWidget::comentariosVazioEAcoesInertes()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    QTableWidget *t = tabela(w, "tabelaComentarios");
+    QCOMPARE(coluna(t, 0), QStringList{titulo("gestao.sem_comentarios")});
+    QVERIFY(!(t->item(0, 0)->flags() & Qt::ItemIsSelectable));
+    QVERIFY(!(t->item(0, 0)->flags() & Qt::ItemIsEnabled));
+
+    clicar(w, "btnEditarComentario");
+    QCOMPARE(guiao.ultimo().texto, titulo("gestao.selecionar_comentario"));
+    guiao.limpar();
+    t->selectionModel()->setCurrentIndex(t->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    clicar(w, "btnEditarComentario");
+    clicar(w, "btnEliminarComentario");
+    QCOMPARE(t->currentRow(), 0);
+    QCOMPARE(guiao.quantos(), 0);
+}
+
+void TesteTabelasWidget::comentarioAparadoERecarregaTudo()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Carla); // comments need no right
+    w.atualizarTudo();
+    bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (5, '10', 'Tosta')");
+    guiao.seguinte(guardarCom([](QDialog &d) { escrever(d, "campoDescricao", "  sem   sal  "); }));
+    clicar(w, "btnNovoComentario");
+    QCOMPARE(bd.valor("SELECT descricao FROM comentarios").toString(), QStringLiteral("sem   sal"));
+    QCOMPARE(coluna(tabela(w, "tabelaComentarios"), 0), QStringList{"sem   sal"});
+    QCOMPARE(tabela(w, "tabelaArtigos")->rowCount(), 5);
+
+    selecionar(tabela(w, "tabelaComentarios"), "sem   sal");
+    guiao.clicar(titulo("app.sim"));
+    clicar(w, "btnEliminarComentario");
+    QCOMPARE(guiao.ultimo().texto, t("gestao.eliminar_comentario_msg", {{"desc", "sem   sal"}}));
+    QCOMPARE(bd.contar("comentarios"), 0);
+    QCOMPARE(coluna(tabela(w, "tabelaComentarios"), 0), QStringList{titulo("gestao.sem_comentarios")});
+}
+
+void TesteTabelasWidget::comentarioSoEspacosRecusado()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (id, descricao) VALUES (1, 'bem passado')");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    selecionar(tabela(w, "tabelaComentarios"), "bem passado");
+    guiao.seguinte(guardarCom([](QDialog &d) { escrever(d, "campoDescricao", "    "); }));
+    clicar(w, "btnEditarComentario");
+    QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Designação obrigatória."));
+    QCOMPARE(bd.valor("SELECT descricao FROM comentarios").toString(), QStringLiteral("bem passado"));
+}
+
+void TesteTabelasWidget::utilizadoresSemDigitosDoPin()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    QTableWidget *t = tabela(w, "tabelaUtilizadores");
+    QCOMPARE(coluna(t, 0), (QStringList{"Carla", "Gustavo", "Rui", "Sofia"}));
+    QCOMPARE(coluna(t, 2), (QStringList{"●●●●", "●●●●", "", "●●●●"}));
+    QCOMPARE(coluna(t, 4), (QStringList{"Não", "Sim", "Não", "Não"}));
+    QCOMPARE(coluna(t, 5), (QStringList{"Não", "Não", "Não", "Sim"}));
+    for (int c = 0; c < t->columnCount(); ++c) {
+        for (const QString &texto : coluna(t, c))
+            QVERIFY2(!texto.contains(QRegularExpression("[0-9]")), qPrintable(texto));
+    }
+}
+
+void TesteTabelasWidget::editorDeUtilizadorNuncaMostraPin()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Gustavo);
+    selecionar(tabela(w, "tabelaUtilizadores"), "Carla");
+    QString pinMostrado = QStringLiteral("?");
+    QLineEdit::EchoMode eco = QLineEdit::Normal;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        auto *pin = filho<QLineEdit>(d, "campoPin");
+        pinMostrado = pin->text();
+        eco = pin->echoMode();
+        escrever(d, "campoEmail", "  carla@loja.pt ");
+    }));
+    clicar(w, "btnEditarUtilizador");
+    QCOMPARE(pinMostrado, QString());
+    QCOMPARE(eco, QLineEdit::Password);
+    QCOMPARE(bd.valor("SELECT pin_code || '/' || email FROM utilizadores WHERE id = 3").toString(),
+             QStringLiteral("3333/carla@loja.pt"));
+
+    // An eleventh digit does not get in.
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        auto *pin = filho<QLineEdit>(d, "campoPin");
+        QTest::keyClicks(pin, "12345678901");
+        pinMostrado = pin->text();
+    }));
+    clicar(w, "btnEditarUtilizador");
+    QCOMPARE(pinMostrado, QStringLiteral("1234567890"));
+    QCOMPARE(bd.valor("SELECT pin_code FROM utilizadores WHERE id = 3").toString(), QStringLiteral("1234567890"));
+}
+
+void TesteTabelasWidget::pinJaUsadoRecusado()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    guiao.seguinte(guardarCom([](QDialog &d) {
+        escrever(d, "campoNome", "Nova");
+        escrever(d, "campoPin", "2222");
+    }));
+    clicar(w, "btnNovoUtilizador");
+    QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
+    QCOMPARE(guiao.ultimo().texto, titulo("erro.pin_em_uso"));
+    QCOMPARE(bd.contar("utilizadores"), 4);
+}
+
+void TesteTabelasWidget::papelEIdiomaForaDasListas()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("UPDATE utilizadores SET papel = 'chefe', idioma = 'de' WHERE id = 4");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    selecionar(tabela(w, "tabelaUtilizadores"), "Rui");
+    QStringList idiomas, papeis;
+    int idiomaAtual = -1, papelAtual = -1;
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        auto *idioma = filho<QComboBox>(d, "listaIdioma");
+        auto *papel = filho<QComboBox>(d, "listaPapel");
+        idiomas = entradas(idioma);
+        papeis = entradas(papel);
+        idiomaAtual = idioma->currentIndex();
+        papelAtual = papel->currentIndex();
+    }));
+    clicar(w, "btnEditarUtilizador");
+    QCOMPARE(idiomas, (QStringList{"— Idioma da loja —", "English", "Nederlands", "Português"}));
+    QCOMPARE(papeis, (QStringList{"— Nenhum —", "Admin", "Gerente", "Caixa", "Mesas", "Aprendiz"}));
+    QCOMPARE(idiomaAtual, 0);
+    QCOMPARE(papelAtual, 0);
+    QCOMPARE(bd.valor("SELECT (papel IS NULL) || '/' || (idioma IS NULL) FROM utilizadores WHERE id = 4").toString(),
+             QStringLiteral("1/1"));
+}
+
+void TesteTabelasWidget::superUserSoPorSuperUser()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+
+    // A manager's ticked box is ignored: the stored value is saved.
+    w.atualizarPermissoes(Gustavo);
+    selecionar(tabela(w, "tabelaUtilizadores"), "Rui");
+    guiao.seguinte(guardarCom([](QDialog &d) { filho<QCheckBox>(d, "caixaSuperUser")->setChecked(true); }));
+    clicar(w, "btnEditarUtilizador");
+    QCOMPARE(bd.valor("SELECT super_user FROM utilizadores WHERE id = 4").toInt(), 0);
+
+    w.atualizarPermissoes(Sofia);
+    selecionar(tabela(w, "tabelaUtilizadores"), "Rui");
+    guiao.seguinte(guardarCom([](QDialog &d) { filho<QCheckBox>(d, "caixaSuperUser")->setChecked(true); }));
+    clicar(w, "btnEditarUtilizador");
+    QCOMPARE(bd.valor("SELECT super_user FROM utilizadores WHERE id = 4").toInt(), 1);
+}
+
+void TesteTabelasWidget::gestorNaoMexeEmSuperUser_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::newRow("editar") << "btnEditarUtilizador";
+    QTest::newRow("eliminar") << "btnEliminarUtilizador";
+}
+
+// Changing a super user's PIN or flags hands over the account: only another
+// super user may.
+void TesteTabelasWidget::gestorNaoMexeEmSuperUser()
+{
+    QFETCH(QString, botao);
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Gustavo);
+    selecionar(tabela(w, "tabelaUtilizadores"), "Sofia");
+    // Were the account reachable, its PIN would change and it would go.
+    const auto tomarConta = [](QDialog &d) {
+        if (auto *pin = d.findChild<QLineEdit *>("campoPin")) {
+            pin->setText("9999");
+            filho<QCheckBox>(d, "caixaAtivo")->setChecked(false);
+            return int(QDialog::Accepted);
+        }
+        auto *caixa = qobject_cast<QMessageBox *>(&d);
+        for (QAbstractButton *b : caixa->buttons()) {
+            if (b->text() == titulo("app.sim"))
+                b->click();
+        }
+        return caixa->result();
+    };
+    guiao.seguinte(tomarConta);
+    guiao.seguinte(tomarConta);
+    filho<QPushButton>(w, botao)->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().titulo, titulo("perm.negado_titulo"));
+    QCOMPARE(bd.valor("SELECT pin_code || '/' || ativo || '/' || sync_pendente FROM utilizadores WHERE id = 1").toString(),
+             QStringLiteral("1111/1/0"));
+}
+
+void TesteTabelasWidget::operadorComCaixaAbertaNaoSeElimina()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    QString erro;
+    QVERIFY2(bd.db()->caixaAbrir(Rui, 50, erro, 1), qPrintable(erro));
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    selecionar(tabela(w, "tabelaUtilizadores"), "Rui");
+    guiao.clicar(titulo("app.sim"));
+    clicar(w, "btnEliminarUtilizador");
+    QCOMPARE(guiao.ultimo().texto, titulo("erro.operador_caixa_aberta"));
+    QCOMPARE(bd.contar("utilizadores"), 4);
+
+    selecionar(tabela(w, "tabelaUtilizadores"), "Carla");
+    guiao.clicar(titulo("app.sim"));
+    clicar(w, "btnEliminarUtilizador");
+    QCOMPARE(coluna(tabela(w, "tabelaUtilizadores"), 0), (QStringList{"Gustavo", "Rui", "Sofia"}));
+}
+
+void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    I18n::setOperador(bd.db(), Rui);
+    w.atualizarPermissoes(Rui);
+    w.retraduzir();
+
+    auto *abas = w.findChild<QTabWidget *>();
+    QStringList titulos;
+    for (int i = 0; i < abas->count(); ++i)
+        titulos << abas->tabText(i);
+    QCOMPARE(titulos, (QStringList{"🍽  Items", "📁  Categories", "💬  Comments", "Users"}));
+    QVERIFY(!abas->isTabVisible(3));
+    QStringList botoes;
+    for (const char *nome : {"btnVoltar", "btnAtualizar", "btnNovoArtigo", "btnEditarArtigo", "btnNovaFamilia",
+                             "btnNovoComentario", "btnEliminarComentario", "btnNovoUtilizador"})
+        botoes << filho<QPushButton>(w, nome)->text();
+    QCOMPARE(botoes, (QStringList{"‹  Back", "↻  Refresh", "➕  New item", "✎  Edit", "➕  New category",
+                                  "➕  New comment", "🗑  Delete", "➕  New user"}));
+    auto cabecalhos = [&](const char *nome) {
+        QStringList textos;
+        QTableWidget *t = tabela(w, nome);
+        for (int c = 0; c < t->columnCount(); ++c)
+            textos << t->horizontalHeaderItem(c)->text();
+        return textos;
+    };
+    QCOMPARE(cabecalhos("tabelaArtigos"), (QStringList{"Code", "Description", "Category", "Price", "VAT", "Status"}));
+    QCOMPARE(cabecalhos("tabelaFamilias"), (QStringList{"Name", "Color", "Active", "Total"}));
+    QCOMPARE(cabecalhos("tabelaComentarios"), QStringList{"Description"});
+    QCOMPARE(cabecalhos("tabelaUtilizadores"),
+             (QStringList{"Name", "Email", "PIN", "Role", "Manager", "Super User", "Status"}));
+    QCOMPARE(filho<QComboBox>(w, "filtroFamilia")->itemText(0), QStringLiteral("All categories"));
+    QCOMPARE(filho<QLineEdit>(w, "pesquisaArtigo")->placeholderText(), QStringLiteral("Search item..."));
+    QCOMPARE(tabela(w, "tabelaArtigos")->item(0, 5)->text(), QStringLiteral("Active"));
+}
+
+void TesteTabelasWidget::capturasDeEcra_data()
+{
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QSize>("tamanho");
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %dx%d", idioma, tamanho.width(), tamanho.height()) << idioma << tamanho;
+    }
+}
+
+// Pictures for a person to look at (VELMORANTE_CAPTURAS); the test only
+// checks that every window and editor opens.
+void TesteTabelasWidget::capturasDeEcra()
+{
+    QFETCH(QString, idioma);
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo'), ('bem passado'), ('sem sal')");
+    I18n::definirIdiomaGlobal(bd.db(), idioma);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.resize(tamanho);
+    w.atualizarPermissoes(Sofia);
+    w.retraduzir();
+    w.show();
+    const QString base = QStringLiteral("tabelas_%1_%2x%3_").arg(idioma).arg(tamanho.width()).arg(tamanho.height());
+    auto *abas = w.findChild<QTabWidget *>();
+    const QStringList nomes = {"artigos", "familias", "comentarios", "utilizadores"};
+    for (int i = 0; i < abas->count(); ++i) {
+        abas->setCurrentIndex(i);
+        PainelTeste::capturar(w, base + nomes.at(i));
+    }
+    int editores = 0;
+    const auto capturarEditor = [&](const QString &nome) {
+        return [&, nome](QDialog &d) {
+            ++editores;
+            PainelTeste::capturar(d, base + nome);
+            return int(QDialog::Rejected);
+        };
+    };
+    guiao.seguinte(capturarEditor("editor_artigo"));
+    clicar(w, "btnNovoArtigo");
+    guiao.seguinte(capturarEditor("editor_familia"));
+    clicar(w, "btnNovaFamilia");
+    guiao.seguinte(capturarEditor("editor_comentario"));
+    clicar(w, "btnNovoComentario");
+    guiao.seguinte(capturarEditor("editor_utilizador"));
+    clicar(w, "btnNovoUtilizador");
+    QCOMPARE(editores, 4);
+}
+
+QTEST_MAIN(TesteTabelasWidget)
+#include "tst_TabelasWidget.moc"
