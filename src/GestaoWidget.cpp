@@ -356,13 +356,18 @@ void GestaoWidget::setSyncClient(WebSyncClient *cliente)
     if (syncClient)
         connect(syncClient, &WebSyncClient::sincronizacaoConcluida, this,
                 [this](bool ok, const QString &) { registarFimSincronizacao(ok); });
+    carregarSincronismo();
 }
 
 // Every run ends here, whoever started it, also while the window is hidden.
 void GestaoWidget::registarFimSincronizacao(bool ok)
 {
-    if (lblUltimaSync)
+    if (lblUltimaSync) {
         lblUltimaSync->setText(carimboSincronizacao(Relogio::agora(), ok));
+        lblUltimaSync->setProperty(EXECUCAO_REGISTADA, true);
+    }
+    carregarSincronismo();
+    atualizarStatusCredenciaisAt();
 }
 
 void GestaoWidget::showEvent(QShowEvent *evento)
@@ -378,6 +383,8 @@ void GestaoWidget::atualizarTudo()
     atualizarPermissoes(operadorId);
     carregarDashboard();
     carregarDocumentos();
+    carregarSincronismo();
+    carregarConfigGeral();
     carregarConfigSeccoes();
     carregarConfigImpressoras();
     carregarConfigBalancas();
