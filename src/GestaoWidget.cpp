@@ -33,7 +33,7 @@ const char *const ESTILO_BOTAO_TITULO =
     "QPushButton:hover { color: #f59e0b; }";
 const char *const ESTILO_BOTAO_NAV =
     "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-    "font-size: 13px; padding: 0 12px; }"
+    "font-size: 13px; padding: 0 12px; min-height: 0; }"
     "QPushButton:hover { background: #374151; }"
     "QPushButton:checked { background: #7c5a10; border: 1px solid #f59e0b; color: #f3f4f6; font-weight: bold; }";
 } // namespace
