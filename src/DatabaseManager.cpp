@@ -591,10 +591,14 @@ bool DatabaseManager::configSet(const QString &chave, const QString &valor)
     return q.exec();
 }
 
+// A count that cannot be made answers yes: an unreadable store must never
+// unfreeze the fiscal module.
 bool DatabaseManager::existemVendasLocais() const
 {
     QSqlQuery q(m_db);
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM docs")) && q.next() && q.value(0).toInt() > 0;
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM docs")) || !q.next())
+        return true;
+    return q.value(0).toInt() > 0;
 }
 
 // ---- Login, permissions and users ----

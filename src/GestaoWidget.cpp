@@ -33,7 +33,7 @@ const char *const ESTILO_BOTAO_TITULO =
     "QPushButton:hover { color: #f59e0b; }";
 const char *const ESTILO_BOTAO_NAV =
     "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-    "font-size: 13px; padding: 0 12px; }"
+    "font-size: 13px; padding: 0 12px; min-height: 0; }"
     "QPushButton:hover { background: #374151; }"
     "QPushButton:checked { background: #7c5a10; border: 1px solid #f59e0b; color: #f3f4f6; font-weight: bold; }";
 } // namespace
@@ -356,13 +356,18 @@ void GestaoWidget::setSyncClient(WebSyncClient *cliente)
     if (syncClient)
         connect(syncClient, &WebSyncClient::sincronizacaoConcluida, this,
                 [this](bool ok, const QString &) { registarFimSincronizacao(ok); });
+    carregarSincronismo();
 }
 
 // Every run ends here, whoever started it, also while the window is hidden.
 void GestaoWidget::registarFimSincronizacao(bool ok)
 {
-    if (lblUltimaSync)
+    if (lblUltimaSync) {
         lblUltimaSync->setText(carimboSincronizacao(Relogio::agora(), ok));
+        lblUltimaSync->setProperty(EXECUCAO_REGISTADA, true);
+    }
+    carregarSincronismo();
+    atualizarStatusCredenciaisAt();
 }
 
 void GestaoWidget::showEvent(QShowEvent *evento)
@@ -378,6 +383,8 @@ void GestaoWidget::atualizarTudo()
     atualizarPermissoes(operadorId);
     carregarDashboard();
     carregarDocumentos();
+    carregarSincronismo();
+    carregarConfigGeral();
     carregarConfigSeccoes();
     carregarConfigImpressoras();
     carregarConfigBalancas();

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
@@ -15,7 +16,9 @@
 class DatabaseManager;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -285,6 +288,42 @@ private:
     QLineEdit *campoTesteDestino = nullptr;
     QPushButton *btnTestarDestino = nullptr;
     QLabel *lblResultadoTeste = nullptr;
+
+    // ---- General settings (GestaoWidget_config.cpp) ----
+    void carregarConfigGeral();
+    void guardarConfigGeralClicado();
+    // The module question and its write; false only when a write failed.
+    bool guardarModuloFiscalSeMudou();
+    QLineEdit *criarCampoLoja(QFormLayout *formulario, const QString &chaveRotulo, const QString &chaveConfig);
+
+    QList<QPair<QString, QLineEdit *>> camposLoja; // configuration key and its editor, in save order
+    QComboBox *comboIdioma = nullptr;
+    QComboBox *comboModuloFiscal = nullptr;
+    QLabel *lblNotaFiscal = nullptr;
+    QPushButton *btnGuardarGeral = nullptr;
+
+    // ---- Synchronisation page (GestaoWidget_sincronismo.cpp) ----
+    // Set on the last-sync value once a run has stamped it.
+    static constexpr const char *EXECUCAO_REGISTADA = "execucaoRegistada";
+    void carregarSincronismo();
+    void sincronizarAgoraClicado();
+    void executarSincronizacaoAgora();
+    void descarregarImagensClicado();
+    // Sync now is offered exactly while the link is configured and not blocked.
+    bool sincronismoAtivo() const;
+    void preencherContagensSync();
+    void preencherDocumentosSync();
+
+    QLabel *lblSyncTitulo = nullptr;
+    QLabel *lblSyncEstado = nullptr;
+    QLabel *lblSyncPorEnviar = nullptr;
+    QLabel *lblSyncSerie = nullptr;
+    QLabel *lblSyncDetalhe = nullptr;
+    QLabel *lblSyncUltimaLinha = nullptr;
+    QPushButton *btnSyncAgora = nullptr;
+    QPushButton *btnSyncImagens = nullptr;
+    QTableWidget *tabelaSyncContagens = nullptr;
+    QTableWidget *tabelaSyncDocumentos = nullptr;
 
     // ---- Tax-authority series and certificate (GestaoWidget_fiscal.cpp) ----
 public:

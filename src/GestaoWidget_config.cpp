@@ -1,8 +1,9 @@
-// The settings pages of the management window: the page with its tabs, and
-// the peripherals (production sections, this terminal's devices and serial
+// The settings pages of the management window: the page with its tabs, the
+// general settings, and the peripherals (production sections, this terminal's devices and serial
 // ports, printers, scales).
 #include "GestaoWidget.h"
 
+#include "AppFiscal.h"
 #include "BalancaManager.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
@@ -150,13 +151,8 @@ QWidget *GestaoWidget::construirConfiguracoes()
     return pagina;
 }
 
-// The general settings, the store link, zones and tables and the utilities
-// keep their places; their own builders fill them.
-QWidget *GestaoWidget::construirConfigGeral()
-{
-    return new QWidget;
-}
-
+// The store link, zones and tables and the utilities keep their places;
+// their own builders fill them.
 QWidget *GestaoWidget::construirConfigLoja()
 {
     return new QWidget;
@@ -210,6 +206,228 @@ void GestaoWidget::retraduzirConfig()
         tabelaPortasCom->setHorizontalHeaderLabels({t(QStringLiteral("gestao.config_col_porta")),
                                                     t(QStringLiteral("gestao.config_col_descricao")),
                                                     t(QStringLiteral("gestao.config_col_velocidade")), QString()});
+}
+
+// ---- General settings ----
+
+namespace {
+const QString ESTILO_CARTAO_CONFIG = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
+const QString ESTILO_TITULO_CARTAO = QStringLiteral(
+    "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
+const QString ESTILO_NOTA = QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;");
+const QString ESTILO_ROTULO_CAMPO = QStringLiteral("color: #d1d5db; background: transparent; border: none;");
+const QString ESTILO_CAMPO_LOJA = QStringLiteral(
+    "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 7px; "
+    "font-size: 13px; }QLineEdit:focus { border-color: #f59e0b; }");
+const QString ESTILO_COMBO = QStringLiteral(
+    "QComboBox { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 7px; "
+    "font-size: 13px; }");
+const QString ESTILO_NOTA_FISCAL = QStringLiteral("font-size: 12px; background: transparent; border: none; color: %1;");
+const QString IDIOMA_POR_OMISSAO = QStringLiteral("pt");
+const QString MODULO_POR_OMISSAO = QStringLiteral("PT");
+
+// Label key and configuration key of the shop's identity, in display and save order.
+const std::pair<const char *, const char *> CAMPOS_LOJA[] = {
+    {"gestao.config_geral_nome", "loja_nome"},
+    {"gestao.config_geral_nome_fiscal", "loja_nome_fiscal"},
+    {"gestao.config_geral_slogan", "loja_slogan"},
+    {"gestao.config_geral_nif", "loja_nif"},
+    {"gestao.config_geral_telefone", "loja_telefone"},
+    {"gestao.config_geral_email", "loja_email"},
+    {"gestao.config_geral_site", "loja_site"},
+    {"gestao.config_geral_morada", "loja_morada"},
+    {"gestao.config_geral_localidade", "loja_localidade"},
+    {"gestao.config_geral_cp", "loja_cp"},
+    {"gestao.config_geral_pais", "loja_pais"},
+};
+
+// The module names are the same in every language.
+const std::pair<const char *, const char *> MODULOS_FISCAIS[] = {
+    {"PT", "🇵🇹 Portugal"},
+    {"MZ", "🇲🇿 Moçambique"},
+    {"IE", "🇮🇪 Irlanda (Internacional)"},
+    {"NL", "🇳🇱 Países Baixos"},
+};
+
+QWidget *cartaoConfig(QVBoxLayout *&layout)
+{
+    auto *cartao = new QWidget;
+    cartao->setAttribute(Qt::WA_StyledBackground);
+    cartao->setStyleSheet(ESTILO_CARTAO_CONFIG);
+    layout = new QVBoxLayout(cartao);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(10);
+    return cartao;
+}
+
+QFrame *separadorCartao()
+{
+    auto *linha = new QFrame;
+    linha->setFixedHeight(1);
+    linha->setStyleSheet(QStringLiteral("background: #374151; border: none;"));
+    return linha;
+}
+
+// The entry carrying `codigo`, or `seNenhuma` when none does.
+int indiceDoCodigo(const QComboBox *combo, const QString &codigo, int seNenhuma)
+{
+    const int i = combo->findData(codigo, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return i >= 0 ? i : seNenhuma;
+}
+} // namespace
+
+QLineEdit *GestaoWidget::criarCampoLoja(QFormLayout *formulario, const QString &chaveRotulo, const QString &chaveConfig)
+{
+    auto *campo = new QLineEdit;
+    campo->setObjectName(chaveConfig);
+    campo->setStyleSheet(ESTILO_CAMPO_LOJA);
+    AlfanumericoKeypadDialog::ligarAoCampo(campo, t(chaveRotulo), this, MAX_TEXTO_CAMPO);
+    formulario->addRow(criarLabelI18n(chaveRotulo, ESTILO_ROTULO_CAMPO), campo);
+    camposLoja.append({chaveConfig, campo});
+    return campo;
+}
+
+QWidget *GestaoWidget::construirConfigGeral()
+{
+    auto *pagina = new QWidget;
+    auto *layoutPagina = new QVBoxLayout(pagina);
+    layoutPagina->setContentsMargins(0, 0, 0, 0);
+    layoutPagina->setSpacing(0);
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    layoutPagina->addWidget(area, 1);
+
+    auto *conteudo = new QWidget;
+    conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *layout = new QVBoxLayout(conteudo);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(18);
+    layout->setAlignment(Qt::AlignTop);
+    area->setWidget(conteudo);
+
+    const auto nota = [this](const QString &chave) {
+        QLabel *label = criarLabelI18n(chave, ESTILO_NOTA);
+        label->setWordWrap(true);
+        return label;
+    };
+
+    QVBoxLayout *empresa = nullptr;
+    layout->addWidget(cartaoConfig(empresa));
+    empresa->addWidget(criarLabelI18n(QStringLiteral("gestao.config_geral_empresa_titulo"), ESTILO_TITULO_CARTAO));
+    empresa->addWidget(separadorCartao());
+    empresa->addWidget(nota(QStringLiteral("gestao.config_geral_sync_aviso")));
+    auto *formulario = new QFormLayout;
+    formulario->setSpacing(10);
+    formulario->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (const auto &[rotulo, chave] : CAMPOS_LOJA)
+        criarCampoLoja(formulario, QString::fromLatin1(rotulo), QString::fromLatin1(chave));
+    empresa->addLayout(formulario);
+
+    QVBoxLayout *idioma = nullptr;
+    layout->addWidget(cartaoConfig(idioma));
+    idioma->addWidget(criarLabelI18n(QStringLiteral("gestao.config_geral_idioma_titulo"), ESTILO_TITULO_CARTAO));
+    idioma->addWidget(separadorCartao());
+    comboIdioma = new QComboBox;
+    comboIdioma->setObjectName(QStringLiteral("comboIdioma"));
+    comboIdioma->setStyleSheet(ESTILO_COMBO);
+    const QMap<QString, QString> idiomas = I18n::idiomasDisponiveis(); // ordered by code
+    for (auto it = idiomas.cbegin(); it != idiomas.cend(); ++it)
+        comboIdioma->addItem(it.value(), it.key());
+    idioma->addWidget(comboIdioma);
+    idioma->addWidget(nota(QStringLiteral("gestao.config_geral_idioma_aviso")));
+
+    QVBoxLayout *fiscal = nullptr;
+    layout->addWidget(cartaoConfig(fiscal));
+    fiscal->addWidget(criarLabelI18n(QStringLiteral("gestao.config_geral_fiscal_titulo"), ESTILO_TITULO_CARTAO));
+    fiscal->addWidget(separadorCartao());
+    comboModuloFiscal = new QComboBox;
+    comboModuloFiscal->setObjectName(QStringLiteral("comboModuloFiscal"));
+    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #6b7280; }"));
+    for (const auto &[codigo, texto] : MODULOS_FISCAIS)
+        comboModuloFiscal->addItem(QString::fromUtf8(texto), QString::fromLatin1(codigo));
+    fiscal->addWidget(comboModuloFiscal);
+    lblNotaFiscal = new QLabel;
+    lblNotaFiscal->setObjectName(QStringLiteral("lblNotaFiscal"));
+    lblNotaFiscal->setWordWrap(true);
+    fiscal->addWidget(lblNotaFiscal);
+
+    btnGuardarGeral = new QPushButton(t(QStringLiteral("gestao.config_geral_guardar")));
+    btnGuardarGeral->setObjectName(QStringLiteral("btnGuardarGeral"));
+    btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT);
+    marcarBotaoI18n(btnGuardarGeral, QStringLiteral("gestao.config_geral_guardar"));
+    layout->addWidget(btnGuardarGeral, 0, Qt::AlignLeft);
+    connect(btnGuardarGeral, &QPushButton::clicked, this, &GestaoWidget::guardarConfigGeralClicado);
+    return pagina;
+}
+
+void GestaoWidget::carregarConfigGeral()
+{
+    if (!comboModuloFiscal || !db)
+        return;
+    for (const auto &[chave, campo] : std::as_const(camposLoja))
+        campo->setText(db->configStr(chave, QString()));
+    // An unknown language falls back to the shop's documented default.
+    const int indicePt = indiceDoCodigo(comboIdioma, IDIOMA_POR_OMISSAO, 0);
+    comboIdioma->setCurrentIndex(
+        indiceDoCodigo(comboIdioma, db->configStr(QStringLiteral("idioma"), IDIOMA_POR_OMISSAO), indicePt));
+    comboModuloFiscal->setCurrentIndex(
+        indiceDoCodigo(comboModuloFiscal, db->configStr(QStringLiteral("fiscal_modulo"), MODULO_POR_OMISSAO), 0));
+
+    const bool bloqueado = db->existemVendasLocais();
+    comboModuloFiscal->setEnabled(!bloqueado);
+    lblNotaFiscal->setText(t(bloqueado ? QStringLiteral("gestao.config_geral_fiscal_bloqueado")
+                                       : QStringLiteral("gestao.config_geral_fiscal_aviso")));
+    lblNotaFiscal->setStyleSheet(ESTILO_NOTA_FISCAL.arg(bloqueado ? QStringLiteral("#f87171") : QStringLiteral("#d97706")));
+}
+
+bool GestaoWidget::guardarModuloFiscalSeMudou()
+{
+    const QString atual = db->configStr(QStringLiteral("fiscal_modulo"), MODULO_POR_OMISSAO);
+    const QString escolhido = comboModuloFiscal->currentData().toString();
+    if (!comboModuloFiscal->isEnabled() || escolhido == atual)
+        return true;
+    const int indiceAtual = indiceDoCodigo(comboModuloFiscal, atual, -1);
+    const QString de = indiceAtual >= 0 ? comboModuloFiscal->itemText(indiceAtual) : atual;
+    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
+    if (!perguntarSimNao(this, titulo,
+                         t(QStringLiteral("gestao.config_geral_fiscal_confirmar"),
+                           {{QStringLiteral("de"), de}, {QStringLiteral("para"), comboModuloFiscal->currentText()}}),
+                         false))
+        return true;
+    // Checks for documents again: one may have been recorded since the load.
+    const QVariantMap resultado = db->definirModuloFiscalQml(escolhido);
+    if (resultado.value(QStringLiteral("ok")).toBool())
+        return true;
+    if (resultado.value(QStringLiteral("erro")).toString() == QLatin1String("bloqueado")) {
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_fiscal_bloqueado")));
+        return true;
+    }
+    return false;
+}
+
+void GestaoWidget::guardarConfigGeralClicado()
+{
+    if (!comboModuloFiscal || !db)
+        return;
+    bool tudoGravado = guardarModuloFiscalSeMudou();
+    for (const auto &[chave, campo] : std::as_const(camposLoja))
+        tudoGravado = db->configSet(chave, campo->text().trimmed()) && tudoGravado;
+    // Written here as well so that a refused write is seen; the language
+    // switch below writes the same value again.
+    const QString idioma = comboIdioma->currentData().toString();
+    tudoGravado = db->configSet(QStringLiteral("idioma"), idioma) && tudoGravado;
+    I18n::definirIdiomaGlobal(db, idioma);
+    AppFiscal::init(db);
+    // The header shows what is stored, which after a refused write is the old name.
+    emit nomeLojaAtualizado(db->configStr(QStringLiteral("loja_nome"), QString()));
+    carregarConfigGeral();
+    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
+    if (tudoGravado)
+        Dialogos::informar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_ok")));
+    else
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_erro")));
 }
 
 // ---- The list-page pattern ----

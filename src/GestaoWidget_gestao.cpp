@@ -392,13 +392,6 @@ void GestaoWidget::reimprimirDocumentoSel()
     carregarDocumentos();
 }
 
-// ---- Synchronisation page: its place in the stack ----
-
-QWidget *GestaoWidget::construirSincronismo()
-{
-    return new QWidget;
-}
-
 // ---- Reports ----
 
 QWidget *GestaoWidget::construirRelatorios()

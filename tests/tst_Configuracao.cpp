@@ -138,7 +138,7 @@ void TesteConfiguracao::vendasLocais()
     bd.exec("UPDATE docs SET anulado = 1");
     QVERIFY(bd.db()->existemVendasLocais()); // a cancelled document still counts
     bd.exec("DROP TABLE docs");
-    QVERIFY(!bd.db()->existemVendasLocais());
+    QVERIFY(bd.db()->existemVendasLocais()); // a count that fails must not free the fiscal module
 }
 
 QTEST_GUILESS_MAIN(TesteConfiguracao)

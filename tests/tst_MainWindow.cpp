@@ -451,6 +451,19 @@ void TesteMainWindow::barraDoMapaCabeNaBarra()
         QVERIFY2(b->parentWidget()->rect().contains(b->geometry()), chave);
         QCOMPARE(b->height(), 38);
     }
+
+    // The management window's bar has the same guard against the window-wide minimum.
+    emit mapa->irGestao();
+    QCoreApplication::processEvents();
+    auto *gestao = janela.findChild<GestaoWidget *>();
+    QVERIFY(gestao);
+    for (const char *nome : {"btnNavDocumentos", "btnNavTabelas", "btnNavRelatorios", "btnNavSincronismo",
+                             "btnNavConfiguracoes"}) {
+        auto *b = gestao->findChild<QPushButton *>(nome);
+        QVERIFY2(b, nome);
+        QVERIFY2(b->parentWidget()->rect().contains(b->geometry()), nome);
+        QCOMPARE(b->height(), 38);
+    }
 }
 
 void TesteMainWindow::dialogosAbaixoDoCabecalho_data()

@@ -1,0 +1,265 @@
+#include "AppFiscal.h"
+#include "BdTeste.h"
+#include "DocsTeste.h"
+#include "EnumeradorDispositivos.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "PainelTeste.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+// The general settings tab: the shop's identity, language and fiscal module
+// read from and written to a real database file.
+class TesteGestaoConfigGeral : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void carregar_data();
+    void carregar();
+    void guardarAparaEEmite();
+    void perguntaDoModulo_data();
+    void perguntaDoModulo();
+    void escritaRecusadaNaoDizGuardado();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
+};
+
+namespace {
+QComboBox *combo(GestaoWidget &janela, const char *nome)
+{
+    return janela.findChild<QComboBox *>(QLatin1String(nome));
+}
+
+QLineEdit *campo(GestaoWidget &janela, const char *chave)
+{
+    return janela.findChild<QLineEdit *>(QLatin1String(chave));
+}
+
+void guardar(GestaoWidget &janela)
+{
+    janela.findChild<QPushButton *>(QStringLiteral("btnGuardarGeral"))->click();
+}
+
+void escolher(QComboBox *c, const QString &codigo)
+{
+    c->setCurrentIndex(c->findData(codigo));
+}
+} // namespace
+
+void TesteGestaoConfigGeral::init()
+{
+    EnumeradorDispositivos::fixar({}, {});
+}
+
+void TesteGestaoConfigGeral::cleanup()
+{
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    AppFiscal::init(bd.db());
+}
+
+void TesteGestaoConfigGeral::carregar_data()
+{
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QString>("docs"); // "", "um" (one document) or "ilegivel" (the count fails)
+    QTest::addColumn<QString>("idiomaMostrado");
+    QTest::addColumn<QString>("moduloMostrado");
+    QTest::addColumn<bool>("seletorAtivo");
+    QTest::addColumn<QString>("corNota");
+    QTest::addColumn<bool>("pergunta"); // saving untouched asks about the module
+
+    QTest::newRow("sem documentos") << "en" << "MZ" << "" << "en" << "MZ" << true << "#d97706" << false;
+    QTest::newRow("um documento bloqueia o módulo") << "nl" << "IE" << "um" << "nl" << "IE" << false << "#f87171" << false;
+    QTest::newRow("contagem falhada bloqueia o módulo")
+        << "pt" << "XX" << "ilegivel" << "pt" << "PT" << false << "#f87171" << false;
+    QTest::newRow("idioma desconhecido escolhe português") << "de" << "PT" << "" << "pt" << "PT" << true << "#d97706" << false;
+    QTest::newRow("idioma vazio escolhe português") << "" << "PT" << "" << "pt" << "PT" << true << "#d97706" << false;
+    QTest::newRow("módulo desconhecido mostra Portugal") << "pt" << "XX" << "" << "pt" << "PT" << true << "#d97706" << true;
+    QTest::newRow("módulo em minúsculas não conta") << "pt" << "mz" << "" << "pt" << "PT" << true << "#d97706" << true;
+}
+
+void TesteGestaoConfigGeral::carregar()
+{
+    QFETCH(QString, idioma);
+    QFETCH(QString, modulo);
+    QFETCH(QString, docs);
+    QFETCH(bool, seletorAtivo);
+    QFETCH(QString, corNota);
+    QFETCH(bool, pergunta);
+    BdTeste bd;
+    bd.db()->configSet("idioma", idioma);
+    bd.db()->configSet("fiscal_modulo", modulo);
+    bd.db()->configSet("loja_nif", "501234567");
+    if (docs == "um")
+        DocsTeste::inserirDoc(bd, {});
+    if (docs == "ilegivel")
+        bd.exec("ALTER TABLE docs RENAME TO docs_fora");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+
+    QTEST(combo(janela, "comboIdioma")->currentData().toString(), "idiomaMostrado");
+    QTEST(combo(janela, "comboModuloFiscal")->currentData().toString(), "moduloMostrado");
+    QCOMPARE(combo(janela, "comboModuloFiscal")->isEnabled(), seletorAtivo);
+    auto *nota = janela.findChild<QLabel *>("lblNotaFiscal");
+    QCOMPARE(nota->text(), t(seletorAtivo ? "gestao.config_geral_fiscal_aviso" : "gestao.config_geral_fiscal_bloqueado"));
+    QVERIFY2(nota->styleSheet().contains("color: " + corNota), qPrintable(nota->styleSheet()));
+    QCOMPARE(campo(janela, "loja_nif")->text(), QStringLiteral("501234567"));
+    QCOMPARE(campo(janela, "loja_nome")->text(), bd.db()->configStr("loja_nome"));
+
+    // A locked module is never asked about; the rest still saves. The
+    // question, when asked, is left unanswered (No).
+    campo(janela, "loja_morada")->setText(" Rua Direita 1 ");
+    guardar(janela);
+    QCOMPARE(guiao.quantos(), pergunta ? 2 : 1);
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_geral_guardar_ok"));
+    QCOMPARE(bd.db()->configStr("loja_morada"), QStringLiteral("Rua Direita 1"));
+    QTEST(bd.db()->configStr("idioma"), "idiomaMostrado");
+    QCOMPARE(bd.db()->configStr("fiscal_modulo"), modulo);
+}
+
+void TesteGestaoConfigGeral::guardarAparaEEmite()
+{
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QSignalSpy nomes(&janela, &GestaoWidget::nomeLojaAtualizado);
+    campo(janela, "loja_nome")->setText("  Café Central  ");
+    campo(janela, "loja_pais")->setText("   ");
+    escolher(combo(janela, "comboIdioma"), "en");
+    guardar(janela);
+
+    QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Café Central"));
+    QCOMPARE(bd.db()->configStr("loja_pais", "x"), QString());
+    QCOMPARE(nomes.count(), 1);
+    QCOMPARE(nomes.first().at(0).toString(), QStringLiteral("Café Central"));
+    QCOMPARE(AppFiscal::loja("nome"), QStringLiteral("Café Central"));
+    QCOMPARE(bd.db()->configStr("idioma"), QStringLiteral("en"));
+    QCOMPARE(I18n::linguaAtual(), QStringLiteral("en"));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_geral_guardar_ok"));
+    QCOMPARE(campo(janela, "loja_nome")->text(), QStringLiteral("Café Central"));
+
+    campo(janela, "loja_nome")->clear();
+    guardar(janela);
+    QCOMPARE(nomes.count(), 2);
+    QCOMPARE(nomes.last().at(0).toString(), QString());
+}
+
+void TesteGestaoConfigGeral::perguntaDoModulo_data()
+{
+    QTest::addColumn<QString>("guardado");
+    QTest::addColumn<QString>("resposta"); // "" when no question is expected
+    QTest::addColumn<bool>("documentoDepoisDeCarregar");
+    QTest::addColumn<QString>("de");
+    QTest::addColumn<QString>("final");
+    QTest::addColumn<bool>("avisoBloqueado");
+
+    QTest::newRow("sim muda o módulo") << "PT" << "app.sim" << false << "🇵🇹 Portugal" << "MZ" << false;
+    QTest::newRow("não deixa o módulo") << "PT" << "app.nao" << false << "🇵🇹 Portugal" << "PT" << false;
+    QTest::newRow("documento entretanto gravado recusa") << "PT" << "app.sim" << true << "🇵🇹 Portugal" << "PT" << true;
+    QTest::newRow("código desconhecido aparece como tal") << "XX" << "app.sim" << false << "XX" << "MZ" << false;
+}
+
+void TesteGestaoConfigGeral::perguntaDoModulo()
+{
+    QFETCH(QString, guardado);
+    QFETCH(QString, resposta);
+    QFETCH(bool, documentoDepoisDeCarregar);
+    QFETCH(QString, de);
+    QFETCH(bool, avisoBloqueado);
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", guardado);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    escolher(combo(janela, "comboModuloFiscal"), "MZ");
+    if (documentoDepoisDeCarregar)
+        DocsTeste::inserirDoc(bd, {});
+    campo(janela, "loja_nome")->setText("Loja");
+    guiao.clicar(t(resposta));
+    guardar(janela);
+
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos();
+    QCOMPARE(caixas.first().texto, t("gestao.config_geral_fiscal_confirmar", {{"de", de}, {"para", "🇲🇿 Moçambique"}}));
+    QCOMPARE(caixas.size(), avisoBloqueado ? 3 : 2);
+    if (avisoBloqueado)
+        QCOMPARE(caixas.at(1).texto, t("gestao.config_geral_fiscal_bloqueado"));
+    QCOMPARE(caixas.last().texto, t("gestao.config_geral_guardar_ok"));
+    QTEST(bd.db()->configStr("fiscal_modulo"), "final");
+    QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Loja"));
+    QTEST(combo(janela, "comboModuloFiscal")->currentData().toString(), "final");
+    QCOMPARE(combo(janela, "comboModuloFiscal")->isEnabled(), !documentoDepoisDeCarregar);
+    // Nothing changed, nothing asked.
+    guiao.limpar();
+    guardar(janela);
+    QCOMPARE(guiao.quantos(), 1);
+}
+
+// config refuses every write: the failure is told, never the saved box.
+void TesteGestaoConfigGeral::escritaRecusadaNaoDizGuardado()
+{
+    BdTeste bd;
+    bd.db()->configSet("loja_nome", "Antiga");
+    bd.exec("CREATE TRIGGER recusar_insert BEFORE INSERT ON config BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    bd.exec("CREATE TRIGGER recusar_update BEFORE UPDATE ON config BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QSignalSpy nomes(&janela, &GestaoWidget::nomeLojaAtualizado);
+    campo(janela, "loja_nome")->setText("Nova");
+    guardar(janela);
+
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_geral_guardar_erro"));
+    QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Antiga"));
+    QCOMPARE(campo(janela, "loja_nome")->text(), QStringLiteral("Antiga"));
+    QCOMPARE(nomes.first().at(0).toString(), QStringLiteral("Antiga"));
+}
+
+void TesteGestaoConfigGeral::capturasDeEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::newRow(qPrintable(QStringLiteral("1024x768 %1").arg(lingua))) << QSize(1024, 768) << lingua;
+        QTest::newRow(qPrintable(QStringLiteral("1920x1080 %1").arg(lingua))) << QSize(1920, 1080) << lingua;
+    }
+}
+
+void TesteGestaoConfigGeral::capturasDeEcra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
+        QSKIP("VELMORANTE_CAPTURAS is not set");
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    bd.db()->configSet("loja_nome", "Café Central");
+    bd.db()->configSet("loja_morada", "Rua Direita 1");
+    DocsTeste::inserirDoc(bd, {});
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
+    janela.retraduzir();
+    janela.resize(tamanho);
+    janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
+    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    PainelTeste::capturar(janela, "gestao_config_geral_" + sufixo);
+    QVERIFY(true);
+}
+
+QTEST_MAIN(TesteGestaoConfigGeral)
+#include "tst_GestaoConfigGeral.moc"

@@ -1,0 +1,332 @@
+#include "BdTeste.h"
+#include "DocsTeste.h"
+#include "EnumeradorDispositivos.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "PainelTeste.h"
+#include "ServidorCentralTeste.h"
+#include "WebSyncClient.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The synchronisation page against a real database file and the central
+// server on 127.0.0.1.
+class TesteGestaoSincronismo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void estado_data();
+    void estado();
+    void imagensSemLigacaoConfigurada();
+    void pendentesEDocumentos();
+    void sincronizarAgora_data();
+    void sincronizarAgora();
+    void imagensComFalhas();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
+
+private:
+    QTemporaryDir *raiz = nullptr;
+};
+
+namespace {
+template<typename T>
+T *filho(QWidget &janela, const char *nome)
+{
+    return janela.findChild<T *>(QLatin1String(nome));
+}
+
+QString texto(QWidget &janela, const char *nome)
+{
+    return filho<QLabel>(janela, nome)->text();
+}
+
+QByteArray png()
+{
+    QImage imagem(8, 8, QImage::Format_RGB32);
+    imagem.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A client linked to store 3 of the test server, which answers a whole run.
+struct Ligacao {
+    ServidorCentralTeste servidor;
+    WebSyncClient cliente;
+
+    explicit Ligacao(BdTeste &bd)
+        : cliente(bd.db())
+    {
+        cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
+        servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
+        servidor.responderJson("POST", "/api/sync/push.php", {{"ok", true}});
+        servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"zonas", QJsonArray()}});
+    }
+    // The server's highest number of document type 1 in this terminal's series.
+    void numeroNoServidor(BdTeste &bd, int numero)
+    {
+        servidor.responderJson("GET", "/api/sync/verificar_numeracao.php",
+                               {{"ok", true},
+                                {"doc_serie", bd.db()->numeracaoLocalInfo(1).value("doc_serie").toString()},
+                                {"docs", QJsonObject{{"1", numero}}}});
+    }
+};
+} // namespace
+
+void TesteGestaoSincronismo::init()
+{
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    EnumeradorDispositivos::fixar({}, {});
+    WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
+    raiz = new QTemporaryDir;
+    qputenv("APPIMAGE", (raiz->path() + "/loja/pos.AppImage").toUtf8());
+}
+
+void TesteGestaoSincronismo::cleanup()
+{
+    qunsetenv("APPIMAGE");
+    delete raiz;
+    raiz = nullptr;
+}
+
+void TesteGestaoSincronismo::estado_data()
+{
+    QTest::addColumn<QString>("bloqueado"); // "" (not blocked) or the stored reason
+    QTest::addColumn<bool>("configurado");
+    QTest::addColumn<QString>("intervalo");
+    QTest::addColumn<QString>("chaveEstado");
+    QTest::addColumn<QString>("cor");
+    QTest::addColumn<bool>("agora");
+    QTest::addColumn<bool>("imagens");
+    QTest::addColumn<QString>("ultima");
+
+    const QString nenhuma5 = t("gestao.sync_nenhuma_sessao", {{"min", 5}});
+    QTest::newRow("bloqueado por numeração") << "numeracao" << true << "5" << "gestao.sync_bloqueado" << "#ef4444"
+                                             << false << false << nenhuma5;
+    QTest::newRow("bloqueado por backup, sem ligação") << "backup" << false << "5" << "gestao.sync_bloqueado"
+                                                       << "#ef4444" << false << false << "—";
+    QTest::newRow("não configurado") << "" << false << "5" << "gestao.sync_inativo" << "#6b7280" << false << true << "—";
+    QTest::newRow("ativo, intervalo abc") << "" << true << "abc" << "gestao.sync_ativo" << "#27ae60" << true << true
+                                          << nenhuma5;
+    QTest::newRow("ativo, intervalo 0") << "" << true << "0" << "gestao.sync_ativo" << "#27ae60" << true << true
+                                        << nenhuma5;
+    QTest::newRow("ativo, intervalo -3") << "" << true << "-3" << "gestao.sync_ativo" << "#27ae60" << true << true
+                                         << nenhuma5;
+    QTest::newRow("ativo, intervalo 12") << "" << true << "12" << "gestao.sync_ativo" << "#27ae60" << true << true
+                                         << t("gestao.sync_nenhuma_sessao", {{"min", 12}});
+}
+
+void TesteGestaoSincronismo::estado()
+{
+    QFETCH(QString, bloqueado);
+    QFETCH(bool, configurado);
+    QFETCH(QString, intervalo);
+    QFETCH(QString, chaveEstado);
+    QFETCH(QString, cor);
+    QFETCH(QString, ultima);
+    BdTeste bd;
+    if (!bloqueado.isEmpty()) {
+        bd.db()->configSet("sync_bloqueado", "1");
+        bd.db()->configSet("sync_bloqueado_motivo", bloqueado);
+    }
+    bd.db()->configSet("sync_intervalo_min", intervalo);
+    WebSyncClient cliente(bd.db());
+    if (configurado)
+        cliente.configurar("http://127.0.0.1:9", "k", 3);
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&cliente);
+
+    QCOMPARE(texto(janela, "lblSyncEstado"), t(chaveEstado));
+    QVERIFY2(filho<QLabel>(janela, "lblSyncEstado")->styleSheet().contains("color: " + cor),
+             qPrintable(filho<QLabel>(janela, "lblSyncEstado")->styleSheet()));
+    QTEST(filho<QPushButton>(janela, "btnSyncAgora")->isEnabled(), "agora");
+    QTEST(filho<QPushButton>(janela, "btnSyncImagens")->isEnabled(), "imagens");
+    QCOMPARE(texto(janela, "lblUltimaSync"), ultima);
+    QCOMPARE(texto(janela, "lblSyncUltimaLinha"), t("gestao.sync_ultima_prefixo", {{"valor", ultima}}));
+    auto *aviso = filho<QLabel>(janela, "lblSyncBloqueado");
+    QCOMPARE(aviso->isHidden(), bloqueado.isEmpty());
+    if (!bloqueado.isEmpty())
+        QCOMPARE(aviso->text(), t(bloqueado == "numeracao" ? "gestao.sync_bloqueado_aviso_numeracao"
+                                                           : "gestao.sync_bloqueado_aviso"));
+    auto *desbloquear = filho<QPushButton>(janela, "btnDesbloquearSync");
+    QCOMPARE(desbloquear->isHidden(), bloqueado.isEmpty());
+    QVERIFY(!desbloquear->isEnabled()); // operator 0 is no super user
+}
+
+void TesteGestaoSincronismo::imagensSemLigacaoConfigurada()
+{
+    BdTeste bd;
+    WebSyncClient cliente(bd.db());
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&cliente);
+    filho<QPushButton>(janela, "btnSyncImagens")->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.sync_titulo_msg"));
+    QCOMPARE(guiao.ultimo().texto, t("gestao.sync_nao_configurado_msg"));
+}
+
+void TesteGestaoSincronismo::pendentesEDocumentos()
+{
+    BdTeste bd;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QCOMPARE(texto(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", 0}}));
+    QCOMPARE(texto(janela, "lblSyncDetalhe"), QString());
+
+    const int a = DocsTeste::inserirDoc(bd, {{"numero", 7}, {"tot_valor", 12.5}, {"d_doc", "2026-12-01"},
+                                             {"h_doc", "10:00:00"}});
+    const int b = DocsTeste::inserirDoc(bd, {{"numero", 8}, {"tot_valor", 3.0}});
+    DocsTeste::inserirDoc(bd, {{"numero", 9}, {"tot_valor", 4.0}});
+    bd.db()->configSet("sync_cursor_docs", QString::number(b));
+    bd.exec("INSERT INTO familias (nome, uid, sync_pendente) VALUES ('Bebidas', 'f1', 1)");
+    janela.atualizarTudo();
+
+    const SyncPendentes p = bd.db()->syncContarPendentes();
+    QCOMPARE(p.docs, 1);
+    QCOMPARE(texto(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", p.total()}}));
+    QVERIFY2(texto(janela, "lblSyncDetalhe").startsWith("docs 1 · CM 0 · "), qPrintable(texto(janela, "lblSyncDetalhe")));
+    QVERIFY(texto(janela, "lblSyncDetalhe").contains(QStringLiteral("famílias %1").arg(p.familias)));
+    QCOMPARE(texto(janela, "lblSyncSerie"), bd.db()->serieLetraAtual());
+
+    auto *contagens = filho<QTableWidget>(janela, "tabelaSyncContagens");
+    QCOMPARE(contagens->rowCount(), 15);
+    QCOMPARE(contagens->item(7, 0)->text(), t("sync.tabela_documentos"));
+    QCOMPARE(contagens->item(7, 1)->text(), QStringLiteral("3"));
+
+    auto *docs = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
+    QCOMPARE(docs->rowCount(), 3);
+    const QString serie = bd.valor("SELECT doc_serie FROM docs WHERE id = ?", {a}).toString();
+    const QString tipo = bd.valor("SELECT doc_type FROM docs WHERE id = ?", {a}).toString();
+    QCOMPARE(docs->item(0, 4)->text(), t("gestao.sync_pendente"));
+    QCOMPARE(docs->item(0, 4)->foreground().color(), QColor("#f59e0b"));
+    QCOMPARE(docs->item(1, 4)->text(), t("gestao.sync_sincronizado"));
+    QCOMPARE(docs->item(2, 4)->foreground().color(), QColor("#27ae60"));
+    QCOMPARE(docs->item(2, 0)->text(), QStringLiteral("%1 %2/7").arg(tipo, serie));
+    QCOMPARE(docs->item(2, 1)->text(), QStringLiteral("2026-12-01"));
+    QCOMPARE(docs->item(2, 2)->text(), QStringLiteral("10:00:00"));
+    QCOMPARE(docs->item(2, 3)->text(), GestaoWidget::eur(12.5));
+}
+
+void TesteGestaoSincronismo::sincronizarAgora_data()
+{
+    QTest::addColumn<bool>("ok"); // a pending document behind the server's numbering blocks the run
+
+    QTest::newRow("execução bem sucedida") << true;
+    QTest::newRow("execução que bloqueia por numeração") << false;
+}
+
+// After a run the button follows the page's rule: a run that blocked the link leaves it disabled.
+void TesteGestaoSincronismo::sincronizarAgora()
+{
+    QFETCH(bool, ok);
+    BdTeste bd;
+    Ligacao ligacao(bd);
+    const int doc =
+        DocsTeste::inserirDoc(bd, {{"numero", 40}, {"doc_serie", bd.db()->numeracaoLocalInfo(1).value("doc_serie")}});
+    if (ok)
+        bd.db()->configSet("sync_cursor_docs", QString::number(doc));
+    ligacao.numeroNoServidor(bd, 42);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    auto *agora = filho<QPushButton>(janela, "btnSyncAgora");
+    QVERIFY(agora->isEnabled());
+    agora->click();
+
+    QCOMPARE(agora->text(), t("gestao.sync_agora"));
+    QCOMPARE(agora->isEnabled(), ok);
+    QVERIFY2(texto(janela, "lblUltimaSync").endsWith(ok ? " ✓" : " ✗"), qPrintable(texto(janela, "lblUltimaSync")));
+    QCOMPARE(texto(janela, "lblSyncEstado"), t(ok ? "gestao.sync_ativo" : "gestao.sync_bloqueado"));
+    QCOMPARE(filho<QLabel>(janela, "lblSyncBloqueado")->isHidden(), ok);
+    if (ok) {
+        QCOMPARE(guiao.quantos(), 0);
+    } else {
+        QCOMPARE(guiao.quantos(), 1);
+        QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+        QCOMPARE(guiao.ultimo().titulo, t("gestao.sync_titulo_msg"));
+        QCOMPARE(guiao.ultimo().texto, t("gestao.sync_bloqueado_erro_numeracao"));
+    }
+    // The stamp survives later loads.
+    const QString carimbo = texto(janela, "lblUltimaSync");
+    janela.atualizarTudo();
+    QCOMPARE(texto(janela, "lblUltimaSync"), carimbo);
+}
+
+void TesteGestaoSincronismo::imagensComFalhas()
+{
+    BdTeste bd;
+    Ligacao ligacao(bd);
+    bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', 'boa.png'), ('B', 'falta.png')");
+    RespostaGuiao boa;
+    boa.corpo = png();
+    boa.tipo = "image/png";
+    ligacao.servidor.responder("GET", "/images/boa.png", boa);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    auto *imagens = filho<QPushButton>(janela, "btnSyncImagens");
+    imagens->click();
+
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    const QString texto = guiao.ultimo().texto;
+    QVERIFY2(texto.startsWith(t("gestao.sync_imagens_resultado_n", {{"n", 1}}) + "\n\n"), qPrintable(texto));
+    QVERIFY2(texto.contains("falta.png"), qPrintable(texto));
+    QVERIFY(imagens->isEnabled());
+    QCOMPARE(imagens->text(), t("gestao.sync_imagens_agora"));
+}
+
+void TesteGestaoSincronismo::capturasDeEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::newRow(qPrintable(QStringLiteral("1024x768 %1").arg(lingua))) << QSize(1024, 768) << lingua;
+        QTest::newRow(qPrintable(QStringLiteral("1920x1080 %1").arg(lingua))) << QSize(1920, 1080) << lingua;
+    }
+}
+
+void TesteGestaoSincronismo::capturasDeEcra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
+        QSKIP("VELMORANTE_CAPTURAS is not set");
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    for (int n = 1; n <= 4; ++n)
+        DocsTeste::inserirDoc(bd, {{"numero", n}, {"tot_valor", 4.5 * n}});
+    bd.db()->configSet("sync_cursor_docs", bd.valor("SELECT MIN(id) + 1 FROM docs").toString());
+    bd.db()->configSet("sync_bloqueado", "1");
+    bd.db()->configSet("sync_bloqueado_motivo", "numeracao");
+    WebSyncClient cliente(bd.db());
+    cliente.configurar("http://127.0.0.1:9", "k", 3);
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&cliente);
+    janela.retraduzir();
+    janela.resize(tamanho);
+    filho<QPushButton>(janela, "btnNavSincronismo")->click();
+    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    PainelTeste::capturar(janela, "gestao_sincronismo_" + sufixo);
+    QVERIFY(true);
+}
+
+QTEST_MAIN(TesteGestaoSincronismo)
+#include "tst_GestaoSincronismo.moc"
