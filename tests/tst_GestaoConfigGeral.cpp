@@ -231,12 +231,7 @@ void TesteGestaoConfigGeral::escritaRecusadaNaoDizGuardado()
 
 void TesteGestaoConfigGeral::capturasDeEcra_data()
 {
-    QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("lingua");
-    for (const char *lingua : {"pt", "en", "nl"}) {
-        QTest::newRow(qPrintable(QStringLiteral("1024x768 %1").arg(lingua))) << QSize(1024, 768) << lingua;
-        QTest::newRow(qPrintable(QStringLiteral("1920x1080 %1").arg(lingua))) << QSize(1920, 1080) << lingua;
-    }
+    PainelTeste::casosDeCaptura();
 }
 
 void TesteGestaoConfigGeral::capturasDeEcra()

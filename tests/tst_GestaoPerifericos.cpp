@@ -541,12 +541,7 @@ void TesteGestaoPerifericos::cancelarENaoNadaEscrevem()
 
 void TesteGestaoPerifericos::capturasDeEcra_data()
 {
-    QTest::addColumn<QSize>("tamanho");
-    QTest::addColumn<QString>("lingua");
-    for (const char *lingua : {"pt", "en", "nl"}) {
-        QTest::newRow(qPrintable(QStringLiteral("1024x768 %1").arg(lingua))) << QSize(1024, 768) << lingua;
-        QTest::newRow(qPrintable(QStringLiteral("1920x1080 %1").arg(lingua))) << QSize(1920, 1080) << lingua;
-    }
+    PainelTeste::casosDeCaptura();
 }
 
 void TesteGestaoPerifericos::capturasDeEcra()

@@ -53,3 +53,13 @@ void PainelTeste::capturar(QWidget &dialogo, const QString &nome)
     QTest::qWait(50);
     dialogo.grab().save(QDir(pasta).filePath(nome + QStringLiteral(".png")));
 }
+
+void PainelTeste::casosDeCaptura()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::newRow(qPrintable(QStringLiteral("1024x768 %1").arg(lingua))) << QSize(1024, 768) << lingua;
+        QTest::newRow(qPrintable(QStringLiteral("1920x1080 %1").arg(lingua))) << QSize(1920, 1080) << lingua;
+    }
+}

@@ -18,4 +18,7 @@ QStringList rotulos(QWidget &dialogo);
 // Saves a picture of the dialog under the test's screenshot folder
 // (VELMORANTE_CAPTURAS, when set).
 void capturar(QWidget &dialogo, const QString &nome);
+// The screenshot cases of a screen: columns "tamanho" (QSize) and "lingua",
+// one row per size (1024x768, 1920x1080) and language (pt, en, nl).
+void casosDeCaptura();
 }
