@@ -376,14 +376,8 @@ bool WebSyncClient::catalogoZonasMesasVazioNoServidor(bool &vazio, QString &erro
 
 bool WebSyncClient::enviarPendentes(QString &erro, int *enviados)
 {
-    if (!configurado()) {
-        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+    if (!ligadoALoja(erro))
         return false;
-    }
-    if (!db) {
-        erro = t(QStringLiteral("sync.erro_sem_bd_local"));
-        return false;
-    }
     QString erroRecolha;
     QJsonObject pedido = db->syncRecolherPendentes(LIMITE_LINHAS_ENVIO, &erroRecolha);
     pedido.insert(QStringLiteral("loja_id"), lojaId);
@@ -428,7 +422,8 @@ bool WebSyncClient::confirmarEnvio(const QJsonObject &resposta, QJsonObject &ped
     return true;
 }
 
-bool WebSyncClient::receberCatalogo(QString &erro)
+// Exchanges that read or write the local store need both the link and the database.
+bool WebSyncClient::ligadoALoja(QString &erro) const
 {
     if (!configurado()) {
         erro = t(QStringLiteral("sync.erro_nao_configurado"));
@@ -438,6 +433,13 @@ bool WebSyncClient::receberCatalogo(QString &erro)
         erro = t(QStringLiteral("sync.erro_sem_bd_local"));
         return false;
     }
+    return true;
+}
+
+bool WebSyncClient::receberCatalogo(QString &erro)
+{
+    if (!ligadoALoja(erro))
+        return false;
     bool ok = false;
     const QByteArray corpo = get(QStringLiteral("/api/sync/pull.php?loja_id=%1").arg(lojaId), ok, erro, ESPERA_JSON_MS);
     if (!ok)
@@ -538,14 +540,8 @@ bool WebSyncClient::descarregarImagens(QString &erro, int *escritas)
     erro.clear();
     if (escritas)
         *escritas = 0;
-    if (!configurado()) {
-        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+    if (!ligadoALoja(erro))
         return false;
-    }
-    if (!db) {
-        erro = t(QStringLiteral("sync.erro_sem_bd_local"));
-        return false;
-    }
     if (envioBloqueado()) {
         erro = erroBloqueio();
         return false;
@@ -909,14 +905,8 @@ bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *total
         *totalDocs = 0;
     if (totalConsultas)
         *totalConsultas = 0;
-    if (!configurado()) {
-        erro = t(QStringLiteral("sync.erro_nao_configurado"));
+    if (!ligadoALoja(erro))
         return false;
-    }
-    if (!db) {
-        erro = t(QStringLiteral("sync.erro_sem_bd_local"));
-        return false;
-    }
     bool ok = false;
     const QByteArray recebido =
         get(QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(lojaId), ok, erro, ESPERA_RESTAURO_MS);

@@ -108,6 +108,7 @@ signals:
 
 private:
     bool ping(QJsonObject &resposta, QString &erro);
+    bool ligadoALoja(QString &erro) const;
     QByteArray pedir(const QByteArray &metodo, const QString &caminho, const QByteArray &corpo, bool &ok,
                      QString &erro, int timeoutMs);
     bool confirmarEnvio(const QJsonObject &resposta, QJsonObject &pedido, QString &erro);
