@@ -141,10 +141,8 @@ private:
 
     QWidget *construirConfiguracoes();
     QWidget *construirConfigGeral();
-    QWidget *construirConfigLoja();
     QWidget *construirConfigPerifericos();
     QWidget *construirConfigZonasMesas();
-    QWidget *construirConfigUtilitarios();
     void retraduzirConfig();
 
     QWidget *construirPaginaLista(PaginaLista &pagina, const QString &chaveInfo, const QString &chaveNovo,
@@ -184,6 +182,15 @@ private:
     void editarBalancaSel();
     void eliminarBalancaSel();
     bool dialogoBalanca(const BalancaInfo &balanca);
+
+    // ---- Store link (GestaoWidget_loja.cpp) ----
+    QWidget *construirConfigLoja();
+    // Offers, once per link, to replace what this terminal holds with the
+    // linked store's history.
+    void verificarELimparMovimentosDeTeste();
+
+    // ---- Utilities (GestaoWidget_utilitarios.cpp) ----
+    QWidget *construirConfigUtilitarios();
 
     // ---- Zones and tables (GestaoWidget_zonas.cpp) ----
     QWidget *construirConfigZonasLista();

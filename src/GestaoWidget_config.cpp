@@ -151,18 +151,6 @@ QWidget *GestaoWidget::construirConfiguracoes()
     return pagina;
 }
 
-// The store link, zones and tables and the utilities keep their places;
-// their own builders fill them.
-QWidget *GestaoWidget::construirConfigLoja()
-{
-    return new QWidget;
-}
-
-QWidget *GestaoWidget::construirConfigUtilitarios()
-{
-    return new QWidget;
-}
-
 QWidget *GestaoWidget::construirConfigPerifericos()
 {
     auto *pagina = new QWidget;
