@@ -325,25 +325,30 @@ void perfilar(DatabaseManager &dbm, const QString &nome, F &&operacao)
         escrever(linha);
 }
 
-// One call of each operation, statement by statement.
-void perfilarTudo(DatabaseManager &dbm, int sessao)
+// One sale by the writer and by each floor, statement by statement.
+void perfilarVenda(DatabaseManager &dbm, const QString &onde)
 {
     const QList<int> contas = abrirContas(dbm, 3);
     VendaResult venda;
-    perfilar(dbm, QStringLiteral("registarVendaReal"), [&] { venda = venderTipica(dbm, contas.at(0)); });
+    perfilar(dbm, QStringLiteral("registarVendaReal, ") + onde, [&] { venda = venderTipica(dbm, contas.at(0)); });
     const FilasPiso::Venda filasSql = vendaDoPiso(dbm, venda.numero + 1, contas.at(1));
-    perfilar(dbm, QStringLiteral("floor, Qt SQL"), [&] {
+    perfilar(dbm, QStringLiteral("floor, Qt SQL, ") + onde, [&] {
         QString erro;
         if (!PisoSql(dbm.ligacao()).escrever(filasSql, erro))
             falhar(erro);
     });
     PisoCApi pisoC(dbm.ligacao());
     const FilasPiso::Venda filasC = vendaDoPiso(dbm, venda.numero + 2, contas.at(2));
-    perfilar(dbm, QStringLiteral("floor, C API"), [&] {
+    perfilar(dbm, QStringLiteral("floor, C API, ") + onde, [&] {
         QString erro;
         if (!pisoC.escrever(filasC, erro))
             falhar(erro);
     });
+}
+
+// One call of each reading operation, statement by statement.
+void perfilarLeituras(DatabaseManager &dbm, int sessao)
+{
     perfilar(dbm, QStringLiteral("mesas"), [&] { dbm.mesas(); });
     perfilar(dbm, QStringLiteral("caixaEstado"), [&] { dbm.caixaEstado(1); });
     perfilar(dbm, QStringLiteral("caixaResumoFecho"), [&] { dbm.caixaResumoFecho(sessao, 1); });
@@ -381,7 +386,7 @@ QString sincronizacao(const QSqlDatabase &db)
     return nomes.value(q.value(0).toInt(), q.value(0).toString());
 }
 
-BaseVazia medirBaseVazia(const QString &pasta, int vezes)
+BaseVazia medirBaseVazia(const QString &pasta, int vezes, bool perfil)
 {
     BaseVazia r{medirArranque(QStringLiteral("start-up, new database (provisioned)"), 10,
                               [&](int i) { return pasta + QStringLiteral("/nova-%1.sqlite").arg(i); }),
@@ -397,6 +402,8 @@ BaseVazia medirBaseVazia(const QString &pasta, int vezes)
     r.instrucoes = contarInstrucoes(*dbm);
     q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     r.semEsperaDisco = medirVendas(*dbm, QStringLiteral("empty database, synchronous=OFF"), vezes);
+    if (perfil)
+        perfilarVenda(*dbm, QStringLiteral("empty database, synchronous=OFF"));
     return r;
 }
 
@@ -433,8 +440,10 @@ BaseGrande medirBaseGrande(const QString &caminho, const QDate &hoje, const Opco
               [&] { dbm->relatorioVendasDiarioQml(mesDe, mesAte); }),
         {Medicao({}), Medicao({}), Medicao({})}};
     r.vendas = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
-    if (o.perfil)
-        perfilarTudo(*dbm, sessao);
+    if (o.perfil) {
+        perfilarVenda(*dbm, QStringLiteral("large database"));
+        perfilarLeituras(*dbm, sessao);
+    }
     return r;
 }
 
@@ -526,7 +535,7 @@ int main(int argc, char *argv[])
     escrever(QStringLiteral("Clock fixed at %1 20:00:00; %2 timed calls per figure.\n")
                  .arg(hoje.toString(Qt::ISODate)).arg(o.repeticoes));
 
-    const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes);
+    const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes, o.perfil);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
     escrever(QString());

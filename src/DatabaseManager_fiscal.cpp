@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
@@ -487,7 +488,8 @@ bool lerFactosLoja(ConsultasPreparadas &consultas, bool daVenda, FactosLoja &f, 
     if (daVenda)
         sql += QStringLiteral(", (SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1), "
                               "(SELECT limite_maxim FROM tipos_docs WHERE numero = 1), "
-                              "(SELECT id FROM armazens WHERE ativo = 1 ORDER BY principal = 1 DESC, id LIMIT 1)");
+                              "COALESCE((SELECT MIN(id) FROM armazens WHERE ativo = 1 AND principal = 1), "
+                              "(SELECT MIN(id) FROM armazens WHERE ativo = 1))");
     QSqlQuery *q = consultas.correr(sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
     if (!q)
         return false;
@@ -766,6 +768,7 @@ struct ArtigoStock
 
 struct Componente
 {
+    int linha = 0;   // the recipe row: the order the ingredients are deducted in
     int ingredienteId = 0;
     double quantidade = 0.0;
 };
@@ -778,6 +781,27 @@ struct CatalogoDaVenda
     QHash<int, double> rendimentos;
 };
 
+// Each half walks the JSON list and looks the items up by key. An IN over a
+// list, a common table or an ORDER BY would each make SQLite build a
+// temporary table, and the memory of each is taken from the system and given
+// back at every sale: together more than all the sale's writes.
+QString selecaoCatalogo(const QString &chave)
+{
+    return QStringLiteral("SELECT 0, a.id, 0, COALESCE(a.baixa_stock, 0), a.codigo, a.designacao, a.stock, sa.stock, "
+                          "sa.artigo_id IS NOT NULL, 0, 0, 0 "
+                          "FROM json_each(?) j CROSS JOIN artigos a ON a.%1 = j.value "
+                          "LEFT JOIN stock_armazem sa ON sa.artigo_id = a.id AND sa.armazem_id = ? "
+                          "UNION ALL "
+                          "SELECT 1, v.artigo_id, ac.ingrediente_id, COALESCE(i.baixa_stock, 0), i.codigo, i.designacao, "
+                          "i.stock, sa.stock, sa.artigo_id IS NOT NULL, ac.quantidade, v.rendimento, ac.id "
+                          "FROM json_each(?) j CROSS JOIN artigos a ON a.%1 = j.value "
+                          "JOIN ficha_versoes v ON v.id = (SELECT f.id FROM ficha_versoes f WHERE f.artigo_id = a.id "
+                          "AND f.data_inicio <= ? ORDER BY f.data_inicio DESC, f.id DESC LIMIT 1) "
+                          "JOIN artigo_componentes ac ON ac.versao_id = v.id JOIN artigos i ON i.id = ac.ingrediente_id "
+                          "LEFT JOIN stock_armazem sa ON sa.artigo_id = i.id AND sa.armazem_id = ?")
+        .arg(chave);
+}
+
 bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
                         const QDate &dia, CatalogoDaVenda &cat, QString &erro)
 {
@@ -789,28 +813,17 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
         else if (!item.codigo.trimmed().isEmpty())
             codigos.append(item.codigo.trimmed());
     }
+    static const QString sql = selecaoCatalogo(QStringLiteral("id")) + QStringLiteral(" UNION ALL ")
+                               + selecaoCatalogo(QStringLiteral("codigo"));
     const QString listaIds = listaJson(ids);
     const QString listaCodigos = listaJson(codigos);
-    const QString dasLinhas = QStringLiteral("(a.id IN (SELECT value FROM json_each(?)) "
-                                             "OR a.codigo IN (SELECT value FROM json_each(?)))");
-    QSqlQuery *q = consultas.correr(
-        QStringLiteral("SELECT 0, a.id, 0, COALESCE(a.baixa_stock, 0), a.codigo, a.designacao, a.stock, sa.stock, "
-                       "sa.artigo_id IS NOT NULL, 0, 0, a.id "
-                       "FROM artigos a LEFT JOIN stock_armazem sa ON sa.artigo_id = a.id AND sa.armazem_id = ? WHERE ")
-            + dasLinhas
-            + QStringLiteral(" UNION ALL "
-                             "SELECT 1, v.artigo_id, ac.ingrediente_id, COALESCE(i.baixa_stock, 0), i.codigo, i.designacao, "
-                             "i.stock, sa.stock, sa.artigo_id IS NOT NULL, ac.quantidade, v.rendimento, ac.id "
-                             "FROM ficha_versoes v JOIN artigo_componentes ac ON ac.versao_id = v.id "
-                             "JOIN artigos i ON i.id = ac.ingrediente_id "
-                             "LEFT JOIN stock_armazem sa ON sa.artigo_id = i.id AND sa.armazem_id = ? "
-                             "WHERE v.id IN (SELECT (SELECT f.id FROM ficha_versoes f WHERE f.artigo_id = a.id "
-                             "AND f.data_inicio <= ? ORDER BY f.data_inicio DESC, f.id DESC LIMIT 1) FROM artigos a WHERE ")
-            + dasLinhas + QStringLiteral(") ORDER BY 1, 12"),
-        {armazem, listaIds, listaCodigos, armazem, dia.toString(QStringLiteral("yyyy-MM-dd")), listaIds, listaCodigos},
-        erro);
+    const QString data = dia.toString(QStringLiteral("yyyy-MM-dd"));
+    QSqlQuery *q = consultas.correr(sql, {listaIds, armazem, listaIds, data, armazem,
+                                          listaCodigos, armazem, listaCodigos, data, armazem}, erro);
     if (!q)
         return false;
+    // An item named by two lines, or by id and by code, comes more than once.
+    QSet<int> linhasFicha;
     while (q->next()) {
         const bool componente = q->value(0).toInt() == 1;
         const int id = q->value(componente ? 2 : 1).toInt();
@@ -823,11 +836,18 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
                 cat.porCodigo.insert(codigo, id);
             continue;
         }
+        const int linha = q->value(11).toInt();
+        if (linhasFicha.contains(linha))
+            continue;
+        linhasFicha.insert(linha);
         const int dono = q->value(1).toInt();
-        cat.fichas[dono].append({id, q->value(9).toDouble()});
+        cat.fichas[dono].append({linha, id, q->value(9).toDouble()});
         cat.rendimentos.insert(dono, q->value(10).toDouble() > 0 ? q->value(10).toDouble() : 1.0);
     }
     q->finish();
+    for (QList<Componente> &componentes : cat.fichas)
+        std::sort(componentes.begin(), componentes.end(),
+                  [](const Componente &a, const Componente &b) { return a.linha < b.linha; });
     return true;
 }
 
@@ -1069,25 +1089,33 @@ struct ConsultaAConsolidar
     QString referencia() const { return fis_refDocumento(docType, serie, numero); }
 };
 
-// The open provisional bills of the account and the given ones.
+// The open provisional bills of the account and the given ones, by number.
+// Two halves and the order taken here: an OR with a list, or an ORDER BY,
+// would make SQLite build a temporary table at every sale.
 bool consultasAConsolidar(ConsultasPreparadas &consultas, int contaId, const QList<int> &consultaIds,
                           QList<ConsultaAConsolidar> &lista, QString &erro)
 {
     if (contaId <= 0 && consultaIds.isEmpty())
         return true;
     QJsonArray ids;
-    for (int id : consultaIds)
+    for (int id : QSet<int>(consultaIds.begin(), consultaIds.end()))
         ids.append(id);
+    const QVariant conta = contaId > 0 ? QVariant(contaId) : QVariant(QMetaType(QMetaType::Int));
     QSqlQuery *q = consultas.correr(
         QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas "
-                       "WHERE (conta_aberta_id = ? OR id IN (SELECT value FROM json_each(?))) "
-                       "AND anulado = 0 AND consolidada = 0 ORDER BY numero"),
-        {contaId > 0 ? QVariant(contaId) : QVariant(QMetaType(QMetaType::Int)), listaJson(ids)}, erro);
+                       "WHERE conta_aberta_id = ? AND anulado = 0 AND consolidada = 0 "
+                       "UNION ALL "
+                       "SELECT c.id, c.doc_type, c.doc_serie, c.numero FROM json_each(?) j "
+                       "CROSS JOIN consultas c ON c.id = j.value "
+                       "WHERE (c.conta_aberta_id = ?) IS NOT 1 AND c.anulado = 0 AND c.consolidada = 0"),
+        {conta, listaJson(ids), conta}, erro);
     if (!q)
         return false;
     while (q->next())
         lista.append({q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toString(), q->value(3).toInt()});
     q->finish();
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const ConsultaAConsolidar &a, const ConsultaAConsolidar &b) { return a.numero < b.numero; });
     return true;
 }
 
