@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -325,7 +326,7 @@ void ComandaWidget::construirUI()
     corpo->setContentsMargins(0, 0, 0, 0);
     corpo->setSpacing(0);
     stackCatalogo = new QStackedWidget(this);
-    paginaFamilias = construirPainelFamilias();
+    paginaFamilias = construirPainelFamilias({});
     stackCatalogo->addWidget(paginaFamilias);
     stackCatalogo->addWidget(construirPainelArtigos());
     stackCatalogo->setCurrentIndex(0);
@@ -392,7 +393,30 @@ QWidget *ComandaWidget::construirBarraInferior()
     return barra;
 }
 
-QWidget *ComandaWidget::construirPainelFamilias()
+// The catalogue's families that hold items, in its order.
+QList<ComandaWidget::TileFamilia> ComandaWidget::familiasComArtigos() const
+{
+    const QVariantList familias = db ? db->familias() : QVariantList();
+    QList<TileFamilia> tiles;
+    for (int p = 0; p < familias.size(); ++p) {
+        const QVariantMap familia = familias.at(p).toMap();
+        const int id = familia.value(QStringLiteral("id")).toInt();
+        int nArtigos = 0;
+        for (const Artigo &artigo : std::as_const(artigos))
+            nArtigos += artigo.familiaId == id ? 1 : 0;
+        if (nArtigos == 0)
+            continue;
+        QString cor = familia.value(QStringLiteral("cor_hex")).toString();
+        if (cor.isEmpty())
+            cor = CORES.at(p % CORES.size());
+        tiles.append({id, familia.value(QStringLiteral("nome")).toString(),
+                      t(QStringLiteral("familias.artigos_count"), {{QStringLiteral("n"), nArtigos}}), cor,
+                      familia.value(QStringLiteral("img")).toString()});
+    }
+    return tiles;
+}
+
+QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &familias)
 {
     // Made inside the catalogue stack: moved there afterwards, every tile
     // would be styled a second time.
@@ -410,27 +434,30 @@ QWidget *ComandaWidget::construirPainelFamilias()
     auto *conteudo = new QWidget;
     QGridLayout *grelha = criarGrelhaTiles(conteudo);
     layout->addWidget(criarAreaDeslizante(conteudo), 1);
-
-    const QVariantList familias = db ? db->familias() : QVariantList();
-    int nTiles = 0;
-    for (int p = 0; p < familias.size(); ++p) {
-        const QVariantMap familia = familias.at(p).toMap();
-        const int id = familia.value(QStringLiteral("id")).toInt();
-        int nArtigos = 0;
-        for (const Artigo &artigo : std::as_const(artigos))
-            nArtigos += artigo.familiaId == id ? 1 : 0;
-        if (nArtigos == 0)
-            continue;
-        QString cor = familia.value(QStringLiteral("cor_hex")).toString();
-        if (cor.isEmpty())
-            cor = CORES.at(p % CORES.size());
-        grelha->addWidget(criarTileFamilia(id, familia.value(QStringLiteral("nome")).toString(), nArtigos, cor,
-                                           familia.value(QStringLiteral("img")).toString()),
-                          nTiles / COLUNAS_TILES, nTiles % COLUNAS_TILES);
-        ++nTiles;
-    }
-    fecharGrelha(grelha, nTiles);
+    for (int i = 0; i < familias.size(); ++i)
+        grelha->addWidget(criarTileFamilia(familias.at(i)), i / COLUNAS_TILES, i % COLUNAS_TILES);
+    fecharGrelha(grelha, int(familias.size()));
     return pagina;
+}
+
+// The family tiles are many widgets, each with its style: they are built
+// again only when what they show (the catalogue, the pictures folder or the
+// language) changed since the last table.
+void ComandaWidget::mostrarPaginaFamilias()
+{
+    const QList<TileFamilia> familias = familiasComArtigos();
+    if (familias != familiasMostradas || pastaImagensBase != pastaImagensMostrada) {
+        stackCatalogo->removeWidget(paginaFamilias);
+        delete paginaFamilias;
+        paginaFamilias = construirPainelFamilias(familias);
+        stackCatalogo->insertWidget(0, paginaFamilias);
+        familiasMostradas = familias;
+        pastaImagensMostrada = pastaImagensBase;
+    } else if (auto *area = paginaFamilias->findChild<QScrollArea *>()) {
+        area->verticalScrollBar()->setValue(0);   // as a page built anew
+    }
+    lblFamiliasTitulo->setText(t(QStringLiteral("familias.titulo")));
+    stackCatalogo->setCurrentIndex(0);
 }
 
 QWidget *ComandaWidget::construirPainelArtigos()
@@ -598,9 +625,9 @@ QPixmap ComandaWidget::carregarImagemTile(const QString &nome) const
     return loadTilePixmap(nome, pastaImagensBase);
 }
 
-QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtigos, const QString &cor,
-                                         const QString &img)
+QWidget *ComandaWidget::criarTileFamilia(const TileFamilia &familia)
 {
+    const QString &cor = familia.cor;
     QWidget *tile = criarTileBase(160, 12);
     auto *camadas = static_cast<QStackedLayout *>(tile->layout());
 
@@ -613,7 +640,7 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     fotografia->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     fotografia->setScaledContents(true);
     fotografia->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px 10px 0 0;").arg(cor));
-    const QPixmap pixmap = carregarImagemTile(img);
+    const QPixmap pixmap = carregarImagemTile(familia.img);
     if (!pixmap.isNull())
         fotografia->setPixmap(pixmap);
     layoutImagem->addWidget(fotografia, 1);
@@ -624,10 +651,10 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     auto *layoutBanda = new QVBoxLayout(banda);
     layoutBanda->setContentsMargins(10, 6, 10, 6);
     layoutBanda->setSpacing(2);
-    auto *lblNome = new QLabel(nome);
+    auto *lblNome = new QLabel(familia.nome);
     lblNome->setStyleSheet(
         QStringLiteral("color: white; font-size: 13px; font-weight: bold; background: transparent;"));
-    auto *lblContagem = new QLabel(t(QStringLiteral("familias.artigos_count"), {{QStringLiteral("n"), nArtigos}}));
+    auto *lblContagem = new QLabel(familia.contagem);
     lblContagem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; background: transparent;"));
     layoutBanda->addWidget(lblNome);
     layoutBanda->addWidget(lblContagem);
@@ -635,7 +662,8 @@ QWidget *ComandaWidget::criarTileFamilia(int id, const QString &nome, int nArtig
     camadas->addWidget(imagem);
 
     QPushButton *botao = criarBotaoTile(cor, 12);
-    connect(botao, &QPushButton::clicked, this, [this, id, nome] { mostrarArtigos(id, nome); });
+    connect(botao, &QPushButton::clicked, this,
+            [this, id = familia.id, nome = familia.nome] { mostrarArtigos(id, nome); });
     camadas->addWidget(botao);
     return tile;
 }
@@ -751,12 +779,7 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     mapaSeccoes = db->mapaArtigoSeccao();
     pastaImagensBase = db->configStr(chavePastaImagens(), BASE_IMG_PATH);
 
-    stackCatalogo->removeWidget(paginaFamilias);
-    delete paginaFamilias;
-    paginaFamilias = construirPainelFamilias();
-    stackCatalogo->insertWidget(0, paginaFamilias);
-    stackCatalogo->setCurrentIndex(0);
-
+    mostrarPaginaFamilias();
     atualizarComanda();
     if (!contaPronta)
         mostrarErroConta();

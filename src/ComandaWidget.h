@@ -64,6 +64,19 @@ signals:
 private:
     class LinhaLista;
 
+    // What a family tile shows; the page is built again only when one changes.
+    struct TileFamilia {
+        int id = 0;
+        QString nome;
+        QString contagem;
+        QString cor;
+        QString img;
+        bool operator==(const TileFamilia &o) const
+        {
+            return id == o.id && nome == o.nome && contagem == o.contagem && cor == o.cor && img == o.img;
+        }
+    };
+
     struct GrupoConfirmado {
         double qtd = 0.0;
         int indicePrimeiro = -1;
@@ -73,12 +86,14 @@ private:
     void construirUI();
     QWidget *construirCabecalho();
     QWidget *construirBarraInferior();
-    QWidget *construirPainelFamilias();
+    QList<TileFamilia> familiasComArtigos() const;
+    QWidget *construirPainelFamilias(const QList<TileFamilia> &familias);
+    void mostrarPaginaFamilias();
     QWidget *construirPainelArtigos();
     QWidget *construirPainelComanda();
     QWidget *construirCartaoInfo();
     QWidget *construirBotoesComanda();
-    QWidget *criarTileFamilia(int id, const QString &nome, int nArtigos, const QString &cor, const QString &img);
+    QWidget *criarTileFamilia(const TileFamilia &familia);
     QWidget *criarTileArtigo(const Artigo &artigo);
     QPixmap carregarImagemTile(const QString &nome) const;
 
@@ -105,6 +120,8 @@ private:
     QList<Artigo> artigos;
     QMap<int, ArtigoSeccaoInfo> mapaSeccoes;
     QString pastaImagensBase;
+    QList<TileFamilia> familiasMostradas;
+    QString pastaImagensMostrada;
     QString erroConta; // why the table's account is not available
 
     QStackedWidget *stackCatalogo = nullptr;

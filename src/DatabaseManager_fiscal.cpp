@@ -813,13 +813,20 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
         else if (!item.codigo.trimmed().isEmpty())
             codigos.append(item.codigo.trimmed());
     }
-    static const QString sql = selecaoCatalogo(QStringLiteral("id")) + QStringLiteral(" UNION ALL ")
-                               + selecaoCatalogo(QStringLiteral("codigo"));
-    const QString listaIds = listaJson(ids);
-    const QString listaCodigos = listaJson(codigos);
+    // Only the halves a list is given for: most orders name every item by id.
+    QString sql;
+    QVariantList valores;
     const QString data = dia.toString(QStringLiteral("yyyy-MM-dd"));
-    QSqlQuery *q = consultas.correr(sql, {listaIds, armazem, listaIds, data, armazem,
-                                          listaCodigos, armazem, listaCodigos, data, armazem}, erro);
+    for (const auto &[chave, lista] : {std::pair(QStringLiteral("id"), ids), std::pair(QStringLiteral("codigo"), codigos)}) {
+        if (lista.isEmpty())
+            continue;
+        const QString json = listaJson(lista);
+        sql += (sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + selecaoCatalogo(chave);
+        valores << json << armazem << json << data << armazem;
+    }
+    if (sql.isEmpty())
+        return true;
+    QSqlQuery *q = consultas.correr(sql, valores, erro);
     if (!q)
         return false;
     // An item named by two lines, or by id and by code, comes more than once.
@@ -1090,25 +1097,35 @@ struct ConsultaAConsolidar
 };
 
 // The open provisional bills of the account and the given ones, by number.
-// Two halves and the order taken here: an OR with a list, or an ORDER BY,
-// would make SQLite build a temporary table at every sale.
+// A half for each of the two, the order taken here: an OR with a list, or an
+// ORDER BY, would make SQLite build a temporary table at every sale.
 bool consultasAConsolidar(ConsultasPreparadas &consultas, int contaId, const QList<int> &consultaIds,
                           QList<ConsultaAConsolidar> &lista, QString &erro)
 {
-    if (contaId <= 0 && consultaIds.isEmpty())
+    const QString colunas = QStringLiteral("SELECT c.id, c.doc_type, c.doc_serie, c.numero FROM ");
+    const QString abertas = QStringLiteral(" AND c.anulado = 0 AND c.consolidada = 0");
+    QString sql;
+    QVariantList valores;
+    if (contaId > 0) {
+        sql = colunas + QStringLiteral("consultas c WHERE c.conta_aberta_id = ?") + abertas;
+        valores << contaId;
+    }
+    if (!consultaIds.isEmpty()) {
+        QJsonArray ids;
+        for (int id : QSet<int>(consultaIds.begin(), consultaIds.end()))
+            ids.append(id);
+        sql += (sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + colunas
+               + QStringLiteral("json_each(?) j CROSS JOIN consultas c ON c.id = j.value WHERE 1") + abertas;
+        valores << listaJson(ids);
+        if (contaId > 0) {
+            // The account's own bills came in the first half.
+            sql += QStringLiteral(" AND c.conta_aberta_id IS NOT ?");
+            valores << contaId;
+        }
+    }
+    if (sql.isEmpty())
         return true;
-    QJsonArray ids;
-    for (int id : QSet<int>(consultaIds.begin(), consultaIds.end()))
-        ids.append(id);
-    const QVariant conta = contaId > 0 ? QVariant(contaId) : QVariant(QMetaType(QMetaType::Int));
-    QSqlQuery *q = consultas.correr(
-        QStringLiteral("SELECT id, doc_type, doc_serie, numero FROM consultas "
-                       "WHERE conta_aberta_id = ? AND anulado = 0 AND consolidada = 0 "
-                       "UNION ALL "
-                       "SELECT c.id, c.doc_type, c.doc_serie, c.numero FROM json_each(?) j "
-                       "CROSS JOIN consultas c ON c.id = j.value "
-                       "WHERE (c.conta_aberta_id = ?) IS NOT 1 AND c.anulado = 0 AND c.consolidada = 0"),
-        {conta, listaJson(ids), conta}, erro);
+    QSqlQuery *q = consultas.correr(sql, valores, erro);
     if (!q)
         return false;
     while (q->next())
@@ -1275,7 +1292,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         return r;
 
     ConsultasPreparadas &consultas = preparadas();
-    Transacao tx(m_db);
+    Transacao tx(consultas);
     if (!tx.ok()) {
         r.erro = tx.erro();
         return r;
@@ -1396,7 +1413,7 @@ VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, i
     const Totais tot = calcularTotais(itens);
 
     ConsultasPreparadas &consultas = preparadas();
-    Transacao tx(m_db);
+    Transacao tx(consultas);
     if (!tx.ok()) {
         r.erro = tx.erro();
         return r;

@@ -1,5 +1,7 @@
 #include "Transacao.h"
 
+#include "ConsultasPreparadas.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,18 +38,31 @@ bool ficheiroBaseDadosMovido(const QSqlDatabase &db)
 Transacao::Transacao(const QSqlDatabase &db)
     : m_db(db)
 {
-    QSqlQuery q(m_db);
-    m_ativa = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!m_ativa)
-        m_erro = q.lastError().text();
+    m_ativa = correr(QStringLiteral("BEGIN IMMEDIATE"), m_erro);
+}
+
+Transacao::Transacao(ConsultasPreparadas &consultas)
+    : m_db(consultas.ligacao()), m_preparadas(&consultas)
+{
+    m_ativa = correr(QStringLiteral("BEGIN IMMEDIATE"), m_erro);
 }
 
 Transacao::~Transacao()
 {
-    if (m_ativa) {
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("ROLLBACK"));
-    }
+    QString ignorar;
+    if (m_ativa)
+        correr(QStringLiteral("ROLLBACK"), ignorar);
+}
+
+bool Transacao::correr(const QString &sql, QString &erro)
+{
+    if (m_preparadas)
+        return m_preparadas->correr(sql, {}, erro) != nullptr;
+    QSqlQuery q(m_db);
+    if (q.exec(sql))
+        return true;
+    erro = q.lastError().text();
+    return false;
 }
 
 bool Transacao::commit(QString &erro)
@@ -56,11 +71,8 @@ bool Transacao::commit(QString &erro)
         erro = m_erro;
         return false;
     }
-    QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("COMMIT"))) {
-        erro = q.lastError().text();
+    if (!correr(QStringLiteral("COMMIT"), erro))
         return false; // the destructor rolls back
-    }
     m_ativa = false;
     return true;
 }

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class ConsultasPreparadas;
+
 // Whether the connection is inside a transaction. SQLite undoes a whole
 // transaction by itself when a statement fails for want of disk or memory;
 // whatever ran after that would be written one statement at a time, so a
@@ -22,6 +24,9 @@ class Transacao
 {
 public:
     explicit Transacao(const QSqlDatabase &db);
+    // The same over statements prepared once on the connection, for a writer
+    // that runs many times a day.
+    explicit Transacao(ConsultasPreparadas &consultas);
     ~Transacao();
     Transacao(const Transacao &) = delete;
     Transacao &operator=(const Transacao &) = delete;
@@ -34,7 +39,10 @@ public:
     bool commit(QString &erro);
 
 private:
+    bool correr(const QString &sql, QString &erro);
+
     QSqlDatabase m_db;
+    ConsultasPreparadas *m_preparadas = nullptr;
     bool m_ativa = false;
     QString m_erro;
 };

@@ -59,6 +59,7 @@ private slots:
     void linhasQueNaoCorrespondem();
     void movimentoTudoOuNada();
     void vendaComReceita();
+    void receitaNomeadaDuasVezes();
 };
 
 void TesteBaixaStock::init()
@@ -219,6 +220,28 @@ void TesteBaixaStock::vendaComReceita()
     QCOMPARE(bd.contar("stock_movimentos"), 1);
     QCOMPARE(bd.valor("SELECT stock FROM artigos WHERE id = ?", {bolo}).toDouble(), 0.0);
     QCOMPARE(bd.valor("SELECT stock FROM artigos WHERE id = ?", {farinha}).toDouble(), 1.937);
+}
+
+// The catalogue of a sale is read in one statement whatever names the lines:
+// an item named by id and again by code still gives its recipe once per line,
+// ingredients in the recipe's order, each from the stock the one before left.
+void TesteBaixaStock::receitaNomeadaDuasVezes()
+{
+    BdTeste bd;
+    const int bolo = novoArtigo(bd, "B1", "Bolo", 0, true);
+    const int farinha = novoArtigo(bd, "F1", "Farinha", 10, true);
+    const int acucar = novoArtigo(bd, "A1", "Acucar", 10, true);
+    const int versao = novaVersao(bd, bolo, "2026-03-01", 1);
+    novoComponente(bd, bolo, versao, acucar, 1);
+    novoComponente(bd, bolo, versao, farinha, 0.5);
+    ItemComanda porCodigo = linhaDe(0, "Bolo", 2);
+    porCodigo.codigo = " B1 ";
+    QVERIFY(bd.db()->baixarStockVenda({linhaDe(bolo, "Bolo", 1), porCodigo, linhaDe(bolo, "Bolo", 1)}, 1, "FS",
+                                      "260001A", 1, 7, HOJE).isEmpty());
+    QCOMPARE(movimentos(bd), QString("Acucar:-1 Farinha:-0.5 Acucar:-2 Farinha:-1 Acucar:-1 Farinha:-0.5"));
+    QCOMPARE(bd.valor("SELECT group_concat(stock_antes, ' ') FROM (SELECT * FROM stock_movimentos ORDER BY id)").toString(),
+             QString("10 10 9 9.5 7 8.5"));
+    QCOMPARE(bd.valor("SELECT stock FROM artigos WHERE id = ?", {acucar}).toDouble(), 6.0);
 }
 
 QTEST_GUILESS_MAIN(TesteBaixaStock)
