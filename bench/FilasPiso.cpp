@@ -63,6 +63,9 @@ QString FilasPiso::sql(Instrucao instrucao, const QSqlDatabase &db)
             "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
             "stock_depois,  doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    case Enviadas:
+        return QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = "
+                              "(SELECT mesa_id FROM contas_abertas WHERE id = ?)");
     case Conta:
         return QStringLiteral("DELETE FROM contas_abertas WHERE id = ?");
     case INSTRUCOES:
@@ -110,6 +113,7 @@ QList<QPair<FilasPiso::Instrucao, QVariantList>> FilasPiso::depoisDoDocumento(co
                                       m.obs.isEmpty() ? textoNulo() : QVariant(m.obs), db_novoUid()}});
         }
     }
+    filas.append({Enviadas, {v.contaId}});
     filas.append({Conta, {v.contaId}});
     return filas;
 }

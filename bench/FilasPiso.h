@@ -7,11 +7,12 @@
 #include <QVariantList>
 
 // The rows the sale writer leaves for the benchmark's typical order
-// (document, lines, payment, stock movements, the paid account gone), as the
-// statements that write them and the values they bind. Both floors write
-// exactly these, one through Qt's SQL layer, one on SQLite's C API.
+// (document, lines, payment, stock movements, the paid account and its
+// table's record of sent orders gone), as the statements that write them and
+// the values they bind. Both floors write exactly these, one through Qt's SQL
+// layer, one on SQLite's C API.
 namespace FilasPiso {
-enum Instrucao { Documento, Linha, Pagamento, StockArtigo, StockArmazem, Movimento, Conta, INSTRUCOES };
+enum Instrucao { Documento, Linha, Pagamento, StockArtigo, StockArmazem, Movimento, Enviadas, Conta, INSTRUCOES };
 
 struct Venda
 {

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -315,6 +316,65 @@ Instrucoes contarInstrucoes(DatabaseManager &dbm)
     return r;
 }
 
+// Rows of every table of the database.
+QMap<QString, qint64> filasPorTabela(const QSqlDatabase &db)
+{
+    QMap<QString, qint64> filas;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    while (q.next())
+        filas.insert(q.value(0).toString(), contar(db, q.value(0).toString()));
+    return filas;
+}
+
+QMap<QString, qint64> diferenca(const QMap<QString, qint64> &depois, const QMap<QString, qint64> &antes)
+{
+    QMap<QString, qint64> d;
+    for (auto i = depois.cbegin(); i != depois.cend(); ++i) {
+        if (i.value() != antes.value(i.key()))
+            d.insert(i.key(), i.value() - antes.value(i.key()));
+    }
+    return d;
+}
+
+QString descreverDiferenca(const QMap<QString, qint64> &d)
+{
+    QStringList partes;
+    for (auto i = d.cbegin(); i != d.cend(); ++i)
+        partes << QStringLiteral("%1 %2%3").arg(i.key(), i.value() > 0 ? QStringLiteral("+") : QString()).arg(i.value());
+    return partes.join(QStringLiteral(", "));
+}
+
+// The rows each table gains or loses over `vendas` sales by the writer and
+// over as many by the C floor: the ratio is honest only when they are the same.
+QString compararFilas(DatabaseManager &dbm, int vendas)
+{
+    const QList<int> contas = abrirContas(dbm, 2 * vendas);
+    const QMap<QString, qint64> antes = filasPorTabela(dbm.ligacao());
+    int numero = 0;
+    for (int i = 0; i < vendas; ++i) {
+        const VendaResult r = venderTipica(dbm, contas.at(i));
+        if (!r.ok)
+            falhar(QStringLiteral("sale refused: ") + r.erro);
+        numero = r.numero;
+    }
+    const QMap<QString, qint64> doEscritor = filasPorTabela(dbm.ligacao());
+    PisoCApi piso(dbm.ligacao());
+    QString erro;
+    for (int i = 0; i < vendas; ++i) {
+        if (!piso.escrever(vendaDoPiso(dbm, numero + 1 + i, contas.at(vendas + i)), erro))
+            falhar(QStringLiteral("C floor failed: ") + erro);
+    }
+    const QMap<QString, qint64> escritor = diferenca(doEscritor, antes);
+    const QMap<QString, qint64> pisoC = diferenca(filasPorTabela(dbm.ligacao()), doEscritor);
+    const QString nome = QStringLiteral("rows per table after %1 sales, writer and C floor").arg(vendas);
+    if (escritor == pisoC)
+        return QStringLiteral("%1  the same: %2").arg(nome, -60).arg(descreverDiferenca(escritor));
+    return QStringLiteral("%1  DIFFER: writer %2; floor %3")
+        .arg(nome, -60)
+        .arg(descreverDiferenca(escritor), descreverDiferenca(pisoC));
+}
+
 template <typename F>
 void perfilar(DatabaseManager &dbm, const QString &nome, F &&operacao)
 {
@@ -374,6 +434,7 @@ struct BaseVazia
     Vendas vendas;
     Vendas semEsperaDisco;     // the work of each, without the disk's wait
     Instrucoes instrucoes;
+    QString filas;             // the rows each writes, compared
 };
 
 QString sincronizacao(const QSqlDatabase &db)
@@ -390,7 +451,7 @@ BaseVazia medirBaseVazia(const QString &pasta, int vezes, bool perfil)
 {
     BaseVazia r{medirArranque(QStringLiteral("start-up, new database (provisioned)"), 10,
                               [&](int i) { return pasta + QStringLiteral("/nova-%1.sqlite").arg(i); }),
-                {}, {Medicao({}), Medicao({}), Medicao({})}, {Medicao({}), Medicao({}), Medicao({})}, {}};
+                {}, {Medicao({}), Medicao({}), Medicao({})}, {Medicao({}), Medicao({}), Medicao({})}, {}, {}};
     auto dbm = ligar(pasta + QStringLiteral("/vazia.sqlite"));
     QString erro;
     QSqlQuery q(dbm->ligacao());
@@ -400,6 +461,7 @@ BaseVazia medirBaseVazia(const QString &pasta, int vezes, bool perfil)
     r.sincronizacao = sincronizacao(dbm->ligacao());
     r.vendas = medirVendas(*dbm, QStringLiteral("empty database"), vezes);
     r.instrucoes = contarInstrucoes(*dbm);
+    r.filas = compararFilas(*dbm, 20);
     q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     r.semEsperaDisco = medirVendas(*dbm, QStringLiteral("empty database, synchronous=OFF"), vezes);
     if (perfil)
@@ -475,6 +537,7 @@ void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
     escrever(linhaContagem(QStringLiteral("statements per sale, registarVendaReal"), vazia.instrucoes.venda));
     escrever(QStringLiteral("%1  %2 statements").arg(QStringLiteral("statements per sale, floor"), -60)
                  .arg(vazia.instrucoes.piso.instrucoes));
+    escrever(vazia.filas);
     escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"), racio(grande.vendas.venda, vazia.vendas.venda),
                         ALVO_RACIO_HISTORIA));
     escrever(linhaRacio(QStringLiteral("ratio sale/C floor, synchronous=OFF, empty database"),

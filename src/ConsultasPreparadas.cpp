@@ -15,6 +15,8 @@ QSqlQuery *ConsultasPreparadas::preparada(const QString &sql, QString &erro)
     if (existente != m_consultas.constEnd())
         return existente->get();
     auto q = std::make_shared<QSqlQuery>(m_db);
+    // Rows are read once, in order: no copy of each kept for going back.
+    q->setForwardOnly(true);
     if (!q->prepare(sql)) {
         erro = q->lastError().text();
         return nullptr;
