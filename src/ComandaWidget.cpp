@@ -230,9 +230,10 @@ public:
         layout->setSpacing(2);
 
         m_nome = new RotuloEncurtado(QString(), this);
+        m_nome->setObjectName(QStringLiteral("linhaNome"));
         m_nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         m_unitario = new QLabel(this);
-        m_unitario->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 10px;"));
+        m_unitario->setObjectName(QStringLiteral("linhaUnitario"));
         auto *primeira = new QHBoxLayout;
         primeira->setContentsMargins(0, 0, 0, 0);
         primeira->setSpacing(6);
@@ -242,11 +243,11 @@ public:
 
         m_quantidade = new QLabel(this);
         m_quantidade->setAlignment(Qt::AlignCenter);
-        m_quantidade->setStyleSheet(QStringLiteral("color: #f9fafb; font-size: 14px; font-weight: bold;"));
+        m_quantidade->setObjectName(QStringLiteral("linhaQuantidade"));
         new LabelClicavel(m_quantidade, [this, ecra] { ecra->editarQuantidade(m_indice); });
         m_valor = new QLabel(this);
         m_valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_valor->setStyleSheet(QStringLiteral("color: #f59e0b; font-size: 12px; font-weight: bold;"));
+        m_valor->setObjectName(QStringLiteral("linhaValor"));
         new LabelClicavel(m_valor, [this, ecra] { ecra->editarPrecoUnitario(m_indice); });
         auto *segunda = new QHBoxLayout;
         segunda->setContentsMargins(0, 0, 0, 0);
@@ -266,14 +267,14 @@ public:
         m_quantidade->setText(quantidade);
         m_quantidade->setFixedWidth(medida ? 48 : 20);
         m_valor->setText(valor);
-        if (destaque != m_destaque || !m_estiloDefinido) {
+        // The list's style sheet dresses every row; only a highlighted one
+        // (a line not yet sent while others were) carries its own.
+        if (destaque != m_destaque) {
             m_destaque = destaque;
-            m_estiloDefinido = true;
             setStyleSheet(destaque ? QStringLiteral("QWidget#linhaComanda { background: #1e293b; border: 1px solid "
-                                                    "#2563eb; border-radius: 6px; }")
-                                   : QStringLiteral("QWidget#linhaComanda { background: transparent; }"));
-            m_nome->setStyleSheet(destaque ? QStringLiteral("color: #93c5fd; font-size: 12px; font-weight: 600;")
-                                           : QStringLiteral("color: #f9fafb; font-size: 12px;"));
+                                                    "#2563eb; border-radius: 6px; }"
+                                                    "QLabel#linhaNome { color: #93c5fd; font-weight: 600; }")
+                                   : QString());
         }
         mostrarComentarios(comentarios);
     }
@@ -288,8 +289,8 @@ private:
         }
         if (!m_comentarios) {
             m_comentarios = new QLabel(this);
+            m_comentarios->setObjectName(QStringLiteral("linhaComentarios"));
             m_comentarios->setWordWrap(true);
-            m_comentarios->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 10px; font-style: italic;"));
             layout()->addWidget(m_comentarios);
             // Counted in the row's height now, not when the layout would show it.
             m_comentarios->show();
@@ -299,7 +300,6 @@ private:
 
     int m_indice = -1;
     bool m_destaque = false;
-    bool m_estiloDefinido = false;
     RotuloEncurtado *m_nome = nullptr;
     QLabel *m_unitario = nullptr;
     QLabel *m_quantidade = nullptr;
@@ -516,7 +516,13 @@ QWidget *ComandaWidget::construirPainelComanda()
         "font-size: 13px; }"
         "QListWidget::item { padding: 0px; border-bottom: 1px solid #1f2937; }"
         "QListWidget::item:selected { background: #374151; color: white; }"
-        "QListWidget::item:hover { background: #2d3748; }"));
+        "QListWidget::item:hover { background: #2d3748; }"
+        "QWidget#linhaComanda { background: transparent; }"
+        "QLabel#linhaNome { color: #f9fafb; font-size: 12px; }"
+        "QLabel#linhaUnitario { color: #6b7280; font-size: 10px; }"
+        "QLabel#linhaQuantidade { color: #f9fafb; font-size: 14px; font-weight: bold; }"
+        "QLabel#linhaValor { color: #f59e0b; font-size: 12px; font-weight: bold; }"
+        "QLabel#linhaComentarios { color: #9ca3af; font-size: 10px; font-style: italic; }"));
     layout->addWidget(listaComanda, 1);
 
     auto *linha = new QFrame(conteudo);
@@ -946,6 +952,8 @@ void ComandaWidget::mostrarLinha(int linha, int indice, const ItemComanda &item,
     auto *widget = static_cast<LinhaLista *>(listaComanda->itemWidget(entrada));
     if (!widget) {
         widget = new LinhaLista(this, listaComanda->viewport());
+        // Dressed by the list's style sheet now, so its height below is the shown one.
+        widget->ensurePolished();
         listaComanda->setItemWidget(entrada, widget);
     }
     linhaParaItem.append(indice);
