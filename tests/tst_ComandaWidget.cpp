@@ -56,6 +56,7 @@ private slots:
     void imagens_data();
     void imagens();
     void tilesDoCatalogo();
+    void tilesDasFamiliasSeguemOCatalogo();
     void capturasDeEcra_data();
     void capturasDeEcra();
     void painelCabeNoEcra_data();
@@ -888,6 +889,42 @@ void TesteComandaWidget::tilesDoCatalogo()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(tilesDaPagina(artigos).size(), 1);
     QVERIFY(botaoDoTile(tileComTexto(artigos, "Sopa"))->styleSheet().contains("border: 2px solid #2d4a6e"));
+}
+
+// The family page is kept from one table to the next while it would show the
+// same; a change to the catalogue or to the language shows at the next table.
+void TesteComandaWidget::tilesDasFamiliasSeguemOCatalogo()
+{
+    Sala s;
+    struct VoltaAoPortugues {
+        DatabaseManager *db;
+        ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
+    } voltaAoPortugues{s.bd.db()};
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QWidget *pagina = catalogo(w)->widget(0);
+    botaoDoTile(tileComTexto(pagina, "Bebidas"))->click();
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(catalogo(w)->widget(0), pagina);
+    QCOMPARE(catalogo(w)->currentIndex(), 0);
+
+    s.bd.exec("UPDATE familias SET nome = 'Vinhos' WHERE id = 1");
+    s.bd.exec("INSERT INTO artigos (id, codigo, designacao, preco1, familia) VALUES (5, 'P5', 'Sopa', 3, 2)");
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    pagina = catalogo(w)->widget(0);
+    QVERIFY(!tileComTexto(pagina, "Bebidas"));
+    QVERIFY(tileComTexto(pagina, "Vinhos"));
+    QVERIFY(tileComTexto(pagina, t("familias.artigos_count", {{"n", 3}})));
+    QCOMPARE(tilesDaPagina(pagina).size(), 2);
+
+    I18n::definirIdiomaGlobal(s.bd.db(), "en");
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    pagina = catalogo(w)->widget(0);
+    QVERIFY(tileComTexto(pagina, "3 items"));
+    QStringList textos;
+    for (auto *label : pagina->findChildren<QLabel *>())
+        textos << label->text();
+    QVERIFY(textos.contains(t("familias.titulo")));
 }
 
 void TesteComandaWidget::capturasDeEcra_data()
