@@ -157,14 +157,17 @@ void GestaoWidget::importarConfigClicado()
     const bool trocaDeLoja =
         !lojaGuardada.isEmpty() && lojaGuardada != QLatin1String("0") && lojaGuardada != config.lojaIdTexto();
     bool manterDadosLocais = false;
-    QString erro;
-    if ((trocaDeLoja && !resolverTrocaDeLoja(config, manterDadosLocais))
-        || !db->gravarConfigLoja(config, manterDadosLocais, erro)) {
+    if (trocaDeLoja && !resolverTrocaDeLoja(config, manterDadosLocais)) {
         // The client goes back to the store whose data the database holds.
         if (syncClient)
             syncClient->carregarConfigDaBd();
-        if (!erro.isEmpty())
-            Dialogos::avisar(this, titulo, t(QStringLiteral("erro.config_loja_gravar"), {{QStringLiteral("erro"), erro}}));
+        return;
+    }
+    QString erro;
+    if (!db->gravarConfigLoja(config, manterDadosLocais, erro)) {
+        if (syncClient)
+            syncClient->carregarConfigDaBd();
+        Dialogos::avisar(this, titulo, t(QStringLiteral("erro.config_loja_gravar"), {{QStringLiteral("erro"), erro}}));
         return;
     }
     if (!config.lojaNome.isEmpty())

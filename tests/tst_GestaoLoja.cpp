@@ -622,14 +622,17 @@ void TesteGestaoLoja::capturasDeEcra()
     bd.db()->configSet("sync_api_key", "f3a9c2d17be04e5a");
     bd.db()->configSet("sync_loja_id", "12");
     bd.db()->configSet("loja_nome", "Café Central");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
     janela.retraduzir();
     janela.resize(tamanho);
     filho<QPushButton>(janela, "btnNavConfiguracoes")->click();
     filho<QTabWidget>(janela, "tabsConfig")->setCurrentIndex(1);
     const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
     PainelTeste::capturar(janela, "gestao_loja_" + sufixo);
-    QVERIFY(true);
+    QCOMPARE(guiao.quantos(), 0);
 }
 
 QTEST_MAIN(TesteGestaoLoja)
