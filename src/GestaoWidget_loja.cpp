@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -260,7 +261,7 @@ void GestaoWidget::enviarParaLojaVazia()
         for (const QString &chave : DatabaseManager::camposEmpresaOpcionais()) {
             const QString valor = db->configStr(chave, QString()).trimmed();
             if (!valor.isEmpty())
-                perfil.insert(chave.mid(int(qstrlen("loja_"))), valor);
+                perfil.insert(QString(chave).remove(QRegularExpression(QStringLiteral("^loja_"))), valor);
         }
         bool aplicado = false;
         if (!perfil.isEmpty())
