@@ -700,10 +700,9 @@ QVariant nuloSeMenorQue1(qint64 valor)
 
 // The id of a just inserted document, looked up by its number when the driver
 // does not report it.
-qint64 idInserido(ConsultasPreparadas &consultas, const QSqlQuery &insercao, TabelaNumerada tabela,
-                  const CabecalhoFiscal &c, int numero)
+qint64 idInserido(ConsultasPreparadas &consultas, TabelaNumerada tabela, const CabecalhoFiscal &c, int numero)
 {
-    const qint64 id = insercao.lastInsertId().toLongLong();
+    const qint64 id = consultas.ultimoId();
     if (id > 0)
         return id;
     QString erro;
@@ -911,12 +910,12 @@ bool reporStock(ConsultasPreparadas &consultas, const ArtigoStock &a, int armaze
 Movimento aplicarMovimento(ConsultasPreparadas &consultas, ArtigoStock &a, int armazem, double qtd,
                            const ContextoMovimento &ctx, const QString &obs, bool emTransacao, QString &falha)
 {
-    if (!consultas.correr(QStringLiteral("UPDATE artigos SET stock = stock + ? WHERE id = ?"), {qtd, a.id}, falha))
+    if (!consultas.escrever(QStringLiteral("UPDATE artigos SET stock = stock + ? WHERE id = ?"), {qtd, a.id}, falha))
         return Movimento::Recusado;
     const bool comArmazem = armazem > 0;
-    if (comArmazem && !consultas.correr(db_upsertStockArmazem(consultas.ligacao()), {a.id, armazem, qtd}, falha))
+    if (comArmazem && !consultas.escrever(db_upsertStockArmazem(consultas.ligacao()), {a.id, armazem, qtd}, falha))
         return reporStock(consultas, a, armazem, false, emTransacao) ? Movimento::Recusado : Movimento::AMeio;
-    if (!consultas.correr(QStringLiteral(
+    if (!consultas.escrever(QStringLiteral(
                 "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
                 "stock_depois,  doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -1172,7 +1171,7 @@ bool inserirDocumento(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, 
     valores << pag.recebido << pag.recebido << n.assinatura.keyBin << n.assinatura.keyChrs
             << n.assinatura.keyVersion << n.assinatura.nrCert << c.serie << c.docType << n.atcud
             << nuloSeVazio(obs) << db_novoUid();
-    QSqlQuery *q = consultas.correr(QStringLiteral(
+    if (!consultas.escrever(QStringLiteral(
                 "INSERT INTO docs (tipo_doc, posto, numero, emitido, d_doc, h_doc, d_venc, d_sys, num_operador, "
                 "num_cf, nome_cf, contribuinte, cliente_morada, cliente_cp, cliente_localidade, num_form_pag, "
                 "des_form_pag, nr_parcelas, n_dec, tot_material, tot_desconto, tot_liquido, tot_iva, tot_valor, "
@@ -1182,10 +1181,9 @@ bool inserirDocumento(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, 
                 "obs, uid) "
                 "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, 1, 2, ?, 0, ?, ?, ?, "
                 "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                valores, erro);
-    if (!q)
+                valores, erro))
         return false;
-    docId = idInserido(consultas, *q, TabelaNumerada::Docs, c, n.numero);
+    docId = idInserido(consultas, TabelaNumerada::Docs, c, n.numero);
     if (docId <= 0) {
         erro = QStringLiteral("Falha a obter o ID do documento.");
         return false;
@@ -1201,7 +1199,7 @@ bool inserirLinhasDocumento(ConsultasPreparadas &consultas, qint64 docId, const 
         "quantidade, com_iva, preco_unit, iva, valor, opr) VALUES (?, ?, ?, ?, ?, ?, ?, 'un', ?, 1, ?, ?, ?, 1)");
     int linhaF = 5;
     for (const ItemComanda &item : itens) {
-        if (!consultas.correr(sql, {docId, c.tipoDoc, POSTO, numero, linhaF, item.codigo, item.designacao,
+        if (!consultas.escrever(sql, {docId, c.tipoDoc, POSTO, numero, linhaF, item.codigo, item.designacao,
                                     item.quantidade, item.precoUnit, item.iva, fis_arredondarCent(item.total())},
                               erro))
             return false;
@@ -1216,7 +1214,7 @@ bool inserirPagamentos(ConsultasPreparadas &consultas, qint64 docId, const Cabec
     const QString sql = QStringLiteral(
         "INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor, criado_em) VALUES (?, ?, ?, ?, ?)");
     for (const PagamentoParcela &p : partes) {
-        if (!consultas.correr(sql, {docId, kMetodoCod().value(p.metodo), kMetodoLabel().value(p.metodo), p.valor,
+        if (!consultas.escrever(sql, {docId, kMetodoCod().value(p.metodo), kMetodoLabel().value(p.metodo), p.valor,
                                     c.data + QLatin1Char(' ') + c.hora},
                               erro))
             return false;
@@ -1254,13 +1252,13 @@ bool fecharContaPaga(ConsultasPreparadas &consultas, int contaId, QString &erro)
 {
     if (contaId <= 0)
         return true;
-    QSqlQuery *conta = nullptr;
-    if (!consultas.correr(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = "
-                                         "(SELECT mesa_id FROM contas_abertas WHERE id = ?)"),
-                          {contaId}, erro)
-        || !(conta = consultas.correr(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {contaId}, erro)))
+    int fechadas = 0;
+    if (!consultas.escrever(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = "
+                                           "(SELECT mesa_id FROM contas_abertas WHERE id = ?)"),
+                            {contaId}, erro)
+        || !consultas.escrever(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"), {contaId}, erro, &fechadas))
         return false;
-    if (conta->numRowsAffected() == 1)
+    if (fechadas == 1)
         return true;
     erro = t(QStringLiteral("erro.conta_ja_fechada"));
     return false;
@@ -1363,7 +1361,7 @@ bool inserirConsulta(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, c
                      int mesaId, const QString &mesaNome, int operadorId, int contaAbertaId, qint64 &id,
                      QString &erro)
 {
-    QSqlQuery *q = consultas.correr(QStringLiteral(
+    if (!consultas.escrever(QStringLiteral(
                 "INSERT INTO consultas ( tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc, d_sys, mesa_id, "
                 "mesa_nome, conta_aberta_id, num_operador, tot_liquido, tot_iva, tot_valor, key_bin, key_chrs, "
                 "key_version, nr_cert, atcud, uid) VALUES ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -1371,10 +1369,9 @@ bool inserirConsulta(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, c
                  nuloSeVazio(mesaNome), nuloSeMenorQue1(contaAbertaId), operadorId, tot.liquido, tot.imposto,
                  tot.total, n.assinatura.keyBin, n.assinatura.keyChrs, n.assinatura.keyVersion, n.assinatura.nrCert,
                  n.atcud, db_novoUid()},
-                erro);
-    if (!q)
+                erro))
         return false;
-    id = idInserido(consultas, *q, TabelaNumerada::Consultas, c, n.numero);
+    id = idInserido(consultas, TabelaNumerada::Consultas, c, n.numero);
     if (id <= 0) {
         erro = QStringLiteral("Falha a obter o ID da consulta.");
         return false;

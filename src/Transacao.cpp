@@ -57,7 +57,7 @@ Transacao::~Transacao()
 bool Transacao::correr(const QString &sql, QString &erro)
 {
     if (m_preparadas)
-        return m_preparadas->correr(sql, {}, erro) != nullptr;
+        return m_preparadas->escrever(sql, {}, erro);
     QSqlQuery q(m_db);
     if (q.exec(sql))
         return true;

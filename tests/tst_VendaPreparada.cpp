@@ -45,6 +45,7 @@ private slots:
     void reusoDepoisDeVendaRecusada();
     void outroFicheiroNaoHerdaInstrucoes();
     void vendaInteiraDentroDaTransacao();
+    void valoresGuardadosComoOsDaLigacao();
 };
 
 void TesteVendaPreparada::reusoDepoisDeVendaRecusada_data()
@@ -136,6 +137,30 @@ void TesteVendaPreparada::vendaInteiraDentroDaTransacao()
     QCOMPARE(instrucoes.first(), QString("BEGIN IMMEDIATE"));
     QCOMPARE(instrucoes.last(), QString("COMMIT"));
     QVERIFY2(instrucoes.filter("caixa_sessao").size() == 1, qPrintable(instrucoes.join('\n')));
+}
+
+// The writes of a sale bind their values straight on SQLite: a null text is
+// stored as NULL and an empty one as '', bytes as a blob, numbers as numbers,
+// as through the rest of the program's connection.
+void TesteVendaPreparada::valoresGuardadosComoOsDaLigacao()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    const VendaResult r = bd.db()->registarVendaReal(0, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                                     LojaDeVendas::OPERADOR, {}, QString(), QString(), "", QString(),
+                                                     QString());
+    QVERIFY2(r.ok, qPrintable(r.erro));
+    QCOMPARE(bd.valor("SELECT typeof(cliente_morada) || ' ' || typeof(cliente_cp) || ' ' || quote(cliente_morada) || ' ' "
+                      "|| typeof(key_bin) || ' ' || typeof(obs) || ' ' || typeof(numero) || ' ' || typeof(doc_serie) "
+                      "FROM docs WHERE id = ?",
+                      {r.docId})
+                 .toString(),
+             QString("text null '' blob null integer text"));
+    QCOMPARE(bd.valor("SELECT key_chrs FROM docs WHERE id = ?", {r.docId}).toString(), r.keyChrs);
+    QCOMPARE(bd.valor("SELECT count(*) FROM doc_linhas WHERE doc_id = ? AND typeof(preco_unit) IN ('real', 'integer')",
+                      {r.docId})
+                 .toInt(),
+             LojaDeVendas::pedido().size());
 }
 
 QTEST_GUILESS_MAIN(TesteVendaPreparada)
