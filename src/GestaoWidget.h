@@ -91,6 +91,8 @@ private:
     // A label whose fixed text follows the language.
     QLabel *criarLabelI18n(const QString &chave, const QString &estilo);
     void marcarBotaoI18n(QPushButton *botao, const QString &chave);
+    // Top bar, dashboard tab and navigation.
+    void retraduzirMoldura();
 
     // ---- Dashboard, documents and reports (GestaoWidget_gestao.cpp) ----
     QWidget *construirDashboard();
@@ -113,7 +115,10 @@ private:
     QString gerarHtmlRelatorioAtual();
     void imprimirRelatorioClicado();
 
+    // Dashboard cards and the documents page.
     void retraduzirGestao();
+    // The report page; its table is filled again from the loaded report.
+    void retraduzirRelatorios();
 
     // ---- Settings (GestaoWidget_config.cpp) ----
     // The widgets of one list page: an info line, New/Edit/Delete and a table
@@ -143,7 +148,11 @@ private:
     QWidget *construirConfigGeral();
     QWidget *construirConfigPerifericos();
     QWidget *construirConfigZonasMesas();
-    void retraduzirConfig();
+    // The settings tabs and the peripherals sub-tabs.
+    void retraduzirAbasConfig();
+    // Sections, devices, printers and scales pages.
+    void retraduzirPaginasConfig();
+    void retraduzirDispositivos();
 
     QWidget *construirPaginaLista(PaginaLista &pagina, const QString &chaveInfo, const QString &chaveNovo,
                                   const QStringList &chavesColunas, int colunaEsticada);
@@ -318,6 +327,8 @@ private:
     void descarregarImagensClicado();
     // Sync now is offered exactly while the link is configured and not blocked.
     bool sincronismoAtivo() const;
+    // The headers of the table counts and of the last documents.
+    void retraduzirSincronismo();
     void preencherContagensSync();
     void preencherDocumentosSync();
 
