@@ -7,6 +7,7 @@
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
+#include "PainelTeste.h"
 #include "SondaSqlite.h"
 
 #include <QCheckBox>
@@ -37,6 +38,8 @@ private slots:
     void inglesNumaLojaPortuguesa();
     void relatorioCarregadoVoltaSemConsultar();
     void mesmaLinguaSoRecarrega();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
 };
 
 namespace {
@@ -414,6 +417,43 @@ void TesteGestaoTraducao::mesmaLinguaSoRecarrega()
     for (auto *campo : gestao->findChildren<QLineEdit *>())
         nomeLido = nomeLido || campo->text() == QLatin1String("Loja Nova");
     QVERIFY(nomeLido);
+}
+
+void TesteGestaoTraducao::capturasDeEcra_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// Built in Portuguese, then re-translated: longer texts must still fit.
+void TesteGestaoTraducao::capturasDeEcra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
+        QSKIP("VELMORANTE_CAPTURAS is not set");
+    BdTeste bd;
+    prepararRelatorio(bd);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    janela.atualizarPermissoes(1);
+    janela.retraduzir();
+    janela.resize(tamanho);
+    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    PainelTeste::capturar(janela, "gestao_retraduzida_dashboard_" + sufixo);
+    filho<QPushButton>(&janela, "btnNavRelatorios")->click();
+    filho<QDateEdit>(&janela, "relDe")->setDate(QDate(2024, 3, 1));
+    PainelTeste::capturar(janela, "gestao_retraduzida_relatorios_" + sufixo);
+    filho<QPushButton>(&janela, "btnNavConfiguracoes")->click();
+    auto *config = filho<QTabWidget>(&janela, "tabsConfig");
+    for (int aba = 0; aba < config->count(); ++aba) {
+        config->setCurrentIndex(aba);
+        PainelTeste::capturar(janela, QStringLiteral("gestao_retraduzida_config%1_").arg(aba) + sufixo);
+    }
+    config->setCurrentIndex(2);
+    filho<QTabWidget>(&janela, "tabsPerifericos")->setCurrentIndex(3);
+    PainelTeste::capturar(janela, "gestao_retraduzida_balancas_" + sufixo);
+    QVERIFY(true);
 }
 
 QTEST_MAIN(TesteGestaoTraducao)
