@@ -238,6 +238,7 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
         {"btnSegundaVia", "gestao.segunda_via"},
         {"btnAtualizarDispositivos", "gestao.config_atualizar_dispositivos"},
         {"btnTestarDestino", "gestao.config_testar_botao"},
+        {"btnImportarConfig", "gestao.sync_importar_config"},
     };
     for (const auto &[nome, chave] : botoes)
         QCOMPARE(filho<QPushButton>(gestao, nome)->text(), en(chave));
@@ -309,8 +310,12 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
         }
     }
     for (const char *chave : {"gestao.config_geral_empresa_titulo", "gestao.config_geral_nome",
-                              "gestao.config_geral_guardar", "gestao.sync_titulo", "gestao.sync_agora"})
+                              "gestao.config_geral_guardar", "gestao.sync_titulo", "gestao.sync_agora",
+                              "gestao.config_loja_titulo", "gestao.config_loja_servidor"})
         QVERIFY2(marcadas.contains(QString::fromLatin1(chave)), chave);
+    // What the loaders write follows too.
+    QCOMPARE(filho<QLabel>(gestao, "lblLojaServidor")->text(), en("gestao.sync_nao_configurado"));
+    QCOMPARE(filho<QLabel>(gestao, "lblSyncEstado")->text(), en("gestao.sync_inativo"));
 
     // Through the permissions: a non-super operator sees the lock.
     auto *repor = gestao->findChild<QPushButton *>(QStringLiteral("btnReporBackup"));
@@ -417,6 +422,7 @@ void TesteGestaoTraducao::mesmaLinguaSoRecarrega()
     for (auto *campo : gestao->findChildren<QLineEdit *>())
         nomeLido = nomeLido || campo->text() == QLatin1String("Loja Nova");
     QVERIFY(nomeLido);
+    QCOMPARE(filho<QLabel>(gestao, "lblLojaNome")->text(), QStringLiteral("Loja Nova"));
 }
 
 void TesteGestaoTraducao::capturasDeEcra_data()
