@@ -385,6 +385,7 @@ void GestaoWidget::atualizarTudo()
     carregarDocumentos();
     carregarSincronismo();
     carregarConfigGeral();
+    carregarConfigLoja();
     carregarConfigSeccoes();
     carregarConfigImpressoras();
     carregarConfigBalancas();

@@ -186,10 +186,31 @@ private:
     bool dialogoBalanca(const BalancaInfo &balanca);
 
     // ---- Store link (GestaoWidget_loja.cpp) ----
+public:
+    // True while the store import or the first-link check asks its
+    // questions: a periodic run must not start then.
+    bool importacaoEmCurso() const { return ligacaoEmRevisao; }
+
+private:
     QWidget *construirConfigLoja();
+    void carregarConfigLoja();
+    void importarConfigClicado();
     // Offers, once per link, to replace what this terminal holds with the
     // linked store's history.
     void verificarELimparMovimentosDeTeste();
+    // The change-of-store questions; false when the import is abandoned.
+    bool resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais);
+    bool trocarLojaApagandoDados();
+    // A new store with no documents gets this terminal's profile, and its
+    // zones and tables when it has none.
+    void enviarParaLojaVazia();
+    void substituirPorHistoricoDaLoja();
+
+    QLabel *lblLojaServidor = nullptr;
+    QLabel *lblLojaApiKey = nullptr;
+    QLabel *lblLojaId = nullptr;
+    QLabel *lblLojaNome = nullptr;
+    bool ligacaoEmRevisao = false;
 
     // ---- Utilities (GestaoWidget_utilitarios.cpp) ----
 public:

@@ -285,6 +285,7 @@ void GestaoWidget::sincronizarAgoraClicado()
                            t(QStringLiteral("gestao.sync_nao_configurado_msg")));
         return;
     }
+    verificarELimparMovimentosDeTeste();
     executarSincronizacaoAgora();
 }
 

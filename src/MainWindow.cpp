@@ -448,10 +448,12 @@ void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
     qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
 }
 
-// Runs never overlap: a tick that falls while a run waits for the server is skipped.
+// Runs never overlap: a tick that falls while a run waits for the server is
+// skipped, and so is one that falls while the store link is being changed.
 void MainWindow::executarSync()
 {
-    if (syncEmCurso || !syncClient || !syncClient->configurado())
+    if (syncEmCurso || !syncClient || !syncClient->configurado()
+        || (gestaoWidget && gestaoWidget->importacaoEmCurso()))
         return;
     syncEmCurso = true;
     btnSync->setEnabled(false);
