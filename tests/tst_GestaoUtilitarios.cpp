@@ -767,9 +767,12 @@ void TesteGestaoUtilitarios::limparEResincronizar()
     const QStringList todas = escritas(bd);
     const int limpeza = todas.indexOf("docs apagados");
     QVERIFY(limpeza >= 0);
-    QCOMPARE(todas.mid(limpeza + 1, 3),
-             (QStringList{"sync_bloqueado=0", "sync_bloqueado_motivo=", "sync_historico_verificado=0"}));
-    QCOMPARE(escritasNoPrimeiroPedido.mid(limpeza + 1, 3), todas.mid(limpeza + 1, 3));
+    // The server's store is empty: the history check marks the link as
+    // checked without a question, before the run.
+    QCOMPARE(todas.mid(limpeza + 1, 4), (QStringList{"sync_bloqueado=0", "sync_bloqueado_motivo=",
+                                                     "sync_historico_verificado=0", "sync_historico_verificado=1"}));
+    QCOMPARE(escritasNoPrimeiroPedido.mid(limpeza + 1), todas.mid(limpeza + 1, 3));
+    QCOMPARE(ligacao.servidor.rotasPedidas().first(), QString("GET /api/sync/ping.php"));
     QVERIFY2(ligacao.servidor.rotasPedidas().contains("GET /api/sync/pull.php?loja_id=3"),
              qPrintable(ligacao.servidor.rotasPedidas().join(", ")));
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("0"));
