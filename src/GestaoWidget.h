@@ -68,6 +68,8 @@ signals:
     void voltar();
     void irTabelas();
     void nomeLojaAtualizado(const QString &nome);
+    // A backup was restored: the program must end without its exit question.
+    void sairDaAplicacao();
 
 protected:
     void showEvent(QShowEvent *evento) override;
@@ -220,7 +222,34 @@ private:
     bool ligacaoEmRevisao = false;
 
     // ---- Utilities (GestaoWidget_utilitarios.cpp) ----
+public:
+    void backupManualClicado();
+    // Restore, unlock, reset and new series: super users only, checked again
+    // here whatever state their buttons are in.
+    void reporBackupClicado();
+    void desbloquearSincronismoClicado();
+    void reporLojaClicado();
+    void iniciarNovaSerieClicado();
+
+private:
+    // What the store reset and the unlock after a numbering conflict say.
+    struct TextosReposicao
+    {
+        QString titulo;
+        const char *erroBackup;
+        const char *erroLimpar;
+        const char *ok;
+    };
+
     QWidget *construirConfigUtilitarios();
+    QWidget *criarCartaoUtilitario(const QString &chaveTitulo, const QString &chaveDescricao, QPushButton *botao,
+                                   QLabel *estado = nullptr);
+    void marcarBotaoUtilitario(QPushButton *botao, const QString &chave);
+    // Each says why and answers false when the operator or the link is not there.
+    bool exigirSuperUser();
+    bool exigirLigacaoSync();
+    bool gravarConfiguracao(const QList<QPair<QString, QString>> &escritas);
+    void reporDadosLocais(const TextosReposicao &textos);
 
     // ---- Zones and tables (GestaoWidget_zonas.cpp) ----
     QWidget *construirConfigZonasLista();

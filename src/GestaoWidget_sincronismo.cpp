@@ -137,7 +137,7 @@ QWidget *GestaoWidget::construirSincronismo()
     lblSyncBloqueado->hide();
     estado->addSpacing(8);
     estado->addWidget(lblSyncBloqueado);
-    // Its action is the unlock utility's; here it only shows while blocked.
+    // Shown only while blocked; its action is the unlock utility's.
     btnDesbloquearSync = new QPushButton(t(QStringLiteral("gestao.sync_desbloquear_botao")));
     btnDesbloquearSync->setObjectName(QStringLiteral("btnDesbloquearSync"));
     btnDesbloquearSync->setStyleSheet(CSS_BTN);
@@ -185,6 +185,7 @@ QWidget *GestaoWidget::construirSincronismo()
     marcarBotaoI18n(btnDesbloquearSync, QStringLiteral("gestao.sync_desbloquear_botao"));
     connect(btnSyncAgora, &QPushButton::clicked, this, &GestaoWidget::sincronizarAgoraClicado);
     connect(btnSyncImagens, &QPushButton::clicked, this, &GestaoWidget::descarregarImagensClicado);
+    connect(btnDesbloquearSync, &QPushButton::clicked, this, &GestaoWidget::desbloquearSincronismoClicado);
     return pagina;
 }
 
