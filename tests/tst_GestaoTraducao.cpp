@@ -311,16 +311,15 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
     }
     for (const char *chave : {"gestao.config_geral_empresa_titulo", "gestao.config_geral_nome",
                               "gestao.config_geral_guardar", "gestao.sync_titulo", "gestao.sync_agora",
-                              "gestao.config_loja_titulo", "gestao.config_loja_servidor"})
+                              "gestao.config_loja_titulo", "gestao.config_loja_servidor", "gestao.config_util_titulo",
+                              "gestao.config_util_repor_desc", "gestao.sync_nova_serie_botao"})
         QVERIFY2(marcadas.contains(QString::fromLatin1(chave)), chave);
     // What the loaders write follows too.
     QCOMPARE(filho<QLabel>(gestao, "lblLojaServidor")->text(), en("gestao.sync_nao_configurado"));
     QCOMPARE(filho<QLabel>(gestao, "lblSyncEstado")->text(), en("gestao.sync_inativo"));
 
     // Through the permissions: a non-super operator sees the lock.
-    auto *repor = gestao->findChild<QPushButton *>(QStringLiteral("btnReporBackup"));
-    if (!repor)
-        QSKIP("no restore-backup button in this build");
+    auto *repor = filho<QPushButton>(gestao, "btnReporBackup");
     QCOMPARE(repor->text(), QStringLiteral("🔒  Super admin only"));
     QCOMPARE(repor->toolTip(), en("gestao.config_util_super_admin_aviso"));
 }
