@@ -15,6 +15,7 @@
 #include "WebSyncClient.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -178,6 +179,7 @@ GestaoWidget *MainWindow::ecraGestao()
     connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { mostrar(EcraTabelas); });
     connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
     connect(gestaoWidget, &GestaoWidget::nomeLojaAtualizado, this, &MainWindow::atualizarNomeLojaHeader);
+    connect(gestaoWidget, &GestaoWidget::sairDaAplicacao, this, &MainWindow::sairSemConfirmar);
     return gestaoWidget;
 }
 
@@ -409,10 +411,18 @@ bool MainWindow::confirmarSaidaApp()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (confirmarSaidaApp())
+    if (!confirmarAoSair || confirmarSaidaApp())
         event->accept();
     else
         event->ignore();
+}
+
+// The toolkit's own quit request: it closes this window and ends the event
+// loop, after which the database is closed before the window goes.
+void MainWindow::sairSemConfirmar()
+{
+    confirmarAoSair = false;
+    QCoreApplication::quit();
 }
 
 void MainWindow::atualizarRelogio()
