@@ -540,6 +540,10 @@ void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
     escrever(vazia.filas);
     escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"), racio(grande.vendas.venda, vazia.vendas.venda),
                         ALVO_RACIO_HISTORIA));
+    // What the size of the file costs any writer, this run's disk included.
+    escrever(QStringLiteral("%1  %2  (the same rows on the C floor, for comparison)")
+                 .arg(QStringLiteral("ratio C floor(large)/C floor(empty)"), -60)
+                 .arg(racio(grande.vendas.pisoC, vazia.vendas.pisoC), 6, 'f', 2));
     escrever(linhaRacio(QStringLiteral("ratio sale/C floor, synchronous=OFF, empty database"),
                         racio(vazia.semEsperaDisco.venda, vazia.semEsperaDisco.pisoC), ALVO_PISO_SEM_ESPERA));
     const QString sinc = QStringLiteral("synchronous=%1 (the program's)").arg(vazia.sincronizacao);
