@@ -452,6 +452,26 @@ QLabel *GestaoWidget::criarLabelI18n(const QString &chave, const QString &estilo
     return label;
 }
 
+QLabel *GestaoWidget::criarLinhaValor(QVBoxLayout *destino, const QString &chave, const QString &nome,
+                                      int tamanhoLetra)
+{
+    const QString letra = QStringLiteral("font-size: %1px; ").arg(tamanhoLetra);
+    auto *contentor = new QWidget;
+    contentor->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto *h = new QHBoxLayout(contentor);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(criarLabelI18n(chave, "color: #9ca3af; " + letra + "background: transparent; border: none;"));
+    h->addStretch();
+    auto *valor = new QLabel(QStringLiteral("—"));
+    valor->setObjectName(nome);
+    valor->setStyleSheet("color: #f3f4f6; " + letra + "font-weight: bold; background: transparent; border: none;");
+    valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    valor->setWordWrap(true);
+    h->addWidget(valor, 0, Qt::AlignRight);
+    destino->addWidget(contentor);
+    return valor;
+}
+
 void GestaoWidget::marcarBotaoI18n(QPushButton *botao, const QString &chave)
 {
     botao->setProperty("i18nKey", chave);

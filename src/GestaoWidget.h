@@ -92,6 +92,9 @@ private:
     static void reservarNegrito(QPushButton *botao);
     // A label whose fixed text follows the language.
     QLabel *criarLabelI18n(const QString &chave, const QString &estilo);
+    // A card row: the label of `chave` on the left, an empty value label
+    // named `nome` on the right; returns the value label.
+    QLabel *criarLinhaValor(QVBoxLayout *destino, const QString &chave, const QString &nome, int tamanhoLetra);
     void marcarBotaoI18n(QPushButton *botao, const QString &chave);
     // Top bar, dashboard tab and navigation.
     void retraduzirMoldura();

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -68,28 +67,12 @@ QWidget *GestaoWidget::construirConfigLoja()
     info->setWordWrap(true);
     c->addWidget(info);
 
-    const auto linhaValor = [this, c](const QString &chave, const QString &nome) {
-        auto *contentor = new QWidget;
-        contentor->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-        auto *h = new QHBoxLayout(contentor);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(criarLabelI18n(chave, QStringLiteral("color: #9ca3af; font-size: 13px; background: transparent; "
-                                                          "border: none;")));
-        h->addStretch();
-        auto *valor = new QLabel(SEM_VALOR);
-        valor->setObjectName(nome);
-        valor->setStyleSheet(QStringLiteral(
-            "color: #f3f4f6; font-size: 13px; font-weight: bold; background: transparent; border: none;"));
-        valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        valor->setWordWrap(true);
-        h->addWidget(valor, 0, Qt::AlignRight);
-        c->addWidget(contentor);
-        return valor;
-    };
-    lblLojaServidor = linhaValor(QStringLiteral("gestao.config_loja_servidor"), QStringLiteral("lblLojaServidor"));
-    lblLojaApiKey = linhaValor(QStringLiteral("gestao.config_loja_api_key"), QStringLiteral("lblLojaApiKey"));
-    lblLojaId = linhaValor(QStringLiteral("gestao.config_loja_id"), QStringLiteral("lblLojaId"));
-    lblLojaNome = linhaValor(QStringLiteral("gestao.config_loja_nome"), QStringLiteral("lblLojaNome"));
+    lblLojaServidor =
+        criarLinhaValor(c, QStringLiteral("gestao.config_loja_servidor"), QStringLiteral("lblLojaServidor"), 13);
+    lblLojaApiKey =
+        criarLinhaValor(c, QStringLiteral("gestao.config_loja_api_key"), QStringLiteral("lblLojaApiKey"), 13);
+    lblLojaId = criarLinhaValor(c, QStringLiteral("gestao.config_loja_id"), QStringLiteral("lblLojaId"), 13);
+    lblLojaNome = criarLinhaValor(c, QStringLiteral("gestao.config_loja_nome"), QStringLiteral("lblLojaNome"), 13);
 
     c->addSpacing(4);
     btnImportarConfig = new QPushButton(t(QStringLiteral("gestao.sync_importar_config")));

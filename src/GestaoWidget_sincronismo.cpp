@@ -23,8 +23,6 @@ const QString ESTILO_TITULO = QStringLiteral(
     "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_CINZENTO = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
-const QString ESTILO_VALOR = QStringLiteral(
-    "color: #f3f4f6; font-size: 12px; font-weight: bold; background: transparent; border: none;");
 const QString ESTILO_ESTADO = QStringLiteral(
     "font-size: 13px; font-weight: bold; background: transparent; border: none; color: %1;");
 const QString SEM_VALOR = QStringLiteral("—");
@@ -90,26 +88,12 @@ QWidget *GestaoWidget::construirSincronismo()
     lblSyncTitulo = criarLabelI18n(QStringLiteral("gestao.sync_titulo"), ESTILO_TITULO);
     estado->addWidget(lblSyncTitulo);
     estado->addWidget(separador());
-    const auto linha = [this, estado](const QString &chave, const QString &nome) {
-        auto *contentor = new QWidget;
-        contentor->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-        auto *h = new QHBoxLayout(contentor);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(criarLabelI18n(chave, ESTILO_CINZENTO));
-        h->addStretch();
-        auto *valor = new QLabel(SEM_VALOR);
-        valor->setObjectName(nome);
-        valor->setStyleSheet(ESTILO_VALOR);
-        valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        valor->setWordWrap(true);
-        h->addWidget(valor, 0, Qt::AlignRight);
-        estado->addWidget(contentor);
-        return valor;
-    };
-    lblSyncEstado = linha(QStringLiteral("gestao.sync_estado"), QStringLiteral("lblSyncEstado"));
-    lblUltimaSync = linha(QStringLiteral("gestao.sync_ultima"), QStringLiteral("lblUltimaSync"));
-    lblSyncPorEnviar = linha(QStringLiteral("gestao.sync_por_enviar"), QStringLiteral("lblSyncPorEnviar"));
-    lblSyncSerie = linha(QStringLiteral("gestao.sync_serie_atual"), QStringLiteral("lblSyncSerie"));
+    lblSyncEstado = criarLinhaValor(estado, QStringLiteral("gestao.sync_estado"), QStringLiteral("lblSyncEstado"), 12);
+    lblUltimaSync = criarLinhaValor(estado, QStringLiteral("gestao.sync_ultima"), QStringLiteral("lblUltimaSync"), 12);
+    lblSyncPorEnviar =
+        criarLinhaValor(estado, QStringLiteral("gestao.sync_por_enviar"), QStringLiteral("lblSyncPorEnviar"), 12);
+    lblSyncSerie =
+        criarLinhaValor(estado, QStringLiteral("gestao.sync_serie_atual"), QStringLiteral("lblSyncSerie"), 12);
 
     lblSyncDetalhe = new QLabel;
     lblSyncDetalhe->setObjectName(QStringLiteral("lblSyncDetalhe"));

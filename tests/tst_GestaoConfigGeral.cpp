@@ -236,10 +236,7 @@ void TesteGestaoConfigGeral::capturasDeEcra_data()
 
 void TesteGestaoConfigGeral::capturasDeEcra()
 {
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
-    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
-        QSKIP("VELMORANTE_CAPTURAS is not set");
+    INICIAR_CAPTURA();
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     bd.db()->configSet("loja_nome", "Café Central");
@@ -251,7 +248,7 @@ void TesteGestaoConfigGeral::capturasDeEcra()
     janela.retraduzir();
     janela.resize(tamanho);
     janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
-    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     PainelTeste::capturar(janela, "gestao_config_geral_" + sufixo);
     QVERIFY(true);
 }

@@ -5,22 +5,19 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "InstalacaoTeste.h"
 #include "PainelTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlQuery>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The store-link tab and the first-link history check, driven on the real
@@ -46,20 +43,12 @@ private slots:
     void capturasDeEcra();
 
 private:
-    QTemporaryDir *raiz = nullptr;
+    std::unique_ptr<InstalacaoTeste> instalacao;
 };
 
 namespace {
-template<typename T>
-T *filho(QWidget &janela, const char *nome)
-{
-    return janela.findChild<T *>(QLatin1String(nome));
-}
-
-QString texto(QWidget &janela, const char *nome)
-{
-    return filho<QLabel>(janela, nome)->text();
-}
+using PainelTeste::filho;
+using PainelTeste::textoDe;
 
 QJsonObject linhaDoc(int numero)
 {
@@ -111,19 +100,6 @@ QString escrever(const QString &pasta, const QByteArray &conteudo)
     return caminho;
 }
 
-GuiaoDialogos::Acao escolherFicheiro(const QString &caminho)
-{
-    return [caminho](QDialog &d) {
-        auto *dialogo = qobject_cast<QFileDialog *>(&d);
-        if (!dialogo) {
-            qWarning("expected a file dialog, got %s", d.metaObject()->className());
-            return int(QDialog::Rejected);
-        }
-        dialogo->selectFile(caminho);
-        return int(QDialog::Accepted);
-    };
-}
-
 GuiaoDialogos::Acao fechar()
 {
     return [](QDialog &) { return int(QDialog::Accepted); };
@@ -145,16 +121,6 @@ QStringList textos(const GuiaoDialogos &guiao)
     QStringList r;
     for (const GuiaoDialogos::Registo &registo : guiao.registos())
         r << (registo.classe == "QFileDialog" ? QStringLiteral("<ficheiro>") : registo.texto);
-    return r;
-}
-
-QStringList configuracao(BdTeste &bd)
-{
-    QStringList r;
-    QSqlQuery q(bd.sql());
-    q.exec("SELECT chave, valor FROM config ORDER BY chave");
-    while (q.next())
-        r << q.value(0).toString() + "=" + q.value(1).toString();
     return r;
 }
 
@@ -196,7 +162,7 @@ struct Terminal {
 
     void importar(const QByteArray &conteudo)
     {
-        guiao.seguinte(escolherFicheiro(escrever(bd.pasta(), conteudo)));
+        guiao.seguinte(GuiaoDialogos::escolherFicheiro(escrever(bd.pasta(), conteudo)));
         filho<QPushButton>(janela, "btnImportarConfig")->click();
     }
     void importar(const QJsonObject &ficheiro) { importar(QJsonDocument(ficheiro).toJson()); }
@@ -218,15 +184,12 @@ void TesteGestaoLoja::init()
     I18n::definirIdiomaGlobal(bd.db(), "pt");
     EnumeradorDispositivos::fixar({}, {});
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
-    raiz = new QTemporaryDir;
-    qputenv("APPIMAGE", (raiz->path() + "/loja/pos.AppImage").toUtf8());
+    instalacao = std::make_unique<InstalacaoTeste>();
 }
 
 void TesteGestaoLoja::cleanup()
 {
-    qunsetenv("APPIMAGE");
-    delete raiz;
-    raiz = nullptr;
+    instalacao.reset();
 }
 
 void TesteGestaoLoja::cartao_data()
@@ -259,8 +222,8 @@ void TesteGestaoLoja::cartao()
     bd.db()->configSet("loja_nome", nome);
     GestaoWidget janela(bd.db());
     janela.atualizarTudo();
-    QTEST((QStringList{texto(janela, "lblLojaServidor"), texto(janela, "lblLojaApiKey"), texto(janela, "lblLojaId"),
-                       texto(janela, "lblLojaNome")}),
+    QTEST((QStringList{textoDe(janela, "lblLojaServidor"), textoDe(janela, "lblLojaApiKey"), textoDe(janela, "lblLojaId"),
+                       textoDe(janela, "lblLojaNome")}),
           "mostrado");
 }
 
@@ -296,12 +259,12 @@ void TesteGestaoLoja::ficheiroRecusado()
     QFETCH(QByteArray, conteudo);
     QFETCH(QString, chave);
     Terminal terminal;
-    const QStringList antes = configuracao(terminal.bd);
+    const QStringList antes = terminal.bd.configuracao();
     terminal.importar(conteudo);
     QCOMPARE(textos(terminal.guiao), (QStringList{"<ficheiro>", t(chave)}));
     QCOMPARE(terminal.guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(terminal.guiao.ultimo().titulo, t("gestao.sync_titulo_msg"));
-    QCOMPARE(configuracao(terminal.bd), antes);
+    QCOMPARE(terminal.bd.configuracao(), antes);
 }
 
 // A terminal never linked takes the store at once: link, identity, module,
@@ -342,8 +305,8 @@ void TesteGestaoLoja::primeiraLigacao()
     QCOMPARE(db->configStr("sync_historico_verificado"), QString("1"));
     QCOMPARE(pedidosA(loja, "/api/sync/pull.php"), 1);
     QVERIFY(terminal.cliente.configurado());
-    QCOMPARE(texto(terminal.janela, "lblLojaApiKey"), QString("chave-no…"));
-    QCOMPARE(texto(terminal.janela, "lblLojaId"), QString("12"));
+    QCOMPARE(textoDe(terminal.janela, "lblLojaApiKey"), QString("chave-no…"));
+    QCOMPARE(textoDe(terminal.janela, "lblLojaId"), QString("12"));
     QVERIFY(backups(terminal.bd).isEmpty());
 }
 
@@ -357,7 +320,7 @@ void TesteGestaoLoja::mesmaLojaVerificaDeNovo()
     terminal.ligarA(loja, 12, "Café Central");
     DocsTeste::inserirDoc(terminal.bd, {{"numero", 1}});
     QStringList omissoes;
-    terminal.guiao.seguinte(escolherFicheiro(
+    terminal.guiao.seguinte(GuiaoDialogos::escolherFicheiro(
         escrever(terminal.bd.pasta(), QJsonDocument(ficheiroLoja(loja.url(), 12, "Café Central")).toJson())));
     terminal.guiao.seguinte(fechar());
     terminal.guiao.seguinte(responder(false, &omissoes));
@@ -433,13 +396,13 @@ void TesteGestaoLoja::trocaDeLoja()
     const int doc = DocsTeste::inserirDoc(terminal.bd, {{"numero", 1}});
     if (!pendente)
         terminal.bd.db()->configSet("sync_cursor_docs", QString::number(doc));
-    const QStringList configAntes = configuracao(terminal.bd);
+    const QStringList configAntes = terminal.bd.configuracao();
     const QMap<QString, int> tabelasAntes = contarTodasAsTabelas(terminal.bd.sql());
 
     bool emCursoNaPergunta = false;
     bool clienteNaAntiga = false;
     QStringList omissoes;
-    terminal.guiao.seguinte(escolherFicheiro(
+    terminal.guiao.seguinte(GuiaoDialogos::escolherFicheiro(
         escrever(terminal.bd.pasta(), QJsonDocument(ficheiroLoja(nova.url(), 12, "Loja Nova")).toJson())));
     for (const QString &chave : chaves) {
         if (chave.endsWith("_pergunta") && chave != "gestao.sync_restaurar_pergunta") {
@@ -474,7 +437,7 @@ void TesteGestaoLoja::trocaDeLoja()
     QCOMPARE(terminal.clienteLigadoA(nova), ligadaANova);
     QCOMPARE(terminal.clienteLigadoA(antiga), !ligadaANova);
     if (!ligadaANova) {
-        QCOMPARE(configuracao(terminal.bd), configAntes);
+        QCOMPARE(terminal.bd.configuracao(), configAntes);
         QCOMPARE(contarTodasAsTabelas(terminal.bd.sql()), tabelasAntes);
         return;
     }
@@ -499,7 +462,7 @@ void TesteGestaoLoja::escritaRecusadaNaoDizImportado()
     Terminal terminal;
     terminal.bd.exec("CREATE TRIGGER recusa BEFORE INSERT ON config WHEN NEW.chave = 'sync_loja_id' "
                      "BEGIN SELECT RAISE(ABORT, 'recusado'); END");
-    const QStringList antes = configuracao(terminal.bd);
+    const QStringList antes = terminal.bd.configuracao();
     QSignalSpy nome(&terminal.janela, &GestaoWidget::nomeLojaAtualizado);
     terminal.importar(ficheiroLoja(loja.url(), 12, "Café Central"));
 
@@ -507,7 +470,7 @@ void TesteGestaoLoja::escritaRecusadaNaoDizImportado()
     QCOMPARE(vistos.size(), 2);
     QVERIFY2(vistos.at(1).startsWith(t("erro.config_loja_gravar", {{"erro", ""}})), qPrintable(vistos.at(1)));
     QCOMPARE(terminal.guiao.ultimo().icone, QMessageBox::Warning);
-    QCOMPARE(configuracao(terminal.bd), antes);
+    QCOMPARE(terminal.bd.configuracao(), antes);
     QCOMPARE(nome.size(), 0);
     QVERIFY(!terminal.cliente.configurado());
     QVERIFY(loja.pedidos().isEmpty());
@@ -613,10 +576,7 @@ void TesteGestaoLoja::capturasDeEcra_data()
 
 void TesteGestaoLoja::capturasDeEcra()
 {
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
-    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
-        QSKIP("VELMORANTE_CAPTURAS is not set");
+    INICIAR_CAPTURA();
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     bd.db()->configSet("sync_servidor_url", "https://central.velmorante.example/lojas");
@@ -631,7 +591,7 @@ void TesteGestaoLoja::capturasDeEcra()
     janela.resize(tamanho);
     filho<QPushButton>(janela, "btnNavConfiguracoes")->click();
     filho<QTabWidget>(janela, "tabsConfig")->setCurrentIndex(1);
-    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     PainelTeste::capturar(janela, "gestao_loja_" + sufixo);
     QCOMPARE(guiao.quantos(), 0);
 }

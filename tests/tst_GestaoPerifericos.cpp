@@ -546,10 +546,7 @@ void TesteGestaoPerifericos::capturasDeEcra_data()
 
 void TesteGestaoPerifericos::capturasDeEcra()
 {
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
-    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
-        QSKIP("VELMORANTE_CAPTURAS is not set");
+    INICIAR_CAPTURA();
     EnumeradorDispositivos::fixar({{"HP LaserJet", false}, {"EPSON TM-T20", true}},
                                   {{"ttyUSB0", "FT232R USB UART"}, {"ttyS0", ""}});
     QSettings().setValue("portas_com/ttyUSB0", "19200:E:1:8");
@@ -569,7 +566,7 @@ void TesteGestaoPerifericos::capturasDeEcra()
     janela.resize(tamanho);
     janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
     janela.findChild<QTabWidget *>("tabsConfig")->setCurrentIndex(2);
-    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     const QStringList paginas{"paginaSeccoes", "paginaDispositivos", "paginaImpressoras", "paginaBalancas"};
     for (int i = 0; i < paginas.size(); ++i) {
         janela.findChild<QTabWidget *>("tabsPerifericos")->setCurrentIndex(i);

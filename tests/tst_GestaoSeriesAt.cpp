@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -90,19 +89,6 @@ private:
     DatabaseManager m_db;
 };
 
-GuiaoDialogos::Acao escolherFicheiro(const QString &caminho)
-{
-    return [caminho](QDialog &d) {
-        auto *dialogo = qobject_cast<QFileDialog *>(&d);
-        if (!dialogo) {
-            qWarning("expected a file dialog, got %s", d.metaObject()->className());
-            return int(QDialog::Rejected);
-        }
-        dialogo->selectFile(caminho);
-        return int(QDialog::Accepted);
-    };
-}
-
 GuiaoDialogos::Acao escreverPassword(const QString &texto, QLineEdit::EchoMode *eco = nullptr)
 {
     return [texto, eco](QDialog &d) {
@@ -144,9 +130,9 @@ QPushButton *botaoRegistar(QTableWidget &tabela, int linha)
 
 void configurarCertificado(GestaoWidget &janela, GuiaoDialogos &guiao, Loja &loja, const QString &senha)
 {
-    guiao.seguinte(escolherFicheiro(loja.ficheiro("cert.pfx")));
+    guiao.seguinte(GuiaoDialogos::escolherFicheiro(loja.ficheiro("cert.pfx")));
     guiao.seguinte(escreverPassword(senha));
-    guiao.seguinte(escolherFicheiro(loja.ficheiro("ChavePublicaAT.cer")));
+    guiao.seguinte(GuiaoDialogos::escolherFicheiro(loja.ficheiro("ChavePublicaAT.cer")));
     guiao.clicar(t("app.ok"));
     janela.configurarCertificadoAtClicado();
 }
@@ -223,9 +209,9 @@ void TesteGestaoSeriesAt::certificadoGuardadoProtegido()
     GuiaoDialogos guiao;
     CapturaLog log;
     QLineEdit::EchoMode eco = QLineEdit::Normal;
-    guiao.seguinte(escolherFicheiro(loja.ficheiro("cert.pfx")));
+    guiao.seguinte(GuiaoDialogos::escolherFicheiro(loja.ficheiro("cert.pfx")));
     guiao.seguinte(escreverPassword(SENHA, &eco));
-    guiao.seguinte(escolherFicheiro(loja.ficheiro("ChavePublicaAT.cer")));
+    guiao.seguinte(GuiaoDialogos::escolherFicheiro(loja.ficheiro("ChavePublicaAT.cer")));
     guiao.clicar(t("app.ok"));
     janela.configurarCertificadoAtClicado();
 
@@ -284,7 +270,7 @@ void TesteGestaoSeriesAt::certificadoCanceladoNadaEscreve()
     Loja loja;
     GestaoWidget janela(loja.db());
     GuiaoDialogos guiao;
-    const QList<GuiaoDialogos::Acao> passos = {escolherFicheiro(loja.ficheiro("cert.pfx")), escreverPassword(SENHA)};
+    const QList<GuiaoDialogos::Acao> passos = {GuiaoDialogos::escolherFicheiro(loja.ficheiro("cert.pfx")), escreverPassword(SENHA)};
     for (int i = 0; i < passosAceites; ++i)
         guiao.seguinte(passos.at(i));
     // The next dialog finds nothing queued and is cancelled.
@@ -303,9 +289,9 @@ void TesteGestaoSeriesAt::certificadoTudoOuNada()
     GestaoWidget janela(loja.db());
     GuiaoDialogos guiao;
     CapturaLog log;
-    guiao.seguinte(escolherFicheiro(loja.ficheiro("cert.pfx")));
+    guiao.seguinte(GuiaoDialogos::escolherFicheiro(loja.ficheiro("cert.pfx")));
     guiao.seguinte(escreverPassword(SENHA));
-    guiao.seguinte(escolherFicheiro(loja.ficheiro("ChavePublicaAT.cer")));
+    guiao.seguinte(GuiaoDialogos::escolherFicheiro(loja.ficheiro("ChavePublicaAT.cer")));
     guiao.clicar(t("app.ok"));
     janela.configurarCertificadoAtClicado();
 

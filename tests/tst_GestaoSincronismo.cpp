@@ -4,18 +4,16 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "InstalacaoTeste.h"
+#include "LigacaoTeste.h"
 #include "PainelTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The synchronisation page against a real database file and the central
@@ -37,46 +35,20 @@ private slots:
     void capturasDeEcra();
 
 private:
-    QTemporaryDir *raiz = nullptr;
+    std::unique_ptr<InstalacaoTeste> instalacao;
 };
 
 namespace {
-template<typename T>
-T *filho(QWidget &janela, const char *nome)
-{
-    return janela.findChild<T *>(QLatin1String(nome));
-}
-
-QString texto(QWidget &janela, const char *nome)
-{
-    return filho<QLabel>(janela, nome)->text();
-}
-
-QByteArray png()
-{
-    QImage imagem(8, 8, QImage::Format_RGB32);
-    imagem.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    imagem.save(&buffer, "PNG");
-    return bytes;
-}
+using PainelTeste::filho;
+using PainelTeste::textoDe;
 
 // A client linked to store 3 of the test server, which answers a whole run.
-struct Ligacao {
-    ServidorCentralTeste servidor;
-    WebSyncClient cliente;
-
+struct Ligacao : LigacaoTeste {
     explicit Ligacao(BdTeste &bd)
-        : cliente(bd.db())
+        : LigacaoTeste(bd.db())
     {
-        cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
         // Sync now asks about the store's history only until it has been settled.
         bd.db()->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1"));
-        servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
-        servidor.responderJson("POST", "/api/sync/push.php", {{"ok", true}});
-        servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"zonas", QJsonArray()}});
     }
     // The server's highest number of document type 1 in this terminal's series.
     void numeroNoServidor(BdTeste &bd, int numero)
@@ -95,15 +67,12 @@ void TesteGestaoSincronismo::init()
     I18n::definirIdiomaGlobal(bd.db(), "pt");
     EnumeradorDispositivos::fixar({}, {});
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
-    raiz = new QTemporaryDir;
-    qputenv("APPIMAGE", (raiz->path() + "/loja/pos.AppImage").toUtf8());
+    instalacao = std::make_unique<InstalacaoTeste>();
 }
 
 void TesteGestaoSincronismo::cleanup()
 {
-    qunsetenv("APPIMAGE");
-    delete raiz;
-    raiz = nullptr;
+    instalacao.reset();
 }
 
 void TesteGestaoSincronismo::estado_data()
@@ -153,13 +122,13 @@ void TesteGestaoSincronismo::estado()
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&cliente);
 
-    QCOMPARE(texto(janela, "lblSyncEstado"), t(chaveEstado));
+    QCOMPARE(textoDe(janela, "lblSyncEstado"), t(chaveEstado));
     QVERIFY2(filho<QLabel>(janela, "lblSyncEstado")->styleSheet().contains("color: " + cor),
              qPrintable(filho<QLabel>(janela, "lblSyncEstado")->styleSheet()));
     QTEST(filho<QPushButton>(janela, "btnSyncAgora")->isEnabled(), "agora");
     QTEST(filho<QPushButton>(janela, "btnSyncImagens")->isEnabled(), "imagens");
-    QCOMPARE(texto(janela, "lblUltimaSync"), ultima);
-    QCOMPARE(texto(janela, "lblSyncUltimaLinha"), t("gestao.sync_ultima_prefixo", {{"valor", ultima}}));
+    QCOMPARE(textoDe(janela, "lblUltimaSync"), ultima);
+    QCOMPARE(textoDe(janela, "lblSyncUltimaLinha"), t("gestao.sync_ultima_prefixo", {{"valor", ultima}}));
     auto *aviso = filho<QLabel>(janela, "lblSyncBloqueado");
     QCOMPARE(aviso->isHidden(), bloqueado.isEmpty());
     if (!bloqueado.isEmpty())
@@ -189,8 +158,8 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
     BdTeste bd;
     GestaoWidget janela(bd.db());
     janela.atualizarTudo();
-    QCOMPARE(texto(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", 0}}));
-    QCOMPARE(texto(janela, "lblSyncDetalhe"), QString());
+    QCOMPARE(textoDe(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", 0}}));
+    QCOMPARE(textoDe(janela, "lblSyncDetalhe"), QString());
 
     const int a = DocsTeste::inserirDoc(bd, {{"numero", 7}, {"tot_valor", 12.5}, {"d_doc", "2026-12-01"},
                                              {"h_doc", "10:00:00"}});
@@ -202,10 +171,10 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
 
     const SyncPendentes p = bd.db()->syncContarPendentes();
     QCOMPARE(p.docs, 1);
-    QCOMPARE(texto(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", p.total()}}));
-    QVERIFY2(texto(janela, "lblSyncDetalhe").startsWith("docs 1 · CM 0 · "), qPrintable(texto(janela, "lblSyncDetalhe")));
-    QVERIFY(texto(janela, "lblSyncDetalhe").contains(QStringLiteral("famílias %1").arg(p.familias)));
-    QCOMPARE(texto(janela, "lblSyncSerie"), bd.db()->serieLetraAtual());
+    QCOMPARE(textoDe(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", p.total()}}));
+    QVERIFY2(textoDe(janela, "lblSyncDetalhe").startsWith("docs 1 · CM 0 · "), qPrintable(textoDe(janela, "lblSyncDetalhe")));
+    QVERIFY(textoDe(janela, "lblSyncDetalhe").contains(QStringLiteral("famílias %1").arg(p.familias)));
+    QCOMPARE(textoDe(janela, "lblSyncSerie"), bd.db()->serieLetraAtual());
 
     auto *contagens = filho<QTableWidget>(janela, "tabelaSyncContagens");
     QCOMPARE(contagens->rowCount(), 15);
@@ -254,8 +223,8 @@ void TesteGestaoSincronismo::sincronizarAgora()
 
     QCOMPARE(agora->text(), t("gestao.sync_agora"));
     QCOMPARE(agora->isEnabled(), ok);
-    QVERIFY2(texto(janela, "lblUltimaSync").endsWith(ok ? " ✓" : " ✗"), qPrintable(texto(janela, "lblUltimaSync")));
-    QCOMPARE(texto(janela, "lblSyncEstado"), t(ok ? "gestao.sync_ativo" : "gestao.sync_bloqueado"));
+    QVERIFY2(textoDe(janela, "lblUltimaSync").endsWith(ok ? " ✓" : " ✗"), qPrintable(textoDe(janela, "lblUltimaSync")));
+    QCOMPARE(textoDe(janela, "lblSyncEstado"), t(ok ? "gestao.sync_ativo" : "gestao.sync_bloqueado"));
     QCOMPARE(filho<QLabel>(janela, "lblSyncBloqueado")->isHidden(), ok);
     if (ok) {
         QCOMPARE(guiao.quantos(), 0);
@@ -266,9 +235,9 @@ void TesteGestaoSincronismo::sincronizarAgora()
         QCOMPARE(guiao.ultimo().texto, t("gestao.sync_bloqueado_erro_numeracao"));
     }
     // The stamp survives later loads.
-    const QString carimbo = texto(janela, "lblUltimaSync");
+    const QString carimbo = textoDe(janela, "lblUltimaSync");
     janela.atualizarTudo();
-    QCOMPARE(texto(janela, "lblUltimaSync"), carimbo);
+    QCOMPARE(textoDe(janela, "lblUltimaSync"), carimbo);
 }
 
 void TesteGestaoSincronismo::imagensComFalhas()
@@ -277,7 +246,7 @@ void TesteGestaoSincronismo::imagensComFalhas()
     Ligacao ligacao(bd);
     bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', 'boa.png'), ('B', 'falta.png')");
     RespostaGuiao boa;
-    boa.corpo = png();
+    boa.corpo = pngDeTeste(Qt::green);
     boa.tipo = "image/png";
     ligacao.servidor.responder("GET", "/images/boa.png", boa);
     GuiaoDialogos guiao;
@@ -302,10 +271,7 @@ void TesteGestaoSincronismo::capturasDeEcra_data()
 
 void TesteGestaoSincronismo::capturasDeEcra()
 {
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
-    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
-        QSKIP("VELMORANTE_CAPTURAS is not set");
+    INICIAR_CAPTURA();
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     for (int n = 1; n <= 4; ++n)
@@ -320,7 +286,7 @@ void TesteGestaoSincronismo::capturasDeEcra()
     janela.retraduzir();
     janela.resize(tamanho);
     filho<QPushButton>(janela, "btnNavSincronismo")->click();
-    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     PainelTeste::capturar(janela, "gestao_sincronismo_" + sufixo);
     QVERIFY(true);
 }

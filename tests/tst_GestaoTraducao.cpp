@@ -85,14 +85,7 @@ QString en(const QString &chave)
     return Dicionarios::dicionarioEn().value(chave, QStringLiteral("<missing %1>").arg(chave));
 }
 
-template<typename T>
-T *filho(QWidget *janela, const QString &nome)
-{
-    T *w = janela->findChild<T *>(nome);
-    if (!w)
-        qWarning("no child %s", qPrintable(nome));
-    return w;
-}
+using PainelTeste::filho;
 
 QStringList cabecalhos(const QTableWidget *tabela)
 {
@@ -432,10 +425,7 @@ void TesteGestaoTraducao::capturasDeEcra_data()
 // Built in Portuguese, then re-translated: longer texts must still fit.
 void TesteGestaoTraducao::capturasDeEcra()
 {
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
-    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
-        QSKIP("VELMORANTE_CAPTURAS is not set");
+    INICIAR_CAPTURA();
     BdTeste bd;
     prepararRelatorio(bd);
     GuiaoDialogos guiao;
@@ -444,7 +434,7 @@ void TesteGestaoTraducao::capturasDeEcra()
     janela.atualizarPermissoes(1);
     janela.retraduzir();
     janela.resize(tamanho);
-    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     PainelTeste::capturar(janela, "gestao_retraduzida_dashboard_" + sufixo);
     filho<QPushButton>(&janela, "btnNavRelatorios")->click();
     filho<QDateEdit>(&janela, "relDe")->setDate(QDate(2024, 3, 1));

@@ -5,6 +5,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LigacaoTeste.h"
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
@@ -16,11 +17,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QInputDialog>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLayout>
 #include <QLabel>
@@ -91,14 +90,7 @@ void executar(GestaoWidget &janela, int acao)
     }
 }
 
-template<typename T>
-T *filho(QWidget &janela, const char *nome)
-{
-    auto *w = janela.findChild<T *>(QLatin1String(nome));
-    if (!w)
-        qWarning("no widget %s", nome);
-    return w;
-}
+using PainelTeste::filho;
 
 int superUser(BdTeste &bd)
 {
@@ -163,23 +155,6 @@ QString configNoFicheiro(const QString &caminho, const QString &chave)
     return valor;
 }
 
-GuiaoDialogos::Acao escolherFicheiro(const QString &caminho, QString *pasta = nullptr, QStringList *filtros = nullptr)
-{
-    return [=](QDialog &d) {
-        auto *dialogo = qobject_cast<QFileDialog *>(&d);
-        if (!dialogo) {
-            qWarning("expected a file dialog, got %s", d.metaObject()->className());
-            return int(QDialog::Rejected);
-        }
-        if (pasta)
-            *pasta = dialogo->directory().absolutePath();
-        if (filtros)
-            *filtros = dialogo->nameFilters();
-        dialogo->selectFile(caminho);
-        return int(QDialog::Accepted);
-    };
-}
-
 GuiaoDialogos::Acao escreverNome(const QString &nome, QStringList *textos = nullptr)
 {
     return [=](QDialog &d) {
@@ -208,18 +183,10 @@ GuiaoDialogos::Acao responder(const QString &texto, QStringList *padroes)
 }
 
 // A client linked to store 3 of the test server, whose store is empty.
-struct Ligacao {
-    ServidorCentralTeste servidor;
-    WebSyncClient cliente;
-
+struct Ligacao : LigacaoTeste {
     explicit Ligacao(BdTeste &bd)
-        : cliente(bd.db())
+        : LigacaoTeste(bd.db(), {{"ok", true}, {"loja", "Loja Teste"}, {"docs_no_servidor", 0}})
     {
-        cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
-        servidor.responderJson("GET", "/api/sync/ping.php",
-                               {{"ok", true}, {"loja", "Loja Teste"}, {"docs_no_servidor", 0}});
-        servidor.responderJson("POST", "/api/sync/push.php", {{"ok", true}});
-        servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"zonas", QJsonArray()}});
         servidor.responderJson("GET", "/api/sync/verificar_numeracao.php", {{"ok", true}, {"docs", QJsonObject()}});
     }
 };
@@ -449,7 +416,7 @@ void TesteGestaoUtilitarios::recusadoNadaMuda()
     QStringList padroes;
     for (const QString &resposta : respostas) {
         if (resposta == "ficheiro")
-            guiao.seguinte(escolherFicheiro(backup));
+            guiao.seguinte(GuiaoDialogos::escolherFicheiro(backup));
         else if (resposta == "cancelar")
             guiao.seguinte([](QDialog &) { return int(QDialog::Rejected); });
         else
@@ -556,7 +523,7 @@ void TesteGestaoUtilitarios::reporBackupBom()
     QStringList filtros;
     QStringList padroes;
     guiao.seguinte(responder(t("app.sim"), &padroes));
-    guiao.seguinte(escolherFicheiro(backup, &pasta, &filtros));
+    guiao.seguinte(GuiaoDialogos::escolherFicheiro(backup, &pasta, &filtros));
     guiao.seguinte(responder(t("app.sim"), &padroes));
     int saidasAntesDoFecho = -1; // the program ends only once the last box is closed
     guiao.seguinte([&](QDialog &d) {
@@ -600,7 +567,7 @@ void TesteGestaoUtilitarios::reporBackupMau()
     QSignalSpy saida(&janela, &GestaoWidget::sairDaAplicacao);
     GuiaoDialogos guiao;
     guiao.clicar(t("app.sim"));
-    guiao.seguinte(escolherFicheiro(lixo));
+    guiao.seguinte(GuiaoDialogos::escolherFicheiro(lixo));
     guiao.clicar(t("app.sim"));
     guiao.clicar(t("app.ok"));
     janela.reporBackupClicado();
@@ -640,7 +607,7 @@ void TesteGestaoUtilitarios::reposicaoTerminaSemPerguntar()
             entrarComPin(janela->findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
             emit janela->findChild<MesasWidget *>()->irGestao();
             guiao.clicar(t("app.sim"));
-            guiao.seguinte(escolherFicheiro(backup));
+            guiao.seguinte(GuiaoDialogos::escolherFicheiro(backup));
             guiao.clicar(t("app.sim"));
             guiao.clicar(t("app.ok"));
             janela->findChild<GestaoWidget *>()->reporBackupClicado();
@@ -906,10 +873,7 @@ void TesteGestaoUtilitarios::capturas_data()
 // Pictures of the tab; taken only when VELMORANTE_CAPTURAS names a folder.
 void TesteGestaoUtilitarios::capturas()
 {
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
-    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
-        QSKIP("VELMORANTE_CAPTURAS is not set");
+    INICIAR_CAPTURA();
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     GestaoWidget janela(bd.db());
@@ -918,7 +882,7 @@ void TesteGestaoUtilitarios::capturas()
     janela.resize(tamanho);
     filho<QPushButton>(janela, "btnNavConfiguracoes")->click();
     filho<QTabWidget>(janela, "tabsConfig")->setCurrentIndex(4);
-    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     PainelTeste::capturar(janela, "gestao_utilitarios_" + sufixo);
     janela.atualizarPermissoes(empregado(bd));
     PainelTeste::capturar(janela, "gestao_utilitarios_empregado_" + sufixo);

@@ -67,14 +67,7 @@ QString hoje(BdTeste &bd, const QString &desvio = QStringLiteral("+0 day"))
     return bd.valor("SELECT date('now','localtime', ?)", {desvio}).toString();
 }
 
-template<typename T>
-T *filho(QWidget &janela, const QString &nome)
-{
-    T *w = janela.findChild<T *>(nome);
-    if (!w)
-        qWarning("no child %s", qPrintable(nome));
-    return w;
-}
+using PainelTeste::filho;
 
 // Operator 5 with role "caixa"; the role's refusals given as group names.
 void operadorCaixa(BdTeste &bd, const QStringList &recusados)
@@ -625,10 +618,7 @@ void TesteGestaoWidget::capturasDeEcra_data()
 
 void TesteGestaoWidget::capturasDeEcra()
 {
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
-    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
-        QSKIP("VELMORANTE_CAPTURAS is not set");
+    INICIAR_CAPTURA();
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     prepararRelatorio(bd);
@@ -644,7 +634,7 @@ void TesteGestaoWidget::capturasDeEcra()
     janela.atualizarPermissoes(6);
     janela.retraduzir();
     janela.resize(tamanho);
-    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     PainelTeste::capturar(janela, "gestao_dashboard_" + sufixo);
     filho<QPushButton>(janela, "btnNavDocumentos")->click();
     PainelTeste::capturar(janela, "gestao_documentos_" + sufixo);

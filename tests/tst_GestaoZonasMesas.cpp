@@ -387,10 +387,7 @@ void TesteGestaoZonasMesas::capturasDeEcra_data()
 
 void TesteGestaoZonasMesas::capturasDeEcra()
 {
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
-    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
-        QSKIP("VELMORANTE_CAPTURAS is not set");
+    INICIAR_CAPTURA();
     Montagem m;
     m.bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
     I18n::definirIdiomaGlobal(m.bd.db(), lingua);
@@ -399,7 +396,7 @@ void TesteGestaoZonasMesas::capturasDeEcra()
     m.janela.resize(tamanho);
     m.janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
     m.janela.findChild<QTabWidget *>("tabsConfig")->setCurrentIndex(3);
-    const QString sufixo = QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     auto *sub = m.janela.findChild<QTabWidget *>("tabsZonasMesas");
     for (int i = 0; i < 2; ++i) {
         sub->setCurrentIndex(i);

@@ -1,30 +1,17 @@
 #include "BdTeste.h"
 #include "I18n.h"
+#include "InstalacaoTeste.h"
 #include "PastaImagens.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImage>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-QByteArray bytesPng(Qt::GlobalColor cor)
-{
-    QImage imagem(8, 8, QImage::Format_RGB32);
-    imagem.fill(cor);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    imagem.save(&buffer, "PNG");
-    return bytes;
-}
-
 QString escrever(const QString &caminho, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(caminho).absolutePath());
@@ -71,22 +58,19 @@ private slots:
     void respostaSemFicheiroValido();
 
 private:
-    QTemporaryDir *raiz = nullptr;
+    std::unique_ptr<InstalacaoTeste> instalacao;
 };
 
 void TesteImagensSync::init()
 {
     I18n::definirIdiomaGlobal(nullptr, "pt");
-    raiz = new QTemporaryDir;
-    qputenv("APPIMAGE", (raiz->path() + "/loja/pos.AppImage").toUtf8());
+    instalacao = std::make_unique<InstalacaoTeste>();
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
 }
 
 void TesteImagensSync::cleanup()
 {
-    qunsetenv("APPIMAGE");
-    delete raiz;
-    raiz = nullptr;
+    instalacao.reset();
 }
 
 void TesteImagensSync::regraDoNome_data()
@@ -116,7 +100,7 @@ void TesteImagensSync::regraDoNome()
     BdTeste bd;
     QCOMPARE(nomeImagemDentroDaPasta(nome), dentro);
     QCOMPARE(caminhoImagem(nome).isEmpty(), !dentro);
-    escrever(raiz->path() + "/loja/loja.sqlite", "x");
+    escrever(instalacao->raiz() + "/loja/loja.sqlite", "x");
     escrever(pastaImagens() + "/cafe.png", "x");
     escrever(pastaImagens() + "/a..b.png", "x");
     const QString qml = bd.db()->caminhoImagemQml(nome);
@@ -128,13 +112,13 @@ void TesteImagensSync::descarregarSoOQueFaltaEDentroDaPasta()
 {
     BdTeste bd;
     ServidorCentralTeste servidor;
-    const QByteArray verde = bytesPng(Qt::green);
+    const QByteArray verde = pngDeTeste(Qt::green);
     bd.exec("INSERT INTO familias (nome, img) VALUES ('F', 'fotos/nova.png'), ('G', '../x.png')");
     bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', 'fotos/nova.png'), ('B', '/etc/x'), ('C', 'ja.png'), "
             "('D', 'vazia.png'), ('E', 'cortada.png'), ('F', 'outra loja.png'), ('G', '')");
     escrever(pastaImagens() + "/ja.png", "local");
     servidor.responder("GET", "/images/fotos/nova.png", imagem(verde));
-    servidor.responder("GET", "/images/ja.png", imagem(bytesPng(Qt::red)));
+    servidor.responder("GET", "/images/ja.png", imagem(pngDeTeste(Qt::red)));
     servidor.responder("GET", "/images/vazia.png", imagem(QByteArray()));
     RespostaGuiao cortada = imagem(verde);
     cortada.cortada = true;
@@ -151,7 +135,7 @@ void TesteImagensSync::descarregarSoOQueFaltaEDentroDaPasta()
     pedidos.sort();
     QCOMPARE(pedidos, (QStringList{"GET /images/cortada.png", "GET /images/fotos/nova.png",
                                    "GET /images/outra%20loja.png", "GET /images/vazia.png"}));
-    QCOMPARE(ficheirosDebaixoDe(raiz->path()),
+    QCOMPARE(ficheirosDebaixoDe(instalacao->raiz()),
              (QStringList{"loja/data/images/fotos/nova.png", "loja/data/images/ja.png",
                           "loja/data/images/outra loja.png"}));
     QFile nova(pastaImagens() + "/fotos/nova.png");
@@ -210,8 +194,8 @@ void TesteImagensSync::envioFalhadoGuardaLocal()
     servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", false}, {"erro", "Sem espaço no servidor"}});
     WebSyncClient cliente(bd.db());
     cliente.configurar(servidor.url(), "k", 1);
-    const QByteArray bytes = bytesPng(Qt::blue);
-    const QString origem = escrever(raiz->path() + "/escolhida/" + ficheiro, bytes);
+    const QByteArray bytes = pngDeTeste(Qt::blue);
+    const QString origem = escrever(instalacao->raiz() + "/escolhida/" + ficheiro, bytes);
 
     QString nome;
     bool enviada = true;
@@ -230,7 +214,7 @@ void TesteImagensSync::execucaoEnviaPendentesEMarcaALinha()
 {
     BdTeste bd;
     ServidorCentralTeste servidor;
-    const QByteArray bytes = bytesPng(Qt::yellow);
+    const QByteArray bytes = pngDeTeste(Qt::yellow);
     const QString pendente = "local_0123456789abcdef0123456789abcdef.png";
     escrever(pastaImagens() + "/" + pendente, bytes);
     bd.exec("INSERT INTO artigos (id, designacao, img, sync_pendente) VALUES (1, 'A', ?, 0), "
@@ -281,13 +265,13 @@ void TesteImagensSync::respostaSemFicheiroValido()
     servidor.responder("POST", "/api/sync/upload_imagem.php", r);
     WebSyncClient cliente(bd.db());
     cliente.configurar(servidor.url(), "k", 1);
-    const QString origem = escrever(raiz->path() + "/escolhida/" + ficheiroLocal, bytesPng(Qt::red));
+    const QString origem = escrever(instalacao->raiz() + "/escolhida/" + ficheiroLocal, pngDeTeste(Qt::red));
     QString nome;
     QString erro;
     QVERIFY(!cliente.enviarImagemArtigo(origem, nome, erro));
     QCOMPARE(erro, t("sync.erro_servidor_sem_nome_ficheiro"));
     QVERIFY(nome.isEmpty());
-    QCOMPARE(ficheirosDebaixoDe(raiz->path() + "/loja"), QStringList());
+    QCOMPARE(ficheirosDebaixoDe(instalacao->raiz() + "/loja"), QStringList());
     const QByteArray disposicao = servidor.pedidos().first().partes().first().disposicao;
     QCOMPARE(disposicao, "form-data; name=\"imagem\"; filename=\"" + QString(ficheiroLocal).replace("\"", "%22").toUtf8() + "\"");
 }

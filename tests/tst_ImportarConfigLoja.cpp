@@ -6,21 +6,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
 #include <QTest>
 
 namespace {
-// The whole configuration table, one "chave=valor" per row.
-QStringList configuracao(BdTeste &bd)
-{
-    QStringList r;
-    QSqlQuery q(bd.sql());
-    q.exec("SELECT chave, valor FROM config ORDER BY chave");
-    while (q.next())
-        r << q.value(0).toString() + "=" + q.value(1).toString();
-    return r;
-}
-
 QString escrever(BdTeste &bd, const QByteArray &conteudo)
 {
     const QString caminho = bd.pasta() + "/loja.json";
@@ -116,7 +104,7 @@ void TesteImportarConfigLoja::validacao()
     QFETCH(QString, lojaGuardada);
     BdTeste bd;
     const QString caminho = conteudo.isEmpty() ? bd.pasta() + "/nao_existe.json" : escrever(bd, conteudo);
-    const QStringList antes = configuracao(bd);
+    const QStringList antes = bd.configuracao();
     if (lojaGuardada.isEmpty())
         lojaGuardada = bd.db()->configStr("sync_loja_id", "0");
 
@@ -126,7 +114,7 @@ void TesteImportarConfigLoja::validacao()
     QCOMPARE(r.value("erro").toString(), erro);
     QCOMPARE(bd.db()->configStr("sync_loja_id", "0"), lojaGuardada);
     if (!ok)
-        QCOMPARE(configuracao(bd), antes);
+        QCOMPARE(bd.configuracao(), antes);
     else
         QCOMPARE(r.value("lojaId").toString(), lojaGuardada);
 }
@@ -175,7 +163,7 @@ void TesteImportarConfigLoja::trocaSemForcarPedeConfirmacao()
         bd.exec("DELETE FROM config WHERE chave = 'loja_nome'");
         ficheiro.remove("loja_nome");
     }
-    const QStringList antes = configuracao(bd);
+    const QStringList antes = bd.configuracao();
 
     const QVariantMap r = bd.db()->importarConfigJsonQml(escrever(bd, ficheiro), false, true);
     QCOMPARE(r, (QVariantMap{{"ok", false},
@@ -186,7 +174,7 @@ void TesteImportarConfigLoja::trocaSemForcarPedeConfirmacao()
                              {"novoApiKey", "kn"},
                              {"novoLojaId", 12},
                              {"erro", t("erro.posto_configurado_outra_loja")}}));
-    QCOMPARE(configuracao(bd), antes);
+    QCOMPARE(bd.configuracao(), antes);
     QCOMPARE(bd.contar("docs"), 1);
 }
 
@@ -213,7 +201,7 @@ void TesteImportarConfigLoja::trocaForcada()
     QFETCH(QString, erro);
     BdTeste bd;
     ligarLojaAntiga(bd, documentoEnviado);
-    const QStringList antes = configuracao(bd);
+    const QStringList antes = bd.configuracao();
     const QString nifAntes = bd.db()->configStr("loja_nif");
 
     const QVariantMap r = bd.db()->importarConfigJsonQml(escrever(bd, lojaNova()), true, manterDados);
@@ -222,7 +210,7 @@ void TesteImportarConfigLoja::trocaForcada()
     QCOMPARE(bd.contar("docs"), docs);
     auto *db = bd.db();
     if (!ok) {
-        QCOMPARE(configuracao(bd), antes);
+        QCOMPARE(bd.configuracao(), antes);
         QVERIFY(!r.contains("caminhoBackup"));
         return;
     }
@@ -267,7 +255,7 @@ void TesteImportarConfigLoja::escritaFalhadaMantemLigacaoAnterior()
     ligarLojaAntiga(bd, true);
     bd.exec("CREATE TRIGGER recusar_nif BEFORE INSERT ON config WHEN NEW.chave = 'loja_nif' "
             "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
-    const QStringList antes = configuracao(bd);
+    const QStringList antes = bd.configuracao();
     QJsonObject ficheiro = lojaNova();
     ficheiro.insert("sync_loja_id", 7);
 
@@ -276,7 +264,7 @@ void TesteImportarConfigLoja::escritaFalhadaMantemLigacaoAnterior()
     const QString erro = r.value("erro").toString();
     QVERIFY2(erro.startsWith(t("erro.config_loja_gravar", {{"erro", ""}})) && erro.contains("loja_nif"),
              qPrintable(erro));
-    QCOMPARE(configuracao(bd), antes);
+    QCOMPARE(bd.configuracao(), antes);
 }
 
 QTEST_MAIN(TesteImportarConfigLoja)

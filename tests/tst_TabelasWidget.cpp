@@ -97,14 +97,7 @@ void prepararLoja(BdTeste &bd, const QString &modulo = QStringLiteral("PT"))
             "(3, '8', 'Pudim', 2, 3, 13, 4, 'cx', 1), (4, '9', 'Água', NULL, 1, 6, 0, 'un', 0)");
 }
 
-template<class T>
-T *filho(const QObject &pai, const QString &nome)
-{
-    T *w = pai.findChild<T *>(nome);
-    if (!w)
-        qWarning("no child %s", qPrintable(nome));
-    return w;
-}
+using PainelTeste::filho;
 
 QTableWidget *tabela(TabelasWidget &w, const char *nome)
 {

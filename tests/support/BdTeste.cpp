@@ -29,6 +29,17 @@ int BdTeste::contar(const QString &tabela)
     return valor(QStringLiteral("SELECT count(*) FROM ") + tabela).toInt();
 }
 
+QStringList BdTeste::configuracao()
+{
+    QStringList r;
+    QSqlQuery q(sql());
+    if (!q.exec(QStringLiteral("SELECT chave, valor FROM config ORDER BY chave")))
+        qWarning("BdTeste: %s", qPrintable(q.lastError().text()));
+    while (q.next())
+        r << q.value(0).toString() + "=" + q.value(1).toString();
+    return r;
+}
+
 void BdTeste::exec(const QString &instrucao, const QVariantList &valores)
 {
     QSqlQuery q(sql());

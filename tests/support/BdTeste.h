@@ -3,6 +3,7 @@
 #include "DatabaseManager.h"
 
 #include <QSqlDatabase>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     // First column of the first row; fails the test on an SQL error.
     QVariant valor(const QString &consulta, const QVariantList &valores = {});
     int contar(const QString &tabela);
+    // The whole configuration table, one "chave=valor" per row, by key.
+    QStringList configuracao();
     // Runs a statement; fails the test on an SQL error.
     void exec(const QString &instrucao, const QVariantList &valores = {});
     // Disconnects and connects again to the same file.

@@ -3,6 +3,8 @@
 #include "Dialogos.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
 #include <QTest>
 
 GuiaoDialogos::GuiaoDialogos()
@@ -40,6 +42,23 @@ int GuiaoDialogos::clicarBotao(QDialog &dialogo, const QString &texto)
     }
     qWarning("GuiaoDialogos: no button '%s'", qPrintable(texto));
     return QDialog::Rejected;
+}
+
+GuiaoDialogos::Acao GuiaoDialogos::escolherFicheiro(const QString &caminho, QString *pasta, QStringList *filtros)
+{
+    return [=](QDialog &d) {
+        auto *dialogo = qobject_cast<QFileDialog *>(&d);
+        if (!dialogo) {
+            qWarning("expected a file dialog, got %s", d.metaObject()->className());
+            return int(QDialog::Rejected);
+        }
+        if (pasta)
+            *pasta = dialogo->directory().absolutePath();
+        if (filtros)
+            *filtros = dialogo->nameFilters();
+        dialogo->selectFile(caminho);
+        return int(QDialog::Accepted);
+    };
 }
 
 int GuiaoDialogos::executar(QDialog &dialogo)

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Answers the program's modal dialogs in tests. Each dialog that runs is
@@ -35,6 +36,9 @@ public:
 
     // Clicks the button of a message box whose text is `texto`.
     static int clicarBotao(QDialog &dialogo, const QString &texto);
+    // A file dialog: picks `caminho`; notes the folder and filters it offered
+    // when asked to.
+    static Acao escolherFicheiro(const QString &caminho, QString *pasta = nullptr, QStringList *filtros = nullptr);
 
 private:
     int executar(QDialog &dialogo);

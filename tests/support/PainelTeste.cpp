@@ -63,3 +63,14 @@ void PainelTeste::casosDeCaptura()
         QTest::newRow(qPrintable(QStringLiteral("1920x1080 %1").arg(lingua))) << QSize(1920, 1080) << lingua;
     }
 }
+
+QString PainelTeste::sufixoDeCaptura(const QSize &tamanho, const QString &lingua)
+{
+    return QStringLiteral("%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+}
+
+QString PainelTeste::textoDe(const QObject &pai, const QString &nome)
+{
+    const auto *rotulo = filho<QLabel>(pai, nome);
+    return rotulo ? rotulo->text() : QString();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -21,4 +23,31 @@ void capturar(QWidget &dialogo, const QString &nome);
 // The screenshot cases of a screen: columns "tamanho" (QSize) and "lingua",
 // one row per size (1024x768, 1920x1080) and language (pt, en, nl).
 void casosDeCaptura();
+// The end of a screenshot's file name for a case, e.g. "1024x768_pt".
+QString sufixoDeCaptura(const QSize &tamanho, const QString &lingua);
+
+// The child of `pai` with this object name; warns when there is none.
+template<typename T>
+T *filho(const QObject &pai, const QString &nome)
+{
+    T *w = pai.findChild<T *>(nome);
+    if (!w)
+        qWarning("no child %s", qPrintable(nome));
+    return w;
 }
+template<typename T>
+T *filho(const QObject *pai, const QString &nome)
+{
+    return filho<T>(*pai, nome);
+}
+// The text of the label with this object name.
+QString textoDe(const QObject &pai, const QString &nome);
+}
+
+// Starts a screenshot test fed by casosDeCaptura(): fetches `tamanho` and
+// `lingua`, and skips the test when no screenshot folder is set.
+#define INICIAR_CAPTURA()                                                                                           \
+    QFETCH(QSize, tamanho);                                                                                        \
+    QFETCH(QString, lingua);                                                                                       \
+    if (qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))                                                        \
+        QSKIP("VELMORANTE_CAPTURAS is not set")

@@ -1,5 +1,7 @@
 #include "ServidorCentralTeste.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTcpSocket>
@@ -189,4 +191,15 @@ void ServidorCentralTeste::enviar(QTcpSocket *socket, const RespostaGuiao &respo
     cabeca += "Connection: close\r\n\r\n";
     socket->write(cabeca + (resposta.cortada ? resposta.corpo.left(resposta.corpo.size() / 2) : resposta.corpo));
     socket->disconnectFromHost();
+}
+
+QByteArray pngDeTeste(Qt::GlobalColor cor)
+{
+    QImage imagem(8, 8, QImage::Format_RGB32);
+    imagem.fill(cor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    imagem.save(&buffer, "PNG");
+    return bytes;
 }

@@ -33,6 +33,9 @@ struct PedidoRecebido {
     QList<ParteFormulario> partes() const;
 };
 
+// An 8x8 PNG of one colour, as a product image the server serves.
+QByteArray pngDeTeste(Qt::GlobalColor cor);
+
 // One scripted reply.
 struct RespostaGuiao {
     int estado = 200;
