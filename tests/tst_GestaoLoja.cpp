@@ -183,7 +183,6 @@ void TesteGestaoLoja::init()
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), "pt");
     EnumeradorDispositivos::fixar({}, {});
-    WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
     instalacao = std::make_unique<InstalacaoTeste>();
 }
 

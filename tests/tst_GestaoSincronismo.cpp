@@ -66,7 +66,6 @@ void TesteGestaoSincronismo::init()
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), "pt");
     EnumeradorDispositivos::fixar({}, {});
-    WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
     instalacao = std::make_unique<InstalacaoTeste>();
 }
 

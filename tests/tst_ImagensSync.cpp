@@ -65,7 +65,6 @@ void TesteImagensSync::init()
 {
     I18n::definirIdiomaGlobal(nullptr, "pt");
     instalacao = std::make_unique<InstalacaoTeste>();
-    WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
 }
 
 void TesteImagensSync::cleanup()

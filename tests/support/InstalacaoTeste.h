@@ -3,9 +3,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// The program installed in a fresh temporary folder: APPIMAGE points at
-// "<raiz>/loja/pos.AppImage" while this lives, so the files it keeps beside
-// itself (backups, images) land in the test's own folder.
+// The program installed in a fresh temporary folder, on a machine with no
+// network interfaces, while this lives: APPIMAGE points at
+// "<raiz>/loja/pos.AppImage", so the files it keeps beside itself (backups,
+// images) land in the test's own folder.
 class InstalacaoTeste
 {
 public:
