@@ -26,9 +26,10 @@ const char *const ESTILO_TECLA =
 const char *const ESTILO_CONFIRMAR =
     "QPushButton{background:#1e6b3a;border:none;border-radius:8px;color:white;font-weight:bold;"
     "font-size:15px;}";
+// Padded: the key takes only its text's width, which would touch its border.
 const char *const ESTILO_CANCELAR =
     "QPushButton{background:#16213e;border:1px solid #0f3460;border-radius:8px;color:#9ca3af;"
-    "font-size:14px;}";
+    "font-size:14px;padding:0 14px;}";
 const char *const ESTILO_CABECALHO = "font-size:18px;font-weight:bold;color:#e0e0e0;";
 const char *const ESTILO_VISOR_NUMERICO =
     "font-size:30px;font-weight:bold;color:white;background:#0d1117;border:1px solid #374151;"
