@@ -425,6 +425,21 @@ public:
     Q_INVOKABLE QVariantMap desbloquearSincronismoQml(int operadorId);
     Q_INVOKABLE QVariantMap desbloquearComResetQml(int operadorId);
 
+    // Wipes the store's data and writes the history of the server's reply in
+    // one transaction; the shop identity held now is kept.
+    bool substituirPorHistorico(const QJsonObject &resposta, QString &erro);
+    // Local data can follow the terminal to another store only when no
+    // document or movement of the old store waits to be sent.
+    bool manterDadosLocaisPermitido(QString &erro);
+
+    // A store configuration file: read and checked, then written.
+    enum class LeituraConfigLoja { Lida, ErroLer, ErroJson, ErroCampos };
+    static LeituraConfigLoja lerConfigLoja(const QString &caminho, ConfigLojaFicheiro &config);
+    // The ten optional company keys, in their fixed order.
+    static const QStringList &camposEmpresaOpcionais();
+    // The link, the name and, unless local data are kept, the module (while
+    // no sale exists) and the company keys: all written or none.
+    bool gravarConfigLoja(const ConfigLojaFicheiro &config, bool manterDadosLocais, QString &erro);
     // Links the terminal to the store of a configuration file; a change of
     // store is only reported until the caller forces it.
     Q_INVOKABLE QVariantMap importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca = false,

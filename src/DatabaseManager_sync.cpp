@@ -959,6 +959,18 @@ bool db_subirCursoresRestauro(DatabaseManager &bd, QSqlDatabase &db, QString &er
     }
     return true;
 }
+
+// Every section of a history reply, inside the caller's transaction.
+bool db_aplicarHistorico(DatabaseManager &bd, QSqlDatabase &db, const QJsonObject &resposta, QString &erro)
+{
+    QHash<qint64, qint64> mapaDocs;
+    QHash<qint64, qint64> mapaSessoes;
+    return db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, erro)
+           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, erro)
+           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, erro)
+           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro)
+           && db_subirCursoresRestauro(bd, db, erro);
+}
 } // namespace
 
 bool DatabaseManager::syncAplicarHistorico(const QJsonObject &resposta, QString &erro)
@@ -968,13 +980,7 @@ bool DatabaseManager::syncAplicarHistorico(const QJsonObject &resposta, QString 
         erro = tx.erro();
         return false;
     }
-    QHash<qint64, qint64> mapaDocs;
-    QHash<qint64, qint64> mapaSessoes;
-    if (!db_restaurarDocs(m_db, db_seccao(resposta, "docs"), mapaDocs, erro)
-        || !db_restaurarConsultas(m_db, db_seccao(resposta, "consultas"), mapaDocs, erro)
-        || !db_restaurarSessoes(m_db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, erro)
-        || !db_restaurarMovimentos(m_db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro)
-        || !db_subirCursoresRestauro(*this, m_db, erro))
+    if (!db_aplicarHistorico(*this, m_db, resposta, erro))
         return false; // the guard rolls back
     return tx.commit(erro);
 }
@@ -1342,6 +1348,29 @@ bool db_semearBaseDaLoja(QSqlDatabase &db, QString &erro)
                                QStringLiteral("armazens"), erro);
 }
 
+// A store's own data and its place in the central server's sequences; the
+// link itself stays.
+bool db_limparLoja(QSqlDatabase &db, QString &erro)
+{
+    return db_esvaziar(db, TABELAS_DA_LOJA, erro) && db_semearBaseDaLoja(db, erro)
+           && db_executarParte(db,
+                               QStringLiteral("DELETE FROM config WHERE chave LIKE 'loja_%' OR chave IN (%1)")
+                                   .arg(CURSORES_SYNC),
+                               QStringLiteral("config"), erro);
+}
+
+bool db_lerIdentidadeLoja(QSqlDatabase &db, QList<QPair<QString, QString>> &identidade, QString &erro)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT chave, valor FROM config WHERE chave LIKE 'loja_%'"))) {
+        erro = q.lastError().text() + QStringLiteral(" (config)");
+        return false;
+    }
+    while (q.next())
+        identidade.append({q.value(0).toString(), q.value(1).toString()});
+    return true;
+}
+
 // The automatic backup, then the wipe: the adapters' common steps.
 QVariantMap db_backupELimpar(DatabaseManager &bd, bool (DatabaseManager::*limpar)(QString &))
 {
@@ -1374,13 +1403,40 @@ bool DatabaseManager::limparTudoParaTrocaDeLoja(QString &erro)
         erro = tx.erro();
         return false;
     }
-    if (!db_esvaziar(m_db, TABELAS_DA_LOJA, erro) || !db_semearBaseDaLoja(m_db, erro)
-        || !db_executarParte(m_db,
-                             QStringLiteral("DELETE FROM config WHERE chave LIKE 'loja_%' OR chave IN (%1)")
-                                 .arg(CURSORES_SYNC),
-                             QStringLiteral("config"), erro))
+    if (!db_limparLoja(m_db, erro))
         return false; // the guard rolls back
     return tx.commit(erro);
+}
+
+bool DatabaseManager::substituirPorHistorico(const QJsonObject &resposta, QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    QList<QPair<QString, QString>> identidade;
+    if (!db_lerIdentidadeLoja(m_db, identidade, erro) || !db_limparLoja(m_db, erro)
+        || !db_aplicarHistorico(*this, m_db, resposta, erro))
+        return false; // the guard rolls back
+    for (const auto &[chave, valor] : std::as_const(identidade)) {
+        if (!configSet(chave, valor)) {
+            erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(chave);
+            return false;
+        }
+    }
+    return tx.commit(erro);
+}
+
+bool DatabaseManager::manterDadosLocaisPermitido(QString &erro)
+{
+    // Kept rows would be sent to the new store under the old store's numbering.
+    const SyncPendentes p = syncContarPendentes();
+    const int pendentes = p.docs + p.consultas + p.stock_movimentos + p.caixa + p.caixa_sessao + p.anulacoes;
+    if (pendentes == 0)
+        return true;
+    erro = t(QStringLiteral("erro.manter_dados_com_pendentes"), {{QStringLiteral("n"), pendentes}});
+    return false;
 }
 
 bool DatabaseManager::limparMovimentosLocais(QString &erro)
@@ -1456,12 +1512,6 @@ QString db_textoDoFicheiro(const QJsonObject &o, const QString &chave)
     return v.isString() ? v.toString() : QString();
 }
 
-// Documents and movements belong to the store they were made in.
-int db_movimentosPorEnviar(const SyncPendentes &p)
-{
-    return p.docs + p.consultas + p.stock_movimentos + p.caixa + p.caixa_sessao + p.anulacoes;
-}
-
 QVariantMap db_respostaImportacao(const QString &erro = QString())
 {
     QVariantMap r{{QStringLiteral("ok"), false}, {QStringLiteral("precisaTrocarLoja"), false}};
@@ -1471,34 +1521,89 @@ QVariantMap db_respostaImportacao(const QString &erro = QString())
 }
 } // namespace
 
-QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca,
-                                                   bool manterDadosLocais)
+const QStringList &DatabaseManager::camposEmpresaOpcionais()
 {
-    static const QStringList camposEmpresaOpcionais = {
+    static const QStringList campos = {
         QStringLiteral("loja_nome_fiscal"), QStringLiteral("loja_slogan"),   QStringLiteral("loja_nif"),
         QStringLiteral("loja_telefone"),    QStringLiteral("loja_email"),    QStringLiteral("loja_site"),
         QStringLiteral("loja_morada"),      QStringLiteral("loja_localidade"), QStringLiteral("loja_cp"),
         QStringLiteral("loja_pais")};
+    return campos;
+}
 
-    QFile ficheiro(caminhoOuUrl);
+DatabaseManager::LeituraConfigLoja DatabaseManager::lerConfigLoja(const QString &caminho, ConfigLojaFicheiro &config)
+{
+    QFile ficheiro(caminho);
     if (!ficheiro.open(QIODevice::ReadOnly | QIODevice::Text))
-        return db_respostaImportacao(t(QStringLiteral("erro.ficheiro_ler")));
+        return LeituraConfigLoja::ErroLer;
     const QByteArray conteudo = ficheiro.readAll();
     ficheiro.close();
     QJsonParseError falha;
     const QJsonDocument documento = QJsonDocument::fromJson(conteudo, &falha);
     if (falha.error != QJsonParseError::NoError || !documento.isObject())
-        return db_respostaImportacao(t(QStringLiteral("erro.ficheiro_json_invalido")));
+        return LeituraConfigLoja::ErroJson;
     const QJsonObject o = documento.object();
 
-    const QString url = db_textoDoFicheiro(o, QStringLiteral("sync_servidor_url")).trimmed();
-    const QString apiKey = db_textoDoFicheiro(o, QStringLiteral("sync_api_key")).trimmed();
-    const int lojaId = db_lojaIdDoFicheiro(o.value(QStringLiteral("sync_loja_id")));
-    const QString lojaNome = db_textoDoFicheiro(o, QStringLiteral("loja_nome"));
-    const QString moduloFiscal = db_textoDoFicheiro(o, QStringLiteral("fiscal_modulo")).trimmed();
-    if (url.isEmpty() || apiKey.isEmpty() || lojaId == 0)
+    config = ConfigLojaFicheiro();
+    config.servidorUrl = db_textoDoFicheiro(o, QStringLiteral("sync_servidor_url")).trimmed();
+    config.apiKey = db_textoDoFicheiro(o, QStringLiteral("sync_api_key")).trimmed();
+    config.lojaId = db_lojaIdDoFicheiro(o.value(QStringLiteral("sync_loja_id")));
+    config.lojaNome = db_textoDoFicheiro(o, QStringLiteral("loja_nome"));
+    config.moduloFiscal = db_textoDoFicheiro(o, QStringLiteral("fiscal_modulo")).trimmed();
+    for (const QString &chave : camposEmpresaOpcionais()) {
+        const QString valor = db_textoDoFicheiro(o, chave).trimmed();
+        if (!valor.isEmpty())
+            config.empresa.append({chave, valor});
+    }
+    if (config.servidorUrl.isEmpty() || config.apiKey.isEmpty() || config.lojaId == 0)
+        return LeituraConfigLoja::ErroCampos;
+    return LeituraConfigLoja::Lida;
+}
+
+// The link and the identity stand or fall together: a half-written link
+// would point the terminal at one store with another store's key.
+bool DatabaseManager::gravarConfigLoja(const ConfigLojaFicheiro &config, bool manterDadosLocais, QString &erro)
+{
+    QList<QPair<QString, QString>> escritas = {{QStringLiteral("sync_servidor_url"), config.servidorUrl},
+                                               {QStringLiteral("sync_api_key"), config.apiKey},
+                                               {QStringLiteral("sync_loja_id"), config.lojaIdTexto()},
+                                               {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}};
+    if (!config.lojaNome.isEmpty())
+        escritas.append({QStringLiteral("loja_nome"), config.lojaNome});
+    if (!manterDadosLocais) {
+        if (!config.moduloFiscal.isEmpty() && !existemVendasLocais())
+            escritas.append({QStringLiteral("fiscal_modulo"), config.moduloFiscal});
+        escritas.append(config.empresa);
+    }
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    for (const auto &[chave, valor] : std::as_const(escritas)) {
+        if (!configSet(chave, valor)) {
+            erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(chave);
+            return false; // the guard rolls back
+        }
+    }
+    return tx.commit(erro);
+}
+
+QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca,
+                                                   bool manterDadosLocais)
+{
+    ConfigLojaFicheiro config;
+    switch (lerConfigLoja(caminhoOuUrl, config)) {
+    case LeituraConfigLoja::ErroLer:
+        return db_respostaImportacao(t(QStringLiteral("erro.ficheiro_ler")));
+    case LeituraConfigLoja::ErroJson:
+        return db_respostaImportacao(t(QStringLiteral("erro.ficheiro_json_invalido")));
+    case LeituraConfigLoja::ErroCampos:
         return db_respostaImportacao(t(QStringLiteral("erro.ficheiro_config_incompleto")));
-    const QString lojaIdTexto = QString::number(lojaId);
+    case LeituraConfigLoja::Lida:
+        break;
+    }
+    const QString lojaIdTexto = config.lojaIdTexto();
 
     QVariantMap r = db_respostaImportacao();
     const QString lojaGuardada = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
@@ -1506,24 +1611,21 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
     if (trocaDeLoja && !forcarTroca) {
         r.insert(QStringLiteral("precisaTrocarLoja"), true);
         r.insert(QStringLiteral("lojaAnterior"), configStr(QStringLiteral("loja_nome"), lojaGuardada));
-        r.insert(QStringLiteral("lojaNova"), lojaNome.isEmpty() ? lojaIdTexto : lojaNome);
-        r.insert(QStringLiteral("novoUrl"), url);
-        r.insert(QStringLiteral("novoApiKey"), apiKey);
-        r.insert(QStringLiteral("novoLojaId"), lojaId);
+        r.insert(QStringLiteral("lojaNova"), config.lojaNome.isEmpty() ? lojaIdTexto : config.lojaNome);
+        r.insert(QStringLiteral("novoUrl"), config.servidorUrl);
+        r.insert(QStringLiteral("novoApiKey"), config.apiKey);
+        r.insert(QStringLiteral("novoLojaId"), config.lojaId);
         r.insert(QStringLiteral("erro"), t(QStringLiteral("erro.posto_configurado_outra_loja")));
         return r;
     }
+    QString erro;
     if (trocaDeLoja && manterDadosLocais) {
-        // Kept rows would be sent to the new store under the old store's numbering.
-        const int pendentes = db_movimentosPorEnviar(syncContarPendentes());
-        if (pendentes > 0) {
-            r.insert(QStringLiteral("erro"),
-                     t(QStringLiteral("erro.manter_dados_com_pendentes"), {{QStringLiteral("n"), pendentes}}));
+        if (!manterDadosLocaisPermitido(erro)) {
+            r.insert(QStringLiteral("erro"), erro);
             return r;
         }
     } else if (trocaDeLoja) {
         QString caminhoBackup;
-        QString erro;
         if (!fazerBackupAntesDeTrocarLoja(caminhoBackup, erro)) {
             r.insert(QStringLiteral("erro"),
                      t(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}}));
@@ -1537,41 +1639,14 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
         r.insert(QStringLiteral("caminhoBackup"), caminhoBackup);
     }
 
-    // The link and the identity stand or fall together: a half-written link
-    // would point the terminal at one store with another store's key.
-    QList<QPair<QString, QString>> escritas = {{QStringLiteral("sync_servidor_url"), url},
-                                               {QStringLiteral("sync_api_key"), apiKey},
-                                               {QStringLiteral("sync_loja_id"), lojaIdTexto},
-                                               {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}};
-    if (!lojaNome.isEmpty())
-        escritas.append({QStringLiteral("loja_nome"), lojaNome});
-    if (!manterDadosLocais) {
-        if (!moduloFiscal.isEmpty() && !existemVendasLocais())
-            escritas.append({QStringLiteral("fiscal_modulo"), moduloFiscal});
-        for (const QString &chave : camposEmpresaOpcionais) {
-            const QString valor = db_textoDoFicheiro(o, chave).trimmed();
-            if (!valor.isEmpty())
-                escritas.append({chave, valor});
-        }
-    }
-    QString erro;
-    Transacao tx(m_db);
-    bool gravado = tx.ok();
-    if (!gravado)
-        erro = tx.erro();
-    for (int i = 0; gravado && i < escritas.size(); ++i) {
-        gravado = configSet(escritas.at(i).first, escritas.at(i).second);
-        if (!gravado)
-            erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(escritas.at(i).first);
-    }
-    if (!gravado || !tx.commit(erro)) {
+    if (!gravarConfigLoja(config, manterDadosLocais, erro)) {
         r.insert(QStringLiteral("erro"), t(QStringLiteral("erro.config_loja_gravar"), {{QStringLiteral("erro"), erro}}));
         return r;
     }
     AppFiscal::init(this);
     r.insert(QStringLiteral("ok"), true);
-    r.insert(QStringLiteral("loja"), lojaNome);
+    r.insert(QStringLiteral("loja"), config.lojaNome);
     r.insert(QStringLiteral("lojaId"), lojaIdTexto);
-    r.insert(QStringLiteral("url"), url);
+    r.insert(QStringLiteral("url"), config.servidorUrl);
     return r;
 }

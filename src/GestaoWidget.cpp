@@ -385,6 +385,7 @@ void GestaoWidget::atualizarTudo()
     carregarDocumentos();
     carregarSincronismo();
     carregarConfigGeral();
+    carregarConfigLoja();
     carregarConfigSeccoes();
     carregarConfigImpressoras();
     carregarConfigBalancas();
@@ -392,7 +393,34 @@ void GestaoWidget::atualizarTudo()
     carregarConfigMesasConfig();
 }
 
+// At login, in the operator's language: every fixed text the window holds is
+// set again from its key, area by area, then the rights and every loader run
+// again so that what the loaders write follows too. Nothing is rebuilt: the
+// view, the chosen dates and the loaded report stay.
 void GestaoWidget::retraduzir()
+{
+    retraduzirMoldura();
+    retraduzirRelatorios();
+    retraduzirAbasConfig();
+    for (QLabel *l : std::as_const(labelsI18n))
+        l->setText(t(l->property("i18nKey").toString()));
+    for (QPushButton *b : std::as_const(botoesI18n))
+        b->setText(t(b->property("i18nKey").toString()));
+    const std::pair<QPushButton *, const char *> acoes[] = {{btnGuardarGeral, "gestao.config_geral_guardar"},
+                                                            {btnImportarConfig, "gestao.sync_importar_config"}};
+    for (const auto &[botao, chave] : acoes) {
+        if (botao)
+            botao->setText(t(QString::fromLatin1(chave)));
+    }
+    retraduzirGestao();
+    retraduzirSincronismo();
+    retraduzirPaginasConfig();
+    retraduzirZonasMesas();
+    atualizarPermissoes(operadorId);
+    atualizarTudo();
+}
+
+void GestaoWidget::retraduzirMoldura()
 {
     if (btnVoltar)
         btnVoltar->setText(t(QStringLiteral("gestao.voltar")));
@@ -413,15 +441,6 @@ void GestaoWidget::retraduzir()
             reservarNegrito(botao);
         }
     }
-    retraduzirConfig();
-    retraduzirZonasMesas();
-    for (QLabel *l : std::as_const(labelsI18n))
-        l->setText(t(l->property("i18nKey").toString()));
-    for (QPushButton *b : std::as_const(botoesI18n))
-        b->setText(t(b->property("i18nKey").toString()));
-    retraduzirGestao();
-    atualizarPermissoes(operadorId);
-    atualizarTudo();
 }
 
 QLabel *GestaoWidget::criarLabelI18n(const QString &chave, const QString &estilo)

@@ -68,6 +68,8 @@ signals:
     void voltar();
     void irTabelas();
     void nomeLojaAtualizado(const QString &nome);
+    // A backup was restored: the program must end without its exit question.
+    void sairDaAplicacao();
 
 protected:
     void showEvent(QShowEvent *evento) override;
@@ -91,6 +93,8 @@ private:
     // A label whose fixed text follows the language.
     QLabel *criarLabelI18n(const QString &chave, const QString &estilo);
     void marcarBotaoI18n(QPushButton *botao, const QString &chave);
+    // Top bar, dashboard tab and navigation.
+    void retraduzirMoldura();
 
     // ---- Dashboard, documents and reports (GestaoWidget_gestao.cpp) ----
     QWidget *construirDashboard();
@@ -113,7 +117,10 @@ private:
     QString gerarHtmlRelatorioAtual();
     void imprimirRelatorioClicado();
 
+    // Dashboard cards and the documents page.
     void retraduzirGestao();
+    // The report page; its table is filled again from the loaded report.
+    void retraduzirRelatorios();
 
     // ---- Settings (GestaoWidget_config.cpp) ----
     // The widgets of one list page: an info line, New/Edit/Delete and a table
@@ -143,7 +150,11 @@ private:
     QWidget *construirConfigGeral();
     QWidget *construirConfigPerifericos();
     QWidget *construirConfigZonasMesas();
-    void retraduzirConfig();
+    // The settings tabs and the peripherals sub-tabs.
+    void retraduzirAbasConfig();
+    // Sections, devices, printers and scales pages.
+    void retraduzirPaginasConfig();
+    void retraduzirDispositivos();
 
     QWidget *construirPaginaLista(PaginaLista &pagina, const QString &chaveInfo, const QString &chaveNovo,
                                   const QStringList &chavesColunas, int colunaEsticada);
@@ -184,13 +195,61 @@ private:
     bool dialogoBalanca(const BalancaInfo &balanca);
 
     // ---- Store link (GestaoWidget_loja.cpp) ----
+public:
+    // True while the store import or the first-link check asks its
+    // questions: a periodic run must not start then.
+    bool importacaoEmCurso() const { return ligacaoEmRevisao; }
+
+private:
     QWidget *construirConfigLoja();
+    void carregarConfigLoja();
+    void importarConfigClicado();
     // Offers, once per link, to replace what this terminal holds with the
     // linked store's history.
     void verificarELimparMovimentosDeTeste();
+    // The change-of-store questions; false when the import is abandoned.
+    bool resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais);
+    bool trocarLojaApagandoDados();
+    // A new store with no documents gets this terminal's profile, and its
+    // zones and tables when it has none.
+    void enviarParaLojaVazia();
+    void substituirPorHistoricoDaLoja();
+
+    QLabel *lblLojaServidor = nullptr;
+    QLabel *lblLojaApiKey = nullptr;
+    QLabel *lblLojaId = nullptr;
+    QLabel *lblLojaNome = nullptr;
+    bool ligacaoEmRevisao = false;
 
     // ---- Utilities (GestaoWidget_utilitarios.cpp) ----
+public:
+    void backupManualClicado();
+    // Restore, unlock, reset and new series: super users only, checked again
+    // here whatever state their buttons are in.
+    void reporBackupClicado();
+    void desbloquearSincronismoClicado();
+    void reporLojaClicado();
+    void iniciarNovaSerieClicado();
+
+private:
+    // What the store reset and the unlock after a numbering conflict say.
+    struct TextosReposicao
+    {
+        QString titulo;
+        const char *erroBackup;
+        const char *erroLimpar;
+        const char *ok;
+    };
+
     QWidget *construirConfigUtilitarios();
+    QWidget *criarCartaoUtilitario(const QString &chaveTitulo, const QString &chaveDescricao, QPushButton *botao,
+                                   QLabel *estado = nullptr);
+    void marcarBotaoUtilitario(QPushButton *botao, const QString &chave);
+    // Each says why and answers false when the operator or the link is not there.
+    bool exigirSuperUser();
+    bool exigirLigacaoSync();
+    bool gravarConfiguracao(const QList<QPair<QString, QString>> &escritas);
+    void reporDadosLocais(const TextosReposicao &textos);
 
     // ---- Zones and tables (GestaoWidget_zonas.cpp) ----
     QWidget *construirConfigZonasLista();
@@ -318,6 +377,8 @@ private:
     void descarregarImagensClicado();
     // Sync now is offered exactly while the link is configured and not blocked.
     bool sincronismoAtivo() const;
+    // The headers of the table counts and of the last documents.
+    void retraduzirSincronismo();
     void preencherContagensSync();
     void preencherDocumentosSync();
 

@@ -168,7 +168,7 @@ QWidget *GestaoWidget::construirConfigPerifericos()
     return pagina;
 }
 
-void GestaoWidget::retraduzirConfig()
+void GestaoWidget::retraduzirAbasConfig()
 {
     const char *const abas[] = {"gestao.config_tab_geral", "gestao.config_tab_loja", "gestao.config_tab_perifericos",
                                 "gestao.config_tab_zonas_mesas", "gestao.config_tab_utilitarios"};
@@ -178,8 +178,19 @@ void GestaoWidget::retraduzirConfig()
                                    "gestao.config_tab_impressoras", "gestao.config_tab_balancas"};
     for (int i = 0; tabsPerifericos && i < tabsPerifericos->count() && i < 4; ++i)
         tabsPerifericos->setTabText(i, t(QString::fromLatin1(subAbas[i])));
+}
+
+void GestaoWidget::retraduzirPaginasConfig()
+{
     for (PaginaLista *pagina : {&paginaSeccoes, &paginaImpressoras, &paginaBalancas})
         retraduzirPaginaLista(*pagina);
+    retraduzirDispositivos();
+}
+
+// The test area's caption, the keyboard title and the device list keep the
+// language they were made in; the list follows its own refresh button.
+void GestaoWidget::retraduzirDispositivos()
+{
     if (lblInfoDispositivos)
         lblInfoDispositivos->setText(t(QStringLiteral("gestao.config_dispositivos_info")));
     if (btnAtualizarDispositivos)
@@ -696,7 +707,7 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     layout->addWidget(caixaTeste);
     layout->addStretch();
 
-    retraduzirConfig();
+    retraduzirDispositivos();
     connect(btnAtualizarDispositivos, &QPushButton::clicked, this, &GestaoWidget::carregarConfigDispositivosLocais);
     connect(btnTestarDestino, &QPushButton::clicked, this, &GestaoWidget::testarDestinoAdHoc);
     connect(tabelaPortasCom, &QTableWidget::cellDoubleClicked, this, [this](int linha) {

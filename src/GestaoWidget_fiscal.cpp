@@ -51,6 +51,7 @@ QTableWidgetItem *celulaSoLeitura(const QString &texto)
 QWidget *celulaAtiva(bool ativa)
 {
     auto *celula = new QWidget;
+    celula->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *layout = new QHBoxLayout(celula);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignCenter);
@@ -158,6 +159,7 @@ void GestaoWidget::seriesAtClicado()
     dialogo.setObjectName(QStringLiteral("dlgSeriesAt"));
     dialogo.setWindowTitle(t(QStringLiteral("gestao.config_util_series_at")));
     dialogo.resize(760, 420);
+    dialogo.setStyleSheet(CSS_DIALOG_FORM);
     auto *layout = new QVBoxLayout(&dialogo);
 
     auto *nota = new QLabel(t(QStringLiteral("fis.at_series_nota")));
@@ -171,6 +173,7 @@ void GestaoWidget::seriesAtClicado()
     layout->addWidget(certificado, 0, Qt::AlignLeft);
 
     auto *botoes = new QDialogButtonBox;
+    botoes->setStyleSheet(CSS_BTN);
     connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     if (series.isEmpty()) {
@@ -184,8 +187,12 @@ void GestaoWidget::seriesAtClicado()
     }
 
     QTableWidget *tabela = tabelaSeries(series);
+    // The window's item padding would also squeeze the widgets of the
+    // check-box and button cells.
+    tabela->setStyleSheet(CSS_TABELA + QStringLiteral("QTableWidget::item { padding: 0; }"));
     for (int linha = 0; linha < series.size(); ++linha) {
         auto *celula = new QWidget;
+        celula->setStyleSheet(QStringLiteral("background: transparent;"));
         auto *celulaLayout = new QHBoxLayout(celula);
         celulaLayout->setContentsMargins(6, 4, 6, 4);
         auto *registar = new QPushButton(t(QStringLiteral("fis.at_ws_registar_botao")));

@@ -404,6 +404,7 @@ QWidget *GestaoWidget::construirRelatorios()
     auto *periodo = new QHBoxLayout;
     const QDate hoje = QDate::currentDate();
     lblRelDe = new QLabel(t(QStringLiteral("gestao.rel_de")));
+    lblRelDe->setObjectName(QStringLiteral("lblRelDe"));
     lblRelDe->setStyleSheet(ESTILO_ROTULO_DATA);
     relDe = criarCampoData(hoje.addDays(1 - hoje.day()));
     relDe->setObjectName(QStringLiteral("relDe"));
@@ -603,17 +604,12 @@ void GestaoWidget::imprimirRelatorioClicado()
     Impressao::imprimirDocumento(this, [this](QTextDocument &documento) { documento.setHtml(gerarHtmlRelatorioAtual()); });
 }
 
-void GestaoWidget::retraduzirGestao()
+void GestaoWidget::retraduzirRelatorios()
 {
-    const std::pair<QLabel *, const char *> titulos[] = {
-        {lblTituloVendasHoje, "gestao.kpi_vendas_hoje"}, {lblTituloDocsHoje, "gestao.kpi_docs_hoje"},
-        {lblTituloVendasMes, "gestao.kpi_vendas_mes"}, {lblTituloMesasAbertas, "gestao.kpi_mesas_abertas"},
-        {lblTituloArtigosAtivos, "gestao.kpi_artigos_ativos"}, {lblTituloRecebimentos, "gestao.recebimentos_hoje"},
-        {lblDataDocumentos, "gestao.data_label"}, {lblRelDe, "gestao.rel_de"}, {lblRelAte, "gestao.rel_ate"}};
-    for (const auto &[label, chave] : titulos) {
-        if (label)
-            label->setText(t(QString::fromLatin1(chave)));
-    }
+    if (lblRelDe)
+        lblRelDe->setText(t(QStringLiteral("gestao.rel_de")));
+    if (lblRelAte)
+        lblRelAte->setText(t(QStringLiteral("gestao.rel_ate")));
     for (int id = 0; id < botoesRelatorio.size(); ++id) {
         botoesRelatorio.at(id)->setText(t(QString::fromLatin1(tipoRelatorio(id).chave)));
         reservarNegrito(botoesRelatorio.at(id));
@@ -623,6 +619,19 @@ void GestaoWidget::retraduzirGestao()
     if (chkRelResumido)
         chkRelResumido->setText(t(QStringLiteral("gestao.rel_resumido")));
     preencherTabelaRelatorioAtual();
+}
+
+void GestaoWidget::retraduzirGestao()
+{
+    const std::pair<QLabel *, const char *> titulos[] = {
+        {lblTituloVendasHoje, "gestao.kpi_vendas_hoje"}, {lblTituloDocsHoje, "gestao.kpi_docs_hoje"},
+        {lblTituloVendasMes, "gestao.kpi_vendas_mes"}, {lblTituloMesasAbertas, "gestao.kpi_mesas_abertas"},
+        {lblTituloArtigosAtivos, "gestao.kpi_artigos_ativos"}, {lblTituloRecebimentos, "gestao.recebimentos_hoje"},
+        {lblDataDocumentos, "gestao.data_label"}};
+    for (const auto &[label, chave] : titulos) {
+        if (label)
+            label->setText(t(QString::fromLatin1(chave)));
+    }
     if (btnVerDetalhe)
         btnVerDetalhe->setText(t(QStringLiteral("gestao.ver_detalhe")));
     if (btnSegundaVia)

@@ -1,14 +1,321 @@
-// The store link: the store configuration import and the first-link
-// history check.
+// The store link: the card that shows it, the import of a store
+// configuration file and the first-link history check.
 #include "GestaoWidget.h"
 
-#include <QWidget>
+#include "AppFiscal.h"
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "I18n.h"
+#include "WebSyncClient.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+const QString SEM_VALOR = QStringLiteral("—");
+const int CARATERES_API_KEY_VISIVEIS = 8;
+
+QString tituloSync()
+{
+    return t(QStringLiteral("gestao.sync_titulo_msg"));
+}
+
+// Shown over the whole application while a wipe or a restore runs.
+class CursorEspera
+{
+public:
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+    CursorEspera(const CursorEspera &) = delete;
+    CursorEspera &operator=(const CursorEspera &) = delete;
+};
+} // namespace
 
 QWidget *GestaoWidget::construirConfigLoja()
 {
-    return new QWidget;
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(18);
+    layout->setAlignment(Qt::AlignTop);
+
+    auto *cartao = new QWidget;
+    cartao->setAttribute(Qt::WA_StyledBackground);
+    cartao->setStyleSheet(QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;"));
+    cartao->setMaximumWidth(620);
+    auto *c = new QVBoxLayout(cartao);
+    c->setContentsMargins(20, 18, 20, 18);
+    c->setSpacing(14);
+
+    c->addWidget(criarLabelI18n(QStringLiteral("gestao.config_loja_titulo"),
+                                QStringLiteral("color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: "
+                                               ".5px; background: transparent; border: none;")));
+    auto *linha = new QFrame;
+    linha->setFixedHeight(1);
+    linha->setStyleSheet(QStringLiteral("background: #374151; border: none;"));
+    c->addWidget(linha);
+    QLabel *info = criarLabelI18n(QStringLiteral("gestao.config_loja_info"),
+                                  QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;"));
+    info->setWordWrap(true);
+    c->addWidget(info);
+
+    const auto linhaValor = [this, c](const QString &chave, const QString &nome) {
+        auto *contentor = new QWidget;
+        contentor->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        auto *h = new QHBoxLayout(contentor);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(criarLabelI18n(chave, QStringLiteral("color: #9ca3af; font-size: 13px; background: transparent; "
+                                                          "border: none;")));
+        h->addStretch();
+        auto *valor = new QLabel(SEM_VALOR);
+        valor->setObjectName(nome);
+        valor->setStyleSheet(QStringLiteral(
+            "color: #f3f4f6; font-size: 13px; font-weight: bold; background: transparent; border: none;"));
+        valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        valor->setWordWrap(true);
+        h->addWidget(valor, 0, Qt::AlignRight);
+        c->addWidget(contentor);
+        return valor;
+    };
+    lblLojaServidor = linhaValor(QStringLiteral("gestao.config_loja_servidor"), QStringLiteral("lblLojaServidor"));
+    lblLojaApiKey = linhaValor(QStringLiteral("gestao.config_loja_api_key"), QStringLiteral("lblLojaApiKey"));
+    lblLojaId = linhaValor(QStringLiteral("gestao.config_loja_id"), QStringLiteral("lblLojaId"));
+    lblLojaNome = linhaValor(QStringLiteral("gestao.config_loja_nome"), QStringLiteral("lblLojaNome"));
+
+    c->addSpacing(4);
+    btnImportarConfig = new QPushButton(t(QStringLiteral("gestao.sync_importar_config")));
+    btnImportarConfig->setObjectName(QStringLiteral("btnImportarConfig"));
+    btnImportarConfig->setStyleSheet(CSS_BTN_ACCENT);
+    marcarBotaoI18n(btnImportarConfig, QStringLiteral("gestao.sync_importar_config"));
+    c->addWidget(btnImportarConfig);
+    connect(btnImportarConfig, &QPushButton::clicked, this, &GestaoWidget::importarConfigClicado);
+
+    layout->addWidget(cartao);
+    layout->addStretch();
+    return pagina;
+}
+
+// The key is the link's credential: only its first characters are shown.
+void GestaoWidget::carregarConfigLoja()
+{
+    if (!lblLojaServidor || !db)
+        return;
+    const QString naoConfigurado = t(QStringLiteral("gestao.sync_nao_configurado"));
+    const QString url = db->configStr(QStringLiteral("sync_servidor_url"), QString());
+    const QString chave = db->configStr(QStringLiteral("sync_api_key"), QString());
+    const QString lojaId = db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
+    const QString nome = db->configStr(QStringLiteral("loja_nome"), QString());
+    lblLojaServidor->setText(url.isEmpty() ? naoConfigurado : url);
+    lblLojaApiKey->setText(chave.isEmpty() ? naoConfigurado
+                                           : chave.left(CARATERES_API_KEY_VISIVEIS) + QStringLiteral("…"));
+    lblLojaId->setText(lojaId == QLatin1String("0") ? naoConfigurado : lojaId);
+    lblLojaNome->setText(nome.isEmpty() ? SEM_VALOR : nome);
+}
+
+void GestaoWidget::importarConfigClicado()
+{
+    if (!db)
+        return;
+    // Also covers the first run that ends the import: a periodic run in
+    // between would push this terminal's data before the questions settle.
+    QScopedValueRollback<bool> emRevisao(ligacaoEmRevisao, true);
+    const QString titulo = tituloSync();
+    QFileDialog escolha(this, t(QStringLiteral("gestao.sync_importar_titulo_dialogo")), QString(),
+                        QStringLiteral("JSON (*.json)"));
+    escolha.setFileMode(QFileDialog::ExistingFile);
+    escolha.setAcceptMode(QFileDialog::AcceptOpen);
+    if (Dialogos::executar(escolha) != QDialog::Accepted)
+        return;
+    const QString caminho = escolha.selectedFiles().value(0);
+    if (caminho.isEmpty())
+        return;
+
+    ConfigLojaFicheiro config;
+    switch (DatabaseManager::lerConfigLoja(caminho, config)) {
+    case DatabaseManager::LeituraConfigLoja::ErroLer:
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.sync_importar_erro_ler")));
+        return;
+    case DatabaseManager::LeituraConfigLoja::ErroJson:
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.sync_importar_erro_json")));
+        return;
+    case DatabaseManager::LeituraConfigLoja::ErroCampos:
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.sync_importar_erro_campos")));
+        return;
+    case DatabaseManager::LeituraConfigLoja::Lida:
+        break;
+    }
+
+    const QString lojaGuardada = db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
+    const bool trocaDeLoja =
+        !lojaGuardada.isEmpty() && lojaGuardada != QLatin1String("0") && lojaGuardada != config.lojaIdTexto();
+    bool manterDadosLocais = false;
+    if (trocaDeLoja && !resolverTrocaDeLoja(config, manterDadosLocais)) {
+        // The client goes back to the store whose data the database holds.
+        if (syncClient)
+            syncClient->carregarConfigDaBd();
+        return;
+    }
+    QString erro;
+    if (!db->gravarConfigLoja(config, manterDadosLocais, erro)) {
+        if (syncClient)
+            syncClient->carregarConfigDaBd();
+        Dialogos::avisar(this, titulo, t(QStringLiteral("erro.config_loja_gravar"), {{QStringLiteral("erro"), erro}}));
+        return;
+    }
+    if (!config.lojaNome.isEmpty())
+        emit nomeLojaAtualizado(config.lojaNome);
+    AppFiscal::init(db);
+    if (syncClient) {
+        syncClient->carregarConfigDaBd();
+        enviarParaLojaVazia();
+    }
+    carregarSincronismo();
+    carregarConfigLoja();
+    carregarConfigGeral();
+    Dialogos::informar(this, titulo,
+                       t(QStringLiteral("gestao.sync_importar_ok"), {{QStringLiteral("loja"), config.lojaNome},
+                                                                     {QStringLiteral("id"), config.lojaIdTexto()},
+                                                                     {QStringLiteral("url"), config.servidorUrl}}));
+    verificarELimparMovimentosDeTeste();
+    executarSincronizacaoAgora();
+}
+
+bool GestaoWidget::resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais)
+{
+    const QString titulo = tituloSync();
+    const QString lojaGuardada = db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
+    const QString nomeAnterior = db->configStr(QStringLiteral("loja_nome"), QString());
+    // The new store is asked through a client of its own: the live one keeps
+    // the store whose data this database holds until the link is written.
+    bool vazia = false;
+    if (syncClient) {
+        WebSyncClient sonda(nullptr);
+        sonda.configurar(config.servidorUrl, config.apiKey, config.lojaId);
+        QString nomeServidor;
+        QString erro;
+        if (!sonda.lojaVaziaNoServidor(vazia, nomeServidor, erro))
+            vazia = false;
+    }
+    const QVariantMap nomes{{QStringLiteral("anterior"), nomeAnterior.isEmpty() ? lojaGuardada : nomeAnterior},
+                            {QStringLiteral("nova"), config.lojaNome.isEmpty() ? config.lojaIdTexto() : config.lojaNome}};
+    if (vazia) {
+        QString pendentes;
+        if (db->manterDadosLocaisPermitido(pendentes)) {
+            if (!perguntarSimNao(this, titulo, t(QStringLiteral("gestao.sync_trocar_loja_vazia_pergunta"), nomes), false))
+                return false;
+            manterDadosLocais = true;
+            Dialogos::informar(this, titulo, t(QStringLiteral("gestao.sync_trocar_loja_vazia_ok")));
+            return true;
+        }
+        // Unsent documents of the old store cannot follow the terminal; what
+        // remains is the change with a backup and a wipe.
+        Dialogos::avisar(this, titulo, pendentes);
+    }
+    if (!perguntarSimNao(this, titulo, t(QStringLiteral("gestao.sync_trocar_loja_pergunta"), nomes), false))
+        return false;
+    return trocarLojaApagandoDados();
+}
+
+bool GestaoWidget::trocarLojaApagandoDados()
+{
+    const QString titulo = tituloSync();
+    QString caminho;
+    QString erro;
+    if (!db->fazerBackupAntesDeTrocarLoja(caminho, erro)) {
+        Dialogos::erroCritico(this, titulo,
+                              t(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}}));
+        return false;
+    }
+    bool limpo = false;
+    {
+        CursorEspera espera;
+        limpo = db->limparTudoParaTrocaDeLoja(erro);
+    }
+    if (!limpo) {
+        Dialogos::erroCritico(this, titulo,
+                              t(QStringLiteral("gestao.sync_trocar_loja_erro_limpar"),
+                                {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), caminho}}));
+        return false;
+    }
+    Dialogos::informar(this, titulo, t(QStringLiteral("gestao.sync_trocar_loja_ok"), {{QStringLiteral("backup"), caminho}}));
+    return true;
+}
+
+// Neither push is essential to the link: their outcome is not reported.
+void GestaoWidget::enviarParaLojaVazia()
+{
+    bool vazia = false;
+    QString nome;
+    QString erro;
+    if (syncClient->lojaVaziaNoServidor(vazia, nome, erro) && vazia) {
+        QVariantMap perfil;
+        for (const QString &chave : DatabaseManager::camposEmpresaOpcionais()) {
+            const QString valor = db->configStr(chave, QString()).trimmed();
+            if (!valor.isEmpty())
+                perfil.insert(QString(chave).remove(QRegularExpression(QStringLiteral("^loja_"))), valor);
+        }
+        bool aplicado = false;
+        if (!perfil.isEmpty())
+            syncClient->enviarPerfilLoja(perfil, aplicado, erro);
+    }
+    int zonas = 0;
+    int mesas = 0;
+    syncClient->enviarZonasMesasSeVazio(zonas, mesas, erro);
 }
 
 void GestaoWidget::verificarELimparMovimentosDeTeste()
 {
+    if (!syncClient || !db || db->configBool(QStringLiteral("sync_historico_verificado"), false))
+        return;
+    QScopedValueRollback<bool> emRevisao(ligacaoEmRevisao, true);
+    bool vazia = false;
+    QString nomeLoja;
+    QString erro;
+    if (!syncClient->lojaVaziaNoServidor(vazia, nomeLoja, erro))
+        return; // asked again next time
+    if (vazia) {
+        db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1"));
+        return;
+    }
+    if (!perguntarSimNao(this, tituloSync(),
+                         t(QStringLiteral("gestao.sync_restaurar_pergunta"), {{QStringLiteral("loja"), nomeLoja}}), true))
+        return;
+    substituirPorHistoricoDaLoja();
+}
+
+// The history comes first, so an unreachable server wipes nothing; the wipe
+// and the restore are then one transaction, which a failure undoes whole, so
+// the data stay those of the backup just made.
+void GestaoWidget::substituirPorHistoricoDaLoja()
+{
+    QJsonObject historico;
+    QString erro;
+    int docs = 0;
+    int consultas = 0;
+    bool ok = false;
+    {
+        CursorEspera espera;
+        QString caminho;
+        ok = syncClient->obterHistorico(historico, erro, &docs, &consultas)
+             && db->fazerBackupAntesDeTrocarLoja(caminho, erro) && db->substituirPorHistorico(historico, erro);
+    }
+    if (!ok) {
+        Dialogos::avisar(this, tituloSync(), t(QStringLiteral("gestao.sync_restaurar_erro"), {{QStringLiteral("erro"), erro}}));
+        return;
+    }
+    carregarSincronismo();
+    if (!db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1")))
+        qWarning() << "Sync: falhou gravar sync_historico_verificado:" << db->ultimoErro();
+    Dialogos::informar(this, tituloSync(),
+                       t(QStringLiteral("gestao.sync_restaurar_ok"),
+                         {{QStringLiteral("docs"), docs}, {QStringLiteral("consultas"), consultas}}));
 }

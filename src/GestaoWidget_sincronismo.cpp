@@ -138,7 +138,7 @@ QWidget *GestaoWidget::construirSincronismo()
     lblSyncBloqueado->hide();
     estado->addSpacing(8);
     estado->addWidget(lblSyncBloqueado);
-    // Its action is the unlock utility's; here it only shows while blocked.
+    // Shown only while blocked; its action is the unlock utility's.
     btnDesbloquearSync = new QPushButton(t(QStringLiteral("gestao.sync_desbloquear_botao")));
     btnDesbloquearSync->setObjectName(QStringLiteral("btnDesbloquearSync"));
     btnDesbloquearSync->setStyleSheet(CSS_BTN);
@@ -180,11 +180,13 @@ QWidget *GestaoWidget::construirSincronismo()
     tabelaSyncDocumentos->setObjectName(QStringLiteral("tabelaSyncDocumentos"));
     layout->addWidget(tabelaSyncDocumentos, 2);
 
+    retraduzirSincronismo();
     marcarBotaoI18n(btnSyncAgora, QStringLiteral("gestao.sync_agora"));
     marcarBotaoI18n(btnSyncImagens, QStringLiteral("gestao.sync_imagens_agora"));
     marcarBotaoI18n(btnDesbloquearSync, QStringLiteral("gestao.sync_desbloquear_botao"));
     connect(btnSyncAgora, &QPushButton::clicked, this, &GestaoWidget::sincronizarAgoraClicado);
     connect(btnSyncImagens, &QPushButton::clicked, this, &GestaoWidget::descarregarImagensClicado);
+    connect(btnDesbloquearSync, &QPushButton::clicked, this, &GestaoWidget::desbloquearSincronismoClicado);
     return pagina;
 }
 
@@ -240,11 +242,20 @@ void GestaoWidget::carregarSincronismo()
     preencherDocumentosSync();
 }
 
+void GestaoWidget::retraduzirSincronismo()
+{
+    if (tabelaSyncContagens)
+        tabelaSyncContagens->setHorizontalHeaderLabels(
+            {t(QStringLiteral("gestao.sync_col_tabela")), t(QStringLiteral("gestao.sync_col_registos"))});
+    if (tabelaSyncDocumentos)
+        tabelaSyncDocumentos->setHorizontalHeaderLabels(
+            {t(QStringLiteral("gestao.col_documento")), t(QStringLiteral("gestao.sync_col_data")),
+             t(QStringLiteral("gestao.col_hora")), t(QStringLiteral("gestao.col_total_maiusc")),
+             t(QStringLiteral("gestao.sync_col_sincronizado"))});
+}
+
 void GestaoWidget::preencherContagensSync()
 {
-    // Headers are set on every load so that they follow the language.
-    tabelaSyncContagens->setHorizontalHeaderLabels(
-        {t(QStringLiteral("gestao.sync_col_tabela")), t(QStringLiteral("gestao.sync_col_registos"))});
     const QList<SyncTabelaInfo> tabelas = db->syncResumoTabelas();
     tabelaSyncContagens->setRowCount(int(tabelas.size()));
     for (int r = 0; r < tabelas.size(); ++r) {
@@ -256,10 +267,6 @@ void GestaoWidget::preencherContagensSync()
 
 void GestaoWidget::preencherDocumentosSync()
 {
-    tabelaSyncDocumentos->setHorizontalHeaderLabels(
-        {t(QStringLiteral("gestao.col_documento")), t(QStringLiteral("gestao.sync_col_data")),
-         t(QStringLiteral("gestao.col_hora")), t(QStringLiteral("gestao.col_total_maiusc")),
-         t(QStringLiteral("gestao.sync_col_sincronizado"))});
     const QList<DocSyncGestao> docs = db->gestaoDocumentosSync(DOCUMENTOS_MOSTRADOS);
     tabelaSyncDocumentos->setRowCount(int(docs.size()));
     for (int r = 0; r < docs.size(); ++r) {
@@ -285,6 +292,7 @@ void GestaoWidget::sincronizarAgoraClicado()
                            t(QStringLiteral("gestao.sync_nao_configurado_msg")));
         return;
     }
+    verificarELimparMovimentosDeTeste();
     executarSincronizacaoAgora();
 }
 

@@ -1,9 +1,324 @@
 // The utilities tab: backups, restore, unlock, store reset and new series.
+// Restore, unlock, reset and new series belong to super users: their buttons
+// say so, and each handler asks the data layer again before it acts, since a
+// button's state is no guard.
 #include "GestaoWidget.h"
 
-#include <QWidget>
+#include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "I18n.h"
+#include "WebSyncClient.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+const QString ESTILO_TITULO_ABA = QStringLiteral(
+    "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
+const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
+const QString ESTILO_TITULO_CARTAO =
+    QStringLiteral("color: #f3f4f6; font-size: 14px; font-weight: bold; background: transparent; border: none;");
+const QString ESTILO_DESCRICAO = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
+// A button the operator may not use must look so.
+const QString ESTILO_BOTAO_DESATIVADO =
+    QStringLiteral("QPushButton:disabled { background: #111827; border: 1px solid #1f2937; color: #6b7280; }");
+const QString ESTILO_BARRA = QStringLiteral(
+    "QScrollBar:vertical { background: #0d1117; width: 10px; margin: 0; border: none; }"
+    "QScrollBar::handle:vertical { background: #374151; border-radius: 5px; min-height: 30px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+
+QPushButton *botaoUtilitario(const char *nome, const QString &estilo)
+{
+    auto *botao = new QPushButton;
+    botao->setObjectName(QString::fromLatin1(nome));
+    botao->setStyleSheet(estilo + ESTILO_BOTAO_DESATIVADO);
+    return botao;
+}
+
+// An empty text when no file was chosen.
+QString escolherBackup(QWidget *pai, const QString &pasta)
+{
+    QFileDialog dialogo(pai, t(QStringLiteral("gestao.config_util_repor_titulo_dialogo")), pasta,
+                        QStringLiteral("SQLite (*.sqlite)"));
+    dialogo.setFileMode(QFileDialog::ExistingFile);
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+        return QString();
+    return dialogo.selectedFiles().value(0);
+}
+
+bool perguntar(QWidget *pai, const QString &titulo, const char *chave)
+{
+    return perguntarSimNao(pai, titulo, t(QString::fromLatin1(chave)), false);
+}
+} // namespace
+
+// The tab scrolls: seven cards do not fit a 1024x768 screen.
 QWidget *GestaoWidget::construirConfigUtilitarios()
 {
-    return new QWidget;
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("paginaUtilitarios"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(ESTILO_BARRA);
+    auto *aba = new QWidget;
+    aba->setStyleSheet(QStringLiteral("background: transparent;"));
+    area->setWidget(aba);
+    auto *layout = new QVBoxLayout(aba);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(14);
+    layout->setAlignment(Qt::AlignTop);
+    layout->addWidget(criarLabelI18n(QStringLiteral("gestao.config_util_titulo"), ESTILO_TITULO_ABA));
+    auto *separador = new QFrame;
+    separador->setFixedHeight(1);
+    separador->setStyleSheet(QStringLiteral("background: #374151; border: none;"));
+    layout->addWidget(separador);
+
+    auto *backup = botaoUtilitario("btnBackupManual", CSS_BTN_ACCENT);
+    marcarBotaoUtilitario(backup, QStringLiteral("gestao.config_util_backup_botao"));
+    connect(backup, &QPushButton::clicked, this, &GestaoWidget::backupManualClicado);
+    layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.config_util_backup"),
+                                            QStringLiteral("gestao.config_util_backup_desc"), backup));
+
+    // Its text follows the operator's rights (atualizarPermissoes).
+    btnReporBackup = botaoUtilitario("btnReporBackup", CSS_BTN);
+    connect(btnReporBackup, &QPushButton::clicked, this, &GestaoWidget::reporBackupClicado);
+    layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.config_util_repor"),
+                                            QStringLiteral("gestao.config_util_repor_desc"), btnReporBackup));
+
+    btnNovaSerie = botaoUtilitario("btnNovaSerie", CSS_BTN);
+    marcarBotaoUtilitario(btnNovaSerie, QStringLiteral("gestao.sync_nova_serie_botao"));
+    connect(btnNovaSerie, &QPushButton::clicked, this, &GestaoWidget::iniciarNovaSerieClicado);
+    layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.sync_nova_serie_titulo"),
+                                            QStringLiteral("gestao.config_util_nova_serie_desc"), btnNovaSerie));
+
+    layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.config_util_series_at"),
+                                            QStringLiteral("gestao.config_util_series_at_desc"),
+                                            construirBotaoSeriesAt(), construirStatusCredenciaisAt()));
+    atualizarStatusCredenciaisAt();
+
+    btnResetLoja = botaoUtilitario("btnResetLoja", CSS_BTN);
+    marcarBotaoUtilitario(btnResetLoja, QStringLiteral("gestao.reset_loja_botao"));
+    connect(btnResetLoja, &QPushButton::clicked, this, &GestaoWidget::reporLojaClicado);
+    layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.reset_loja_titulo"),
+                                            QStringLiteral("gestao.reset_loja_desc"), btnResetLoja));
+
+    // Announced tools: their buttons never work.
+    const auto emBreve = [this, layout](const QString &chaveTitulo, const QString &chaveDescricao, const char *nome) {
+        auto *botao = botaoUtilitario(nome, CSS_BTN);
+        marcarBotaoUtilitario(botao, QStringLiteral("gestao.config_util_em_breve"));
+        botao->setEnabled(false);
+        layout->addWidget(criarCartaoUtilitario(chaveTitulo, chaveDescricao, botao));
+    };
+    emBreve(QStringLiteral("gestao.config_util_diagnostico"), QStringLiteral("gestao.config_util_diagnostico_desc"),
+            "btnDiagnostico");
+    emBreve(QStringLiteral("gestao.config_util_recalc_stock"), QStringLiteral("gestao.config_util_recalc_stock_desc"),
+            "btnRecalcStock");
+    layout->addStretch();
+    return area;
+}
+
+QWidget *GestaoWidget::criarCartaoUtilitario(const QString &chaveTitulo, const QString &chaveDescricao,
+                                             QPushButton *botao, QLabel *estado)
+{
+    auto *cartao = new QWidget;
+    cartao->setAttribute(Qt::WA_StyledBackground);
+    cartao->setStyleSheet(ESTILO_CARTAO);
+    auto *layout = new QHBoxLayout(cartao);
+    layout->setContentsMargins(18, 14, 18, 14);
+    layout->setSpacing(14);
+    auto *coluna = new QVBoxLayout;
+    coluna->setSpacing(2);
+    coluna->addWidget(criarLabelI18n(chaveTitulo, ESTILO_TITULO_CARTAO));
+    QLabel *descricao = criarLabelI18n(chaveDescricao, ESTILO_DESCRICAO);
+    descricao->setWordWrap(true);
+    coluna->addWidget(descricao);
+    if (estado)
+        coluna->addWidget(estado);
+    layout->addLayout(coluna, 1);
+    layout->addWidget(botao, 0, Qt::AlignVCenter);
+    return cartao;
+}
+
+void GestaoWidget::marcarBotaoUtilitario(QPushButton *botao, const QString &chave)
+{
+    botao->setText(t(chave));
+    marcarBotaoI18n(botao, chave);
+}
+
+bool GestaoWidget::exigirSuperUser()
+{
+    if (db && db->operadorEhSuperUser(operadorId))
+        return true;
+    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.config_util_super_admin_aviso")));
+    return false;
+}
+
+bool GestaoWidget::exigirLigacaoSync()
+{
+    if (syncClient && syncClient->configurado())
+        return true;
+    Dialogos::informar(this, t(QStringLiteral("gestao.sync_titulo_msg")), t(QStringLiteral("gestao.sync_nao_configurado_msg")));
+    return false;
+}
+
+// Stops at the first key that cannot be written, and says which.
+bool GestaoWidget::gravarConfiguracao(const QList<QPair<QString, QString>> &escritas)
+{
+    for (const auto &[chave, valor] : escritas) {
+        if (!db->configSet(chave, valor)) {
+            Dialogos::avisar(this, t(QStringLiteral("comum.erro")),
+                             t(QStringLiteral("erro.config_gravar"), {{QStringLiteral("chave"), chave}}));
+            return false;
+        }
+    }
+    return true;
+}
+
+void GestaoWidget::backupManualClicado()
+{
+    if (!db)
+        return;
+    QInputDialog pedido(this);
+    pedido.setInputMode(QInputDialog::TextInput);
+    pedido.setWindowTitle(t(QStringLiteral("gestao.config_util_backup_nome_titulo")));
+    pedido.setLabelText(t(QStringLiteral("gestao.config_util_backup_nome_label")));
+    pedido.setOkButtonText(t(QStringLiteral("app.ok")));
+    pedido.setCancelButtonText(t(QStringLiteral("app.cancelar")));
+    if (Dialogos::executar(pedido) != QDialog::Accepted)
+        return;
+    QString caminho;
+    QString erro;
+    if (!db->fazerBackupManual(pedido.textValue(), caminho, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return;
+    }
+    Dialogos::informar(this, t(QStringLiteral("gestao.config_util_backup")),
+                       t(QStringLiteral("gestao.config_util_backup_ok"), {{QStringLiteral("caminho"), caminho}}));
+}
+
+// After a restore every screen holds the old database's state, so the
+// program ends without the exit question.
+void GestaoWidget::reporBackupClicado()
+{
+    if (!exigirSuperUser())
+        return;
+    const QString titulo = t(QStringLiteral("gestao.config_util_repor"));
+    if (!perguntar(this, titulo, "gestao.config_util_repor_confirmar1"))
+        return;
+    const QString escolhido =
+        escolherBackup(this, QFileInfo(db->caminhoFicheiroDb()).absolutePath() + QStringLiteral("/backups"));
+    if (escolhido.isEmpty())
+        return;
+    if (!perguntarSimNao(this, titulo,
+                         t(QStringLiteral("gestao.config_util_repor_confirmar2"),
+                           {{QStringLiteral("ficheiro"), QFileInfo(escolhido).fileName()}}),
+                         false))
+        return;
+    QString erro;
+    if (!db->reporBackup(escolhido, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return;
+    }
+    Dialogos::informar(this, titulo, t(QStringLiteral("gestao.config_util_repor_ok")));
+    emit sairDaAplicacao();
+}
+
+void GestaoWidget::desbloquearSincronismoClicado()
+{
+    if (!exigirSuperUser())
+        return;
+    const bool numeracao =
+        db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup")) == QLatin1String("numeracao");
+    const QString titulo = t(QStringLiteral("gestao.sync_titulo_msg"));
+    if (!perguntar(this, titulo,
+                   numeracao ? "gestao.sync_desbloquear_confirmar_numeracao" : "gestao.sync_desbloquear_confirmar"))
+        return;
+    if (numeracao) {
+        reporDadosLocais({titulo, "gestao.sync_trocar_loja_erro_backup", "gestao.sync_trocar_loja_erro_limpar",
+                          "gestao.sync_reset_numeracao_ok"});
+        return;
+    }
+    // A restore's lock: the data stay as they are. A failed write has been
+    // told; the page shows whatever the lock now is.
+    gravarConfiguracao({{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                        {QStringLiteral("sync_bloqueado_motivo"), QString()}});
+    atualizarPermissoes(operadorId);
+    carregarSincronismo();
+}
+
+void GestaoWidget::reporLojaClicado()
+{
+    if (!exigirSuperUser() || !exigirLigacaoSync())
+        return;
+    const QString titulo = t(QStringLiteral("gestao.reset_loja_titulo"));
+    if (!perguntar(this, titulo, "gestao.reset_loja_confirmar1") || !perguntar(this, titulo, "gestao.reset_loja_confirmar2"))
+        return;
+    reporDadosLocais({titulo, "gestao.reset_loja_erro_backup", "gestao.reset_loja_erro_limpar", "gestao.reset_loja_ok"});
+}
+
+// Backup, wipe, unlock, then the first-link history check and a full run
+// that pull the store back from the central server.
+void GestaoWidget::reporDadosLocais(const TextosReposicao &textos)
+{
+    QString backup;
+    QString erro;
+    if (!db->fazerBackupAntesDeTrocarLoja(backup, erro)) {
+        Dialogos::erroCritico(this, textos.titulo,
+                              t(QString::fromLatin1(textos.erroBackup), {{QStringLiteral("erro"), erro}}));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool limpo = db->limparTudoParaTrocaDeLoja(erro);
+    QApplication::restoreOverrideCursor();
+    if (!limpo) {
+        Dialogos::erroCritico(
+            this, textos.titulo,
+            t(QString::fromLatin1(textos.erroLimpar), {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), backup}}));
+        return;
+    }
+    const bool gravado = gravarConfiguracao({{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                                             {QStringLiteral("sync_bloqueado_motivo"), QString()},
+                                             {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}});
+    atualizarPermissoes(operadorId);
+    carregarSincronismo();
+    if (!gravado)
+        return;
+    Dialogos::informar(this, textos.titulo, t(QString::fromLatin1(textos.ok), {{QStringLiteral("backup"), backup}}));
+    verificarELimparMovimentosDeTeste();
+    executarSincronizacaoAgora();
+}
+
+void GestaoWidget::iniciarNovaSerieClicado()
+{
+    if (!exigirSuperUser() || !exigirLigacaoSync())
+        return;
+    const QString titulo = t(QStringLiteral("gestao.sync_nova_serie_titulo"));
+    if (!perguntar(this, titulo, "gestao.sync_nova_serie_confirmar1")
+        || !perguntar(this, titulo, "gestao.sync_nova_serie_confirmar2"))
+        return;
+    if (btnNovaSerie)
+        btnNovaSerie->setEnabled(false);
+    QString erro;
+    int revisao = 0;
+    // The client refuses a revision that is missing or not above the current one.
+    if (!syncClient->iniciarNovaSerie(erro, revisao)) {
+        Dialogos::avisar(this, titulo, erro);
+        atualizarPermissoes(operadorId);
+        return;
+    }
+    if (gravarConfiguracao({{QStringLiteral("serie_revisao"), QString::number(revisao)}}))
+        Dialogos::informar(this, titulo,
+                           t(QStringLiteral("gestao.sync_nova_serie_sucesso"), {{QStringLiteral("letra"), db->serieLetraAtual()}}));
+    atualizarPermissoes(operadorId);
+    carregarSincronismo();
 }

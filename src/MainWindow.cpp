@@ -15,6 +15,7 @@
 #include "WebSyncClient.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -178,6 +179,7 @@ GestaoWidget *MainWindow::ecraGestao()
     connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { mostrar(EcraTabelas); });
     connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
     connect(gestaoWidget, &GestaoWidget::nomeLojaAtualizado, this, &MainWindow::atualizarNomeLojaHeader);
+    connect(gestaoWidget, &GestaoWidget::sairDaAplicacao, this, &MainWindow::sairSemConfirmar);
     return gestaoWidget;
 }
 
@@ -411,10 +413,18 @@ bool MainWindow::confirmarSaidaApp()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (confirmarSaidaApp())
+    if (!confirmarAoSair || confirmarSaidaApp())
         event->accept();
     else
         event->ignore();
+}
+
+// The toolkit's own quit request: it closes this window and ends the event
+// loop, after which the database is closed before the window goes.
+void MainWindow::sairSemConfirmar()
+{
+    confirmarAoSair = false;
+    QCoreApplication::quit();
 }
 
 void MainWindow::atualizarRelogio()
@@ -440,10 +450,12 @@ void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
     qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
 }
 
-// Runs never overlap: a tick that falls while a run waits for the server is skipped.
+// Runs never overlap: a tick that falls while a run waits for the server is
+// skipped, and so is one that falls while the store link is being changed.
 void MainWindow::executarSync()
 {
-    if (syncEmCurso || !syncClient || !syncClient->configurado())
+    if (syncEmCurso || !syncClient || !syncClient->configurado()
+        || (gestaoWidget && gestaoWidget->importacaoEmCurso()))
         return;
     syncEmCurso = true;
     btnSync->setEnabled(false);

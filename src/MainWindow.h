@@ -51,6 +51,7 @@ private slots:
     void sincronizarManualmente();
     void verificarHistoricoPendenteSilencioso();
     void atualizarNomeLojaHeader(const QString &nome);
+    void sairSemConfirmar();
 
 private:
     QWidget *setupGlobalHeader();
@@ -91,4 +92,5 @@ private:
     int mesaId = 0;
     QString mesaNome;
     bool syncEmCurso = false;
+    bool confirmarAoSair = true;
 };

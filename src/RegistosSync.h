@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // Rows waiting to be sent to the central store server, per table.
@@ -31,6 +33,21 @@ struct InterfaceRede {
     QString enderecoHw;
     bool loopback = false;
     bool ativa = false;
+};
+
+// A store configuration file as read: the link to one store of the central
+// server and the shop's identity.
+struct ConfigLojaFicheiro {
+    QString servidorUrl;  // trimmed
+    QString apiKey;       // trimmed
+    int lojaId = 0;       // never 0 in a file that was accepted
+    QString lojaNome;     // as written, blanks included
+    QString moduloFiscal; // trimmed
+    // The optional company keys with a value that is not blank, trimmed, in
+    // the fixed order of the company fields.
+    QList<QPair<QString, QString>> empresa;
+
+    QString lojaIdTexto() const { return QString::number(lojaId); }
 };
 
 // ---- Data maintenance views ----

@@ -899,7 +899,7 @@ bool WebSyncClient::enviarPerfilLoja(const QVariantMap &campos, bool &aplicado, 
     return true;
 }
 
-bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *totalConsultas)
+bool WebSyncClient::obterHistorico(QJsonObject &resposta, QString &erro, int *totalDocs, int *totalConsultas)
 {
     if (totalDocs)
         *totalDocs = 0;
@@ -912,15 +912,20 @@ bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *total
         get(QStringLiteral("/api/sync/restaurar.php?loja_id=%1").arg(lojaId), ok, erro, ESPERA_RESTAURO_MS);
     if (!ok)
         return false;
-    QJsonObject resposta;
     if (!envelopeAceite(recebido, resposta, erro, t(QStringLiteral("sync.erro_resposta_inesperada"))))
         return false;
-    // The counts describe what the server sent, also when applying it fails.
     if (totalDocs)
         *totalDocs = tamanhoArray(resposta, QStringLiteral("docs"));
     if (totalConsultas)
         *totalConsultas = tamanhoArray(resposta, QStringLiteral("consultas"));
-    return db->syncAplicarHistorico(resposta, erro);
+    return true;
+}
+
+// The counts describe what the server sent, also when applying it fails.
+bool WebSyncClient::restaurarHistorico(QString &erro, int *totalDocs, int *totalConsultas)
+{
+    QJsonObject resposta;
+    return obterHistorico(resposta, erro, totalDocs, totalConsultas) && db->syncAplicarHistorico(resposta, erro);
 }
 
 bool WebSyncClient::iniciarNovaSerie(QString &erro, int &serieRevisao)

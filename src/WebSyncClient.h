@@ -80,7 +80,9 @@ public:
     bool enviarZonasMesasSeVazio(int &zonas, int &mesas, QString &erro);
     bool enviarPerfilLoja(const QVariantMap &campos, bool &aplicado, QString &erro);
 
-    // Recovery of a store's numbering.
+    // Recovery of a store's numbering. obterHistorico only fetches the
+    // history, for a caller that applies it together with other writes.
+    bool obterHistorico(QJsonObject &resposta, QString &erro, int *totalDocs = nullptr, int *totalConsultas = nullptr);
     bool restaurarHistorico(QString &erro, int *totalDocs = nullptr, int *totalConsultas = nullptr);
     // Only a revision above the stored serie_revisao counts as a new series.
     bool iniciarNovaSerie(QString &erro, int &serieRevisao);

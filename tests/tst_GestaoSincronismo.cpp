@@ -72,6 +72,8 @@ struct Ligacao {
         : cliente(bd.db())
     {
         cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
+        // Sync now asks about the store's history only until it has been settled.
+        bd.db()->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1"));
         servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
         servidor.responderJson("POST", "/api/sync/push.php", {{"ok", true}});
         servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"zonas", QJsonArray()}});

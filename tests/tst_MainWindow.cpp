@@ -101,6 +101,7 @@ private slots:
     void execucoesDeSyncNaoSeSobrepoem();
     void historicoPendenteDepoisDeUmaExecucao_data();
     void historicoPendenteDepoisDeUmaExecucao();
+    void semExecucaoPeriodicaDuranteAsPerguntasDaLigacao();
     void mensagemLongaNaoAlargaAJanela();
     void entradaNaLinguaAtual_data();
     void entradaNaLinguaAtual();
@@ -378,6 +379,36 @@ void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao()
     QCOMPARE(servidor.rotasPedidas().count("GET /api/sync/ping.php"), 2);
     QCOMPARE(janela.findChild<QLabel *>("lblSyncStatus")->text(), cabecalho);
     QCOMPARE(bd.db()->configStr("sync_historico_verificado"), verificado);
+}
+
+// A tick that falls while the store link asks its questions starts no run:
+// it would send this terminal's data before the operator has decided.
+void TesteMainWindow::semExecucaoPeriodicaDuranteAsPerguntasDaLigacao()
+{
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}, {"loja", "Café Sol"}, {"docs_no_servidor", 3}});
+    servidor.responderJson("GET", "/api/sync/pull.php?loja_id=1", {{"ok", true}});
+    configurarSync(bd, "5");
+    bd.db()->configSet("sync_servidor_url", servidor.url());
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    int execucoes = 0;
+    connect(janela.findChild<WebSyncClient *>(), &WebSyncClient::sincronizacaoConcluida, &janela,
+            [&execucoes] { ++execucoes; });
+    int execucoesNaPergunta = -1;
+    guiao.seguinte([&](QDialog &d) {
+        QMetaObject::invokeMethod(&janela, "executarSyncPeriodico");
+        execucoesNaPergunta = execucoes;
+        return GuiaoDialogos::clicarBotao(d, t("app.nao"));
+    });
+    janela.findChild<GestaoWidget *>()->findChild<QPushButton *>("btnSyncAgora")->click();
+    QCOMPARE(guiao.ultimo().texto, t("gestao.sync_restaurar_pergunta", {{"loja", "Café Sol"}}));
+    QCOMPARE(execucoesNaPergunta, 0);
+    QCOMPARE(execucoes, 1); // Sync now's own run, once the question is answered
 }
 
 // The longest run text fits a 1024-wide screen; the header keeps it whole in its tooltip.

@@ -159,6 +159,8 @@ private slots:
     void limpezaDeMovimentos();
     void falhaNumaLimpezaReverteTudo_data();
     void falhaNumaLimpezaReverteTudo();
+    void historicoSubstituiOsDadosDaLoja_data();
+    void historicoSubstituiOsDadosDaLoja();
     void recusaSemSuperUser_data();
     void recusaSemSuperUser();
     void backupFalhadoImpedeALimpeza_data();
@@ -545,6 +547,51 @@ void TesteManutencaoDados::falhaNumaLimpezaReverteTudo()
     QVERIFY2(erro.startsWith("recusado") && erro.endsWith(sufixo), qPrintable(erro));
     QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
     QCOMPARE(configInteira(bd), config);
+}
+
+void TesteManutencaoDados::historicoSubstituiOsDadosDaLoja_data()
+{
+    QTest::addColumn<QString>("recusa"); // a trigger that makes one step fail; empty: none
+    QTest::newRow("bem sucedido") << QString();
+    QTest::newRow("limpeza recusada") << "CREATE TRIGGER recusa BEFORE DELETE ON artigos BEGIN SELECT RAISE(ABORT, "
+                                         "'recusado'); END";
+    QTest::newRow("documento recusado") << "CREATE TRIGGER recusa BEFORE INSERT ON docs WHEN NEW.uid = 'h2' BEGIN "
+                                           "SELECT RAISE(ABORT, 'recusado'); END";
+    QTest::newRow("identidade não regravada") << "CREATE TRIGGER recusa BEFORE INSERT ON config WHEN NEW.chave = "
+                                                 "'loja_nome' BEGIN SELECT RAISE(ABORT, 'recusado'); END";
+}
+
+// The wipe, the history and the shop identity are one write: all of it, or
+// the store exactly as it was.
+void TesteManutencaoDados::historicoSubstituiOsDadosDaLoja()
+{
+    QFETCH(QString, recusa);
+    BdTeste bd;
+    povoar(bd);
+    bd.db()->configSet("loja_nif", "500100200");
+    if (!recusa.isEmpty())
+        bd.exec(recusa);
+    const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
+    const QString config = configInteira(bd);
+    const QJsonObject resposta{{"docs", QJsonArray{docEnviado(1, "h1", 7), docEnviado(2, "h2", 8)}}};
+    QString erro;
+    const bool ok = bd.db()->substituirPorHistorico(resposta, erro);
+    QCOMPARE(ok, recusa.isEmpty());
+    if (!ok) {
+        QVERIFY2(erro.contains("recusado") || erro.contains("loja_nome"), qPrintable(erro));
+        QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+        QCOMPARE(configInteira(bd), config);
+        return;
+    }
+    QCOMPARE(bd.valor("SELECT group_concat(uid) FROM (SELECT uid FROM docs ORDER BY numero)").toString(),
+             QString("h1,h2"));
+    QCOMPARE(bd.contar("artigos"), 0);
+    QCOMPARE(bd.contar("comentarios"), 1);
+    QCOMPARE(bd.db()->configStr("loja_nome"), QString("Café Central"));
+    QCOMPARE(bd.db()->configStr("loja_nif"), QString("500100200"));
+    QCOMPARE(bd.db()->configStr("sync_cursor_docs"), bd.valor("SELECT MAX(id) FROM docs").toString());
+    QCOMPARE(bd.db()->configStr("sync_cursor_stockmov", "apagado"), QString("apagado"));
+    QCOMPARE(bd.db()->configStr("sync_loja_id"), QString("4"));
 }
 
 void TesteManutencaoDados::recusaSemSuperUser_data()
