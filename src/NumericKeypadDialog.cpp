@@ -86,9 +86,11 @@ QPushButton *criarTeclaAlfa(const QString &texto)
 }
 
 // Every column as wide as the widest single key, so no key of the grid ends
-// up too narrow for a thumb next to a long label.
+// up too narrow for a thumb next to a long label. The keys have no padding of
+// their own: the margin keeps a long label such as "⌫ Apagar" off the border.
 void igualarColunas(QGridLayout *grelha)
 {
+    const int margem = 24;
     int largura = 0;
     for (int i = 0; i < grelha->count(); ++i) {
         int linha = 0, coluna = 0, linhas = 0, colunas = 0;
@@ -97,7 +99,7 @@ void igualarColunas(QGridLayout *grelha)
             largura = qMax(largura, grelha->itemAt(i)->widget()->sizeHint().width());
     }
     for (int c = 0; c < grelha->columnCount(); ++c)
-        grelha->setColumnMinimumWidth(c, largura);
+        grelha->setColumnMinimumWidth(c, largura + margem);
 }
 
 QLabel *criarRotulo(const QString &texto, const char *estilo)
