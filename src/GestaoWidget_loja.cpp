@@ -117,7 +117,7 @@ void GestaoWidget::carregarConfigLoja()
     lblLojaServidor->setText(url.isEmpty() ? naoConfigurado : url);
     lblLojaApiKey->setText(chave.isEmpty() ? naoConfigurado
                                            : chave.left(CARATERES_API_KEY_VISIVEIS) + QStringLiteral("…"));
-    lblLojaId->setText(lojaId == QLatin1String("0") ? naoConfigurado : lojaId);
+    lblLojaId->setText(lojaId.isEmpty() || lojaId == QLatin1String("0") ? naoConfigurado : lojaId);
     lblLojaNome->setText(nome.isEmpty() ? SEM_VALOR : nome);
 }
 

@@ -239,6 +239,7 @@ void TesteGestaoLoja::cartao_data()
 
     const QString nada = t("gestao.sync_nao_configurado");
     QTest::newRow("sem ligação") << "" << "" << "0" << "" << QStringList{nada, nada, nada, "—"};
+    QTest::newRow("loja vazia") << "" << "" << "" << "" << QStringList{nada, nada, nada, "—"};
     QTest::newRow("ligado") << "http://127.0.0.1:9" << "abcdefghijklmnop" << "12" << "Café Central"
                             << QStringList{"http://127.0.0.1:9", "abcdefgh…", "12", "Café Central"};
     QTest::newRow("chave curta") << "http://127.0.0.1:9" << "abc" << "3" << ""
