@@ -75,6 +75,8 @@ QWidget *GestaoWidget::construirConfigZonasLista()
          QStringLiteral("gestao.config_col_ordem"), QStringLiteral("gestao.col_estado")},
         0);
     pagina->setObjectName(QStringLiteral("paginaZonas"));
+    // "Aantal tafels" is wider than a default column.
+    paginaZonas.tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(paginaZonas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaZona);
     connect(paginaZonas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarZonaSel);
     connect(paginaZonas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarZonaSel);
