@@ -469,6 +469,8 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     p.tabela->verticalHeader()->hide();
+    // Columns as wide as their texts (headers included), one takes the rest.
+    p.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     p.tabela->horizontalHeader()->setSectionResizeMode(colunaEsticada, QHeaderView::Stretch);
     layout->addWidget(p.tabela, 1);
     retraduzirPaginaLista(p);
@@ -851,7 +853,6 @@ QWidget *GestaoWidget::construirConfigImpressoras()
         2);
     pagina->setObjectName(QStringLiteral("paginaImpressoras"));
     paginaImpressoras.tabela->verticalHeader()->setDefaultSectionSize(40);
-    paginaImpressoras.tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);
     connect(paginaImpressoras.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaImpressora);
     connect(paginaImpressoras.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarImpressoraSel);
     connect(paginaImpressoras.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarImpressoraSel);
@@ -1010,7 +1011,6 @@ QWidget *GestaoWidget::construirConfigBalancas()
         3);
     pagina->setObjectName(QStringLiteral("paginaBalancas"));
     paginaBalancas.tabela->verticalHeader()->setDefaultSectionSize(40);
-    paginaBalancas.tabela->horizontalHeader()->setSectionResizeMode(6, QHeaderView::ResizeToContents);
     connect(paginaBalancas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaBalanca);
     connect(paginaBalancas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarBalancaSel);
     connect(paginaBalancas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarBalancaSel);

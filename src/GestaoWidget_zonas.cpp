@@ -75,8 +75,6 @@ QWidget *GestaoWidget::construirConfigZonasLista()
          QStringLiteral("gestao.config_col_ordem"), QStringLiteral("gestao.col_estado")},
         0);
     pagina->setObjectName(QStringLiteral("paginaZonas"));
-    // "Aantal tafels" is wider than a default column.
-    paginaZonas.tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(paginaZonas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaZona);
     connect(paginaZonas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarZonaSel);
     connect(paginaZonas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarZonaSel);
@@ -93,8 +91,6 @@ QWidget *GestaoWidget::construirConfigMesasLista()
          QStringLiteral("gestao.col_estado")},
         0);
     pagina->setObjectName(QStringLiteral("paginaMesas"));
-    // The no-zone text is long in some languages.
-    paginaMesas.tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(paginaMesas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaMesaConfig);
     connect(paginaMesas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarMesaConfigSel);
     connect(paginaMesas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarMesaConfigSel);
