@@ -281,7 +281,12 @@ QLineEdit *GestaoWidget::criarCampoLoja(QFormLayout *formulario, const QString &
     campo->setObjectName(chaveConfig);
     campo->setStyleSheet(ESTILO_CAMPO_LOJA);
     AlfanumericoKeypadDialog::ligarAoCampo(campo, t(chaveRotulo), this, MAX_TEXTO_CAMPO);
-    formulario->addRow(criarLabelI18n(chaveRotulo, ESTILO_ROTULO_CAMPO), campo);
+    // The form puts a label at its row's top: as tall as the field, its
+    // text sits level with the field's.
+    QLabel *rotulo = criarLabelI18n(chaveRotulo, ESTILO_ROTULO_CAMPO);
+    rotulo->setMinimumHeight(campo->sizeHint().height());
+    rotulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    formulario->addRow(rotulo, campo);
     camposLoja.append({chaveConfig, campo});
     return campo;
 }
