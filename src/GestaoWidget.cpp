@@ -461,13 +461,14 @@ QLabel *GestaoWidget::criarLinhaValor(QVBoxLayout *destino, const QString &chave
     auto *h = new QHBoxLayout(contentor);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(criarLabelI18n(chave, "color: #9ca3af; " + letra + "background: transparent; border: none;"));
-    h->addStretch();
     auto *valor = new QLabel(QStringLiteral("—"));
     valor->setObjectName(nome);
     valor->setStyleSheet("color: #f3f4f6; " + letra + "font-weight: bold; background: transparent; border: none;");
     valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     valor->setWordWrap(true);
-    h->addWidget(valor, 0, Qt::AlignRight);
+    // The value takes the width the name leaves, so it wraps only when
+    // that is too narrow, not at the wrapping label's own small width.
+    h->addWidget(valor, 1);
     destino->addWidget(contentor);
     return valor;
 }
