@@ -1,7 +1,6 @@
 #include "BdTeste.h"
 #include "ContagemTabelas.h"
 #include "DocsTeste.h"
-#include "EnumeradorDispositivos.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -180,9 +179,6 @@ struct Terminal {
 
 void TesteGestaoLoja::init()
 {
-    BdTeste bd;
-    I18n::definirIdiomaGlobal(bd.db(), "pt");
-    EnumeradorDispositivos::fixar({}, {});
     instalacao = std::make_unique<InstalacaoTeste>();
 }
 

@@ -1,6 +1,5 @@
 #include "BdTeste.h"
 #include "DocsTeste.h"
-#include "EnumeradorDispositivos.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -63,9 +62,6 @@ struct Ligacao : LigacaoTeste {
 
 void TesteGestaoSincronismo::init()
 {
-    BdTeste bd;
-    I18n::definirIdiomaGlobal(bd.db(), "pt");
-    EnumeradorDispositivos::fixar({}, {});
     instalacao = std::make_unique<InstalacaoTeste>();
 }
 

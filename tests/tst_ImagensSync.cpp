@@ -63,7 +63,6 @@ private:
 
 void TesteImagensSync::init()
 {
-    I18n::definirIdiomaGlobal(nullptr, "pt");
     instalacao = std::make_unique<InstalacaoTeste>();
 }
 

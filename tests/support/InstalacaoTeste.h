@@ -3,10 +3,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// The program installed in a fresh temporary folder, on a machine with no
-// network interfaces, while this lives: APPIMAGE points at
-// "<raiz>/loja/pos.AppImage", so the files it keeps beside itself (backups,
-// images) land in the test's own folder.
+// A terminal for a test while this lives: in Portuguese, on a machine with no
+// printers, serial ports or network interfaces, and installed in a fresh
+// temporary folder. APPIMAGE points at "<raiz>/loja/pos.AppImage", so the
+// files the program keeps beside itself (backups, images) land in the test's
+// own folder.
 class InstalacaoTeste
 {
 public:
