@@ -91,17 +91,12 @@ private:
 
 GuiaoDialogos::Acao escreverPassword(const QString &texto, QLineEdit::EchoMode *eco = nullptr)
 {
-    return [texto, eco](QDialog &d) {
-        auto *pedido = qobject_cast<QInputDialog *>(&d);
-        if (!pedido) {
-            qWarning("expected an input dialog, got %s", d.metaObject()->className());
-            return int(QDialog::Rejected);
-        }
+    return GuiaoDialogos::noDialogo<QInputDialog>([texto, eco](QInputDialog &pedido) {
         if (eco)
-            *eco = pedido->textEchoMode();
-        pedido->setTextValue(texto);
+            *eco = pedido.textEchoMode();
+        pedido.setTextValue(texto);
         return int(QDialog::Accepted);
-    };
+    });
 }
 
 // The series dialog: `passo` edits its table, then it closes with `resultado`.

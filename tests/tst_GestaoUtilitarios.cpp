@@ -157,18 +157,12 @@ QString configNoFicheiro(const QString &caminho, const QString &chave)
 
 GuiaoDialogos::Acao escreverNome(const QString &nome, QStringList *textos = nullptr)
 {
-    return [=](QDialog &d) {
-        auto *pedido = qobject_cast<QInputDialog *>(&d);
-        if (!pedido) {
-            qWarning("expected an input dialog, got %s", d.metaObject()->className());
-            return int(QDialog::Rejected);
-        }
+    return GuiaoDialogos::noDialogo<QInputDialog>([=](QInputDialog &pedido) {
         if (textos)
-            *textos << pedido->labelText() << pedido->okButtonText() << pedido->cancelButtonText()
-                    << pedido->textValue();
-        pedido->setTextValue(nome);
+            *textos << pedido.labelText() << pedido.okButtonText() << pedido.cancelButtonText() << pedido.textValue();
+        pedido.setTextValue(nome);
         return int(QDialog::Accepted);
-    };
+    });
 }
 
 // The default button of a question must be No.

@@ -46,19 +46,14 @@ int GuiaoDialogos::clicarBotao(QDialog &dialogo, const QString &texto)
 
 GuiaoDialogos::Acao GuiaoDialogos::escolherFicheiro(const QString &caminho, QString *pasta, QStringList *filtros)
 {
-    return [=](QDialog &d) {
-        auto *dialogo = qobject_cast<QFileDialog *>(&d);
-        if (!dialogo) {
-            qWarning("expected a file dialog, got %s", d.metaObject()->className());
-            return int(QDialog::Rejected);
-        }
+    return noDialogo<QFileDialog>([=](QFileDialog &dialogo) {
         if (pasta)
-            *pasta = dialogo->directory().absolutePath();
+            *pasta = dialogo.directory().absolutePath();
         if (filtros)
-            *filtros = dialogo->nameFilters();
-        dialogo->selectFile(caminho);
+            *filtros = dialogo.nameFilters();
+        dialogo.selectFile(caminho);
         return int(QDialog::Accepted);
-    };
+    });
 }
 
 int GuiaoDialogos::executar(QDialog &dialogo)

@@ -36,6 +36,20 @@ public:
 
     // Clicks the button of a message box whose text is `texto`.
     static int clicarBotao(QDialog &dialogo, const QString &texto);
+    // An action for a dialog of class D; any other dialog is rejected with a
+    // warning.
+    template<typename D>
+    static Acao noDialogo(std::function<int(D &)> passo)
+    {
+        return [passo](QDialog &d) {
+            auto *dialogo = qobject_cast<D *>(&d);
+            if (!dialogo) {
+                qWarning("expected a %s, got %s", D::staticMetaObject.className(), d.metaObject()->className());
+                return int(QDialog::Rejected);
+            }
+            return passo(*dialogo);
+        };
+    }
     // A file dialog: picks `caminho`; notes the folder and filters it offered
     // when asked to.
     static Acao escolherFicheiro(const QString &caminho, QString *pasta = nullptr, QStringList *filtros = nullptr);
