@@ -354,37 +354,89 @@ void DatabaseManager::garantirSeriesAt()
         "UNIQUE KEY uk_series_at (tipo_doc, doc_serie, posto))"));
 }
 
-bool DatabaseManager::codValidacao(int tipoDoc, const QString &docType, const QString &serie,
-                                   int posto, int ano, QString &codigo, QString &erro)
+namespace {
+// A series' entry in the register, read by the writers within their own
+// statement and by the lookups on their own.
+struct RegistoSerie
 {
-    QSqlQuery q(m_db);
-    if (!correr(q, QStringLiteral("SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1"),
-                {tipoDoc, serie, posto}, erro))
+    bool ativa = true;
+    bool registada = false;
+    QString codigo;
+};
+
+// The two columns of a series' register entry: bound with the type number,
+// series and terminal twice. Always one row, with nulls when unregistered.
+QString selecaoRegistoSerie()
+{
+    return QStringLiteral(
+        "SELECT (SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1), "
+        "(SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1)");
+}
+
+QVariantList valoresRegistoSerie(int tipoDoc, const QString &serie, int posto)
+{
+    return {tipoDoc, serie, posto, tipoDoc, serie, posto};
+}
+
+RegistoSerie registoDaLinha(const QSqlQuery &q)
+{
+    RegistoSerie r;
+    // An unregistered series may issue documents.
+    r.ativa = q.value(0).isNull() || q.value(0).toInt() == 1;
+    r.registada = !q.value(1).isNull();
+    r.codigo = q.value(1).toString();
+    return r;
+}
+
+bool lerRegistoSerie(ConsultasPreparadas &consultas, int tipoDoc, const QString &serie, int posto, RegistoSerie &r,
+                     QString &erro)
+{
+    QSqlQuery *q = consultas.correr(selecaoRegistoSerie(), valoresRegistoSerie(tipoDoc, serie, posto), erro);
+    if (!q)
         return false;
-    if (q.next()) {
-        codigo = q.value(0).toString();
+    const bool lida = q->next();
+    if (lida)
+        r = registoDaLinha(*q);
+    else
+        erro = q->lastError().text();
+    q->finish();
+    return lida;
+}
+
+// The series' validation code; an unregistered series is registered with the
+// placeholder code.
+bool codigoDaSerie(ConsultasPreparadas &consultas, const RegistoSerie &r, int tipoDoc, const QString &docType,
+                   const QString &serie, int posto, int ano, QString &codigo, QString &erro)
+{
+    if (r.registada) {
+        codigo = r.codigo;
         return true;
     }
-    QSqlQuery ins(m_db);
-    if (!correr(ins,
-                db_insertIgnore(m_db)
-                    + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
-                                     " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
-                {tipoDoc, docType, serie, posto, ano}, erro))
+    if (!consultas.correr(db_insertIgnore(consultas.ligacao())
+                              + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
+                                               " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
+                          {tipoDoc, docType, serie, posto, ano}, erro))
         return false;
     codigo = QString::fromLatin1(CODIGO_PROVISORIO);
     return true;
+}
+} // namespace
+
+bool DatabaseManager::codValidacao(int tipoDoc, const QString &docType, const QString &serie,
+                                   int posto, int ano, QString &codigo, QString &erro)
+{
+    RegistoSerie r;
+    return lerRegistoSerie(preparadas(), tipoDoc, serie, posto, r, erro)
+           && codigoDaSerie(preparadas(), r, tipoDoc, docType, serie, posto, ano, codigo, erro);
 }
 
 bool DatabaseManager::serieAtAtiva(int tipoDoc, const QString &serie, int posto, bool &ativa,
                                    QString &erro)
 {
-    QSqlQuery q(m_db);
-    if (!correr(q, QStringLiteral("SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1"),
-                {tipoDoc, serie, posto}, erro))
+    RegistoSerie r;
+    if (!lerRegistoSerie(preparadas(), tipoDoc, serie, posto, r, erro))
         return false;
-    // An unregistered series may issue documents.
-    ativa = !q.next() || q.value(0).toInt() == 1;
+    ativa = r.ativa;
     return true;
 }
 
@@ -573,9 +625,7 @@ CabecalhoFiscal cabecalhoAgora(const FactosLoja &f, double total)
 // number, the digest to chain to and the date of the latest stored document.
 struct EstadoSerie
 {
-    bool ativa = true;
-    bool registada = false;
-    QString codigo;
+    RegistoSerie registo;
     int numero = 0;
     QByteArray anterior;
     QString ultimaData;
@@ -588,16 +638,14 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
     const QString ultimo = QStringLiteral("(SELECT MAX(numero) FROM ") + t
                            + QStringLiteral(" WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?)");
     QSqlQuery *q = consultas.correr(
-        QStringLiteral("SELECT (SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1), "
-                       "(SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1), "
-                       "COALESCE(") + ultimo + QStringLiteral(", 0) + 1, "
+        selecaoRegistoSerie() + QStringLiteral(", COALESCE(") + ultimo + QStringLiteral(", 0) + 1, "
                        "(SELECT key_bin FROM ") + t
             + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND anulado = 0 AND numero <= ")
             + ultimo
             + QStringLiteral(" ORDER BY numero DESC LIMIT 1), "
                              "(SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs UNION ALL SELECT MAX(d_doc) FROM consultas))"),
-        {c.tipoDoc, c.serie, POSTO, c.tipoDoc, c.serie, POSTO, c.serie, c.tipoDoc, POSTO, c.docType, c.serie, c.tipoDoc,
-         c.serie, c.tipoDoc, POSTO},
+        valoresRegistoSerie(c.tipoDoc, c.serie, POSTO)
+            + QVariantList{c.serie, c.tipoDoc, POSTO, c.docType, c.serie, c.tipoDoc, c.serie, c.tipoDoc, POSTO},
         erro);
     if (!q)
         return false;
@@ -606,10 +654,7 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
         q->finish();
         return false;
     }
-    // An unregistered series may issue documents.
-    e.ativa = q->value(0).isNull() || q->value(0).toInt() == 1;
-    e.registada = !q->value(1).isNull();
-    e.codigo = q->value(1).toString();
+    e.registo = registoDaLinha(*q);
     e.numero = q->value(2).toInt();
     e.anterior = q->value(3).toByteArray();
     e.ultimaData = q->value(4).toString();
@@ -622,7 +667,7 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
 // earlier time passes (the end of summer time moves the clock back an hour).
 bool serieEDataAceites(const CabecalhoFiscal &c, const EstadoSerie &e, QString &erro)
 {
-    if (!e.ativa) {
+    if (!e.registo.ativa) {
         erro = t(QStringLiteral("fis.serie_at_desativada_erro"),
                  {{QStringLiteral("doc_type"), c.docType}, {QStringLiteral("serie"), c.serie}});
         return false;
@@ -639,7 +684,7 @@ AssinaturaAT assinar(const QByteArray &anterior, const CabecalhoFiscal &c, int n
 {
     static bool avisado = false;
     if (!avisado) {
-        qWarning().noquote() << "FiscalManager: assinatura RSA indisponível — fallback SHA-1";
+        fis_avisarSemChave();
         avisado = true;
     }
     return fis_assinaturaDigesto(anterior, c.data, c.data, c.hora, c.docType, c.serie, numero, c.total);
@@ -650,15 +695,9 @@ AssinaturaAT assinar(const QByteArray &anterior, const CabecalhoFiscal &c, int n
 bool numerarEAssinar(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, const EstadoSerie &e, Numeracao &n,
                      QString &erro)
 {
-    QString codigo = e.codigo;
-    if (!e.registada) {
-        if (!consultas.correr(db_insertIgnore(consultas.ligacao())
-                                  + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
-                                                   " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
-                              {c.tipoDoc, c.docType, c.serie, POSTO, c.dia.year()}, erro))
-            return false;
-        codigo = QString::fromLatin1(CODIGO_PROVISORIO);
-    }
+    QString codigo;
+    if (!codigoDaSerie(consultas, e.registo, c.tipoDoc, c.docType, c.serie, POSTO, c.dia.year(), codigo, erro))
+        return false;
     n.numero = e.numero;
     n.atcud = codigo + QLatin1Char('-') + QString::number(n.numero);
     n.assinatura = assinar(e.anterior, c, n.numero);
