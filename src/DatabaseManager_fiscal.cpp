@@ -772,7 +772,7 @@ void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeraca
 // ---- Stock deduction of a sale ----
 
 namespace {
-// Where a sale's stock movements point back to.
+// Where stock movements point back to, and of what type they are.
 struct ContextoMovimento
 {
     qint64 docId = 0;
@@ -780,6 +780,7 @@ struct ContextoMovimento
     QString serie;
     int numero = 0;
     int operadorId = 0;
+    QString tipo = QStringLiteral("venda");
 };
 
 // The failed movements of a deduction, one text each; `meioMovimento` when one
@@ -819,13 +820,21 @@ struct CatalogoDaVenda
     QHash<int, double> rendimentos;
 };
 
+// The recipe version of an item valid on a day (bound after the item): of
+// the versions started by then the latest, and the higher id within a day.
+QString versaoDoDia(const QString &artigo)
+{
+    return QStringLiteral("SELECT f.id FROM ficha_versoes f WHERE f.artigo_id = ") + artigo
+           + QStringLiteral(" AND f.data_inicio <= ? ORDER BY f.data_inicio DESC, f.id DESC LIMIT 1");
+}
+
 // Each half walks the JSON list and looks the items up by key. An IN over a
 // list, a common table or an ORDER BY would each make SQLite build a
 // temporary table, and the memory of each is taken from the system and given
 // back at every sale: together more than all the sale's writes.
 QString selecaoCatalogo(const QString &chave)
 {
-    return QStringLiteral("SELECT 0, a.id, 0, COALESCE(a.baixa_stock, 0), a.codigo, a.designacao, a.stock, sa.stock, "
+    return (QStringLiteral("SELECT 0, a.id, 0, COALESCE(a.baixa_stock, 0), a.codigo, a.designacao, a.stock, sa.stock, "
                           "sa.artigo_id IS NOT NULL, 0, 0, 0 "
                           "FROM json_each(?) j CROSS JOIN artigos a ON a.%1 = j.value "
                           "LEFT JOIN stock_armazem sa ON sa.artigo_id = a.id AND sa.armazem_id = ? "
@@ -833,10 +842,9 @@ QString selecaoCatalogo(const QString &chave)
                           "SELECT 1, v.artigo_id, ac.ingrediente_id, COALESCE(i.baixa_stock, 0), i.codigo, i.designacao, "
                           "i.stock, sa.stock, sa.artigo_id IS NOT NULL, ac.quantidade, v.rendimento, ac.id "
                           "FROM json_each(?) j CROSS JOIN artigos a ON a.%1 = j.value "
-                          "JOIN ficha_versoes v ON v.id = (SELECT f.id FROM ficha_versoes f WHERE f.artigo_id = a.id "
-                          "AND f.data_inicio <= ? ORDER BY f.data_inicio DESC, f.id DESC LIMIT 1) "
+                          "JOIN ficha_versoes v ON v.id = (") + versaoDoDia(QStringLiteral("a.id")) + QStringLiteral(") "
                           "JOIN artigo_componentes ac ON ac.versao_id = v.id JOIN artigos i ON i.id = ac.ingrediente_id "
-                          "LEFT JOIN stock_armazem sa ON sa.artigo_id = i.id AND sa.armazem_id = ?")
+                          "LEFT JOIN stock_armazem sa ON sa.artigo_id = i.id AND sa.armazem_id = ?"))
         .arg(chave);
 }
 
@@ -958,7 +966,7 @@ Movimento aplicarMovimento(ConsultasPreparadas &consultas, ArtigoStock &a, int a
                 "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
                 "stock_depois,  doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {a.id, nuloSeMenorQue1(armazem), a.codigo, a.designacao, QStringLiteral("venda"), qtd, a.stock,
+                {a.id, nuloSeMenorQue1(armazem), a.codigo, a.designacao, ctx.tipo, qtd, a.stock,
                  a.stock + qtd, nuloSeMenorQue1(ctx.docId), ctx.docType, ctx.serie, ctx.numero,
                  nuloSeMenorQue1(ctx.operadorId), nuloSeVazio(obs), db_novoUid()},
                 falha))
@@ -1493,36 +1501,47 @@ int DatabaseManager::armazemPrincipalId()
     return 0;
 }
 
+namespace {
+// The catalogue of a sale of one unit of the item: the item's stock and, with
+// a recipe valid on the day, its ingredients.
+bool lerCatalogoDoArtigo(ConsultasPreparadas &consultas, int artigoId, int armazem, const QDate &dia,
+                         CatalogoDaVenda &cat, QString &erro)
+{
+    ItemComanda linha;
+    linha.artigoId = artigoId;
+    return lerCatalogoDaVenda(consultas, {linha}, armazem, dia, cat, erro);
+}
+
+// The yield of the item's recipe version valid on the day; 1 when there is
+// none or it is not positive.
+double rendimentoDaVersao(ConsultasPreparadas &consultas, int artigoId, const QDate &dia)
+{
+    QString erro;
+    QSqlQuery *q = consultas.correr(QStringLiteral("SELECT rendimento FROM ficha_versoes WHERE id = (")
+                                        + versaoDoDia(QStringLiteral("?")) + QLatin1Char(')'),
+                                    {artigoId, dia.toString(QStringLiteral("yyyy-MM-dd"))}, erro);
+    if (!q)
+        return 1.0;
+    const double rendimento = q->next() ? q->value(0).toDouble() : 0.0;
+    q->finish();
+    return rendimento > 0 ? rendimento : 1.0;
+}
+} // namespace
+
 double DatabaseManager::fichaAtiva(int artigoId, QList<FichaComponente> &componentes, const QDate &dia)
 {
     componentes.clear();
-    QSqlQuery versao(m_db);
-    versao.prepare(QStringLiteral("SELECT id, rendimento FROM ficha_versoes WHERE artigo_id = ? AND data_inicio <= ? "
-                                  "ORDER BY data_inicio DESC, id DESC LIMIT 1"));
-    versao.addBindValue(artigoId);
-    versao.addBindValue(dia.toString(QStringLiteral("yyyy-MM-dd")));
-    if (!versao.exec() || !versao.next())
-        return 1.0;
-    const qint64 versaoId = versao.value(0).toLongLong();
-    const double rendimento = versao.value(1).toDouble() > 0 ? versao.value(1).toDouble() : 1.0;
-
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral(
-        "SELECT ac.ingrediente_id, ac.quantidade, a.codigo, a.designacao, COALESCE(a.baixa_stock,0) AS baixa_stock "
-        "FROM artigo_componentes ac JOIN artigos a ON a.id = ac.ingrediente_id WHERE ac.versao_id = ?"));
-    q.addBindValue(versaoId);
-    if (!q.exec())
-        return rendimento;
-    while (q.next()) {
-        FichaComponente f;
-        f.ingredienteId = q.value(0).toInt();
-        f.quantidade = q.value(1).toDouble();
-        f.codigo = q.value(2).toString();
-        f.designacao = q.value(3).toString();
-        f.baixaStock = q.value(4).toInt() != 0;
-        componentes.append(f);
+    ConsultasPreparadas &consultas = preparadas();
+    CatalogoDaVenda cat;
+    QString erro;
+    if (lerCatalogoDoArtigo(consultas, artigoId, 0, dia, cat, erro)) {
+        for (const Componente &c : cat.fichas.value(artigoId)) {
+            const ArtigoStock ingrediente = cat.artigos.value(c.ingredienteId);
+            componentes.append({c.ingredienteId, ingrediente.codigo, ingrediente.designacao, c.quantidade,
+                                ingrediente.baixaStock});
+        }
     }
-    return rendimento;
+    return rendimentoDaVersao(consultas, artigoId, dia);
 }
 
 // One movement, all or nothing: the item's stock, the warehouse's stock and
@@ -1533,32 +1552,21 @@ QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, doub
 {
     if (artigoId <= 0)
         return {};
-    QSqlQuery artigo(m_db);
-    artigo.prepare(QStringLiteral("SELECT codigo, designacao, stock FROM artigos WHERE id = ?"));
-    artigo.addBindValue(artigoId);
-    if (!artigo.exec() || !artigo.next())
+    ConsultasPreparadas &consultas = preparadas();
+    CatalogoDaVenda cat;
+    QString erro;
+    if (!lerCatalogoDoArtigo(consultas, artigoId, armazemId, Relogio::agora().date(), cat, erro)
+        || !cat.artigos.contains(artigoId))
         return t(QStringLiteral("erro.artigo_nao_encontrado"));
-    const QString codigo = artigo.value(0).toString();
-    const QString designacao = artigo.value(1).toString();
-    const double antes = artigo.value(2).toDouble();
 
     PontoSalvaguarda ponto(m_db, QStringLiteral("movimento_stock"));
     if (!ponto.ok())
         return ponto.erro();
-    QString erro;
-    QSqlQuery q(m_db);
-    if (!correr(q, QStringLiteral("UPDATE artigos SET stock = stock + ? WHERE id = ?"), {qtd, artigoId}, erro))
-        return erro;
-    if (armazemId > 0 && !correr(q, db_upsertStockArmazem(m_db), {artigoId, armazemId, qtd}, erro))
-        return erro;
-    if (!correr(q, QStringLiteral(
-                "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
-                "stock_depois,  doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {artigoId, nuloSeMenorQue1(armazemId), codigo, designacao, tipo, qtd, antes, antes + qtd,
-                 nuloSeMenorQue1(docId), docType, serie, numero, nuloSeMenorQue1(operadorId), nuloSeVazio(obs),
-                 db_novoUid()},
-                erro))
+    // A failed step is rolled back with the savepoint, whatever putting the
+    // stock back could not undo.
+    if (aplicarMovimento(consultas, cat.artigos[artigoId], armazemId, qtd,
+                         {docId, docType, serie, numero, operadorId, tipo}, obs, transacaoAberta(m_db), erro)
+        != Movimento::Aplicado)
         return erro;
     return ponto.libertar(erro) ? QString() : erro;
 }
