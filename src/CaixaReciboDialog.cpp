@@ -205,10 +205,11 @@ void CaixaReciboDialog::construirUI()
     linhaBarra->addSpacing(8);
 
     auto *botaoFechar = new QPushButton(QStringLiteral("✕"));
+    // Square, 34 px: a minimum of 0 in the sheet would shrink it to the cross's width.
     botaoFechar->setFixedSize(34, 34);
     botaoFechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 0; min-height: 0; }"
+        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 34px; min-height: 34px; }"
         "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
     connect(botaoFechar, &QPushButton::clicked, this, &CaixaReciboDialog::accept);
     linhaBarra->addWidget(botaoFechar);

@@ -23,8 +23,9 @@ const char *const ESTILO_TECLA =
     "font-weight:bold;color:#e0e0e0;}QPushButton:pressed{background:#e94560;color:white;}";
 const char *const ESTILO_CONFIRMAR =
     "QPushButton{background:#1e6b3a;border:none;border-radius:8px;color:white;font-weight:bold;font-size:15px;}";
-const char *const ESTILO_CANCELAR =
-    "QPushButton{background:#16213e;border:1px solid #0f3460;border-radius:8px;color:#9ca3af;font-size:14px;}";
+// Padded: the key takes only its text's width, which would touch its border.
+const char *const ESTILO_CANCELAR = "QPushButton{background:#16213e;border:1px solid #0f3460;border-radius:8px;"
+                                    "color:#9ca3af;font-size:14px;padding:0 14px;}";
 const char *const COR_FUNDO = "#16213e";
 
 const qint64 MAXIMO_ANTES_DE_DIGITO = 9999998; // the integer part then reaches eight digits

@@ -281,7 +281,12 @@ QLineEdit *GestaoWidget::criarCampoLoja(QFormLayout *formulario, const QString &
     campo->setObjectName(chaveConfig);
     campo->setStyleSheet(ESTILO_CAMPO_LOJA);
     AlfanumericoKeypadDialog::ligarAoCampo(campo, t(chaveRotulo), this, MAX_TEXTO_CAMPO);
-    formulario->addRow(criarLabelI18n(chaveRotulo, ESTILO_ROTULO_CAMPO), campo);
+    // The form puts a label at its row's top: as tall as the field, its
+    // text sits level with the field's.
+    QLabel *rotulo = criarLabelI18n(chaveRotulo, ESTILO_ROTULO_CAMPO);
+    rotulo->setMinimumHeight(campo->sizeHint().height());
+    rotulo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    formulario->addRow(rotulo, campo);
     camposLoja.append({chaveConfig, campo});
     return campo;
 }
@@ -469,6 +474,8 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     p.tabela->verticalHeader()->hide();
+    // Columns as wide as their texts (headers included), one takes the rest.
+    p.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     p.tabela->horizontalHeader()->setSectionResizeMode(colunaEsticada, QHeaderView::Stretch);
     layout->addWidget(p.tabela, 1);
     retraduzirPaginaLista(p);
@@ -851,7 +858,6 @@ QWidget *GestaoWidget::construirConfigImpressoras()
         2);
     pagina->setObjectName(QStringLiteral("paginaImpressoras"));
     paginaImpressoras.tabela->verticalHeader()->setDefaultSectionSize(40);
-    paginaImpressoras.tabela->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);
     connect(paginaImpressoras.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaImpressora);
     connect(paginaImpressoras.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarImpressoraSel);
     connect(paginaImpressoras.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarImpressoraSel);
@@ -1010,7 +1016,6 @@ QWidget *GestaoWidget::construirConfigBalancas()
         3);
     pagina->setObjectName(QStringLiteral("paginaBalancas"));
     paginaBalancas.tabela->verticalHeader()->setDefaultSectionSize(40);
-    paginaBalancas.tabela->horizontalHeader()->setSectionResizeMode(6, QHeaderView::ResizeToContents);
     connect(paginaBalancas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaBalanca);
     connect(paginaBalancas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarBalancaSel);
     connect(paginaBalancas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarBalancaSel);

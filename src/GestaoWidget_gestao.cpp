@@ -281,6 +281,8 @@ QWidget *GestaoWidget::construirDocumentos()
     tabelaDocumentos->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaDocumentos->setSelectionMode(QAbstractItemView::SingleSelection);
     tabelaDocumentos->verticalHeader()->hide();
+    // Columns as wide as their texts (headers included), the customer's takes the rest.
+    tabelaDocumentos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tabelaDocumentos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     layout->addWidget(tabelaDocumentos, 1);
     retraduzirGestao();
@@ -550,6 +552,8 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
         cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
     else
         tabelaRelatorio->resizeColumnsToContents();
+    // A narrow report still fills the table's width.
+    cabecalho->setStretchLastSection(relatorioAtual != 2 && relatorioAtual != 3);
 }
 
 // Every text goes in escaped: item names and labels come from outside.

@@ -96,13 +96,14 @@ QWidget *GestaoWidget::construirSincronismo()
         auto *h = new QHBoxLayout(contentor);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(criarLabelI18n(chave, ESTILO_CINZENTO));
-        h->addStretch();
         auto *valor = new QLabel(SEM_VALOR);
         valor->setObjectName(nome);
         valor->setStyleSheet(ESTILO_VALOR);
         valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         valor->setWordWrap(true);
-        h->addWidget(valor, 0, Qt::AlignRight);
+        // The value takes the width the name leaves, so it wraps only when
+        // that is too narrow, not at the wrapping label's own small width.
+        h->addWidget(valor, 1);
         estado->addWidget(contentor);
         return valor;
     };

@@ -91,8 +91,6 @@ QWidget *GestaoWidget::construirConfigMesasLista()
          QStringLiteral("gestao.col_estado")},
         0);
     pagina->setObjectName(QStringLiteral("paginaMesas"));
-    // The no-zone text is long in some languages.
-    paginaMesas.tabela->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(paginaMesas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaMesaConfig);
     connect(paginaMesas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarMesaConfigSel);
     connect(paginaMesas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarMesaConfigSel);

@@ -26,9 +26,10 @@ const char *const ESTILO_TECLA =
 const char *const ESTILO_CONFIRMAR =
     "QPushButton{background:#1e6b3a;border:none;border-radius:8px;color:white;font-weight:bold;"
     "font-size:15px;}";
+// Padded: the key takes only its text's width, which would touch its border.
 const char *const ESTILO_CANCELAR =
     "QPushButton{background:#16213e;border:1px solid #0f3460;border-radius:8px;color:#9ca3af;"
-    "font-size:14px;}";
+    "font-size:14px;padding:0 14px;}";
 const char *const ESTILO_CABECALHO = "font-size:18px;font-weight:bold;color:#e0e0e0;";
 const char *const ESTILO_VISOR_NUMERICO =
     "font-size:30px;font-weight:bold;color:white;background:#0d1117;border:1px solid #374151;"
@@ -85,9 +86,11 @@ QPushButton *criarTeclaAlfa(const QString &texto)
 }
 
 // Every column as wide as the widest single key, so no key of the grid ends
-// up too narrow for a thumb next to a long label.
+// up too narrow for a thumb next to a long label. The keys have no padding of
+// their own: the margin keeps a long label such as "⌫ Apagar" off the border.
 void igualarColunas(QGridLayout *grelha)
 {
+    const int margem = 24;
     int largura = 0;
     for (int i = 0; i < grelha->count(); ++i) {
         int linha = 0, coluna = 0, linhas = 0, colunas = 0;
@@ -96,7 +99,7 @@ void igualarColunas(QGridLayout *grelha)
             largura = qMax(largura, grelha->itemAt(i)->widget()->sizeHint().width());
     }
     for (int c = 0; c < grelha->columnCount(); ++c)
-        grelha->setColumnMinimumWidth(c, largura);
+        grelha->setColumnMinimumWidth(c, largura + margem);
 }
 
 QLabel *criarRotulo(const QString &texto, const char *estilo)

@@ -344,6 +344,8 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
     AlfanumericoKeypadDialog::ligarAoCampo(zona.nome, txt(textoZona), this, 40);
     zona.mesas = new QSpinBox(zona.linha);
     zona.mesas->setRange(0, 60);
+    // The dialog's sheet leaves the arrows dark on dark; plus and minus stay readable.
+    zona.mesas->setButtonSymbols(QAbstractSpinBox::PlusMinus);
     zona.mesas->setValue(mesas);
     zona.remover = new QPushButton(QStringLiteral("✕"), zona.linha);
     zona.remover->setFixedWidth(28);

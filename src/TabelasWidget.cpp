@@ -818,8 +818,11 @@ bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
         const QString texto = cor->text();
         return QColor::isValidColorName(texto) ? QColor::fromString(texto) : QColor::fromString(COR_FAMILIA_POR_OMISSAO);
     };
+    // No minimum height nor padding of its own: the buttons' general ones would
+    // stretch the row well past the colour text beside it.
     auto pintarAmostra = [amostra, corDoTexto] {
-        amostra->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #374151; border-radius: 6px; }"
+        amostra->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #374151; border-radius: 6px; "
+                                              "min-height: 0; padding: 0; }"
                                               "QPushButton:hover { border-color: #f59e0b; }")
                                    .arg(corDoTexto().name(QColor::HexRgb)));
     };

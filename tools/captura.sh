@@ -24,6 +24,8 @@
 #   texto:TEXTO          type a text into the focused field
 #   clique:X,Y           left click at screen coordinates X,Y (find them on a
 #                        screenshot of the same size: the window fills the screen)
+#   rolar:X,Y,N          turn the mouse wheel N notches over X,Y: down for a
+#                        positive N, up for a negative one (long pages, lists)
 #   espera:SEGUNDOS      wait (decimals allowed), e.g. for a dialog to open
 #   foto:NOME            save the whole screen as SAIDA/NOME.png
 # Without steps one screenshot, foto:ecra, is taken.
@@ -45,7 +47,7 @@ if [ -z "${CAPTURA_DENTRO:-}" ]; then
             p) pasta=$OPTARG ;;
             o) saida=$OPTARG ;;
             e) espera=$OPTARG ;;
-            *) sed -n '2,40p' "$0" >&2; exit 2 ;;
+            *) sed -n '2,38p' "$0" >&2; exit 2 ;;
         esac
     done
     shift $((OPTIND - 1))
@@ -111,6 +113,10 @@ for passo in "$@"; do
         tecla) read -ra nomes <<<"$valor"; teclas "${nomes[@]}" ;;
         texto) escrever "$valor" ;;
         clique) xdotool mousemove --sync "${valor%%,*}" "${valor#*,}" click 1 ;;
+        rolar)
+            IFS=, read -r x y n <<<"$valor"
+            botao=5; [ "$n" -ge 0 ] || { botao=4; n=$((-n)); }
+            xdotool mousemove --sync "$x" "$y" click --repeat "$n" --delay 80 "$botao" ;;
         espera) sleep "$valor" ;;
         foto) import -window root "$CAPTURA_SAIDA/$valor.png"; echo "$CAPTURA_SAIDA/$valor.png" ;;
         *) echo "Passo desconhecido: $passo" >&2; exit 2 ;;
