@@ -1502,8 +1502,9 @@ int DatabaseManager::armazemPrincipalId()
 }
 
 namespace {
-// The catalogue of a sale of one unit of the item: the item's stock and, with
-// a recipe valid on the day, its ingredients.
+// The sale's catalogue reader for one item, so that the item reads the same
+// here as in a sale: its stock and, with a recipe valid on the day, its
+// ingredients.
 bool lerCatalogoDoArtigo(ConsultasPreparadas &consultas, int artigoId, int armazem, const QDate &dia,
                          CatalogoDaVenda &cat, QString &erro)
 {
