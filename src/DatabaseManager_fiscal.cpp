@@ -354,37 +354,89 @@ void DatabaseManager::garantirSeriesAt()
         "UNIQUE KEY uk_series_at (tipo_doc, doc_serie, posto))"));
 }
 
-bool DatabaseManager::codValidacao(int tipoDoc, const QString &docType, const QString &serie,
-                                   int posto, int ano, QString &codigo, QString &erro)
+namespace {
+// A series' entry in the register, read by the writers within their own
+// statement and by the lookups on their own.
+struct RegistoSerie
 {
-    QSqlQuery q(m_db);
-    if (!correr(q, QStringLiteral("SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1"),
-                {tipoDoc, serie, posto}, erro))
+    bool ativa = true;
+    bool registada = false;
+    QString codigo;
+};
+
+// The two columns of a series' register entry: bound with the type number,
+// series and terminal twice. Always one row, with nulls when unregistered.
+QString selecaoRegistoSerie()
+{
+    return QStringLiteral(
+        "SELECT (SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1), "
+        "(SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1)");
+}
+
+QVariantList valoresRegistoSerie(int tipoDoc, const QString &serie, int posto)
+{
+    return {tipoDoc, serie, posto, tipoDoc, serie, posto};
+}
+
+RegistoSerie registoDaLinha(const QSqlQuery &q)
+{
+    RegistoSerie r;
+    // An unregistered series may issue documents.
+    r.ativa = q.value(0).isNull() || q.value(0).toInt() == 1;
+    r.registada = !q.value(1).isNull();
+    r.codigo = q.value(1).toString();
+    return r;
+}
+
+bool lerRegistoSerie(ConsultasPreparadas &consultas, int tipoDoc, const QString &serie, int posto, RegistoSerie &r,
+                     QString &erro)
+{
+    QSqlQuery *q = consultas.correr(selecaoRegistoSerie(), valoresRegistoSerie(tipoDoc, serie, posto), erro);
+    if (!q)
         return false;
-    if (q.next()) {
-        codigo = q.value(0).toString();
+    const bool lida = q->next();
+    if (lida)
+        r = registoDaLinha(*q);
+    else
+        erro = q->lastError().text();
+    q->finish();
+    return lida;
+}
+
+// The series' validation code; an unregistered series is registered with the
+// placeholder code.
+bool codigoDaSerie(ConsultasPreparadas &consultas, const RegistoSerie &r, int tipoDoc, const QString &docType,
+                   const QString &serie, int posto, int ano, QString &codigo, QString &erro)
+{
+    if (r.registada) {
+        codigo = r.codigo;
         return true;
     }
-    QSqlQuery ins(m_db);
-    if (!correr(ins,
-                db_insertIgnore(m_db)
-                    + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
-                                     " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
-                {tipoDoc, docType, serie, posto, ano}, erro))
+    if (!consultas.correr(db_insertIgnore(consultas.ligacao())
+                              + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
+                                               " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
+                          {tipoDoc, docType, serie, posto, ano}, erro))
         return false;
     codigo = QString::fromLatin1(CODIGO_PROVISORIO);
     return true;
+}
+} // namespace
+
+bool DatabaseManager::codValidacao(int tipoDoc, const QString &docType, const QString &serie,
+                                   int posto, int ano, QString &codigo, QString &erro)
+{
+    RegistoSerie r;
+    return lerRegistoSerie(preparadas(), tipoDoc, serie, posto, r, erro)
+           && codigoDaSerie(preparadas(), r, tipoDoc, docType, serie, posto, ano, codigo, erro);
 }
 
 bool DatabaseManager::serieAtAtiva(int tipoDoc, const QString &serie, int posto, bool &ativa,
                                    QString &erro)
 {
-    QSqlQuery q(m_db);
-    if (!correr(q, QStringLiteral("SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1"),
-                {tipoDoc, serie, posto}, erro))
+    RegistoSerie r;
+    if (!lerRegistoSerie(preparadas(), tipoDoc, serie, posto, r, erro))
         return false;
-    // An unregistered series may issue documents.
-    ativa = !q.next() || q.value(0).toInt() == 1;
+    ativa = r.ativa;
     return true;
 }
 
@@ -573,9 +625,7 @@ CabecalhoFiscal cabecalhoAgora(const FactosLoja &f, double total)
 // number, the digest to chain to and the date of the latest stored document.
 struct EstadoSerie
 {
-    bool ativa = true;
-    bool registada = false;
-    QString codigo;
+    RegistoSerie registo;
     int numero = 0;
     QByteArray anterior;
     QString ultimaData;
@@ -588,16 +638,14 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
     const QString ultimo = QStringLiteral("(SELECT MAX(numero) FROM ") + t
                            + QStringLiteral(" WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?)");
     QSqlQuery *q = consultas.correr(
-        QStringLiteral("SELECT (SELECT ativa FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1), "
-                       "(SELECT cod_validacao FROM series_at WHERE tipo_doc = ? AND doc_serie = ? AND posto = ? LIMIT 1), "
-                       "COALESCE(") + ultimo + QStringLiteral(", 0) + 1, "
+        selecaoRegistoSerie() + QStringLiteral(", COALESCE(") + ultimo + QStringLiteral(", 0) + 1, "
                        "(SELECT key_bin FROM ") + t
             + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND anulado = 0 AND numero <= ")
             + ultimo
             + QStringLiteral(" ORDER BY numero DESC LIMIT 1), "
                              "(SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs UNION ALL SELECT MAX(d_doc) FROM consultas))"),
-        {c.tipoDoc, c.serie, POSTO, c.tipoDoc, c.serie, POSTO, c.serie, c.tipoDoc, POSTO, c.docType, c.serie, c.tipoDoc,
-         c.serie, c.tipoDoc, POSTO},
+        valoresRegistoSerie(c.tipoDoc, c.serie, POSTO)
+            + QVariantList{c.serie, c.tipoDoc, POSTO, c.docType, c.serie, c.tipoDoc, c.serie, c.tipoDoc, POSTO},
         erro);
     if (!q)
         return false;
@@ -606,10 +654,7 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
         q->finish();
         return false;
     }
-    // An unregistered series may issue documents.
-    e.ativa = q->value(0).isNull() || q->value(0).toInt() == 1;
-    e.registada = !q->value(1).isNull();
-    e.codigo = q->value(1).toString();
+    e.registo = registoDaLinha(*q);
     e.numero = q->value(2).toInt();
     e.anterior = q->value(3).toByteArray();
     e.ultimaData = q->value(4).toString();
@@ -622,7 +667,7 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
 // earlier time passes (the end of summer time moves the clock back an hour).
 bool serieEDataAceites(const CabecalhoFiscal &c, const EstadoSerie &e, QString &erro)
 {
-    if (!e.ativa) {
+    if (!e.registo.ativa) {
         erro = t(QStringLiteral("fis.serie_at_desativada_erro"),
                  {{QStringLiteral("doc_type"), c.docType}, {QStringLiteral("serie"), c.serie}});
         return false;
@@ -639,7 +684,7 @@ AssinaturaAT assinar(const QByteArray &anterior, const CabecalhoFiscal &c, int n
 {
     static bool avisado = false;
     if (!avisado) {
-        qWarning().noquote() << "FiscalManager: assinatura RSA indisponível — fallback SHA-1";
+        fis_avisarSemChave();
         avisado = true;
     }
     return fis_assinaturaDigesto(anterior, c.data, c.data, c.hora, c.docType, c.serie, numero, c.total);
@@ -650,15 +695,9 @@ AssinaturaAT assinar(const QByteArray &anterior, const CabecalhoFiscal &c, int n
 bool numerarEAssinar(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, const EstadoSerie &e, Numeracao &n,
                      QString &erro)
 {
-    QString codigo = e.codigo;
-    if (!e.registada) {
-        if (!consultas.correr(db_insertIgnore(consultas.ligacao())
-                                  + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
-                                                   " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
-                              {c.tipoDoc, c.docType, c.serie, POSTO, c.dia.year()}, erro))
-            return false;
-        codigo = QString::fromLatin1(CODIGO_PROVISORIO);
-    }
+    QString codigo;
+    if (!codigoDaSerie(consultas, e.registo, c.tipoDoc, c.docType, c.serie, POSTO, c.dia.year(), codigo, erro))
+        return false;
     n.numero = e.numero;
     n.atcud = codigo + QLatin1Char('-') + QString::number(n.numero);
     n.assinatura = assinar(e.anterior, c, n.numero);
@@ -733,7 +772,7 @@ void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeraca
 // ---- Stock deduction of a sale ----
 
 namespace {
-// Where a sale's stock movements point back to.
+// Where stock movements point back to, and of what type they are.
 struct ContextoMovimento
 {
     qint64 docId = 0;
@@ -741,6 +780,7 @@ struct ContextoMovimento
     QString serie;
     int numero = 0;
     int operadorId = 0;
+    QString tipo = QStringLiteral("venda");
 };
 
 // The failed movements of a deduction, one text each; `meioMovimento` when one
@@ -780,13 +820,21 @@ struct CatalogoDaVenda
     QHash<int, double> rendimentos;
 };
 
+// The recipe version of an item valid on a day (bound after the item): of
+// the versions started by then the latest, and the higher id within a day.
+QString versaoDoDia(const QString &artigo)
+{
+    return QStringLiteral("SELECT f.id FROM ficha_versoes f WHERE f.artigo_id = ") + artigo
+           + QStringLiteral(" AND f.data_inicio <= ? ORDER BY f.data_inicio DESC, f.id DESC LIMIT 1");
+}
+
 // Each half walks the JSON list and looks the items up by key. An IN over a
 // list, a common table or an ORDER BY would each make SQLite build a
 // temporary table, and the memory of each is taken from the system and given
 // back at every sale: together more than all the sale's writes.
 QString selecaoCatalogo(const QString &chave)
 {
-    return QStringLiteral("SELECT 0, a.id, 0, COALESCE(a.baixa_stock, 0), a.codigo, a.designacao, a.stock, sa.stock, "
+    return (QStringLiteral("SELECT 0, a.id, 0, COALESCE(a.baixa_stock, 0), a.codigo, a.designacao, a.stock, sa.stock, "
                           "sa.artigo_id IS NOT NULL, 0, 0, 0 "
                           "FROM json_each(?) j CROSS JOIN artigos a ON a.%1 = j.value "
                           "LEFT JOIN stock_armazem sa ON sa.artigo_id = a.id AND sa.armazem_id = ? "
@@ -794,10 +842,9 @@ QString selecaoCatalogo(const QString &chave)
                           "SELECT 1, v.artigo_id, ac.ingrediente_id, COALESCE(i.baixa_stock, 0), i.codigo, i.designacao, "
                           "i.stock, sa.stock, sa.artigo_id IS NOT NULL, ac.quantidade, v.rendimento, ac.id "
                           "FROM json_each(?) j CROSS JOIN artigos a ON a.%1 = j.value "
-                          "JOIN ficha_versoes v ON v.id = (SELECT f.id FROM ficha_versoes f WHERE f.artigo_id = a.id "
-                          "AND f.data_inicio <= ? ORDER BY f.data_inicio DESC, f.id DESC LIMIT 1) "
+                          "JOIN ficha_versoes v ON v.id = (") + versaoDoDia(QStringLiteral("a.id")) + QStringLiteral(") "
                           "JOIN artigo_componentes ac ON ac.versao_id = v.id JOIN artigos i ON i.id = ac.ingrediente_id "
-                          "LEFT JOIN stock_armazem sa ON sa.artigo_id = i.id AND sa.armazem_id = ?")
+                          "LEFT JOIN stock_armazem sa ON sa.artigo_id = i.id AND sa.armazem_id = ?"))
         .arg(chave);
 }
 
@@ -919,7 +966,7 @@ Movimento aplicarMovimento(ConsultasPreparadas &consultas, ArtigoStock &a, int a
                 "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
                 "stock_depois,  doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {a.id, nuloSeMenorQue1(armazem), a.codigo, a.designacao, QStringLiteral("venda"), qtd, a.stock,
+                {a.id, nuloSeMenorQue1(armazem), a.codigo, a.designacao, ctx.tipo, qtd, a.stock,
                  a.stock + qtd, nuloSeMenorQue1(ctx.docId), ctx.docType, ctx.serie, ctx.numero,
                  nuloSeMenorQue1(ctx.operadorId), nuloSeVazio(obs), db_novoUid()},
                 falha))
@@ -1454,36 +1501,48 @@ int DatabaseManager::armazemPrincipalId()
     return 0;
 }
 
+namespace {
+// The sale's catalogue reader for one item, so that the item reads the same
+// here as in a sale: its stock and, with a recipe valid on the day, its
+// ingredients.
+bool lerCatalogoDoArtigo(ConsultasPreparadas &consultas, int artigoId, int armazem, const QDate &dia,
+                         CatalogoDaVenda &cat, QString &erro)
+{
+    ItemComanda linha;
+    linha.artigoId = artigoId;
+    return lerCatalogoDaVenda(consultas, {linha}, armazem, dia, cat, erro);
+}
+
+// The yield of the item's recipe version valid on the day; 1 when there is
+// none or it is not positive.
+double rendimentoDaVersao(ConsultasPreparadas &consultas, int artigoId, const QDate &dia)
+{
+    QString erro;
+    QSqlQuery *q = consultas.correr(QStringLiteral("SELECT rendimento FROM ficha_versoes WHERE id = (")
+                                        + versaoDoDia(QStringLiteral("?")) + QLatin1Char(')'),
+                                    {artigoId, dia.toString(QStringLiteral("yyyy-MM-dd"))}, erro);
+    if (!q)
+        return 1.0;
+    const double rendimento = q->next() ? q->value(0).toDouble() : 0.0;
+    q->finish();
+    return rendimento > 0 ? rendimento : 1.0;
+}
+} // namespace
+
 double DatabaseManager::fichaAtiva(int artigoId, QList<FichaComponente> &componentes, const QDate &dia)
 {
     componentes.clear();
-    QSqlQuery versao(m_db);
-    versao.prepare(QStringLiteral("SELECT id, rendimento FROM ficha_versoes WHERE artigo_id = ? AND data_inicio <= ? "
-                                  "ORDER BY data_inicio DESC, id DESC LIMIT 1"));
-    versao.addBindValue(artigoId);
-    versao.addBindValue(dia.toString(QStringLiteral("yyyy-MM-dd")));
-    if (!versao.exec() || !versao.next())
-        return 1.0;
-    const qint64 versaoId = versao.value(0).toLongLong();
-    const double rendimento = versao.value(1).toDouble() > 0 ? versao.value(1).toDouble() : 1.0;
-
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral(
-        "SELECT ac.ingrediente_id, ac.quantidade, a.codigo, a.designacao, COALESCE(a.baixa_stock,0) AS baixa_stock "
-        "FROM artigo_componentes ac JOIN artigos a ON a.id = ac.ingrediente_id WHERE ac.versao_id = ?"));
-    q.addBindValue(versaoId);
-    if (!q.exec())
-        return rendimento;
-    while (q.next()) {
-        FichaComponente f;
-        f.ingredienteId = q.value(0).toInt();
-        f.quantidade = q.value(1).toDouble();
-        f.codigo = q.value(2).toString();
-        f.designacao = q.value(3).toString();
-        f.baixaStock = q.value(4).toInt() != 0;
-        componentes.append(f);
+    ConsultasPreparadas &consultas = preparadas();
+    CatalogoDaVenda cat;
+    QString erro;
+    if (lerCatalogoDoArtigo(consultas, artigoId, 0, dia, cat, erro)) {
+        for (const Componente &c : cat.fichas.value(artigoId)) {
+            const ArtigoStock ingrediente = cat.artigos.value(c.ingredienteId);
+            componentes.append({c.ingredienteId, ingrediente.codigo, ingrediente.designacao, c.quantidade,
+                                ingrediente.baixaStock});
+        }
     }
-    return rendimento;
+    return rendimentoDaVersao(consultas, artigoId, dia);
 }
 
 // One movement, all or nothing: the item's stock, the warehouse's stock and
@@ -1494,32 +1553,21 @@ QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, doub
 {
     if (artigoId <= 0)
         return {};
-    QSqlQuery artigo(m_db);
-    artigo.prepare(QStringLiteral("SELECT codigo, designacao, stock FROM artigos WHERE id = ?"));
-    artigo.addBindValue(artigoId);
-    if (!artigo.exec() || !artigo.next())
+    ConsultasPreparadas &consultas = preparadas();
+    CatalogoDaVenda cat;
+    QString erro;
+    if (!lerCatalogoDoArtigo(consultas, artigoId, armazemId, Relogio::agora().date(), cat, erro)
+        || !cat.artigos.contains(artigoId))
         return t(QStringLiteral("erro.artigo_nao_encontrado"));
-    const QString codigo = artigo.value(0).toString();
-    const QString designacao = artigo.value(1).toString();
-    const double antes = artigo.value(2).toDouble();
 
     PontoSalvaguarda ponto(m_db, QStringLiteral("movimento_stock"));
     if (!ponto.ok())
         return ponto.erro();
-    QString erro;
-    QSqlQuery q(m_db);
-    if (!correr(q, QStringLiteral("UPDATE artigos SET stock = stock + ? WHERE id = ?"), {qtd, artigoId}, erro))
-        return erro;
-    if (armazemId > 0 && !correr(q, db_upsertStockArmazem(m_db), {artigoId, armazemId, qtd}, erro))
-        return erro;
-    if (!correr(q, QStringLiteral(
-                "INSERT INTO stock_movimentos (artigo_id, armazem_id, codigo, designacao, tipo, qtd, stock_antes, "
-                "stock_depois,  doc_id, doc_type, doc_serie, numero, num_operador, obs, uid) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {artigoId, nuloSeMenorQue1(armazemId), codigo, designacao, tipo, qtd, antes, antes + qtd,
-                 nuloSeMenorQue1(docId), docType, serie, numero, nuloSeMenorQue1(operadorId), nuloSeVazio(obs),
-                 db_novoUid()},
-                erro))
+    // A failed step is rolled back with the savepoint, whatever putting the
+    // stock back could not undo.
+    if (aplicarMovimento(consultas, cat.artigos[artigoId], armazemId, qtd,
+                         {docId, docType, serie, numero, operadorId, tipo}, obs, transacaoAberta(m_db), erro)
+        != Movimento::Aplicado)
         return erro;
     return ponto.libertar(erro) ? QString() : erro;
 }

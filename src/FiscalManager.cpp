@@ -186,8 +186,13 @@ AssinaturaAT FiscalManager::assinarDocumento(const QByteArray &anterior, const Q
                                              const QString &tipoDoc, const QString &serie,
                                              int numero, double total)
 {
-    qWarning().noquote() << "FiscalManager: assinatura RSA indisponível — fallback SHA-1";
+    fis_avisarSemChave();
     return fis_assinaturaDigesto(anterior, dataDoc, dataSistema, horaDoc, tipoDoc, serie, numero, total);
+}
+
+void fis_avisarSemChave()
+{
+    qWarning().noquote() << "FiscalManager: assinatura RSA indisponível — fallback SHA-1";
 }
 
 AssinaturaAT fis_assinaturaDigesto(const QByteArray &anterior, const QString &dataDoc, const QString &dataSistema,

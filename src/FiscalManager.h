@@ -72,6 +72,9 @@ double fis_arredondar(double valor, int casas);
 AssinaturaAT fis_assinaturaDigesto(const QByteArray &anterior, const QString &dataDoc, const QString &dataSistema,
                                    const QString &horaDoc, const QString &tipoDoc, const QString &serie, int numero,
                                    double total);
+// The warning assinarDocumento gives at each call: no private key signs, the
+// plain digest does. The writers give it once.
+void fis_avisarSemChave();
 // Money to cents: fis_arredondar(valor, 2).
 double fis_arredondarCent(double valor);
 // The same amount as a whole number of cents, for comparing amounts.

@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "CapturaLog.h"
+#include "I18n.h"
 #include "Relogio.h"
 
 #include <QTest>
@@ -60,6 +61,10 @@ private slots:
     void movimentoTudoOuNada();
     void vendaComReceita();
     void receitaNomeadaDuasVezes();
+    void movimentoAvulso();
+    void movimentoDeArtigoInexistente();
+    void movimentoAvulsoTudoOuNada_data();
+    void movimentoAvulsoTudoOuNada();
 };
 
 void TesteBaixaStock::init()
@@ -242,6 +247,81 @@ void TesteBaixaStock::receitaNomeadaDuasVezes()
     QCOMPARE(bd.valor("SELECT group_concat(stock_antes, ' ') FROM (SELECT * FROM stock_movimentos ORDER BY id)").toString(),
              QString("10 10 9 9.5 7 8.5"));
     QCOMPARE(bd.valor("SELECT stock FROM artigos WHERE id = ?", {acucar}).toDouble(), 6.0);
+}
+
+// A movement on its own, of any type: the item's and the warehouse's stock
+// move by the quantity and the row records the type and the document.
+void TesteBaixaStock::movimentoAvulso()
+{
+    BdTeste bd;
+    const int artigo = novoArtigo(bd, "Q1", "Queijo", 5, true);
+    const int armazem = bd.db()->armazemPrincipalId();
+    QCOMPARE(bd.db()->stockAplicarMovimento(artigo, armazem, -2, "quebra", 0, "", "", 0, 7, "caiu"), QString());
+    QCOMPARE(bd.db()->stockAplicarMovimento(artigo, armazem, 4.5, "entrada", 12, "FS", "260001A", 3, 0, ""), QString());
+    QCOMPARE(bd.valor("SELECT stock FROM artigos WHERE id = ?", {artigo}).toDouble(), 7.5);
+    QCOMPARE(bd.valor("SELECT stock FROM stock_armazem WHERE artigo_id = ? AND armazem_id = ?", {artigo, armazem}).toDouble(),
+             2.5);
+    QCOMPARE(bd.valor("SELECT group_concat(row, ' ') FROM (SELECT armazem_id || '|' || tipo || '|' || qtd || '|' || "
+                      "stock_antes || '|' || stock_depois || '|' || coalesce(doc_id, 'NULL') || '|' || doc_type || '|' || "
+                      "numero || '|' || coalesce(num_operador, 'NULL') || '|' || coalesce(obs, 'NULL') AS row "
+                      "FROM stock_movimentos ORDER BY id)").toString(),
+             QStringLiteral("%1|quebra|-2|5|3|NULL||0|7|caiu %1|entrada|4.5|3|7.5|12|FS|3|NULL|NULL").arg(armazem));
+}
+
+void TesteBaixaStock::movimentoDeArtigoInexistente()
+{
+    BdTeste bd;
+    QCOMPARE(bd.db()->stockAplicarMovimento(9999, bd.db()->armazemPrincipalId(), -1, "venda", 1, "FS", "260001A", 1, 7, ""),
+             t(QStringLiteral("erro.artigo_nao_encontrado")));
+    QCOMPARE(bd.db()->stockAplicarMovimento(0, bd.db()->armazemPrincipalId(), -1, "venda", 1, "FS", "260001A", 1, 7, ""),
+             QString());
+    QCOMPARE(bd.contar("stock_movimentos"), 0);
+    QCOMPARE(bd.contar("stock_armazem"), 0);
+}
+
+void TesteBaixaStock::movimentoAvulsoTudoOuNada_data()
+{
+    QTest::addColumn<QString>("gatilho");   // empty: none
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<bool>("dentroDeTransacao");
+    QTest::addColumn<QString>("erroContem");
+    const QString recusaMovimento =
+        "CREATE TRIGGER t_mov BEFORE INSERT ON stock_movimentos BEGIN SELECT RAISE(ABORT, 'movimento recusado'); END";
+    const QString recusaArmazem =
+        "CREATE TRIGGER t_arm BEFORE UPDATE ON stock_armazem BEGIN SELECT RAISE(ABORT, 'armazem recusado'); END";
+    QTest::newRow("linha do movimento recusada") << recusaMovimento << "ajuste" << false << "movimento recusado";
+    QTest::newRow("stock do armazem recusado") << recusaArmazem << "ajuste" << false << "armazem recusado";
+    QTest::newRow("tipo desconhecido") << "" << "roubo" << false << "CHECK";
+    QTest::newRow("dentro de uma transacao") << recusaMovimento << "ajuste" << true << "movimento recusado";
+}
+
+// A step that fails leaves the item and the warehouse as they were, and the
+// caller's own transaction goes on with what it had written.
+void TesteBaixaStock::movimentoAvulsoTudoOuNada()
+{
+    QFETCH(QString, gatilho);
+    QFETCH(QString, tipo);
+    QFETCH(bool, dentroDeTransacao);
+    QFETCH(QString, erroContem);
+    BdTeste bd;
+    const int artigo = novoArtigo(bd, "Q1", "Queijo", 5, true);
+    const int armazem = bd.db()->armazemPrincipalId();
+    bd.exec("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) VALUES (?, ?, 5)", {artigo, armazem});
+    if (!gatilho.isEmpty())
+        bd.exec(gatilho);
+    if (dentroDeTransacao) {
+        bd.exec("BEGIN");
+        bd.exec("UPDATE artigos SET designacao = 'Queijo fresco' WHERE id = ?", {artigo});
+    }
+    const QString erro = bd.db()->stockAplicarMovimento(artigo, armazem, -2, tipo, 1, "FS", "260001A", 1, 7, "");
+    QVERIFY2(erro.contains(erroContem), qPrintable(erro));
+    if (dentroDeTransacao)
+        bd.exec("COMMIT");
+    QCOMPARE(bd.valor("SELECT stock FROM artigos WHERE id = ?", {artigo}).toDouble(), 5.0);
+    QCOMPARE(bd.valor("SELECT stock FROM stock_armazem WHERE artigo_id = ?", {artigo}).toDouble(), 5.0);
+    QCOMPARE(bd.contar("stock_movimentos"), 0);
+    QCOMPARE(bd.valor("SELECT designacao FROM artigos WHERE id = ?", {artigo}).toString(),
+             QString(dentroDeTransacao ? "Queijo fresco" : "Queijo"));
 }
 
 QTEST_GUILESS_MAIN(TesteBaixaStock)
