@@ -1,5 +1,7 @@
 #include "PisoCApi.h"
 
+#include "ConsultasPreparadas.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 #include <sqlite3.h>
@@ -38,38 +40,10 @@ sqlite3_stmt *PisoCApi::preparar(const QString &sql)
     return instrucao;
 }
 
-// Binds as Qt's SQLite driver does: a null value as NULL, whole numbers as
-// integers, text as UTF-8, bytes as a blob.
+// Binds as the program's writer does, so both do the same work per value.
 bool PisoCApi::correr(sqlite3_stmt *instrucao, const QVariantList &valores, QString &erro)
 {
-    int rc = SQLITE_OK;
-    for (int i = 0; i < valores.size() && rc == SQLITE_OK; ++i) {
-        const QVariant &v = valores.at(i);
-        const int n = i + 1;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(instrucao, n);
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(instrucao, n, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(instrucao, n, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = v.toByteArray();
-            rc = sqlite3_bind_blob(instrucao, n, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray texto = v.toString().toUtf8();
-            rc = sqlite3_bind_text(instrucao, n, texto.constData(), int(texto.size()), SQLITE_TRANSIENT);
-        }
-        }
-    }
+    int rc = ConsultasPreparadas::ligarValores(instrucao, valores) ? SQLITE_OK : SQLITE_MISUSE;
     if (rc == SQLITE_OK)
         rc = sqlite3_step(instrucao);
     sqlite3_reset(instrucao);

@@ -35,10 +35,13 @@ public:
     bool escrever(const QString &sql, const QVariantList &valores, QString &erro, int *linhas = nullptr);
     qint64 ultimoId() const { return m_ultimoId; }
     QSqlDatabase ligacao() const { return m_db; }
+    // Binds `valores` in order as Qt's SQLite driver does: a null value (a
+    // null text or byte array too) as NULL, whole numbers as integers, bytes
+    // as a blob, anything else as text.
+    static bool ligarValores(sqlite3_stmt *instrucao, const QVariantList &valores);
 
 private:
     sqlite3_stmt *instrucaoC(const QString &sql, QString &erro);
-    bool ligarValores(sqlite3_stmt *instrucao, const QVariantList &valores);
 
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_consultas;
