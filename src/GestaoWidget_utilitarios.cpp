@@ -27,9 +27,6 @@ const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px s
 const QString ESTILO_TITULO_CARTAO =
     QStringLiteral("color: #f3f4f6; font-size: 14px; font-weight: bold; background: transparent; border: none;");
 const QString ESTILO_DESCRICAO = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
-// A button the operator may not use must look so.
-const QString ESTILO_BOTAO_DESATIVADO =
-    QStringLiteral("QPushButton:disabled { background: #111827; border: 1px solid #1f2937; color: #6b7280; }");
 const QString ESTILO_BARRA = QStringLiteral(
     "QScrollBar:vertical { background: #0d1117; width: 10px; margin: 0; border: none; }"
     "QScrollBar::handle:vertical { background: #374151; border-radius: 5px; min-height: 30px; }"
@@ -40,7 +37,7 @@ QPushButton *botaoUtilitario(const char *nome, const QString &estilo)
 {
     auto *botao = new QPushButton;
     botao->setObjectName(QString::fromLatin1(nome));
-    botao->setStyleSheet(estilo + ESTILO_BOTAO_DESATIVADO);
+    botao->setStyleSheet(estilo);
     return botao;
 }
 
