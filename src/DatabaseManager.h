@@ -438,8 +438,11 @@ public:
     // The ten optional company keys, in their fixed order.
     static const QStringList &camposEmpresaOpcionais();
     // The link, the name and, unless local data are kept, the module (while
-    // no sale exists) and the company keys: all written or none.
-    bool gravarConfigLoja(const ConfigLojaFicheiro &config, bool manterDadosLocais, QString &erro);
+    // no sale exists) and the company keys: all written or none. With
+    // `limparLoja` the store's local data are wiped in the same write, so a
+    // refused link leaves the old store's data where they were.
+    bool gravarConfigLoja(const ConfigLojaFicheiro &config, bool manterDadosLocais, QString &erro,
+                          bool limparLoja = false);
     // Links the terminal to the store of a configuration file; a change of
     // store is only reported until the caller forces it.
     Q_INVOKABLE QVariantMap importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca = false,

@@ -1562,8 +1562,17 @@ DatabaseManager::LeituraConfigLoja DatabaseManager::lerConfigLoja(const QString 
 
 // The link and the identity stand or fall together: a half-written link
 // would point the terminal at one store with another store's key.
-bool DatabaseManager::gravarConfigLoja(const ConfigLojaFicheiro &config, bool manterDadosLocais, QString &erro)
+bool DatabaseManager::gravarConfigLoja(const ConfigLojaFicheiro &config, bool manterDadosLocais, QString &erro,
+                                       bool limparLoja)
 {
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    if (limparLoja && !db_limparLoja(m_db, erro))
+        return false; // the guard rolls back
+    // Read after the wipe: a wiped terminal has no sale that locks the module.
     QList<QPair<QString, QString>> escritas = {{QStringLiteral("sync_servidor_url"), config.servidorUrl},
                                                {QStringLiteral("sync_api_key"), config.apiKey},
                                                {QStringLiteral("sync_loja_id"), config.lojaIdTexto()},
@@ -1574,11 +1583,6 @@ bool DatabaseManager::gravarConfigLoja(const ConfigLojaFicheiro &config, bool ma
         if (!config.moduloFiscal.isEmpty() && !existemVendasLocais())
             escritas.append({QStringLiteral("fiscal_modulo"), config.moduloFiscal});
         escritas.append(config.empresa);
-    }
-    Transacao tx(m_db);
-    if (!tx.ok()) {
-        erro = tx.erro();
-        return false;
     }
     for (const auto &[chave, valor] : std::as_const(escritas)) {
         if (!configSet(chave, valor)) {
@@ -1631,15 +1635,10 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
                      t(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}}));
             return r;
         }
-        if (!limparTudoParaTrocaDeLoja(erro)) {
-            r.insert(QStringLiteral("erro"), t(QStringLiteral("gestao.sync_trocar_loja_erro_limpar"),
-                                               {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), caminhoBackup}}));
-            return r;
-        }
         r.insert(QStringLiteral("caminhoBackup"), caminhoBackup);
     }
 
-    if (!gravarConfigLoja(config, manterDadosLocais, erro)) {
+    if (!gravarConfigLoja(config, manterDadosLocais, erro, trocaDeLoja && !manterDadosLocais)) {
         r.insert(QStringLiteral("erro"), t(QStringLiteral("erro.config_loja_gravar"), {{QStringLiteral("erro"), erro}}));
         return r;
     }

@@ -210,9 +210,10 @@ private:
     // Offers, once per link, to replace what this terminal holds with the
     // linked store's history.
     void verificarELimparMovimentosDeTeste();
-    // The change-of-store questions; false when the import is abandoned.
-    bool resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais);
-    bool trocarLojaApagandoDados();
+    // Settles a change of store: false when abandoned; `backupDaTroca` is the
+    // backup made when the change wipes this terminal.
+    bool resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais, QString &backupDaTroca);
+    bool fazerBackupDaTroca(QString &caminho);
     // A new store with no documents gets this terminal's profile, and its
     // zones and tables when it has none.
     void enviarParaLojaVazia();

@@ -141,19 +141,28 @@ void GestaoWidget::importarConfigClicado()
     const bool trocaDeLoja =
         !lojaGuardada.isEmpty() && lojaGuardada != QLatin1String("0") && lojaGuardada != config.lojaIdTexto();
     bool manterDadosLocais = false;
-    if (trocaDeLoja && !resolverTrocaDeLoja(config, manterDadosLocais)) {
+    QString backupDaTroca; // set when the change wipes this terminal
+    if (trocaDeLoja && !resolverTrocaDeLoja(config, manterDadosLocais, backupDaTroca)) {
         // The client goes back to the store whose data the database holds.
         if (syncClient)
             syncClient->carregarConfigDaBd();
         return;
     }
     QString erro;
-    if (!db->gravarConfigLoja(config, manterDadosLocais, erro)) {
+    bool gravada = false;
+    {
+        CursorEspera espera;
+        gravada = db->gravarConfigLoja(config, manterDadosLocais, erro, !backupDaTroca.isEmpty());
+    }
+    if (!gravada) {
         if (syncClient)
             syncClient->carregarConfigDaBd();
         Dialogos::avisar(this, titulo, t(QStringLiteral("erro.config_loja_gravar"), {{QStringLiteral("erro"), erro}}));
         return;
     }
+    if (!backupDaTroca.isEmpty())
+        Dialogos::informar(this, titulo,
+                           t(QStringLiteral("gestao.sync_trocar_loja_ok"), {{QStringLiteral("backup"), backupDaTroca}}));
     if (!config.lojaNome.isEmpty())
         emit nomeLojaAtualizado(config.lojaNome);
     AppFiscal::init(db);
@@ -172,7 +181,8 @@ void GestaoWidget::importarConfigClicado()
     executarSincronizacaoAgora();
 }
 
-bool GestaoWidget::resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais)
+bool GestaoWidget::resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais,
+                                       QString &backupDaTroca)
 {
     const QString titulo = tituloSync();
     const QString lojaGuardada = db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
@@ -205,32 +215,18 @@ bool GestaoWidget::resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &m
     }
     if (!perguntarSimNao(this, titulo, t(QStringLiteral("gestao.sync_trocar_loja_pergunta"), nomes), false))
         return false;
-    return trocarLojaApagandoDados();
+    return fazerBackupDaTroca(backupDaTroca);
 }
 
-bool GestaoWidget::trocarLojaApagandoDados()
+// The wipe itself goes with the new link, in one write.
+bool GestaoWidget::fazerBackupDaTroca(QString &caminho)
 {
-    const QString titulo = tituloSync();
-    QString caminho;
     QString erro;
-    if (!db->fazerBackupAntesDeTrocarLoja(caminho, erro)) {
-        Dialogos::erroCritico(this, titulo,
-                              t(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}}));
-        return false;
-    }
-    bool limpo = false;
-    {
-        CursorEspera espera;
-        limpo = db->limparTudoParaTrocaDeLoja(erro);
-    }
-    if (!limpo) {
-        Dialogos::erroCritico(this, titulo,
-                              t(QStringLiteral("gestao.sync_trocar_loja_erro_limpar"),
-                                {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), caminho}}));
-        return false;
-    }
-    Dialogos::informar(this, titulo, t(QStringLiteral("gestao.sync_trocar_loja_ok"), {{QStringLiteral("backup"), caminho}}));
-    return true;
+    if (db->fazerBackupAntesDeTrocarLoja(caminho, erro))
+        return true;
+    Dialogos::erroCritico(this, tituloSync(),
+                          t(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}}));
+    return false;
 }
 
 // Neither push is essential to the link: their outcome is not reported.

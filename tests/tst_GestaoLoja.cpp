@@ -36,6 +36,7 @@ private slots:
     void trocaDeLoja_data();
     void trocaDeLoja();
     void escritaRecusadaNaoDizImportado();
+    void trocaComLimpezaRecusadaMantemDados();
     void verificacaoPrimeiraLigacao_data();
     void verificacaoPrimeiraLigacao();
     void capturasDeEcra_data();
@@ -469,6 +470,43 @@ void TesteGestaoLoja::escritaRecusadaNaoDizImportado()
     QCOMPARE(nome.size(), 0);
     QVERIFY(!terminal.cliente.configurado());
     QVERIFY(loja.pedidos().isEmpty());
+}
+
+// A change of store that wipes this terminal: the wipe goes with the new
+// link, so a refused link leaves the old store's data and link as they were.
+void TesteGestaoLoja::trocaComLimpezaRecusadaMantemDados()
+{
+    ServidorCentralTeste antiga;
+    ServidorCentralTeste nova;
+    prepararLoja(antiga, 7, "Loja Antiga", 9);
+    prepararLoja(nova, 12, "Loja Nova", 4);
+    Terminal terminal;
+    terminal.ligarA(antiga, 7, "Loja Antiga");
+    terminal.bd.exec("INSERT INTO artigos (designacao) VALUES ('Bica')");
+    const int doc = DocsTeste::inserirDoc(terminal.bd, {{"numero", 1}});
+    terminal.bd.db()->configSet("sync_cursor_docs", QString::number(doc));
+    for (const char *quando : {"INSERT", "UPDATE"})
+        terminal.bd.exec(QString("CREATE TRIGGER recusa_%1 BEFORE %1 ON config WHEN NEW.chave = 'sync_loja_id' "
+                                 "BEGIN SELECT RAISE(ABORT, 'recusado'); END")
+                             .arg(quando));
+    const QStringList configAntes = terminal.bd.configuracao();
+    const QMap<QString, int> tabelasAntes = contarTodasAsTabelas(terminal.bd.sql());
+
+    terminal.guiao.seguinte(GuiaoDialogos::escolherFicheiro(
+        escrever(terminal.bd.pasta(), QJsonDocument(ficheiroLoja(nova.url(), 12, "Loja Nova")).toJson())));
+    terminal.guiao.seguinte(responder(true));
+    terminal.guiao.seguinte(fechar());
+    filho<QPushButton>(terminal.janela, "btnImportarConfig")->click();
+
+    const QStringList vistos = textos(terminal.guiao);
+    QCOMPARE(vistos.size(), 3);
+    QCOMPARE(vistos.at(1), t("gestao.sync_trocar_loja_pergunta", {{"anterior", "Loja Antiga"}, {"nova", "Loja Nova"}}));
+    QVERIFY2(vistos.at(2).startsWith(t("erro.config_loja_gravar", {{"erro", ""}})), qPrintable(vistos.at(2)));
+    QCOMPARE(backups(terminal.bd).size(), 1);
+    QCOMPARE(contarTodasAsTabelas(terminal.bd.sql()), tabelasAntes);
+    QCOMPARE(terminal.bd.configuracao(), configAntes);
+    QVERIFY(terminal.clienteLigadoA(antiga));
+    QCOMPARE(pedidosA(nova, "/api/sync/pull.php"), 0);
 }
 
 void TesteGestaoLoja::verificacaoPrimeiraLigacao_data()
