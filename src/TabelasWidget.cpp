@@ -364,6 +364,12 @@ int linhaEscolhida(QWidget *pai, const QTableWidget *tabela, const QString &chav
         Dialogos::informar(pai, t(chaveTitulo), t(chaveAviso));
     return linha;
 }
+
+// The record id kept in the first cell of a row.
+int idDaLinha(const QTableWidget *tabela, int linha)
+{
+    return tabela->item(linha, 0)->data(Qt::UserRole).toInt();
+}
 } // namespace
 
 TabelasWidget::TabelasWidget(DatabaseManager *db, QWidget *parent)
@@ -447,6 +453,35 @@ bool TabelasWidget::verificarPermissao(const QString &permissao)
         return true;
     recusarPermissao(this);
     return false;
+}
+
+// The chosen row of the items or families list, once the operator may edit
+// the catalogue; -1 otherwise. The missing selection is told first.
+int TabelasWidget::linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso)
+{
+    const int linha = linhaEscolhida(this, tabela, chaveTitulo, chaveAviso);
+    if (linha < 0 || !verificarPermissao(PERMISSAO_ARTIGOS))
+        return -1;
+    return linha;
+}
+
+// Asks, with No as the default, before deleting the record the text names;
+// on a yes deletes it and reloads, or tells why it was not deleted: the
+// fixed failure text when there is one, else the data layer's own.
+void TabelasWidget::eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
+                                         const std::function<bool(QString &)> &apagar,
+                                         const std::function<void()> &recarregar)
+{
+    if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
+                         t(QString::fromLatin1(textos.pergunta), {{QString::fromLatin1(textos.marcador), nome}}),
+                         false))
+        return;
+    QString erro;
+    if (apagar(erro)) {
+        recarregar();
+        return;
+    }
+    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), textos.falha ? t(QString::fromLatin1(textos.falha)) : erro);
 }
 
 // ---- Items tab ----
@@ -560,35 +595,26 @@ void TabelasWidget::novoArtigo()
 
 void TabelasWidget::editarArtigoSel()
 {
-    const int linha = linhaEscolhida(this, tabelaArtigos, QStringLiteral("gestao.editar"),
-                                     QStringLiteral("gestao.selecionar_artigo"));
+    const int linha = linhaDoCatalogo(tabelaArtigos, QStringLiteral("gestao.editar"),
+                                      QStringLiteral("gestao.selecionar_artigo"));
     if (linha < 0)
         return;
-    if (!verificarPermissao(PERMISSAO_ARTIGOS))
-        return;
-    const int id = tabelaArtigos->item(linha, 0)->data(Qt::UserRole).toInt();
     ArtigoGestao artigo;
-    if (registoComId(db->gestaoArtigos(), id, artigo) && dialogoArtigo(artigo))
+    if (registoComId(db->gestaoArtigos(), idDaLinha(tabelaArtigos, linha), artigo) && dialogoArtigo(artigo))
         atualizarTudo();
 }
 
 void TabelasWidget::eliminarArtigoSel()
 {
-    const int linha = linhaEscolhida(this, tabelaArtigos, QStringLiteral("gestao.eliminar_titulo"),
-                                     QStringLiteral("gestao.selecionar_artigo"));
+    const int linha = linhaDoCatalogo(tabelaArtigos, QStringLiteral("gestao.eliminar_titulo"),
+                                      QStringLiteral("gestao.selecionar_artigo"));
     if (linha < 0)
         return;
-    if (!verificarPermissao(PERMISSAO_ARTIGOS))
-        return;
-    const int id = tabelaArtigos->item(linha, 0)->data(Qt::UserRole).toInt();
-    const QString nome = tabelaArtigos->item(linha, 1)->text();
-    if (!perguntarSimNao(this, t(QStringLiteral("gestao.eliminar_artigo_titulo")),
-                         t(QStringLiteral("gestao.eliminar_artigo_msg"), {{QStringLiteral("nome"), nome}}), false))
-        return;
-    if (db->gestaoEliminarArtigo(id))
-        atualizarTudo();
-    else
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.erro_eliminar_artigo")));
+    const int id = idDaLinha(tabelaArtigos, linha);
+    eliminarAposPergunta({"gestao.eliminar_artigo_titulo", "gestao.eliminar_artigo_msg", "nome",
+                          "gestao.erro_eliminar_artigo"},
+                         tabelaArtigos->item(linha, 1)->text(),
+                         [this, id](QString &) { return db->gestaoEliminarArtigo(id); }, [this] { atualizarTudo(); });
 }
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
@@ -761,35 +787,26 @@ void TabelasWidget::novaFamilia()
 
 void TabelasWidget::editarFamiliaSel()
 {
-    const int linha = linhaEscolhida(this, tabelaFamilias, QStringLiteral("gestao.editar"),
-                                     QStringLiteral("gestao.selecionar_familia"));
+    const int linha = linhaDoCatalogo(tabelaFamilias, QStringLiteral("gestao.editar"),
+                                      QStringLiteral("gestao.selecionar_familia"));
     if (linha < 0)
         return;
-    if (!verificarPermissao(PERMISSAO_ARTIGOS))
-        return;
-    const int id = tabelaFamilias->item(linha, 0)->data(Qt::UserRole).toInt();
     FamiliaGestao familia;
-    if (registoComId(db->gestaoFamilias(), id, familia) && dialogoFamilia(familia))
+    if (registoComId(db->gestaoFamilias(), idDaLinha(tabelaFamilias, linha), familia) && dialogoFamilia(familia))
         atualizarTudo();
 }
 
 void TabelasWidget::eliminarFamiliaSel()
 {
-    const int linha = linhaEscolhida(this, tabelaFamilias, QStringLiteral("gestao.eliminar_titulo"),
-                                     QStringLiteral("gestao.selecionar_familia"));
+    const int linha = linhaDoCatalogo(tabelaFamilias, QStringLiteral("gestao.eliminar_titulo"),
+                                      QStringLiteral("gestao.selecionar_familia"));
     if (linha < 0)
         return;
-    if (!verificarPermissao(PERMISSAO_ARTIGOS))
-        return;
-    const int id = tabelaFamilias->item(linha, 0)->data(Qt::UserRole).toInt();
-    const QString nome = tabelaFamilias->item(linha, 0)->text();
-    if (!perguntarSimNao(this, t(QStringLiteral("gestao.eliminar_familia_titulo")),
-                         t(QStringLiteral("gestao.eliminar_familia_msg"), {{QStringLiteral("nome"), nome}}), false))
-        return;
-    if (db->gestaoEliminarFamilia(id))
-        atualizarTudo();
-    else
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.erro_eliminar_familia")));
+    const int id = idDaLinha(tabelaFamilias, linha);
+    eliminarAposPergunta({"gestao.eliminar_familia_titulo", "gestao.eliminar_familia_msg", "nome",
+                          "gestao.erro_eliminar_familia"},
+                         tabelaFamilias->item(linha, 0)->text(),
+                         [this, id](QString &) { return db->gestaoEliminarFamilia(id); }, [this] { atualizarTudo(); });
 }
 
 bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
@@ -894,12 +911,12 @@ void TabelasWidget::carregarComentarios()
 }
 
 // The id of the current row, or 0 for the empty-list row or a row without an
-// id; -1 when no row is current.
-int TabelasWidget::comentarioSelecionado(QString &texto) const
+// id; 0 too, after telling the user to pick one, when no row is current.
+int TabelasWidget::comentarioSelecionado(const QString &chaveTitulo, QString &texto)
 {
-    const int linha = tabelaComentarios->currentRow();
+    const int linha = linhaEscolhida(this, tabelaComentarios, chaveTitulo, QStringLiteral("gestao.selecionar_comentario"));
     if (linha < 0)
-        return -1;
+        return 0;
     const QTableWidgetItem *item = tabelaComentarios->item(linha, 0);
     if (!item || !(item->flags() & Qt::ItemIsSelectable))
         return 0;
@@ -917,11 +934,7 @@ void TabelasWidget::novoComentario()
 void TabelasWidget::editarComentarioSel()
 {
     QString texto;
-    const int id = comentarioSelecionado(texto);
-    if (id < 0) {
-        Dialogos::informar(this, t(QStringLiteral("gestao.editar")), t(QStringLiteral("gestao.selecionar_comentario")));
-        return;
-    }
+    const int id = comentarioSelecionado(QStringLiteral("gestao.editar"), texto);
     if (id == 0)
         return;
     ComentarioGestao comentario;
@@ -932,21 +945,13 @@ void TabelasWidget::editarComentarioSel()
 void TabelasWidget::eliminarComentarioSel()
 {
     QString texto;
-    const int id = comentarioSelecionado(texto);
-    if (id < 0) {
-        Dialogos::informar(this, t(QStringLiteral("gestao.eliminar_titulo")),
-                           t(QStringLiteral("gestao.selecionar_comentario")));
-        return;
-    }
+    const int id = comentarioSelecionado(QStringLiteral("gestao.eliminar_titulo"), texto);
     if (id == 0)
         return;
-    if (!perguntarSimNao(this, t(QStringLiteral("gestao.eliminar_comentario_titulo")),
-                         t(QStringLiteral("gestao.eliminar_comentario_msg"), {{QStringLiteral("desc"), texto}}), false))
-        return;
-    if (db->gestaoEliminarComentario(id))
-        atualizarTudo();
-    else
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.erro_eliminar_comentario")));
+    eliminarAposPergunta({"gestao.eliminar_comentario_titulo", "gestao.eliminar_comentario_msg", "desc",
+                          "gestao.erro_eliminar_comentario"},
+                         texto, [this, id](QString &) { return db->gestaoEliminarComentario(id); },
+                         [this] { atualizarTudo(); });
 }
 
 bool TabelasWidget::dialogoComentario(ComentarioGestao &comentario)
@@ -1042,7 +1047,7 @@ void TabelasWidget::editarUtilizadorSel()
                                      QStringLiteral("gestao.selecionar_utilizador"));
     if (linha < 0)
         return;
-    const int id = tabelaUtilizadores->item(linha, 0)->data(Qt::UserRole).toInt();
+    const int id = idDaLinha(tabelaUtilizadores, linha);
     UtilizadorGestao utilizador;
     if (!registoComId(db->listarUtilizadoresInfo(), id, utilizador) || !podeMexerEmUtilizador(id))
         return;
@@ -1058,18 +1063,13 @@ void TabelasWidget::eliminarUtilizadorSel()
                                      QStringLiteral("gestao.selecionar_utilizador"));
     if (linha < 0)
         return;
-    const int id = tabelaUtilizadores->item(linha, 0)->data(Qt::UserRole).toInt();
-    const QString nome = tabelaUtilizadores->item(linha, 0)->text();
+    const int id = idDaLinha(tabelaUtilizadores, linha);
     if (!podeMexerEmUtilizador(id))
         return;
-    if (!perguntarSimNao(this, t(QStringLiteral("gestao.eliminar_utilizador_titulo")),
-                         t(QStringLiteral("gestao.eliminar_utilizador_msg"), {{QStringLiteral("nome"), nome}}), false))
-        return;
-    QString erro;
-    if (db->gestaoEliminarUtilizador(id, erro))
-        carregarUtilizadores();
-    else
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+    eliminarAposPergunta({"gestao.eliminar_utilizador_titulo", "gestao.eliminar_utilizador_msg", "nome", nullptr},
+                         tabelaUtilizadores->item(linha, 0)->text(),
+                         [this, id](QString &erro) { return db->gestaoEliminarUtilizador(id, erro); },
+                         [this] { carregarUtilizadores(); });
 }
 
 bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)

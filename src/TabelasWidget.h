@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class DatabaseManager;
 class QComboBox;
 class QLabel;
@@ -48,6 +50,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The texts of a deletion: the question's title and text, the text's
+    // marker for the record's name, and the failure text (none: the data
+    // layer's own).
+    struct TextosEliminacao
+    {
+        const char *perguntaTitulo;
+        const char *pergunta;
+        const char *marcador;
+        const char *falha;
+    };
+
     void construirUI();
     void aplicarTextos();
     QWidget *construirArtigos();
@@ -58,6 +71,9 @@ private:
     void carregarArtigos();
     void aplicarFiltroArtigos();
     void renderArtigosFiltrados(const QList<ArtigoGestao> &artigos);
+    int linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso);
+    void eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
+                              const std::function<bool(QString &)> &apagar, const std::function<void()> &recarregar);
     void novoArtigo();
     void editarArtigoSel();
     void eliminarArtigoSel();
@@ -71,7 +87,7 @@ private:
     void novoComentario();
     void editarComentarioSel();
     void eliminarComentarioSel();
-    int comentarioSelecionado(QString &texto) const;
+    int comentarioSelecionado(const QString &chaveTitulo, QString &texto);
 
     void carregarUtilizadores();
     void novoUtilizador();
