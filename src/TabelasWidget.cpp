@@ -465,6 +465,19 @@ int TabelasWidget::linhaDoCatalogo(const QTableWidget *tabela, const QString &ch
     return linha;
 }
 
+// Deletes the chosen item or family, named by the text in the given column,
+// after the checks and the question; the whole window is read again.
+void TabelasWidget::eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome,
+                                       const TextosEliminacao &textos, const std::function<bool(int)> &apagar)
+{
+    const int linha = linhaDoCatalogo(tabela, QStringLiteral("gestao.eliminar_titulo"), chaveAviso);
+    if (linha < 0)
+        return;
+    const int id = idDaLinha(tabela, linha);
+    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(), [&apagar, id](QString &) { return apagar(id); },
+                         [this] { atualizarTudo(); });
+}
+
 // Asks, with No as the default, before deleting the record the text names;
 // on a yes deletes it and reloads, or tells why it was not deleted: the
 // fixed failure text when there is one, else the data layer's own.
@@ -606,15 +619,10 @@ void TabelasWidget::editarArtigoSel()
 
 void TabelasWidget::eliminarArtigoSel()
 {
-    const int linha = linhaDoCatalogo(tabelaArtigos, QStringLiteral("gestao.eliminar_titulo"),
-                                      QStringLiteral("gestao.selecionar_artigo"));
-    if (linha < 0)
-        return;
-    const int id = idDaLinha(tabelaArtigos, linha);
-    eliminarAposPergunta({"gestao.eliminar_artigo_titulo", "gestao.eliminar_artigo_msg", "nome",
-                          "gestao.erro_eliminar_artigo"},
-                         tabelaArtigos->item(linha, 1)->text(),
-                         [this, id](QString &) { return db->gestaoEliminarArtigo(id); }, [this] { atualizarTudo(); });
+    eliminarDoCatalogo(tabelaArtigos, QStringLiteral("gestao.selecionar_artigo"), 1,
+                       {"gestao.eliminar_artigo_titulo", "gestao.eliminar_artigo_msg", "nome",
+                        "gestao.erro_eliminar_artigo"},
+                       [this](int id) { return db->gestaoEliminarArtigo(id); });
 }
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
@@ -798,15 +806,10 @@ void TabelasWidget::editarFamiliaSel()
 
 void TabelasWidget::eliminarFamiliaSel()
 {
-    const int linha = linhaDoCatalogo(tabelaFamilias, QStringLiteral("gestao.eliminar_titulo"),
-                                      QStringLiteral("gestao.selecionar_familia"));
-    if (linha < 0)
-        return;
-    const int id = idDaLinha(tabelaFamilias, linha);
-    eliminarAposPergunta({"gestao.eliminar_familia_titulo", "gestao.eliminar_familia_msg", "nome",
-                          "gestao.erro_eliminar_familia"},
-                         tabelaFamilias->item(linha, 0)->text(),
-                         [this, id](QString &) { return db->gestaoEliminarFamilia(id); }, [this] { atualizarTudo(); });
+    eliminarDoCatalogo(tabelaFamilias, QStringLiteral("gestao.selecionar_familia"), 0,
+                       {"gestao.eliminar_familia_titulo", "gestao.eliminar_familia_msg", "nome",
+                        "gestao.erro_eliminar_familia"},
+                       [this](int id) { return db->gestaoEliminarFamilia(id); });
 }
 
 bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)

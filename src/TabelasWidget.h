@@ -74,6 +74,8 @@ private:
     int linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso);
     void eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                               const std::function<bool(QString &)> &apagar, const std::function<void()> &recarregar);
+    void eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome,
+                            const TextosEliminacao &textos, const std::function<bool(int)> &apagar);
     void novoArtigo();
     void editarArtigoSel();
     void eliminarArtigoSel();
