@@ -128,6 +128,13 @@ void clicar(TabelasWidget &w, const char *botao)
     filho<QPushButton>(w, QString::fromLatin1(botao))->click();
 }
 
+// The window as the operator sees it once logged in: rights first, then the lists.
+void abrirComo(TabelasWidget &w, int operador)
+{
+    w.atualizarPermissoes(operador);
+    w.atualizarTudo();
+}
+
 // Fills an editor, then saves it.
 GuiaoDialogos::Acao guardarCom(std::function<void(QDialog &)> preencher)
 {
@@ -258,8 +265,7 @@ void TesteTabelasWidget::visibilidadePorOperador()
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
     w.atualizarPermissoes(Sofia);
-    w.atualizarPermissoes(operador);
-    w.atualizarTudo();
+    abrirComo(w, operador);
 
     QCOMPARE(w.findChild<QTabWidget *>()->isTabVisible(3), abaUtilizadores);
     for (const char *nome : {"btnNovoArtigo", "btnEditarArtigo", "btnEliminarArtigo", "btnNovaFamilia",
@@ -384,8 +390,7 @@ void TesteTabelasWidget::eliminarArtigoPerguntaComNaoPorOmissao()
     prepararLoja(bd);
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     auto *filtro = filho<QComboBox>(w, "filtroFamilia");
     filtro->setCurrentIndex(filtro->findText("Sobremesas"));
     selecionar(tabela(w, "tabelaArtigos"), "Pudim", 1);
@@ -414,8 +419,7 @@ void TesteTabelasWidget::editorPropoeCodigoEGravaNovo()
     bd.exec("UPDATE seccoes SET ativo = 0 WHERE id = 3");
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     QString codigo;
     bool temStockInicial = false;
     guiao.seguinte(guardarCom([&](QDialog &d) {
@@ -482,8 +486,7 @@ void TesteTabelasWidget::numeroLido()
     prepararLoja(bd);
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     selecionar(tabela(w, "tabelaArtigos"), "Coca-Cola", 1);
     QString mostrado;
     guiao.seguinte(guardarCom([&](QDialog &d) {
@@ -502,8 +505,7 @@ void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
     bd.exec("UPDATE artigos SET iva_codigo = 'xpto', iva = 13 WHERE id = 3");
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     emit tabela(w, "tabelaArtigos")->itemDoubleClicked(nullptr);
     QCOMPARE(guiao.ultimo().texto, titulo("gestao.selecionar_artigo"));
     QString unidade, tituloEditor;
@@ -534,8 +536,7 @@ void TesteTabelasWidget::seccaoInativaSoQuandoEaDoArtigo()
     bd.exec("UPDATE artigos SET seccao_id = 2 WHERE id = 2");
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     QStringList seccoes;
     guiao.seguinte(guardarCom([&](QDialog &d) { seccoes = entradas(filho<QComboBox>(d, "listaSeccao")); }));
     selecionar(tabela(w, "tabelaArtigos"), "Coca-Cola", 1);
@@ -550,8 +551,7 @@ void TesteTabelasWidget::descricaoVaziaMostraErroDoArmazem()
     prepararLoja(bd);
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     guiao.seguinte(guardarCom([](QDialog &d) { escrever(d, "campoDesignacao", "   "); }));
     clicar(w, "btnNovoArtigo");
     QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
@@ -566,8 +566,7 @@ void TesteTabelasWidget::imagemSemClienteOuCanceladaNaoMuda()
     bd.exec("UPDATE artigos SET img = 'antiga.png' WHERE id = 2");
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     QStringList vistos;
     guiao.seguinte(guardarCom([&](QDialog &d) {
         vistos << filho<QLabel>(d, "previewImagem")->text();
@@ -626,8 +625,7 @@ void TesteTabelasWidget::imagemEnviadaOuGuardadaLocalmente()
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
     w.setSyncClient(&cliente);
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     selecionar(tabela(w, "tabelaArtigos"), "Coca-Cola", 1);
     QString durante, depois, preview;
     bool ativoDurante = true;
@@ -691,8 +689,7 @@ void TesteTabelasWidget::editorDeFamiliaCor()
     prepararLoja(bd);
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     QString corInicial, amostraInicial, amostraVermelha;
     guiao.seguinte(guardarCom([&](QDialog &d) {
         corInicial = filho<QLineEdit>(d, "campoCor")->text();
@@ -736,8 +733,7 @@ void TesteTabelasWidget::eliminarFamiliaDeixaArtigos()
     prepararLoja(bd);
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
-    w.atualizarPermissoes(Sofia);
-    w.atualizarTudo();
+    abrirComo(w, Sofia);
     selecionar(tabela(w, "tabelaFamilias"), "Sobremesas");
     QString porOmissao;
     guiao.seguinte([&](QDialog &d) {
