@@ -9,28 +9,6 @@ QVariant textoNulo()
 {
     return QVariant(QMetaType(QMetaType::QString));
 }
-
-struct Totais
-{
-    double total = 0.0;
-    double liquido = 0.0;
-    double imposto = 0.0;
-    QList<IVALinha> iva;
-};
-
-Totais totais(const QList<ItemComanda> &itens)
-{
-    Totais t;
-    t.iva = FiscalManager::calcularIVA(itens);
-    for (const ItemComanda &i : itens)
-        t.total += i.total();
-    for (const IVALinha &l : t.iva) {
-        t.liquido += l.base;
-        t.imposto += l.valor;
-    }
-    t.total = fis_arredondarCent(t.total);
-    return t;
-}
 } // namespace
 
 QString FilasPiso::sql(Instrucao instrucao, const QSqlDatabase &db)
@@ -76,12 +54,12 @@ QString FilasPiso::sql(Instrucao instrucao, const QSqlDatabase &db)
 
 QVariantList FilasPiso::documento(const Venda &v)
 {
-    const Totais t = totais(Catalogo::vendaTipica());
+    const TotaisDocumento t = FiscalManager::calcularTotais(Catalogo::vendaTipica());
     const QString pagamento = QStringLiteral("M:|CASH %1|R:%1|T:0.00").arg(fis_valorTexto(t.total));
     QVariantList valores{1, 1, v.numero, v.data, v.hora, v.data, v.data, Catalogo::idOperador(1),
                          QStringLiteral("Consumidor Final"), QStringLiteral("999999990"), QString(), QString(),
-                         QString(), 2, pagamento, fis_arredondarCent(t.liquido), fis_arredondarCent(t.liquido),
-                         fis_arredondarCent(t.imposto), t.total};
+                         QString(), 2, pagamento, t.liquido, t.liquido,
+                         t.imposto, t.total};
     QList<IVALinha> vagas{{23, 0, 0}, {13, 0, 0}, {6, 0, 0}, {0, 0, 0}};
     for (int i = 0; i < t.iva.size() && i < vagas.size(); ++i)
         vagas[i] = t.iva.at(i);
@@ -96,7 +74,7 @@ QList<QPair<FilasPiso::Instrucao, QVariantList>> FilasPiso::depoisDoDocumento(co
 {
     const QList<ItemComanda> itens = Catalogo::vendaTipica();
     const QList<int> indices = Catalogo::indicesVendaTipica();
-    const double total = totais(itens).total;
+    const double total = FiscalManager::calcularTotais(itens).total;
     QList<QPair<Instrucao, QVariantList>> filas;
     for (int i = 0; i < itens.size(); ++i) {
         const ItemComanda &l = itens.at(i);

@@ -583,30 +583,6 @@ struct Numeracao
     AssinaturaAT assinatura;
 };
 
-struct Totais
-{
-    QList<IVALinha> iva;
-    double total = 0.0;
-    double liquido = 0.0;
-    double imposto = 0.0;
-};
-
-Totais calcularTotais(const QList<ItemComanda> &itens)
-{
-    Totais t;
-    t.iva = FiscalManager::calcularIVA(itens);
-    for (const ItemComanda &item : itens)
-        t.total += item.total();
-    for (const IVALinha &l : t.iva) {
-        t.liquido += l.base;
-        t.imposto += l.valor;
-    }
-    t.total = fis_arredondarCent(t.total);
-    t.liquido = fis_arredondarCent(t.liquido);
-    t.imposto = fis_arredondarCent(t.imposto);
-    return t;
-}
-
 // Read once, after BEGIN IMMEDIATE: a writer that waited for the lock must not
 // date its document before the one that held it.
 CabecalhoFiscal cabecalhoAgora(const FactosLoja &f, double total)
@@ -1204,7 +1180,7 @@ struct DadosCliente
 };
 
 bool inserirDocumento(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, const Numeracao &n,
-                      const Totais &tot, const PagamentoDocumento &pag, const DadosCliente &cliente,
+                      const TotaisDocumento &tot, const PagamentoDocumento &pag, const DadosCliente &cliente,
                       int operadorId, const QString &obs, qint64 &docId, QString &erro)
 {
     QVariantList valores{
@@ -1331,7 +1307,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
     r.erro = fis_recusaNifComprador(nif, AppFiscal::modulo());
     if (!r.erro.isEmpty() || !linhasValidas(itens, r.erro))
         return r;
-    const Totais tot = calcularTotais(itens);
+    const TotaisDocumento tot = FiscalManager::calcularTotais(itens);
     PagamentoDocumento pag;
     if (!prepararPagamento(pagamentos, tot.total, pag, r.erro))
         return r;
@@ -1404,9 +1380,9 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
 // ---- Provisional bill writer ----
 
 namespace {
-bool inserirConsulta(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, const Numeracao &n, const Totais &tot,
-                     int mesaId, const QString &mesaNome, int operadorId, int contaAbertaId, qint64 &id,
-                     QString &erro)
+bool inserirConsulta(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, const Numeracao &n,
+                     const TotaisDocumento &tot, int mesaId, const QString &mesaNome, int operadorId,
+                     int contaAbertaId, qint64 &id, QString &erro)
 {
     if (!consultas.escrever(QStringLiteral(
                 "INSERT INTO consultas ( tipo_doc, doc_type, doc_serie, numero, posto, d_doc, h_doc, d_sys, mesa_id, "
@@ -1454,7 +1430,7 @@ VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, i
     }
     if (!linhasValidas(itens, r.erro))
         return r;
-    const Totais tot = calcularTotais(itens);
+    const TotaisDocumento tot = FiscalManager::calcularTotais(itens);
 
     ConsultasPreparadas &consultas = preparadas();
     Transacao tx(consultas);

@@ -181,6 +181,22 @@ QList<IVALinha> FiscalManager::calcularIVA(const QList<ItemComanda> &itens)
     return linhas;
 }
 
+TotaisDocumento FiscalManager::calcularTotais(const QList<ItemComanda> &itens)
+{
+    TotaisDocumento t;
+    t.iva = calcularIVA(itens);
+    for (const ItemComanda &item : itens)
+        t.total += item.total();
+    for (const IVALinha &l : t.iva) {
+        t.liquido += l.base;
+        t.imposto += l.valor;
+    }
+    t.total = fis_arredondarCent(t.total);
+    t.liquido = fis_arredondarCent(t.liquido);
+    t.imposto = fis_arredondarCent(t.imposto);
+    return t;
+}
+
 AssinaturaAT FiscalManager::assinarDocumento(const QByteArray &anterior, const QString &dataDoc,
                                              const QString &dataSistema, const QString &horaDoc,
                                              const QString &tipoDoc, const QString &serie,

@@ -16,6 +16,15 @@ struct IVALinha
     double valor = 0.0;  // VAT amount, rounded to cents
 };
 
+// A document's amounts: the VAT buckets and the sums, rounded to cents.
+struct TotaisDocumento
+{
+    QList<IVALinha> iva;
+    double total = 0.0;
+    double liquido = 0.0;
+    double imposto = 0.0;
+};
+
 // A document's place in the digest chain.
 struct AssinaturaAT
 {
@@ -38,6 +47,8 @@ public:
 
     // One bucket per rate (rate × 100 rounded), ascending; empty for no lines.
     static QList<IVALinha> calcularIVA(const QList<ItemComanda> &itens);
+    // The buckets of calcularIVA, the lines' total and the buckets' net and VAT sums.
+    static TotaisDocumento calcularTotais(const QList<ItemComanda> &itens);
 
     // Signs "date;sysdateTtime;TYPE SERIES/N;total;previous-base64".
     static AssinaturaAT assinarDocumento(const QByteArray &anterior, const QString &dataDoc,

@@ -384,11 +384,10 @@ void GestaoWidget::showEvent(QShowEvent *evento)
     atualizarTudo();
 }
 
-// The rights are applied again first: this is what replaces a page left on
-// screen for an operator without its right.
+// The synchronisation page's reload applies the rights again: that is what
+// replaces a page left on screen for an operator without its right.
 void GestaoWidget::atualizarTudo()
 {
-    atualizarPermissoes(operadorId);
     carregarDashboard();
     carregarDocumentos();
     carregarSincronismo();

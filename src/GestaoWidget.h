@@ -267,6 +267,13 @@ private:
     // Asks, deletes on the server and pulls; true when the server accepted.
     bool eliminarNoServidor(const PaginaLista &pagina, const TextosEliminar &textos,
                             const std::function<bool(int, QString &)> &apagar);
+    // The selected row's id to edit on the server; 0 when there is no link
+    // (said), no list or nothing selected (said).
+    int idParaEditarNoServidor(const PaginaLista &pagina, const QString &chaveSelecionar);
+    // Creates (id below 1, the new id written back) or edits on the server,
+    // says a refusal and pulls the catalogue; true when the server accepted.
+    bool gravarNoServidor(int &id, const std::function<bool(int &, QString &)> &criar,
+                          const std::function<bool(QString &)> &editar);
     void novaZona();
     void editarZonaSel();
     void eliminarZonaSel();

@@ -3,12 +3,12 @@
 #include "GestaoWidget.h"
 
 #include "AppFiscal.h"
+#include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "I18n.h"
 #include "WebSyncClient.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFrame>
 #include <QJsonObject>
@@ -27,16 +27,6 @@ QString tituloSync()
 {
     return t(QStringLiteral("gestao.sync_titulo_msg"));
 }
-
-// Shown over the whole application while a wipe or a restore runs.
-class CursorEspera
-{
-public:
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-    CursorEspera(const CursorEspera &) = delete;
-    CursorEspera &operator=(const CursorEspera &) = delete;
-};
 } // namespace
 
 QWidget *GestaoWidget::construirConfigLoja()

@@ -4,12 +4,12 @@
 // button's state is no guard.
 #include "GestaoWidget.h"
 
+#include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "I18n.h"
 #include "WebSyncClient.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -249,8 +249,7 @@ void GestaoWidget::desbloquearSincronismoClicado()
     // told; the page shows whatever the lock now is.
     gravarConfiguracao({{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
                         {QStringLiteral("sync_bloqueado_motivo"), QString()}});
-    atualizarPermissoes(operadorId);
-    carregarSincronismo();
+    carregarSincronismo(); // applies the rights first
 }
 
 void GestaoWidget::reporLojaClicado()
@@ -274,9 +273,11 @@ void GestaoWidget::reporDadosLocais(const TextosReposicao &textos)
                               t(QString::fromLatin1(textos.erroBackup), {{QStringLiteral("erro"), erro}}));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool limpo = db->limparTudoParaTrocaDeLoja(erro);
-    QApplication::restoreOverrideCursor();
+    bool limpo = false;
+    {
+        CursorEspera espera;
+        limpo = db->limparTudoParaTrocaDeLoja(erro);
+    }
     if (!limpo) {
         Dialogos::erroCritico(
             this, textos.titulo,
@@ -286,8 +287,7 @@ void GestaoWidget::reporDadosLocais(const TextosReposicao &textos)
     const bool gravado = gravarConfiguracao({{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
                                              {QStringLiteral("sync_bloqueado_motivo"), QString()},
                                              {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}});
-    atualizarPermissoes(operadorId);
-    carregarSincronismo();
+    carregarSincronismo(); // applies the rights first
     if (!gravado)
         return;
     Dialogos::informar(this, textos.titulo, t(QString::fromLatin1(textos.ok), {{QStringLiteral("backup"), backup}}));
@@ -316,6 +316,5 @@ void GestaoWidget::iniciarNovaSerieClicado()
     if (gravarConfiguracao({{QStringLiteral("serie_revisao"), QString::number(revisao)}}))
         Dialogos::informar(this, titulo,
                            t(QStringLiteral("gestao.sync_nova_serie_sucesso"), {{QStringLiteral("letra"), db->serieLetraAtual()}}));
-    atualizarPermissoes(operadorId);
-    carregarSincronismo();
+    carregarSincronismo(); // applies the rights first
 }

@@ -50,6 +50,24 @@ int ordemSeguinte(const QList<Registo> &registos)
     return maior + 1;
 }
 
+// Says so when the name was left blank.
+bool nomePreenchido(QWidget *pai, const QString &nome)
+{
+    if (!nome.isEmpty())
+        return true;
+    Dialogos::avisar(pai, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.campo_nome")));
+    return false;
+}
+
+// A new record placed after the last one, through its dialog; true when saved.
+template<typename Registo, typename Dialogo>
+bool criadoNoFim(const QList<Registo> &existentes, Dialogo dialogo)
+{
+    Registo novo;
+    novo.ordem = ordemSeguinte(existentes);
+    return dialogo(novo);
+}
+
 } // namespace
 
 QWidget *GestaoWidget::construirConfigZonasMesas()
@@ -187,27 +205,48 @@ bool GestaoWidget::eliminarNoServidor(const PaginaLista &pagina, const TextosEli
     return true;
 }
 
+int GestaoWidget::idParaEditarNoServidor(const PaginaLista &pagina, const QString &chaveSelecionar)
+{
+    if (!servidorZonasMesasLigado() || !pagina.tabela || !db)
+        return 0;
+    return idSelecionado(pagina, t(QStringLiteral("gestao.editar")), chaveSelecionar);
+}
+
+bool GestaoWidget::gravarNoServidor(int &id, const std::function<bool(int &, QString &)> &criar,
+                                    const std::function<bool(QString &)> &editar)
+{
+    QString erro;
+    bool ok;
+    if (id < 1) {
+        int novoId = 0;
+        ok = criar(novoId, erro);
+        if (ok)
+            id = novoId;
+    } else {
+        ok = editar(erro);
+    }
+    if (!ok) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        return false;
+    }
+    puxarCatalogoZonasMesas();
+    return true;
+}
+
 // ---- Zones ----
 
 void GestaoWidget::novaZona()
 {
-    if (!servidorZonasMesasLigado() || !db)
-        return;
-    ZonaInfo nova;
-    nova.ordem = ordemSeguinte(db->listarZonasInfo());
-    if (dialogoZona(nova))
+    if (servidorZonasMesasLigado() && db
+        && criadoNoFim(db->listarZonasInfo(), [this](ZonaInfo &nova) { return dialogoZona(nova); }))
         carregarConfigZonas();
 }
 
 void GestaoWidget::editarZonaSel()
 {
-    if (!servidorZonasMesasLigado() || !paginaZonas.tabela || !db)
-        return;
-    const int id = idSelecionado(paginaZonas, t(QStringLiteral("gestao.editar")), QStringLiteral("gestao.selecionar_zona"));
-    if (id == 0)
-        return;
+    const int id = idParaEditarNoServidor(paginaZonas, QStringLiteral("gestao.selecionar_zona"));
     ZonaInfo zona;
-    if (registoComId(db->listarZonasInfo(), id, zona) && dialogoZona(zona))
+    if (id != 0 && registoComId(db->listarZonasInfo(), id, zona) && dialogoZona(zona))
         carregarConfigZonas();
 }
 
@@ -237,49 +276,30 @@ bool GestaoWidget::dialogoZona(ZonaInfo &zona)
     if (!form.aceite())
         return false;
     const QString texto = nome->text().trimmed();
-    if (texto.isEmpty()) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.campo_nome")));
+    if (!nomePreenchido(this, texto))
         return false;
-    }
-    QString erro;
-    bool ok;
-    if (zona.id < 1) {
-        int novoId = 0;
-        ok = syncClient->zonaCriar(texto, ordem->value(), novoId, erro);
-        if (ok)
-            zona.id = novoId;
-    } else {
-        ok = syncClient->zonaEditar(zona.id, texto, ordem->value(), ativo->isChecked(), erro);
-    }
-    if (!ok) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
-        return false;
-    }
-    puxarCatalogoZonasMesas();
-    return true;
+    return gravarNoServidor(
+        zona.id,
+        [&](int &novoId, QString &erro) { return syncClient->zonaCriar(texto, ordem->value(), novoId, erro); },
+        [&](QString &erro) {
+            return syncClient->zonaEditar(zona.id, texto, ordem->value(), ativo->isChecked(), erro);
+        });
 }
 
 // ---- Tables ----
 
 void GestaoWidget::novaMesaConfig()
 {
-    if (!servidorZonasMesasLigado() || !db)
-        return;
-    MesaInfo nova;
-    nova.ordem = ordemSeguinte(db->listarMesasInfo());
-    if (dialogoMesaConfig(nova))
+    if (servidorZonasMesasLigado() && db
+        && criadoNoFim(db->listarMesasInfo(), [this](MesaInfo &nova) { return dialogoMesaConfig(nova); }))
         carregarConfigMesasConfig();
 }
 
 void GestaoWidget::editarMesaConfigSel()
 {
-    if (!servidorZonasMesasLigado() || !paginaMesas.tabela || !db)
-        return;
-    const int id = idSelecionado(paginaMesas, t(QStringLiteral("gestao.editar")), QStringLiteral("gestao.selecionar_mesa"));
-    if (id == 0)
-        return;
+    const int id = idParaEditarNoServidor(paginaMesas, QStringLiteral("gestao.selecionar_mesa"));
     MesaInfo mesa;
-    if (registoComId(db->listarMesasInfo(), id, mesa) && dialogoMesaConfig(mesa))
+    if (id != 0 && registoComId(db->listarMesasInfo(), id, mesa) && dialogoMesaConfig(mesa))
         carregarConfigMesasConfig();
 }
 
@@ -348,27 +368,17 @@ bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
     if (!form.aceite())
         return false;
     const QString texto = nome->text().trimmed();
-    if (texto.isEmpty()) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.campo_nome")));
+    if (!nomePreenchido(this, texto))
         return false;
-    }
     const int zonaId = zonaPerdida && !zonaEscolhida ? mesa.zonaId : zona->currentData().toInt();
-    QString erro;
-    bool ok;
-    if (mesa.id < 1) {
-        int novoId = 0;
-        ok = syncClient->mesaCriar(texto, lugares->value(), zonaId, ordem->value(), multiConta->isChecked(), novoId,
-                                   erro);
-        if (ok)
-            mesa.id = novoId;
-    } else {
-        ok = syncClient->mesaEditar(mesa.id, texto, lugares->value(), zonaId, ordem->value(), ativo->isChecked(),
-                                    multiConta->isChecked(), erro);
-    }
-    if (!ok) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
-        return false;
-    }
-    puxarCatalogoZonasMesas();
-    return true;
+    return gravarNoServidor(
+        mesa.id,
+        [&](int &novoId, QString &erro) {
+            return syncClient->mesaCriar(texto, lugares->value(), zonaId, ordem->value(), multiConta->isChecked(),
+                                         novoId, erro);
+        },
+        [&](QString &erro) {
+            return syncClient->mesaEditar(mesa.id, texto, lugares->value(), zonaId, ordem->value(), ativo->isChecked(),
+                                          multiConta->isChecked(), erro);
+        });
 }

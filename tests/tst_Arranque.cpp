@@ -32,6 +32,16 @@ QByteArray ler(const QString &caminho)
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The real program, headless, as if run from an AppImage in `pasta`.
+void iniciarPrograma(QProcess &programa, const QString &pasta)
+{
+    auto ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("APPIMAGE", pasta + "/p.AppImage");
+    ambiente.insert("QT_QPA_PLATFORM", "offscreen");
+    programa.setProcessEnvironment(ambiente);
+    programa.start(VELMORANTE_EXE, {});
+}
 }
 
 class TesteArranque : public QObject
@@ -184,11 +194,7 @@ void TesteArranque::programaCriaBaseAoLadoDaAppImage()
 {
     QTemporaryDir dir;
     QProcess programa;
-    auto ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert("APPIMAGE", dir.path() + "/p.AppImage");
-    ambiente.insert("QT_QPA_PLATFORM", "offscreen");
-    programa.setProcessEnvironment(ambiente);
-    programa.start(VELMORANTE_EXE, {});
+    iniciarPrograma(programa, dir.path());
     QVERIFY(programa.waitForStarted());
     const QString base = dir.path() + "/data/loja.sqlite";
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(base + "-shm"), 20000);
@@ -228,11 +234,7 @@ void TesteArranque::segundoProgramaNaMesmaPastaRecusado()
 {
     QTemporaryDir dir;
     QProcess programa;
-    auto ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert("APPIMAGE", dir.path() + "/p.AppImage");
-    ambiente.insert("QT_QPA_PLATFORM", "offscreen");
-    programa.setProcessEnvironment(ambiente);
-    programa.start(VELMORANTE_EXE, {});
+    iniciarPrograma(programa, dir.path());
     QVERIFY(programa.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.path() + "/data/loja.sqlite-shm"), 20000);
 

@@ -80,6 +80,19 @@ const char *const ESTILO_JANELA =
     "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
     "QListWidget::item:selected { background-color: #0f3460; color: white; }";
 
+// The order screen filling `janela`, under that style, shown at `tamanho`.
+ComandaWidget *comandaNaJanela(QWidget &janela, DatabaseManager *db, const QSize &tamanho)
+{
+    janela.setStyleSheet(ESTILO_JANELA);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *w = new ComandaWidget(db, &janela);
+    layout->addWidget(w);
+    janela.resize(tamanho);
+    janela.show();
+    return w;
+}
+
 // Table 7, operator Ana (role "mesas"), two families, four items, three
 // kitchen comments and, unless asked otherwise, an open cash register.
 struct Sala {
@@ -955,13 +968,7 @@ void TesteComandaWidget::capturasDeEcra()
                        "quantidade":1,"comentarios":["Bem passado"]}])");
 
     QWidget janela;
-    janela.setStyleSheet(ESTILO_JANELA);
-    auto *layout = new QVBoxLayout(&janela);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *w = new ComandaWidget(s.bd.db(), &janela);
-    layout->addWidget(w);
-    janela.resize(tamanho);
-    janela.show();
+    auto *w = comandaNaJanela(janela, s.bd.db(), tamanho);
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     aplicar(s, *w, "+11");
@@ -1004,13 +1011,7 @@ void TesteComandaWidget::painelCabeNoEcra()
     const QString longo = "Bacalhau à Brás com salada de alface, tomate e azeitonas";
     s.guardarConta(QString(R"([{"artigo_id":4,"designacao":"%1","preco_unit":12.5,"quantidade":2}])").arg(longo));
     QWidget janela;
-    janela.setStyleSheet(ESTILO_JANELA);
-    auto *layout = new QVBoxLayout(&janela);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *w = new ComandaWidget(s.bd.db(), &janela);
-    layout->addWidget(w);
-    janela.resize(tamanho);
-    janela.show();
+    auto *w = comandaNaJanela(janela, s.bd.db(), tamanho);
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     QCoreApplication::processEvents();

@@ -15,7 +15,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTest>
 
 // The zones and tables pages of the settings: every change goes to the
@@ -133,15 +132,6 @@ GuiaoDialogos::Acao preencher(const QStringList &passos)
         }
         return int(QDialog::Accepted);
     };
-}
-
-QString urlSemServidor()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(s.serverPort());
-    s.close();
-    return url;
 }
 
 const QString NENHUMA = QStringLiteral("gestao.campo_zona_nenhuma");

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -61,16 +60,6 @@ bool executarAcao(WebSyncClient &c, const QString &acao, const QVariantList &a, 
         return c.mesaEditar(a[0].toInt(), a[1].toString(), a[2].toInt(), a[3].toInt(), a[4].toInt(), a[5].toBool(),
                             a[6].toBool(), erro);
     return c.mesaApagar(a[0].toInt(), erro);
-}
-
-// A port on 127.0.0.1 where nothing listens.
-QString urlSemServidor()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost);
-    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(s.serverPort());
-    s.close();
-    return url;
 }
 
 QJsonObject docEnviado(const QString &uid, int numero)

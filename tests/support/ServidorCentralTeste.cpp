@@ -203,3 +203,12 @@ QByteArray pngDeTeste(Qt::GlobalColor cor)
     imagem.save(&buffer, "PNG");
     return bytes;
 }
+
+QString urlSemServidor()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(s.serverPort());
+    s.close();
+    return url;
+}

@@ -36,6 +36,9 @@ struct PedidoRecebido {
 // An 8x8 PNG of one colour, as a product image the server serves.
 QByteArray pngDeTeste(Qt::GlobalColor cor);
 
+// The URL of a port on 127.0.0.1 where nothing listens.
+QString urlSemServidor();
+
 // One scripted reply.
 struct RespostaGuiao {
     int estado = 200;
