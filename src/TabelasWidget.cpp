@@ -192,6 +192,43 @@ void mostrarSemRolarSeCouber(QDialog &dialogo, const QWidget *pagina, const QWid
     dialogo.resize(largura, std::min(altura, maximo));
 }
 
+// The larger editors: their form on a page that scrolls, over the Save /
+// Cancel row.
+struct FormularioComRolagem
+{
+    QVBoxLayout *corpo;
+    QWidget *pagina;
+    QFormLayout *form;
+};
+
+FormularioComRolagem formularioComRolagem(QDialog &dialogo)
+{
+    auto *corpo = new QVBoxLayout(&dialogo);
+    corpo->setContentsMargins(0, 0, 0, 0);
+    corpo->setSpacing(0);
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaEditor"));
+    auto *form = new QFormLayout(pagina);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+    area->setWidget(pagina);
+    corpo->addWidget(area, 1);
+    return {corpo, pagina, form};
+}
+
+// Adds the button row under the filled form and runs the editor; true when saved.
+bool executarComRolagem(QDialog &dialogo, const FormularioComRolagem &editor)
+{
+    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
+    botoes->setContentsMargins(20, 8, 20, 16);
+    editor.corpo->addWidget(botoes);
+    mostrarSemRolarSeCouber(dialogo, editor.pagina, botoes);
+    return Dialogos::executar(dialogo) == QDialog::Accepted;
+}
+
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
 {
     const int i = lista->findData(valor);
@@ -632,19 +669,8 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
                                             : QStringLiteral("gestao.novo_artigo_titulo")));
     dialogo.setMinimumWidth(620);
     dialogo.setStyleSheet(CSS_EDITOR);
-    auto *corpo = new QVBoxLayout(&dialogo);
-    corpo->setContentsMargins(0, 0, 0, 0);
-    corpo->setSpacing(0);
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("paginaEditor"));
-    auto *form = new QFormLayout(pagina);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
-    area->setWidget(pagina);
-    corpo->addWidget(area, 1);
+    const FormularioComRolagem editor = formularioComRolagem(dialogo);
+    QFormLayout *form = editor.form;
 
     auto rotulo = [](const char *chave) { return t(QString::fromLatin1(chave)); };
     QLineEdit *codigo = campoComTeclado(QStringLiteral("campoCodigo"), artigo.codigo, rotulo("gestao.campo_codigo"), &dialogo);
@@ -710,12 +736,7 @@ enviarImagemArtigo, &dialogo);
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
-    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
-    botoes->setContentsMargins(20, 8, 20, 16);
-    corpo->addWidget(botoes);
-
-    mostrarSemRolarSeCouber(dialogo, pagina, botoes);
-    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+    if (!executarComRolagem(dialogo, editor))
         return false;
 
     artigo.codigo = codigo->text().trimmed();
@@ -1083,19 +1104,8 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
                                                 : QStringLiteral("gestao.novo_utilizador_titulo")));
     dialogo.setMinimumWidth(420);
     dialogo.setStyleSheet(CSS_EDITOR);
-    auto *corpo = new QVBoxLayout(&dialogo);
-    corpo->setContentsMargins(0, 0, 0, 0);
-    corpo->setSpacing(0);
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("paginaEditor"));
-    auto *form = new QFormLayout(pagina);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
-    area->setWidget(pagina);
-    corpo->addWidget(area, 1);
+    const FormularioComRolagem editor = formularioComRolagem(dialogo);
+    QFormLayout *form = editor.form;
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), utilizador.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -1144,12 +1154,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     form->addRow(QString(), gestor);
     form->addRow(QString(), superUser);
 
-    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
-    botoes->setContentsMargins(20, 8, 20, 16);
-    corpo->addWidget(botoes);
-
-    mostrarSemRolarSeCouber(dialogo, pagina, botoes);
-    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+    if (!executarComRolagem(dialogo, editor))
         return false;
     UtilizadorGestao copia = utilizador;
     copia.nome = nome->text().trimmed();
