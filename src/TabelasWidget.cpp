@@ -566,6 +566,8 @@ QWidget *TabelasWidget::construirArtigos()
     connect(tabelaArtigos, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarArtigoSel);
 
     auto *pesquisa = new QWidget;
+    // As wide as its two fields: the bar's stretch takes the rest.
+    pesquisa->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto *linhaPesquisa = new QHBoxLayout(pesquisa);
     linhaPesquisa->setContentsMargins(0, 0, 0, 0);
     linhaPesquisa->addWidget(pesquisaArtigo);
