@@ -51,7 +51,7 @@ bool existe(BdTeste &bd, const QString &objeto)
     return bd.valor("SELECT count(*) FROM sqlite_master WHERE name = ?", {objeto}).toInt() == 1;
 }
 
-const int ULTIMA_MIGRACAO = 30;
+const int ULTIMA_MIGRACAO = 31;
 
 QList<int> porRegistar(BdTeste &bd)
 {
@@ -81,7 +81,8 @@ const QStringList DESCRICOES = {
     "docs.cliente_morada/cliente_cp/cliente_localidade", "artigos.apagado", "impressoras.por_defeito",
     "tabela comentarios", "artigos.iva_codigo/iva_compra_codigo", "tabela balancas", "balancas.modelo",
     "índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)",
-    "números únicos por série em docs e consultas", "consultas por data", "familias com AUTOINCREMENT"};
+    "números únicos por série em docs e consultas", "consultas por data", "familias com AUTOINCREMENT",
+    "índices dos relatórios de vendas"};
 
 QString linhaAplicada(int versao)
 {
@@ -152,7 +153,8 @@ void TesteEsquema::baseNovaTemTabelasEIndices()
         "idx_stockmov_artigo", "idx_stockmov_armazem", "idx_stockmov_tipo", "idx_stockmov_doc",
         "idx_stockmov_uid", "idx_seccoes_uid", "idx_impressoras_uid", "idx_balancas_uid", "idx_anulacoes_mesa",
         "idx_anulacoes_criado", "idx_anulacoes_uid", "idx_fichaversoes_artigo", "idx_artcomp_artigo", "idx_artcomp_versao",
-        "idx_artcomp_ing", "idx_docs_numero_unico", "idx_consultas_numero_unico", "idx_consultas_data"}));
+        "idx_artcomp_ing", "idx_docs_numero_unico", "idx_consultas_numero_unico", "idx_consultas_data",
+        "idx_docs_relatorio", "idx_doclinhas_relatorio", "idx_docpag_relatorio"}));
     QCOMPARE(colunas(bd, "artigos"), QStringList({
         "id", "codigo", "designacao", "preco1", "iva", "familia", "img", "desactivo", "apagado", "stock",
         "baixa_stock", "custo_medio", "ficha_rendimento", "unidades", "flg_venda", "flg_compra", "iva_compra",
