@@ -281,8 +281,8 @@ QWidget *GestaoWidget::construirDocumentos()
     tabelaDocumentos->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaDocumentos->setSelectionMode(QAbstractItemView::SingleSelection);
     tabelaDocumentos->verticalHeader()->hide();
-    // The customer's column takes what the others leave. No column follows
-    // its contents while the table fills: each cell would measure them all again.
+    // No column follows its contents while the table fills: each new cell
+    // would measure the whole column again.
     tabelaDocumentos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     layout->addWidget(tabelaDocumentos, 1);
     lblSemDocumentos = new QLabel;
@@ -325,8 +325,9 @@ void GestaoWidget::carregarDocumentos()
         estado->setForeground(QColor(d.anulado ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
         tabelaDocumentos->setItem(r, 6, estado);
     }
-    tabelaDocumentos->resizeColumnToContents(0);
-    tabelaDocumentos->resizeColumnToContents(1);
+    // Filled, every column is sized once to its texts; the customer's takes the rest.
+    for (int coluna : {0, 1, 3, 4, 5, 6})
+        tabelaDocumentos->resizeColumnToContents(coluna);
 }
 
 void GestaoWidget::verDocumentoSel()

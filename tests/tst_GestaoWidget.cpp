@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPrinter>
@@ -399,13 +400,14 @@ void TesteGestaoWidget::documentosDoDia()
     QCOMPARE(linhasTabela(tabela).size(), 1);
 }
 
-// A day without documents says so; a day with them shows them, the
-// reference and time columns as wide as their texts.
+// A day without documents says so; a day with them shows them, every
+// column but the customer's as wide as its texts and header.
 void TesteGestaoWidget::diaSemDocumentos()
 {
     BdTeste bd;
     for (int n = 1; n <= 3; ++n)
-        DocsTeste::inserirDoc(bd, {{"numero", n}, {"doc_serie", "2026A0001-LOJA-DO-CENTRO"}, {"d_doc", hoje(bd, "-1 day")}});
+        DocsTeste::inserirDoc(bd, {{"numero", n}, {"doc_serie", "2026A0001-LOJA-DO-CENTRO"}, {"d_doc", hoje(bd, "-1 day")},
+                                   {"des_form_pag", "Numerário 10,00 · MB WAY 5,00"}, {"tot_valor", 12345.67}});
     GestaoWidget janela(bd.db());
     janela.resize(1024, 768);
     janela.show();
@@ -421,9 +423,13 @@ void TesteGestaoWidget::diaSemDocumentos()
     QVERIFY(tabela->isVisible());
     QVERIFY(vazio->isHidden());
     QCOMPARE(tabela->rowCount(), 3);
-    for (int coluna : {0, 1})
-        QVERIFY2(tabela->columnWidth(coluna) >= tabela->fontMetrics().horizontalAdvance(tabela->item(0, coluna)->text()),
+    for (int coluna : {0, 1, 3, 4, 5, 6}) {
+        const int largura = tabela->columnWidth(coluna);
+        QVERIFY2(largura >= tabela->fontMetrics().horizontalAdvance(tabela->item(0, coluna)->text()),
                  qPrintable(tabela->item(0, coluna)->text()));
+        QVERIFY2(largura >= tabela->horizontalHeader()->sectionSizeHint(coluna),
+                 qPrintable(tabela->horizontalHeaderItem(coluna)->text()));
+    }
 }
 
 // Shown again, the window reads only the view on screen; each other page is
