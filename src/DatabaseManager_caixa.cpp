@@ -986,22 +986,41 @@ std::vector<std::pair<Chave, const Grupo *>> db_relOrdenados(const QHash<Chave, 
     return ordenados;
 }
 
-QVariantList db_relListaMetodos(const QHash<QByteArray, db_RelSoma> &metodos)
+// Codes, designations and labels repeat day after day: each text is
+// converted once and shared by every day's report.
+class db_RelTextos
+{
+public:
+    QString operator()(const QByteArray &bytes)
+    {
+        auto it = m_textos.constFind(bytes);
+        if (it == m_textos.cend())
+            it = m_textos.insert(bytes, QString::fromUtf8(bytes));
+        return *it;
+    }
+
+private:
+    QHash<QByteArray, QString> m_textos;
+};
+
+QVariantList db_relListaMetodos(const QHash<QByteArray, db_RelSoma> &metodos, db_RelTextos &textos)
 {
     QVariantList lista;
+    lista.reserve(metodos.size());
     for (const auto &[metodo, m] : db_relOrdenados(metodos))
-        lista.append(QVariantMap{{QStringLiteral("metodo"), QString::fromUtf8(metodo)},
+        lista.append(QVariantMap{{QStringLiteral("metodo"), textos(metodo)},
                                  {QStringLiteral("n"), m->n},
                                  {QStringLiteral("total"), m->total}});
     return lista;
 }
 
-QVariantList db_relListaArtigos(const QHash<QByteArray, db_RelArtigo> &artigos)
+QVariantList db_relListaArtigos(const QHash<QByteArray, db_RelArtigo> &artigos, db_RelTextos &textos)
 {
     QVariantList lista;
+    lista.reserve(artigos.size());
     for (const auto &[codigo, a] : db_relOrdenados(artigos))
-        lista.append(QVariantMap{{QStringLiteral("codigo"), QString::fromUtf8(codigo)},
-                                 {QStringLiteral("designacao"), QString::fromUtf8(a->designacao)},
+        lista.append(QVariantMap{{QStringLiteral("codigo"), textos(codigo)},
+                                 {QStringLiteral("designacao"), textos(a->designacao)},
                                  {QStringLiteral("qtd"), a->qtd},
                                  {QStringLiteral("total"), a->total}});
     return lista;
@@ -1012,6 +1031,7 @@ QVariantList db_relListaArtigos(const QHash<QByteArray, db_RelArtigo> &artigos)
 QVariantList db_relListaOperadores(const QHash<qint64, db_RelSoma> &operadores, const QHash<qint64, QString> &nomes)
 {
     QVariantList lista;
+    lista.reserve(operadores.size());
     for (const auto &[operador, o] : db_relOrdenados(operadores))
         lista.append(QVariantMap{{QStringLiteral("operador"), nomes.value(operador, QStringLiteral("—"))},
                                  {QStringLiteral("n"), o->n},
@@ -1019,7 +1039,7 @@ QVariantList db_relListaOperadores(const QHash<qint64, db_RelSoma> &operadores, 
     return lista;
 }
 
-QVariantMap db_relMapa(const db_RelDia &dia, const QHash<qint64, QString> &nomes)
+QVariantMap db_relMapa(const db_RelDia &dia, const QHash<qint64, QString> &nomes, db_RelTextos &textos)
 {
     QVariantList resumoIva;
     for (auto it = dia.porTaxa.constBegin(); it != dia.porTaxa.constEnd(); ++it)
@@ -1033,9 +1053,9 @@ QVariantMap db_relMapa(const db_RelDia &dia, const QHash<qint64, QString> &nomes
         mapa.insert(QStringLiteral("totIva"), dia.totIva);
         mapa.insert(QStringLiteral("totValor"), dia.totValor);
     }
-    mapa.insert(QStringLiteral("porMetodo"), db_relListaMetodos(dia.porMetodo));
+    mapa.insert(QStringLiteral("porMetodo"), db_relListaMetodos(dia.porMetodo, textos));
     mapa.insert(QStringLiteral("resumoIva"), resumoIva);
-    mapa.insert(QStringLiteral("vendasArtigos"), db_relListaArtigos(dia.artigos));
+    mapa.insert(QStringLiteral("vendasArtigos"), db_relListaArtigos(dia.artigos, textos));
     mapa.insert(QStringLiteral("vendasOperador"), db_relListaOperadores(dia.operadores, nomes));
     return mapa;
 }
@@ -1066,7 +1086,8 @@ QVariantMap db_relatorioVazio()
 {
     db_RelDia vazio;
     vazio.comTotais = true;
-    return db_relMapa(vazio, {});
+    db_RelTextos textos;
+    return db_relMapa(vazio, {}, textos);
 }
 
 } // namespace
@@ -1075,7 +1096,9 @@ QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString
 {
     if (!db_relPeriodoValido(de, ate))
         return db_relatorioVazio();
-    return db_relMapa(db_relatorios(m_db, {posto, de, ate, false}).value(QString()), db_relNomesOperadores(m_db));
+    db_RelTextos textos;
+    return db_relMapa(db_relatorios(m_db, {posto, de, ate, false}).value(QString()), db_relNomesOperadores(m_db),
+                      textos);
 }
 
 QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto)
@@ -1085,8 +1108,10 @@ QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const 
         return relatorios;
     const QMap<QString, db_RelDia> dias = db_relatorios(m_db, {posto, de, ate, true});
     const QHash<qint64, QString> nomes = db_relNomesOperadores(m_db);
+    db_RelTextos textos;
+    relatorios.reserve(dias.size());
     for (auto it = dias.constBegin(); it != dias.constEnd(); ++it) {
-        QVariantMap mapa = db_relMapa(it.value(), nomes);
+        QVariantMap mapa = db_relMapa(it.value(), nomes, textos);
         mapa.insert(QStringLiteral("data"), it.key());
         relatorios.append(mapa);
     }
