@@ -6,6 +6,7 @@
 
 #include "Catalogo.h"
 #include "Ecras.h"
+#include "Gestao.h"
 #include "DatabaseManager.h"
 #include "GeradorHistorico.h"
 #include "Medicao.h"
@@ -59,6 +60,15 @@ QTextStream &saida()
 void escrever(const QString &linha)
 {
     saida() << linha << Qt::endl;
+}
+
+// A titled block of figures after a blank line.
+void escreverBloco(const QString &titulo, const QStringList &linhas)
+{
+    escrever(QString());
+    escrever(titulo + QLatin1Char(':'));
+    for (const QString &linha : linhas)
+        escrever(linha);
 }
 
 // The work folder holds a copy of the whole history: it goes on any exit.
@@ -560,16 +570,19 @@ void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
     escrever(linhaAlvo(grande.relatorio, ALVO_RELATORIO_MS));
 }
 
-// A copy of the cache to work on, brought up to the current schema first (a
-// migration added since the cache was made runs once, on the cache), and the
-// day its history stands on.
+// A copy of the cache to work on, brought up to the current schema (a
+// migration added since the cache was made runs on the copy: the cache is
+// never written, other runs may be reading it), and the day its history
+// stands on.
 QString copiarCache(const QString &cache, const QTemporaryDir &pasta, QDate &hoje)
 {
-    ligar(cache);
     const QString copia = pasta.filePath(QStringLiteral("loja.sqlite"));
     if (!QFile::copy(cache, copia))
         falhar(QStringLiteral("cannot copy the cache"));
+    QElapsedTimer migracao;
+    migracao.start();
     auto dbm = ligar(copia);
+    escrever(QStringLiteral("Copy opened and migrated in %1 s.").arg(migracao.elapsed() / 1000.0, 0, 'f', 1));
     hoje = GeradorHistorico::diaDeReferencia(dbm->ligacao());
     if (!hoje.isValid())
         falhar(QStringLiteral("the cache has no open cash session; run with --regenerar"));
@@ -605,11 +618,14 @@ int main(int argc, char *argv[])
     const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes, o.perfil);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
-    escrever(QString());
     const int vezesEcras = qMax(5, o.repeticoes / 10);
-    escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));
-    for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
-        escrever(linha);
+    escreverBloco(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure").arg(vezesEcras),
+                  Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)));
+
+    // Blocks timed on the copy of the large history: one line each.
+    const HistoriaGrande historia{grande, hoje, vezesEcras};
+    escreverBloco(QStringLiteral("Back office on the large history, %1 timed calls per figure").arg(historia.vezes),
+                  Gestao::medir(historia));
     g_pastaTrabalho = nullptr;
     return 0;
 }
