@@ -681,33 +681,44 @@ struct db_RelPeriodo {
     bool porDia = false;
 };
 
-// The rows of one statement, read one at a time. On SQLite they come through
-// the C API: a year of lines is close to a million rows, and Qt's layer costs
-// twice SQLite's own work on each of them.
+// The rows of one statement, read one at a time; the statement is prepared
+// once and run again with new values. On SQLite the rows come through the C
+// API: a year of lines is close to a million rows, and Qt's layer costs twice
+// SQLite's own work on each of them.
 class db_Leitura
 {
 public:
-    db_Leitura(const QSqlDatabase &db, const QString &sql, const QVariantList &valores)
+    db_Leitura(const QSqlDatabase &db, const QString &sql)
     {
         const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
             sqlite3 *ligacao = *static_cast<sqlite3 *const *>(handle.constData());
             const QByteArray texto = sql.toUtf8();
-            m_ok = sqlite3_prepare_v2(ligacao, texto.constData(), int(texto.size()), &m_instrucao, nullptr) == SQLITE_OK
-                   && ConsultasPreparadas::ligarValores(m_instrucao, valores);
+            m_preparada = sqlite3_prepare_v2(ligacao, texto.constData(), int(texto.size()), &m_instrucao, nullptr)
+                          == SQLITE_OK;
             return;
         }
         m_consulta.emplace(db);
         m_consulta->setForwardOnly(true);
-        m_ok = m_consulta->prepare(sql);
-        for (const QVariant &v : valores)
-            m_consulta->addBindValue(v);
-        m_ok = m_ok && m_consulta->exec();
+        m_preparada = m_consulta->prepare(sql);
     }
     ~db_Leitura() { sqlite3_finalize(m_instrucao); }
     db_Leitura(const db_Leitura &) = delete;
     db_Leitura &operator=(const db_Leitura &) = delete;
 
+    // Runs the statement with `valores` bound in order; its rows follow.
+    bool executar(const QVariantList &valores)
+    {
+        if (!m_preparada)
+            return m_ok = false;
+        if (m_consulta) {
+            for (int i = 0; i < valores.size(); ++i)
+                m_consulta->bindValue(i, valores.at(i));
+            return m_ok = m_consulta->exec();
+        }
+        sqlite3_reset(m_instrucao);
+        return m_ok = ConsultasPreparadas::ligarValores(m_instrucao, valores);
+    }
     // False at the end and on a failure; ok() tells them apart.
     bool proxima()
     {
@@ -748,6 +759,7 @@ public:
 private:
     sqlite3_stmt *m_instrucao = nullptr;
     std::optional<QSqlQuery> m_consulta;   // a connection that is not SQLite
+    bool m_preparada = false;
     bool m_ok = false;
 };
 
@@ -819,36 +831,43 @@ QVariantList db_relValores(const db_RelPeriodo &p)
     return {p.posto, p.de, p.ate, inicio, p.ate, inicio, p.ate + QStringLiteral(" 23:59:59")};
 }
 
-// The report each row adds to: that of its day (the date in column 0), or the
-// period's. Rows come day after day, so a day is looked up once per run.
+// A document that counts, as the reads of its payments and lines need it.
+struct db_RelDoc {
+    qint64 id = 0;
+    db_RelDia *dia = nullptr;
+    int formaPagamento = 0;   // its payment code when it is 1 to 4, else 0
+    double totValor = 0.0;
+    bool comPagamentos = false;
+};
+
+// The documents that count, in ascending id.
+using db_RelDocs = std::vector<db_RelDoc>;
+
+// The labels of the payment codes of a document without payment rows.
+const char *const ROTULOS_FORMA_PAGAMENTO[] = {"—", "MB", "CASH", "MBWAY", "OUTROS"};
+
+// The report each document adds to: that of its day (the date in column 1),
+// or the period's. Documents come day after day, so a day is looked up once
+// per run of them.
 class db_RelDias
 {
 public:
-    // `criar`: a day not there yet is added; otherwise its rows are dropped.
-    db_RelDias(QMap<QString, db_RelDia> &dias, bool porDia, bool criar)
-        : m_dias(dias), m_porDia(porDia), m_criar(criar)
-    {
-    }
+    db_RelDias(QMap<QString, db_RelDia> &dias, bool porDia) : m_dias(dias), m_porDia(porDia) {}
 
     db_RelDia *de(const db_Leitura &linha)
     {
-        const QByteArray dia = m_porDia ? linha.texto(0) : QByteArray();
-        if (m_procurado && dia == m_ultimo)
-            return m_atual;
-        m_ultimo = QByteArray(dia.constData(), dia.size());
-        m_procurado = true;
-        const QString chave = QString::fromUtf8(m_ultimo);
-        const auto it = m_dias.find(chave);
-        m_atual = it != m_dias.end() ? &it.value() : m_criar ? &m_dias[chave] : nullptr;
+        const QByteArray dia = m_porDia ? linha.texto(1) : QByteArray();
+        if (!m_atual || dia != m_ultimo) {
+            m_ultimo = QByteArray(dia.constData(), dia.size());
+            m_atual = &m_dias[QString::fromUtf8(m_ultimo)];
+        }
         return m_atual;
     }
 
 private:
     QMap<QString, db_RelDia> &m_dias;
     bool m_porDia;
-    bool m_criar;
     QByteArray m_ultimo;
-    bool m_procurado = false;
     db_RelDia *m_atual = nullptr;
 };
 
@@ -863,32 +882,39 @@ Grupo &db_relGrupo(QHash<QByteArray, Grupo> &grupos, const QByteArray &chave)
     return *it;
 }
 
-// Totals, the four VAT slots (equal rates of different slots add up) and the
-// operators, in one pass over the documents. The totals open each day's
-// report; a period always has them, 0 without documents.
-bool db_relDocumentos(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+// The documents that count, each under its day's report, in one pass over
+// them. With `figuras` the pass also adds up the totals, the four VAT slots
+// (equal rates of different slots add up) and the operators; the totals open
+// each day's report, and a period always has them, 0 without documents.
+bool db_relDocumentos(const QSqlDatabase &db, const db_RelPeriodo &p, bool figuras, QMap<QString, db_RelDia> &dias,
+                      db_RelDocs &docs)
 {
-    db_Leitura linha(db,
-                     QStringLiteral("SELECT d.d_doc, d.tot_liquido, d.tot_iva, d.tot_valor, d.num_operador,"
-                                    " d.suj_taxa1, d.suj_valor1, d.suj_iva1, d.suj_taxa2, d.suj_valor2, d.suj_iva2,"
-                                    " d.suj_taxa3, d.suj_valor3, d.suj_iva3, d.suj_taxa4, d.suj_valor4, d.suj_iva4"
-                                    " FROM docs d")
-                         + db_relFiltro(db),
-                     db_relValores(p));
-    QMap<QString, db_RelDia> lidos;
+    QString colunas = QStringLiteral("d.id, d.d_doc, CASE d.num_form_pag WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3"
+                                     " WHEN 4 THEN 4 ELSE 0 END, d.tot_valor");
+    if (figuras)
+        colunas += QStringLiteral(", d.tot_liquido, d.tot_iva, d.num_operador,"
+                                  " d.suj_taxa1, d.suj_valor1, d.suj_iva1, d.suj_taxa2, d.suj_valor2, d.suj_iva2,"
+                                  " d.suj_taxa3, d.suj_valor3, d.suj_iva3, d.suj_taxa4, d.suj_valor4, d.suj_iva4");
+    db_Leitura linha(db, QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM docs d") + db_relFiltro(db));
+    dias.clear();
+    docs.clear();
     if (!p.porDia)
-        lidos.insert(QString(), db_RelDia());
-    db_RelDias dias_(lidos, p.porDia, true);
+        dias.insert(QString(), db_RelDia());
+    db_RelDias porDia(dias, p.porDia);
+    linha.executar(db_relValores(p));
     while (linha.proxima()) {
-        db_RelDia &dia = *dias_.de(linha);
+        db_RelDia &dia = *porDia.de(linha);
+        docs.push_back({linha.inteiro(0), &dia, int(linha.inteiro(2)), linha.numero(3), false});
+        if (!figuras)
+            continue;
         ++dia.nDocs;
-        dia.totLiquido += linha.numero(1);
-        dia.totIva += linha.numero(2);
+        dia.totLiquido += linha.numero(4);
+        dia.totIva += linha.numero(5);
         dia.totValor += linha.numero(3);
-        db_RelSoma &operador = dia.operadores[linha.nulo(4) ? SEM_OPERADOR : linha.inteiro(4)];
+        db_RelSoma &operador = dia.operadores[linha.nulo(6) ? SEM_OPERADOR : linha.inteiro(6)];
         ++operador.n;
         operador.total += linha.numero(3);
-        for (int taxa = 5; taxa < 17; taxa += 3) {
+        for (int taxa = 7; taxa < 19; taxa += 3) {
             if (linha.nulo(taxa))
                 continue;
             db_RelIva &iva = dia.porTaxa[linha.numero(taxa)];
@@ -896,64 +922,105 @@ bool db_relDocumentos(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QStri
             iva.valor += linha.numero(taxa + 2);
         }
     }
-    if (!linha.ok())
+    if (!linha.ok()) {
+        dias.clear();
+        docs.clear();
         return false;
-    for (db_RelDia &dia : lidos)
-        dia.comTotais = true;
-    dias = lidos;
+    }
+    for (db_RelDia &dia : dias)
+        dia.comTotais = figuras;
+    std::sort(docs.begin(), docs.end(), [](const db_RelDoc &a, const db_RelDoc &b) { return a.id < b.id; });
+    return true;
+}
+
+// The documents' ids as ranges to read their rows from: ids closer than this
+// share a range, and the rows of the documents between them that do not count
+// are passed over.
+const qint64 SALTO_NUMA_FAIXA = 64;
+
+QList<QPair<qint64, qint64>> db_relFaixas(const db_RelDocs &docs)
+{
+    QList<QPair<qint64, qint64>> faixas;
+    for (const db_RelDoc &doc : docs) {
+        if (faixas.isEmpty() || doc.id - faixas.last().second > SALTO_NUMA_FAIXA)
+            faixas.append({doc.id, doc.id});
+        else
+            faixas.last().second = doc.id;
+    }
+    return faixas;
+}
+
+// Hands each row of `sql` to the document it belongs to, when that document
+// counts. The statement reads one range of document ids at a time (two bound
+// values) in ascending id (column 0): a range scan of the index instead of a
+// look-up per document, and the rows meet the documents in order.
+template<typename PorLinha>
+bool db_relPorDocumento(const QSqlDatabase &db, const QString &sql, db_RelDocs &docs, PorLinha porLinha)
+{
+    db_Leitura linha(db, sql);
+    size_t i = 0;
+    for (const auto &[de, ate] : db_relFaixas(docs)) {
+        linha.executar({de, ate});
+        while (linha.proxima()) {
+            const qint64 id = linha.inteiro(0);
+            while (i < docs.size() && docs[i].id < id)
+                ++i;
+            if (i < docs.size() && docs[i].id == id)
+                porLinha(docs[i], linha);
+        }
+        if (!linha.ok())
+            return false;
+    }
     return true;
 }
 
 // Payment rows by their label; a document recorded without payment rows
 // counts under the label of its own payment code, so the methods add up to
 // the period's total.
-bool db_relPagamentos(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs)
 {
-    db_Leitura linha(db,
-                     QStringLiteral("SELECT d.d_doc, CASE WHEN pg.id IS NOT NULL THEN pg.metodo_label"
-                                    " ELSE CASE d.num_form_pag WHEN 1 THEN 'MB' WHEN 2 THEN 'CASH' WHEN 3 THEN 'MBWAY'"
-                                    " WHEN 4 THEN 'OUTROS' ELSE '—' END END,"
-                                    " CASE WHEN pg.id IS NOT NULL THEN pg.valor ELSE d.tot_valor END"
-                                    " FROM docs d LEFT JOIN doc_pagamentos pg ON pg.doc_id = d.id")
-                         + db_relFiltro(db),
-                     db_relValores(p));
-    db_RelDias dias_(dias, p.porDia, false);
-    while (linha.proxima()) {
-        if (db_RelDia *dia = dias_.de(linha)) {
-            db_RelSoma &metodo = db_relGrupo(dia->porMetodo, linha.texto(1));
+    const bool lidos = db_relPorDocumento(
+        db,
+        QStringLiteral("SELECT doc_id, metodo_label, valor FROM doc_pagamentos WHERE doc_id BETWEEN ? AND ?"
+                       " ORDER BY doc_id"),
+        docs, [](db_RelDoc &doc, const db_Leitura &linha) {
+            doc.comPagamentos = true;
+            db_RelSoma &metodo = db_relGrupo(doc.dia->porMetodo, linha.texto(1));
             ++metodo.n;
             metodo.total += linha.numero(2);
-        }
+        });
+    if (!lidos)
+        return false;
+    for (const db_RelDoc &doc : docs) {
+        if (doc.comPagamentos)
+            continue;
+        db_RelSoma &metodo = doc.dia->porMetodo[QByteArray(ROTULOS_FORMA_PAGAMENTO[doc.formaPagamento])];
+        ++metodo.n;
+        metodo.total += doc.totValor;
     }
-    return linha.ok();
+    return true;
 }
 
 // Lines by code (lines without one form one group), with the greatest
 // designation among them.
-bool db_relArtigos(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+bool db_relArtigos(const QSqlDatabase &db, db_RelDocs &docs)
 {
-    db_Leitura linha(db,
-                     QStringLiteral("SELECT d.d_doc, l.codigo, l.designacao, l.quantidade, l.valor"
-                                    " FROM docs d JOIN doc_linhas l ON l.doc_id = d.id")
-                         + db_relFiltro(db),
-                     db_relValores(p));
-    db_RelDias dias_(dias, p.porDia, false);
-    while (linha.proxima()) {
-        db_RelDia *dia = dias_.de(linha);
-        if (!dia)
-            continue;
-        db_RelArtigo &artigo = db_relGrupo(dia->artigos, linha.texto(1));
-        artigo.qtd += linha.numero(3);
-        artigo.total += linha.numero(4);
-        if (linha.nulo(2))
-            continue;
-        const QByteArray designacao = linha.texto(2);
-        if (!artigo.comDesignacao || artigo.designacao < designacao) {
-            artigo.designacao = QByteArray(designacao.constData(), designacao.size());
-            artigo.comDesignacao = true;
-        }
-    }
-    return linha.ok();
+    return db_relPorDocumento(
+        db,
+        QStringLiteral("SELECT doc_id, codigo, designacao, quantidade, valor FROM doc_linhas"
+                       " WHERE doc_id BETWEEN ? AND ? ORDER BY doc_id"),
+        docs, [](db_RelDoc &doc, const db_Leitura &linha) {
+            db_RelArtigo &artigo = db_relGrupo(doc.dia->artigos, linha.texto(1));
+            artigo.qtd += linha.numero(3);
+            artigo.total += linha.numero(4);
+            if (linha.nulo(2))
+                return;
+            const QByteArray designacao = linha.texto(2);
+            if (!artigo.comDesignacao || artigo.designacao < designacao) {
+                artigo.designacao = QByteArray(designacao.constData(), designacao.size());
+                artigo.comDesignacao = true;
+            }
+        });
 }
 
 // Operator names by id, for the per-operator list.
@@ -1061,20 +1128,24 @@ QVariantMap db_relMapa(const db_RelDia &dia, const QHash<qint64, QString> &nomes
 }
 
 // The reports of the period: one under an empty key, or one per day with
-// documents under its date. Three passes whatever the number of days: the
-// documents, their payments, their lines. A pass that fails leaves its
-// figures out: the totals (and with them the days), or its list.
+// documents under its date. Three reads whatever the number of days: the
+// documents, then their payments and their lines by ranges of ids. A read
+// that fails leaves its figures out: the totals (and with them the days and
+// the lists they hold), or its list.
 QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPeriodo &p)
 {
     QMap<QString, db_RelDia> dias;
-    db_relDocumentos(db, p, dias);
-    if (!p.porDia && dias.isEmpty())
-        dias.insert(QString(), db_RelDia());
-    if (!db_relPagamentos(db, p, dias)) {
+    db_RelDocs docs;
+    if (!db_relDocumentos(db, p, true, dias, docs)) {
+        // A period still lists its payments and items.
+        if (p.porDia || !db_relDocumentos(db, p, false, dias, docs))
+            return p.porDia ? QMap<QString, db_RelDia>() : QMap<QString, db_RelDia>{{QString(), db_RelDia()}};
+    }
+    if (!db_relPagamentos(db, docs)) {
         for (db_RelDia &dia : dias)
             dia.porMetodo.clear();
     }
-    if (!db_relArtigos(db, p, dias)) {
+    if (!db_relArtigos(db, docs)) {
         for (db_RelDia &dia : dias)
             dia.artigos.clear();
     }

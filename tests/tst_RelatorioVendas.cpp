@@ -231,6 +231,14 @@ void historiaComViragens(BdTeste &bd)
             }
         }
     }
+    // A document written long after its date (as a restored history leaves
+    // it), and payments and lines whose document is gone.
+    const int tardio = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-01-01"}, {"h_doc", "08:00:00"}, {"numero", 9000},
+                                                  {"tot_valor", 4.4}, {"num_operador", 70}, {"suj_taxa1", 6},
+                                                  {"suj_valor1", 4.15}, {"suj_iva1", 0.25}});
+    DocsTeste::inserirLinha(bd, tardio, 1, "B", "Artigo B", 2, 4.4);
+    DocsTeste::inserirPagamento(bd, tardio, 3, "MBWAY", 4.4);
+    bd.exec("DELETE FROM docs WHERE numero IN (12, 28)");
 }
 } // namespace
 
