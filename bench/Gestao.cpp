@@ -8,6 +8,7 @@
 #include "I18n.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
+#include "Medicao.h"
 #include "Pintura.h"
 
 #include <QDateEdit>
@@ -123,10 +124,10 @@ void medirDocumentosEDeNovo(Medicao &documentos, Medicao &deNovo, DatabaseManage
 }
 } // namespace
 
-QStringList Gestao::medir(const HistoriaGrande &historia)
+QStringList Gestao::medir(const QString &caminho, const QDate &hoje, int vezes)
 {
     auto db = std::make_unique<DatabaseManager>();
-    if (!db->conectarSqlite(historia.caminho))
+    if (!db->conectarSqlite(caminho))
         falhar(db->ultimoErro());
     AppFiscal::init(db.get());
     I18n::init(db.get());
@@ -135,9 +136,8 @@ QStringList Gestao::medir(const HistoriaGrande &historia)
         falhar(QStringLiteral("unexpected dialog: ") + (caixa ? caixa->text() : d.metaObject()->className()));
     });
 
-    const QString de = historia.hoje.addDays(-364).toString(Qt::ISODate);
-    const QString ate = historia.hoje.toString(Qt::ISODate);
-    const int vezes = historia.vezes;
+    const QString de = hoje.addDays(-364).toString(Qt::ISODate);
+    const QString ate = hoje.toString(Qt::ISODate);
     Medicao painel = medirLeitura(QStringLiteral("gestaoEstatisticas(): the dashboard's figures"), vezes,
                                   [&] { db->gestaoEstatisticas(); });
     Medicao ano = medirLeitura(QStringLiteral("relatorioVendasQml(): 365 days"), vezes,
@@ -148,12 +148,13 @@ QStringList Gestao::medir(const HistoriaGrande &historia)
     Medicao deNovo(QStringLiteral("management window shown again, documents on screen + paint"));
     Medicao primeiraVez(QStringLiteral("management window first opened + paint"));
     Medicao login(QStringLiteral("login to table map painted, large history"));
-    medirDocumentosEDeNovo(documentos, deNovo, db.get(), historia.hoje, vezes);
+    medirDocumentosEDeNovo(documentos, deNovo, db.get(), hoje, vezes);
     medirPrimeiraVez(primeiraVez, db.get(), vezes);
     medirLogin(login, db.get(), vezes);
     Dialogos::definirExecutor({});
 
-    QStringList linhas;
+    QStringList linhas{QString(),
+                       QStringLiteral("Back office on the large history, %1 timed calls per figure:").arg(vezes)};
     for (const Medicao *m : {&painel, &ano, &anoPorDia, &documentos, &deNovo, &primeiraVez, &login})
         linhas << m->linha();
     linhas << QString();

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDate>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 // The times of repeated calls of one operation, in milliseconds.
 class Medicao
@@ -40,14 +38,3 @@ QString linhaRacio(const QString &nome, double racio, double alvo);
 // "<name>: median x ms (target < y ms: met|MISSED)"
 QString linhaAlvo(const Medicao &m, double alvoMs);
 
-// What a block of figures timed on the large history gets: the working copy
-// of the history (migrated; the cache itself is never written), the day the
-// history stands on (the clock is fixed at 20:00 on it) and the timed calls
-// per figure. A block returns the lines it prints, each figure beside its
-// target (linhaAlvo, linhaRacio).
-struct HistoriaGrande
-{
-    QString caminho;
-    QDate hoje;
-    int vezes = 0;
-};

@@ -62,15 +62,6 @@ void escrever(const QString &linha)
     saida() << linha << Qt::endl;
 }
 
-// A titled block of figures after a blank line.
-void escreverBloco(const QString &titulo, const QStringList &linhas)
-{
-    escrever(QString());
-    escrever(titulo + QLatin1Char(':'));
-    for (const QString &linha : linhas)
-        escrever(linha);
-}
-
 // The work folder holds a copy of the whole history: it goes on any exit.
 QTemporaryDir *g_pastaTrabalho = nullptr;
 
@@ -618,14 +609,13 @@ int main(int argc, char *argv[])
     const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes, o.perfil);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
+    escrever(QString());
     const int vezesEcras = qMax(5, o.repeticoes / 10);
-    escreverBloco(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure").arg(vezesEcras),
-                  Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)));
-
-    // Blocks timed on the copy of the large history: one line each.
-    const HistoriaGrande historia{grande, hoje, vezesEcras};
-    escreverBloco(QStringLiteral("Back office on the large history, %1 timed calls per figure").arg(historia.vezes),
-                  Gestao::medir(historia));
+    escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));
+    for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
+        escrever(linha);
+    for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
+        escrever(linha);
     g_pastaTrabalho = nullptr;
     return 0;
 }
