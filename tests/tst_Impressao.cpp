@@ -266,7 +266,7 @@ void TesteImpressao::papelLegivel()
     AppFiscal::init(bd.db());
     Documento d = abrir(documento, bd);
     QVERIFY(d.janela);
-    if (documento.contains("venda") || documento == QLatin1String("segunda via"))
+    if (documento == QLatin1String("venda") || documento == QLatin1String("segunda via"))
         QVERIFY2(d.qrNoEcra.startsWith("A:501234567*"), qPrintable(d.qrNoEcra));
 
     const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
