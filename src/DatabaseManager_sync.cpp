@@ -860,7 +860,17 @@ bool db_inserirLinhas(QSqlDatabase &db, const QJsonObject &cabeca, const QString
     return true;
 }
 
-bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, QString &erro)
+// The highest local id the restore gave a row of each table whose cursor it
+// raises; 0 where it inserted none.
+struct MaioresInseridos {
+    qint64 docs = 0;
+    qint64 consultas = 0;
+    qint64 sessoes = 0;
+    qint64 movimentos = 0;
+};
+
+bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, qint64 &maior,
+                      QString &erro)
 {
     const QString tabela = QStringLiteral("docs");
     for (const QJsonValue &v : docs) {
@@ -873,14 +883,18 @@ bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qi
                 || !db_inserirLinhas(db, doc, QStringLiteral("doc_linhas"), COLUNAS_DOC_LINHAS,
                                      QStringLiteral("doc_id"), local, erro))
                 return false;
+            maior = qMax<qint64>(maior, local);
         }
-        mapaDocs.insert(idEnviado, local);
+        // 0, a negative or a missing id names no document: a bill that
+        // lacks "doc_id_final" must not find a document that lacks "id".
+        if (idEnviado > 0)
+            mapaDocs.insert(idEnviado, local);
     }
     return true;
 }
 
 bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const QHash<qint64, qint64> &mapaDocs,
-                           QString &erro)
+                           qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("consultas");
     for (const QJsonValue &v : consultas) {
@@ -895,12 +909,13 @@ bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const 
             || !db_inserirLinhas(db, consulta, QStringLiteral("consulta_linhas"), COLUNAS_CONSULTA_LINHAS,
                                  QStringLiteral("consulta_id"), local, erro))
             return false;
+        maior = qMax<qint64>(maior, local);
     }
     return true;
 }
 
 bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint64, qint64> &mapaSessoes,
-                         QString &erro)
+                         qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("caixa_sessao");
     for (const QJsonValue &v : sessoes) {
@@ -911,6 +926,7 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
             local = db_inserirRestauro(db, tabela, COLUNAS_CAIXA_SESSAO, sessao, QString(), 0, erro);
             if (local < 0)
                 return false;
+            maior = qMax<qint64>(maior, local);
         }
         if (idTerminal > 0)
             mapaSessoes.insert(idTerminal, local);
@@ -919,7 +935,7 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
 }
 
 bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
-                            const QHash<qint64, qint64> &mapaSessoes, QString &erro)
+                            const QHash<qint64, qint64> &mapaSessoes, qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("caixa");
     for (const QJsonValue &v : movimentos) {
@@ -927,32 +943,31 @@ bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
         if (db_idLocalPorUid(db, tabela, movimento.value(QLatin1String("uid")).toString()) >= 0)
             continue;
         const qint64 sessao = mapaSessoes.value(db_idJson(movimento.value(QLatin1String("sessao_id"))), 0);
-        if (db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro) < 0)
+        const long long local =
+            db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro);
+        if (local < 0)
             return false;
+        maior = qMax<qint64>(maior, local);
     }
     return true;
 }
 
 // Raised inside the restore's own transaction: the restored rows must never
 // be sent back to the server, and a restore that fails leaves them untouched.
-bool db_subirCursoresRestauro(DatabaseManager &bd, QSqlDatabase &db, QString &erro)
+// A cursor rises only to the highest row the restore wrote: a local row above
+// it that was never sent stays pending and goes with the next push.
+bool db_subirCursoresRestauro(DatabaseManager &bd, const MaioresInseridos &maiores, QString &erro)
 {
-    static const std::pair<const char *, const char *> cursores[] = {
-        {"docs", "sync_cursor_docs"},
-        {"consultas", "sync_cursor_consultas"},
-        {"caixa_sessao", "sync_cursor_caixasessao"},
-        {"caixa", "sync_cursor_caixa"},
+    const std::pair<const char *, qint64> cursores[] = {
+        {"sync_cursor_docs", maiores.docs},
+        {"sync_cursor_consultas", maiores.consultas},
+        {"sync_cursor_caixasessao", maiores.sessoes},
+        {"sync_cursor_caixa", maiores.movimentos},
     };
-    for (const auto &[tabela, chave] : cursores) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM %1").arg(QLatin1String(tabela))) || !q.next()) {
-            erro = q.lastError().text() + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
-            return false;
-        }
-        const qlonglong maximo = q.value(0).toLongLong();
+    for (const auto &[chave, maior] : cursores) {
         bool ok = false;
         const qlonglong guardado = bd.configStr(QLatin1String(chave), QStringLiteral("0")).toLongLong(&ok);
-        if (maximo > (ok ? guardado : 0) && !bd.configSet(QLatin1String(chave), QString::number(maximo))) {
+        if (maior > (ok ? guardado : 0) && !bd.configSet(QLatin1String(chave), QString::number(maior))) {
             erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(QLatin1String(chave));
             return false;
         }
@@ -965,11 +980,13 @@ bool db_aplicarHistorico(DatabaseManager &bd, QSqlDatabase &db, const QJsonObjec
 {
     QHash<qint64, qint64> mapaDocs;
     QHash<qint64, qint64> mapaSessoes;
-    return db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, erro)
-           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, erro)
-           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, erro)
-           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro)
-           && db_subirCursoresRestauro(bd, db, erro);
+    MaioresInseridos maiores;
+    return db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, maiores.docs, erro)
+           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, maiores.consultas, erro)
+           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, maiores.sessoes, erro)
+           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, maiores.movimentos,
+                                     erro)
+           && db_subirCursoresRestauro(bd, maiores, erro);
 }
 } // namespace
 
