@@ -331,14 +331,16 @@ const SeccaoPull SECCOES_PULL[] = {
      "já usado localmente por outro utilizador (uid diferente/pendente) — linha central ignorada nesta sincronização."},
 };
 
-// Keys that describe this terminal's own link, lock, cursors and set-up: the
-// store's shared configuration never overwrites them.
+// Keys that describe this terminal's own link, lock, cursors, set-up and the
+// tax-authority certificate chosen on it: the store's shared configuration
+// never overwrites them.
 bool chaveConfigProtegida(const QString &chave)
 {
     static const QStringList protegidas = {
         QStringLiteral("sync_servidor_url"), QStringLiteral("sync_api_key"), QStringLiteral("sync_loja_id"),
         QStringLiteral("sync_bloqueado"), QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("setup_concluido"),
-        QStringLiteral("serie_revisao")};
+        QStringLiteral("serie_revisao"), QStringLiteral("at_ws_cert_pfx_path"), QStringLiteral("at_ws_cert_pfx_pass"),
+        QStringLiteral("at_ws_pubkey_path")};
     return protegidas.contains(chave) || chave.startsWith(QLatin1String("sync_cursor_"));
 }
 
