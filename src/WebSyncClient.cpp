@@ -103,10 +103,12 @@ void identificar(QNetworkRequest &pedido, const QString &apiKey)
 
 // Waits in a local event loop until the reply completes or the time is up;
 // true when it completed. TLS errors are never ignored: such a reply fails.
+// The timer is precise: a coarse one may fire up to 5 % before its limit.
 bool esperarResposta(QNetworkReply *resposta, int timeoutMs)
 {
     QEventLoop ciclo;
     QTimer relogio;
+    relogio.setTimerType(Qt::PreciseTimer);
     relogio.setSingleShot(true);
     QObject::connect(&relogio, &QTimer::timeout, &ciclo, &QEventLoop::quit);
     QObject::connect(resposta, &QNetworkReply::finished, &ciclo, &QEventLoop::quit);
