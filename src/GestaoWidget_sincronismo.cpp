@@ -27,7 +27,6 @@ const QString ESTILO_ESTADO = QStringLiteral(
     "font-size: 13px; font-weight: bold; background: transparent; border: none; color: %1;");
 const QString SEM_VALOR = QStringLiteral("—");
 const int DOCUMENTOS_MOSTRADOS = 50;
-const int INTERVALO_POR_OMISSAO_MIN = 5;
 
 QFrame *separador()
 {
@@ -63,14 +62,6 @@ QTableWidgetItem *celulaDireita(const QString &texto)
     auto *item = new QTableWidgetItem(texto);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
-}
-
-// A value below one minute or unreadable is the default of five.
-int intervaloMinutos(const QString &valor)
-{
-    bool ok = false;
-    const int minutos = valor.trimmed().toInt(&ok);
-    return ok && minutos >= 1 ? minutos : INTERVALO_POR_OMISSAO_MIN;
 }
 } // namespace
 
@@ -212,17 +203,34 @@ void GestaoWidget::carregarSincronismo()
                                                 {QStringLiteral("utilizadores"), p.utilizadores}}));
     lblSyncSerie->setText(db->serieLetraAtual());
 
-    // Until a run stamps it, the last-sync value says none has run yet.
+    // Until a run stamps it, the last-sync value says none has run yet, with
+    // the interval the main window's timer runs at.
     if (!lblUltimaSync->property(EXECUCAO_REGISTADA).toBool()) {
-        lblUltimaSync->setText(
-            ativo ? t(QStringLiteral("gestao.sync_nenhuma_sessao"),
-                         {{QStringLiteral("min"),
-                           intervaloMinutos(db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5")))}})
-                  : SEM_VALOR);
+        lblUltimaSync->setText(ativo ? t(QStringLiteral("gestao.sync_nenhuma_sessao"),
+                                         {{QStringLiteral("min"),
+                                           WebSyncClient::intervaloAutomaticoMinutos(db->configStr(
+                                               QStringLiteral("sync_intervalo_min"), QStringLiteral("5")))}})
+                                     : SEM_VALOR);
     }
-    lblSyncUltimaLinha->setText(t(QStringLiteral("gestao.sync_ultima_prefixo"), {{QStringLiteral("valor"), lblUltimaSync->text()}}));
+    mostrarLinhaUltimaSincronizacao();
     preencherContagensSync();
     preencherDocumentosSync();
+}
+
+void GestaoWidget::mostrarUltimaSincronizacao(const QDateTime &quando, bool ok)
+{
+    if (!lblUltimaSync)
+        return;
+    lblUltimaSync->setText(carimboSincronizacao(quando, ok));
+    lblUltimaSync->setProperty(EXECUCAO_REGISTADA, true);
+    mostrarLinhaUltimaSincronizacao();
+}
+
+// The tables card repeats the last-sync value in its grey line.
+void GestaoWidget::mostrarLinhaUltimaSincronizacao()
+{
+    lblSyncUltimaLinha->setText(
+        t(QStringLiteral("gestao.sync_ultima_prefixo"), {{QStringLiteral("valor"), lblUltimaSync->text()}}));
 }
 
 void GestaoWidget::retraduzirSincronismo()

@@ -286,6 +286,15 @@ void WebSyncClient::limitarEsperasParaTestes(int ms)
     esperaMaximaTeste() = qMax(0, ms);
 }
 
+int WebSyncClient::intervaloAutomaticoMinutos(const QString &valor)
+{
+    constexpr qint64 porOmissao = 5;
+    constexpr qint64 umDia = 24 * 60;
+    bool ok = false;
+    const qint64 minutos = valor.trimmed().toLongLong(&ok);
+    return int(ok && minutos >= 1 ? qMin(minutos, umDia) : porOmissao);
+}
+
 void WebSyncClient::configurar(const QString &url, const QString &chave, int loja)
 {
     servidorUrl = semBarraFinal(url);

@@ -93,6 +93,9 @@ void TesteGestaoSincronismo::estado_data()
                                         << nenhuma5;
     QTest::newRow("ativo, intervalo -3") << "" << true << "-3" << "gestao.sync_ativo" << "#27ae60" << true << true
                                          << nenhuma5;
+    QTest::newRow("ativo, intervalo 5000: o do temporizador")
+        << "" << true << "5000" << "gestao.sync_ativo" << "#27ae60" << true << true
+        << t("gestao.sync_nenhuma_sessao", {{"min", 1440}});
     QTest::newRow("ativo, intervalo 12") << "" << true << "12" << "gestao.sync_ativo" << "#27ae60" << true << true
                                          << t("gestao.sync_nenhuma_sessao", {{"min", 12}});
 }
