@@ -1,6 +1,7 @@
 #include "DatabaseManager.h"
 
 #include "AppFiscal.h"
+#include "ConsultasPreparadas.h"
 #include "I18n.h"
 #include "Relogio.h"
 #include "Transacao.h"
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -31,16 +33,19 @@ struct TabelaCursor {
     const char *tabela;
     const char *chave;
     int SyncPendentes::*campo;
+    const char *condicao; // what else a row needs to be sent
 };
 
 const TabelaCursor TABELAS_CURSOR[] = {
-    {"docs", "sync_cursor_docs", &SyncPendentes::docs},
-    {"consultas", "sync_cursor_consultas", &SyncPendentes::consultas},
-    {"stock_movimentos", "sync_cursor_stockmov", &SyncPendentes::stock_movimentos},
-    {"caixa", "sync_cursor_caixa", &SyncPendentes::caixa},
-    {"caixa_sessao", "sync_cursor_caixasessao", &SyncPendentes::caixa_sessao},
-    {"pedido_anulacoes", "sync_cursor_anulacoes", &SyncPendentes::anulacoes},
+    {"docs", "sync_cursor_docs", &SyncPendentes::docs, ""},
+    {"consultas", "sync_cursor_consultas", &SyncPendentes::consultas, ""},
+    {"stock_movimentos", "sync_cursor_stockmov", &SyncPendentes::stock_movimentos, ""},
+    {"caixa", "sync_cursor_caixa", &SyncPendentes::caixa, ""},
+    // An open cash session is sent once it is closed.
+    {"caixa_sessao", "sync_cursor_caixasessao", &SyncPendentes::caixa_sessao, " AND estado = 'fechada'"},
+    {"pedido_anulacoes", "sync_cursor_anulacoes", &SyncPendentes::anulacoes, ""},
 };
+constexpr int N_CURSORES = int(std::size(TABELAS_CURSOR));
 
 // Tables edited in place: a flagged row is still to be sent.
 struct TabelaFlag {
@@ -58,30 +63,117 @@ const TabelaFlag TABELAS_FLAG[] = {
     {"comentarios", &SyncPendentes::comentarios},
 };
 
-int contar(QSqlQuery &q)
+// The six cursors in the order of TABELAS_CURSOR, read in one statement; a
+// cursor that is missing or not a whole number is 0, so its whole table waits.
+std::array<qint64, N_CURSORES> db_lerCursores(ConsultasPreparadas &consultas)
 {
-    return (q.exec() && q.next()) ? q.value(0).toInt() : 0;
+    static const QString sql = [] {
+        QStringList chaves;
+        for (const TabelaCursor &t : TABELAS_CURSOR)
+            chaves << QStringLiteral("'%1'").arg(QLatin1String(t.chave));
+        return QStringLiteral("SELECT chave, valor FROM config WHERE chave IN (%1)").arg(chaves.join(QLatin1Char(',')));
+    }();
+    std::array<qint64, N_CURSORES> cursores{};
+    QString erro;
+    QSqlQuery *q = consultas.correr(sql, {}, erro);
+    if (!q)
+        return cursores;
+    while (q->next()) {
+        const QString chave = q->value(0).toString();
+        for (int i = 0; i < N_CURSORES; ++i) {
+            bool ok = false;
+            const qint64 valor = q->value(1).toString().toLongLong(&ok);
+            if (chave == QLatin1String(TABELAS_CURSOR[i].chave) && ok)
+                cursores[i] = valor;
+        }
+    }
+    q->finish();
+    return cursores;
 }
+
+// One statement asks whether any row of the thirteen tables waits: each part
+// stops at the first row it finds, above a cursor through the primary key.
+QString db_sqlHaPendentes()
+{
+    QStringList partes;
+    for (const TabelaCursor &t : TABELAS_CURSOR)
+        partes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE id > ?%2)")
+                      .arg(QLatin1String(t.tabela), QLatin1String(t.condicao));
+    for (const TabelaFlag &t : TABELAS_FLAG)
+        partes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE sync_pendente = 1)").arg(QLatin1String(t.tabela));
+    return QStringLiteral("SELECT ") + partes.join(QStringLiteral(" OR "));
+}
+
+qint64 db_numero(ConsultasPreparadas &consultas, const QString &sql, const QVariantList &valores)
+{
+    QString erro;
+    QSqlQuery *q = consultas.correr(sql, valores, erro);
+    const qint64 n = (q && q->next()) ? q->value(0).toLongLong() : 0;
+    if (q)
+        q->finish();
+    return n;
+}
+
+// The exact number of rows above `cursor`. Counting visits every row it
+// counts, while the whole table is counted from its narrowest index's pages
+// without visiting rows (several times cheaper a row). So the rows above are
+// visited only when they are few; otherwise the whole table is counted, and
+// when its ids run without a gap the rows above follow from the highest id.
+qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, const TabelaCursor &t, qint64 cursor)
+{
+    const QString tabela = QLatin1String(t.tabela);
+    if (*t.condicao)
+        return db_numero(consultas,
+                         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?%2").arg(tabela, QLatin1String(t.condicao)),
+                         {cursor});
+    QString erro;
+    QSqlQuery *q = consultas.correr(
+        QStringLiteral("SELECT (SELECT MIN(id) FROM %1), (SELECT MAX(id) FROM %1)").arg(tabela), {}, erro);
+    if (!q || !q->next())
+        return 0;
+    const qint64 menor = q->value(0).toLongLong();
+    const qint64 maior = q->value(1).toLongLong();
+    const bool vazia = q->value(1).isNull();
+    q->finish();
+    if (vazia || cursor >= maior)
+        return 0;
+    const qint64 acimaNoMaximo = maior - qMax(cursor, menor - 1);
+    if (4 * acimaNoMaximo <= maior - menor + 1)
+        return db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?").arg(tabela), {cursor});
+    const qint64 total = db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela), {});
+    if (cursor < menor)
+        return total;
+    if (total == maior - menor + 1)
+        return maior - cursor;
+    return total - db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id <= ?").arg(tabela), {cursor});
+}
+}
+
+bool DatabaseManager::syncHaPendentes()
+{
+    ConsultasPreparadas &consultas = preparadas();
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
+    static const QString sql = db_sqlHaPendentes();
+    QString erro;
+    QSqlQuery *q = consultas.correr(sql, QVariantList(cursores.begin(), cursores.end()), erro);
+    // A question that cannot be answered never reads as everything sent.
+    const bool ha = !q || !q->next() || q->value(0).toBool();
+    if (q)
+        q->finish();
+    return ha;
 }
 
 SyncPendentes DatabaseManager::syncContarPendentes()
 {
+    ConsultasPreparadas &consultas = preparadas();
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
     SyncPendentes r;
-    for (const TabelaCursor &t : TABELAS_CURSOR) {
-        bool ok = false;
-        const qlonglong cursor = configStr(QLatin1String(t.chave), QStringLiteral("0")).toLongLong(&ok);
-        const QString extra = qstrcmp(t.tabela, "caixa_sessao") == 0 ? QStringLiteral("AND estado = 'fechada'")
-                                                                    : QString();
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ? %2").arg(QLatin1String(t.tabela), extra));
-        q.addBindValue(ok ? cursor : 0);
-        r.*(t.campo) = contar(q);
-    }
-    for (const TabelaFlag &t : TABELAS_FLAG) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)));
-        r.*(t.campo) = contar(q);
-    }
+    for (int i = 0; i < N_CURSORES; ++i)
+        r.*(TABELAS_CURSOR[i].campo) = int(db_contarAcimaDe(consultas, TABELAS_CURSOR[i], cursores[i]));
+    for (const TabelaFlag &t : TABELAS_FLAG)
+        r.*(t.campo) = int(db_numero(
+            consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)),
+            {}));
     return r;
 }
 

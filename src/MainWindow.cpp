@@ -429,11 +429,13 @@ void MainWindow::atualizarRelogio()
     atualizarBotaoSync();
 }
 
+// Once a second: green when nothing waits to be sent. Only asked while a link
+// is configured, and only whether a row waits, never how many.
 void MainWindow::atualizarBotaoSync()
 {
     if (!btnSync)
         return;
-    const bool tudoEnviado = syncClient && syncClient->configurado() && db && db->syncContarPendentes().total() == 0;
+    const bool tudoEnviado = syncClient && syncClient->configurado() && db && !db->syncHaPendentes();
     btnSync->setStyleSheet(tudoEnviado ? estiloSyncVerde() : estiloSyncCinza());
 }
 

@@ -12,6 +12,7 @@
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
+#include "SondaSqlite.h"
 #include "WebSyncClient.h"
 
 #include <QGraphicsProxyWidget>
@@ -100,6 +101,8 @@ private slots:
     void paginaDaGestaoMostraOIntervaloDoTemporizador();
     void execucaoAntesDaGestaoFicaNaPagina_data();
     void execucaoAntesDaGestaoFicaNaPagina();
+    void botaoSyncSoPerguntaSeAlgoEspera_data();
+    void botaoSyncSoPerguntaSeAlgoEspera();
     void semSyncNadaCorre();
     void execucoesDeSyncNaoSeSobrepoem();
     void historicoPendenteDepoisDeUmaExecucao_data();
@@ -372,6 +375,62 @@ void TesteMainWindow::execucaoAntesDaGestaoFicaNaPagina()
     QCOMPARE(gestao->findChild<QLabel *>("lblSyncUltimaLinha")->text(),
              t("gestao.sync_ultima_prefixo", {{"valor", carimbo}}));
     QCOMPARE(guiao.quantos(), 0);
+}
+
+void TesteMainWindow::botaoSyncSoPerguntaSeAlgoEspera_data()
+{
+    QTest::addColumn<bool>("configurado");
+    QTest::newRow("sem ligação: nem uma pergunta") << false;
+    QTest::newRow("com ligação") << true;
+}
+
+// The clock's tick colours the sync button: it asks the database only while
+// a link is configured, and then only whether a row waits, with the same
+// work for one waiting row as for a thousand.
+void TesteMainWindow::botaoSyncSoPerguntaSeAlgoEspera()
+{
+    QFETCH(bool, configurado);
+    BdTeste bd;
+    if (configurado)
+        configurarSync(bd, "5");
+    MainWindow janela(bd.db());
+    SondaSqlite sonda(bd.sql());
+    // The statements are prepared once: the probe reads the steps each has
+    // taken so far, so a tick's work is the growth over it.
+    QStringList contagens;
+    auto tique = [&] {
+        QMetaObject::invokeMethod(&janela, "atualizarRelogio");
+        int passos = 0;
+        for (const SondaSqlite::Instrucao &i : sonda.instrucoes()) {
+            if (i.sql.contains("COUNT(", Qt::CaseInsensitive))
+                contagens << i.sql;
+            passos += i.passos;
+        }
+        sonda.limpar();
+        return passos;
+    };
+    auto verde = [&] { return janela.findChild<QPushButton *>("btnSync")->styleSheet().contains("#15803d"); };
+    const int primeiro = tique();
+    const int segundo = tique();
+    QCOMPARE(verde(), configurado);
+    bd.exec("BEGIN");
+    for (int n = 1; n <= 1000; ++n)
+        bd.exec("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type) "
+                "VALUES (1, 1, ?, '2026-01-01', '10:00:00', 'A', 'FS')", {n});
+    bd.exec("COMMIT");
+    sonda.limpar();
+    const int terceiro = tique();
+    QVERIFY(!verde());
+    QCOMPARE(contagens, QStringList());
+    if (!configurado) {
+        QCOMPARE(primeiro + segundo + terceiro, 0);
+        return;
+    }
+    QVERIFY(primeiro > 0);
+    const int semNadaPorEnviar = segundo - primeiro;
+    const int comMilPorEnviar = terceiro - segundo;
+    QVERIFY2(comMilPorEnviar - semNadaPorEnviar < 100,
+             qPrintable(QStringLiteral("%1 → %2").arg(semNadaPorEnviar).arg(comMilPorEnviar)));
 }
 
 void TesteMainWindow::semSyncNadaCorre()
