@@ -79,11 +79,11 @@ std::array<qint64, N_CURSORES> db_lerCursores(ConsultasPreparadas &consultas)
     if (!q)
         return cursores;
     while (q->next()) {
+        bool ok = false;
+        const qint64 valor = q->value(1).toString().toLongLong(&ok);
         const QString chave = q->value(0).toString();
         for (int i = 0; i < N_CURSORES; ++i) {
-            bool ok = false;
-            const qint64 valor = q->value(1).toString().toLongLong(&ok);
-            if (chave == QLatin1String(TABELAS_CURSOR[i].chave) && ok)
+            if (ok && chave == QLatin1String(TABELAS_CURSOR[i].chave))
                 cursores[i] = valor;
         }
     }
@@ -114,11 +114,12 @@ qint64 db_numero(ConsultasPreparadas &consultas, const QString &sql, const QVari
     return n;
 }
 
-// The exact number of rows above `cursor`. Counting visits every row it
-// counts, while the whole table is counted from its narrowest index's pages
-// without visiting rows (several times cheaper a row). So the rows above are
-// visited only when they are few; otherwise the whole table is counted, and
-// when its ids run without a gap the rows above follow from the highest id.
+// The exact number of rows above `cursor`. Counting a range visits every row
+// in it, while the whole table is counted from its narrowest index's pages
+// without visiting rows, several times faster a row. So the rows above are
+// visited only when they are at most a quarter of the table; otherwise the
+// whole table is counted, and when its ids run without a gap the rows above
+// follow from the highest id.
 qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, const TabelaCursor &t, qint64 cursor)
 {
     const QString tabela = QLatin1String(t.tabela);
@@ -129,13 +130,13 @@ qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, const TabelaCursor &t, q
     QString erro;
     QSqlQuery *q = consultas.correr(
         QStringLiteral("SELECT (SELECT MIN(id) FROM %1), (SELECT MAX(id) FROM %1)").arg(tabela), {}, erro);
-    if (!q || !q->next())
+    if (!q)
         return 0;
-    const qint64 menor = q->value(0).toLongLong();
-    const qint64 maior = q->value(1).toLongLong();
-    const bool vazia = q->value(1).isNull();
+    const bool lida = q->next() && !q->value(1).isNull();
+    const qint64 menor = lida ? q->value(0).toLongLong() : 0;
+    const qint64 maior = lida ? q->value(1).toLongLong() : 0;
     q->finish();
-    if (vazia || cursor >= maior)
+    if (!lida || cursor >= maior)
         return 0;
     const qint64 acimaNoMaximo = maior - qMax(cursor, menor - 1);
     if (4 * acimaNoMaximo <= maior - menor + 1)
