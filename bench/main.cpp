@@ -13,6 +13,7 @@
 #include "PisoCApi.h"
 #include "PisoSql.h"
 #include "Relogio.h"
+#include "Sincronismo.h"
 
 #include <QCommandLineParser>
 #include <QApplication>
@@ -605,6 +606,8 @@ int main(int argc, char *argv[])
     const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes, o.perfil);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
+    for (const QString &linha : Sincronismo::medir(grande, o.repeticoes))
+        escrever(linha);
     escrever(QString());
     const int vezesEcras = qMax(5, o.repeticoes / 10);
     escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));

@@ -288,6 +288,14 @@ const QList<Migracao> &migracoes()
                         "INSERT INTO sqlite_sequence (name, seq) SELECT 'familias', seq FROM familias_seq;"
                         "DROP TABLE familias_seq;"
                         "CREATE UNIQUE INDEX IF NOT EXISTS idx_familias_uid ON familias (uid)")},
+        // The sync page counts the rows above each cursor: through these
+        // narrow indexes instead of the tables' wide rows.
+        {32, QStringLiteral("índices por id das tabelas enviadas por cursor"), QString(), {},
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_id ON docs (id);"
+                        "CREATE INDEX IF NOT EXISTS idx_consultas_id ON consultas (id);"
+                        "CREATE INDEX IF NOT EXISTS idx_stockmov_id ON stock_movimentos (id);"
+                        "CREATE INDEX IF NOT EXISTS idx_caixa_id ON caixa (id);"
+                        "CREATE INDEX IF NOT EXISTS idx_anulacoes_id ON pedido_anulacoes (id)")},
     };
     return lista;
 }

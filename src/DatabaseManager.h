@@ -376,7 +376,11 @@ public:
     Q_INVOKABLE QVariantList gestaoLinhasDocQml(int docId);
 
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
+    // Exact counts of the rows waiting to be sent.
     SyncPendentes syncContarPendentes();
+    // Whether any row waits to be sent, without counting: the header asks it
+    // every second. True also when the question cannot be answered.
+    bool syncHaPendentes();
     Q_INVOKABLE QVariantMap syncContarPendentesQml();
     // The push request without "loja_id": at most `limite` rows per table. A
     // document or provisional bill whose lines cannot be read ends its batch

@@ -1,6 +1,7 @@
 #include "DatabaseManager.h"
 
 #include "AppFiscal.h"
+#include "ConsultasPreparadas.h"
 #include "I18n.h"
 #include "Relogio.h"
 #include "Transacao.h"
@@ -20,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -31,16 +33,19 @@ struct TabelaCursor {
     const char *tabela;
     const char *chave;
     int SyncPendentes::*campo;
+    const char *condicao; // what else a row needs to be sent
 };
 
 const TabelaCursor TABELAS_CURSOR[] = {
-    {"docs", "sync_cursor_docs", &SyncPendentes::docs},
-    {"consultas", "sync_cursor_consultas", &SyncPendentes::consultas},
-    {"stock_movimentos", "sync_cursor_stockmov", &SyncPendentes::stock_movimentos},
-    {"caixa", "sync_cursor_caixa", &SyncPendentes::caixa},
-    {"caixa_sessao", "sync_cursor_caixasessao", &SyncPendentes::caixa_sessao},
-    {"pedido_anulacoes", "sync_cursor_anulacoes", &SyncPendentes::anulacoes},
+    {"docs", "sync_cursor_docs", &SyncPendentes::docs, ""},
+    {"consultas", "sync_cursor_consultas", &SyncPendentes::consultas, ""},
+    {"stock_movimentos", "sync_cursor_stockmov", &SyncPendentes::stock_movimentos, ""},
+    {"caixa", "sync_cursor_caixa", &SyncPendentes::caixa, ""},
+    // An open cash session is sent once it is closed.
+    {"caixa_sessao", "sync_cursor_caixasessao", &SyncPendentes::caixa_sessao, " AND estado = 'fechada'"},
+    {"pedido_anulacoes", "sync_cursor_anulacoes", &SyncPendentes::anulacoes, ""},
 };
+constexpr int N_CURSORES = int(std::size(TABELAS_CURSOR));
 
 // Tables edited in place: a flagged row is still to be sent.
 struct TabelaFlag {
@@ -58,30 +63,118 @@ const TabelaFlag TABELAS_FLAG[] = {
     {"comentarios", &SyncPendentes::comentarios},
 };
 
-int contar(QSqlQuery &q)
+// The six cursors in the order of TABELAS_CURSOR, read in one statement; a
+// cursor that is missing or not a whole number is 0, so its whole table waits.
+std::array<qint64, N_CURSORES> db_lerCursores(ConsultasPreparadas &consultas)
 {
-    return (q.exec() && q.next()) ? q.value(0).toInt() : 0;
+    static const QString sql = [] {
+        QStringList chaves;
+        for (const TabelaCursor &t : TABELAS_CURSOR)
+            chaves << QStringLiteral("'%1'").arg(QLatin1String(t.chave));
+        return QStringLiteral("SELECT chave, valor FROM config WHERE chave IN (%1)").arg(chaves.join(QLatin1Char(',')));
+    }();
+    std::array<qint64, N_CURSORES> cursores{};
+    QString erro;
+    QSqlQuery *q = consultas.correr(sql, {}, erro);
+    if (!q)
+        return cursores;
+    while (q->next()) {
+        bool ok = false;
+        const qint64 valor = q->value(1).toString().toLongLong(&ok);
+        const QString chave = q->value(0).toString();
+        for (int i = 0; i < N_CURSORES; ++i) {
+            if (ok && chave == QLatin1String(TABELAS_CURSOR[i].chave))
+                cursores[i] = valor;
+        }
+    }
+    q->finish();
+    return cursores;
 }
+
+// One statement asks whether any row of the thirteen tables waits: each part
+// stops at the first row it finds, above a cursor through the primary key.
+QString db_sqlHaPendentes()
+{
+    QStringList partes;
+    for (const TabelaCursor &t : TABELAS_CURSOR)
+        partes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE id > ?%2)")
+                      .arg(QLatin1String(t.tabela), QLatin1String(t.condicao));
+    for (const TabelaFlag &t : TABELAS_FLAG)
+        partes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE sync_pendente = 1)").arg(QLatin1String(t.tabela));
+    return QStringLiteral("SELECT ") + partes.join(QStringLiteral(" OR "));
+}
+
+qint64 db_numero(ConsultasPreparadas &consultas, const QString &sql, const QVariantList &valores)
+{
+    QString erro;
+    QSqlQuery *q = consultas.correr(sql, valores, erro);
+    const qint64 n = (q && q->next()) ? q->value(0).toLongLong() : 0;
+    if (q)
+        q->finish();
+    return n;
+}
+
+// The exact number of rows above `cursor`. Counting a range visits every row
+// in it, while the whole table is counted from its narrowest index's pages
+// without visiting rows, several times faster a row. So the rows above are
+// visited only when they are at most a quarter of the table; otherwise the
+// whole table is counted, and when its ids run without a gap the rows above
+// follow from the highest id.
+qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, const TabelaCursor &t, qint64 cursor)
+{
+    const QString tabela = QLatin1String(t.tabela);
+    if (*t.condicao)
+        return db_numero(consultas,
+                         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?%2").arg(tabela, QLatin1String(t.condicao)),
+                         {cursor});
+    QString erro;
+    QSqlQuery *q = consultas.correr(
+        QStringLiteral("SELECT (SELECT MIN(id) FROM %1), (SELECT MAX(id) FROM %1)").arg(tabela), {}, erro);
+    if (!q)
+        return 0;
+    const bool lida = q->next() && !q->value(1).isNull();
+    const qint64 menor = lida ? q->value(0).toLongLong() : 0;
+    const qint64 maior = lida ? q->value(1).toLongLong() : 0;
+    q->finish();
+    if (!lida || cursor >= maior)
+        return 0;
+    const qint64 acimaNoMaximo = maior - qMax(cursor, menor - 1);
+    if (4 * acimaNoMaximo <= maior - menor + 1)
+        return db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?").arg(tabela), {cursor});
+    const qint64 total = db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela), {});
+    if (cursor < menor)
+        return total;
+    if (total == maior - menor + 1)
+        return maior - cursor;
+    return total - db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id <= ?").arg(tabela), {cursor});
+}
+}
+
+bool DatabaseManager::syncHaPendentes()
+{
+    ConsultasPreparadas &consultas = preparadas();
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
+    static const QString sql = db_sqlHaPendentes();
+    QString erro;
+    QSqlQuery *q = consultas.correr(sql, QVariantList(cursores.begin(), cursores.end()), erro);
+    // A question that cannot be answered never reads as everything sent.
+    const bool ha = !q || !q->next() || q->value(0).toBool();
+    if (q)
+        q->finish();
+    return ha;
 }
 
 SyncPendentes DatabaseManager::syncContarPendentes()
 {
+    ConsultasPreparadas &consultas = preparadas();
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
     SyncPendentes r;
-    for (const TabelaCursor &t : TABELAS_CURSOR) {
-        bool ok = false;
-        const qlonglong cursor = configStr(QLatin1String(t.chave), QStringLiteral("0")).toLongLong(&ok);
-        const QString extra = qstrcmp(t.tabela, "caixa_sessao") == 0 ? QStringLiteral("AND estado = 'fechada'")
-                                                                    : QString();
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ? %2").arg(QLatin1String(t.tabela), extra));
-        q.addBindValue(ok ? cursor : 0);
-        r.*(t.campo) = contar(q);
-    }
-    for (const TabelaFlag &t : TABELAS_FLAG) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)));
-        r.*(t.campo) = contar(q);
-    }
+    for (int i = 0; i < N_CURSORES; ++i)
+        r.*(TABELAS_CURSOR[i].campo) = int(db_contarAcimaDe(consultas, TABELAS_CURSOR[i], cursores[i]));
+    for (const TabelaFlag &t : TABELAS_FLAG)
+        r.*(t.campo) = int(db_numero(
+            consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)),
+            {}));
     return r;
 }
 
@@ -331,14 +424,16 @@ const SeccaoPull SECCOES_PULL[] = {
      "já usado localmente por outro utilizador (uid diferente/pendente) — linha central ignorada nesta sincronização."},
 };
 
-// Keys that describe this terminal's own link, lock, cursors and set-up: the
-// store's shared configuration never overwrites them.
+// Keys that describe this terminal's own link, lock, cursors, set-up and the
+// tax-authority certificate chosen on it: the store's shared configuration
+// never overwrites them.
 bool chaveConfigProtegida(const QString &chave)
 {
     static const QStringList protegidas = {
         QStringLiteral("sync_servidor_url"), QStringLiteral("sync_api_key"), QStringLiteral("sync_loja_id"),
         QStringLiteral("sync_bloqueado"), QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("setup_concluido"),
-        QStringLiteral("serie_revisao")};
+        QStringLiteral("serie_revisao"), QStringLiteral("at_ws_cert_pfx_path"), QStringLiteral("at_ws_cert_pfx_pass"),
+        QStringLiteral("at_ws_pubkey_path")};
     return protegidas.contains(chave) || chave.startsWith(QLatin1String("sync_cursor_"));
 }
 
@@ -860,7 +955,17 @@ bool db_inserirLinhas(QSqlDatabase &db, const QJsonObject &cabeca, const QString
     return true;
 }
 
-bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, QString &erro)
+// The highest local id the restore gave a row of each table whose cursor it
+// raises; 0 where it inserted none.
+struct MaioresInseridos {
+    qint64 docs = 0;
+    qint64 consultas = 0;
+    qint64 sessoes = 0;
+    qint64 movimentos = 0;
+};
+
+bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, qint64 &maior,
+                      QString &erro)
 {
     const QString tabela = QStringLiteral("docs");
     for (const QJsonValue &v : docs) {
@@ -873,14 +978,18 @@ bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qi
                 || !db_inserirLinhas(db, doc, QStringLiteral("doc_linhas"), COLUNAS_DOC_LINHAS,
                                      QStringLiteral("doc_id"), local, erro))
                 return false;
+            maior = qMax<qint64>(maior, local);
         }
-        mapaDocs.insert(idEnviado, local);
+        // 0, a negative or a missing id names no document: a bill that
+        // lacks "doc_id_final" must not find a document that lacks "id".
+        if (idEnviado > 0)
+            mapaDocs.insert(idEnviado, local);
     }
     return true;
 }
 
 bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const QHash<qint64, qint64> &mapaDocs,
-                           QString &erro)
+                           qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("consultas");
     for (const QJsonValue &v : consultas) {
@@ -895,12 +1004,13 @@ bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const 
             || !db_inserirLinhas(db, consulta, QStringLiteral("consulta_linhas"), COLUNAS_CONSULTA_LINHAS,
                                  QStringLiteral("consulta_id"), local, erro))
             return false;
+        maior = qMax<qint64>(maior, local);
     }
     return true;
 }
 
 bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint64, qint64> &mapaSessoes,
-                         QString &erro)
+                         qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("caixa_sessao");
     for (const QJsonValue &v : sessoes) {
@@ -911,6 +1021,7 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
             local = db_inserirRestauro(db, tabela, COLUNAS_CAIXA_SESSAO, sessao, QString(), 0, erro);
             if (local < 0)
                 return false;
+            maior = qMax<qint64>(maior, local);
         }
         if (idTerminal > 0)
             mapaSessoes.insert(idTerminal, local);
@@ -919,7 +1030,7 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
 }
 
 bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
-                            const QHash<qint64, qint64> &mapaSessoes, QString &erro)
+                            const QHash<qint64, qint64> &mapaSessoes, qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("caixa");
     for (const QJsonValue &v : movimentos) {
@@ -927,32 +1038,31 @@ bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
         if (db_idLocalPorUid(db, tabela, movimento.value(QLatin1String("uid")).toString()) >= 0)
             continue;
         const qint64 sessao = mapaSessoes.value(db_idJson(movimento.value(QLatin1String("sessao_id"))), 0);
-        if (db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro) < 0)
+        const long long local =
+            db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro);
+        if (local < 0)
             return false;
+        maior = qMax<qint64>(maior, local);
     }
     return true;
 }
 
 // Raised inside the restore's own transaction: the restored rows must never
 // be sent back to the server, and a restore that fails leaves them untouched.
-bool db_subirCursoresRestauro(DatabaseManager &bd, QSqlDatabase &db, QString &erro)
+// A cursor rises only to the highest row the restore wrote: a local row above
+// it that was never sent stays pending and goes with the next push.
+bool db_subirCursoresRestauro(DatabaseManager &bd, const MaioresInseridos &maiores, QString &erro)
 {
-    static const std::pair<const char *, const char *> cursores[] = {
-        {"docs", "sync_cursor_docs"},
-        {"consultas", "sync_cursor_consultas"},
-        {"caixa_sessao", "sync_cursor_caixasessao"},
-        {"caixa", "sync_cursor_caixa"},
+    const std::pair<const char *, qint64> cursores[] = {
+        {"sync_cursor_docs", maiores.docs},
+        {"sync_cursor_consultas", maiores.consultas},
+        {"sync_cursor_caixasessao", maiores.sessoes},
+        {"sync_cursor_caixa", maiores.movimentos},
     };
-    for (const auto &[tabela, chave] : cursores) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM %1").arg(QLatin1String(tabela))) || !q.next()) {
-            erro = q.lastError().text() + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
-            return false;
-        }
-        const qlonglong maximo = q.value(0).toLongLong();
+    for (const auto &[chave, maior] : cursores) {
         bool ok = false;
         const qlonglong guardado = bd.configStr(QLatin1String(chave), QStringLiteral("0")).toLongLong(&ok);
-        if (maximo > (ok ? guardado : 0) && !bd.configSet(QLatin1String(chave), QString::number(maximo))) {
+        if (maior > (ok ? guardado : 0) && !bd.configSet(QLatin1String(chave), QString::number(maior))) {
             erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(QLatin1String(chave));
             return false;
         }
@@ -965,11 +1075,13 @@ bool db_aplicarHistorico(DatabaseManager &bd, QSqlDatabase &db, const QJsonObjec
 {
     QHash<qint64, qint64> mapaDocs;
     QHash<qint64, qint64> mapaSessoes;
-    return db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, erro)
-           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, erro)
-           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, erro)
-           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro)
-           && db_subirCursoresRestauro(bd, db, erro);
+    MaioresInseridos maiores;
+    return db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, maiores.docs, erro)
+           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, maiores.consultas, erro)
+           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, maiores.sessoes, erro)
+           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, maiores.movimentos,
+                                     erro)
+           && db_subirCursoresRestauro(bd, maiores, erro);
 }
 } // namespace
 

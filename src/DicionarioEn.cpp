@@ -121,6 +121,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_col_tabela", "Table"},
     {"gestao.sync_col_registos", "Records"},
     {"gestao.sync_ultimos_docs", "Latest documents"},
+    {"gestao.sync_sem_documentos", "No documents yet."},
     {"gestao.sync_col_data", "Date"},
     {"gestao.sync_col_sincronizado", "Synced"},
     {"gestao.sync_sincronizado", "✓ Synced"},

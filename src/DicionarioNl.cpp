@@ -121,6 +121,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_col_tabela", "Tabel"},
     {"gestao.sync_col_registos", "Records"},
     {"gestao.sync_ultimos_docs", "Laatste documenten"},
+    {"gestao.sync_sem_documentos", "Nog geen documenten."},
     {"gestao.sync_col_data", "Datum"},
     {"gestao.sync_col_sincronizado", "Gesynchroniseerd"},
     {"gestao.sync_sincronizado", "✓ Gesynchroniseerd"},

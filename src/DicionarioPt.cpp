@@ -122,6 +122,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_col_tabela", "Tabela"},
     {"gestao.sync_col_registos", "Registos"},
     {"gestao.sync_ultimos_docs", "Últimos documentos"},
+    {"gestao.sync_sem_documentos", "Ainda não há documentos."},
     {"gestao.sync_col_data", "Data"},
     {"gestao.sync_col_sincronizado", "Sincronizado"},
     {"gestao.sync_sincronizado", "✓ Sincronizado"},

@@ -175,6 +175,8 @@ GestaoWidget *MainWindow::ecraGestao()
     gestaoWidget = new GestaoWidget(db, stack);
     colocarEcra(EcraGestao, gestaoWidget);
     gestaoWidget->setSyncClient(syncClient);
+    if (ultimaSyncQuando.isValid())
+        gestaoWidget->mostrarUltimaSincronizacao(ultimaSyncQuando, ultimaSyncOk);
     gestaoWidget->atualizarPermissoes(operadorId);
     connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { mostrar(EcraTabelas); });
     connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
@@ -204,7 +206,8 @@ void MainWindow::configurarSync()
     if (!syncClient->configurado())
         return;
     btnSync->setEnabled(true);
-    const int minutos = intervaloSyncMinutos(db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5")));
+    const int minutos = WebSyncClient::intervaloAutomaticoMinutos(
+        db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5")));
     timerSync = new QTimer(this);
     timerSync->setObjectName(QStringLiteral("timerSync"));
     connect(timerSync, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);
@@ -215,13 +218,6 @@ void MainWindow::configurarSync()
     connect(primeira, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);
     connect(primeira, &QTimer::timeout, primeira, &QObject::deleteLater);
     primeira->start(5000);
-}
-
-int MainWindow::intervaloSyncMinutos(const QString &valor)
-{
-    // Bounded to a day, so minutes × 60000 always fits a timer interval.
-    const int minutos = valor.toInt();
-    return minutos < 1 ? 5 : qMin(minutos, 1440);
 }
 
 QWidget *MainWindow::setupGlobalHeader()
@@ -433,16 +429,20 @@ void MainWindow::atualizarRelogio()
     atualizarBotaoSync();
 }
 
+// Once a second: green when nothing waits to be sent. Only asked while a link
+// is configured, and only whether a row waits, never how many.
 void MainWindow::atualizarBotaoSync()
 {
     if (!btnSync)
         return;
-    const bool tudoEnviado = syncClient && syncClient->configurado() && db && db->syncContarPendentes().total() == 0;
+    const bool tudoEnviado = syncClient && syncClient->configurado() && db && !db->syncHaPendentes();
     btnSync->setStyleSheet(tudoEnviado ? estiloSyncVerde() : estiloSyncCinza());
 }
 
 void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
 {
+    ultimaSyncQuando = Relogio::agora();
+    ultimaSyncOk = ok;
     lblSyncStatus->setText((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
     lblSyncStatus->setToolTip(lblSyncStatus->text());
     lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));

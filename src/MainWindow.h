@@ -2,6 +2,7 @@
 
 #include "RegistosSala.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 
@@ -30,9 +31,6 @@ public:
     enum Ecra { EcraLogin = 0, EcraMesas, EcraComanda, EcraPagamento, EcraGestao, EcraTabelas };
 
     explicit MainWindow(DatabaseManager *db, QWidget *parent = nullptr);
-
-    // Minutes between automatic synchronisations, from sync_intervalo_min.
-    static int intervaloSyncMinutos(const QString &valor);
 
 public slots:
     void onLoginSucesso(int operador_id, const QString &operador_nome);
@@ -92,5 +90,8 @@ private:
     int mesaId = 0;
     QString mesaNome;
     bool syncEmCurso = false;
+    // The last run's end and outcome, for a management window built after it.
+    QDateTime ultimaSyncQuando;
+    bool ultimaSyncOk = false;
     bool confirmarAoSair = true;
 };

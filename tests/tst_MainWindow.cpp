@@ -12,6 +12,7 @@
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
+#include "SondaSqlite.h"
 #include "WebSyncClient.h"
 
 #include <QGraphicsProxyWidget>
@@ -97,6 +98,11 @@ private slots:
     void ecraConstruidoDepoisSegueLinguaEOperador();
     void intervaloSync_data();
     void intervaloSync();
+    void paginaDaGestaoMostraOIntervaloDoTemporizador();
+    void execucaoAntesDaGestaoFicaNaPagina_data();
+    void execucaoAntesDaGestaoFicaNaPagina();
+    void botaoSyncSoPerguntaSeAlgoEspera_data();
+    void botaoSyncSoPerguntaSeAlgoEspera();
     void semSyncNadaCorre();
     void execucoesDeSyncNaoSeSobrepoem();
     void historicoPendenteDepoisDeUmaExecucao_data();
@@ -293,7 +299,9 @@ void TesteMainWindow::intervaloSync_data()
     QTest::newRow("0") << "0" << 300000;
     QTest::newRow("-3") << "-3" << 300000;
     QTest::newRow("abc") << "abc" << 300000;
+    QTest::newRow("5000 limitado a um dia") << "5000" << 1440 * 60000;
     QTest::newRow("enorme limitado a um dia") << "99999999" << 1440 * 60000;
+    QTest::newRow("além de um inteiro limitado a um dia") << "99999999999" << 1440 * 60000;
 }
 
 void TesteMainWindow::intervaloSync()
@@ -311,6 +319,118 @@ void TesteMainWindow::intervaloSync()
     QCOMPARE(inicial->interval(), 5000);
     QVERIFY(inicial->isSingleShot());
     QVERIFY(janela.findChild<QPushButton *>("btnSync")->isEnabled());
+}
+
+// The sync page says what the periodic timer does, also where the stored value is capped.
+void TesteMainWindow::paginaDaGestaoMostraOIntervaloDoTemporizador()
+{
+    BdTeste bd;
+    configurarSync(bd, "5000");
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    const int minutos = janela.findChild<QTimer *>("timerSync")->interval() / 60000;
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    QCOMPARE(minutos, 1440);
+    QCOMPARE(janela.findChild<GestaoWidget *>()->findChild<QLabel *>("lblUltimaSync")->text(),
+             t("gestao.sync_nenhuma_sessao", {{"min", minutos}}));
+}
+
+void TesteMainWindow::execucaoAntesDaGestaoFicaNaPagina_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("execução bem sucedida") << true;
+    QTest::newRow("execução falhada") << false;
+}
+
+// A run that ends before the management window is first opened is on its
+// sync page once the window is built.
+void TesteMainWindow::execucaoAntesDaGestaoFicaNaPagina()
+{
+    QFETCH(bool, ok);
+    BdTeste bd;
+    ServidorCentralTeste servidor; // without routes every request is refused
+    if (ok) {
+        servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
+        servidor.responderJson("GET", "/api/sync/pull.php?loja_id=1", {{"ok", true}});
+    }
+    configurarSync(bd, "5");
+    bd.db()->configSet("sync_servidor_url", servidor.url());
+    bd.db()->configSet("sync_historico_verificado", "1");
+    const QDateTime fim(QDate(2026, 3, 30), QTime(9, 15, 2));
+    Relogio::fixar(fim);
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
+    QVERIFY(!janela.findChild<GestaoWidget *>());
+
+    Relogio::fixar(fim.addSecs(600));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    auto *gestao = janela.findChild<GestaoWidget *>();
+    const QString carimbo = GestaoWidget::carimboSincronizacao(fim, ok);
+    QCOMPARE(gestao->findChild<QLabel *>("lblUltimaSync")->text(), carimbo);
+    QCOMPARE(gestao->findChild<QLabel *>("lblSyncUltimaLinha")->text(),
+             t("gestao.sync_ultima_prefixo", {{"valor", carimbo}}));
+    QCOMPARE(guiao.quantos(), 0);
+}
+
+void TesteMainWindow::botaoSyncSoPerguntaSeAlgoEspera_data()
+{
+    QTest::addColumn<bool>("configurado");
+    QTest::newRow("sem ligação: nem uma pergunta") << false;
+    QTest::newRow("com ligação") << true;
+}
+
+// The clock's tick colours the sync button: it asks the database only while
+// a link is configured, and then only whether a row waits, with the same
+// work for one waiting row as for a thousand.
+void TesteMainWindow::botaoSyncSoPerguntaSeAlgoEspera()
+{
+    QFETCH(bool, configurado);
+    BdTeste bd;
+    if (configurado)
+        configurarSync(bd, "5");
+    MainWindow janela(bd.db());
+    SondaSqlite sonda(bd.sql());
+    // The statements are prepared once: the probe reads the steps each has
+    // taken so far, so a tick's work is the growth over it.
+    QStringList contagens;
+    auto tique = [&] {
+        QMetaObject::invokeMethod(&janela, "atualizarRelogio");
+        int passos = 0;
+        for (const SondaSqlite::Instrucao &i : sonda.instrucoes()) {
+            if (i.sql.contains("COUNT(", Qt::CaseInsensitive))
+                contagens << i.sql;
+            passos += i.passos;
+        }
+        sonda.limpar();
+        return passos;
+    };
+    auto verde = [&] { return janela.findChild<QPushButton *>("btnSync")->styleSheet().contains("#15803d"); };
+    const int primeiro = tique();
+    const int segundo = tique();
+    QCOMPARE(verde(), configurado);
+    bd.exec("BEGIN");
+    for (int n = 1; n <= 1000; ++n)
+        bd.exec("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type) "
+                "VALUES (1, 1, ?, '2026-01-01', '10:00:00', 'A', 'FS')", {n});
+    bd.exec("COMMIT");
+    sonda.limpar();
+    const int terceiro = tique();
+    QVERIFY(!verde());
+    QCOMPARE(contagens, QStringList());
+    if (!configurado) {
+        QCOMPARE(primeiro + segundo + terceiro, 0);
+        return;
+    }
+    QVERIFY(primeiro > 0);
+    const int semNadaPorEnviar = segundo - primeiro;
+    const int comMilPorEnviar = terceiro - segundo;
+    QVERIFY2(comMilPorEnviar - semNadaPorEnviar < 100,
+             qPrintable(QStringLiteral("%1 → %2").arg(semNadaPorEnviar).arg(comMilPorEnviar)));
 }
 
 void TesteMainWindow::semSyncNadaCorre()
