@@ -100,9 +100,13 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
         if (r == Resultado::Concluida && m_acabamento && !m_acabamento(copia.db(), motivo))
             r = falhar(motivo);
     }
+    // On a large store the flush is long: it comes before the last look at a
+    // cancel, and the rename's own flush then finds nothing left to write.
+    QString erro;
+    if (r == Resultado::Concluida && !OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erro))
+        r = falhar(erro);
     if (r == Resultado::Concluida && cancelada())
         r = Resultado::Cancelada;
-    QString erro;
     if (r == Resultado::Concluida && !OperacoesFicheiro::renomearDuravel(m_parcial, m_destino, false, erro)) {
         // Renamed, but its folder could not be flushed: a copy a power cut
         // may undo is not reported, nor left, as made.
