@@ -16,7 +16,10 @@ const int MOSTRAR_APOS_MS = 300;
 const QString ESTILO_PROGRESSO = QStringLiteral(
     "QProgressBar { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6;"
     " text-align: center; min-height: 24px; font-size: 13px; }"
-    "QProgressBar::chunk { background: #b45309; border-radius: 5px; }");
+    "QProgressBar::chunk { background: #b45309; border-radius: 5px; }"
+    "QLabel { font-size: 14px; padding: 8px 0; }");
+// A finger-sized Cancel, after the management window's ordinary button.
+const QString ESTILO_CANCELAR = QStringLiteral("QPushButton { padding: 10px 24px; font-size: 14px; }");
 } // namespace
 
 CopiaComProgresso::CopiaComProgresso(QWidget *pai, const DatabaseManager *db)
@@ -60,7 +63,7 @@ QProgressDialog &CopiaComProgresso::dialogo()
     d.setObjectName(QStringLiteral("dlgProgressoCopia"));
     d.setWindowTitle(t(QStringLiteral("gestao.copia_progresso_titulo")));
     d.setWindowModality(Qt::ApplicationModal);
-    d.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM + ESTILO_PROGRESSO + GestaoWidget::CSS_BTN);
+    d.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM + ESTILO_PROGRESSO);
     d.setMinimumWidth(460);
     d.setRange(0, 100);
     d.setMinimumDuration(MOSTRAR_APOS_MS);
@@ -69,6 +72,7 @@ QProgressDialog &CopiaComProgresso::dialogo()
     d.setAutoClose(false);
     auto *cancelar = new QPushButton(t(QStringLiteral("app.cancelar")));
     cancelar->setObjectName(QStringLiteral("btnCancelarCopia"));
+    cancelar->setStyleSheet(GestaoWidget::CSS_BTN + ESTILO_CANCELAR);
     d.setCancelButton(cancelar);
     return d;
 }

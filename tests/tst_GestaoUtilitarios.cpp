@@ -9,6 +9,7 @@
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
+#include "OperacoesFicheiroRegistadas.h"
 #include "PainelTeste.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
@@ -23,8 +24,10 @@
 #include <QJsonObject>
 #include <QLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -50,6 +53,7 @@ private slots:
     void backupManual_data();
     void backupManual();
     void backupRepetidoNoMesmoSegundo();
+    void backupEmCursoCancelado();
     void reporBackupBom();
     void reporBackupMau();
     void reposicaoTerminaSemPerguntar();
@@ -205,6 +209,44 @@ QStringList escritas(BdTeste &bd)
     while (q.next())
         linhas << q.value(0).toString();
     return linhas;
+}
+
+// Runs a manual backup from the tab with the copy held at its flush, whole
+// and checked, and calls `enquanto` with the progress dialog from the screen's
+// event loop while the copy waits. The dialog is shown by then.
+void backupSeguro(GestaoWidget &janela, const std::function<void(QProgressDialog &)> &enquanto)
+{
+    OperacoesFicheiroRegistadas operacoes;
+    QSemaphore chegou;
+    QSemaphore largar;
+    bool primeiro = true;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        if (tipo == "ficheiro" && registo.endsWith(".parcial") && std::exchange(primeiro, false)) {
+            chegou.release();
+            largar.tryAcquire(1, 30000); // a copy on the graphical thread would wait here for ever
+        }
+    });
+    QTimer sonda;
+    sonda.setInterval(5);
+    bool parada = false;
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        if (!parada && !chegou.tryAcquire())
+            return;
+        parada = true;
+        QCoreApplication::sendPostedEvents(); // the progress the copy reported
+        auto *dialogo = janela.findChild<QProgressDialog *>("dlgProgressoCopia");
+        if (!dialogo || !dialogo->isVisible())
+            return;
+        sonda.stop();
+        enquanto(*dialogo);
+        largar.release();
+    });
+    sonda.start();
+    janela.backupManualClicado();
+    if (sonda.isActive()) { // never got that far: let the copy go
+        sonda.stop();
+        largar.release();
+    }
 }
 
 QWidget *painelPin(LoginWidget *login)
@@ -500,6 +542,39 @@ void TesteGestaoUtilitarios::backupRepetidoNoMesmoSegundo()
     QFile f(caminho);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), primeiro);
+}
+
+// The copy runs behind a modal progress bar while the screen goes on
+// answering; Cancel, even with the copy made and checked, leaves no file.
+void TesteGestaoUtilitarios::backupEmCursoCancelado()
+{
+    BdTeste bd;
+    GestaoWidget janela(bd.db());
+    GuiaoDialogos guiao;
+    guiao.seguinte(escreverNome("fecho"));
+    guiao.clicar(t("app.ok"));
+    int valor = -1;
+    QString rotulo;
+    Qt::WindowModality modalidade = Qt::NonModal;
+    bool chamado = false;
+    backupSeguro(janela, [&](QProgressDialog &dialogo) {
+        chamado = true;
+        valor = dialogo.value();
+        rotulo = dialogo.labelText();
+        modalidade = dialogo.windowModality();
+        dialogo.findChild<QPushButton *>("btnCancelarCopia")->click();
+    });
+
+    QVERIFY(chamado);
+    QCOMPARE(valor, 100);
+    QCOMPARE(rotulo, t("gestao.copia_progresso_verificar"));
+    QCOMPARE(modalidade, Qt::ApplicationModal);
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().texto, t("erro.copia_cancelada"));
+    QCOMPARE(ficheirosExtra(bd), QStringList());
+    QVERIFY(QDir(bd.pasta() + "/backups").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(!janela.findChild<QProgressDialog *>("dlgProgressoCopia"));
 }
 
 void TesteGestaoUtilitarios::reporBackupBom()
@@ -880,6 +955,12 @@ void TesteGestaoUtilitarios::capturas()
     PainelTeste::capturar(janela, "gestao_utilitarios_" + sufixo);
     janela.atualizarPermissoes(empregado(bd));
     PainelTeste::capturar(janela, "gestao_utilitarios_empregado_" + sufixo);
+    GuiaoDialogos guiao;
+    guiao.seguinte(escreverNome("fecho"));
+    guiao.clicar(t("app.ok"));
+    backupSeguro(janela, [&](QProgressDialog &dialogo) {
+        PainelTeste::capturar(dialogo, "gestao_copia_progresso_" + sufixo);
+    });
     I18n::definirIdiomaGlobal(bd.db(), "pt");
     QVERIFY(true);
 }
