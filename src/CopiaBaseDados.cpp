@@ -8,15 +8,14 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace {
 // Pages per step of the copy: small enough for the progress bar and a
 // cancel to answer at once, large enough to cost nothing.
 const int PAGINAS_POR_PASSO = 1024;
 // Instructions between two looks at a cancel while the copy is checked.
 const int INSTRUCOES_POR_OLHAR = 100000;
-// The check reads the whole copy once: through the memory map, without a
-// second copy of every page.
-const char *const MAPA_MEMORIA = "PRAGMA mmap_size = 2147418112";
 
 // One connection of SQLite's own, closed however the scope ends.
 class Ligacao
@@ -94,17 +93,25 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
             else
                 r = copiar(fonte.db(), copia.db());
         }
+        // On a large store the flush is long: it runs while the check reads
+        // the copy, before the last look at a cancel; the rename's own flush
+        // then finds little left to write.
+        QString erroFluxo;
+        bool fluxoFeito = true;
+        std::thread fluxo;
+        if (r == Resultado::Concluida)
+            fluxo = std::thread([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
         if (r == Resultado::Concluida)
             r = verificar(copia.db());
         QString motivo;
         if (r == Resultado::Concluida && m_acabamento && !m_acabamento(copia.db(), motivo))
             r = falhar(motivo);
+        if (fluxo.joinable())
+            fluxo.join();
+        if (r == Resultado::Concluida && !fluxoFeito)
+            r = falhar(erroFluxo);
     }
-    // On a large store the flush is long: it comes before the last look at a
-    // cancel, and the rename's own flush then finds nothing left to write.
     QString erro;
-    if (r == Resultado::Concluida && !OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erro))
-        r = falhar(erro);
     if (r == Resultado::Concluida && cancelada())
         r = Resultado::Cancelada;
     if (r == Resultado::Concluida && !OperacoesFicheiro::renomearDuravel(m_parcial, m_destino, false, erro)) {
@@ -157,7 +164,11 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
 CopiaBaseDados::Resultado CopiaBaseDados::verificar(sqlite3 *copia)
 {
     avisar(Fase::Verificar, 100);
-    sqlite3_exec(copia, MAPA_MEMORIA, nullptr, nullptr, nullptr);
+    // Our own backup is checked for damage, not for values the writers would
+    // refuse: those were checked as each row was written, and evaluating them
+    // again on every row would double the check.
+    if (m_verificacao == Verificacao::Rapida)
+        sqlite3_exec(copia, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
     sqlite3_progress_handler(
         copia, INSTRUCOES_POR_OLHAR,
         [](void *eu) { return static_cast<CopiaBaseDados *>(eu)->cancelada() ? 1 : 0; }, this);
