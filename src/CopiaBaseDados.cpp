@@ -75,45 +75,19 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
         return m_resultado = Resultado::DestinoExiste;
     // A file of this name can only be what a killed copy left.
     removerComCompanheiros(m_parcial);
-    {
-        QFile alvo(m_parcial);
-        if (!alvo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return falhar(alvo.errorString());
-    }
-    restringirPermissoes(m_parcial); // owner only before it holds a byte
-    Resultado r = Resultado::Concluida;
-    {
+    Resultado r = criarParcial();
+    if (r == Resultado::Concluida) {
+        Ligacao fonte(m_origem, SQLITE_OPEN_READONLY);
         Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
-        {
-            Ligacao fonte(m_origem, SQLITE_OPEN_READONLY);
-            if (!fonte.aberta())
-                r = falhar(fonte.erro());
-            else if (!copia.aberta())
-                r = falhar(copia.erro());
-            else
-                r = copiar(fonte.db(), copia.db());
-        }
-        // On a large store the flush is long: it runs while the check reads
-        // the copy, before the last look at a cancel; the rename's own flush
-        // then finds little left to write.
-        QString erroFluxo;
-        bool fluxoFeito = true;
-        std::thread fluxo;
-        if (r == Resultado::Concluida)
-            fluxo = std::thread([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
-        if (r == Resultado::Concluida)
-            r = verificar(copia.db());
-        QString motivo;
-        if (r == Resultado::Concluida && m_acabamento && !m_acabamento(copia.db(), motivo))
-            r = falhar(motivo);
-        if (fluxo.joinable())
-            fluxo.join();
-        if (r == Resultado::Concluida && !fluxoFeito)
-            r = falhar(erroFluxo);
+        r = !fonte.aberta() ? falhar(fonte.erro())
+            : !copia.aberta() ? falhar(copia.erro())
+                              : copiar(fonte.db(), copia.db());
     }
-    QString erro;
+    if (r == Resultado::Concluida)
+        r = verificarEGuardar();
     if (r == Resultado::Concluida && cancelada())
         r = Resultado::Cancelada;
+    QString erro;
     if (r == Resultado::Concluida && !OperacoesFicheiro::renomearDuravel(m_parcial, m_destino, false, erro)) {
         // Renamed, but its folder could not be flushed: a copy a power cut
         // may undo is not reported, nor left, as made.
@@ -124,6 +98,39 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
     if (r != Resultado::Concluida)
         removerComCompanheiros(m_parcial);
     return m_resultado = r;
+}
+
+CopiaBaseDados::Resultado CopiaBaseDados::criarParcial()
+{
+    QFile alvo(m_parcial);
+    if (!alvo.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return falhar(alvo.errorString());
+    alvo.close();
+    restringirPermissoes(m_parcial); // owner only before it holds a byte
+    return Resultado::Concluida;
+}
+
+// The check, and the last step, on a connection of their own: the one that
+// wrote the copy would read it back half as fast. On a large store the flush
+// is long: it runs while the check reads the copy, before the last look at a
+// cancel, and the rename's own flush then finds little left to write.
+CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
+{
+    QString erroFluxo;
+    bool fluxoFeito = true;
+    std::thread fluxo([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
+    Resultado r = Resultado::Concluida;
+    {
+        Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
+        r = copia.aberta() ? verificar(copia.db()) : falhar(copia.erro());
+        QString motivo;
+        if (r == Resultado::Concluida && m_acabamento && !m_acabamento(copia.db(), motivo))
+            r = falhar(motivo);
+    }
+    fluxo.join();
+    if (r == Resultado::Concluida && !fluxoFeito)
+        r = falhar(erroFluxo);
+    return r;
 }
 
 // One read transaction held from the first page to the last: the copy is the

@@ -49,7 +49,9 @@ public:
     QString motivo() const { return m_motivo; }
 
 private:
+    Resultado criarParcial();
     Resultado copiar(sqlite3 *fonte, sqlite3 *copia);
+    Resultado verificarEGuardar();
     Resultado verificar(sqlite3 *copia);
     Resultado falhar(const QString &motivo, Resultado resultado = Resultado::Falhou);
     bool cancelada() const { return m_cancelada.load(); }
