@@ -101,6 +101,9 @@ CopiaBaseDados::Resultado CopiaComProgresso::executar(CopiaBaseDados &copia)
     });
     const QMetaObject::Connection cancelamento =
         QObject::connect(&d, &QProgressDialog::canceled, [&copia] { copia.cancelar(); });
+    // A Cancel between two copies of one operation stops the next one too.
+    if (d.wasCanceled())
+        copia.cancelar();
 
     CopiaBaseDados::Resultado resultado = CopiaBaseDados::Resultado::PorFazer;
     std::unique_ptr<QThread> fio(QThread::create([&copia, &resultado] { resultado = copia.executar(); }));

@@ -22,9 +22,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-#include <sqlite3.h>
 #include <cmath>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.

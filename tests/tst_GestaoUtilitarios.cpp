@@ -53,7 +53,8 @@ private slots:
     void backupManual_data();
     void backupManual();
     void backupRepetidoNoMesmoSegundo();
-    void backupEmCursoCancelado();
+    void copiaEmCursoCancelada_data();
+    void copiaEmCursoCancelada();
     void reporBackupBom();
     void reporBackupMau();
     void reposicaoTerminaSemPerguntar();
@@ -211,10 +212,11 @@ QStringList escritas(BdTeste &bd)
     return linhas;
 }
 
-// Runs a manual backup from the tab with the copy held at its flush, whole
-// and checked, and calls `enquanto` with the progress dialog from the screen's
-// event loop while the copy waits. The dialog is shown by then.
-void backupSeguro(GestaoWidget &janela, const std::function<void(QProgressDialog &)> &enquanto)
+// Runs `acao` (a button's handler) with the first copy held at its flush,
+// whole and checked, and calls `enquanto` with the progress dialog from the
+// screen's event loop while the copy waits. The dialog is shown by then.
+void copiaSegura(GestaoWidget &janela, const std::function<void()> &acao,
+                 const std::function<void(QProgressDialog &)> &enquanto)
 {
     OperacoesFicheiroRegistadas operacoes;
     QSemaphore chegou;
@@ -242,7 +244,7 @@ void backupSeguro(GestaoWidget &janela, const std::function<void(QProgressDialog
         largar.release();
     });
     sonda.start();
-    janela.backupManualClicado();
+    acao();
     if (sonda.isActive()) { // never got that far: let the copy go
         sonda.stop();
         largar.release();
@@ -544,36 +546,69 @@ void TesteGestaoUtilitarios::backupRepetidoNoMesmoSegundo()
     QCOMPARE(f.readAll(), primeiro);
 }
 
-// The copy runs behind a modal progress bar while the screen goes on
-// answering; Cancel, even with the copy made and checked, leaves no file.
-void TesteGestaoUtilitarios::backupEmCursoCancelado()
+void TesteGestaoUtilitarios::copiaEmCursoCancelada_data()
 {
+    QTest::addColumn<int>("acao"); // -1: the manual backup
+    QTest::newRow("backup manual") << -1;
+    QTest::newRow("repor backup") << int(Repor);
+    QTest::newRow("repor loja") << int(ReporLoja);
+}
+
+// Every copy runs behind a modal progress bar while the screen goes on
+// answering; Cancel, even with the copy made and checked, leaves no file and
+// changes nothing.
+void TesteGestaoUtilitarios::copiaEmCursoCancelada()
+{
+    QFETCH(int, acao);
     BdTeste bd;
+    povoar(bd);
+    Ligacao ligacao(bd);
+    QString backup, erro;
+    QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
+    Relogio::fixar(INSTANTE.addSecs(1));
+    const auto contagens = contarTodasAsTabelas(bd.sql());
+    const QString config = configInteira(bd);
+    const QStringList ficheiros = ficheirosExtra(bd);
     GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    janela.atualizarPermissoes(superUser(bd));
+    QSignalSpy saida(&janela, &GestaoWidget::sairDaAplicacao);
     GuiaoDialogos guiao;
-    guiao.seguinte(escreverNome("fecho"));
+    if (acao < 0) {
+        guiao.seguinte(escreverNome("fecho"));
+    } else {
+        guiao.clicar(t("app.sim"));
+        if (acao == Repor)
+            guiao.seguinte(GuiaoDialogos::escolherFicheiro(backup));
+        guiao.clicar(t("app.sim"));
+    }
     guiao.clicar(t("app.ok"));
     int valor = -1;
     QString rotulo;
     Qt::WindowModality modalidade = Qt::NonModal;
     bool chamado = false;
-    backupSeguro(janela, [&](QProgressDialog &dialogo) {
-        chamado = true;
-        valor = dialogo.value();
-        rotulo = dialogo.labelText();
-        modalidade = dialogo.windowModality();
-        dialogo.findChild<QPushButton *>("btnCancelarCopia")->click();
-    });
+    copiaSegura(
+        janela, [&] { acao < 0 ? janela.backupManualClicado() : executar(janela, acao); },
+        [&](QProgressDialog &dialogo) {
+            chamado = true;
+            valor = dialogo.value();
+            rotulo = dialogo.labelText();
+            modalidade = dialogo.windowModality();
+            dialogo.findChild<QPushButton *>("btnCancelarCopia")->click();
+        });
 
     QVERIFY(chamado);
     QCOMPARE(valor, 100);
     QCOMPARE(rotulo, t("gestao.copia_progresso_verificar"));
     QCOMPARE(modalidade, Qt::ApplicationModal);
-    QCOMPARE(guiao.quantos(), 2);
-    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
-    QCOMPARE(guiao.ultimo().texto, t("erro.copia_cancelada"));
-    QCOMPARE(ficheirosExtra(bd), QStringList());
-    QVERIFY(QDir(bd.pasta() + "/backups").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY2(guiao.ultimo().texto.contains(t("erro.copia_cancelada")), qPrintable(guiao.ultimo().texto));
+    QCOMPARE(contarTodasAsTabelas(bd.sql()), contagens);
+    QCOMPARE(configInteira(bd), config);
+    QCOMPARE(ficheirosExtra(bd), ficheiros);
+    for (const QString &nome : QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(!nome.contains(".parcial") && !nome.contains(".repor_") && !nome.contains(".bak_"), qPrintable(nome));
+    QVERIFY(ligacao.servidor.pedidos().isEmpty());
+    QCOMPARE(saida.count(), 0);
     QVERIFY(!janela.findChild<QProgressDialog *>("dlgProgressoCopia"));
 }
 
@@ -958,7 +993,7 @@ void TesteGestaoUtilitarios::capturas()
     GuiaoDialogos guiao;
     guiao.seguinte(escreverNome("fecho"));
     guiao.clicar(t("app.ok"));
-    backupSeguro(janela, [&](QProgressDialog &dialogo) {
+    copiaSegura(janela, [&] { janela.backupManualClicado(); }, [&](QProgressDialog &dialogo) {
         PainelTeste::capturar(dialogo, "gestao_copia_progresso_" + sufixo);
     });
     I18n::definirIdiomaGlobal(bd.db(), "pt");
