@@ -5,6 +5,7 @@
 //                    [--vendas-ecras N]
 
 #include "Catalogo.h"
+#include "Copias.h"
 #include "Ecras.h"
 #include "DatabaseManager.h"
 #include "GeradorHistorico.h"
@@ -607,6 +608,8 @@ int main(int argc, char *argv[])
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
     for (const QString &linha : Sincronismo::medir(grande, o.repeticoes))
+        escrever(linha);
+    for (const QString &linha : Copias::medir(grande, pasta.path(), 3))
         escrever(linha);
     escrever(QString());
     const int vezesEcras = qMax(5, o.repeticoes / 10);

@@ -389,6 +389,14 @@ void db_autoMigrarSqlite(const QSqlDatabase &db)
 
 } // namespace
 
+int DatabaseManager::versaoEsquema()
+{
+    int maior = 0;
+    for (const Migracao &m : migracoes())
+        maior = qMax(maior, m.versao);
+    return maior;
+}
+
 // ---- File helpers shared by the data layer's sources ----
 
 // The file holds PINs and the server key: owner only.

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "CopiaBaseDados.h"
 #include "RegistosCaixa.h"
 #include "RegistosCatalogo.h"
 #include "RegistosDispositivos.h"
@@ -51,6 +52,8 @@ public:
     QSqlDatabase ligacao() const { return m_db; }
 
     // ---- Schema, provisioning and migrations (DatabaseManager.cpp) ----
+    // The number of the newest migration this program knows.
+    static int versaoEsquema();
 
     // ---- Configuration store (DatabaseManager.cpp) ----
     // Values come back as stored (not trimmed); the default applies only to
@@ -410,13 +413,18 @@ public:
     // rows already held (same uid) are not written twice.
     bool syncAplicarHistorico(const QJsonObject &resposta, QString &erro);
 
-    // Backups are consistent copies made by SQLite and checked before they
-    // count; they never overwrite a file and are readable by the owner only.
-    bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro);
-    bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro);
-    // Puts a checked copy of a backup in place of the database file, after an
-    // automatic backup of the current one; blocks synchronisation.
-    bool reporBackup(const QString &caminhoBackup, QString &erro);
+    // Backups are whole copies made by SQLite (CopiaBaseDados) and checked
+    // before they take their name; they never overwrite a file and are
+    // readable by the owner only. `executar` runs each copy (by default here
+    // and now); a cancelled copy fails with t("erro.copia_cancelada") and
+    // leaves no file.
+    bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro, const ExecutorCopia &executar = {});
+    bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro,
+                           const ExecutorCopia &executar = {});
+    // Puts a checked copy of a backup, already blocked, in place of the
+    // database file, after an automatic backup of the current one. A backup
+    // of a newer program is refused before anything is copied.
+    bool reporBackup(const QString &caminhoBackup, QString &erro, const ExecutorCopia &executar = {});
     Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);

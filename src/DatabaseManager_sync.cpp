@@ -2,7 +2,9 @@
 
 #include "AppFiscal.h"
 #include "ConsultasPreparadas.h"
+#include "CopiaBaseDados.h"
 #include "I18n.h"
+#include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "Transacao.h"
 
@@ -22,10 +24,9 @@
 #include <QSqlRecord>
 #include <QUuid>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.
@@ -1111,6 +1112,20 @@ QString db_falhaCopia(const QString &de, const QString &para, const QString &mot
     return motivo.isEmpty() ? texto : texto + QStringLiteral(": ") + motivo;
 }
 
+// What a copy that did not stand tells the operator: `de` and `para` as the
+// operator knows them.
+QString db_erroCopia(const CopiaBaseDados &copia, const QString &de, const QString &para)
+{
+    if (copia.resultado() == CopiaBaseDados::Resultado::Cancelada)
+        return t(QStringLiteral("erro.copia_cancelada"));
+    return db_falhaCopia(de, para, copia.motivo());
+}
+
+CopiaBaseDados::Resultado db_copiar(const ExecutorCopia &executar, CopiaBaseDados &copia)
+{
+    return executar ? executar(copia) : copia.executar();
+}
+
 // A connection of its own on another database file, removed when it goes.
 class LigacaoAuxiliar
 {
@@ -1143,71 +1158,18 @@ private:
     QString m_erro;
 };
 
-// The file passes SQLite's full integrity check; `motivo` says why not.
-bool db_integro(QSqlDatabase &db, QString &motivo)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
-        motivo = q.lastError().text();
-        return false;
-    }
-    const QString primeira = q.value(0).toString();
-    if (primeira == QLatin1String("ok") && !q.next())
-        return true;
-    motivo = QStringLiteral("integrity_check: ") + primeira;
-    return false;
-}
-
-bool db_ficheiroIntegro(const QString &caminho, QString &motivo)
-{
-    LigacaoAuxiliar copia(caminho);
-    if (!copia.aberta()) {
-        motivo = copia.erro();
-        return false;
-    }
-    return db_integro(copia.db(), motivo);
-}
-
-// A consistent copy of the database open on `origem`, made by SQLite itself
-// (committed rows only, the write-ahead log included), owner-only from the
-// start and checked whole before it counts. Never overwrites a file: an
-// existing target fails with an empty `motivo`.
-bool db_copiaVerificada(QSqlDatabase &origem, const QString &destino, QString &motivo)
-{
-    motivo.clear();
-    {
-        QFile alvo(destino);
-        if (!alvo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (!alvo.exists())
-                motivo = alvo.errorString();
-            return false;
-        }
-    }
-    restringirPermissoes(destino);
-    QSqlQuery q(origem);
-    q.prepare(QStringLiteral("VACUUM INTO ?"));
-    q.addBindValue(destino);
-    if (!q.exec())
-        motivo = q.lastError().text();
-    q.finish();
-    if (motivo.isEmpty() && db_ficheiroIntegro(destino, motivo))
-        return true;
-    QFile::remove(destino);
-    return false;
-}
-
 // Tables without which a file is not a store of this program.
 const char *const TABELAS_ESSENCIAIS[] = {
     "config", "schema_migrations", "tipos_docs", "docs", "doc_linhas", "doc_pagamentos", "consultas",
     "consulta_linhas", "caixa_sessao", "caixa", "artigos", "familias", "utilizadores",
 };
 
-// A file chosen for a restore must be a sound store of this program and
-// nothing more: a trigger or a view would run its own SQL inside every later
-// write or read, and our schema defines none.
+// A file chosen for a restore must be a store of this program and nothing
+// more: a trigger or a view would run its own SQL inside every later write or
+// read, and our schema defines none. Its pages are checked whole on the copy.
 bool db_backupValido(QSqlDatabase &db, QString &motivo)
 {
-    if (!db_ficheiroLegivel(db, motivo) || !db_integro(db, motivo))
+    if (!db_ficheiroLegivel(db, motivo))
         return false;
     QSet<QString> tabelas;
     QSqlQuery q(db);
@@ -1233,6 +1195,75 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
     return true;
 }
 
+// The newest schema change the file records.
+bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(versao), 0) FROM schema_migrations")) || !q.next()) {
+        motivo = q.lastError().text();
+        return false;
+    }
+    versao = q.value(0).toInt();
+    return true;
+}
+
+// Refuses, before anything is copied or replaced, a file that is no store of
+// this program, and one written by a newer program: this one would run on a
+// schema it does not know.
+bool db_backupAceitavel(const QString &caminhoBackup, QString &erro)
+{
+    LigacaoAuxiliar escolhido(caminhoBackup);
+    QString motivo;
+    int versao = 0;
+    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)
+        || !db_versaoDoFicheiro(escolhido.db(), versao, motivo)) {
+        erro = t(QStringLiteral("erro.backup_invalido"),
+                 {{QStringLiteral("caminho"), caminhoBackup},
+                  {QStringLiteral("motivo"), escolhido.aberta() ? motivo : escolhido.erro()}});
+        return false;
+    }
+    if (versao <= DatabaseManager::versaoEsquema())
+        return true;
+    erro = t(QStringLiteral("erro.backup_versao_recente"),
+             {{QStringLiteral("versao_backup"), versao}, {QStringLiteral("versao_programa"), DatabaseManager::versaoEsquema()}});
+    return false;
+}
+
+// A restored store is blocked before it takes the database's name, so a
+// program killed at any moment restarts on the old store or on the restored,
+// blocked one.
+bool db_bloquearCopiaReposta(sqlite3 *copia, QString &motivo)
+{
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(copia,
+                           "INSERT INTO config (chave, valor) VALUES (?, ?) "
+                           "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor",
+                           -1, &q, nullptr)
+        != SQLITE_OK) {
+        motivo = QString::fromUtf8(sqlite3_errmsg(copia));
+        return false;
+    }
+    bool ok = true;
+    for (const auto &[chave, valor] : {std::pair{"sync_bloqueado", "1"}, std::pair{"sync_bloqueado_motivo", "backup"}}) {
+        sqlite3_bind_text(q, 1, chave, -1, SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, valor, -1, SQLITE_STATIC);
+        ok = sqlite3_step(q) == SQLITE_DONE;
+        sqlite3_reset(q);
+        if (!ok) {
+            motivo = QString::fromUtf8(sqlite3_errmsg(copia));
+            break;
+        }
+    }
+    sqlite3_finalize(q);
+    return ok;
+}
+
+// A name beside the database file for a copy about to be renamed over it.
+QString db_nomeReposicao(const QString &caminho)
+{
+    return caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
 // Puts `novo` in the place of the closed database file in one rename, so the
 // path always names a whole file. The companions of the file that goes would
 // otherwise be read as part of the new one.
@@ -1240,59 +1271,63 @@ bool db_trocarFicheiro(const QString &novo, const QString &caminho, QString &mot
 {
     QFile::remove(caminho + QStringLiteral("-wal"));
     QFile::remove(caminho + QStringLiteral("-shm"));
-    if (std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(caminho).constData()) == 0)
+    if (OperacoesFicheiro::renomearDuravel(novo, caminho, true, motivo))
         return true;
-    motivo = qt_error_string(errno);
     QFile::remove(novo);
     return false;
 }
 
-// The closed database file byte for byte, with the log SQLite left beside it
-// if any. Never overwrites a file.
-bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
+bool db_copiarBytes(const QString &de, const QString &para, QString &motivo)
 {
-    for (const QString &sufixo : {QString(), QStringLiteral("-wal")}) {
-        QFile origem(caminho + sufixo);
-        if (!sufixo.isEmpty() && !origem.exists())
-            continue;
-        if (!origem.copy(destino + sufixo)) {
-            motivo = origem.errorString();
-            return false;
-        }
+    QFile origem(de);
+    if (!origem.copy(para)) {
+        motivo = origem.errorString();
+        return false;
     }
-    restringirPermissoes(destino);
+    restringirPermissoes(para);
     return true;
 }
 
-// A checked copy of the file `origem` beside the database file, to be renamed
-// over it.
-bool db_copiaAoLado(const QString &origem, const QString &caminho, QString &temporario, QString &motivo)
+// The closed database file byte for byte, with the log SQLite left beside it
+// if any, flushed before it takes its name. Never overwrites a file.
+bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
 {
-    temporario = caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    LigacaoAuxiliar fonte(origem);
-    if (!fonte.aberta()) {
-        motivo = fonte.erro();
+    if (QFileInfo::exists(destino))
         return false;
+    const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
+    const QString log = QStringLiteral("-wal");
+    QFile::remove(parcial);
+    const bool guardado = db_copiarBytes(caminho, parcial, motivo)
+                          && (!QFileInfo::exists(caminho + log)
+                              || (db_copiarBytes(caminho + log, destino + log, motivo)
+                                  && OperacoesFicheiro::atuais().sincronizarFicheiro(destino + log, motivo)))
+                          && OperacoesFicheiro::renomearDuravel(parcial, destino, false, motivo);
+    if (!guardado) {
+        if (!QFileInfo::exists(parcial))
+            QFile::remove(destino); // renamed, but its folder could not be flushed
+        QFile::remove(parcial);
+        QFile::remove(destino + log);
     }
-    return db_copiaVerificada(fonte.db(), temporario, motivo);
+    return guardado;
 }
 } // namespace
 
-bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro)
+bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro, const ExecutorCopia &executar)
 {
     if (m_caminhoFicheiro.isEmpty()) {
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
         return false;
     }
     caminhoBackup = m_caminhoFicheiro + QStringLiteral(".bak_") + db_carimbo();
-    QString motivo;
-    if (db_copiaVerificada(m_db, caminhoBackup, motivo))
+    CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
+    if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
         return true;
-    erro = db_falhaCopia(m_caminhoFicheiro, caminhoBackup, motivo);
+    erro = db_erroCopia(copia, m_caminhoFicheiro, caminhoBackup);
     return false;
 }
 
-bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro)
+bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro,
+                                        const ExecutorCopia &executar)
 {
     if (m_caminhoFicheiro.isEmpty()) {
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
@@ -1309,14 +1344,14 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
         return false;
     }
     caminhoBackup = pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + carimbo + QStringLiteral(".sqlite");
-    QString motivo;
-    if (db_copiaVerificada(m_db, caminhoBackup, motivo))
+    CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
+    if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
         return true;
-    erro = db_falhaCopia(m_caminhoFicheiro, caminhoBackup, motivo);
+    erro = db_erroCopia(copia, m_caminhoFicheiro, caminhoBackup);
     return false;
 }
 
-bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
+bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, const ExecutorCopia &executar)
 {
     const QString caminho = m_caminhoFicheiro;
     if (caminho.isEmpty()) {
@@ -1327,28 +1362,37 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = t(QStringLiteral("erro.backup_nao_encontrado"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
-    QString motivo;
-    {
-        LigacaoAuxiliar escolhido(caminhoBackup);
-        if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)) {
-            erro = t(QStringLiteral("erro.backup_invalido"),
-                     {{QStringLiteral("caminho"), caminhoBackup},
-                      {QStringLiteral("motivo"), escolhido.aberta() ? motivo : escolhido.erro()}});
-            return false;
-        }
+    if (!db_backupAceitavel(caminhoBackup, erro))
+        return false;
+    // A copy of the backup, checked whole and already blocked, beside the
+    // database file.
+    const QString temporario = db_nomeReposicao(caminho);
+    CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
+    reposta.definirAcabamento(db_bloquearCopiaReposta);
+    const CopiaBaseDados::Resultado r = db_copiar(executar, reposta);
+    if (r == CopiaBaseDados::Resultado::Danificada) {
+        erro = t(QStringLiteral("erro.backup_invalido"),
+                 {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}});
+        return false;
     }
-    QString temporario;
-    if (!db_copiaAoLado(caminhoBackup, caminho, temporario, motivo)) {
-        erro = db_falhaCopia(caminhoBackup, caminho, motivo);
+    if (r != CopiaBaseDados::Resultado::Concluida) {
+        erro = db_erroCopia(reposta, caminhoBackup, caminho);
         return false;
     }
     // The database in use is kept before it is given up: as a checked copy,
     // or, when SQLite cannot copy it whole (a damaged store is what a restore
     // is for), as the closed file itself.
-    QString anterior;
-    const bool copiada = fazerBackupAntesDeTrocarLoja(anterior, erro);
+    const QString anterior = caminho + QStringLiteral(".bak_") + db_carimbo();
+    CopiaBaseDados guardada(caminho, anterior);
+    const CopiaBaseDados::Resultado g = db_copiar(executar, guardada);
+    QString motivo;
+    if (g == CopiaBaseDados::Resultado::Cancelada) {
+        erro = db_erroCopia(guardada, caminho, anterior);
+        QFile::remove(temporario);
+        return false;
+    }
     desligar();
-    if (!copiada && !db_guardarFicheiroFechado(caminho, anterior, motivo)) {
+    if (g != CopiaBaseDados::Resultado::Concluida && !db_guardarFicheiroFechado(caminho, anterior, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
         conectarSqlite(caminho);
@@ -1363,8 +1407,10 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         // Never leave the terminal without its store: the previous database
         // comes back from the copy just made.
         fecharLigacaoAtual();
-        const bool reposto = db_copiaAoLado(anterior, caminho, temporario, motivo)
-                             && db_trocarFicheiro(temporario, caminho, motivo) && conectarSqlite(caminho);
+        const QString devolvida = db_nomeReposicao(caminho);
+        CopiaBaseDados volta(anterior, devolvida);
+        const bool reposto = volta.executar() == CopiaBaseDados::Resultado::Concluida
+                             && db_trocarFicheiro(devolvida, caminho, motivo) && conectarSqlite(caminho);
         erro = t(reposto ? QStringLiteral("erro.backup_religar_reposto") : QStringLiteral("erro.backup_religar_falhou"));
         return false;
     }
