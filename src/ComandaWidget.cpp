@@ -46,7 +46,7 @@ const char *const COR_ARTIGO_SEM_FAMILIA = "#2d4a6e";
 
 const char *const ESTILO_BOTAO_TRANSPARENTE =
     "QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
-    "font-size: 13px; min-height: 34px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
+    "font-size: 13px; min-height: 38px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
 
 const char *const ESTILO_BOTAO_TILE =
     "QPushButton { background: transparent; border: 2px solid %1; border-radius: %2px; }"
@@ -159,7 +159,9 @@ QWidget *criarTileBase(int altura, int raio)
     auto *tile = new QWidget;
     tile->setObjectName(QStringLiteral("tile"));
     tile->setFixedHeight(altura);
-    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Ignored: the six columns share the width equally whatever the texts;
+    // a long name wraps inside its tile instead of widening its column.
+    tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAttribute(Qt::WA_StyledBackground);
     tile->setStyleSheet(QStringLiteral("QWidget#tile { background: #111827; border-radius: %1px; }").arg(raio));
@@ -179,10 +181,9 @@ QPushButton *criarBotaoTile(const QString &cor, int raio)
 
 QPushButton *criarBotaoBarra(const QString &cor)
 {
-    // The style's min-height replaces the widget's minimum once polished, so
-    // the height comes from the room the bar gives, capped at 38.
+    // 40 px, the touch minimum, in the 52 px bar.
     auto *botao = new QPushButton;
-    botao->setFixedHeight(38);
+    botao->setFixedHeight(40);
     botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     botao->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
@@ -472,8 +473,7 @@ QWidget *ComandaWidget::construirPainelArtigos()
     auto *topo = new QHBoxLayout;
     btnVoltarFamilias = new QPushButton(t(QStringLiteral("familias.voltar")), pagina);
     btnVoltarFamilias->setFixedWidth(110);
-    btnVoltarFamilias->setStyleSheet(QString::fromLatin1(ESTILO_BOTAO_TRANSPARENTE)
-                                         .replace(QStringLiteral("min-height: 34px"), QStringLiteral("min-height: 32px")));
+    btnVoltarFamilias->setStyleSheet(QLatin1String(ESTILO_BOTAO_TRANSPARENTE));
     connect(btnVoltarFamilias, &QPushButton::clicked, this, &ComandaWidget::mostrarFamilias);
     topo->addWidget(btnVoltarFamilias);
     topo->addSpacing(12);
@@ -658,6 +658,7 @@ QWidget *ComandaWidget::criarTileFamilia(const TileFamilia &familia)
     layoutBanda->setContentsMargins(10, 6, 10, 6);
     layoutBanda->setSpacing(2);
     auto *lblNome = new QLabel(familia.nome);
+    lblNome->setWordWrap(true);
     lblNome->setStyleSheet(
         QStringLiteral("color: white; font-size: 13px; font-weight: bold; background: transparent;"));
     auto *lblContagem = new QLabel(familia.contagem);
