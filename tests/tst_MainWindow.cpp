@@ -21,6 +21,7 @@
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonObject>
 #include <QComboBox>
 #include <QDialog>
@@ -37,6 +38,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QHash>
+#include <cmath>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -97,6 +100,31 @@ void criarCatalogo(BdTeste &bd)
     }
 }
 
+// WCAG contrast ratio of two colours, 1 to 21.
+double contraste(const QColor &a, const QColor &b)
+{
+    auto luminancia = [](const QColor &c) {
+        auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const double la = luminancia(a), lb = luminancia(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The colour most of a rectangle of the picture shows: a text's background.
+QColor corDeFundo(const QImage &imagem, const QRect &area)
+{
+    QHash<QRgb, int> contagem;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++contagem[imagem.pixel(x, y)];
+    QRgb maisVista = 0;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        if (it.value() > contagem.value(maisVista))
+            maisVista = it.key();
+    return QColor(maisVista);
+}
+
 void configurarSync(BdTeste &bd, const QString &intervalo)
 {
     bd.db()->configSet("sync_servidor_url", "http://127.0.0.1:9");
@@ -139,6 +167,7 @@ private slots:
     void tamanhosDosTiles();
     void arrastarRolaEToqueAbreMesa();
     void paginasHerdamControlosDeToque();
+    void dicasDoLoginLegiveis();
     void alvosDeToque_data();
     void alvosDeToque();
 };
@@ -715,6 +744,42 @@ void TesteMainWindow::paginasHerdamControlosDeToque()
     semPai.show();
     QVERIFY(QTest::qWaitForWindowExposed(&semPai));
     QVERIFY(outraLista->verticalScrollBar()->width() >= Toque::ALVO_MINIMO);
+}
+
+// The grey hints on the login screen's near-black panels, as drawn on screen,
+// read at a contrast of 4.5:1 or more.
+void TesteMainWindow::dicasDoLoginLegiveis()
+{
+    BdTeste bd;
+    MainWindow janela(bd.db());
+    janela.setGeometry(0, 0, 1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCoreApplication::processEvents();
+    auto *login = janela.findChild<LoginWidget *>();
+    auto *vista = login->findChild<QGraphicsView *>();
+    QWidget *painel = painelPin(login);
+    const QImage imagem = janela.grab().toImage();
+    // The rectangle a widget covers in the window, through the scaled panel's view when it is in it.
+    auto naJanela = [&](QWidget *w) {
+        if (w->window() != painel)
+            return QRect(w->mapTo(&janela, QPoint(0, 0)), w->size());
+        const QPolygon naVista = vista->mapFromScene(QRectF(w->mapTo(painel, QPoint(0, 0)), w->size()));
+        return QRect(vista->viewport()->mapTo(&janela, naVista.boundingRect().topLeft()),
+                     naVista.boundingRect().size());
+    };
+    QList<std::pair<QWidget *, QColor>> dicas;
+    for (QLabel *l : login->findChildren<QLabel *>() + painel->findChildren<QLabel *>())
+        if (l->text() == t("login.subtitulo") || l->text() == t("login.leitor_indisponivel"))
+            dicas.append({l, l->palette().color(l->foregroundRole())});
+    auto *fechar = painel->findChild<QPushButton *>("btnFecharApp");
+    dicas.append({fechar, fechar->palette().color(QPalette::ButtonText)});
+    QCOMPARE(dicas.size(), 3);
+    for (const auto &[w, cor] : dicas) {
+        const QColor fundo = corDeFundo(imagem, naJanela(w));
+        QVERIFY2(contraste(cor, fundo) >= 4.5,
+                 qPrintable(QString("%1 on %2: %3").arg(cor.name(), fundo.name()).arg(contraste(cor, fundo))));
+    }
 }
 
 void TesteMainWindow::alvosDeToque_data()
