@@ -102,10 +102,12 @@ QString Toque::estiloControlos()
 {
     return QStringLiteral(
         // Minus on the left, plus on the right, each a full-height square.
+        // The style's size hint leaves no room for the value between two
+        // such buttons: the minimum width keeps some.
         "QAbstractSpinBox { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; "
-        "border-radius: 6px; padding: 10px 4px; font-size: 16px; }"
+        "border-radius: 6px; padding: 11px 4px; font-size: 16px; min-width: 140px; }"
         "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: border; width: 44px; "
-        "height: 44px; background: #0f3460; border: none; }"
+        "height: 40px; background: #0f3460; border: none; }"
         "QAbstractSpinBox::up-button { subcontrol-position: right; border-top-right-radius: 6px; "
         "border-bottom-right-radius: 6px; }"
         "QAbstractSpinBox::down-button { subcontrol-position: left; border-top-left-radius: 6px; "
