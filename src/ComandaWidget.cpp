@@ -432,6 +432,17 @@ QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &famili
         QStringLiteral("font-size: 14px; font-weight: bold; color: #6b7280; letter-spacing: 1px;"));
     layout->addWidget(lblFamiliasTitulo);
 
+    lblSemArtigos = nullptr;
+    if (familias.isEmpty()) {
+        // A new store: say why the page is empty and where items come from.
+        lblSemArtigos = new QLabel(t(QStringLiteral("familias.sem_artigos")), pagina);
+        lblSemArtigos->setObjectName(QStringLiteral("lblSemArtigos"));
+        lblSemArtigos->setWordWrap(true);
+        lblSemArtigos->setAlignment(Qt::AlignCenter);
+        lblSemArtigos->setStyleSheet(QStringLiteral("font-size: 16px; color: #9ca3af; padding: 24px;"));
+        layout->addWidget(lblSemArtigos, 1);
+        return pagina;
+    }
     auto *conteudo = new QWidget;
     QGridLayout *grelha = criarGrelhaTiles(conteudo);
     layout->addWidget(criarAreaDeslizante(conteudo), 1);
@@ -458,6 +469,8 @@ void ComandaWidget::mostrarPaginaFamilias()
         area->verticalScrollBar()->setValue(0);   // as a page built anew
     }
     lblFamiliasTitulo->setText(t(QStringLiteral("familias.titulo")));
+    if (lblSemArtigos)
+        lblSemArtigos->setText(t(QStringLiteral("familias.sem_artigos")));
     stackCatalogo->setCurrentIndex(0);
 }
 
@@ -494,7 +507,9 @@ QWidget *ComandaWidget::construirPainelComanda()
     auto *painel = new QWidget(this);
     painel->setAttribute(Qt::WA_StyledBackground);
     painel->setStyleSheet(QStringLiteral("background-color: #1f2937;"));
-    painel->setMinimumWidth(300);
+    // 320 at the least: room for the three buttons' texts with a margin in
+    // every language (300 would touch their edges on a 1024 px screen).
+    painel->setMinimumWidth(320);
     painel->setMaximumWidth(380);
     auto *exterior = new QVBoxLayout(painel);
     exterior->setContentsMargins(0, 0, 0, 0);
@@ -597,20 +612,20 @@ QWidget *ComandaWidget::construirBotoesComanda()
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }"
+        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }"
         "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }"));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #b91c1c; }"));
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #b91c1c; }"));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #15803d; }"
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #15803d; }"
         "QPushButton:pressed { background: #14532d; }"));
     // As in the bottom bar: the row holds the height, the styles' min-height 0 would not.
-    // Each button gets at least the width of its text while the row has room;
-    // the row itself never grows past the panel, which may be only 300 px wide.
+    // Each button gets at least the width of its text and margins while the
+    // row has room; the row itself never grows past the panel.
     botoes->setFixedHeight(44);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
         botao->setFixedHeight(44);

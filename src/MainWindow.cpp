@@ -299,7 +299,13 @@ QWidget *MainWindow::setupGlobalHeader()
 
 void MainWindow::configurarEstilo()
 {
-    setStyleSheet(QStringLiteral(
+    setStyleSheet(estiloGlobal());
+    Toque::instalar();
+}
+
+QString MainWindow::estiloGlobal()
+{
+    return QStringLiteral(
         "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
         "font-size: 14px; }"
         // 48 px high from the padding, not from a min-height: a min-height
@@ -315,8 +321,7 @@ void MainWindow::configurarEstilo()
         "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 9px 8px; "
         "color: #e0e0e0; font-size: 16px; }"
         "QLineEdit:focus { border-color: #e94560; }")
-        + Toque::estiloControlos());
-    Toque::instalar();
+        + Toque::estiloControlos();
 }
 
 void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)

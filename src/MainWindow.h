@@ -31,6 +31,10 @@ public:
 
     explicit MainWindow(DatabaseManager *db, QWidget *parent = nullptr);
 
+    // The style sheet the window sets on itself, which every screen and
+    // dialog parented to it inherits.
+    static QString estiloGlobal();
+
     // Minutes between automatic synchronisations, from sync_intervalo_min.
     static int intervaloSyncMinutos(const QString &valor);
 

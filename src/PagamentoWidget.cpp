@@ -421,7 +421,9 @@ void PagamentoWidget::preparar(int contaId, const QList<ItemComanda> &itens, dou
 
 void PagamentoWidget::atualizarResumo()
 {
-    QString html = QStringLiteral("<table style='width:100%; border-collapse:collapse; font-size:17px;'>");
+    // Qt's rich text takes a table's width from the attribute, not from the style.
+    QString html = QStringLiteral(
+        "<table width='100%' style='width:100%; border-collapse:collapse; font-size:17px;'>");
     qint64 artigos = 0;
     for (const ItemComanda &item : std::as_const(itens)) {
         const qint64 inteiros = static_cast<qint64>(std::trunc(item.quantidade));
