@@ -670,7 +670,7 @@ QWidget *ComandaWidget::criarTileFamilia(const TileFamilia &familia)
     banda->setAttribute(Qt::WA_StyledBackground);
     banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
     auto *layoutBanda = new QVBoxLayout(banda);
-    layoutBanda->setContentsMargins(10, 6, 10, 6);
+    layoutBanda->setContentsMargins(6, 6, 6, 6); // a long word keeps its letters in a narrow column
     layoutBanda->setSpacing(2);
     auto *lblNome = new QLabel(familia.nome);
     lblNome->setWordWrap(true);
