@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -66,8 +67,12 @@ public:
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override
     {
+        // Only a release on the label: a finger that scrolled the list away
+        // from it ends outside, and is no touch on it.
         if (evento->type() == QEvent::MouseButtonRelease) {
-            m_acao();
+            auto *rotulo = static_cast<QWidget *>(objeto);
+            if (rotulo->rect().contains(static_cast<QMouseEvent *>(evento)->position().toPoint()))
+                m_acao();
             return true;
         }
         return QObject::eventFilter(objeto, evento);

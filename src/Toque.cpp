@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QGraphicsView>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QScroller>
 #include <QStyledItemDelegate>
 #include <QTextEdit>

@@ -1075,6 +1075,10 @@ void TesteComandaWidget::nomeDaMesaLevaAoMapa()
     w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     auto *nome = w.findChild<QLabel *>("lblMesaInfo");
     QCOMPARE(nome->text(), QString("Mesa 7  ▼"));
+    // A finger that slid off the name before lifting did not touch it.
+    QTest::mousePress(nome, Qt::LeftButton);
+    QTest::mouseRelease(nome, Qt::LeftButton, Qt::NoModifier, QPoint(nome->width() + 30, nome->height() / 2));
+    QCOMPARE(voltou.count(), 0);
     QTest::mouseClick(nome, Qt::LeftButton);
     QCOMPARE(voltou.count(), 1);
 }

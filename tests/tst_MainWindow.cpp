@@ -832,6 +832,7 @@ void TesteMainWindow::alvosDeToque()
     QCOMPARE(pilha->currentIndex(), ecra);
     const QStringList pequenos = PainelTeste::alvosPequenos(pilha->currentWidget());
     QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
+    QVERIFY(janela.findChild<QPushButton *>("btnSair")->height() >= Toque::ALVO_MINIMO);
 }
 
 QTEST_MAIN(TesteMainWindow)
