@@ -678,6 +678,7 @@ const Dicionarios::Par pares[] = {
     {"familias.titulo", "Categories"},
     {"familias.voltar", "← Categories"},
     {"familias.artigos_count", ":n items"},
+    {"familias.sem_artigos", "There are no items for sale yet.\nCreate categories and items in Management → Catalog, or receive the catalogue from the central server in Management → Sync."},
 
     // bio
     {"bio.indisponivel", "Fingerprint reader unavailable"},

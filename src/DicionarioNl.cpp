@@ -678,6 +678,7 @@ const Dicionarios::Par pares[] = {
     {"familias.titulo", "Categorieën"},
     {"familias.voltar", "← Categorieën"},
     {"familias.artigos_count", ":n artikelen"},
+    {"familias.sem_artigos", "Er zijn nog geen artikelen te koop.\nMaak categorieën en artikelen aan in Beheer → Tabellen, of haal de catalogus op van de centrale server in Beheer → Synchronisatie."},
 
     // bio
     {"bio.indisponivel", "Biometrische lezer niet beschikbaar"},

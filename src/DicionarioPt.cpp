@@ -679,6 +679,7 @@ const Dicionarios::Par pares[] = {
     {"familias.titulo", "Famílias"},
     {"familias.voltar", "← Famílias"},
     {"familias.artigos_count", ":n artigos"},
+    {"familias.sem_artigos", "Ainda não há artigos à venda.\nCrie famílias e artigos em Gestão → Tabelas, ou receba o catálogo do servidor central em Gestão → Sincronismo."},
 
     // bio
     {"bio.indisponivel", "Leitor biométrico não disponível"},

@@ -32,6 +32,10 @@ public:
 
     explicit MainWindow(DatabaseManager *db, QWidget *parent = nullptr);
 
+    // The style sheet the window sets on itself, which every screen and
+    // dialog parented to it inherits.
+    static QString estiloGlobal();
+
 public slots:
     void onLoginSucesso(int operador_id, const QString &operador_nome);
     void abrirComanda(int mesa_id, const QString &mesa_nome);

@@ -118,6 +118,8 @@ private slots:
     void painelFixoEntreToques_data();
     void painelFixoEntreToques();
     void resumoDoPedido();
+    void resumoOcupaALarguraToda_data();
+    void resumoOcupaALarguraToda();
     void tecladoNoCampoDoValor();
     void dadosDoClienteChegamAoDocumento();
     void dialogoDoClienteEOsSeusTeclados();
@@ -431,6 +433,41 @@ void TestePagamentoWidget::resumoDoPedido()
     QVERIFY(resumo.contains(">" + t("pagamento.artigos_count", {{"n", 1}}) + "</td>"));
     QVERIFY(resumo.contains(">" + t("comanda.total") + ": €100,00</td>"));
     QCOMPARE(peca<QLabel>(w, "lblTotal")->text(), QString("€100,00"));
+}
+
+void TestePagamentoWidget::resumoOcupaALarguraToda_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 716);
+    QTest::newRow("1920x1080") << QSize(1920, 1028);
+}
+
+// The summary's table spans its whole half: the amounts end at its right edge,
+// however short the names, on a small and a large screen.
+void TestePagamentoWidget::resumoOcupaALarguraToda()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(tamanho);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.preparar(0, {linha(1, "Bife", 1, 12.5), linha(2, "Vinho", 1, 14)}, 26.5, "Mesa 1", "Rui", 1, {}, 1);
+    QCoreApplication::processEvents();
+    auto *resumo = w.findChild<QLabel *>("lblResumo");
+    QVERIFY(resumo->width() > tamanho.width() / 2 - 60);
+    // The rightmost drawn pixel of the label: the end of the right-aligned amounts.
+    const QImage imagem = resumo->grab().toImage();
+    const QRgb fundo = imagem.pixel(0, imagem.height() - 1);
+    int direita = -1;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = imagem.width() - 1; x > direita; --x)
+            if (imagem.pixel(x, y) != fundo) {
+                direita = x;
+                break;
+            }
+    QVERIFY2(direita >= resumo->width() - 12, qPrintable(QString("%1 of %2").arg(direita).arg(resumo->width())));
 }
 
 void TestePagamentoWidget::tecladoNoCampoDoValor()
