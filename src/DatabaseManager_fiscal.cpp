@@ -378,28 +378,27 @@ QVariantList valoresRegistoSerie(int tipoDoc, const QString &serie, int posto)
     return {tipoDoc, serie, posto, tipoDoc, serie, posto};
 }
 
-RegistoSerie registoDaLinha(const QSqlQuery &q)
+RegistoSerie registoDaLinha(const LinhasLidas &q)
 {
     RegistoSerie r;
     // An unregistered series may issue documents.
-    r.ativa = q.value(0).isNull() || q.value(0).toInt() == 1;
-    r.registada = !q.value(1).isNull();
-    r.codigo = q.value(1).toString();
+    r.ativa = q.valor(0).isNull() || q.valor(0).toInt() == 1;
+    r.registada = !q.valor(1).isNull();
+    r.codigo = q.valor(1).toString();
     return r;
 }
 
 bool lerRegistoSerie(ConsultasPreparadas &consultas, int tipoDoc, const QString &serie, int posto, RegistoSerie &r,
                      QString &erro)
 {
-    QSqlQuery *q = consultas.correr(selecaoRegistoSerie(), valoresRegistoSerie(tipoDoc, serie, posto), erro);
-    if (!q)
+    LinhasLidas q = consultas.ler(selecaoRegistoSerie(), valoresRegistoSerie(tipoDoc, serie, posto), erro);
+    if (!q.ok())
         return false;
-    const bool lida = q->next();
+    const bool lida = q.proxima();
     if (lida)
-        r = registoDaLinha(*q);
+        r = registoDaLinha(q);
     else
-        erro = q->lastError().text();
-    q->finish();
+        erro = q.erro();
     return lida;
 }
 
@@ -412,7 +411,7 @@ bool codigoDaSerie(ConsultasPreparadas &consultas, const RegistoSerie &r, int ti
         codigo = r.codigo;
         return true;
     }
-    if (!consultas.correr(db_insertIgnore(consultas.ligacao())
+    if (!consultas.escrever(db_insertIgnore(consultas.ligacao())
                               + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
                                                " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
                           {tipoDoc, docType, serie, posto, ano}, erro))
@@ -542,24 +541,22 @@ bool lerFactosLoja(ConsultasPreparadas &consultas, bool daVenda, FactosLoja &f, 
                               "(SELECT limite_maxim FROM tipos_docs WHERE numero = 1), "
                               "COALESCE((SELECT MIN(id) FROM armazens WHERE ativo = 1 AND principal = 1), "
                               "(SELECT MIN(id) FROM armazens WHERE ativo = 1))");
-    QSqlQuery *q = consultas.correr(sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
-    if (!q)
+    LinhasLidas q = consultas.ler(sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
+    if (!q.ok())
         return false;
-    if (!q->next()) {
-        erro = q->lastError().text();
-        q->finish();
+    if (!q.proxima()) {
+        erro = q.erro();
         return false;
     }
-    f.loja = q->value(0).toString().toInt();
-    f.revisao = q->value(1).toString().toInt();
-    f.lojaNif = q->value(2).toString().trimmed();
+    f.loja = q.valor(0).toString().toInt();
+    f.revisao = q.valor(1).toString().toInt();
+    f.lojaNif = q.valor(2).toString().trimmed();
     if (daVenda) {
-        f.sessao = q->value(3).toInt();
-        if (q->value(4).toDouble() > 0)
-            f.limiteSimplificada = q->value(4).toDouble();
-        f.armazem = q->value(5).toInt();
+        f.sessao = q.valor(3).toInt();
+        if (q.valor(4).toDouble() > 0)
+            f.limiteSimplificada = q.valor(4).toDouble();
+        f.armazem = q.valor(5).toInt();
     }
-    q->finish();
     return true;
 }
 
@@ -613,7 +610,7 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
     const QString t = nomeTabela(tabela);
     const QString ultimo = QStringLiteral("(SELECT MAX(numero) FROM ") + t
                            + QStringLiteral(" WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?)");
-    QSqlQuery *q = consultas.correr(
+    LinhasLidas q = consultas.ler(
         selecaoRegistoSerie() + QStringLiteral(", COALESCE(") + ultimo + QStringLiteral(", 0) + 1, "
                        "(SELECT key_bin FROM ") + t
             + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND anulado = 0 AND numero <= ")
@@ -623,18 +620,16 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
         valoresRegistoSerie(c.tipoDoc, c.serie, POSTO)
             + QVariantList{c.serie, c.tipoDoc, POSTO, c.docType, c.serie, c.tipoDoc, c.serie, c.tipoDoc, POSTO},
         erro);
-    if (!q)
+    if (!q.ok())
         return false;
-    if (!q->next()) {
-        erro = q->lastError().text();
-        q->finish();
+    if (!q.proxima()) {
+        erro = q.erro();
         return false;
     }
-    e.registo = registoDaLinha(*q);
-    e.numero = q->value(2).toInt();
-    e.anterior = q->value(3).toByteArray();
-    e.ultimaData = q->value(4).toString();
-    q->finish();
+    e.registo = registoDaLinha(q);
+    e.numero = q.valor(2).toInt();
+    e.anterior = q.valor(3).toByteArray();
+    e.ultimaData = q.valor(4).toString();
     return true;
 }
 
@@ -721,13 +716,10 @@ qint64 idInserido(ConsultasPreparadas &consultas, TabelaNumerada tabela, const C
     if (id > 0)
         return id;
     QString erro;
-    QSqlQuery *q = consultas.correr(QStringLiteral("SELECT id FROM ") + nomeTabela(tabela)
-                                        + QStringLiteral(" WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"),
-                                    {c.serie, c.tipoDoc, POSTO, numero}, erro);
-    const qint64 lido = q && q->next() ? q->value(0).toLongLong() : 0;
-    if (q)
-        q->finish();
-    return lido;
+    LinhasLidas q = consultas.ler(QStringLiteral("SELECT id FROM ") + nomeTabela(tabela)
+                                      + QStringLiteral(" WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"),
+                                  {c.serie, c.tipoDoc, POSTO, numero}, erro);
+    return q.proxima() ? q.valor(0).toLongLong() : 0;
 }
 
 void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeracao &n, double total)
@@ -848,32 +840,31 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
     }
     if (sql.isEmpty())
         return true;
-    QSqlQuery *q = consultas.correr(sql, valores, erro);
-    if (!q)
+    LinhasLidas q = consultas.ler(sql, valores, erro);
+    if (!q.ok())
         return false;
     // An item named by two lines, or by id and by code, comes more than once.
     QSet<int> linhasFicha;
-    while (q->next()) {
-        const bool componente = q->value(0).toInt() == 1;
-        const int id = q->value(componente ? 2 : 1).toInt();
+    while (q.proxima()) {
+        const bool componente = q.valor(0).toInt() == 1;
+        const int id = q.valor(componente ? 2 : 1).toInt();
         if (!cat.artigos.contains(id))
-            cat.artigos.insert(id, {id, q->value(3).toInt() != 0, q->value(4).toString(), q->value(5).toString(),
-                                    q->value(6).toDouble(), q->value(8).toBool(), q->value(7).toDouble()});
+            cat.artigos.insert(id, {id, q.valor(3).toInt() != 0, q.valor(4).toString(), q.valor(5).toString(),
+                                    q.valor(6).toDouble(), q.valor(8).toBool(), q.valor(7).toDouble()});
         if (!componente) {
-            const QString codigo = q->value(4).toString();
+            const QString codigo = q.valor(4).toString();
             if (!cat.porCodigo.contains(codigo) || cat.porCodigo.value(codigo) > id)
                 cat.porCodigo.insert(codigo, id);
             continue;
         }
-        const int linha = q->value(11).toInt();
+        const int linha = q.valor(11).toInt();
         if (linhasFicha.contains(linha))
             continue;
         linhasFicha.insert(linha);
-        const int dono = q->value(1).toInt();
-        cat.fichas[dono].append({linha, id, q->value(9).toDouble()});
-        cat.rendimentos.insert(dono, q->value(10).toDouble() > 0 ? q->value(10).toDouble() : 1.0);
+        const int dono = q.valor(1).toInt();
+        cat.fichas[dono].append({linha, id, q.valor(9).toDouble()});
+        cat.rendimentos.insert(dono, q.valor(10).toDouble() > 0 ? q.valor(10).toDouble() : 1.0);
     }
-    q->finish();
     for (QList<Componente> &componentes : cat.fichas)
         std::sort(componentes.begin(), componentes.end(),
                   [](const Componente &a, const Componente &b) { return a.linha < b.linha; });
@@ -914,15 +905,15 @@ bool reporStock(ConsultasPreparadas &consultas, const ArtigoStock &a, int armaze
     if (emTransacao && !transacaoAberta(consultas.ligacao()))
         return true;
     QString erro;
-    if (!consultas.correr(QStringLiteral("UPDATE artigos SET stock = ? WHERE id = ?"), {a.stock, a.id}, erro))
+    if (!consultas.escrever(QStringLiteral("UPDATE artigos SET stock = ? WHERE id = ?"), {a.stock, a.id}, erro))
         return false;
     if (!armazemTocado)
         return true;
     if (a.temArmazem)
-        return consultas.correr(QStringLiteral("UPDATE stock_armazem SET stock = ? WHERE artigo_id = ? AND armazem_id = ?"),
-                                {a.stockArmazem, a.id, armazem}, erro);
-    return consultas.correr(QStringLiteral("DELETE FROM stock_armazem WHERE artigo_id = ? AND armazem_id = ?"),
-                            {a.id, armazem}, erro);
+        return consultas.escrever(QStringLiteral("UPDATE stock_armazem SET stock = ? WHERE artigo_id = ? AND armazem_id = ?"),
+                                  {a.stockArmazem, a.id, armazem}, erro);
+    return consultas.escrever(QStringLiteral("DELETE FROM stock_armazem WHERE artigo_id = ? AND armazem_id = ?"),
+                              {a.id, armazem}, erro);
 }
 
 // One movement, all or nothing: the item's stock, the warehouse's stock and
@@ -1147,12 +1138,11 @@ bool consultasAConsolidar(ConsultasPreparadas &consultas, int contaId, const QLi
     }
     if (sql.isEmpty())
         return true;
-    QSqlQuery *q = consultas.correr(sql, valores, erro);
-    if (!q)
+    LinhasLidas q = consultas.ler(sql, valores, erro);
+    if (!q.ok())
         return false;
-    while (q->next())
-        lista.append({q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toString(), q->value(3).toInt()});
-    q->finish();
+    while (q.proxima())
+        lista.append({q.valor(0).toLongLong(), q.valor(1).toString(), q.valor(2).toString(), q.valor(3).toInt()});
     std::stable_sort(lista.begin(), lista.end(),
                      [](const ConsultaAConsolidar &a, const ConsultaAConsolidar &b) { return a.numero < b.numero; });
     return true;
@@ -1256,11 +1246,11 @@ bool consolidarConsultas(ConsultasPreparadas &consultas, qint64 docId, const QLi
     const QString marcar =
         QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? WHERE id = ? AND consolidada = 0");
     for (const ConsultaAConsolidar &cm : lista) {
-        QSqlQuery *marcada = nullptr;
-        if (!consultas.correr(ligar, {docId, cm.id, cm.docType, cm.serie, cm.numero}, erro)
-            || !(marcada = consultas.correr(marcar, {docId, cm.id}, erro)))
+        int marcadas = 0;
+        if (!consultas.escrever(ligar, {docId, cm.id, cm.docType, cm.serie, cm.numero}, erro)
+            || !consultas.escrever(marcar, {docId, cm.id}, erro, &marcadas))
             return false;
-        if (marcada->numRowsAffected() != 1) {
+        if (marcadas != 1) {
             erro = t(QStringLiteral("erro.consulta_ja_consolidada"), {{QStringLiteral("ref"), cm.referencia()}});
             return false;
         }
@@ -1410,9 +1400,9 @@ bool inserirLinhasConsulta(ConsultasPreparadas &consultas, qint64 consultaId, co
         "iva, valor) VALUES (?, ?, ?, ?, 'UN', ?, ?, ?, ?)");
     int linhaF = 5;
     for (const ItemComanda &item : itens) {
-        if (!consultas.correr(sql, {consultaId, linhaF, item.codigo, item.designacao, item.quantidade, item.precoUnit,
-                                    item.iva, fis_arredondarCent(item.total())},
-                              erro))
+        if (!consultas.escrever(sql, {consultaId, linhaF, item.codigo, item.designacao, item.quantidade, item.precoUnit,
+                                      item.iva, fis_arredondarCent(item.total())},
+                                erro))
             return false;
         linhaF += 5;
     }
@@ -1494,13 +1484,10 @@ bool lerCatalogoDoArtigo(ConsultasPreparadas &consultas, int artigoId, int armaz
 double rendimentoDaVersao(ConsultasPreparadas &consultas, int artigoId, const QDate &dia)
 {
     QString erro;
-    QSqlQuery *q = consultas.correr(QStringLiteral("SELECT rendimento FROM ficha_versoes WHERE id = (")
-                                        + versaoDoDia(QStringLiteral("?")) + QLatin1Char(')'),
-                                    {artigoId, dia.toString(QStringLiteral("yyyy-MM-dd"))}, erro);
-    if (!q)
-        return 1.0;
-    const double rendimento = q->next() ? q->value(0).toDouble() : 0.0;
-    q->finish();
+    LinhasLidas q = consultas.ler(QStringLiteral("SELECT rendimento FROM ficha_versoes WHERE id = (")
+                                      + versaoDoDia(QStringLiteral("?")) + QLatin1Char(')'),
+                                  {artigoId, dia.toString(QStringLiteral("yyyy-MM-dd"))}, erro);
+    const double rendimento = q.proxima() ? q.valor(0).toDouble() : 0.0;
     return rendimento > 0 ? rendimento : 1.0;
 }
 } // namespace
