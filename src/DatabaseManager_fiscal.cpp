@@ -675,16 +675,39 @@ bool numerarEAssinar(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, c
     return true;
 }
 
+// Every number of a line within what a document can carry, and no negative
+// VAT rate (it would take VAT off the total). With these the line's VAT amount
+// stays within its value.
+bool linhaDentroDosLimites(const ItemComanda &item)
+{
+    return fis_valorAceitavel(item.quantidade) && fis_valorAceitavel(item.precoUnit)
+           && fis_valorAceitavel(item.total()) && fis_valorAceitavel(item.iva) && item.iva >= 0;
+}
+
 // Quantities above zero and prices not below it; anything else is not a sale.
 bool linhasValidas(const QList<ItemComanda> &itens, QString &erro)
 {
     for (const ItemComanda &item : itens) {
-        if (!(item.quantidade > 0) || !(item.precoUnit >= 0)) {
-            erro = t(QStringLiteral("erro.linha_invalida"), {{QStringLiteral("designacao"), item.designacao}});
-            return false;
-        }
+        QString chave;
+        if (!(item.quantidade > 0) || !(item.precoUnit >= 0))
+            chave = QStringLiteral("erro.linha_invalida");
+        else if (!linhaDentroDosLimites(item))
+            chave = QStringLiteral("erro.linha_fora_limites");
+        else
+            continue;
+        erro = t(chave, {{QStringLiteral("designacao"), item.designacao}});
+        return false;
     }
     return true;
+}
+
+// Lines within their limits can still add up beyond what a document carries.
+bool totaisDentroDosLimites(const TotaisDocumento &tot, QString &erro)
+{
+    if (fis_valorAceitavel(tot.total) && fis_valorAceitavel(tot.liquido) && fis_valorAceitavel(tot.imposto))
+        return true;
+    erro = t(QStringLiteral("erro.documento_fora_limites"));
+    return false;
 }
 
 // The file this connection writes to is no longer the one at its path (the
@@ -1085,6 +1108,11 @@ bool prepararPagamento(const QList<PagamentoParcela> &pagamentos, double total,
     }
     double recebido = 0.0;
     for (const PagamentoParcela &parte : p.partes) {
+        // Cash handed over is stored with the document too.
+        if (!fis_valorAceitavel(parte.valor) || !fis_valorAceitavel(parte.recebido)) {
+            erro = t(QStringLiteral("erro.documento_fora_limites"));
+            return false;
+        }
         p.soma += parte.valor;
         recebido += parte.recebido;
     }
@@ -1299,7 +1327,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         return r;
     const TotaisDocumento tot = FiscalManager::calcularTotais(itens);
     PagamentoDocumento pag;
-    if (!prepararPagamento(pagamentos, tot.total, pag, r.erro))
+    if (!totaisDentroDosLimites(tot, r.erro) || !prepararPagamento(pagamentos, tot.total, pag, r.erro))
         return r;
 
     ConsultasPreparadas &consultas = preparadas();
@@ -1421,6 +1449,8 @@ VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, i
     if (!linhasValidas(itens, r.erro))
         return r;
     const TotaisDocumento tot = FiscalManager::calcularTotais(itens);
+    if (!totaisDentroDosLimites(tot, r.erro))
+        return r;
 
     ConsultasPreparadas &consultas = preparadas();
     Transacao tx(consultas);
