@@ -556,6 +556,7 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "Invalid PIN or inactive user"},
+    {"erro.pin_partilhado", "This PIN is assigned to more than one user and cannot be used to log in. It must be changed on the central server."},
     {"erro.designacao_obrigatoria", "Description is required."},
     {"erro.nome_obrigatorio", "Name is required."},
     {"erro.pin_numerico", "PIN must be numeric."},
@@ -624,6 +625,7 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Close application"},
     {"login.pin_vazio", "Enter your PIN."},
     {"login.pin_incorreto", "Wrong PIN. Try again."},
+    {"login.pin_partilhado_titulo", "Shared PIN"},
     {"login.impressao_nao_reconhecida", "Fingerprint not recognized"},
     {"login.a_processar", "Processing..."},
 

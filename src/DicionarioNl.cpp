@@ -556,6 +556,7 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "Ongeldige pincode of inactieve gebruiker"},
+    {"erro.pin_partilhado", "Deze pincode is aan meer dan één gebruiker toegewezen en kan niet worden gebruikt om in te loggen. Hij moet op de centrale server worden gewijzigd."},
     {"erro.designacao_obrigatoria", "Omschrijving is verplicht."},
     {"erro.nome_obrigatorio", "Naam is verplicht."},
     {"erro.pin_numerico", "Pincode moet numeriek zijn."},
@@ -624,6 +625,7 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Applicatie sluiten"},
     {"login.pin_vazio", "Voer je pincode in."},
     {"login.pin_incorreto", "Onjuiste pincode. Probeer opnieuw."},
+    {"login.pin_partilhado_titulo", "Gedeelde pincode"},
     {"login.impressao_nao_reconhecida", "Vingerafdruk niet herkend"},
     {"login.a_processar", "Bezig met verwerken..."},
 

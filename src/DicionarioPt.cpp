@@ -557,6 +557,7 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "PIN inválido ou utilizador inativo"},
+    {"erro.pin_partilhado", "Este PIN está atribuído a mais do que um utilizador e não pode ser usado para entrar. Tem de ser alterado no servidor central."},
     {"erro.designacao_obrigatoria", "Designação obrigatória."},
     {"erro.nome_obrigatorio", "Nome obrigatório."},
     {"erro.pin_numerico", "PIN deve ser numérico."},
@@ -625,6 +626,7 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Fechar aplicação"},
     {"login.pin_vazio", "Introduz o teu PIN."},
     {"login.pin_incorreto", "PIN incorreto. Tenta novamente."},
+    {"login.pin_partilhado_titulo", "PIN partilhado"},
     {"login.impressao_nao_reconhecida", "Impressão não reconhecida"},
     {"login.a_processar", "A processar..."},
 
