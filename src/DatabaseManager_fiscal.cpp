@@ -604,19 +604,27 @@ struct EstadoSerie
     QString ultimaData;
 };
 
-bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const CabecalhoFiscal &c,
-                    EstadoSerie &e, QString &erro)
+QString selecaoEstadoSerie(TabelaNumerada tabela)
 {
     const QString t = nomeTabela(tabela);
     const QString ultimo = QStringLiteral("(SELECT MAX(numero) FROM ") + t
                            + QStringLiteral(" WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?)");
+    return selecaoRegistoSerie() + QStringLiteral(", COALESCE(") + ultimo
+           + QStringLiteral(", 0) + 1, (SELECT key_bin FROM ") + t
+           + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND anulado = 0 AND numero <= ")
+           + ultimo
+           + QStringLiteral(" ORDER BY numero DESC LIMIT 1), "
+                            "(SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs UNION ALL SELECT MAX(d_doc) FROM consultas))");
+}
+
+bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const CabecalhoFiscal &c,
+                    EstadoSerie &e, QString &erro)
+{
+    // The text is the statement's key: built once, not at every document.
+    static const QString sqlDocs = selecaoEstadoSerie(TabelaNumerada::Docs);
+    static const QString sqlConsultas = selecaoEstadoSerie(TabelaNumerada::Consultas);
     LinhasLidas q = consultas.ler(
-        selecaoRegistoSerie() + QStringLiteral(", COALESCE(") + ultimo + QStringLiteral(", 0) + 1, "
-                       "(SELECT key_bin FROM ") + t
-            + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND anulado = 0 AND numero <= ")
-            + ultimo
-            + QStringLiteral(" ORDER BY numero DESC LIMIT 1), "
-                             "(SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs UNION ALL SELECT MAX(d_doc) FROM consultas))"),
+        tabela == TabelaNumerada::Docs ? sqlDocs : sqlConsultas,
         valoresRegistoSerie(c.tipoDoc, c.serie, POSTO)
             + QVariantList{c.serie, c.tipoDoc, POSTO, c.docType, c.serie, c.tipoDoc, c.serie, c.tipoDoc, POSTO},
         erro);
@@ -851,16 +859,19 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
             codigos.append(item.codigo.trimmed());
     }
     // Only the halves a list is given for: most orders name every item by id.
-    QString sql;
-    QVariantList valores;
+    static const QString porId = selecaoCatalogo(QStringLiteral("id"));
+    static const QString porCodigo = selecaoCatalogo(QStringLiteral("codigo"));
+    static const QString porAmbos = porId + QStringLiteral(" UNION ALL ") + porCodigo;
     const QString data = dia.toString(QStringLiteral("yyyy-MM-dd"));
-    for (const auto &[chave, lista] : {std::pair(QStringLiteral("id"), ids), std::pair(QStringLiteral("codigo"), codigos)}) {
-        if (lista.isEmpty())
-            continue;
-        const QString json = listaJson(lista);
-        sql += (sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + selecaoCatalogo(chave);
-        valores << json << armazem << json << data << armazem;
+    QVariantList valores;
+    for (const QJsonArray &lista : {ids, codigos}) {
+        if (!lista.isEmpty()) {
+            const QString json = listaJson(lista);
+            valores << json << armazem << json << data << armazem;
+        }
     }
+    const QString sql = ids.isEmpty() ? (codigos.isEmpty() ? QString() : porCodigo)
+                                      : (codigos.isEmpty() ? porId : porAmbos);
     if (sql.isEmpty())
         return true;
     LinhasLidas q = consultas.ler(sql, valores, erro);
