@@ -412,9 +412,9 @@ bool codigoDaSerie(ConsultasPreparadas &consultas, const RegistoSerie &r, int ti
         return true;
     }
     if (!consultas.escrever(db_insertIgnore(consultas.ligacao())
-                              + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
-                                               " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
-                          {tipoDoc, docType, serie, posto, ano}, erro))
+                                + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
+                                                 " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
+                            {tipoDoc, docType, serie, posto, ano}, erro))
         return false;
     codigo = QString::fromLatin1(CODIGO_PROVISORIO);
     return true;
@@ -692,7 +692,8 @@ bool linhaDentroDosLimites(const ItemComanda &item)
            && fis_valorAceitavel(item.total()) && fis_valorAceitavel(item.iva) && item.iva >= 0;
 }
 
-// Quantities above zero and prices not below it; anything else is not a sale.
+// Quantities above zero, prices not below it and every number within the
+// limits; anything else is not a sale.
 bool linhasValidas(const QList<ItemComanda> &itens, QString &erro)
 {
     for (const ItemComanda &item : itens) {
