@@ -697,8 +697,10 @@ QVariantList DatabaseManager::categoriasIvaQml()
 
 // Only a PIN held by exactly one active operator with terminal access logs in:
 // two such rows (left by a pull) would make the login pick one at random.
-bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
+DatabaseManager::ResultadoPin DatabaseManager::verificarPin(const QString &pin, int &operadorId,
+                                                            QString &operadorNome)
 {
+    ResultadoPin resultado = ResultadoPin::Invalido;
     if (db_pinValido(pin)) {
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
@@ -710,12 +712,19 @@ bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &o
             if (!q.next()) {
                 operadorId = id;
                 operadorNome = nome;
-                return true;
+                return ResultadoPin::Aceite;
             }
+            resultado = ResultadoPin::Partilhado;
         }
     }
-    m_ultimoErro = t(QStringLiteral("erro.pin_invalido"));
-    return false;
+    m_ultimoErro = t(resultado == ResultadoPin::Partilhado ? QStringLiteral("erro.pin_partilhado")
+                                                           : QStringLiteral("erro.pin_invalido"));
+    return resultado;
+}
+
+bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
+{
+    return verificarPin(pin, operadorId, operadorNome) == ResultadoPin::Aceite;
 }
 
 bool DatabaseManager::operadorPodeEntrar(int operadorId, QString &operadorNome)

@@ -76,19 +76,16 @@ std::array<qint64, N_CURSORES> db_lerCursores(ConsultasPreparadas &consultas)
     }();
     std::array<qint64, N_CURSORES> cursores{};
     QString erro;
-    QSqlQuery *q = consultas.correr(sql, {}, erro);
-    if (!q)
-        return cursores;
-    while (q->next()) {
+    LinhasLidas linhas = consultas.ler(sql, {}, erro);
+    while (linhas.proxima()) {
         bool ok = false;
-        const qint64 valor = q->value(1).toString().toLongLong(&ok);
-        const QString chave = q->value(0).toString();
+        const qint64 valor = linhas.valor(1).toString().toLongLong(&ok);
+        const QString chave = linhas.valor(0).toString();
         for (int i = 0; i < N_CURSORES; ++i) {
             if (ok && chave == QLatin1String(TABELAS_CURSOR[i].chave))
                 cursores[i] = valor;
         }
     }
-    q->finish();
     return cursores;
 }
 
@@ -108,11 +105,8 @@ QString db_sqlHaPendentes()
 qint64 db_numero(ConsultasPreparadas &consultas, const QString &sql, const QVariantList &valores)
 {
     QString erro;
-    QSqlQuery *q = consultas.correr(sql, valores, erro);
-    const qint64 n = (q && q->next()) ? q->value(0).toLongLong() : 0;
-    if (q)
-        q->finish();
-    return n;
+    LinhasLidas linhas = consultas.ler(sql, valores, erro);
+    return linhas.proxima() ? linhas.valor(0).toLongLong() : 0;
 }
 
 // The exact number of rows above `cursor`. Counting a range visits every row
@@ -129,14 +123,16 @@ qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, const TabelaCursor &t, q
                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?%2").arg(tabela, QLatin1String(t.condicao)),
                          {cursor});
     QString erro;
-    QSqlQuery *q = consultas.correr(
-        QStringLiteral("SELECT (SELECT MIN(id) FROM %1), (SELECT MAX(id) FROM %1)").arg(tabela), {}, erro);
-    if (!q)
-        return 0;
-    const bool lida = q->next() && !q->value(1).isNull();
-    const qint64 menor = lida ? q->value(0).toLongLong() : 0;
-    const qint64 maior = lida ? q->value(1).toLongLong() : 0;
-    q->finish();
+    qint64 menor = 0;
+    qint64 maior = 0;
+    bool lida = false;
+    {
+        LinhasLidas linhas = consultas.ler(
+            QStringLiteral("SELECT (SELECT MIN(id) FROM %1), (SELECT MAX(id) FROM %1)").arg(tabela), {}, erro);
+        lida = linhas.proxima() && !linhas.valor(1).isNull();
+        menor = lida ? linhas.valor(0).toLongLong() : 0;
+        maior = lida ? linhas.valor(1).toLongLong() : 0;
+    }
     if (!lida || cursor >= maior)
         return 0;
     const qint64 acimaNoMaximo = maior - qMax(cursor, menor - 1);
@@ -157,12 +153,9 @@ bool DatabaseManager::syncHaPendentes()
     const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
     static const QString sql = db_sqlHaPendentes();
     QString erro;
-    QSqlQuery *q = consultas.correr(sql, QVariantList(cursores.begin(), cursores.end()), erro);
+    LinhasLidas linhas = consultas.ler(sql, QVariantList(cursores.begin(), cursores.end()), erro);
     // A question that cannot be answered never reads as everything sent.
-    const bool ha = !q || !q->next() || q->value(0).toBool();
-    if (q)
-        q->finish();
-    return ha;
+    return !linhas.proxima() || linhas.valor(0).toBool();
 }
 
 SyncPendentes DatabaseManager::syncContarPendentes()

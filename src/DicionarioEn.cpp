@@ -561,6 +561,7 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "Invalid PIN or inactive user"},
+    {"erro.pin_partilhado", "This PIN is assigned to more than one user and cannot be used to log in. It must be changed on the central server."},
     {"erro.designacao_obrigatoria", "Description is required."},
     {"erro.nome_obrigatorio", "Name is required."},
     {"erro.pin_numerico", "PIN must be numeric."},
@@ -577,6 +578,8 @@ const Dicionarios::Par pares[] = {
     {"erro.conta_ja_fechada", "This bill has already been paid or closed on another terminal. The sale was not recorded."},
     {"erro.consulta_ja_consolidada", "The provisional bill :ref is no longer open. The sale was not recorded."},
     {"erro.linha_invalida", "The line \":designacao\" has an invalid quantity or price: the quantity must be above zero and the price cannot be negative."},
+    {"erro.linha_fora_limites", "The line \":designacao\" has values out of range: quantity, price, value and VAT must be numbers below 1,000,000,000 and the VAT rate cannot be negative."},
+    {"erro.documento_fora_limites", "The document's total, VAT and payments must be numbers below 1,000,000,000."},
     {"erro.nif_cliente_invalido", "The customer's tax number (:nif) may only contain digits, at most 20."},
     {"erro.nif_cliente_invalido_pt", "The customer's tax number (:nif) is not valid: it must have 9 digits and the right check digit."},
     {"erro.base_dados_movida", "The database file is no longer at :caminho (it was deleted, moved or replaced). The document was not saved: close the program and check the data folder."},
@@ -629,6 +632,7 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Close application"},
     {"login.pin_vazio", "Enter your PIN."},
     {"login.pin_incorreto", "Wrong PIN. Try again."},
+    {"login.pin_partilhado_titulo", "Shared PIN"},
     {"login.impressao_nao_reconhecida", "Fingerprint not recognized"},
     {"login.a_processar", "Processing..."},
 

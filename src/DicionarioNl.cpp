@@ -561,6 +561,7 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "Ongeldige pincode of inactieve gebruiker"},
+    {"erro.pin_partilhado", "Deze pincode is aan meer dan één gebruiker toegewezen en kan niet worden gebruikt om in te loggen. Hij moet op de centrale server worden gewijzigd."},
     {"erro.designacao_obrigatoria", "Omschrijving is verplicht."},
     {"erro.nome_obrigatorio", "Naam is verplicht."},
     {"erro.pin_numerico", "Pincode moet numeriek zijn."},
@@ -577,6 +578,8 @@ const Dicionarios::Par pares[] = {
     {"erro.conta_ja_fechada", "Deze rekening is al betaald of gesloten op een andere terminal. De verkoop is niet geregistreerd."},
     {"erro.consulta_ja_consolidada", "De voorlopige rekening :ref staat niet meer open. De verkoop is niet geregistreerd."},
     {"erro.linha_invalida", "De regel \":designacao\" heeft een ongeldige hoeveelheid of prijs: de hoeveelheid moet groter dan nul zijn en de prijs mag niet negatief zijn."},
+    {"erro.linha_fora_limites", "De regel \":designacao\" heeft waarden buiten het bereik: hoeveelheid, prijs, bedrag en btw moeten getallen onder 1.000.000.000 zijn en het btw-tarief mag niet negatief zijn."},
+    {"erro.documento_fora_limites", "Het totaal, de btw en de betalingen van het document moeten getallen onder 1.000.000.000 zijn."},
     {"erro.nif_cliente_invalido", "Het btw-nummer van de klant (:nif) mag alleen cijfers bevatten, hoogstens 20."},
     {"erro.nif_cliente_invalido_pt", "Het btw-nummer van de klant (:nif) is niet geldig: het moet 9 cijfers en het juiste controlecijfer hebben."},
     {"erro.base_dados_movida", "Het databasebestand staat niet meer op :caminho (het is verwijderd, verplaatst of vervangen). Het document is niet opgeslagen: sluit het programma en controleer de gegevensmap."},
@@ -629,6 +632,7 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Applicatie sluiten"},
     {"login.pin_vazio", "Voer je pincode in."},
     {"login.pin_incorreto", "Onjuiste pincode. Probeer opnieuw."},
+    {"login.pin_partilhado_titulo", "Gedeelde pincode"},
     {"login.impressao_nao_reconhecida", "Vingerafdruk niet herkend"},
     {"login.a_processar", "Bezig met verwerken..."},
 

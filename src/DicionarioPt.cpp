@@ -562,6 +562,7 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "PIN inválido ou utilizador inativo"},
+    {"erro.pin_partilhado", "Este PIN está atribuído a mais do que um utilizador e não pode ser usado para entrar. Tem de ser alterado no servidor central."},
     {"erro.designacao_obrigatoria", "Designação obrigatória."},
     {"erro.nome_obrigatorio", "Nome obrigatório."},
     {"erro.pin_numerico", "PIN deve ser numérico."},
@@ -578,6 +579,8 @@ const Dicionarios::Par pares[] = {
     {"erro.conta_ja_fechada", "Esta conta já foi paga ou fechada noutro terminal. A venda não foi registada."},
     {"erro.consulta_ja_consolidada", "A consulta :ref já não está em aberto. A venda não foi registada."},
     {"erro.linha_invalida", "A linha \":designacao\" tem quantidade ou preço inválido: a quantidade tem de ser maior que zero e o preço não pode ser negativo."},
+    {"erro.linha_fora_limites", "A linha \":designacao\" tem valores fora dos limites: quantidade, preço, valor e IVA têm de ser números abaixo de 1 000 000 000 e a taxa de IVA não pode ser negativa."},
+    {"erro.documento_fora_limites", "O total, o IVA e os pagamentos do documento têm de ser números abaixo de 1 000 000 000."},
     {"erro.nif_cliente_invalido", "O número de contribuinte do cliente (:nif) só pode ter algarismos, no máximo 20."},
     {"erro.nif_cliente_invalido_pt", "O NIF do cliente (:nif) não é válido: tem de ter 9 algarismos e o dígito de controlo certo."},
     {"erro.base_dados_movida", "O ficheiro da base de dados já não está em :caminho (foi apagado, movido ou substituído). O documento não foi gravado: fecha o programa e verifica a pasta de dados."},
@@ -630,6 +633,7 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Fechar aplicação"},
     {"login.pin_vazio", "Introduz o teu PIN."},
     {"login.pin_incorreto", "PIN incorreto. Tenta novamente."},
+    {"login.pin_partilhado_titulo", "PIN partilhado"},
     {"login.impressao_nao_reconhecida", "Impressão não reconhecida"},
     {"login.a_processar", "A processar..."},
 

@@ -616,11 +616,10 @@ void PagamentoWidget::finalizarVenda()
         return;
     }
 
-    // A table's items went to production when the operator left the order;
-    // a counter order goes now that it is paid.
-    if (mesaId > 0)
-        db->comandaEnviadaLimpar(mesaId);
-    else
+    // A table's items went to production when the operator left the order, and
+    // the sale cleared the table's record of them; a counter order goes now
+    // that it is paid.
+    if (mesaId <= 0)
         enviarProducaoBalcao();
 
     auto *recibo = new ReceiptDialog(mesaNome, operadorNome, itens, venda, this);

@@ -142,6 +142,7 @@ private slots:
     void init() { I18n::definirIdiomaGlobal(nullptr, "pt"); }
     void cleanup() { Relogio::libertar(); }
     void pinVazioEErrado();
+    void pinPartilhadoAvisaEmVezDeEntrar();
     void pinAte10Digitos();
     void teclasFisicas();
     void loginAbreMapaNaLinguaDoOperador();
@@ -195,6 +196,29 @@ void TesteMainWindow::pinVazioEErrado()
     QCOMPARE(mensagem(), t("login.pin_incorreto"));
     QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
     QCOMPARE(entrou.count(), 0);
+}
+
+// A PIN two active users hold logs nobody in, and the screen says why and
+// where to mend it instead of calling it wrong.
+void TesteMainWindow::pinPartilhadoAvisaEmVezDeEntrar()
+{
+    BdTeste bd;
+    bd.exec("INSERT INTO utilizadores (nome, pin_code, usa_pos, ativo) VALUES ('Ana', '24680', 1, 1), "
+            "('Bruno', '24680', 1, 1)");
+    LoginWidget login(bd.db());
+    login.show();
+    QSignalSpy entrou(&login, &LoginWidget::loginSucesso);
+    GuiaoDialogos guiao;
+    entrarComPin(&login, "24680");
+
+    QCOMPARE(entrou.count(), 0);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().titulo, t("login.pin_partilhado_titulo"));
+    QCOMPARE(guiao.ultimo().texto, t("erro.pin_partilhado"));
+    QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
+    for (QLabel *l : painelPin(&login)->findChildren<QLabel *>())
+        QVERIFY(l->text() != t("login.pin_incorreto"));
 }
 
 void TesteMainWindow::pinAte10Digitos()

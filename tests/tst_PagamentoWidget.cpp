@@ -8,6 +8,7 @@
 #include "PagamentoWidget.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
+#include "SondaSqlite.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -592,13 +594,23 @@ void TestePagamentoWidget::vendaDeMesaLimpaRegistoDeProducao()
     bd.exec("INSERT INTO artigos (id, codigo, designacao, preco1, seccao_id) VALUES (1, 'B', 'Bife', 12.5, 71)");
     bd.db()->comandaEnviadaGravar(4, {{1, 1.0}});
     bd.db()->comandaEnviadaGravar(5, {{1, 2.0}});
+    const int conta = bd.db()->abrirConta(4, 1, QString());
 
     GuiaoDialogos guiao;
     guiao.seguinte(aceitar);
     PagamentoWidget w(bd.db());
-    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 4", "Rui", 1, {}, 4);
+    w.preparar(conta, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 4", "Rui", 1, {}, 4);
+    SondaSqlite sonda(bd.sql());
     peca<QPushButton>(w, "btnConfirmar")->click();
 
+    // The sale clears the record inside its own transaction: one commit, and
+    // nothing of the table's record written after it.
+    QStringList instrucoes;
+    for (const SondaSqlite::Instrucao &i : sonda.instrucoes())
+        instrucoes << i.sql;
+    QCOMPARE(instrucoes.filter("COMMIT").size(), 1);
+    QVERIFY2(instrucoes.filter("mesa_comandas_enviadas").size() == 1, qPrintable(instrucoes.join('\n')));
+    QVERIFY(instrucoes.indexOf(QRegularExpression(".*mesa_comandas_enviadas.*")) < instrucoes.indexOf("COMMIT"));
     QCOMPARE(bd.contar("docs"), 1);
     QVERIFY(bd.db()->comandaEnviadaObter(4).isEmpty());
     QCOMPARE(bd.db()->comandaEnviadaObter(5).value(1), 2.0);
