@@ -124,15 +124,19 @@ QList<ReceiptDialog::LinhaAgrupada> ReceiptDialog::agruparLinhas(const QList<Ite
 }
 
 namespace {
+// Written for Qt's rich text, which draws a rule in its background colour
+// (borders on a rule are ignored) and loses a cell's style sheet border and
+// padding when the cell has its own style attribute.
 const char *const ESTILO_RECIBO =
     "body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
     "margin: 0; padding: 20px 30px; color: #111; background: white; }"
     ".center { text-align: center; }"
     ".right { text-align: right; }"
+    ".left { text-align: left; }"
     ".bold { font-weight: bold; }"
     ".small { font-size: 11px; color: #555; }"
     ".logo { font-size: 22px; font-weight: bold; letter-spacing: 6px; margin-bottom: 6px; }"
-    "hr.dash { border: none; border-top: 1px dashed #999; margin: 10px 0; }"
+    "hr.dash { margin: 10px 0; background-color: #999; }"
     "table { width: 100%; border-collapse: collapse; }"
     "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; }"
     "td { padding: 3px 2px; }"
@@ -331,7 +335,8 @@ QString ReceiptDialog::htmlCliente() const
 
 QString ReceiptDialog::htmlLinhas() const
 {
-    QString html = QStringLiteral("<table width='100%'><tr><th class='center'>Qtd</th><th style='text-align:left;'>Descrição</th>"
+    QString html = QStringLiteral("<table width='100%'><tr><th class='center'>Qtd</th>"
+                                  "<th class='left'>Descrição</th>"
                                   "<th class='right'>Preço Unit.</th><th class='center'>IVA</th>"
                                   "<th class='right'>Total</th></tr>");
     for (const LinhaAgrupada &linha : agruparLinhas(itens)) {
