@@ -97,8 +97,9 @@ QString lojaNome()
 }
 
 // Written for Qt's rich text, which draws fewer styles than a browser: a rule
-// takes its colour from its background (its borders are ignored), and only
-// table cells draw borders (the signature line is a cell's).
+// takes its colour from its background (its borders are ignored), only table
+// cells draw borders (the signature line is a cell's), and headings do not wrap,
+// so that a narrow roll never cuts one inside its word.
 QString cabecalhoHtml()
 {
     return QStringLiteral(
@@ -113,7 +114,7 @@ QString cabecalhoHtml()
         ".logo { font-size: 20px; font-weight: bold; letter-spacing: 4px; margin-bottom: 6px; }\n"
         "hr.dash { margin: 10px 0; background-color: #999; }\n"
         "table { width: 100%; border-collapse: collapse; }\n"
-        "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; }\n"
+        "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; white-space: nowrap; }\n"
         "td { padding: 3px 2px; }\n"
         ".total-row { font-weight: bold; font-size: 15px; }\n"
         ".assinatura { margin-top: 55px; }\n"

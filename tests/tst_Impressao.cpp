@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,6 +163,24 @@ QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
     return reguas;
 }
 
+// The words of each printed line, left to right, one text per line.
+QStringList linhasDeTexto(const QList<Palavra> &palavras)
+{
+    QMap<int, QList<Palavra>> porLinha; // by top, to a tenth of a point
+    for (const Palavra &p : palavras)
+        porLinha[qRound(p.caixa.top() * 10)].append(p);
+    QStringList linhas;
+    for (QList<Palavra> &linha : porLinha) {
+        std::sort(linha.begin(), linha.end(),
+                  [](const Palavra &a, const Palavra &b) { return a.caixa.left() < b.caixa.left(); });
+        QStringList textos;
+        for (const Palavra &p : linha)
+            textos << p.texto;
+        linhas << textos.join(' ');
+    }
+    return linhas;
+}
+
 QPushButton *botaoImprimir(QWidget &janela)
 {
     for (QPushButton *b : janela.findChildren<QPushButton *>())
@@ -293,6 +312,8 @@ private slots:
     void papelLegivel();
     void reguasDesenhadas_data();
     void reguasDesenhadas();
+    void cabecalhosEValoresInteirosNoRolo_data();
+    void cabecalhosEValoresInteirosNoRolo();
     void dialogoCanceladoNaoConstroiNemImprime();
 };
 
@@ -447,6 +468,48 @@ void TesteImpressao::reguasDesenhadas()
         esperadas = 0;
         desde = i + 1;
     }
+}
+
+void TesteImpressao::cabecalhosEValoresInteirosNoRolo_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QString>("idioma");
+    // Printed lines that hold column headings, word for word.
+    QTest::addColumn<QStringList>("cabecalhos");
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        QTest::addRow("venda, %s", idioma) << "venda" << idioma << QStringList{"Qtd Descrição Preço IVA Total", "Unit."};
+        QTest::addRow("fecho, %s", idioma)
+            << "fecho" << idioma
+            << QStringList{"IVA Base Valor", "Método Nº Total", "Artigo Qtd Total", "Doc Hora Valor Operador",
+                           "Hora Mesa Artigo Qtd Operador"};
+    }
+}
+
+// On a 72 mm roll the tables are narrow: a heading may wrap between words but
+// never inside one, and an amount is never cut, whatever the interface language.
+void TesteImpressao::cabecalhosEValoresInteirosNoRolo()
+{
+    QFETCH(QString, documento);
+    QFETCH(QString, idioma);
+    QFETCH(QStringList, cabecalhos);
+    BdTeste bd;
+    prepararLoja(bd, idioma);
+    Documento d = abrir(documento, bd);
+    QVERIFY(d.janela);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, ROLO_72, true, pdf);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    const QStringList linhas = linhasDeTexto(palavras);
+    for (const QString &cabecalho : cabecalhos)
+        QVERIFY2(linhas.contains(cabecalho), qPrintable(cabecalho + QStringLiteral(" not printed as such:\n")
+                                                        + linhas.join('\n')));
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
+    for (const Palavra &p : palavras)
+        if (p.texto.contains(QStringLiteral("€")))
+            QVERIFY2(VALOR.match(p.texto).hasMatch(), qPrintable(QStringLiteral("amount cut: ") + p.texto));
 }
 
 // Cancelling the print dialog prints nothing, and a costly document (the
