@@ -229,6 +229,9 @@ void CaixaReciboDialog::construirUI()
     preview = new QTextBrowser;
     preview->setOpenLinks(false);
     preview->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
+    // The receipt wraps to the view: Qt's rounding of table columns may leave it
+    // a pixel wider, which must not bring a scroll bar.
+    preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     preview->setHtml(gerarHTML());
     // The view ignores the body's padding: without a margin the text would touch the paper's edges.
     preview->document()->setDocumentMargin(24);

@@ -239,6 +239,9 @@ void ReceiptDialog::construirUI()
     browser = new QTextBrowser;
     browser->setOpenLinks(false);
     browser->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
+    // The receipt wraps to the view: Qt's rounding of table columns may leave it
+    // a pixel wider, which must not bring a scroll bar.
+    browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (!qrImagem.isNull())
         browser->document()->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(RECURSO_QR)), qrImagem);
     browser->setHtml(gerarHTML());

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -61,6 +62,7 @@ private slots:
     void textosDeForaSaoEscapados();
     void nomeDaLojaOuMarca();
     void janelaEImpressao();
+    void previsaoSemBarraHorizontal();
     void capturas();
 };
 
@@ -277,6 +279,21 @@ void TesteCaixaReciboDialog::janelaEImpressao()
     QVERIFY(abertura.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_abertura"));
     CaixaReciboDialog movimento(1, "Sangria", "Ana", "", 1, "", nullptr);
     QVERIFY(movimento.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_movimento"));
+}
+
+// The slip wraps to the preview's width; at some widths Qt rounds a table a
+// pixel wider, which must not bring a scroll bar under the slip.
+void TesteCaixaReciboDialog::previsaoSemBarraHorizontal()
+{
+    CaixaReciboDialog recibo(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumoCompleto(), 50,
+                             true, 45, -5, nullptr);
+    auto *preview = recibo.findChild<QTextBrowser *>();
+    recibo.show();
+    for (int largura = recibo.minimumWidth(); largura <= recibo.minimumWidth() + 60; largura += 2) {
+        recibo.resize(largura, recibo.minimumHeight());
+        QCoreApplication::processEvents();
+        QVERIFY2(!preview->horizontalScrollBar()->isVisible(), qPrintable(QString::number(largura)));
+    }
 }
 
 void TesteCaixaReciboDialog::capturas()
