@@ -400,11 +400,12 @@ void TesteImpressao::reguasDesenhadas_data()
     const QStringList abertura{"Azul", "—", "ABERTURA", "—", "Aberta", "Data/Hora:", "—", "Fundo", "—", "Documento"};
     // Heading underlines count as rules; the cancelled documents end on an
     // empty cell, which must not swallow the separator after them.
-    const QStringList fecho{"Azul",   "—",         "FECHO",  "—",       "Aberta", "Fechada", "—",     "IVA",
-                            "—",      "6%",        "—",      "TOTAL",   "—",      "Método",  "—",     "CASH",
-                            "—",      "Vendas",    "Artigo", "—",       "Bica",   "Sobremesa", "—",   "Anulações",
-                            "Doc",    "—",         "FS",     "Prato",   "—",      "Artigos", "Hora",  "—",
-                            "21:07",  "—",         "Saldo"};
+    const QStringList fecho{"Azul", "—", "FECHO", "—", "Aberta", "Fechada", "—",
+                            "IVA", "—", "6%", "—", "TOTAL", "—",
+                            "Método", "—", "CASH", "—",
+                            "Vendas", "Artigo", "—", "Bica", "Sobremesa", "—",
+                            "Anulações", "Doc", "—", "FS", "Prato", "—",
+                            "Artigos", "Hora", "—", "21:07", "—", "Saldo"};
     const QStringList venda{"Azul", "—", "Mesa:", "FS", "Nome:", "—", "Qtd", "—", "Bife", "Água", "—", "TOTAL:",
                             "Numerário:", "—", "IVA", "IVA", "—", "Processado"};
     for (const auto &[papel, nome] : {std::pair{ROLO_72, "rolo 72 mm"}, {A4, "A4"}}) {
