@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +122,65 @@ QList<QSizeF> imagensImpressas(const QString &pdf)
     return tamanhos;
 }
 
+// A horizontal rule of the first page: a run of ink across most of the page
+// (separators, the signature line, heading underlines), in points from the top.
+struct Regua
+{
+    double topo;
+    double base;
+};
+
+QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
+{
+    constexpr int DPI = 150;
+    const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("reguas"));
+    QProcess ppm;
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(DPI), QStringLiteral("-gray"),
+                                           QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                           QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                                           prefixo});
+    ppm.waitForFinished(60000);
+    const QImage pagina = QImage(prefixo + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    QList<Regua> reguas;
+    int linhaAnterior = -2;
+    for (int y = 0; y < pagina.height(); ++y) {
+        const uchar *pixeis = pagina.constScanLine(y);
+        int corrida = 0;
+        int maior = 0;
+        for (int x = 0; x < pagina.width(); ++x) {
+            corrida = pixeis[x] < 235 ? corrida + 1 : 0;
+            maior = qMax(maior, corrida);
+        }
+        if (maior < pagina.width() * 0.7)
+            continue;
+        const double topo = y * 72.0 / DPI;
+        if (y == linhaAnterior + 1)
+            reguas.last().base = topo + 72.0 / DPI;
+        else
+            reguas.append({topo, topo + 72.0 / DPI});
+        linhaAnterior = y;
+    }
+    return reguas;
+}
+
+// The words of each printed line, left to right, one text per line.
+QStringList linhasDeTexto(const QList<Palavra> &palavras)
+{
+    QMap<int, QList<Palavra>> porLinha; // by top, to a tenth of a point
+    for (const Palavra &p : palavras)
+        porLinha[qRound(p.caixa.top() * 10)].append(p);
+    QStringList linhas;
+    for (QList<Palavra> &linha : porLinha) {
+        std::sort(linha.begin(), linha.end(),
+                  [](const Palavra &a, const Palavra &b) { return a.caixa.left() < b.caixa.left(); });
+        QStringList textos;
+        for (const Palavra &p : linha)
+            textos << p.texto;
+        linhas << textos.join(' ');
+    }
+    return linhas;
+}
+
 QPushButton *botaoImprimir(QWidget &janela)
 {
     for (QPushButton *b : janela.findChildren<QPushButton *>())
@@ -147,7 +207,7 @@ CaixaResumoFecho resumoDeUmDia()
     anulado.totValor = 12.0;
     anulado.linhas = {{"P2", "Prato do dia", 1, 12.0}};
     r.anulacoes = {anulado};
-    r.pedidosAnulados = {{"Mesa 4", "Bife", "B7", "2026-03-14 21:07:45", "Rui", 1}};
+    r.pedidosAnulados = {{"Mesa 12", "Bife à casa", "B7", "2026-03-14 21:07:45", "Fernanda", 1}};
     return r;
 }
 
@@ -171,7 +231,7 @@ Documento abrir(const QString &qual, BdTeste &bd)
                                        VendasTeste::linha("Bica", 2, 0.90, 23, 2),
                                        VendasTeste::linha("Água 0,5 l", 1, 1.20, 6, 3)};
         const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
-                                                      {VendasTeste::parte("cash", 17.50, 20.00)});
+                                                      {VendasTeste::parte("cash", 17.50, 20.00)}, 7, "Ana Lima");
         if (qual == QLatin1String("venda")) {
             d.janela = std::make_unique<ReceiptDialog>("Mesa 4", "Rui", itens, venda);
             d.marca = QStringLiteral("TOTAL:");
@@ -213,6 +273,33 @@ Documento abrir(const QString &qual, BdTeste &bd)
     }
     return d;
 }
+
+// Prints the document with its print button, as the operator would, on `papel`.
+void imprimirEm(Documento &d, const QPageSize &papel, bool semMargens, const QString &pdf)
+{
+    Impressao::definirEscolha([=](QPrinter &impressora) {
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf);
+        impressora.setPageSize(papel);
+        if (semMargens)
+            impressora.setPageMargins(QMarginsF());
+        return true;
+    });
+    QPushButton *imprimir = botaoImprimir(*d.janela);
+    QVERIFY(imprimir);
+    imprimir->click();
+    QVERIFY(QFileInfo(pdf).size() > 0);
+}
+
+void prepararLoja(BdTeste &bd, const QString &idioma = QStringLiteral("pt"))
+{
+    for (const auto &[chave, valor] : {std::pair{"loja_nome", "Tasca Azul"}, {"loja_nif", "501234567"},
+                                       {"loja_morada", "Rua Augusta 12"}, {"loja_localidade", "Lisboa"}})
+        bd.db()->configSet(chave, valor);
+    bd.db()->configSet("idioma", idioma);
+    AppFiscal::init(bd.db());
+    I18n::init(bd.db());
+}
 } // namespace
 
 class TesteImpressao : public QObject
@@ -223,6 +310,10 @@ private slots:
     void cleanup();
     void papelLegivel_data();
     void papelLegivel();
+    void reguasDesenhadas_data();
+    void reguasDesenhadas();
+    void cabecalhosEValoresInteirosNoRolo_data();
+    void cabecalhosEValoresInteirosNoRolo();
     void dialogoCanceladoNaoConstroiNemImprime();
 };
 
@@ -238,6 +329,7 @@ void TesteImpressao::cleanup()
     Impressao::definirEscolha({});
     Impressao::definirDestino({});
     Relogio::libertar();
+    I18n::init(nullptr);
 }
 
 void TesteImpressao::papelLegivel_data()
@@ -260,28 +352,16 @@ void TesteImpressao::papelLegivel()
     QFETCH(QPageSize, papel);
     QFETCH(bool, semMargens);
     BdTeste bd;
-    for (const auto &[chave, valor] : {std::pair{"loja_nome", "Tasca Azul"}, {"loja_nif", "501234567"},
-                                       {"loja_morada", "Rua Augusta 12"}, {"loja_localidade", "Lisboa"}})
-        bd.db()->configSet(chave, valor);
-    AppFiscal::init(bd.db());
+    prepararLoja(bd);
     Documento d = abrir(documento, bd);
     QVERIFY(d.janela);
     if (documento == QLatin1String("venda") || documento == QLatin1String("segunda via"))
         QVERIFY2(d.qrNoEcra.startsWith("A:501234567*"), qPrintable(d.qrNoEcra));
 
     const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
-    Impressao::definirEscolha([&](QPrinter &impressora) {
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(pdf);
-        impressora.setPageSize(papel);
-        if (semMargens)
-            impressora.setPageMargins(QMarginsF());
-        return true;
-    });
-    QPushButton *imprimir = botaoImprimir(*d.janela);
-    QVERIFY(imprimir);
-    imprimir->click();
-    QVERIFY(QFileInfo(pdf).size() > 0);
+    imprimirEm(d, papel, semMargens, pdf);
+    if (QTest::currentTestFailed())
+        return;
 
     const QList<Palavra> palavras = lerPalavras(pdf);
     QVERIFY(!palavras.isEmpty());
@@ -306,6 +386,131 @@ void TesteImpressao::papelLegivel()
         QVERIFY2(qAbs(imagens.first().width() - LADO_QR_MM) < 2 && qAbs(imagens.first().height() - LADO_QR_MM) < 2,
                  qPrintable(QStringLiteral("QR printed %1 × %2 mm").arg(imagens.first().width()).arg(imagens.first().height())));
     }
+}
+
+void TesteImpressao::reguasDesenhadas_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QPageSize>("papel");
+    // The words of the paper in reading order; each "—" between two of them is
+    // one rule across the page between those words, and there is no other.
+    QTest::addColumn<QStringList>("sequencia");
+    const QStringList saida{"Azul", "—", "SAÍDA", "—", "Operador:", "pão", "—", "Valor:", "—", "—", "Assinatura",
+                            "Documento"};
+    const QStringList abertura{"Azul", "—", "ABERTURA", "—", "Aberta", "Data/Hora:", "—", "Fundo", "—", "Documento"};
+    // Heading underlines count as rules; the cancelled documents end on an
+    // empty cell, which must not swallow the separator after them.
+    const QStringList fecho{"Azul", "—", "FECHO", "—", "Aberta", "Fechada", "—",
+                            "IVA", "—", "6%", "—", "TOTAL", "—",
+                            "Método", "—", "CASH", "—",
+                            "Vendas", "Artigo", "—", "Bica", "Sobremesa", "—",
+                            "Anulações", "Doc", "—", "FS", "Prato", "—",
+                            "Artigos", "Hora", "—", "21:07", "—", "Saldo"};
+    const QStringList venda{"Azul", "—", "Mesa:", "FS", "Nome:", "—", "Qtd", "—", "Bife", "Água", "—", "TOTAL:",
+                            "Numerário:", "—", "IVA", "IVA", "—", "Processado"};
+    for (const auto &[papel, nome] : {std::pair{ROLO_72, "rolo 72 mm"}, {A4, "A4"}}) {
+        QTest::addRow("saida, %s", nome) << "saida" << papel << saida;
+        QTest::addRow("abertura, %s", nome) << "abertura" << papel << abertura;
+        QTest::addRow("fecho, %s", nome) << "fecho" << papel << fecho;
+        QTest::addRow("venda, %s", nome) << "venda" << papel << venda;
+    }
+}
+
+// Qt's rich text ignores borders on rules and divisions: every separator, the
+// heading underlines and the line to sign on must really be drawn on paper,
+// the signature line right above "Assinatura" with room to sign above it.
+void TesteImpressao::reguasDesenhadas()
+{
+    QFETCH(QString, documento);
+    QFETCH(QPageSize, papel);
+    QFETCH(QStringList, sequencia);
+    BdTeste bd;
+    prepararLoja(bd);
+    Documento d = abrir(documento, bd);
+    QVERIFY(d.janela);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, papel, papel == ROLO_72, pdf);
+    if (QTest::currentTestFailed())
+        return;
+
+    QList<Palavra> palavras = lerPalavras(pdf);
+    std::sort(palavras.begin(), palavras.end(), [](const Palavra &a, const Palavra &b) {
+        return qFuzzyCompare(a.caixa.top(), b.caixa.top()) ? a.caixa.left() < b.caixa.left()
+                                                             : a.caixa.top() < b.caixa.top();
+    });
+    const QList<Regua> reguas = reguasDaPrimeiraPagina(pdf);
+    QVERIFY(!reguas.isEmpty());
+    int desde = 0;
+    QRectF anterior;
+    int esperadas = 0;
+    for (const QString &item : sequencia) {
+        if (item == QStringLiteral("—")) {
+            ++esperadas;
+            continue;
+        }
+        int i = desde;
+        while (i < palavras.size() && palavras.at(i).texto != item)
+            ++i;
+        QVERIFY2(i < palavras.size(), qPrintable(QStringLiteral("missing or out of order: %1").arg(item)));
+        const QRectF caixa = palavras.at(i).caixa;
+        if (!anterior.isNull()) {
+            QList<Regua> entre;
+            for (const Regua &r : reguas)
+                if (r.topo >= anterior.bottom() - 1 && r.base <= caixa.top() + 1)
+                    entre << r;
+            QVERIFY2(entre.size() == esperadas, qPrintable(QStringLiteral("%1 rule(s) before %2, expected %3")
+                                                              .arg(entre.size()).arg(item).arg(esperadas)));
+            if (item == QLatin1String("Assinatura")) {
+                QVERIFY2(caixa.top() - entre.last().base < 8, "the signature line is not right above its caption");
+                QVERIFY2(entre.last().topo - entre.first().base > 10 / 25.4 * 72, "no room to sign");
+            }
+        }
+        anterior = caixa;
+        esperadas = 0;
+        desde = i + 1;
+    }
+}
+
+void TesteImpressao::cabecalhosEValoresInteirosNoRolo_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QString>("idioma");
+    // Printed lines that hold column headings, word for word.
+    QTest::addColumn<QStringList>("cabecalhos");
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        QTest::addRow("venda, %s", idioma) << "venda" << idioma << QStringList{"Qtd Descrição Preço IVA Total", "Unit."};
+        QTest::addRow("fecho, %s", idioma)
+            << "fecho" << idioma
+            << QStringList{"IVA Base Valor", "Método Nº Total", "Artigo Qtd Total", "Doc Hora Valor Operador",
+                           "Hora Mesa Artigo Qtd Operador"};
+    }
+}
+
+// On a 72 mm roll the tables are narrow: a heading may wrap between words but
+// never inside one, and an amount is never cut, whatever the interface language.
+void TesteImpressao::cabecalhosEValoresInteirosNoRolo()
+{
+    QFETCH(QString, documento);
+    QFETCH(QString, idioma);
+    QFETCH(QStringList, cabecalhos);
+    BdTeste bd;
+    prepararLoja(bd, idioma);
+    Documento d = abrir(documento, bd);
+    QVERIFY(d.janela);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, ROLO_72, true, pdf);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    const QStringList linhas = linhasDeTexto(palavras);
+    for (const QString &cabecalho : cabecalhos)
+        QVERIFY2(linhas.contains(cabecalho), qPrintable(cabecalho + QStringLiteral(" not printed as such:\n")
+                                                        + linhas.join('\n')));
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
+    for (const Palavra &p : palavras)
+        if (p.texto.contains(QStringLiteral("€")))
+            QVERIFY2(VALOR.match(p.texto).hasMatch(), qPrintable(QStringLiteral("amount cut: ") + p.texto));
 }
 
 // Cancelling the print dialog prints nothing, and a costly document (the
