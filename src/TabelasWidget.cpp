@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -84,7 +85,9 @@ QString papelLabel(const QString &codigo)
 }
 
 // Number fields of the editors: two decimals with a decimal comma, read back
-// with "," as the point and no grouping; unreadable text counts as 0.
+// with "," as the point. Only a plain decimal reads: an optional sign, digits
+// and one separator; exponents, "inf", "nan", grouping and anything else
+// count as 0.
 QString textoNumero(double valor)
 {
     return QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -92,7 +95,13 @@ QString textoNumero(double valor)
 
 double lerNumero(const QString &texto)
 {
-    return texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    const QString numero = texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!decimal.match(numero).hasMatch())
+        return 0.0;
+    bool ok = false;
+    const double valor = numero.toDouble(&ok);
+    return ok && std::isfinite(valor) ? valor : 0.0;
 }
 
 QString rotuloCategoriaIva(const CategoriaIva &c)

@@ -476,6 +476,18 @@ void TesteTabelasWidget::numeroLido_data()
     QTest::newRow("milhares com ponto dá 0") << "1.234,50" << 0.0;
     QTest::newRow("texto dá 0") << "abc" << 0.0;
     QTest::newRow("vazio dá 0") << "" << 0.0;
+    QTest::newRow("sinal e vírgula") << "-2,5" << -2.5;
+    QTest::newRow("sinal mais") << "+4" << 4.0;
+    QTest::newRow("só decimais") << ",5" << 0.5;
+    QTest::newRow("separador no fim") << "12," << 12.0;
+    QTest::newRow("expoente dá 0") << "1e3" << 0.0;
+    QTest::newRow("infinito dá 0") << "inf" << 0.0;
+    QTest::newRow("não-número dá 0") << "nan" << 0.0;
+    QTest::newRow("hexadecimal dá 0") << "0x1A" << 0.0;
+    QTest::newRow("espaço a agrupar dá 0") << "1 000" << 0.0;
+    QTest::newRow("dois sinais dá 0") << "--3" << 0.0;
+    QTest::newRow("só o sinal dá 0") << "-" << 0.0;
+    QTest::newRow("fora do alcance dá 0") << QString(400, QLatin1Char('9')) << 0.0;
 }
 
 void TesteTabelasWidget::numeroLido()
