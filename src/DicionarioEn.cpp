@@ -304,6 +304,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.selecionar_impressora", "Select a printer."},
     {"gestao.selecionar_balanca", "Select a scale."},
     {"gestao.registo_desaparecido", "This record no longer exists. The list was refreshed."},
+    {"gestao.registo_ja_eliminado", "This record had already been deleted. The list was refreshed."},
     {"gestao.selecionar_seccao", "Select a section."},
     {"gestao.selecionar_zona", "Select a zone."},
     {"gestao.selecionar_mesa", "Select a table."},

@@ -304,6 +304,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.selecionar_impressora", "Selecteer een printer."},
     {"gestao.selecionar_balanca", "Selecteer een weegschaal."},
     {"gestao.registo_desaparecido", "Dit record bestaat niet meer. De lijst is vernieuwd."},
+    {"gestao.registo_ja_eliminado", "Dit record was al verwijderd. De lijst is vernieuwd."},
     {"gestao.selecionar_seccao", "Selecteer een sectie."},
     {"gestao.selecionar_zona", "Selecteer een zone."},
     {"gestao.selecionar_mesa", "Selecteer een tafel."},

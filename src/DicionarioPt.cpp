@@ -305,6 +305,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.selecionar_impressora", "Seleciona uma impressora."},
     {"gestao.selecionar_balanca", "Seleciona uma balança."},
     {"gestao.registo_desaparecido", "Este registo já não existe. A lista foi atualizada."},
+    {"gestao.registo_ja_eliminado", "Este registo já tinha sido eliminado. A lista foi atualizada."},
     {"gestao.selecionar_seccao", "Seleciona uma secção."},
     {"gestao.selecionar_zona", "Seleciona uma zona."},
     {"gestao.selecionar_mesa", "Seleciona uma mesa."},

@@ -520,24 +520,44 @@ void TabelasWidget::eliminarDoCatalogo(const QTableWidget *tabela, const QString
     if (linha < 0)
         return;
     const int id = idDaLinha(tabela, linha);
-    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(), [&apagar, id](QString &) { return apagar(id); },
+    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(), apagarComErro(apagar, id),
                          [this] { atualizarTudo(); });
 }
 
+// A delete of the data layer that leaves its error text in the store's
+// last error, as one that hands the text back.
+std::function<bool(QString &)> TabelasWidget::apagarComErro(const std::function<bool(int)> &apagar, int id)
+{
+    return [this, apagar, id](QString &erro) {
+        if (apagar(id))
+            return true;
+        erro = db->ultimoErro();
+        return false;
+    };
+}
+
 // Asks, with No as the default, before deleting the record the text names;
-// on a yes deletes it and reloads, or tells why it was not deleted: the
-// fixed failure text when there is one, else the data layer's own.
+// on a yes deletes it and reloads. A record that another path removed since
+// the list was read is said to be gone, and the list read again; any other
+// failure tells why: the fixed failure text when there is one, else the data
+// layer's own.
 void TabelasWidget::eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                                          const std::function<bool(QString &)> &apagar,
                                          const std::function<void()> &recarregar)
 {
-    if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
+    const QString titulo = t(QString::fromLatin1(textos.perguntaTitulo));
+    if (!perguntarSimNao(this, titulo,
                          t(QString::fromLatin1(textos.pergunta), {{QString::fromLatin1(textos.marcador), nome}}),
                          false))
         return;
     QString erro;
     if (apagar(erro)) {
         recarregar();
+        return;
+    }
+    if (erro == DatabaseManager::erroRegistoNaoEncontrado()) {
+        recarregar();
+        Dialogos::informar(this, titulo, t(QStringLiteral("gestao.registo_ja_eliminado")));
         return;
     }
     Dialogos::avisar(this, t(QStringLiteral("comum.erro")), textos.falha ? t(QString::fromLatin1(textos.falha)) : erro);
@@ -985,7 +1005,7 @@ void TabelasWidget::eliminarComentarioSel()
         return;
     eliminarAposPergunta({"gestao.eliminar_comentario_titulo", "gestao.eliminar_comentario_msg", "desc",
                           "gestao.erro_eliminar_comentario"},
-                         texto, [this, id](QString &) { return db->gestaoEliminarComentario(id); },
+                         texto, apagarComErro([this](int c) { return db->gestaoEliminarComentario(c); }, id),
                          [this] { atualizarTudo(); });
 }
 

@@ -48,6 +48,8 @@ private slots:
     void umaSoImpressoraPorDefeito();
     void seccaoComImpressoraEmFalta();
     void cancelarENaoNadaEscrevem();
+    void eliminarLinhaQueJaNaoExiste_data();
+    void eliminarLinhaQueJaNaoExiste();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -537,6 +539,67 @@ void TesteGestaoPerifericos::cancelarENaoNadaEscrevem()
     QCOMPARE(lista->rowCount(), 0);
     botao(janela, "paginaSeccoes", "btnEliminar")->click();
     QCOMPARE(guiao.ultimo().texto, t("gestao.selecionar_seccao"));
+}
+
+void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("tabelaBd");
+    QTest::addColumn<bool>("removidaAntes"); // else the store refuses the delete
+    QTest::addColumn<QString>("chaveTitulo");
+    QTest::addColumn<QString>("chaveFalha");
+    const struct {
+        const char *nome, *pagina, *tabela, *titulo, *falha;
+    } paginas[] = {
+        {"secção", "paginaSeccoes", "seccoes", "gestao.eliminar_seccao_titulo", "gestao.erro_eliminar_seccao"},
+        {"impressora", "paginaImpressoras", "impressoras", "gestao.eliminar_impressora_titulo",
+         "gestao.erro_eliminar_impressora"},
+        {"balança", "paginaBalancas", "balancas", "gestao.eliminar_balanca_titulo", "gestao.erro_eliminar_balanca"},
+    };
+    for (const auto &p : paginas) {
+        QTest::addRow("%s já removida", p.nome) << p.pagina << p.tabela << true << p.titulo << p.falha;
+        QTest::addRow("%s recusada", p.nome) << p.pagina << p.tabela << false << p.titulo << p.falha;
+    }
+}
+
+// A row that another path removed since the list was read is said to be
+// gone, and leaves the list; a delete the store refuses keeps the fixed
+// failure text and the row.
+void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, tabelaBd);
+    QFETCH(bool, removidaAntes);
+    QFETCH(QString, chaveTitulo);
+    QFETCH(QString, chaveFalha);
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec(QStringLiteral("INSERT INTO %1 (id, nome, ordem) VALUES (1, 'Primeira', 1), (2, 'Segunda', 2)").arg(tabelaBd));
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QTableWidget *lista = tabela(janela, pagina);
+    lista->setCurrentCell(0, 0);
+    if (removidaAntes)
+        bd.exec(QStringLiteral("DELETE FROM %1 WHERE id = 1").arg(tabelaBd));
+    else
+        bd.exec(QStringLiteral("CREATE TRIGGER recusar BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'recusado'); END")
+                    .arg(tabelaBd));
+    guiao.clicar(t("app.sim"));
+    botao(janela, pagina, "btnEliminar")->click();
+
+    QCOMPARE(guiao.quantos(), 2);
+    if (removidaAntes) {
+        QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+        QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
+        QCOMPARE(guiao.ultimo().texto, t("gestao.registo_ja_eliminado"));
+        QCOMPARE(lista->rowCount(), 1);
+        QCOMPARE(lista->item(0, 0)->text(), QStringLiteral("Segunda"));
+    } else {
+        QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+        QCOMPARE(guiao.ultimo().texto, t(chaveFalha));
+        QCOMPARE(lista->rowCount(), 2);
+    }
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()

@@ -71,6 +71,11 @@ private slots:
     void gestorNaoMexeEmSuperUser();
     void operadorComCaixaAbertaNaoSeElimina();
 
+    void eliminarLinhaQueJaNaoExiste_data();
+    void eliminarLinhaQueJaNaoExiste();
+    void falhaVerdadeiraMantemOTexto_data();
+    void falhaVerdadeiraMantemOTexto();
+
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
     void capturasDeEcra();
@@ -997,6 +1002,99 @@ void TesteTabelasWidget::operadorComCaixaAbertaNaoSeElimina()
     guiao.clicar(titulo("app.sim"));
     clicar(w, "btnEliminarUtilizador");
     QCOMPARE(coluna(tabela(w, "tabelaUtilizadores"), 0), (QStringList{"Gustavo", "Rui", "Sofia"}));
+}
+
+void TesteTabelasWidget::eliminarLinhaQueJaNaoExiste_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("remocao");
+    QTest::addColumn<QString>("chaveTitulo");
+    QTest::newRow("artigo apagado de vez") << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo"
+                                           << "DELETE FROM artigos WHERE id = 3" << "gestao.eliminar_artigo_titulo";
+    QTest::newRow("artigo já marcado como apagado")
+        << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo" << "UPDATE artigos SET apagado = 1 WHERE id = 3"
+        << "gestao.eliminar_artigo_titulo";
+    QTest::newRow("família") << "tabelaFamilias" << "Sobremesas" << 0 << "btnEliminarFamilia"
+                             << "DELETE FROM familias WHERE id = 2" << "gestao.eliminar_familia_titulo";
+    QTest::newRow("comentário") << "tabelaComentarios" << "sem gelo" << 0 << "btnEliminarComentario"
+                                << "DELETE FROM comentarios" << "gestao.eliminar_comentario_titulo";
+    QTest::newRow("utilizador") << "tabelaUtilizadores" << "Rui" << 0 << "btnEliminarUtilizador"
+                                << "DELETE FROM utilizadores WHERE id = 4" << "gestao.eliminar_utilizador_titulo";
+}
+
+// Another path (a catalogue pull, another editor) removed the row after the
+// list was read: the delete says so and the list loses the row.
+void TesteTabelasWidget::eliminarLinhaQueJaNaoExiste()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(int, col);
+    QFETCH(QString, botao);
+    QFETCH(QString, remocao);
+    QFETCH(QString, chaveTitulo);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    abrirComo(w, Sofia);
+    QTableWidget *lista = filho<QTableWidget>(w, tabela);
+    selecionar(lista, linha, col);
+    bd.exec(remocao);
+    guiao.clicar(titulo("app.sim"));
+    filho<QPushButton>(w, botao)->click();
+
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+    QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
+    QCOMPARE(guiao.ultimo().texto, titulo("gestao.registo_ja_eliminado"));
+    QVERIFY(!coluna(lista, col).contains(linha));
+}
+
+void TesteTabelasWidget::falhaVerdadeiraMantemOTexto_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("gatilho");
+    QTest::addColumn<QString>("chaveTexto");
+    QTest::newRow("artigo") << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo" << "BEFORE UPDATE ON artigos"
+                            << "gestao.erro_eliminar_artigo";
+    QTest::newRow("família") << "tabelaFamilias" << "Sobremesas" << 0 << "btnEliminarFamilia"
+                             << "BEFORE DELETE ON familias" << "gestao.erro_eliminar_familia";
+    QTest::newRow("comentário") << "tabelaComentarios" << "sem gelo" << 0 << "btnEliminarComentario"
+                                << "BEFORE DELETE ON comentarios" << "gestao.erro_eliminar_comentario";
+}
+
+// A delete the store refuses keeps its own text and its row.
+void TesteTabelasWidget::falhaVerdadeiraMantemOTexto()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(int, col);
+    QFETCH(QString, botao);
+    QFETCH(QString, gatilho);
+    QFETCH(QString, chaveTexto);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    bd.exec(QStringLiteral("CREATE TRIGGER recusar %1 BEGIN SELECT RAISE(ABORT, 'recusado'); END").arg(gatilho));
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    abrirComo(w, Sofia);
+    QTableWidget *lista = filho<QTableWidget>(w, tabela);
+    selecionar(lista, linha, col);
+    guiao.clicar(titulo("app.sim"));
+    filho<QPushButton>(w, botao)->click();
+
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
+    QCOMPARE(guiao.ultimo().texto, t(chaveTexto));
+    QVERIFY(coluna(lista, col).contains(linha));
 }
 
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()
