@@ -3,6 +3,7 @@
 #include "AppFiscal.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FormularioLista.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,8 +26,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -56,18 +54,6 @@ const QString CSS_BTN_ACCENT_TAB = QStringLiteral(
 const QString CSS_CAMPO_BARRA = QStringLiteral(
     "background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:6px 10px; "
     "font-size:13px;");
-const QString CSS_EDITOR = QStringLiteral(
-    "QDialog { background:#111827; }"
-    "QLabel { color:#d1d5db; background:transparent; }"
-    "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox { background:#1f2937; border:1px solid #374151; "
-    "border-radius:6px; color:#f3f4f6; padding:7px; font-size:14px; }"
-    "QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color:#f59e0b; }"
-    "QCheckBox { color:#d1d5db; spacing:8px; background:transparent; }"
-    "QCheckBox::indicator { width:18px; height:18px; border:1px solid #374151; border-radius:4px; background:#1f2937; }"
-    "QCheckBox::indicator:checked { background:#f59e0b; border-color:#f59e0b; }"
-    "QCheckBox::indicator:disabled { background:#111827; }"
-    "#campoImagem { background:transparent; }"
-    "QScrollArea, #paginaEditor { background:#111827; }");
 const QString COR_FAMILIA_POR_OMISSAO = QStringLiteral("#e07b00");
 const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
 const QStringList PAPEIS = {QStringLiteral("admin"), QStringLiteral("gerente"), QStringLiteral("caixa"),
@@ -176,66 +162,6 @@ QWidget *paginaDeAba(QWidget *topo, QPushButton *novo, QPushButton *editar, QPus
     layout->addLayout(barra);
     layout->addWidget(tabela, 1);
     return pagina;
-}
-
-// The standard Save / Cancel pair of the editors.
-QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
-{
-    auto *caixa = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-    caixa->button(QDialogButtonBox::Save)->setText(t(QStringLiteral("comum.guardar")));
-    caixa->button(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("comum.cancelar")));
-    caixa->setStyleSheet(CSS_BTN_TAB);
-    QObject::connect(caixa, &QDialogButtonBox::accepted, dialogo, &QDialog::accept);
-    QObject::connect(caixa, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
-    return caixa;
-}
-
-// An editor with a scrolled form opens tall enough for the whole form when
-// the screen allows; on a small screen the form scrolls.
-void mostrarSemRolarSeCouber(QDialog &dialogo, const QWidget *pagina, const QWidget *botoes)
-{
-    const QScreen *ecra = dialogo.screen();
-    const int maximo = ecra ? ecra->availableGeometry().height() - 40 : 700;
-    const int altura = pagina->sizeHint().height() + botoes->sizeHint().height() + 24;
-    const int largura = std::max(dialogo.minimumWidth(), pagina->sizeHint().width() + 24);
-    dialogo.resize(largura, std::min(altura, maximo));
-}
-
-// The larger editors: their form on a page that scrolls, over the Save /
-// Cancel row.
-struct FormularioComRolagem
-{
-    QVBoxLayout *corpo;
-    QWidget *pagina;
-    QFormLayout *form;
-};
-
-FormularioComRolagem formularioComRolagem(QDialog &dialogo)
-{
-    auto *corpo = new QVBoxLayout(&dialogo);
-    corpo->setContentsMargins(0, 0, 0, 0);
-    corpo->setSpacing(0);
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("paginaEditor"));
-    auto *form = new QFormLayout(pagina);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
-    area->setWidget(pagina);
-    corpo->addWidget(area, 1);
-    return {corpo, pagina, form};
-}
-
-// Adds the button row under the filled form and runs the editor; true when saved.
-bool executarComRolagem(QDialog &dialogo, const FormularioComRolagem &editor)
-{
-    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
-    botoes->setContentsMargins(20, 8, 20, 16);
-    editor.corpo->addWidget(botoes);
-    mostrarSemRolarSeCouber(dialogo, editor.pagina, botoes);
-    return Dialogos::executar(dialogo) == QDialog::Accepted;
 }
 
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
@@ -350,10 +276,12 @@ private:
     QPushButton *m_botao = nullptr;
 };
 
+// A filled field shows the start of its text, however long.
 QLineEdit *campoTexto(const QString &nome, const QString &texto)
 {
     auto *campo = new QLineEdit(texto);
     campo->setObjectName(nome);
+    campo->setCursorPosition(0);
     return campo;
 }
 
@@ -695,13 +623,13 @@ void TabelasWidget::eliminarArtigoSel()
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
 {
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(artigo.id != 0 ? QStringLiteral("gestao.editar_artigo_titulo")
-                                            : QStringLiteral("gestao.novo_artigo_titulo")));
+    FormularioLista editor(this,
+                           FormularioLista::titulo(artigo.id == 0, QStringLiteral("gestao.novo_artigo_titulo"),
+                                                   QStringLiteral("gestao.editar_artigo_titulo"), artigo.designacao),
+                           QStringLiteral("editorArtigo"));
+    QDialog &dialogo = editor.dialogo;
     dialogo.setMinimumWidth(620);
-    dialogo.setStyleSheet(CSS_EDITOR);
-    const FormularioComRolagem editor = formularioComRolagem(dialogo);
-    QFormLayout *form = editor.form;
+    QFormLayout *form = editor.campos;
 
     auto rotulo = [](const char *chave) { return t(QString::fromLatin1(chave)); };
     QLineEdit *codigo = campoComTeclado(QStringLiteral("campoCodigo"), artigo.codigo, rotulo("gestao.campo_codigo"), &dialogo);
@@ -749,8 +677,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     QLineEdit *stockInicial = artigo.id <= 0 ? campoNumero(QStringLiteral("campoStockInicial"), artigo.stock,
                                                            rotulo("gestao.campo_stock_inicial"), &dialogo)
                                              : nullptr;
-    auto *imagem = new CampoImagem(artigo.img, syncClient,
-enviarImagemArtigo, &dialogo);
+    auto *imagem = new CampoImagem(artigo.img, syncClient, enviarImagemArtigo, &dialogo);
 
     form->addRow(rotulo("gestao.campo_codigo"), codigo);
     form->addRow(rotulo("gestao.campo_designacao"), designacao);
@@ -761,13 +688,13 @@ enviarImagemArtigo, &dialogo);
     form->addRow(rotulo("gestao.campo_tipo"), tipo);
     form->addRow(rotulo("gestao.campo_iva_compra"), ivaCompra);
     form->addRow(rotulo("gestao.campo_unidade"), unidade);
-    form->addRow(rotulo("gestao.campo_controlar_stock"), controlaStock);
+    form->addRow(QString(), controlaStock); // the box says it itself
     form->addRow(rotulo("gestao.campo_stock_minimo"), stockMinimo);
     if (stockInicial)
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
-    if (!executarComRolagem(dialogo, editor))
+    if (!editor.aceite())
         return false;
 
     artigo.codigo = codigo->text().trimmed();
@@ -866,14 +793,13 @@ void TabelasWidget::eliminarFamiliaSel()
 
 bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
 {
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(familia.id != 0 ? QStringLiteral("gestao.editar_familia_titulo")
-                                             : QStringLiteral("gestao.nova_familia_titulo")));
+    FormularioLista editor(this,
+                           FormularioLista::titulo(familia.id == 0, QStringLiteral("gestao.nova_familia_titulo"),
+                                                   QStringLiteral("gestao.editar_familia_titulo"), familia.nome),
+                           QStringLiteral("editorFamilia"));
+    QDialog &dialogo = editor.dialogo;
     dialogo.setMinimumWidth(360);
-    dialogo.setStyleSheet(CSS_EDITOR);
-    auto *form = new QFormLayout(&dialogo);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
+    QFormLayout *form = editor.campos;
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), familia.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -911,15 +837,13 @@ bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
     linhaCor->addWidget(cor, 1);
     linhaCor->addWidget(amostra);
 
-    auto *imagem = new CampoImagem(familia.img, syncClient,
-enviarImagemFamilia, &dialogo);
+    auto *imagem = new CampoImagem(familia.img, syncClient, enviarImagemFamilia, &dialogo);
 
     form->addRow(t(QStringLiteral("gestao.campo_nome")), nome);
     form->addRow(t(QStringLiteral("gestao.campo_cor_hex")), linhaCor);
     form->addRow(t(QStringLiteral("gestao.campo_imagem")), imagem);
-    form->addRow(botoesGuardarCancelar(&dialogo));
 
-    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+    if (!editor.aceite())
         return false;
     QString erro;
     if (db->gestaoSalvarFamilia(familia.id, nome->text().trimmed(), cor->text().trimmed(), imagem->nome(), erro))
@@ -1011,19 +935,16 @@ void TabelasWidget::eliminarComentarioSel()
 
 bool TabelasWidget::dialogoComentario(ComentarioGestao &comentario)
 {
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(comentario.id != 0 ? QStringLiteral("gestao.editar_comentario_titulo")
-                                                : QStringLiteral("gestao.novo_comentario_titulo")));
-    dialogo.setMinimumWidth(360);
-    dialogo.setStyleSheet(CSS_EDITOR);
-    auto *form = new QFormLayout(&dialogo);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
+    FormularioLista editor(this,
+                           FormularioLista::titulo(comentario.id == 0, QStringLiteral("gestao.novo_comentario_titulo"),
+                                                   QStringLiteral("gestao.editar_comentario_titulo"),
+                                                   comentario.descricao),
+                           QStringLiteral("editorComentario"));
+    editor.dialogo.setMinimumWidth(360);
     QLineEdit *descricao = campoComTeclado(QStringLiteral("campoDescricao"), comentario.descricao,
-                                           t(QStringLiteral("gestao.campo_descricao")), &dialogo);
-    form->addRow(t(QStringLiteral("gestao.campo_descricao")), descricao);
-    form->addRow(botoesGuardarCancelar(&dialogo));
-    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+                                           t(QStringLiteral("gestao.campo_descricao")), &editor.dialogo);
+    editor.campos->addRow(t(QStringLiteral("gestao.campo_descricao")), descricao);
+    if (!editor.aceite())
         return false;
     QString erro;
     if (db->gestaoSalvarComentario(comentario.id, descricao->text().trimmed(), erro))
@@ -1130,13 +1051,12 @@ void TabelasWidget::eliminarUtilizadorSel()
 bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
 {
     const bool operadorSuper = db && db->operadorEhSuperUser(operadorId);
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(utilizador.id != 0 ? QStringLiteral("gestao.editar_utilizador_titulo")
-                                                : QStringLiteral("gestao.novo_utilizador_titulo")));
-    dialogo.setMinimumWidth(420);
-    dialogo.setStyleSheet(CSS_EDITOR);
-    const FormularioComRolagem editor = formularioComRolagem(dialogo);
-    QFormLayout *form = editor.form;
+    FormularioLista editor(this,
+                           FormularioLista::titulo(utilizador.id == 0, QStringLiteral("gestao.novo_utilizador_titulo"),
+                                                   QStringLiteral("gestao.editar_utilizador_titulo"), utilizador.nome),
+                           QStringLiteral("editorUtilizador"));
+    QDialog &dialogo = editor.dialogo;
+    QFormLayout *form = editor.campos;
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), utilizador.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -1185,7 +1105,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     form->addRow(QString(), gestor);
     form->addRow(QString(), superUser);
 
-    if (!executarComRolagem(dialogo, editor))
+    if (!editor.aceite())
         return false;
     UtilizadorGestao copia = utilizador;
     copia.nome = nome->text().trimmed();

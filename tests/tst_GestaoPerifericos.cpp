@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QStyleOptionButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -50,6 +51,9 @@ private slots:
     void cancelarENaoNadaEscrevem();
     void eliminarLinhaQueJaNaoExiste_data();
     void eliminarLinhaQueJaNaoExiste();
+    void formularioDizOQueEdita_data();
+    void formularioDizOQueEdita();
+    void caixaPorMarcarVeSe();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -600,6 +604,77 @@ void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste()
         QCOMPARE(guiao.ultimo().texto, t(chaveFalha));
         QCOMPARE(lista->rowCount(), 2);
     }
+}
+
+void TesteGestaoPerifericos::formularioDizOQueEdita_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("botaoPagina");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("secção nova") << "paginaSeccoes" << "btnNovo" << "Nova secção";
+    QTest::newRow("secção") << "paginaSeccoes" << "btnEditar" << "Editar secção: Cozinha";
+    QTest::newRow("impressora nova") << "paginaImpressoras" << "btnNovo" << "Nova impressora";
+    QTest::newRow("impressora") << "paginaImpressoras" << "btnEditar" << "Editar impressora: Bar";
+    QTest::newRow("balança nova") << "paginaBalancas" << "btnNovo" << "Nova balança";
+    QTest::newRow("balança") << "paginaBalancas" << "btnEditar" << "Editar balança: Balcão";
+}
+
+// The form's own title bar says what is being created or edited.
+void TesteGestaoPerifericos::formularioDizOQueEdita()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, botaoPagina);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec("INSERT INTO seccoes (id, nome, ordem) VALUES (5, 'Cozinha', 1)");
+    inserirImpressora(bd, 1, "Bar", "fisica", "", 1);
+    inserirBalanca(bd, 1, "Balcão", "", 1);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QString mostrado;
+    guiao.seguinte([&](QDialog &d) {
+        if (auto *titulo = d.findChild<QLabel *>("tituloEditor"))
+            mostrado = titulo->text();
+        return int(QDialog::Rejected);
+    });
+    tabela(janela, pagina)->setCurrentCell(0, 0);
+    botao(janela, pagina, botaoPagina)->click();
+    QCOMPARE(mostrado, esperado);
+}
+
+// The unticked "Default" box must stand out from the dark form: its square
+// holds pixels well lighter than the panel.
+void TesteGestaoPerifericos::caixaPorMarcarVeSe()
+{
+    BdTeste bd;
+    semDispositivos(bd);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    int maisClaro = 0;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        QCheckBox *porDefeito = nullptr;
+        for (QCheckBox *c : d.findChildren<QCheckBox *>()) {
+            if (c->text() == t("gestao.imp_por_defeito"))
+                porDefeito = c;
+        }
+        if (!porDefeito || porDefeito->isChecked())
+            return int(QDialog::Rejected);
+        QStyleOptionButton opcao;
+        opcao.initFrom(porDefeito);
+        const QRect quadrado = porDefeito->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, porDefeito);
+        const QImage imagem = porDefeito->grab(quadrado).toImage();
+        for (int y = 0; y < imagem.height(); ++y) {
+            for (int x = 0; x < imagem.width(); ++x)
+                maisClaro = std::max(maisClaro, qGray(imagem.pixel(x, y)));
+        }
+        return int(QDialog::Rejected);
+    });
+    botao(janela, "paginaImpressoras", "btnNovo")->click();
+    QVERIFY2(maisClaro > 100, qPrintable(QString::number(maisClaro)));
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()

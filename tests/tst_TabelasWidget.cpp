@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -75,6 +77,8 @@ private slots:
     void eliminarLinhaQueJaNaoExiste();
     void falhaVerdadeiraMantemOTexto_data();
     void falhaVerdadeiraMantemOTexto();
+    void editoresEmolduradosSobOsEcras_data();
+    void editoresEmolduradosSobOsEcras();
 
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
@@ -536,7 +540,7 @@ void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
     }));
     selecionar(tabela(w, "tabelaArtigos"), "Pudim", 1);
     clicar(w, "btnEditarArtigo");
-    QCOMPARE(tituloEditor, titulo("gestao.editar_artigo_titulo"));
+    QCOMPARE(tituloEditor, titulo("gestao.editar_artigo_titulo") + ": Pudim");
     QCOMPARE(unidade, QStringLiteral("un"));
     QVERIFY(!temStockInicial);
     QVERIFY(!ativo);
@@ -1095,6 +1099,85 @@ void TesteTabelasWidget::falhaVerdadeiraMantemOTexto()
     QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
     QCOMPARE(guiao.ultimo().texto, t(chaveTexto));
     QVERIFY(coluna(lista, col).contains(linha));
+}
+
+void TesteTabelasWidget::editoresEmolduradosSobOsEcras_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha"); // first column; "" for New
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("esperado");
+    const struct {
+        const char *nome, *tabela, *linha, *botao, *esperado;
+    } casos[] = {
+        {"artigo novo", "tabelaArtigos", "", "btnNovoArtigo", "Novo artigo"},
+        {"artigo", "tabelaArtigos", "8", "btnEditarArtigo", "Editar artigo: Pudim"},
+        {"família nova", "tabelaFamilias", "", "btnNovaFamilia", "Nova família"},
+        {"família", "tabelaFamilias", "Bebidas", "btnEditarFamilia", "Editar família: Bebidas"},
+        {"comentário novo", "tabelaComentarios", "", "btnNovoComentario", "Novo comentário"},
+        {"comentário", "tabelaComentarios", "sem gelo", "btnEditarComentario", "Editar comentário: sem gelo"},
+        {"utilizador novo", "tabelaUtilizadores", "", "btnNovoUtilizador", "Novo utilizador"},
+        {"utilizador", "tabelaUtilizadores", "Rui", "btnEditarUtilizador", "Editar utilizador: Rui"},
+    };
+    for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+        for (const auto &c : casos)
+            QTest::addRow("%dx%d %s", tamanho.width(), tamanho.height(), c.nome)
+                << tamanho << c.tabela << c.linha << c.botao << c.esperado;
+    }
+}
+
+// Each editor says what it creates or edits, and opens over the screens,
+// clear of the header above them, whole.
+void TesteTabelasWidget::editoresEmolduradosSobOsEcras()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(QString, botao);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    GuiaoDialogos guiao;
+    // The main window's frame: a header over the stack of screens.
+    QWidget janela;
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *cabecalho = new QWidget;
+    cabecalho->setFixedHeight(52);
+    auto *ecras = new QStackedWidget;
+    ecras->setObjectName("pilhaEcras");
+    auto *w = new TabelasWidget(bd.db());
+    ecras->addWidget(w);
+    layout->addWidget(cabecalho);
+    layout->addWidget(ecras, 1);
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    abrirComo(*w, Sofia);
+    const QRect area(ecras->mapToGlobal(QPoint(0, 0)), ecras->size());
+
+    QString mostrado, janelaTitulo;
+    QRect onde;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (QTest::qWaitForWindowExposed(&d))
+            QCoreApplication::processEvents();
+        if (auto *rotulo = filho<QLabel>(d, "tituloEditor"))
+            mostrado = rotulo->text();
+        janelaTitulo = d.windowTitle();
+        onde = d.frameGeometry();
+        return int(QDialog::Rejected);
+    });
+    if (!linha.isEmpty())
+        selecionar(filho<QTableWidget>(*w, tabela), linha);
+    filho<QPushButton>(*w, botao)->click();
+    QCOMPARE(mostrado, esperado);
+    QCOMPARE(janelaTitulo, esperado);
+    QVERIFY2(area.contains(onde), qPrintable(QString("%1,%2 %3x%4").arg(onde.x()).arg(onde.y()).arg(onde.width())
+                                                 .arg(onde.height())));
 }
 
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()
