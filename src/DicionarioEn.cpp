@@ -320,6 +320,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sem_vendas_hoje", "No sales today."},
     {"gestao.sem_dados_ontem", "no data for yesterday"},
     {"gestao.sem_familia", "(no category)"},
+    {"gestao.artigo_sem_familia_msg", "This item has no category, so it will not appear on the order screen. Save anyway?"},
     {"gestao.sem_seccao", "(no section)"},
     {"gestao.sem_imagem", "No image"},
     {"gestao.sem_comentarios", "No comments yet."},

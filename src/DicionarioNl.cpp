@@ -320,6 +320,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sem_vendas_hoje", "Geen verkopen vandaag."},
     {"gestao.sem_dados_ontem", "geen gegevens van gisteren"},
     {"gestao.sem_familia", "(geen categorie)"},
+    {"gestao.artigo_sem_familia_msg", "Dit artikel heeft geen categorie en verschijnt daarom niet op het bestelscherm. Toch opslaan?"},
     {"gestao.sem_seccao", "(geen sectie)"},
     {"gestao.sem_imagem", "Geen afbeelding"},
     {"gestao.sem_comentarios", "Nog geen opmerkingen."},

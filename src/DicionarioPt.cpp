@@ -321,6 +321,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sem_vendas_hoje", "Sem vendas hoje."},
     {"gestao.sem_dados_ontem", "sem dados de ontem"},
     {"gestao.sem_familia", "(sem família)"},
+    {"gestao.artigo_sem_familia_msg", "Este artigo não tem família, por isso não aparece no ecrã de pedidos. Guardar mesmo assim?"},
     {"gestao.sem_seccao", "(sem secção)"},
     {"gestao.sem_imagem", "Sem imagem"},
     {"gestao.sem_comentarios", "Ainda não há comentários."},

@@ -19,7 +19,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <functional>
 
 namespace {
 const int MAX_TEXTO_CAMPO = 60;
@@ -104,7 +103,10 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
     botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
     botoes->setStyleSheet(GestaoWidget::CSS_BTN);
     botoes->setContentsMargins(20, 8, 20, 16);
-    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, [this] {
+        if (!m_confirmar || m_confirmar())
+            dialogo.accept();
+    });
     QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     layout->addWidget(botoes);
 }
@@ -166,6 +168,11 @@ QCheckBox *FormularioLista::ativo(int id, bool marcada)
     QCheckBox *campo = caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), marcada);
     campo->setObjectName(QStringLiteral("campoAtivo"));
     return campo;
+}
+
+void FormularioLista::confirmarAntesDeGuardar(std::function<bool()> confirmar)
+{
+    m_confirmar = std::move(confirmar);
 }
 
 // Each label as tall as its field, its text level with the field's middle.

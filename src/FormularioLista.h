@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QDialogButtonBox;
 class QFormLayout;
@@ -32,6 +34,9 @@ public:
     // The active box exists only for a record that is already stored.
     QCheckBox *ativo(int id, bool marcada);
 
+    // Asked when Save is pressed, with the form still open: false keeps it open.
+    void confirmarAntesDeGuardar(std::function<bool()> confirmar);
+
     // Runs the form, as tall as its fields when the screen allows (a small
     // screen scrolls); true when saved.
     bool aceite();
@@ -47,4 +52,5 @@ private:
     QScrollArea *area = nullptr;
     QWidget *conteudo = nullptr;
     QDialogButtonBox *botoes = nullptr;
+    std::function<bool()> m_confirmar;
 };

@@ -694,6 +694,14 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
+    // Only a category puts an item for sale on the order screen: said before
+    // it is saved, with the editor still open to choose one.
+    editor.confirmarAntesDeGuardar([&dialogo, familia, vende] {
+        if (familia->currentData().toInt() > 0 || !vende->isChecked())
+            return true;
+        return perguntarSimNao(&dialogo, dialogo.windowTitle(), t(QStringLiteral("gestao.artigo_sem_familia_msg")),
+                               false);
+    });
     if (!editor.aceite())
         return false;
 

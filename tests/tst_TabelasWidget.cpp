@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -49,6 +50,8 @@ private slots:
     void rotulosDeIvaDoModulo();
     void numeroLido_data();
     void numeroLido();
+    void artigoSemFamiliaAvisaAntesDeGravar_data();
+    void artigoSemFamiliaAvisaAntesDeGravar();
     void editarMantemStockEUnidadeDesconhecidaViraUn();
     void seccaoInativaSoQuandoEaDoArtigo();
     void descricaoVaziaMostraErroDoArmazem();
@@ -169,6 +172,16 @@ QStringList entradas(QComboBox *lista)
 QString titulo(const char *chave)
 {
     return t(QString::fromLatin1(chave));
+}
+
+// Presses the editor's Save, as the operator would: what it asks first runs.
+int premirGuardar(QDialog &d)
+{
+    for (QAbstractButton *b : filho<QDialogButtonBox>(d, QString())->buttons()) {
+        if (b->text() == titulo("comum.guardar"))
+            b->click();
+    }
+    return d.result();
 }
 } // namespace
 
@@ -517,6 +530,60 @@ void TesteTabelasWidget::numeroLido()
     clicar(w, "btnEditarArtigo");
     QCOMPARE(mostrado, QStringLiteral("2,50"));
     QCOMPARE(bd.valor("SELECT preco1 FROM artigos WHERE id = 2").toDouble(), esperado);
+}
+
+void TesteTabelasWidget::artigoSemFamiliaAvisaAntesDeGravar_data()
+{
+    QTest::addColumn<bool>("vende");
+    QTest::addColumn<int>("familia"); // entry of the family list; 0 = none
+    QTest::addColumn<QString>("resposta"); // "" when nothing is asked
+    QTest::addColumn<bool>("gravado");
+    QTest::newRow("à venda sem família: sim grava") << true << 0 << "app.sim" << true;
+    QTest::newRow("à venda sem família: não volta ao editor") << true << 0 << "app.nao" << false;
+    QTest::newRow("com família nada pergunta") << true << 1 << "" << true;
+    QTest::newRow("só de compra nada pergunta") << false << 0 << "" << true;
+}
+
+// An item for sale shows on the order screen only through its category.
+void TesteTabelasWidget::artigoSemFamiliaAvisaAntesDeGravar()
+{
+    QFETCH(bool, vende);
+    QFETCH(int, familia);
+    QFETCH(QString, resposta);
+    QFETCH(bool, gravado);
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    abrirComo(w, Sofia);
+    int resultado = -1;
+    bool abertoDepois = false;
+    QString porOmissao;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        escrever(d, "campoDesignacao", "Tosta");
+        filho<QCheckBox>(d, "caixaVende")->setChecked(vende);
+        filho<QComboBox>(d, "listaFamilia")->setCurrentIndex(familia);
+        resultado = premirGuardar(d);
+        abertoDepois = d.isVisible();
+        return resultado;
+    });
+    if (!resposta.isEmpty())
+        guiao.seguinte([&](QDialog &d) {
+            porOmissao = qobject_cast<QMessageBox *>(&d)->defaultButton()->text();
+            return GuiaoDialogos::clicarBotao(d, t(resposta));
+        });
+    clicar(w, "btnNovoArtigo");
+
+    QCOMPARE(guiao.quantos(), resposta.isEmpty() ? 1 : 2);
+    if (!resposta.isEmpty()) {
+        QCOMPARE(guiao.registos().at(1).titulo, titulo("gestao.novo_artigo_titulo"));
+        QCOMPARE(guiao.registos().at(1).texto, titulo("gestao.artigo_sem_familia_msg"));
+        QCOMPARE(porOmissao, titulo("app.nao"));
+    }
+    QCOMPARE(resultado == QDialog::Accepted, gravado);
+    QCOMPARE(abertoDepois, !gravado);
+    QCOMPARE(bd.contar("artigos"), gravado ? 5 : 4);
 }
 
 void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
