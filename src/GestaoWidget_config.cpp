@@ -108,6 +108,43 @@ QTableWidgetItem *celulaCentrada(const QString &texto)
     return item;
 }
 
+const int MARGEM_CELULA = 6;
+
+// A list whose rows carry a button: rows tall enough for it, and no
+// padding above and below a cell, which would squeeze the button.
+void linhasComBotao(QTableWidget *tabela)
+{
+    tabela->verticalHeader()->setDefaultSectionSize(40);
+    tabela->setStyleSheet(tabela->styleSheet()
+                          + QStringLiteral("QTableWidget::item { padding: 0 %1px; }").arg(MARGEM_CELULA));
+}
+
+// A row's button with room around it. It is measured once polished in its
+// place with the window's styles, and given some more width: its picture
+// character is drawn wider than the font says. The cell's padding narrows
+// the widget inside it, so the column is sized here, wide enough for the
+// widest button of the list (and the grid line the cell gives up).
+void colocarBotao(QTableWidget *tabela, int linha, int coluna, QPushButton *botao)
+{
+    auto *celula = new QWidget;
+    celula->setObjectName(QStringLiteral("celulaBotao"));
+    celula->setStyleSheet(QStringLiteral("#celulaBotao { background: transparent; }"));
+    auto *layout = new QHBoxLayout(celula);
+    layout->setContentsMargins(0, 3, 0, 3);
+    layout->addWidget(botao);
+    tabela->setCellWidget(linha, coluna, celula);
+    celula->ensurePolished();
+    botao->setMinimumWidth(botao->sizeHint().width() + 16);
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    const int grelha = tabela->showGrid() ? 1 : 0;
+    const int largura = celula->sizeHint().width() + 2 * MARGEM_CELULA + grelha;
+    if (cabecalho->sectionResizeMode(coluna) != QHeaderView::Fixed) {
+        cabecalho->setSectionResizeMode(coluna, QHeaderView::Fixed);
+        cabecalho->resizeSection(coluna, largura);
+    }
+    cabecalho->resizeSection(coluna, std::max(cabecalho->sectionSize(coluna), largura));
+}
+
 QString textoEstado(bool ativo)
 {
     return t(ativo ? QStringLiteral("gestao.estado_ativo") : QStringLiteral("gestao.estado_inativo"));
@@ -678,13 +715,10 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     tabelaPortasCom->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaPortasCom->setSelectionMode(QAbstractItemView::SingleSelection);
     tabelaPortasCom->verticalHeader()->hide();
-    tabelaPortasCom->verticalHeader()->setDefaultSectionSize(40);
+    linhasComBotao(tabelaPortasCom);
     QHeaderView *cabecalho = tabelaPortasCom->horizontalHeader();
-    cabecalho->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
     cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
-    cabecalho->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    cabecalho->setSectionResizeMode(3, QHeaderView::Fixed);
-    tabelaPortasCom->setColumnWidth(3, 150);
     tabelaPortasCom->setMaximumHeight(160);
     layout->addWidget(tabelaPortasCom);
 
@@ -763,7 +797,7 @@ void GestaoWidget::carregarConfigDispositivosLocais()
         auto *configurar = new QPushButton(t(QStringLiteral("gestao.config_com_botao")));
         configurar->setStyleSheet(CSS_BTN);
         connect(configurar, &QPushButton::clicked, this, [this, r] { configurarPortaComLinha(r); });
-        tabelaPortasCom->setCellWidget(r, 3, configurar);
+        colocarBotao(tabelaPortasCom, r, 3, configurar);
     }
 }
 
@@ -849,7 +883,7 @@ QWidget *GestaoWidget::construirConfigImpressoras()
          QStringLiteral("gestao.config_col_ordem"), QStringLiteral("gestao.col_estado"), QString()},
         2);
     pagina->setObjectName(QStringLiteral("paginaImpressoras"));
-    paginaImpressoras.tabela->verticalHeader()->setDefaultSectionSize(40);
+    linhasComBotao(paginaImpressoras.tabela);
     connect(paginaImpressoras.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaImpressora);
     connect(paginaImpressoras.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarImpressoraSel);
     connect(paginaImpressoras.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarImpressoraSel);
@@ -879,11 +913,9 @@ void GestaoWidget::carregarConfigImpressoras()
         if (fisica && !i.destino.isEmpty()) {
             auto *testar = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
             testar->setStyleSheet(CSS_BTN);
-            testar->ensurePolished(); // its column is sized to it
-            testar->setMinimumWidth(testar->sizeHint().width() + 16);
             const int id = i.id;
             connect(testar, &QPushButton::clicked, this, [this, id] { testarImpressora(id); });
-            tabela->setCellWidget(r, 5, testar);
+            colocarBotao(tabela, r, 5, testar);
         }
     }
 }
@@ -1010,7 +1042,7 @@ QWidget *GestaoWidget::construirConfigBalancas()
          QStringLiteral("gestao.col_estado"), QString()},
         3);
     pagina->setObjectName(QStringLiteral("paginaBalancas"));
-    paginaBalancas.tabela->verticalHeader()->setDefaultSectionSize(40);
+    linhasComBotao(paginaBalancas.tabela);
     connect(paginaBalancas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaBalanca);
     connect(paginaBalancas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarBalancaSel);
     connect(paginaBalancas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarBalancaSel);
@@ -1040,11 +1072,9 @@ void GestaoWidget::carregarConfigBalancas()
         if (!b.destino.isEmpty()) {
             auto *ler = new QPushButton(t(QStringLiteral("gestao.bal_ler_peso_botao")));
             ler->setStyleSheet(CSS_BTN);
-            ler->ensurePolished(); // its column is sized to it
-            ler->setMinimumWidth(ler->sizeHint().width() + 16);
             const int id = b.id;
             connect(ler, &QPushButton::clicked, this, [this, id] { lerPesoBalanca(id); });
-            tabela->setCellWidget(r, 6, ler);
+            colocarBotao(tabela, r, 6, ler);
         }
     }
 }

@@ -54,6 +54,8 @@ private slots:
     void formularioDizOQueEdita_data();
     void formularioDizOQueEdita();
     void caixaPorMarcarVeSe();
+    void botoesDasLinhasInteiros_data();
+    void botoesDasLinhasInteiros();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -79,7 +81,10 @@ QPushButton *botao(GestaoWidget &janela, const QString &nomePagina, const QStrin
 
 QPushButton *botaoDaLinha(QTableWidget *tabela, int linha, int coluna)
 {
-    return qobject_cast<QPushButton *>(tabela->cellWidget(linha, coluna));
+    QWidget *celula = tabela->cellWidget(linha, coluna);
+    if (auto *botao = qobject_cast<QPushButton *>(celula))
+        return botao;
+    return celula ? celula->findChild<QPushButton *>() : nullptr;
 }
 
 // The lines of what a printer received, its control bytes dropped.
@@ -675,6 +680,51 @@ void TesteGestaoPerifericos::caixaPorMarcarVeSe()
     });
     botao(janela, "paginaImpressoras", "btnNovo")->click();
     QVERIFY2(maisClaro > 100, qPrintable(QString::number(maisClaro)));
+}
+
+void TesteGestaoPerifericos::botoesDasLinhasInteiros_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("nomePagina");
+    QTest::addColumn<int>("coluna");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::addRow("%s impressoras", lingua) << lingua << "paginaImpressoras" << 5;
+        QTest::addRow("%s balanças", lingua) << lingua << "paginaBalancas" << 6;
+        QTest::addRow("%s portas", lingua) << lingua << "paginaDispositivos" << 3;
+    }
+}
+
+// A row's Test, Read weight or Configure button shows whole in its list on a
+// 1024x768 screen, whatever the language.
+void TesteGestaoPerifericos::botoesDasLinhasInteiros()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, nomePagina);
+    QFETCH(int, coluna);
+    EnumeradorDispositivos::fixar({}, {{"ttyUSB0", "FT232R USB UART"}});
+    BdTeste bd;
+    semDispositivos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    inserirImpressora(bd, 1, "Bar", "fisica", "192.168.1.50:9100", 1);
+    inserirBalanca(bd, 1, "Balcão", "192.168.1.20:9000", 1);
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
+    janela.retraduzir();
+    janela.resize(1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
+    janela.findChild<QTabWidget *>("tabsConfig")->setCurrentIndex(2);
+    janela.findChild<QTabWidget *>("tabsPerifericos")->setCurrentWidget(pagina(janela, nomePagina));
+    QTableWidget *lista = tabela(janela, nomePagina);
+    QCoreApplication::processEvents();
+    QPushButton *b = botaoDaLinha(lista, 0, coluna);
+    QVERIFY(b);
+    // Nothing around it (its cell, the list) cuts any of it off.
+    QCOMPARE(b->visibleRegion().boundingRect(), b->rect());
+    QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()
