@@ -288,8 +288,11 @@ const std::pair<const char *, const char *> MODULOS_FISCAIS[] = {
 QWidget *cartaoConfig(QVBoxLayout *&layout)
 {
     auto *cartao = new QWidget;
+    cartao->setObjectName(QStringLiteral("cartaoConfig"));
     cartao->setAttribute(Qt::WA_StyledBackground);
-    cartao->setStyleSheet(ESTILO_CARTAO_CONFIG);
+    // Named, so the card's frame stays on the card: lists and scroll bars
+    // inside keep the window's look.
+    cartao->setStyleSheet(QStringLiteral("#cartaoConfig { %1 }").arg(ESTILO_CARTAO_CONFIG));
     layout = new QVBoxLayout(cartao);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(10);
@@ -334,14 +337,18 @@ QWidget *GestaoWidget::construirConfigGeral()
     auto *layoutPagina = new QVBoxLayout(pagina);
     layoutPagina->setContentsMargins(0, 0, 0, 0);
     layoutPagina->setSpacing(0);
+    // The form scrolls; Save stays in a bar under it, in reach on a small screen.
+    pagina->setStyleSheet(QStringLiteral(
+        "#areaConfigGeral, #areaConfigGeral > QWidget, #conteudoConfigGeral { background: transparent; border: none; }"
+        "#barraGuardarGeral { background: #0d1117; border-top: 1px solid #1f2937; }"));
     auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("areaConfigGeral"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     layoutPagina->addWidget(area, 1);
 
     auto *conteudo = new QWidget;
-    conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
+    conteudo->setObjectName(QStringLiteral("conteudoConfigGeral"));
     auto *layout = new QVBoxLayout(conteudo);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(18);
@@ -398,7 +405,14 @@ QWidget *GestaoWidget::construirConfigGeral()
     btnGuardarGeral->setObjectName(QStringLiteral("btnGuardarGeral"));
     btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT);
     marcarBotaoI18n(btnGuardarGeral, QStringLiteral("gestao.config_geral_guardar"));
-    layout->addWidget(btnGuardarGeral, 0, Qt::AlignLeft);
+    auto *barra = new QWidget;
+    barra->setObjectName(QStringLiteral("barraGuardarGeral"));
+    barra->setAttribute(Qt::WA_StyledBackground);
+    auto *linhaGuardar = new QHBoxLayout(barra);
+    linhaGuardar->setContentsMargins(20, 10, 20, 10);
+    linhaGuardar->addWidget(btnGuardarGeral);
+    linhaGuardar->addStretch();
+    layoutPagina->addWidget(barra);
     connect(btnGuardarGeral, &QPushButton::clicked, this, &GestaoWidget::guardarConfigGeralClicado);
     return pagina;
 }
