@@ -5,6 +5,7 @@
 //                    [--vendas-ecras N]
 
 #include "Catalogo.h"
+#include "Copias.h"
 #include "Ecras.h"
 #include "Gestao.h"
 #include "DatabaseManager.h"
@@ -14,6 +15,7 @@
 #include "PisoCApi.h"
 #include "PisoSql.h"
 #include "Relogio.h"
+#include "Sincronismo.h"
 
 #include <QCommandLineParser>
 #include <QApplication>
@@ -609,6 +611,10 @@ int main(int argc, char *argv[])
     const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes, o.perfil);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
+    for (const QString &linha : Sincronismo::medir(grande, o.repeticoes))
+        escrever(linha);
+    for (const QString &linha : Copias::medir(grande, pasta.path(), 3))
+        escrever(linha);
     escrever(QString());
     const int vezesEcras = qMax(5, o.repeticoes / 10);
     escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));

@@ -1,10 +1,12 @@
 #include "Arranque.h"
 
 #include "AppFiscal.h"
+#include "CopiaBaseDados.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
+#include "OperacoesFicheiro.h"
 #include "SetupWizardDialog.h"
 
 #include <QApplication>
@@ -60,20 +62,34 @@ bool porDeParteCompanheiro(const QString &caminho)
     QString destino = base;
     for (int n = 2; QFileInfo::exists(destino); ++n)
         destino = base + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(caminho, destino)) {
+    QString erro;
+    if (OperacoesFicheiro::renomearDuravel(caminho, destino, false, erro)) {
         qWarning().noquote() << QStringLiteral("DB: %1 sem o ficheiro principal, posto de parte como %2.").arg(caminho, destino);
         return true;
     }
-    qWarning().noquote() << QStringLiteral("DB: falha ao pôr de parte %1 — a verificar manualmente.").arg(caminho);
+    qWarning().noquote() << QStringLiteral("DB: falha ao pôr de parte %1 (%2) — a verificar manualmente.").arg(caminho, erro);
     return false;
 }
 
 bool moverCompanheiro(const QString &origem, const QString &destino)
 {
-    if (!QFileInfo::exists(origem) || QFile::rename(origem, destino))
+    QString erro;
+    if (!QFileInfo::exists(origem) || OperacoesFicheiro::renomearDuravel(origem, destino, false, erro))
         return true;
-    qWarning().noquote() << QStringLiteral("DB: falha ao mover %1 para %2 — a verificar manualmente.").arg(origem, destino);
+    qWarning().noquote() << QStringLiteral("DB: falha ao mover %1 para %2 (%3) — a verificar manualmente.")
+                                .arg(origem, destino, erro);
     return false;
+}
+
+// What a copy killed half-way leaves behind: files that match `filtro` in
+// `pasta`, never listed and never read again.
+void removerRestos(const QString &pasta, const QString &filtro)
+{
+    QDir dir(pasta);
+    for (const QString &nome : dir.entryList({filtro}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (dir.remove(nome))
+            qWarning().noquote() << QStringLiteral("DB: removida cópia incompleta %1.").arg(dir.filePath(nome));
+    }
 }
 }
 
@@ -115,10 +131,13 @@ bool Arranque::moverBaseDadosAntiga(const QString &antiga, const QString &nova)
     if (!porDeParteCompanheiro(nova + wal) || !porDeParteCompanheiro(nova + shm))
         return false;
     checkpointAntiga(antiga);
-    const bool movida = QFile::rename(antiga, nova);
+    QString erro;
+    const bool movida = OperacoesFicheiro::renomearDuravel(antiga, nova, false, erro);
     const QString pasta = QFileInfo(nova).absolutePath();
     if (!movida) {
         qInfo().noquote() << QStringLiteral("DB: falha ao mover loja.sqlite para %1 — a verificar manualmente.").arg(pasta);
+        if (!erro.isEmpty())
+            qWarning().noquote() << QStringLiteral("DB: %1").arg(erro);
         return false;
     }
     // Companions follow the main file, never precede it.
@@ -126,6 +145,16 @@ bool Arranque::moverBaseDadosAntiga(const QString &antiga, const QString &nova)
         return false;
     qInfo().noquote() << QStringLiteral("DB: loja.sqlite movido para %1 (deploy reorganizado).").arg(pasta);
     return true;
+}
+
+void Arranque::removerCopiasIncompletas(const QString &caminhoBd)
+{
+    const QFileInfo bd(caminhoBd);
+    const QString parcial = QLatin1Char('*') + CopiaBaseDados::SUFIXO_PARCIAL + QLatin1Char('*');
+    // Each restore copy is a copy of a backup that still exists.
+    removerRestos(bd.absolutePath(), bd.fileName() + QStringLiteral(".repor_*"));
+    removerRestos(bd.absolutePath(), bd.fileName() + QStringLiteral(".bak_") + parcial);
+    removerRestos(bd.absolutePath() + QStringLiteral("/backups"), parcial);
 }
 
 bool Arranque::bloquearPastaDados(QLockFile &trinco)
@@ -157,6 +186,7 @@ bool Arranque::abrirBaseDados(DatabaseManager &db)
                                     "Origem: %1\n\nDestino: %2").arg(antiga, caminho));
         return false;
     }
+    removerCopiasIncompletas(caminho);
     if (db.conectarSqlite(caminho))
         return true;
     falhaCritica(QStringLiteral("Não foi possível abrir a base de dados local.\n\nFicheiro tentado: %1\n\nErro: %2")

@@ -29,7 +29,12 @@ bool bloquearPastaDados(QLockFile &trinco);
 // move was due and any rename failed.
 bool moverBaseDadosAntiga(const QString &antiga, const QString &nova);
 
-// Moves an older database if needed and connects; on failure shows the
+// Removes what copies killed half-way left beside the database file and in
+// its backups folder: temporary backups and restore copies. Finished backups
+// are never touched.
+void removerCopiasIncompletas(const QString &caminhoBd);
+
+// Moves an older database if needed, removes unfinished copies and connects; on failure shows the
 // critical box and returns false (the program then exits with code 1).
 bool abrirBaseDados(DatabaseManager &db);
 

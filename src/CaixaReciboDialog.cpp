@@ -33,11 +33,15 @@ QString div(const QString &classe, const QString &conteudo, const QString &estil
     return QStringLiteral("<div class=\"%1\"%2>").arg(classe, atributoEstilo) + conteudo + QStringLiteral("</div>\n");
 }
 
+// The alignment goes in a class: a cell with its own style attribute loses the
+// style sheet's border and padding in Qt's rich text.
 QString th(const QString &texto, const QString &alinhamento)
 {
-    return QStringLiteral("<th style=\"text-align:%1\">%2</th>").arg(alinhamento, texto);
+    return QStringLiteral("<th class=\"%1\">%2</th>").arg(alinhamento, texto);
 }
 
+// An empty cell holds a non-breaking space: when the last cell of a table is
+// empty, Qt's rich text pulls the separator that follows into it.
 QString td(const QString &conteudo, const QString &classe = QString(), const QString &estilo = QString())
 {
     QString abertura = QStringLiteral("<td");
@@ -45,7 +49,8 @@ QString td(const QString &conteudo, const QString &classe = QString(), const QSt
         abertura += QStringLiteral(" class=\"%1\"").arg(classe);
     if (!estilo.isEmpty())
         abertura += QStringLiteral(" style=\"%1\"").arg(estilo);
-    return abertura + QLatin1Char('>') + conteudo + QStringLiteral("</td>");
+    return abertura + QLatin1Char('>') + (conteudo.isEmpty() ? QStringLiteral("&nbsp;") : conteudo)
+           + QStringLiteral("</td>");
 }
 
 QString linha(const QString &celulas)
@@ -91,6 +96,10 @@ QString lojaNome()
     return nome.isEmpty() ? AppFiscal::marca() : nome;
 }
 
+// Written for Qt's rich text, which draws fewer styles than a browser: a rule
+// takes its colour from its background (its borders are ignored), only table
+// cells draw borders (the signature line is a cell's), and headings do not wrap,
+// so that a narrow roll never cuts one inside its word.
 QString cabecalhoHtml()
 {
     return QStringLiteral(
@@ -99,15 +108,17 @@ QString cabecalhoHtml()
         "margin: 0; padding: 20px 30px; color: #111; background: white; }\n"
         ".center { text-align: center; }\n"
         ".right { text-align: right; }\n"
+        ".left { text-align: left; }\n"
         ".bold { font-weight: bold; }\n"
         ".small { font-size: 11px; color: #555; }\n"
         ".logo { font-size: 20px; font-weight: bold; letter-spacing: 4px; margin-bottom: 6px; }\n"
-        "hr.dash { border: none; border-top: 1px dashed #999; margin: 10px 0; }\n"
+        "hr.dash { margin: 10px 0; background-color: #999; }\n"
         "table { width: 100%; border-collapse: collapse; }\n"
-        "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; }\n"
+        "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; white-space: nowrap; }\n"
         "td { padding: 3px 2px; }\n"
         ".total-row { font-weight: bold; font-size: 15px; }\n"
-        ".assinatura-linha { border-top: 1px solid #333; margin-top: 55px; padding-top: 4px; }\n"
+        ".assinatura { margin-top: 55px; }\n"
+        ".assinatura-linha { border-top: 1px solid #333; padding: 4px 0 0 0; }\n"
         "</style></head><body>\n")
         + div(QStringLiteral("center"), div(QStringLiteral("logo"), esc(lojaNome()))) + SEPARADOR;
 }
@@ -218,6 +229,9 @@ void CaixaReciboDialog::construirUI()
     preview = new QTextBrowser;
     preview->setOpenLinks(false);
     preview->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
+    // The receipt wraps to the view: Qt's rounding of table columns may leave it
+    // a pixel wider, which must not bring a scroll bar.
+    preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     preview->setHtml(gerarHTML());
     // The view ignores the body's padding: without a margin the text would touch the paper's edges.
     preview->document()->setDocumentMargin(24);
@@ -256,7 +270,8 @@ QString CaixaReciboDialog::htmlMovimento() const
         html += div(QStringLiteral("small"), QStringLiteral("Motivo: ") + esc(motivo));
     return html + SEPARADOR + div(QStringLiteral("right total-row"), QStringLiteral("Valor: ") + eur(valor))
            + SEPARADOR
-           + QStringLiteral("<div style=\"margin-top: 10px;\"><div class=\"assinatura-linha\">Assinatura</div></div>\n")
+           + QStringLiteral("<div style=\"margin-top: 10px;\"><table width=\"100%\" class=\"assinatura\"><tr>"
+                            "<td class=\"assinatura-linha\">Assinatura</td></tr></table></div>\n")
            + RODAPE;
 }
 

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -46,7 +47,7 @@ const char *const COR_ARTIGO_SEM_FAMILIA = "#2d4a6e";
 
 const char *const ESTILO_BOTAO_TRANSPARENTE =
     "QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
-    "font-size: 13px; min-height: 34px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
+    "font-size: 13px; min-height: 38px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
 
 const char *const ESTILO_BOTAO_TILE =
     "QPushButton { background: transparent; border: 2px solid %1; border-radius: %2px; }"
@@ -66,8 +67,12 @@ public:
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override
     {
+        // Only a release on the label: a finger that scrolled the list away
+        // from it ends outside, and is no touch on it.
         if (evento->type() == QEvent::MouseButtonRelease) {
-            m_acao();
+            auto *rotulo = static_cast<QWidget *>(objeto);
+            if (rotulo->rect().contains(static_cast<QMouseEvent *>(evento)->position().toPoint()))
+                m_acao();
             return true;
         }
         return QObject::eventFilter(objeto, evento);
@@ -159,7 +164,9 @@ QWidget *criarTileBase(int altura, int raio)
     auto *tile = new QWidget;
     tile->setObjectName(QStringLiteral("tile"));
     tile->setFixedHeight(altura);
-    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Ignored: the six columns share the width equally whatever the texts;
+    // a long name wraps inside its tile instead of widening its column.
+    tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAttribute(Qt::WA_StyledBackground);
     tile->setStyleSheet(QStringLiteral("QWidget#tile { background: #111827; border-radius: %1px; }").arg(raio));
@@ -179,10 +186,9 @@ QPushButton *criarBotaoTile(const QString &cor, int raio)
 
 QPushButton *criarBotaoBarra(const QString &cor)
 {
-    // The style's min-height replaces the widget's minimum once polished, so
-    // the height comes from the room the bar gives, capped at 38.
+    // 40 px, the touch minimum, in the 52 px bar.
     auto *botao = new QPushButton;
-    botao->setFixedHeight(38);
+    botao->setFixedHeight(40);
     botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     botao->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
@@ -431,6 +437,17 @@ QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &famili
         QStringLiteral("font-size: 14px; font-weight: bold; color: #6b7280; letter-spacing: 1px;"));
     layout->addWidget(lblFamiliasTitulo);
 
+    lblSemArtigos = nullptr;
+    if (familias.isEmpty()) {
+        // A new store: say why the page is empty and where items come from.
+        lblSemArtigos = new QLabel(t(QStringLiteral("familias.sem_artigos")), pagina);
+        lblSemArtigos->setObjectName(QStringLiteral("lblSemArtigos"));
+        lblSemArtigos->setWordWrap(true);
+        lblSemArtigos->setAlignment(Qt::AlignCenter);
+        lblSemArtigos->setStyleSheet(QStringLiteral("font-size: 16px; color: #9ca3af; padding: 24px;"));
+        layout->addWidget(lblSemArtigos, 1);
+        return pagina;
+    }
     auto *conteudo = new QWidget;
     QGridLayout *grelha = criarGrelhaTiles(conteudo);
     layout->addWidget(criarAreaDeslizante(conteudo), 1);
@@ -457,6 +474,8 @@ void ComandaWidget::mostrarPaginaFamilias()
         area->verticalScrollBar()->setValue(0);   // as a page built anew
     }
     lblFamiliasTitulo->setText(t(QStringLiteral("familias.titulo")));
+    if (lblSemArtigos)
+        lblSemArtigos->setText(t(QStringLiteral("familias.sem_artigos")));
     stackCatalogo->setCurrentIndex(0);
 }
 
@@ -472,8 +491,7 @@ QWidget *ComandaWidget::construirPainelArtigos()
     auto *topo = new QHBoxLayout;
     btnVoltarFamilias = new QPushButton(t(QStringLiteral("familias.voltar")), pagina);
     btnVoltarFamilias->setFixedWidth(110);
-    btnVoltarFamilias->setStyleSheet(QString::fromLatin1(ESTILO_BOTAO_TRANSPARENTE)
-                                         .replace(QStringLiteral("min-height: 34px"), QStringLiteral("min-height: 32px")));
+    btnVoltarFamilias->setStyleSheet(QLatin1String(ESTILO_BOTAO_TRANSPARENTE));
     connect(btnVoltarFamilias, &QPushButton::clicked, this, &ComandaWidget::mostrarFamilias);
     topo->addWidget(btnVoltarFamilias);
     topo->addSpacing(12);
@@ -494,7 +512,9 @@ QWidget *ComandaWidget::construirPainelComanda()
     auto *painel = new QWidget(this);
     painel->setAttribute(Qt::WA_StyledBackground);
     painel->setStyleSheet(QStringLiteral("background-color: #1f2937;"));
-    painel->setMinimumWidth(300);
+    // 320 at the least: room for the three buttons' texts with a margin in
+    // every language (300 would touch their edges on a 1024 px screen).
+    painel->setMinimumWidth(320);
     painel->setMaximumWidth(380);
     auto *exterior = new QVBoxLayout(painel);
     exterior->setContentsMargins(0, 0, 0, 0);
@@ -597,20 +617,20 @@ QWidget *ComandaWidget::construirBotoesComanda()
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }"
+        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }"
         "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }"));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #b91c1c; }"));
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #b91c1c; }"));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #15803d; }"
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #15803d; }"
         "QPushButton:pressed { background: #14532d; }"));
     // As in the bottom bar: the row holds the height, the styles' min-height 0 would not.
-    // Each button gets at least the width of its text while the row has room;
-    // the row itself never grows past the panel, which may be only 300 px wide.
+    // Each button gets at least the width of its text and margins while the
+    // row has room; the row itself never grows past the panel.
     botoes->setFixedHeight(44);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
         botao->setFixedHeight(44);
@@ -655,9 +675,10 @@ QWidget *ComandaWidget::criarTileFamilia(const TileFamilia &familia)
     banda->setAttribute(Qt::WA_StyledBackground);
     banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
     auto *layoutBanda = new QVBoxLayout(banda);
-    layoutBanda->setContentsMargins(10, 6, 10, 6);
+    layoutBanda->setContentsMargins(6, 6, 6, 6); // a long word keeps its letters in a narrow column
     layoutBanda->setSpacing(2);
     auto *lblNome = new QLabel(familia.nome);
+    lblNome->setWordWrap(true);
     lblNome->setStyleSheet(
         QStringLiteral("color: white; font-size: 13px; font-weight: bold; background: transparent;"));
     auto *lblContagem = new QLabel(familia.contagem);

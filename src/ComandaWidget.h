@@ -127,6 +127,7 @@ private:
     QStackedWidget *stackCatalogo = nullptr;
     QWidget *paginaFamilias = nullptr;
     QLabel *lblFamiliasTitulo = nullptr;
+    QLabel *lblSemArtigos = nullptr; // in place of the tiles while nothing is for sale
     QGridLayout *grelhaArtigos = nullptr;
     QLabel *lblFamiliaTitulo = nullptr;
     QLabel *lblMesaCabecalho = nullptr;

@@ -17,11 +17,84 @@ bool valorNulo(const QVariant &v)
     return false;
 }
 
+// The texts Qt's SQLite driver gives for the same failures.
 QString erroSqlite(sqlite3 *ligacao, const char *contexto)
 {
     return QString::fromUtf8(sqlite3_errmsg(ligacao)) + QLatin1Char(' ') + QLatin1String(contexto);
 }
+
+void libertar(sqlite3_stmt *instrucao)
+{
+    sqlite3_reset(instrucao);
+    sqlite3_clear_bindings(instrucao);
+}
 } // namespace
+
+// ---- LinhasLidas ----
+
+LinhasLidas::LinhasLidas(LinhasLidas &&outras) noexcept
+    : m_ligacao(outras.m_ligacao), m_instrucao(outras.m_instrucao), m_consulta(outras.m_consulta),
+      m_linhaPendente(outras.m_linhaPendente), m_fim(outras.m_fim), m_erro(std::move(outras.m_erro))
+{
+    outras.m_instrucao = nullptr;
+    outras.m_consulta = nullptr;
+}
+
+LinhasLidas::~LinhasLidas()
+{
+    if (m_instrucao)
+        libertar(m_instrucao);
+    if (m_consulta)
+        m_consulta->finish();
+}
+
+bool LinhasLidas::proxima()
+{
+    if (m_consulta) {
+        if (m_consulta->next())
+            return true;
+        m_erro = m_consulta->lastError().text();
+        return false;
+    }
+    if (!m_instrucao || m_fim)
+        return false;
+    if (m_linhaPendente) {
+        m_linhaPendente = false;
+        return true;
+    }
+    const int rc = sqlite3_step(m_instrucao);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_fim = true;
+    if (rc != SQLITE_DONE)
+        m_erro = erroSqlite(m_ligacao, "Unable to fetch row");
+    return false;
+}
+
+QVariant LinhasLidas::valor(int coluna) const
+{
+    if (m_consulta)
+        return m_consulta->value(coluna);
+    switch (sqlite3_column_type(m_instrucao, coluna)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_instrucao, coluna));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_instrucao, coluna);
+    case SQLITE_BLOB: {
+        // The pointer first, then its size: SQLite's rule for these pairs.
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_instrucao, coluna));
+        return QByteArray(bytes, sqlite3_column_bytes(m_instrucao, coluna));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto *texto = static_cast<const QChar *>(sqlite3_column_text16(m_instrucao, coluna));
+        return QString(texto, sqlite3_column_bytes16(m_instrucao, coluna) / int(sizeof(QChar)));
+    }
+    }
+}
+
+// ---- ConsultasPreparadas ----
 
 ConsultasPreparadas::ConsultasPreparadas(const QSqlDatabase &db)
     : m_db(db)
@@ -37,27 +110,20 @@ ConsultasPreparadas::~ConsultasPreparadas()
         sqlite3_finalize(instrucao);
 }
 
-QSqlQuery *ConsultasPreparadas::preparada(const QString &sql, QString &erro)
+QSqlQuery *ConsultasPreparadas::correrQt(const QString &sql, const QVariantList &valores, QString &erro)
 {
-    const auto existente = m_consultas.constFind(sql);
-    if (existente != m_consultas.constEnd())
-        return existente->get();
-    auto q = std::make_shared<QSqlQuery>(m_db);
-    // Rows are read once, in order: no copy of each kept for going back.
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
-        erro = q->lastError().text();
-        return nullptr;
+    auto existente = m_consultas.constFind(sql);
+    if (existente == m_consultas.constEnd()) {
+        auto nova = std::make_shared<QSqlQuery>(m_db);
+        // Rows are read once, in order: no copy of each kept for going back.
+        nova->setForwardOnly(true);
+        if (!nova->prepare(sql)) {
+            erro = nova->lastError().text();
+            return nullptr;
+        }
+        existente = m_consultas.insert(sql, nova);
     }
-    m_consultas.insert(sql, q);
-    return q.get();
-}
-
-QSqlQuery *ConsultasPreparadas::correr(const QString &sql, const QVariantList &valores, QString &erro)
-{
-    QSqlQuery *q = preparada(sql, erro);
-    if (!q)
-        return nullptr;
+    QSqlQuery *q = existente->get();
     for (int i = 0; i < valores.size(); ++i)
         q->bindValue(i, valores.at(i));
     if (q->exec())
@@ -119,10 +185,43 @@ bool ConsultasPreparadas::ligarValores(sqlite3_stmt *instrucao, const QVariantLi
     return rc == SQLITE_OK;
 }
 
+sqlite3_stmt *ConsultasPreparadas::correrC(const QString &sql, const QVariantList &valores, int &rc, QString &erro)
+{
+    sqlite3_stmt *instrucao = instrucaoC(sql, erro);
+    if (!instrucao)
+        return nullptr;
+    if (!ligarValores(instrucao, valores)) {
+        erro = erroSqlite(m_ligacao, "Unable to bind parameters");
+        libertar(instrucao);
+        return nullptr;
+    }
+    rc = sqlite3_step(instrucao);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return instrucao;
+    erro = erroSqlite(m_ligacao, "Unable to fetch row");
+    libertar(instrucao);
+    return nullptr;
+}
+
+LinhasLidas ConsultasPreparadas::ler(const QString &sql, const QVariantList &valores, QString &erro)
+{
+    LinhasLidas linhas;
+    if (!m_ligacao) {
+        linhas.m_consulta = correrQt(sql, valores, erro);
+        return linhas;
+    }
+    int rc = SQLITE_OK;
+    linhas.m_ligacao = m_ligacao;
+    linhas.m_instrucao = correrC(sql, valores, rc, erro);
+    linhas.m_linhaPendente = rc == SQLITE_ROW;
+    linhas.m_fim = rc != SQLITE_ROW;
+    return linhas;
+}
+
 bool ConsultasPreparadas::escrever(const QString &sql, const QVariantList &valores, QString &erro, int *linhas)
 {
     if (!m_ligacao) {
-        QSqlQuery *q = correr(sql, valores, erro);
+        QSqlQuery *q = correrQt(sql, valores, erro);
         if (!q)
             return false;
         m_ultimoId = q->lastInsertId().toLongLong();
@@ -130,25 +229,13 @@ bool ConsultasPreparadas::escrever(const QString &sql, const QVariantList &valor
             *linhas = q->numRowsAffected();
         return true;
     }
-    sqlite3_stmt *instrucao = instrucaoC(sql, erro);
+    int rc = SQLITE_OK;
+    sqlite3_stmt *instrucao = correrC(sql, valores, rc, erro);
     if (!instrucao)
         return false;
-    if (!ligarValores(instrucao, valores)) {
-        erro = erroSqlite(m_ligacao, "Unable to bind parameters");
-        sqlite3_reset(instrucao);
-        sqlite3_clear_bindings(instrucao);
-        return false;
-    }
-    const int rc = sqlite3_step(instrucao);
-    const bool feito = rc == SQLITE_DONE || rc == SQLITE_ROW;
-    if (feito) {
-        m_ultimoId = sqlite3_last_insert_rowid(m_ligacao);
-        if (linhas)
-            *linhas = sqlite3_changes(m_ligacao);
-    } else {
-        erro = erroSqlite(m_ligacao, "Unable to fetch row");
-    }
-    sqlite3_reset(instrucao);
-    sqlite3_clear_bindings(instrucao);
-    return feito;
+    m_ultimoId = sqlite3_last_insert_rowid(m_ligacao);
+    if (linhas)
+        *linhas = sqlite3_changes(m_ligacao);
+    libertar(instrucao);
+    return true;
 }

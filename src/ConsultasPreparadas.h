@@ -4,11 +4,43 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The rows of one select run by ConsultasPreparadas::ler, read once and in
+// order. The statement is released for its next run when this goes.
+class LinhasLidas
+{
+public:
+    LinhasLidas() = default;
+    LinhasLidas(LinhasLidas &&outras) noexcept;
+    LinhasLidas &operator=(LinhasLidas &&) = delete;
+    LinhasLidas(const LinhasLidas &) = delete;
+    LinhasLidas &operator=(const LinhasLidas &) = delete;
+    ~LinhasLidas();
+
+    // The select ran; false when it could not (ler then filled its `erro`).
+    bool ok() const { return m_instrucao || m_consulta; }
+    // Moves to the next row: false at the end, or on a failure with erro() set.
+    bool proxima();
+    // A column of the current row, as Qt's SQLite driver gives it.
+    QVariant valor(int coluna) const;
+    QString erro() const { return m_erro; }
+
+private:
+    friend class ConsultasPreparadas;
+
+    sqlite3 *m_ligacao = nullptr;
+    sqlite3_stmt *m_instrucao = nullptr;
+    QSqlQuery *m_consulta = nullptr;
+    bool m_linhaPendente = false; // the first row, already stepped by ler
+    bool m_fim = false;           // stepping on would run the select again
+    QString m_erro;
+};
 
 // Statements prepared once per connection and run again with new values: the
 // sale path runs the same few statements thousands of times a day. The owner
@@ -22,16 +54,14 @@ public:
     ConsultasPreparadas(const ConsultasPreparadas &) = delete;
     ConsultasPreparadas &operator=(const ConsultasPreparadas &) = delete;
 
-    // The statement for `sql`, prepared on first use; null with `erro` set when
-    // it cannot be prepared (a failed prepare is not kept).
-    QSqlQuery *preparada(const QString &sql, QString &erro);
-    // Prepares on first use, binds `valores` in order and runs it. A select's
-    // rows are read from the returned statement and then released with finish().
-    QSqlQuery *correr(const QString &sql, const QVariantList &valores, QString &erro);
+    // Prepares on first use, binds `valores` in order and runs a select; its
+    // rows are read from the answer. On SQLite it runs on the C API, as
+    // escrever does: Qt's layer costs more per call than SQLite's own work
+    // on the few rows a sale reads.
+    LinhasLidas ler(const QString &sql, const QVariantList &valores, QString &erro);
     // The same for a statement that returns no rows, with the rows it touched
-    // in `linhas` and the id it inserted in ultimoId(). On SQLite it runs on
-    // the C API, bound as Qt's driver binds: Qt's layer costs more per call
-    // than SQLite's own work on a row of a sale.
+    // in `linhas` and the id it inserted in ultimoId(). Bound as Qt's driver
+    // binds.
     bool escrever(const QString &sql, const QVariantList &valores, QString &erro, int *linhas = nullptr);
     qint64 ultimoId() const { return m_ultimoId; }
     QSqlDatabase ligacao() const { return m_db; }
@@ -41,6 +71,11 @@ public:
     static bool ligarValores(sqlite3_stmt *instrucao, const QVariantList &valores);
 
 private:
+    // Other databases: Qt's layer, the statement prepared once and kept.
+    QSqlQuery *correrQt(const QString &sql, const QVariantList &valores, QString &erro);
+    // SQLite: the statement prepared once, bound and stepped to its first
+    // row; null with `erro` set on a failure (the statement then reset).
+    sqlite3_stmt *correrC(const QString &sql, const QVariantList &valores, int &rc, QString &erro);
     sqlite3_stmt *instrucaoC(const QString &sql, QString &erro);
 
     QSqlDatabase m_db;

@@ -299,6 +299,14 @@ const QList<Migracao> &migracoes()
                         "CREATE INDEX IF NOT EXISTS idx_doclinhas_relatorio "
                         "ON doc_linhas (doc_id, codigo, designacao, quantidade, valor);"
                         "CREATE INDEX IF NOT EXISTS idx_docpag_relatorio ON doc_pagamentos (doc_id, metodo_label, valor)")},
+        // The sync page counts the rows above each cursor: through these
+        // narrow indexes instead of the tables' wide rows.
+        {32, QStringLiteral("índices por id das tabelas enviadas por cursor"), QString(), {},
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_id ON docs (id);"
+                        "CREATE INDEX IF NOT EXISTS idx_consultas_id ON consultas (id);"
+                        "CREATE INDEX IF NOT EXISTS idx_stockmov_id ON stock_movimentos (id);"
+                        "CREATE INDEX IF NOT EXISTS idx_caixa_id ON caixa (id);"
+                        "CREATE INDEX IF NOT EXISTS idx_anulacoes_id ON pedido_anulacoes (id)")},
     };
     return lista;
 }
@@ -391,6 +399,14 @@ void db_autoMigrarSqlite(const QSqlDatabase &db)
 }
 
 } // namespace
+
+int DatabaseManager::versaoEsquema()
+{
+    int maior = 0;
+    for (const Migracao &m : migracoes())
+        maior = qMax(maior, m.versao);
+    return maior;
+}
 
 // ---- File helpers shared by the data layer's sources ----
 
@@ -692,8 +708,10 @@ QVariantList DatabaseManager::categoriasIvaQml()
 
 // Only a PIN held by exactly one active operator with terminal access logs in:
 // two such rows (left by a pull) would make the login pick one at random.
-bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
+DatabaseManager::ResultadoPin DatabaseManager::verificarPin(const QString &pin, int &operadorId,
+                                                            QString &operadorNome)
 {
+    ResultadoPin resultado = ResultadoPin::Invalido;
     if (db_pinValido(pin)) {
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
@@ -705,12 +723,19 @@ bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &o
             if (!q.next()) {
                 operadorId = id;
                 operadorNome = nome;
-                return true;
+                return ResultadoPin::Aceite;
             }
+            resultado = ResultadoPin::Partilhado;
         }
     }
-    m_ultimoErro = t(QStringLiteral("erro.pin_invalido"));
-    return false;
+    m_ultimoErro = t(resultado == ResultadoPin::Partilhado ? QStringLiteral("erro.pin_partilhado")
+                                                           : QStringLiteral("erro.pin_invalido"));
+    return resultado;
+}
+
+bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
+{
+    return verificarPin(pin, operadorId, operadorNome) == ResultadoPin::Aceite;
 }
 
 bool DatabaseManager::operadorPodeEntrar(int operadorId, QString &operadorNome)

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QVariantList>
 
+#include "CopiaBaseDados.h"
 #include "RegistosCaixa.h"
 #include "RegistosCatalogo.h"
 #include "RegistosDispositivos.h"
@@ -51,6 +52,8 @@ public:
     QSqlDatabase ligacao() const { return m_db; }
 
     // ---- Schema, provisioning and migrations (DatabaseManager.cpp) ----
+    // The number of the newest migration this program knows.
+    static int versaoEsquema();
 
     // ---- Configuration store (DatabaseManager.cpp) ----
     // Values come back as stored (not trimmed); the default applies only to
@@ -74,6 +77,12 @@ public:
 
     // Login and rights. Every check fails closed: no operator, an unknown
     // operator or a failed lookup is refused.
+    enum class ResultadoPin { Aceite, Invalido, Partilhado };
+    // The one active operator with terminal access who holds the PIN. A PIN
+    // two of them hold names nobody (a pull can bring such a pair): it must
+    // be changed on the central server, which is what the refusal says.
+    ResultadoPin verificarPin(const QString &pin, int &operadorId, QString &operadorNome);
+    // verificarPin as a yes or no, the refusal's text in ultimoErro().
     bool autenticar(const QString &pin, int &operadorId, QString &operadorNome);
     // Whether an operator named by another login path (a fingerprint reader)
     // may use the terminal now: active and allowed on it.
@@ -376,7 +385,11 @@ public:
     Q_INVOKABLE QVariantList gestaoLinhasDocQml(int docId);
 
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
+    // Exact counts of the rows waiting to be sent.
     SyncPendentes syncContarPendentes();
+    // Whether any row waits to be sent, without counting: the header asks it
+    // every second. True also when the question cannot be answered.
+    bool syncHaPendentes();
     Q_INVOKABLE QVariantMap syncContarPendentesQml();
     // The push request without "loja_id": at most `limite` rows per table. A
     // document or provisional bill whose lines cannot be read ends its batch
@@ -406,13 +419,18 @@ public:
     // rows already held (same uid) are not written twice.
     bool syncAplicarHistorico(const QJsonObject &resposta, QString &erro);
 
-    // Backups are consistent copies made by SQLite and checked before they
-    // count; they never overwrite a file and are readable by the owner only.
-    bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro);
-    bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro);
-    // Puts a checked copy of a backup in place of the database file, after an
-    // automatic backup of the current one; blocks synchronisation.
-    bool reporBackup(const QString &caminhoBackup, QString &erro);
+    // Backups are whole copies made by SQLite (CopiaBaseDados) and checked
+    // before they take their name; they never overwrite a file and are
+    // readable by the owner only. `executar` runs each copy (by default here
+    // and now); a cancelled copy fails with t("erro.copia_cancelada") and
+    // leaves no file.
+    bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro, const ExecutorCopia &executar = {});
+    bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro,
+                           const ExecutorCopia &executar = {});
+    // Puts a checked copy of a backup, already blocked, in place of the
+    // database file, after an automatic backup of the current one. A backup
+    // of a newer program is refused before anything is copied.
+    bool reporBackup(const QString &caminhoBackup, QString &erro, const ExecutorCopia &executar = {});
     Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);

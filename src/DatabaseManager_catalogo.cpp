@@ -179,10 +179,11 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro)
     return false;
 }
 
+// An item deleted before is not there to delete: reported like a missing one.
 bool DatabaseManager::gestaoEliminarArtigo(int id)
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"));
+    q.prepare(QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ? AND COALESCE(apagado, 0) = 0"));
     q.addBindValue(id);
     return db_correrEscrita(q, m_ultimoErro);
 }

@@ -378,28 +378,27 @@ QVariantList valoresRegistoSerie(int tipoDoc, const QString &serie, int posto)
     return {tipoDoc, serie, posto, tipoDoc, serie, posto};
 }
 
-RegistoSerie registoDaLinha(const QSqlQuery &q)
+RegistoSerie registoDaLinha(const LinhasLidas &q)
 {
     RegistoSerie r;
     // An unregistered series may issue documents.
-    r.ativa = q.value(0).isNull() || q.value(0).toInt() == 1;
-    r.registada = !q.value(1).isNull();
-    r.codigo = q.value(1).toString();
+    r.ativa = q.valor(0).isNull() || q.valor(0).toInt() == 1;
+    r.registada = !q.valor(1).isNull();
+    r.codigo = q.valor(1).toString();
     return r;
 }
 
 bool lerRegistoSerie(ConsultasPreparadas &consultas, int tipoDoc, const QString &serie, int posto, RegistoSerie &r,
                      QString &erro)
 {
-    QSqlQuery *q = consultas.correr(selecaoRegistoSerie(), valoresRegistoSerie(tipoDoc, serie, posto), erro);
-    if (!q)
+    LinhasLidas q = consultas.ler(selecaoRegistoSerie(), valoresRegistoSerie(tipoDoc, serie, posto), erro);
+    if (!q.ok())
         return false;
-    const bool lida = q->next();
+    const bool lida = q.proxima();
     if (lida)
-        r = registoDaLinha(*q);
+        r = registoDaLinha(q);
     else
-        erro = q->lastError().text();
-    q->finish();
+        erro = q.erro();
     return lida;
 }
 
@@ -412,10 +411,10 @@ bool codigoDaSerie(ConsultasPreparadas &consultas, const RegistoSerie &r, int ti
         codigo = r.codigo;
         return true;
     }
-    if (!consultas.correr(db_insertIgnore(consultas.ligacao())
-                              + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
-                                               " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
-                          {tipoDoc, docType, serie, posto, ano}, erro))
+    if (!consultas.escrever(db_insertIgnore(consultas.ligacao())
+                                + QStringLiteral(" INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano, ativa)"
+                                                 " VALUES (?, ?, ?, ?, 'FA12FA1', ?, 1)"),
+                            {tipoDoc, docType, serie, posto, ano}, erro))
         return false;
     codigo = QString::fromLatin1(CODIGO_PROVISORIO);
     return true;
@@ -542,24 +541,22 @@ bool lerFactosLoja(ConsultasPreparadas &consultas, bool daVenda, FactosLoja &f, 
                               "(SELECT limite_maxim FROM tipos_docs WHERE numero = 1), "
                               "COALESCE((SELECT MIN(id) FROM armazens WHERE ativo = 1 AND principal = 1), "
                               "(SELECT MIN(id) FROM armazens WHERE ativo = 1))");
-    QSqlQuery *q = consultas.correr(sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
-    if (!q)
+    LinhasLidas q = consultas.ler(sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
+    if (!q.ok())
         return false;
-    if (!q->next()) {
-        erro = q->lastError().text();
-        q->finish();
+    if (!q.proxima()) {
+        erro = q.erro();
         return false;
     }
-    f.loja = q->value(0).toString().toInt();
-    f.revisao = q->value(1).toString().toInt();
-    f.lojaNif = q->value(2).toString().trimmed();
+    f.loja = q.valor(0).toString().toInt();
+    f.revisao = q.valor(1).toString().toInt();
+    f.lojaNif = q.valor(2).toString().trimmed();
     if (daVenda) {
-        f.sessao = q->value(3).toInt();
-        if (q->value(4).toDouble() > 0)
-            f.limiteSimplificada = q->value(4).toDouble();
-        f.armazem = q->value(5).toInt();
+        f.sessao = q.valor(3).toInt();
+        if (q.valor(4).toDouble() > 0)
+            f.limiteSimplificada = q.valor(4).toDouble();
+        f.armazem = q.valor(5).toInt();
     }
-    q->finish();
     return true;
 }
 
@@ -607,34 +604,40 @@ struct EstadoSerie
     QString ultimaData;
 };
 
-bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const CabecalhoFiscal &c,
-                    EstadoSerie &e, QString &erro)
+QString selecaoEstadoSerie(TabelaNumerada tabela)
 {
     const QString t = nomeTabela(tabela);
     const QString ultimo = QStringLiteral("(SELECT MAX(numero) FROM ") + t
                            + QStringLiteral(" WHERE doc_serie = ? AND tipo_doc = ? AND posto = ?)");
-    QSqlQuery *q = consultas.correr(
-        selecaoRegistoSerie() + QStringLiteral(", COALESCE(") + ultimo + QStringLiteral(", 0) + 1, "
-                       "(SELECT key_bin FROM ") + t
-            + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND anulado = 0 AND numero <= ")
-            + ultimo
-            + QStringLiteral(" ORDER BY numero DESC LIMIT 1), "
-                             "(SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs UNION ALL SELECT MAX(d_doc) FROM consultas))"),
+    return selecaoRegistoSerie() + QStringLiteral(", COALESCE(") + ultimo
+           + QStringLiteral(", 0) + 1, (SELECT key_bin FROM ") + t
+           + QStringLiteral(" WHERE doc_type = ? AND doc_serie = ? AND tipo_doc = ? AND anulado = 0 AND numero <= ")
+           + ultimo
+           + QStringLiteral(" ORDER BY numero DESC LIMIT 1), "
+                            "(SELECT MAX(d) FROM (SELECT MAX(d_doc) AS d FROM docs UNION ALL SELECT MAX(d_doc) FROM consultas))");
+}
+
+bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const CabecalhoFiscal &c,
+                    EstadoSerie &e, QString &erro)
+{
+    // The text is the statement's key: built once, not at every document.
+    static const QString sqlDocs = selecaoEstadoSerie(TabelaNumerada::Docs);
+    static const QString sqlConsultas = selecaoEstadoSerie(TabelaNumerada::Consultas);
+    LinhasLidas q = consultas.ler(
+        tabela == TabelaNumerada::Docs ? sqlDocs : sqlConsultas,
         valoresRegistoSerie(c.tipoDoc, c.serie, POSTO)
             + QVariantList{c.serie, c.tipoDoc, POSTO, c.docType, c.serie, c.tipoDoc, c.serie, c.tipoDoc, POSTO},
         erro);
-    if (!q)
+    if (!q.ok())
         return false;
-    if (!q->next()) {
-        erro = q->lastError().text();
-        q->finish();
+    if (!q.proxima()) {
+        erro = q.erro();
         return false;
     }
-    e.registo = registoDaLinha(*q);
-    e.numero = q->value(2).toInt();
-    e.anterior = q->value(3).toByteArray();
-    e.ultimaData = q->value(4).toString();
-    q->finish();
+    e.registo = registoDaLinha(q);
+    e.numero = q.valor(2).toInt();
+    e.anterior = q.valor(3).toByteArray();
+    e.ultimaData = q.valor(4).toString();
     return true;
 }
 
@@ -680,16 +683,40 @@ bool numerarEAssinar(ConsultasPreparadas &consultas, const CabecalhoFiscal &c, c
     return true;
 }
 
-// Quantities above zero and prices not below it; anything else is not a sale.
+// Every number of a line within what a document can carry, and no negative
+// VAT rate (it would take VAT off the total). With these the line's VAT amount
+// stays within its value.
+bool linhaDentroDosLimites(const ItemComanda &item)
+{
+    return fis_valorAceitavel(item.quantidade) && fis_valorAceitavel(item.precoUnit)
+           && fis_valorAceitavel(item.total()) && fis_valorAceitavel(item.iva) && item.iva >= 0;
+}
+
+// Quantities above zero, prices not below it and every number within the
+// limits; anything else is not a sale.
 bool linhasValidas(const QList<ItemComanda> &itens, QString &erro)
 {
     for (const ItemComanda &item : itens) {
-        if (!(item.quantidade > 0) || !(item.precoUnit >= 0)) {
-            erro = t(QStringLiteral("erro.linha_invalida"), {{QStringLiteral("designacao"), item.designacao}});
-            return false;
-        }
+        QString chave;
+        if (!(item.quantidade > 0) || !(item.precoUnit >= 0))
+            chave = QStringLiteral("erro.linha_invalida");
+        else if (!linhaDentroDosLimites(item))
+            chave = QStringLiteral("erro.linha_fora_limites");
+        else
+            continue;
+        erro = t(chave, {{QStringLiteral("designacao"), item.designacao}});
+        return false;
     }
     return true;
+}
+
+// Lines within their limits can still add up beyond what a document carries.
+bool totaisDentroDosLimites(const TotaisDocumento &tot, QString &erro)
+{
+    if (fis_valorAceitavel(tot.total) && fis_valorAceitavel(tot.liquido) && fis_valorAceitavel(tot.imposto))
+        return true;
+    erro = t(QStringLiteral("erro.documento_fora_limites"));
+    return false;
 }
 
 // The file this connection writes to is no longer the one at its path (the
@@ -721,13 +748,10 @@ qint64 idInserido(ConsultasPreparadas &consultas, TabelaNumerada tabela, const C
     if (id > 0)
         return id;
     QString erro;
-    QSqlQuery *q = consultas.correr(QStringLiteral("SELECT id FROM ") + nomeTabela(tabela)
-                                        + QStringLiteral(" WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"),
-                                    {c.serie, c.tipoDoc, POSTO, numero}, erro);
-    const qint64 lido = q && q->next() ? q->value(0).toLongLong() : 0;
-    if (q)
-        q->finish();
-    return lido;
+    LinhasLidas q = consultas.ler(QStringLiteral("SELECT id FROM ") + nomeTabela(tabela)
+                                      + QStringLiteral(" WHERE doc_serie=? AND tipo_doc=? AND posto=? AND numero=?"),
+                                  {c.serie, c.tipoDoc, POSTO, numero}, erro);
+    return q.proxima() ? q.valor(0).toLongLong() : 0;
 }
 
 void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeracao &n, double total)
@@ -836,44 +860,46 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
             codigos.append(item.codigo.trimmed());
     }
     // Only the halves a list is given for: most orders name every item by id.
-    QString sql;
-    QVariantList valores;
+    static const QString porId = selecaoCatalogo(QStringLiteral("id"));
+    static const QString porCodigo = selecaoCatalogo(QStringLiteral("codigo"));
+    static const QString porAmbos = porId + QStringLiteral(" UNION ALL ") + porCodigo;
     const QString data = dia.toString(QStringLiteral("yyyy-MM-dd"));
-    for (const auto &[chave, lista] : {std::pair(QStringLiteral("id"), ids), std::pair(QStringLiteral("codigo"), codigos)}) {
-        if (lista.isEmpty())
-            continue;
-        const QString json = listaJson(lista);
-        sql += (sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + selecaoCatalogo(chave);
-        valores << json << armazem << json << data << armazem;
+    QVariantList valores;
+    for (const QJsonArray &lista : {ids, codigos}) {
+        if (!lista.isEmpty()) {
+            const QString json = listaJson(lista);
+            valores << json << armazem << json << data << armazem;
+        }
     }
+    const QString sql = ids.isEmpty() ? (codigos.isEmpty() ? QString() : porCodigo)
+                                      : (codigos.isEmpty() ? porId : porAmbos);
     if (sql.isEmpty())
         return true;
-    QSqlQuery *q = consultas.correr(sql, valores, erro);
-    if (!q)
+    LinhasLidas q = consultas.ler(sql, valores, erro);
+    if (!q.ok())
         return false;
     // An item named by two lines, or by id and by code, comes more than once.
     QSet<int> linhasFicha;
-    while (q->next()) {
-        const bool componente = q->value(0).toInt() == 1;
-        const int id = q->value(componente ? 2 : 1).toInt();
+    while (q.proxima()) {
+        const bool componente = q.valor(0).toInt() == 1;
+        const int id = q.valor(componente ? 2 : 1).toInt();
         if (!cat.artigos.contains(id))
-            cat.artigos.insert(id, {id, q->value(3).toInt() != 0, q->value(4).toString(), q->value(5).toString(),
-                                    q->value(6).toDouble(), q->value(8).toBool(), q->value(7).toDouble()});
+            cat.artigos.insert(id, {id, q.valor(3).toInt() != 0, q.valor(4).toString(), q.valor(5).toString(),
+                                    q.valor(6).toDouble(), q.valor(8).toBool(), q.valor(7).toDouble()});
         if (!componente) {
-            const QString codigo = q->value(4).toString();
+            const QString codigo = q.valor(4).toString();
             if (!cat.porCodigo.contains(codigo) || cat.porCodigo.value(codigo) > id)
                 cat.porCodigo.insert(codigo, id);
             continue;
         }
-        const int linha = q->value(11).toInt();
+        const int linha = q.valor(11).toInt();
         if (linhasFicha.contains(linha))
             continue;
         linhasFicha.insert(linha);
-        const int dono = q->value(1).toInt();
-        cat.fichas[dono].append({linha, id, q->value(9).toDouble()});
-        cat.rendimentos.insert(dono, q->value(10).toDouble() > 0 ? q->value(10).toDouble() : 1.0);
+        const int dono = q.valor(1).toInt();
+        cat.fichas[dono].append({linha, id, q.valor(9).toDouble()});
+        cat.rendimentos.insert(dono, q.valor(10).toDouble() > 0 ? q.valor(10).toDouble() : 1.0);
     }
-    q->finish();
     for (QList<Componente> &componentes : cat.fichas)
         std::sort(componentes.begin(), componentes.end(),
                   [](const Componente &a, const Componente &b) { return a.linha < b.linha; });
@@ -914,15 +940,15 @@ bool reporStock(ConsultasPreparadas &consultas, const ArtigoStock &a, int armaze
     if (emTransacao && !transacaoAberta(consultas.ligacao()))
         return true;
     QString erro;
-    if (!consultas.correr(QStringLiteral("UPDATE artigos SET stock = ? WHERE id = ?"), {a.stock, a.id}, erro))
+    if (!consultas.escrever(QStringLiteral("UPDATE artigos SET stock = ? WHERE id = ?"), {a.stock, a.id}, erro))
         return false;
     if (!armazemTocado)
         return true;
     if (a.temArmazem)
-        return consultas.correr(QStringLiteral("UPDATE stock_armazem SET stock = ? WHERE artigo_id = ? AND armazem_id = ?"),
-                                {a.stockArmazem, a.id, armazem}, erro);
-    return consultas.correr(QStringLiteral("DELETE FROM stock_armazem WHERE artigo_id = ? AND armazem_id = ?"),
-                            {a.id, armazem}, erro);
+        return consultas.escrever(QStringLiteral("UPDATE stock_armazem SET stock = ? WHERE artigo_id = ? AND armazem_id = ?"),
+                                  {a.stockArmazem, a.id, armazem}, erro);
+    return consultas.escrever(QStringLiteral("DELETE FROM stock_armazem WHERE artigo_id = ? AND armazem_id = ?"),
+                              {a.id, armazem}, erro);
 }
 
 // One movement, all or nothing: the item's stock, the warehouse's stock and
@@ -1094,6 +1120,11 @@ bool prepararPagamento(const QList<PagamentoParcela> &pagamentos, double total,
     }
     double recebido = 0.0;
     for (const PagamentoParcela &parte : p.partes) {
+        // Cash handed over is stored with the document too.
+        if (!fis_valorAceitavel(parte.valor) || !fis_valorAceitavel(parte.recebido)) {
+            erro = t(QStringLiteral("erro.documento_fora_limites"));
+            return false;
+        }
         p.soma += parte.valor;
         recebido += parte.recebido;
     }
@@ -1147,12 +1178,11 @@ bool consultasAConsolidar(ConsultasPreparadas &consultas, int contaId, const QLi
     }
     if (sql.isEmpty())
         return true;
-    QSqlQuery *q = consultas.correr(sql, valores, erro);
-    if (!q)
+    LinhasLidas q = consultas.ler(sql, valores, erro);
+    if (!q.ok())
         return false;
-    while (q->next())
-        lista.append({q->value(0).toLongLong(), q->value(1).toString(), q->value(2).toString(), q->value(3).toInt()});
-    q->finish();
+    while (q.proxima())
+        lista.append({q.valor(0).toLongLong(), q.valor(1).toString(), q.valor(2).toString(), q.valor(3).toInt()});
     std::stable_sort(lista.begin(), lista.end(),
                      [](const ConsultaAConsolidar &a, const ConsultaAConsolidar &b) { return a.numero < b.numero; });
     return true;
@@ -1256,11 +1286,11 @@ bool consolidarConsultas(ConsultasPreparadas &consultas, qint64 docId, const QLi
     const QString marcar =
         QStringLiteral("UPDATE consultas SET consolidada = 1, doc_id_final = ? WHERE id = ? AND consolidada = 0");
     for (const ConsultaAConsolidar &cm : lista) {
-        QSqlQuery *marcada = nullptr;
-        if (!consultas.correr(ligar, {docId, cm.id, cm.docType, cm.serie, cm.numero}, erro)
-            || !(marcada = consultas.correr(marcar, {docId, cm.id}, erro)))
+        int marcadas = 0;
+        if (!consultas.escrever(ligar, {docId, cm.id, cm.docType, cm.serie, cm.numero}, erro)
+            || !consultas.escrever(marcar, {docId, cm.id}, erro, &marcadas))
             return false;
-        if (marcada->numRowsAffected() != 1) {
+        if (marcadas != 1) {
             erro = t(QStringLiteral("erro.consulta_ja_consolidada"), {{QStringLiteral("ref"), cm.referencia()}});
             return false;
         }
@@ -1309,7 +1339,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         return r;
     const TotaisDocumento tot = FiscalManager::calcularTotais(itens);
     PagamentoDocumento pag;
-    if (!prepararPagamento(pagamentos, tot.total, pag, r.erro))
+    if (!totaisDentroDosLimites(tot, r.erro) || !prepararPagamento(pagamentos, tot.total, pag, r.erro))
         return r;
 
     ConsultasPreparadas &consultas = preparadas();
@@ -1410,9 +1440,9 @@ bool inserirLinhasConsulta(ConsultasPreparadas &consultas, qint64 consultaId, co
         "iva, valor) VALUES (?, ?, ?, ?, 'UN', ?, ?, ?, ?)");
     int linhaF = 5;
     for (const ItemComanda &item : itens) {
-        if (!consultas.correr(sql, {consultaId, linhaF, item.codigo, item.designacao, item.quantidade, item.precoUnit,
-                                    item.iva, fis_arredondarCent(item.total())},
-                              erro))
+        if (!consultas.escrever(sql, {consultaId, linhaF, item.codigo, item.designacao, item.quantidade, item.precoUnit,
+                                      item.iva, fis_arredondarCent(item.total())},
+                                erro))
             return false;
         linhaF += 5;
     }
@@ -1431,6 +1461,8 @@ VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, i
     if (!linhasValidas(itens, r.erro))
         return r;
     const TotaisDocumento tot = FiscalManager::calcularTotais(itens);
+    if (!totaisDentroDosLimites(tot, r.erro))
+        return r;
 
     ConsultasPreparadas &consultas = preparadas();
     Transacao tx(consultas);
@@ -1494,13 +1526,10 @@ bool lerCatalogoDoArtigo(ConsultasPreparadas &consultas, int artigoId, int armaz
 double rendimentoDaVersao(ConsultasPreparadas &consultas, int artigoId, const QDate &dia)
 {
     QString erro;
-    QSqlQuery *q = consultas.correr(QStringLiteral("SELECT rendimento FROM ficha_versoes WHERE id = (")
-                                        + versaoDoDia(QStringLiteral("?")) + QLatin1Char(')'),
-                                    {artigoId, dia.toString(QStringLiteral("yyyy-MM-dd"))}, erro);
-    if (!q)
-        return 1.0;
-    const double rendimento = q->next() ? q->value(0).toDouble() : 0.0;
-    q->finish();
+    LinhasLidas q = consultas.ler(QStringLiteral("SELECT rendimento FROM ficha_versoes WHERE id = (")
+                                      + versaoDoDia(QStringLiteral("?")) + QLatin1Char(')'),
+                                  {artigoId, dia.toString(QStringLiteral("yyyy-MM-dd"))}, erro);
+    const double rendimento = q.proxima() ? q.valor(0).toDouble() : 0.0;
     return rendimento > 0 ? rendimento : 1.0;
 }
 } // namespace

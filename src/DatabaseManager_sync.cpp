@@ -1,7 +1,10 @@
 #include "DatabaseManager.h"
 
 #include "AppFiscal.h"
+#include "ConsultasPreparadas.h"
+#include "CopiaBaseDados.h"
 #include "I18n.h"
+#include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "Transacao.h"
 
@@ -20,10 +23,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-#include <cerrno>
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.
@@ -31,16 +34,19 @@ struct TabelaCursor {
     const char *tabela;
     const char *chave;
     int SyncPendentes::*campo;
+    const char *condicao; // what else a row needs to be sent
 };
 
 const TabelaCursor TABELAS_CURSOR[] = {
-    {"docs", "sync_cursor_docs", &SyncPendentes::docs},
-    {"consultas", "sync_cursor_consultas", &SyncPendentes::consultas},
-    {"stock_movimentos", "sync_cursor_stockmov", &SyncPendentes::stock_movimentos},
-    {"caixa", "sync_cursor_caixa", &SyncPendentes::caixa},
-    {"caixa_sessao", "sync_cursor_caixasessao", &SyncPendentes::caixa_sessao},
-    {"pedido_anulacoes", "sync_cursor_anulacoes", &SyncPendentes::anulacoes},
+    {"docs", "sync_cursor_docs", &SyncPendentes::docs, ""},
+    {"consultas", "sync_cursor_consultas", &SyncPendentes::consultas, ""},
+    {"stock_movimentos", "sync_cursor_stockmov", &SyncPendentes::stock_movimentos, ""},
+    {"caixa", "sync_cursor_caixa", &SyncPendentes::caixa, ""},
+    // An open cash session is sent once it is closed.
+    {"caixa_sessao", "sync_cursor_caixasessao", &SyncPendentes::caixa_sessao, " AND estado = 'fechada'"},
+    {"pedido_anulacoes", "sync_cursor_anulacoes", &SyncPendentes::anulacoes, ""},
 };
+constexpr int N_CURSORES = int(std::size(TABELAS_CURSOR));
 
 // Tables edited in place: a flagged row is still to be sent.
 struct TabelaFlag {
@@ -58,30 +64,111 @@ const TabelaFlag TABELAS_FLAG[] = {
     {"comentarios", &SyncPendentes::comentarios},
 };
 
-int contar(QSqlQuery &q)
+// The six cursors in the order of TABELAS_CURSOR, read in one statement; a
+// cursor that is missing or not a whole number is 0, so its whole table waits.
+std::array<qint64, N_CURSORES> db_lerCursores(ConsultasPreparadas &consultas)
 {
-    return (q.exec() && q.next()) ? q.value(0).toInt() : 0;
+    static const QString sql = [] {
+        QStringList chaves;
+        for (const TabelaCursor &t : TABELAS_CURSOR)
+            chaves << QStringLiteral("'%1'").arg(QLatin1String(t.chave));
+        return QStringLiteral("SELECT chave, valor FROM config WHERE chave IN (%1)").arg(chaves.join(QLatin1Char(',')));
+    }();
+    std::array<qint64, N_CURSORES> cursores{};
+    QString erro;
+    LinhasLidas linhas = consultas.ler(sql, {}, erro);
+    while (linhas.proxima()) {
+        bool ok = false;
+        const qint64 valor = linhas.valor(1).toString().toLongLong(&ok);
+        const QString chave = linhas.valor(0).toString();
+        for (int i = 0; i < N_CURSORES; ++i) {
+            if (ok && chave == QLatin1String(TABELAS_CURSOR[i].chave))
+                cursores[i] = valor;
+        }
+    }
+    return cursores;
 }
+
+// One statement asks whether any row of the thirteen tables waits: each part
+// stops at the first row it finds, above a cursor through the primary key.
+QString db_sqlHaPendentes()
+{
+    QStringList partes;
+    for (const TabelaCursor &t : TABELAS_CURSOR)
+        partes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE id > ?%2)")
+                      .arg(QLatin1String(t.tabela), QLatin1String(t.condicao));
+    for (const TabelaFlag &t : TABELAS_FLAG)
+        partes << QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE sync_pendente = 1)").arg(QLatin1String(t.tabela));
+    return QStringLiteral("SELECT ") + partes.join(QStringLiteral(" OR "));
+}
+
+qint64 db_numero(ConsultasPreparadas &consultas, const QString &sql, const QVariantList &valores)
+{
+    QString erro;
+    LinhasLidas linhas = consultas.ler(sql, valores, erro);
+    return linhas.proxima() ? linhas.valor(0).toLongLong() : 0;
+}
+
+// The exact number of rows above `cursor`. Counting a range visits every row
+// in it, while the whole table is counted from its narrowest index's pages
+// without visiting rows, several times faster a row. So the rows above are
+// visited only when they are at most a quarter of the table; otherwise the
+// whole table is counted, and when its ids run without a gap the rows above
+// follow from the highest id.
+qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, const TabelaCursor &t, qint64 cursor)
+{
+    const QString tabela = QLatin1String(t.tabela);
+    if (*t.condicao)
+        return db_numero(consultas,
+                         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?%2").arg(tabela, QLatin1String(t.condicao)),
+                         {cursor});
+    QString erro;
+    qint64 menor = 0;
+    qint64 maior = 0;
+    bool lida = false;
+    {
+        LinhasLidas linhas = consultas.ler(
+            QStringLiteral("SELECT (SELECT MIN(id) FROM %1), (SELECT MAX(id) FROM %1)").arg(tabela), {}, erro);
+        lida = linhas.proxima() && !linhas.valor(1).isNull();
+        menor = lida ? linhas.valor(0).toLongLong() : 0;
+        maior = lida ? linhas.valor(1).toLongLong() : 0;
+    }
+    if (!lida || cursor >= maior)
+        return 0;
+    const qint64 acimaNoMaximo = maior - qMax(cursor, menor - 1);
+    if (4 * acimaNoMaximo <= maior - menor + 1)
+        return db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?").arg(tabela), {cursor});
+    const qint64 total = db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela), {});
+    if (cursor < menor)
+        return total;
+    if (total == maior - menor + 1)
+        return maior - cursor;
+    return total - db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id <= ?").arg(tabela), {cursor});
+}
+}
+
+bool DatabaseManager::syncHaPendentes()
+{
+    ConsultasPreparadas &consultas = preparadas();
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
+    static const QString sql = db_sqlHaPendentes();
+    QString erro;
+    LinhasLidas linhas = consultas.ler(sql, QVariantList(cursores.begin(), cursores.end()), erro);
+    // A question that cannot be answered never reads as everything sent.
+    return !linhas.proxima() || linhas.valor(0).toBool();
 }
 
 SyncPendentes DatabaseManager::syncContarPendentes()
 {
+    ConsultasPreparadas &consultas = preparadas();
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
     SyncPendentes r;
-    for (const TabelaCursor &t : TABELAS_CURSOR) {
-        bool ok = false;
-        const qlonglong cursor = configStr(QLatin1String(t.chave), QStringLiteral("0")).toLongLong(&ok);
-        const QString extra = qstrcmp(t.tabela, "caixa_sessao") == 0 ? QStringLiteral("AND estado = 'fechada'")
-                                                                    : QString();
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ? %2").arg(QLatin1String(t.tabela), extra));
-        q.addBindValue(ok ? cursor : 0);
-        r.*(t.campo) = contar(q);
-    }
-    for (const TabelaFlag &t : TABELAS_FLAG) {
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)));
-        r.*(t.campo) = contar(q);
-    }
+    for (int i = 0; i < N_CURSORES; ++i)
+        r.*(TABELAS_CURSOR[i].campo) = int(db_contarAcimaDe(consultas, TABELAS_CURSOR[i], cursores[i]));
+    for (const TabelaFlag &t : TABELAS_FLAG)
+        r.*(t.campo) = int(db_numero(
+            consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)),
+            {}));
     return r;
 }
 
@@ -331,14 +418,16 @@ const SeccaoPull SECCOES_PULL[] = {
      "já usado localmente por outro utilizador (uid diferente/pendente) — linha central ignorada nesta sincronização."},
 };
 
-// Keys that describe this terminal's own link, lock, cursors and set-up: the
-// store's shared configuration never overwrites them.
+// Keys that describe this terminal's own link, lock, cursors, set-up and the
+// tax-authority certificate chosen on it: the store's shared configuration
+// never overwrites them.
 bool chaveConfigProtegida(const QString &chave)
 {
     static const QStringList protegidas = {
         QStringLiteral("sync_servidor_url"), QStringLiteral("sync_api_key"), QStringLiteral("sync_loja_id"),
         QStringLiteral("sync_bloqueado"), QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("setup_concluido"),
-        QStringLiteral("serie_revisao")};
+        QStringLiteral("serie_revisao"), QStringLiteral("at_ws_cert_pfx_path"), QStringLiteral("at_ws_cert_pfx_pass"),
+        QStringLiteral("at_ws_pubkey_path")};
     return protegidas.contains(chave) || chave.startsWith(QLatin1String("sync_cursor_"));
 }
 
@@ -860,7 +949,17 @@ bool db_inserirLinhas(QSqlDatabase &db, const QJsonObject &cabeca, const QString
     return true;
 }
 
-bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, QString &erro)
+// The highest local id the restore gave a row of each table whose cursor it
+// raises; 0 where it inserted none.
+struct MaioresInseridos {
+    qint64 docs = 0;
+    qint64 consultas = 0;
+    qint64 sessoes = 0;
+    qint64 movimentos = 0;
+};
+
+bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, qint64 &maior,
+                      QString &erro)
 {
     const QString tabela = QStringLiteral("docs");
     for (const QJsonValue &v : docs) {
@@ -873,14 +972,18 @@ bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qi
                 || !db_inserirLinhas(db, doc, QStringLiteral("doc_linhas"), COLUNAS_DOC_LINHAS,
                                      QStringLiteral("doc_id"), local, erro))
                 return false;
+            maior = qMax<qint64>(maior, local);
         }
-        mapaDocs.insert(idEnviado, local);
+        // 0, a negative or a missing id names no document: a bill that
+        // lacks "doc_id_final" must not find a document that lacks "id".
+        if (idEnviado > 0)
+            mapaDocs.insert(idEnviado, local);
     }
     return true;
 }
 
 bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const QHash<qint64, qint64> &mapaDocs,
-                           QString &erro)
+                           qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("consultas");
     for (const QJsonValue &v : consultas) {
@@ -895,12 +998,13 @@ bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const 
             || !db_inserirLinhas(db, consulta, QStringLiteral("consulta_linhas"), COLUNAS_CONSULTA_LINHAS,
                                  QStringLiteral("consulta_id"), local, erro))
             return false;
+        maior = qMax<qint64>(maior, local);
     }
     return true;
 }
 
 bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint64, qint64> &mapaSessoes,
-                         QString &erro)
+                         qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("caixa_sessao");
     for (const QJsonValue &v : sessoes) {
@@ -911,6 +1015,7 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
             local = db_inserirRestauro(db, tabela, COLUNAS_CAIXA_SESSAO, sessao, QString(), 0, erro);
             if (local < 0)
                 return false;
+            maior = qMax<qint64>(maior, local);
         }
         if (idTerminal > 0)
             mapaSessoes.insert(idTerminal, local);
@@ -919,7 +1024,7 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
 }
 
 bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
-                            const QHash<qint64, qint64> &mapaSessoes, QString &erro)
+                            const QHash<qint64, qint64> &mapaSessoes, qint64 &maior, QString &erro)
 {
     const QString tabela = QStringLiteral("caixa");
     for (const QJsonValue &v : movimentos) {
@@ -927,32 +1032,31 @@ bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
         if (db_idLocalPorUid(db, tabela, movimento.value(QLatin1String("uid")).toString()) >= 0)
             continue;
         const qint64 sessao = mapaSessoes.value(db_idJson(movimento.value(QLatin1String("sessao_id"))), 0);
-        if (db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro) < 0)
+        const long long local =
+            db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro);
+        if (local < 0)
             return false;
+        maior = qMax<qint64>(maior, local);
     }
     return true;
 }
 
 // Raised inside the restore's own transaction: the restored rows must never
 // be sent back to the server, and a restore that fails leaves them untouched.
-bool db_subirCursoresRestauro(DatabaseManager &bd, QSqlDatabase &db, QString &erro)
+// A cursor rises only to the highest row the restore wrote: a local row above
+// it that was never sent stays pending and goes with the next push.
+bool db_subirCursoresRestauro(DatabaseManager &bd, const MaioresInseridos &maiores, QString &erro)
 {
-    static const std::pair<const char *, const char *> cursores[] = {
-        {"docs", "sync_cursor_docs"},
-        {"consultas", "sync_cursor_consultas"},
-        {"caixa_sessao", "sync_cursor_caixasessao"},
-        {"caixa", "sync_cursor_caixa"},
+    const std::pair<const char *, qint64> cursores[] = {
+        {"sync_cursor_docs", maiores.docs},
+        {"sync_cursor_consultas", maiores.consultas},
+        {"sync_cursor_caixasessao", maiores.sessoes},
+        {"sync_cursor_caixa", maiores.movimentos},
     };
-    for (const auto &[tabela, chave] : cursores) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM %1").arg(QLatin1String(tabela))) || !q.next()) {
-            erro = q.lastError().text() + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
-            return false;
-        }
-        const qlonglong maximo = q.value(0).toLongLong();
+    for (const auto &[chave, maior] : cursores) {
         bool ok = false;
         const qlonglong guardado = bd.configStr(QLatin1String(chave), QStringLiteral("0")).toLongLong(&ok);
-        if (maximo > (ok ? guardado : 0) && !bd.configSet(QLatin1String(chave), QString::number(maximo))) {
+        if (maior > (ok ? guardado : 0) && !bd.configSet(QLatin1String(chave), QString::number(maior))) {
             erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(QLatin1String(chave));
             return false;
         }
@@ -965,11 +1069,13 @@ bool db_aplicarHistorico(DatabaseManager &bd, QSqlDatabase &db, const QJsonObjec
 {
     QHash<qint64, qint64> mapaDocs;
     QHash<qint64, qint64> mapaSessoes;
-    return db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, erro)
-           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, erro)
-           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, erro)
-           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro)
-           && db_subirCursoresRestauro(bd, db, erro);
+    MaioresInseridos maiores;
+    return db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, maiores.docs, erro)
+           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, maiores.consultas, erro)
+           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, maiores.sessoes, erro)
+           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, maiores.movimentos,
+                                     erro)
+           && db_subirCursoresRestauro(bd, maiores, erro);
 }
 } // namespace
 
@@ -997,6 +1103,20 @@ QString db_falhaCopia(const QString &de, const QString &para, const QString &mot
 {
     const QString texto = QStringLiteral("Falha ao copiar %1 para %2").arg(de, para);
     return motivo.isEmpty() ? texto : texto + QStringLiteral(": ") + motivo;
+}
+
+// What a copy that did not stand tells the operator: `de` and `para` as the
+// operator knows them.
+QString db_erroCopia(const CopiaBaseDados &copia, const QString &de, const QString &para)
+{
+    if (copia.resultado() == CopiaBaseDados::Resultado::Cancelada)
+        return t(QStringLiteral("erro.copia_cancelada"));
+    return db_falhaCopia(de, para, copia.motivo());
+}
+
+CopiaBaseDados::Resultado db_copiar(const ExecutorCopia &executar, CopiaBaseDados &copia)
+{
+    return executar ? executar(copia) : copia.executar();
 }
 
 // A connection of its own on another database file, removed when it goes.
@@ -1031,71 +1151,18 @@ private:
     QString m_erro;
 };
 
-// The file passes SQLite's full integrity check; `motivo` says why not.
-bool db_integro(QSqlDatabase &db, QString &motivo)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
-        motivo = q.lastError().text();
-        return false;
-    }
-    const QString primeira = q.value(0).toString();
-    if (primeira == QLatin1String("ok") && !q.next())
-        return true;
-    motivo = QStringLiteral("integrity_check: ") + primeira;
-    return false;
-}
-
-bool db_ficheiroIntegro(const QString &caminho, QString &motivo)
-{
-    LigacaoAuxiliar copia(caminho);
-    if (!copia.aberta()) {
-        motivo = copia.erro();
-        return false;
-    }
-    return db_integro(copia.db(), motivo);
-}
-
-// A consistent copy of the database open on `origem`, made by SQLite itself
-// (committed rows only, the write-ahead log included), owner-only from the
-// start and checked whole before it counts. Never overwrites a file: an
-// existing target fails with an empty `motivo`.
-bool db_copiaVerificada(QSqlDatabase &origem, const QString &destino, QString &motivo)
-{
-    motivo.clear();
-    {
-        QFile alvo(destino);
-        if (!alvo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (!alvo.exists())
-                motivo = alvo.errorString();
-            return false;
-        }
-    }
-    restringirPermissoes(destino);
-    QSqlQuery q(origem);
-    q.prepare(QStringLiteral("VACUUM INTO ?"));
-    q.addBindValue(destino);
-    if (!q.exec())
-        motivo = q.lastError().text();
-    q.finish();
-    if (motivo.isEmpty() && db_ficheiroIntegro(destino, motivo))
-        return true;
-    QFile::remove(destino);
-    return false;
-}
-
 // Tables without which a file is not a store of this program.
 const char *const TABELAS_ESSENCIAIS[] = {
     "config", "schema_migrations", "tipos_docs", "docs", "doc_linhas", "doc_pagamentos", "consultas",
     "consulta_linhas", "caixa_sessao", "caixa", "artigos", "familias", "utilizadores",
 };
 
-// A file chosen for a restore must be a sound store of this program and
-// nothing more: a trigger or a view would run its own SQL inside every later
-// write or read, and our schema defines none.
+// A file chosen for a restore must be a store of this program and nothing
+// more: a trigger or a view would run its own SQL inside every later write or
+// read, and our schema defines none. Its pages are checked whole on the copy.
 bool db_backupValido(QSqlDatabase &db, QString &motivo)
 {
-    if (!db_ficheiroLegivel(db, motivo) || !db_integro(db, motivo))
+    if (!db_ficheiroLegivel(db, motivo))
         return false;
     QSet<QString> tabelas;
     QSqlQuery q(db);
@@ -1121,6 +1188,75 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
     return true;
 }
 
+// The newest schema change the file records.
+bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(versao), 0) FROM schema_migrations")) || !q.next()) {
+        motivo = q.lastError().text();
+        return false;
+    }
+    versao = q.value(0).toInt();
+    return true;
+}
+
+// Refuses, before anything is copied or replaced, a file that is no store of
+// this program, and one written by a newer program: this one would run on a
+// schema it does not know.
+bool db_backupAceitavel(const QString &caminhoBackup, QString &erro)
+{
+    LigacaoAuxiliar escolhido(caminhoBackup);
+    QString motivo;
+    int versao = 0;
+    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)
+        || !db_versaoDoFicheiro(escolhido.db(), versao, motivo)) {
+        erro = t(QStringLiteral("erro.backup_invalido"),
+                 {{QStringLiteral("caminho"), caminhoBackup},
+                  {QStringLiteral("motivo"), escolhido.aberta() ? motivo : escolhido.erro()}});
+        return false;
+    }
+    if (versao <= DatabaseManager::versaoEsquema())
+        return true;
+    erro = t(QStringLiteral("erro.backup_versao_recente"),
+             {{QStringLiteral("versao_backup"), versao}, {QStringLiteral("versao_programa"), DatabaseManager::versaoEsquema()}});
+    return false;
+}
+
+// A restored store is blocked before it takes the database's name, so a
+// program killed at any moment restarts on the old store or on the restored,
+// blocked one.
+bool db_bloquearCopiaReposta(sqlite3 *copia, QString &motivo)
+{
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(copia,
+                           "INSERT INTO config (chave, valor) VALUES (?, ?) "
+                           "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor",
+                           -1, &q, nullptr)
+        != SQLITE_OK) {
+        motivo = QString::fromUtf8(sqlite3_errmsg(copia));
+        return false;
+    }
+    bool ok = true;
+    for (const auto &[chave, valor] : {std::pair{"sync_bloqueado", "1"}, std::pair{"sync_bloqueado_motivo", "backup"}}) {
+        sqlite3_bind_text(q, 1, chave, -1, SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, valor, -1, SQLITE_STATIC);
+        ok = sqlite3_step(q) == SQLITE_DONE;
+        sqlite3_reset(q);
+        if (!ok) {
+            motivo = QString::fromUtf8(sqlite3_errmsg(copia));
+            break;
+        }
+    }
+    sqlite3_finalize(q);
+    return ok;
+}
+
+// A name beside the database file for a copy about to be renamed over it.
+QString db_nomeReposicao(const QString &caminho)
+{
+    return caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
 // Puts `novo` in the place of the closed database file in one rename, so the
 // path always names a whole file. The companions of the file that goes would
 // otherwise be read as part of the new one.
@@ -1128,59 +1264,63 @@ bool db_trocarFicheiro(const QString &novo, const QString &caminho, QString &mot
 {
     QFile::remove(caminho + QStringLiteral("-wal"));
     QFile::remove(caminho + QStringLiteral("-shm"));
-    if (std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(caminho).constData()) == 0)
+    if (OperacoesFicheiro::renomearDuravel(novo, caminho, true, motivo))
         return true;
-    motivo = qt_error_string(errno);
     QFile::remove(novo);
     return false;
 }
 
-// The closed database file byte for byte, with the log SQLite left beside it
-// if any. Never overwrites a file.
-bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
+bool db_copiarBytes(const QString &de, const QString &para, QString &motivo)
 {
-    for (const QString &sufixo : {QString(), QStringLiteral("-wal")}) {
-        QFile origem(caminho + sufixo);
-        if (!sufixo.isEmpty() && !origem.exists())
-            continue;
-        if (!origem.copy(destino + sufixo)) {
-            motivo = origem.errorString();
-            return false;
-        }
+    QFile origem(de);
+    if (!origem.copy(para)) {
+        motivo = origem.errorString();
+        return false;
     }
-    restringirPermissoes(destino);
+    restringirPermissoes(para);
     return true;
 }
 
-// A checked copy of the file `origem` beside the database file, to be renamed
-// over it.
-bool db_copiaAoLado(const QString &origem, const QString &caminho, QString &temporario, QString &motivo)
+// The closed database file byte for byte, with the log SQLite left beside it
+// if any, flushed before it takes its name. Never overwrites a file.
+bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
 {
-    temporario = caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    LigacaoAuxiliar fonte(origem);
-    if (!fonte.aberta()) {
-        motivo = fonte.erro();
+    if (QFileInfo::exists(destino))
         return false;
+    const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
+    const QString log = QStringLiteral("-wal");
+    QFile::remove(parcial);
+    const bool guardado = db_copiarBytes(caminho, parcial, motivo)
+                          && (!QFileInfo::exists(caminho + log)
+                              || (db_copiarBytes(caminho + log, destino + log, motivo)
+                                  && OperacoesFicheiro::atuais().sincronizarFicheiro(destino + log, motivo)))
+                          && OperacoesFicheiro::renomearDuravel(parcial, destino, false, motivo);
+    if (!guardado) {
+        if (!QFileInfo::exists(parcial))
+            QFile::remove(destino); // renamed, but its folder could not be flushed
+        QFile::remove(parcial);
+        QFile::remove(destino + log);
     }
-    return db_copiaVerificada(fonte.db(), temporario, motivo);
+    return guardado;
 }
 } // namespace
 
-bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro)
+bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro, const ExecutorCopia &executar)
 {
     if (m_caminhoFicheiro.isEmpty()) {
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
         return false;
     }
     caminhoBackup = m_caminhoFicheiro + QStringLiteral(".bak_") + db_carimbo();
-    QString motivo;
-    if (db_copiaVerificada(m_db, caminhoBackup, motivo))
+    CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
+    if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
         return true;
-    erro = db_falhaCopia(m_caminhoFicheiro, caminhoBackup, motivo);
+    erro = db_erroCopia(copia, m_caminhoFicheiro, caminhoBackup);
     return false;
 }
 
-bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro)
+bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro,
+                                        const ExecutorCopia &executar)
 {
     if (m_caminhoFicheiro.isEmpty()) {
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
@@ -1197,14 +1337,14 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
         return false;
     }
     caminhoBackup = pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + carimbo + QStringLiteral(".sqlite");
-    QString motivo;
-    if (db_copiaVerificada(m_db, caminhoBackup, motivo))
+    CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
+    if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
         return true;
-    erro = db_falhaCopia(m_caminhoFicheiro, caminhoBackup, motivo);
+    erro = db_erroCopia(copia, m_caminhoFicheiro, caminhoBackup);
     return false;
 }
 
-bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
+bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, const ExecutorCopia &executar)
 {
     const QString caminho = m_caminhoFicheiro;
     if (caminho.isEmpty()) {
@@ -1215,28 +1355,37 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = t(QStringLiteral("erro.backup_nao_encontrado"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
-    QString motivo;
-    {
-        LigacaoAuxiliar escolhido(caminhoBackup);
-        if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)) {
-            erro = t(QStringLiteral("erro.backup_invalido"),
-                     {{QStringLiteral("caminho"), caminhoBackup},
-                      {QStringLiteral("motivo"), escolhido.aberta() ? motivo : escolhido.erro()}});
-            return false;
-        }
+    if (!db_backupAceitavel(caminhoBackup, erro))
+        return false;
+    // A copy of the backup, checked whole and already blocked, beside the
+    // database file.
+    const QString temporario = db_nomeReposicao(caminho);
+    CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
+    reposta.definirAcabamento(db_bloquearCopiaReposta);
+    const CopiaBaseDados::Resultado r = db_copiar(executar, reposta);
+    if (r == CopiaBaseDados::Resultado::Danificada) {
+        erro = t(QStringLiteral("erro.backup_invalido"),
+                 {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}});
+        return false;
     }
-    QString temporario;
-    if (!db_copiaAoLado(caminhoBackup, caminho, temporario, motivo)) {
-        erro = db_falhaCopia(caminhoBackup, caminho, motivo);
+    if (r != CopiaBaseDados::Resultado::Concluida) {
+        erro = db_erroCopia(reposta, caminhoBackup, caminho);
         return false;
     }
     // The database in use is kept before it is given up: as a checked copy,
     // or, when SQLite cannot copy it whole (a damaged store is what a restore
     // is for), as the closed file itself.
-    QString anterior;
-    const bool copiada = fazerBackupAntesDeTrocarLoja(anterior, erro);
+    const QString anterior = caminho + QStringLiteral(".bak_") + db_carimbo();
+    CopiaBaseDados guardada(caminho, anterior);
+    const CopiaBaseDados::Resultado g = db_copiar(executar, guardada);
+    QString motivo;
+    if (g == CopiaBaseDados::Resultado::Cancelada) {
+        erro = db_erroCopia(guardada, caminho, anterior);
+        QFile::remove(temporario);
+        return false;
+    }
     desligar();
-    if (!copiada && !db_guardarFicheiroFechado(caminho, anterior, motivo)) {
+    if (g != CopiaBaseDados::Resultado::Concluida && !db_guardarFicheiroFechado(caminho, anterior, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
         conectarSqlite(caminho);
@@ -1251,8 +1400,10 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         // Never leave the terminal without its store: the previous database
         // comes back from the copy just made.
         fecharLigacaoAtual();
-        const bool reposto = db_copiaAoLado(anterior, caminho, temporario, motivo)
-                             && db_trocarFicheiro(temporario, caminho, motivo) && conectarSqlite(caminho);
+        const QString devolvida = db_nomeReposicao(caminho);
+        CopiaBaseDados volta(anterior, devolvida);
+        const bool reposto = volta.executar() == CopiaBaseDados::Resultado::Concluida
+                             && db_trocarFicheiro(devolvida, caminho, motivo) && conectarSqlite(caminho);
         erro = t(reposto ? QStringLiteral("erro.backup_religar_reposto") : QStringLiteral("erro.backup_religar_falhou"));
         return false;
     }

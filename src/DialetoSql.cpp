@@ -49,6 +49,13 @@ QString db_forUpdate(const QSqlDatabase &db)
     return db_ehSqlite(db) ? QString() : QStringLiteral(" FOR UPDATE");
 }
 
+// SQLite takes the write lock only at the first write unless told IMMEDIATE;
+// MySQL locks rows as they are read FOR UPDATE and knows no IMMEDIATE.
+QString db_iniciarTransacao(const QSqlDatabase &db)
+{
+    return db_ehSqlite(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("START TRANSACTION");
+}
+
 QString db_insertIgnore(const QSqlDatabase &db)
 {
     return db_ehSqlite(db) ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT IGNORE");

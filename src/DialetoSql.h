@@ -14,6 +14,8 @@ QString db_horaAgora(const QSqlDatabase &db);
 QString db_mesFormatCol(const QSqlDatabase &db, const QString &coluna);
 QString db_mesFormatAgora(const QSqlDatabase &db);
 QString db_forUpdate(const QSqlDatabase &db);
+// Starts a transaction that holds the write lock from its first statement.
+QString db_iniciarTransacao(const QSqlDatabase &db);
 QString db_insertIgnore(const QSqlDatabase &db);
 QString db_juntarDataHora(const QSqlDatabase &db, const QString &data, const QString &hora);
 QString db_upsertStockArmazem(const QSqlDatabase &db);

@@ -102,6 +102,11 @@ double fis_arredondar(double valor, int casas)
     return double(unidadesDecimais(valor, casas)) / potenciaDez(casas);
 }
 
+bool fis_valorAceitavel(double valor)
+{
+    return std::isfinite(valor) && std::abs(valor) < 1e9;
+}
+
 double fis_arredondarCent(double valor)
 {
     return fis_arredondar(valor, 2);

@@ -86,6 +86,10 @@ AssinaturaAT fis_assinaturaDigesto(const QByteArray &anterior, const QString &da
 // The warning assinarDocumento gives at each call: no private key signs, the
 // plain digest does. The writers give it once.
 void fis_avisarSemChave();
+// A quantity, price or amount a document can carry: finite and below a
+// thousand million either way. Beyond that a value is a slip or a broken
+// record, and its sums no longer hold their cents.
+bool fis_valorAceitavel(double valor);
 // Money to cents: fis_arredondar(valor, 2).
 double fis_arredondarCent(double valor);
 // The same amount as a whole number of cents, for comparing amounts.

@@ -3,19 +3,28 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
+class QDialogButtonBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QSpinBox;
 class QWidget;
 
-// The modal form of a settings list page: fields in a scrolling form, Save and
-// Cancel. Callers add their own rows to `campos` when no helper fits.
+// The modal editor of a list: a framed panel under the main window's header,
+// with its title on top, the fields in a scrolling form and Save and Cancel
+// at its foot. The settings pages and the catalogue window use it; callers
+// add their own rows to `campos` when no helper fits.
 class FormularioLista
 {
 public:
     FormularioLista(QWidget *pai, const QString &titulo, const QString &nomeObjeto = QString());
+
+    // "New item" for a record not stored yet, "Edit item: <name>" otherwise.
+    static QString titulo(bool novo, const QString &chaveNovo, const QString &chaveEditar, const QString &nome);
 
     QLineEdit *texto(const QString &chaveRotulo, const QString &valor, const QString &tituloTeclado);
     QLineEdit *nome(const QString &valor);
@@ -25,13 +34,23 @@ public:
     // The active box exists only for a record that is already stored.
     QCheckBox *ativo(int id, bool marcada);
 
-    // Opens tall enough to show every field; a small screen scrolls.
+    // Asked when Save is pressed, with the form still open: false keeps it open.
+    void confirmarAntesDeGuardar(std::function<bool()> confirmar);
+
+    // Runs the form, as tall as its fields when the screen allows (a small
+    // screen scrolls); true when saved.
     bool aceite();
 
     QDialog dialogo;
     QFormLayout *campos = nullptr;
 
 private:
+    void alinharRotulos();
+    void ajustarAoConteudo();
+
+    QLabel *rotuloTitulo = nullptr;
     QScrollArea *area = nullptr;
     QWidget *conteudo = nullptr;
+    QDialogButtonBox *botoes = nullptr;
+    std::function<bool()> m_confirmar;
 };

@@ -420,10 +420,7 @@ void GestaoWidget::setSyncClient(WebSyncClient *cliente)
 // Every run ends here, whoever started it, also while the window is hidden.
 void GestaoWidget::registarFimSincronizacao(bool ok)
 {
-    if (lblUltimaSync) {
-        lblUltimaSync->setText(carimboSincronizacao(Relogio::agora(), ok));
-        lblUltimaSync->setProperty(EXECUCAO_REGISTADA, true);
-    }
+    mostrarUltimaSincronizacao(Relogio::agora(), ok);
     carregarSincronismo();
     atualizarStatusCredenciaisAt();
 }

@@ -54,6 +54,9 @@ public:
     static QString eur(double valor);
     // The last-sync stamp: "dd/MM HH:mm:ss" and a check or a cross.
     static QString carimboSincronizacao(const QDateTime &quando, bool ok);
+    // Stamps the sync page with a run that ended at `quando`; also a run
+    // that ended before this window was built.
+    void mostrarUltimaSincronizacao(const QDateTime &quando, bool ok);
 
     static const QString CSS_TABELA;
     static const QString CSS_BTN;
@@ -403,6 +406,7 @@ private:
     void retraduzirSincronismo();
     void preencherContagensSync();
     void preencherDocumentosSync();
+    void mostrarLinhaUltimaSincronizacao();
 
     QLabel *lblSyncTitulo = nullptr;
     QLabel *lblSyncEstado = nullptr;

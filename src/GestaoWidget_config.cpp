@@ -108,6 +108,43 @@ QTableWidgetItem *celulaCentrada(const QString &texto)
     return item;
 }
 
+const int MARGEM_CELULA = 6;
+
+// A list whose rows carry a button: rows tall enough for it, and no
+// padding above and below a cell, which would squeeze the button.
+void linhasComBotao(QTableWidget *tabela)
+{
+    tabela->verticalHeader()->setDefaultSectionSize(40);
+    tabela->setStyleSheet(tabela->styleSheet()
+                          + QStringLiteral("QTableWidget::item { padding: 0 %1px; }").arg(MARGEM_CELULA));
+}
+
+// A row's button with room around it. It is measured once polished in its
+// place with the window's styles, and given some more width: its picture
+// character is drawn wider than the font says. The cell's padding narrows
+// the widget inside it, so the column is sized here, wide enough for the
+// widest button of the list (and the grid line the cell gives up).
+void colocarBotao(QTableWidget *tabela, int linha, int coluna, QPushButton *botao)
+{
+    auto *celula = new QWidget;
+    celula->setObjectName(QStringLiteral("celulaBotao"));
+    celula->setStyleSheet(QStringLiteral("#celulaBotao { background: transparent; }"));
+    auto *layout = new QHBoxLayout(celula);
+    layout->setContentsMargins(0, 3, 0, 3);
+    layout->addWidget(botao);
+    tabela->setCellWidget(linha, coluna, celula);
+    celula->ensurePolished();
+    botao->setMinimumWidth(botao->sizeHint().width() + 16);
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    const int grelha = tabela->showGrid() ? 1 : 0;
+    const int largura = celula->sizeHint().width() + 2 * MARGEM_CELULA + grelha;
+    if (cabecalho->sectionResizeMode(coluna) != QHeaderView::Fixed) {
+        cabecalho->setSectionResizeMode(coluna, QHeaderView::Fixed);
+        cabecalho->resizeSection(coluna, largura);
+    }
+    cabecalho->resizeSection(coluna, std::max(cabecalho->sectionSize(coluna), largura));
+}
+
 QString textoEstado(bool ativo)
 {
     return t(ativo ? QStringLiteral("gestao.estado_ativo") : QStringLiteral("gestao.estado_inativo"));
@@ -251,8 +288,11 @@ const std::pair<const char *, const char *> MODULOS_FISCAIS[] = {
 QWidget *cartaoConfig(QVBoxLayout *&layout)
 {
     auto *cartao = new QWidget;
+    cartao->setObjectName(QStringLiteral("cartaoConfig"));
     cartao->setAttribute(Qt::WA_StyledBackground);
-    cartao->setStyleSheet(ESTILO_CARTAO_CONFIG);
+    // Named, so the card's frame stays on the card: lists and scroll bars
+    // inside keep the window's look.
+    cartao->setStyleSheet(QStringLiteral("#cartaoConfig { %1 }").arg(ESTILO_CARTAO_CONFIG));
     layout = new QVBoxLayout(cartao);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(10);
@@ -297,14 +337,18 @@ QWidget *GestaoWidget::construirConfigGeral()
     auto *layoutPagina = new QVBoxLayout(pagina);
     layoutPagina->setContentsMargins(0, 0, 0, 0);
     layoutPagina->setSpacing(0);
+    // The form scrolls; Save stays in a bar under it, in reach on a small screen.
+    pagina->setStyleSheet(QStringLiteral(
+        "#areaConfigGeral, #areaConfigGeral > QWidget, #conteudoConfigGeral { background: transparent; border: none; }"
+        "#barraGuardarGeral { background: #0d1117; border-top: 1px solid #1f2937; }"));
     auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("areaConfigGeral"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     layoutPagina->addWidget(area, 1);
 
     auto *conteudo = new QWidget;
-    conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
+    conteudo->setObjectName(QStringLiteral("conteudoConfigGeral"));
     auto *layout = new QVBoxLayout(conteudo);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(18);
@@ -361,7 +405,14 @@ QWidget *GestaoWidget::construirConfigGeral()
     btnGuardarGeral->setObjectName(QStringLiteral("btnGuardarGeral"));
     btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT);
     marcarBotaoI18n(btnGuardarGeral, QStringLiteral("gestao.config_geral_guardar"));
-    layout->addWidget(btnGuardarGeral, 0, Qt::AlignLeft);
+    auto *barra = new QWidget;
+    barra->setObjectName(QStringLiteral("barraGuardarGeral"));
+    barra->setAttribute(Qt::WA_StyledBackground);
+    auto *linhaGuardar = new QHBoxLayout(barra);
+    linhaGuardar->setContentsMargins(20, 10, 20, 10);
+    linhaGuardar->addWidget(btnGuardarGeral);
+    linhaGuardar->addStretch();
+    layoutPagina->addWidget(barra);
     connect(btnGuardarGeral, &QPushButton::clicked, this, &GestaoWidget::guardarConfigGeralClicado);
     return pagina;
 }
@@ -520,11 +571,18 @@ void GestaoWidget::eliminarSelecionado(const PaginaLista &p, const TextosElimina
     if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
                          t(QString::fromLatin1(textos.pergunta), {{QStringLiteral("nome"), nome}}), false))
         return;
-    if (!apagar(id)) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(textos.falha)));
+    if (apagar(id)) {
+        recarregar();
         return;
     }
-    recarregar();
+    // Removed by another path since the list was read: not a failure.
+    if (db->ultimoErro() == DatabaseManager::erroRegistoNaoEncontrado()) {
+        recarregar();
+        Dialogos::informar(this, t(QString::fromLatin1(textos.perguntaTitulo)),
+                           t(QStringLiteral("gestao.registo_ja_eliminado")));
+        return;
+    }
+    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(textos.falha)));
 }
 
 void GestaoWidget::avisarRegistoDesaparecido(const QString &titulo, const std::function<void()> &recarregar)
@@ -601,8 +659,8 @@ void GestaoWidget::eliminarSeccaoSel()
 
 bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
 {
-    FormularioLista form(this, t(seccao.id == 0 ? QStringLiteral("gestao.nova_seccao_titulo")
-                                                : QStringLiteral("gestao.editar_seccao_titulo")));
+    FormularioLista form(this, FormularioLista::titulo(seccao.id == 0, QStringLiteral("gestao.nova_seccao_titulo"),
+                                                    QStringLiteral("gestao.editar_seccao_titulo"), seccao.nome));
     form.dialogo.setObjectName(QStringLiteral("dialogoSeccao"));
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), seccao.nome, t(QStringLiteral("gestao.campo_nome")));
     auto *impressora = new QComboBox;
@@ -671,13 +729,10 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     tabelaPortasCom->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaPortasCom->setSelectionMode(QAbstractItemView::SingleSelection);
     tabelaPortasCom->verticalHeader()->hide();
-    tabelaPortasCom->verticalHeader()->setDefaultSectionSize(40);
+    linhasComBotao(tabelaPortasCom);
     QHeaderView *cabecalho = tabelaPortasCom->horizontalHeader();
-    cabecalho->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
     cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
-    cabecalho->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    cabecalho->setSectionResizeMode(3, QHeaderView::Fixed);
-    tabelaPortasCom->setColumnWidth(3, 150);
     tabelaPortasCom->setMaximumHeight(160);
     layout->addWidget(tabelaPortasCom);
 
@@ -756,7 +811,7 @@ void GestaoWidget::carregarConfigDispositivosLocais()
         auto *configurar = new QPushButton(t(QStringLiteral("gestao.config_com_botao")));
         configurar->setStyleSheet(CSS_BTN);
         connect(configurar, &QPushButton::clicked, this, [this, r] { configurarPortaComLinha(r); });
-        tabelaPortasCom->setCellWidget(r, 3, configurar);
+        colocarBotao(tabelaPortasCom, r, 3, configurar);
     }
 }
 
@@ -785,53 +840,38 @@ void GestaoWidget::configurarPortaComLinha(int linha)
         return;
     const QStringList atual = camposPortaCom(portaComConfigObter(porta));
 
-    QDialog dialogo(this);
-    dialogo.setObjectName(QStringLiteral("dialogoPortaCom"));
-    dialogo.setWindowTitle(t(QStringLiteral("gestao.config_com_titulo")));
-    dialogo.setMinimumWidth(340);
-    dialogo.setStyleSheet(QStringLiteral("QDialog { background: #111827; }"
-                                         "QLabel { color: #d1d5db; background: transparent; }"
-                                         "QComboBox { background: #1f2937; border: 1px solid #374151; "
-                                         "border-radius: 6px; color: #f3f4f6; padding: 6px; }"));
-    auto *form = new QFormLayout(&dialogo);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
+    FormularioLista form(this, t(QStringLiteral("gestao.config_com_titulo")), QStringLiteral("dialogoPortaCom"));
+    form.dialogo.setMinimumWidth(340);
+    QFormLayout *campos = form.campos;
     auto *nome = new QLabel(porta);
     nome->setStyleSheet(QStringLiteral("font-weight:bold;color:#f59e0b;background:transparent;"));
-    form->addRow(t(QStringLiteral("gestao.config_com_porta")), nome);
+    campos->addRow(t(QStringLiteral("gestao.config_com_porta")), nome);
     auto *baud = new QComboBox;
     baud->setObjectName(QStringLiteral("baud"));
     baud->setEditable(true);
     baud->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                     QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")});
     baud->setEditText(atual.at(0));
-    form->addRow(t(QStringLiteral("gestao.config_com_baud")), baud);
+    campos->addRow(t(QStringLiteral("gestao.config_com_baud")), baud);
     auto *paridade = new QComboBox;
     paridade->setObjectName(QStringLiteral("paridade"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_nenhuma")), QStringLiteral("N"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_par")), QStringLiteral("E"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_impar")), QStringLiteral("O"));
     paridade->setCurrentIndex(std::max(0, paridade->findData(atual.at(1).toUpper())));
-    form->addRow(t(QStringLiteral("gestao.config_com_paridade")), paridade);
+    campos->addRow(t(QStringLiteral("gestao.config_com_paridade")), paridade);
     auto *stopBits = new QComboBox;
     stopBits->setObjectName(QStringLiteral("stopBits"));
     stopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
     stopBits->setCurrentIndex(std::max(0, stopBits->findText(atual.at(2))));
-    form->addRow(t(QStringLiteral("gestao.config_com_stopbits")), stopBits);
+    campos->addRow(t(QStringLiteral("gestao.config_com_stopbits")), stopBits);
     auto *dataBits = new QComboBox;
     dataBits->setObjectName(QStringLiteral("dataBits"));
     dataBits->addItems({QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
     const int bits = dataBits->findText(atual.at(3));
     dataBits->setCurrentIndex(bits < 0 ? 3 : bits);
-    form->addRow(t(QStringLiteral("gestao.config_com_databits")), dataBits);
-    auto *botoes = new QDialogButtonBox;
-    botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
-    botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    botoes->setStyleSheet(CSS_BTN);
-    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
-    form->addRow(botoes);
-    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+    campos->addRow(t(QStringLiteral("gestao.config_com_databits")), dataBits);
+    if (!form.aceite())
         return;
 
     QString velocidade = baud->currentText().trimmed();
@@ -857,7 +897,7 @@ QWidget *GestaoWidget::construirConfigImpressoras()
          QStringLiteral("gestao.config_col_ordem"), QStringLiteral("gestao.col_estado"), QString()},
         2);
     pagina->setObjectName(QStringLiteral("paginaImpressoras"));
-    paginaImpressoras.tabela->verticalHeader()->setDefaultSectionSize(40);
+    linhasComBotao(paginaImpressoras.tabela);
     connect(paginaImpressoras.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaImpressora);
     connect(paginaImpressoras.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarImpressoraSel);
     connect(paginaImpressoras.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarImpressoraSel);
@@ -887,11 +927,9 @@ void GestaoWidget::carregarConfigImpressoras()
         if (fisica && !i.destino.isEmpty()) {
             auto *testar = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
             testar->setStyleSheet(CSS_BTN);
-            testar->ensurePolished(); // its column is sized to it
-            testar->setMinimumWidth(testar->sizeHint().width() + 16);
             const int id = i.id;
             connect(testar, &QPushButton::clicked, this, [this, id] { testarImpressora(id); });
-            tabela->setCellWidget(r, 5, testar);
+            colocarBotao(tabela, r, 5, testar);
         }
     }
 }
@@ -951,8 +989,8 @@ void GestaoWidget::eliminarImpressoraSel()
 
 bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
 {
-    FormularioLista form(this, t(impressora.id == 0 ? QStringLiteral("gestao.nova_impressora_titulo")
-                                                    : QStringLiteral("gestao.editar_impressora_titulo")));
+    FormularioLista form(this, FormularioLista::titulo(impressora.id == 0, QStringLiteral("gestao.nova_impressora_titulo"),
+                                                    QStringLiteral("gestao.editar_impressora_titulo"), impressora.nome));
     form.dialogo.setObjectName(QStringLiteral("dialogoImpressora"));
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), impressora.nome, t(QStringLiteral("gestao.campo_nome")));
     auto *tipo = new QComboBox;
@@ -963,6 +1001,9 @@ bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
     QLineEdit *destino = form.texto(QStringLiteral("gestao.config_col_destino"), impressora.destino,
                                     t(QStringLiteral("gestao.config_col_destino")));
     destino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
+    // Wide enough to show its long hint whole.
+    destino->ensurePolished();
+    destino->setMinimumWidth(destino->fontMetrics().horizontalAdvance(destino->placeholderText()) + 24);
 
     // A serial port carries the parameters this terminal keeps for it, as the
     // scale form does; its bare name goes to the name field.
@@ -1015,7 +1056,7 @@ QWidget *GestaoWidget::construirConfigBalancas()
          QStringLiteral("gestao.col_estado"), QString()},
         3);
     pagina->setObjectName(QStringLiteral("paginaBalancas"));
-    paginaBalancas.tabela->verticalHeader()->setDefaultSectionSize(40);
+    linhasComBotao(paginaBalancas.tabela);
     connect(paginaBalancas.btnNovo, &QPushButton::clicked, this, &GestaoWidget::novaBalanca);
     connect(paginaBalancas.btnEditar, &QPushButton::clicked, this, &GestaoWidget::editarBalancaSel);
     connect(paginaBalancas.btnEliminar, &QPushButton::clicked, this, &GestaoWidget::eliminarBalancaSel);
@@ -1045,11 +1086,9 @@ void GestaoWidget::carregarConfigBalancas()
         if (!b.destino.isEmpty()) {
             auto *ler = new QPushButton(t(QStringLiteral("gestao.bal_ler_peso_botao")));
             ler->setStyleSheet(CSS_BTN);
-            ler->ensurePolished(); // its column is sized to it
-            ler->setMinimumWidth(ler->sizeHint().width() + 16);
             const int id = b.id;
             connect(ler, &QPushButton::clicked, this, [this, id] { lerPesoBalanca(id); });
-            tabela->setCellWidget(r, 6, ler);
+            colocarBotao(tabela, r, 6, ler);
         }
     }
 }
@@ -1111,8 +1150,8 @@ void GestaoWidget::eliminarBalancaSel()
 
 bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
 {
-    FormularioLista form(this, t(balanca.id == 0 ? QStringLiteral("gestao.nova_balanca_titulo")
-                                                 : QStringLiteral("gestao.editar_balanca_titulo")));
+    FormularioLista form(this, FormularioLista::titulo(balanca.id == 0, QStringLiteral("gestao.nova_balanca_titulo"),
+                                                    QStringLiteral("gestao.editar_balanca_titulo"), balanca.nome));
     form.dialogo.setObjectName(QStringLiteral("dialogoBalanca"));
     const bool serie = balanca.tipo == QLatin1String("serie");
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), balanca.nome, t(QStringLiteral("gestao.campo_nome")));

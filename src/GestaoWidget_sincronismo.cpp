@@ -27,7 +27,7 @@ const QString ESTILO_ESTADO = QStringLiteral(
     "font-size: 13px; font-weight: bold; background: transparent; border: none; color: %1;");
 const QString SEM_VALOR = QStringLiteral("—");
 const int DOCUMENTOS_MOSTRADOS = 50;
-const int INTERVALO_POR_OMISSAO_MIN = 5;
+const int ALTURA_LINHA_CONTAGEM = 28;
 
 QFrame *separador()
 {
@@ -63,14 +63,6 @@ QTableWidgetItem *celulaDireita(const QString &texto)
     auto *item = new QTableWidgetItem(texto);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
-}
-
-// A value below one minute or unreadable is the default of five.
-int intervaloMinutos(const QString &valor)
-{
-    bool ok = false;
-    const int minutos = valor.trimmed().toInt(&ok);
-    return ok && minutos >= 1 ? minutos : INTERVALO_POR_OMISSAO_MIN;
 }
 } // namespace
 
@@ -128,12 +120,12 @@ QWidget *GestaoWidget::construirSincronismo()
     btnDesbloquearSync->hide();
     estado->addSpacing(4);
     estado->addWidget(btnDesbloquearSync);
+    estado->addStretch(); // a tall area keeps the rows together at the top
 
     auto *area = new QScrollArea;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    area->setMaximumWidth(820);
     area->setWidget(cartaoEstado);
 
     QVBoxLayout *tabelas = nullptr;
@@ -145,23 +137,34 @@ QWidget *GestaoWidget::construirSincronismo()
     lblSyncUltimaLinha = new QLabel;
     lblSyncUltimaLinha->setObjectName(QStringLiteral("lblSyncUltimaLinha"));
     lblSyncUltimaLinha->setStyleSheet(ESTILO_CINZENTO);
+    lblSyncUltimaLinha->setWordWrap(true);
     tabelas->addWidget(lblSyncUltimaLinha);
     tabelaSyncContagens = tabelaSync(2);
     tabelaSyncContagens->setObjectName(QStringLiteral("tabelaSyncContagens"));
+    // Read-only figures, never touched: compact rows let all fifteen show
+    // on a 768-pixel screen.
+    tabelaSyncContagens->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tabelaSyncContagens->verticalHeader()->setDefaultSectionSize(ALTURA_LINHA_CONTAGEM);
     tabelas->addWidget(tabelaSyncContagens, 1);
+
+    // The status card with the newest documents below it, and the table
+    // counts beside them over the page's whole height.
+    auto *colunaEstado = new QWidget;
+    colunaEstado->setMaximumWidth(820);
+    auto *esquerda = new QVBoxLayout(colunaEstado);
+    esquerda->setContentsMargins(0, 0, 0, 0);
+    esquerda->setSpacing(12);
+    esquerda->addWidget(area, 3);
+    esquerda->addWidget(criarLabelI18n(QStringLiteral("gestao.sync_ultimos_docs"), ESTILO_TITULO));
+    tabelaSyncDocumentos = tabelaSync(5);
+    tabelaSyncDocumentos->setObjectName(QStringLiteral("tabelaSyncDocumentos"));
+    esquerda->addWidget(tabelaSyncDocumentos, 2);
 
     auto *lado = new QHBoxLayout;
     lado->setSpacing(20);
-    lado->addWidget(area, 1);
-    lado->addWidget(cartaoTabelas, 1);
-    // The status card gets the larger share, so that a small screen shows
-    // it whole; the document list scrolls.
-    layout->addLayout(lado, 3);
-
-    layout->addWidget(criarLabelI18n(QStringLiteral("gestao.sync_ultimos_docs"), ESTILO_TITULO));
-    tabelaSyncDocumentos = tabelaSync(5);
-    tabelaSyncDocumentos->setObjectName(QStringLiteral("tabelaSyncDocumentos"));
-    layout->addWidget(tabelaSyncDocumentos, 2);
+    lado->addWidget(colunaEstado, 3);
+    lado->addWidget(cartaoTabelas, 2);
+    layout->addLayout(lado, 1);
 
     retraduzirSincronismo();
     marcarBotaoI18n(btnSyncAgora, QStringLiteral("gestao.sync_agora"));
@@ -212,17 +215,34 @@ void GestaoWidget::carregarSincronismo()
                                                 {QStringLiteral("utilizadores"), p.utilizadores}}));
     lblSyncSerie->setText(db->serieLetraAtual());
 
-    // Until a run stamps it, the last-sync value says none has run yet.
+    // Until a run stamps it, the last-sync value says none has run yet, with
+    // the interval the main window's timer runs at.
     if (!lblUltimaSync->property(EXECUCAO_REGISTADA).toBool()) {
-        lblUltimaSync->setText(
-            ativo ? t(QStringLiteral("gestao.sync_nenhuma_sessao"),
-                         {{QStringLiteral("min"),
-                           intervaloMinutos(db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5")))}})
-                  : SEM_VALOR);
+        lblUltimaSync->setText(ativo ? t(QStringLiteral("gestao.sync_nenhuma_sessao"),
+                                         {{QStringLiteral("min"),
+                                           WebSyncClient::intervaloAutomaticoMinutos(db->configStr(
+                                               QStringLiteral("sync_intervalo_min"), QStringLiteral("5")))}})
+                                     : SEM_VALOR);
     }
-    lblSyncUltimaLinha->setText(t(QStringLiteral("gestao.sync_ultima_prefixo"), {{QStringLiteral("valor"), lblUltimaSync->text()}}));
+    mostrarLinhaUltimaSincronizacao();
     preencherContagensSync();
     preencherDocumentosSync();
+}
+
+void GestaoWidget::mostrarUltimaSincronizacao(const QDateTime &quando, bool ok)
+{
+    if (!lblUltimaSync)
+        return;
+    lblUltimaSync->setText(carimboSincronizacao(quando, ok));
+    lblUltimaSync->setProperty(EXECUCAO_REGISTADA, true);
+    mostrarLinhaUltimaSincronizacao();
+}
+
+// The tables card repeats the last-sync value in its grey line.
+void GestaoWidget::mostrarLinhaUltimaSincronizacao()
+{
+    lblSyncUltimaLinha->setText(
+        t(QStringLiteral("gestao.sync_ultima_prefixo"), {{QStringLiteral("valor"), lblUltimaSync->text()}}));
 }
 
 void GestaoWidget::retraduzirSincronismo()
@@ -245,12 +265,26 @@ void GestaoWidget::preencherContagensSync()
         tabelaSyncContagens->setItem(r, 0, new QTableWidgetItem(tabelas.at(r).nome));
         tabelaSyncContagens->setItem(r, 1, celulaDireita(QString::number(tabelas.at(r).total)));
     }
-    tabelaSyncContagens->resizeRowsToContents();
 }
 
 void GestaoWidget::preencherDocumentosSync()
 {
     const QList<DocSyncGestao> docs = db->gestaoDocumentosSync(DOCUMENTOS_MOSTRADOS);
+    tabelaSyncDocumentos->clearSpans();
+    // Without documents one line says so, and the table keeps to that line:
+    // the status card above takes the room.
+    if (docs.isEmpty()) {
+        tabelaSyncDocumentos->setRowCount(1);
+        auto *vazio = new QTableWidgetItem(t(QStringLiteral("gestao.sync_sem_documentos")));
+        vazio->setForeground(QColor(QStringLiteral("#9ca3af")));
+        tabelaSyncDocumentos->setItem(0, 0, vazio);
+        tabelaSyncDocumentos->setSpan(0, 0, 1, tabelaSyncDocumentos->columnCount());
+        tabelaSyncDocumentos->setMaximumHeight(tabelaSyncDocumentos->horizontalHeader()->sizeHint().height()
+                                               + tabelaSyncDocumentos->rowHeight(0)
+                                               + 2 * tabelaSyncDocumentos->frameWidth());
+        return;
+    }
+    tabelaSyncDocumentos->setMaximumHeight(QWIDGETSIZE_MAX);
     tabelaSyncDocumentos->setRowCount(int(docs.size()));
     for (int r = 0; r < docs.size(); ++r) {
         const DocSyncGestao &d = docs.at(r);

@@ -4,6 +4,7 @@
 // button's state is no guard.
 #include "GestaoWidget.h"
 
+#include "CopiaComProgresso.h"
 #include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
@@ -195,7 +196,7 @@ void GestaoWidget::backupManualClicado()
         return;
     QString caminho;
     QString erro;
-    if (!db->fazerBackupManual(pedido.textValue(), caminho, erro)) {
+    if (!CopiaComProgresso::backupManual(this, db, pedido.textValue(), caminho, erro)) {
         Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
         return;
     }
@@ -222,7 +223,7 @@ void GestaoWidget::reporBackupClicado()
                          false))
         return;
     QString erro;
-    if (!db->reporBackup(escolhido, erro)) {
+    if (!CopiaComProgresso::reporBackup(this, db, escolhido, erro)) {
         Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
         return;
     }
@@ -268,7 +269,7 @@ void GestaoWidget::reporDadosLocais(const TextosReposicao &textos)
 {
     QString backup;
     QString erro;
-    if (!db->fazerBackupAntesDeTrocarLoja(backup, erro)) {
+    if (!CopiaComProgresso::backupAutomatico(this, db, backup, erro)) {
         Dialogos::erroCritico(this, textos.titulo,
                               t(QString::fromLatin1(textos.erroBackup), {{QStringLiteral("erro"), erro}}));
         return;

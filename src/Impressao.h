@@ -3,13 +3,20 @@
 #include <QString>
 #include <functional>
 
+class QPrinter;
 class QTextDocument;
 class QWidget;
 
 // Printing of HTML documents (receipts, cash receipts, reports) goes through
 // here: by default the system print dialog, in tests a PDF printer.
 namespace Impressao {
+// Takes the filled document instead of any printer (tests that read what
+// would be printed).
 using Destino = std::function<bool(QTextDocument &)>;
+// Stands in for the print dialog: sets the printer up (output file, paper)
+// and answers whether to print; the document is then printed as on a real
+// printer.
+using Escolha = std::function<bool(QPrinter &)>;
 
 // Asks for a printer with the system dialog and prints; false when cancelled.
 bool imprimirDocumento(QTextDocument &documento, QWidget *pai);
@@ -17,4 +24,5 @@ bool imprimirDocumento(QTextDocument &documento, QWidget *pai);
 // once a printer was chosen.
 bool imprimirDocumento(QWidget *pai, const std::function<void(QTextDocument &)> &preencher);
 void definirDestino(Destino destino); // an empty destination restores the dialog
+void definirEscolha(Escolha escolha); // an empty choice restores the dialog
 }

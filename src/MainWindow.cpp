@@ -12,6 +12,7 @@
 #include "PagamentoWidget.h"
 #include "Relogio.h"
 #include "TabelasWidget.h"
+#include "Toque.h"
 #include "WebSyncClient.h"
 
 #include <QCloseEvent>
@@ -175,6 +176,8 @@ GestaoWidget *MainWindow::ecraGestao()
     gestaoWidget = new GestaoWidget(db, stack);
     colocarEcra(EcraGestao, gestaoWidget);
     gestaoWidget->setSyncClient(syncClient);
+    if (ultimaSyncQuando.isValid())
+        gestaoWidget->mostrarUltimaSincronizacao(ultimaSyncQuando, ultimaSyncOk);
     gestaoWidget->atualizarPermissoes(operadorId);
     connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { mostrar(EcraTabelas); });
     connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
@@ -204,7 +207,8 @@ void MainWindow::configurarSync()
     if (!syncClient->configurado())
         return;
     btnSync->setEnabled(true);
-    const int minutos = intervaloSyncMinutos(db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5")));
+    const int minutos = WebSyncClient::intervaloAutomaticoMinutos(
+        db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5")));
     timerSync = new QTimer(this);
     timerSync->setObjectName(QStringLiteral("timerSync"));
     connect(timerSync, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);
@@ -215,13 +219,6 @@ void MainWindow::configurarSync()
     connect(primeira, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);
     connect(primeira, &QTimer::timeout, primeira, &QObject::deleteLater);
     primeira->start(5000);
-}
-
-int MainWindow::intervaloSyncMinutos(const QString &valor)
-{
-    // Bounded to a day, so minutes × 60000 always fits a timer interval.
-    const int minutos = valor.toInt();
-    return minutos < 1 ? 5 : qMin(minutos, 1440);
 }
 
 QWidget *MainWindow::setupGlobalHeader()
@@ -280,11 +277,11 @@ QWidget *MainWindow::setupGlobalHeader()
     btnSair = new QPushButton(t(QStringLiteral("header.fechar")));
     btnSair->setObjectName(QStringLiteral("btnSair"));
     // At least 80 px wide, wider when "Log out" or "Afmelden" needs the room.
-    btnSair->setFixedHeight(34);
+    btnSair->setFixedHeight(40); // a finger's height
     btnSair->setMinimumWidth(80);
     btnSair->setStyleSheet(QStringLiteral(
         "QPushButton { background: #4a1a1a; border: 1px solid #922b21; color: #e74c3c; border-radius: 6px; "
-        "font-size: 12px; min-height: 0; max-height: 34px; padding: 0 8px; }QPushButton:hover { background: #922b21; "
+        "font-size: 12px; min-height: 0; max-height: 40px; padding: 0 8px; }QPushButton:hover { background: #922b21; "
         "color: white; }"));
     connect(btnSair, &QPushButton::clicked, this, &MainWindow::sairOuTerminarSessao);
     layout->addWidget(btnSair);
@@ -298,20 +295,29 @@ QWidget *MainWindow::setupGlobalHeader()
 
 void MainWindow::configurarEstilo()
 {
-    setStyleSheet(QStringLiteral(
+    setStyleSheet(estiloGlobal());
+    Toque::instalar();
+}
+
+QString MainWindow::estiloGlobal()
+{
+    return QStringLiteral(
         "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
         "font-size: 14px; }"
+        // 48 px high from the padding, not from a min-height: a min-height
+        // would replace the height a widget sets itself (a table tile's 110).
         "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
-        "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
+        "padding: 13px 16px; font-size: 15px; }"
         "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
         "QPushButton:pressed { background-color: #e94560; color: white; }"
         "QLabel.titulo { font-size: 22px; font-weight: bold; color: #e94560; }"
         "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
-        "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
+        "QListWidget::item { padding: 11px 10px; border-bottom: 1px solid #0f3460; }"
         "QListWidget::item:selected { background-color: #0f3460; color: white; }"
-        "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px; "
+        "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 9px 8px; "
         "color: #e0e0e0; font-size: 16px; }"
-        "QLineEdit:focus { border-color: #e94560; }"));
+        "QLineEdit:focus { border-color: #e94560; }")
+        + Toque::estiloControlos();
 }
 
 void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)
@@ -433,16 +439,20 @@ void MainWindow::atualizarRelogio()
     atualizarBotaoSync();
 }
 
+// Once a second: green when nothing waits to be sent. Only asked while a link
+// is configured, and only whether a row waits, never how many.
 void MainWindow::atualizarBotaoSync()
 {
     if (!btnSync)
         return;
-    const bool tudoEnviado = syncClient && syncClient->configurado() && db && db->syncContarPendentes().total() == 0;
+    const bool tudoEnviado = syncClient && syncClient->configurado() && db && !db->syncHaPendentes();
     btnSync->setStyleSheet(tudoEnviado ? estiloSyncVerde() : estiloSyncCinza());
 }
 
 void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
 {
+    ultimaSyncQuando = Relogio::agora();
+    ultimaSyncOk = ok;
     lblSyncStatus->setText((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
     lblSyncStatus->setToolTip(lblSyncStatus->text());
     lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));

@@ -2,6 +2,7 @@
 
 #include "RegistosSala.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 
@@ -31,8 +32,9 @@ public:
 
     explicit MainWindow(DatabaseManager *db, QWidget *parent = nullptr);
 
-    // Minutes between automatic synchronisations, from sync_intervalo_min.
-    static int intervaloSyncMinutos(const QString &valor);
+    // The style sheet the window sets on itself, which every screen and
+    // dialog parented to it inherits.
+    static QString estiloGlobal();
 
 public slots:
     void onLoginSucesso(int operador_id, const QString &operador_nome);
@@ -92,5 +94,8 @@ private:
     int mesaId = 0;
     QString mesaNome;
     bool syncEmCurso = false;
+    // The last run's end and outcome, for a management window built after it.
+    QDateTime ultimaSyncQuando;
+    bool ultimaSyncOk = false;
     bool confirmarAoSair = true;
 };

@@ -61,10 +61,10 @@ void MesasWidget::construirUI()
 QWidget *MesasWidget::construirCabecalho()
 {
     auto *cabecalho = new QWidget(this);
-    cabecalho->setFixedHeight(44);
+    cabecalho->setFixedHeight(52); // room for a 40 px refresh button
     cabecalho->setStyleSheet(QStringLiteral("background-color: #0f172a; border-bottom: 1px solid #374151;"));
     auto *layout = new QHBoxLayout(cabecalho);
-    layout->setContentsMargins(16, 4, 16, 4);
+    layout->setContentsMargins(16, 6, 16, 6);
 
     m_titulo = new QLabel(t(QStringLiteral("mesas.titulo")), cabecalho);
     m_titulo->setStyleSheet(QStringLiteral(
@@ -73,7 +73,7 @@ QWidget *MesasWidget::construirCabecalho()
     layout->addStretch();
 
     m_btnAtualizar = new QPushButton(t(QStringLiteral("mesas.atualizar")), cabecalho);
-    m_btnAtualizar->setFixedSize(120, 32);
+    m_btnAtualizar->setFixedSize(120, 40);
     m_btnAtualizar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
         "font-size: 13px; min-height: 0; }QPushButton:hover { background: #374151; }"));
@@ -84,10 +84,9 @@ QWidget *MesasWidget::construirCabecalho()
 
 QPushButton *MesasWidget::criarBotaoBarra(const QString &cor)
 {
-    // Without its own min-height the window-wide 48 px would win over the
-    // fixed 38 and push the button out of the 52 px bar.
+    // 40 px, the touch minimum, in the 52 px bar.
     auto *botao = new QPushButton(this);
-    botao->setFixedHeight(38);
+    botao->setFixedHeight(40);
     botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     botao->setStyleSheet(QStringLiteral(
         "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "

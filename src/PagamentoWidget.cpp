@@ -10,6 +10,7 @@
 #include "NumericKeypadDialog.h"
 #include "PainelEscalavelView.h"
 #include "ReceiptDialog.h"
+#include "Toque.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -30,7 +31,7 @@
 
 namespace {
 const double TOLERANCIA = 0.005;
-const int ALTURA_PARCELA = 36;
+const int ALTURA_PARCELA = 44; // room for a remove button a finger can hit
 const int ALTURA_MAX_PARCELAS = 110;
 
 struct MetodoInfo
@@ -420,7 +421,9 @@ void PagamentoWidget::preparar(int contaId, const QList<ItemComanda> &itens, dou
 
 void PagamentoWidget::atualizarResumo()
 {
-    QString html = QStringLiteral("<table style='width:100%; border-collapse:collapse; font-size:17px;'>");
+    // Qt's rich text takes a table's width from the attribute, not from the style.
+    QString html = QStringLiteral(
+        "<table width='100%' style='width:100%; border-collapse:collapse; font-size:17px;'>");
     qint64 artigos = 0;
     for (const ItemComanda &item : std::as_const(itens)) {
         const qint64 inteiros = static_cast<qint64>(std::trunc(item.quantidade));
@@ -520,7 +523,7 @@ void PagamentoWidget::atualizarListaParcelas()
         auto *linha = new QWidget;
         linha->setStyleSheet(QStringLiteral("background: #1f2937; border-radius: 6px;"));
         auto *layout = new QHBoxLayout(linha);
-        layout->setContentsMargins(10, 0, 6, 0);
+        layout->setContentsMargins(10, 0, 2, 0);
         layout->setSpacing(8);
 
         auto *nome = new QLabel(textoMetodo(metodoPorCodigo(parcela.metodo)));
@@ -529,7 +532,7 @@ void PagamentoWidget::atualizarListaParcelas()
         valor->setStyleSheet(QStringLiteral("color: #f59e0b; font-size: 12px; font-weight: bold;"));
         auto *remover = new QPushButton(QStringLiteral("✕"));
         remover->setObjectName(QStringLiteral("btnRemoverParcela"));
-        remover->setFixedSize(24, 24);
+        remover->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
         remover->setToolTip(t(QStringLiteral("pagamento.remover_parcela_tooltip")));
         remover->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: #ef4444; "
                                               "font-size: 14px; }QPushButton:hover { color: #fca5a5; }"));
@@ -613,11 +616,10 @@ void PagamentoWidget::finalizarVenda()
         return;
     }
 
-    // A table's items went to production when the operator left the order;
-    // a counter order goes now that it is paid.
-    if (mesaId > 0)
-        db->comandaEnviadaLimpar(mesaId);
-    else
+    // A table's items went to production when the operator left the order, and
+    // the sale cleared the table's record of them; a counter order goes now
+    // that it is paid.
+    if (mesaId <= 0)
         enviarProducaoBalcao();
 
     auto *recibo = new ReceiptDialog(mesaNome, operadorNome, itens, venda, this);

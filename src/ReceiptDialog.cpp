@@ -124,17 +124,24 @@ QList<ReceiptDialog::LinhaAgrupada> ReceiptDialog::agruparLinhas(const QList<Ite
 }
 
 namespace {
+// Written for Qt's rich text, which draws a rule in its background colour
+// (borders on a rule are ignored) and loses a cell's style sheet border and
+// padding when the cell has its own style attribute. Headings do not wrap, so
+// that on a 72 mm roll none is cut inside its word; "Preço Unit." wraps between
+// its words.
 const char *const ESTILO_RECIBO =
     "body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
     "margin: 0; padding: 20px 30px; color: #111; background: white; }"
     ".center { text-align: center; }"
     ".right { text-align: right; }"
+    ".left { text-align: left; }"
     ".bold { font-weight: bold; }"
     ".small { font-size: 11px; color: #555; }"
     ".logo { font-size: 22px; font-weight: bold; letter-spacing: 6px; margin-bottom: 6px; }"
-    "hr.dash { border: none; border-top: 1px dashed #999; margin: 10px 0; }"
+    "hr.dash { margin: 10px 0; background-color: #999; }"
     "table { width: 100%; border-collapse: collapse; }"
-    "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; }"
+    "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; white-space: nowrap; }"
+    "th.quebra { white-space: normal; }"
     "td { padding: 3px 2px; }"
     ".hash-box { display: inline-block; border: 1px solid #888; padding: 4px 14px; "
     "letter-spacing: 6px; font-size: 18px; font-weight: bold; margin: 8px 0; }"
@@ -232,6 +239,9 @@ void ReceiptDialog::construirUI()
     browser = new QTextBrowser;
     browser->setOpenLinks(false);
     browser->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
+    // The receipt wraps to the view: Qt's rounding of table columns may leave it
+    // a pixel wider, which must not bring a scroll bar.
+    browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (!qrImagem.isNull())
         browser->document()->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(RECURSO_QR)), qrImagem);
     browser->setHtml(gerarHTML());
@@ -331,8 +341,12 @@ QString ReceiptDialog::htmlCliente() const
 
 QString ReceiptDialog::htmlLinhas() const
 {
-    QString html = QStringLiteral("<table width='100%'><tr><th class='center'>Qtd</th><th style='text-align:left;'>Descrição</th>"
-                                  "<th class='right'>Preço Unit.</th><th class='center'>IVA</th>"
+    // The description takes a share of the width instead of growing with long
+    // designations: on a roll what is left goes to the figures, and the unit
+    // price column stays wider than either word of its heading.
+    QString html = QStringLiteral("<table width='100%'><tr><th class='center'>Qtd</th>"
+                                  "<th class='left' width='25%'>Descrição</th>"
+                                  "<th class='right quebra'>Preço Unit.</th><th class='center'>IVA</th>"
                                   "<th class='right'>Total</th></tr>");
     for (const LinhaAgrupada &linha : agruparLinhas(itens)) {
         html += QStringLiteral("<tr><td class='center'>%1</td><td>%2</td><td class='right'>%3</td>"

@@ -4,6 +4,7 @@
 #include "DatabaseManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
+#include "Toque.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -51,11 +52,11 @@ const char *const estilo =
     "QLabel { background: transparent; color: #e0e0e0; }"
     "QLabel[class=\"subtitulo\"] { color: #9ca3af; font-size: 12px; }"
     "QLineEdit { background-color: #111827; color: #f9fafb; border: 1px solid #374151; border-radius: 6px;"
-    " padding: 8px; font-size: 14px; selection-background-color: #f59e0b; }"
+    " padding: 11px 8px; font-size: 14px; selection-background-color: #f59e0b; }"
     "QSpinBox { background-color: #111827; color: #f9fafb; border: 1px solid #374151; border-radius: 6px;"
-    " padding: 6px; font-size: 14px; }"
+    " font-size: 14px; }"
     "QPushButton { background-color: #16213e; color: #e0e0e0; border: 1px solid #0f3460; border-radius: 6px;"
-    " padding: 8px 10px; font-size: 13px; }"
+    " padding: 12px 10px; font-size: 13px; }"
     "QPushButton:hover { border-color: #e94560; }"
     "QPushButton[class=\"opcao\"] { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460;"
     " border-radius: 8px; padding: 12px 10px; font-size: 15px; min-height: 44px; min-width: 90px; }"
@@ -146,7 +147,10 @@ SetupWizardDialog::SetupWizardDialog(DatabaseManager *db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
     setWindowTitle(txt(textoTitulo));
-    setStyleSheet(txt(estilo));
+    // It opens before the main window: the touch set-up starts here.
+    Toque::instalar();
+    // The shared touch controls first, so the dialog's own colours win.
+    setStyleSheet(Toque::estiloControlos() + txt(estilo));
     setMinimumWidth(640);
 
     auto *layout = new QVBoxLayout(this);
@@ -317,7 +321,7 @@ QWidget *SetupWizardDialog::construirPassoZonas()
     colunaMesas->setStyleSheet(estiloCabecalho);
     cabecalho->addWidget(colunaZona, 1);
     cabecalho->addWidget(colunaMesas, 0);
-    cabecalho->addSpacing(36);
+    cabecalho->addSpacing(Toque::ALVO_MINIMO + 4 + 8); // above the remove buttons and their gap
     layout->addLayout(cabecalho);
 
     m_layoutZonas = new QVBoxLayout;
@@ -344,11 +348,9 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
     AlfanumericoKeypadDialog::ligarAoCampo(zona.nome, txt(textoZona), this, 40);
     zona.mesas = new QSpinBox(zona.linha);
     zona.mesas->setRange(0, 60);
-    // The dialog's sheet leaves the arrows dark on dark; plus and minus stay readable.
-    zona.mesas->setButtonSymbols(QAbstractSpinBox::PlusMinus);
     zona.mesas->setValue(mesas);
     zona.remover = new QPushButton(QStringLiteral("✕"), zona.linha);
-    zona.remover->setFixedWidth(28);
+    zona.remover->setFixedSize(Toque::ALVO_MINIMO + 4, Toque::ALVO_MINIMO + 4);
     QWidget *linha = zona.linha;
     connect(zona.remover, &QPushButton::clicked, this, [this, linha] { removerLinhaZona(linha); });
 

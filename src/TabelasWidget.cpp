@@ -3,6 +3,7 @@
 #include "AppFiscal.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FormularioLista.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,8 +25,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -55,18 +54,6 @@ const QString CSS_BTN_ACCENT_TAB = QStringLiteral(
 const QString CSS_CAMPO_BARRA = QStringLiteral(
     "background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:6px 10px; "
     "font-size:13px;");
-const QString CSS_EDITOR = QStringLiteral(
-    "QDialog { background:#111827; }"
-    "QLabel { color:#d1d5db; background:transparent; }"
-    "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox { background:#1f2937; border:1px solid #374151; "
-    "border-radius:6px; color:#f3f4f6; padding:7px; font-size:14px; }"
-    "QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color:#f59e0b; }"
-    "QCheckBox { color:#d1d5db; spacing:8px; background:transparent; }"
-    "QCheckBox::indicator { width:18px; height:18px; border:1px solid #374151; border-radius:4px; background:#1f2937; }"
-    "QCheckBox::indicator:checked { background:#f59e0b; border-color:#f59e0b; }"
-    "QCheckBox::indicator:disabled { background:#111827; }"
-    "#campoImagem { background:transparent; }"
-    "QScrollArea, #paginaEditor { background:#111827; }");
 const QString COR_FAMILIA_POR_OMISSAO = QStringLiteral("#e07b00");
 const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
 const QStringList PAPEIS = {QStringLiteral("admin"), QStringLiteral("gerente"), QStringLiteral("caixa"),
@@ -84,7 +71,9 @@ QString papelLabel(const QString &codigo)
 }
 
 // Number fields of the editors: two decimals with a decimal comma, read back
-// with "," as the point and no grouping; unreadable text counts as 0.
+// with "," as the point. Only a plain decimal reads: an optional sign, digits
+// and one separator; exponents, "inf", "nan", grouping and anything else
+// count as 0.
 QString textoNumero(double valor)
 {
     return QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -92,7 +81,13 @@ QString textoNumero(double valor)
 
 double lerNumero(const QString &texto)
 {
-    return texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    const QString numero = texto.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!decimal.match(numero).hasMatch())
+        return 0.0;
+    bool ok = false;
+    const double valor = numero.toDouble(&ok);
+    return ok && std::isfinite(valor) ? valor : 0.0;
 }
 
 QString rotuloCategoriaIva(const CategoriaIva &c)
@@ -167,66 +162,6 @@ QWidget *paginaDeAba(QWidget *topo, QPushButton *novo, QPushButton *editar, QPus
     layout->addLayout(barra);
     layout->addWidget(tabela, 1);
     return pagina;
-}
-
-// The standard Save / Cancel pair of the editors.
-QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
-{
-    auto *caixa = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-    caixa->button(QDialogButtonBox::Save)->setText(t(QStringLiteral("comum.guardar")));
-    caixa->button(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("comum.cancelar")));
-    caixa->setStyleSheet(CSS_BTN_TAB);
-    QObject::connect(caixa, &QDialogButtonBox::accepted, dialogo, &QDialog::accept);
-    QObject::connect(caixa, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
-    return caixa;
-}
-
-// An editor with a scrolled form opens tall enough for the whole form when
-// the screen allows; on a small screen the form scrolls.
-void mostrarSemRolarSeCouber(QDialog &dialogo, const QWidget *pagina, const QWidget *botoes)
-{
-    const QScreen *ecra = dialogo.screen();
-    const int maximo = ecra ? ecra->availableGeometry().height() - 40 : 700;
-    const int altura = pagina->sizeHint().height() + botoes->sizeHint().height() + 24;
-    const int largura = std::max(dialogo.minimumWidth(), pagina->sizeHint().width() + 24);
-    dialogo.resize(largura, std::min(altura, maximo));
-}
-
-// The larger editors: their form on a page that scrolls, over the Save /
-// Cancel row.
-struct FormularioComRolagem
-{
-    QVBoxLayout *corpo;
-    QWidget *pagina;
-    QFormLayout *form;
-};
-
-FormularioComRolagem formularioComRolagem(QDialog &dialogo)
-{
-    auto *corpo = new QVBoxLayout(&dialogo);
-    corpo->setContentsMargins(0, 0, 0, 0);
-    corpo->setSpacing(0);
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("paginaEditor"));
-    auto *form = new QFormLayout(pagina);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
-    area->setWidget(pagina);
-    corpo->addWidget(area, 1);
-    return {corpo, pagina, form};
-}
-
-// Adds the button row under the filled form and runs the editor; true when saved.
-bool executarComRolagem(QDialog &dialogo, const FormularioComRolagem &editor)
-{
-    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
-    botoes->setContentsMargins(20, 8, 20, 16);
-    editor.corpo->addWidget(botoes);
-    mostrarSemRolarSeCouber(dialogo, editor.pagina, botoes);
-    return Dialogos::executar(dialogo) == QDialog::Accepted;
 }
 
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
@@ -341,10 +276,12 @@ private:
     QPushButton *m_botao = nullptr;
 };
 
+// A filled field shows the start of its text, however long.
 QLineEdit *campoTexto(const QString &nome, const QString &texto)
 {
     auto *campo = new QLineEdit(texto);
     campo->setObjectName(nome);
+    campo->setCursorPosition(0);
     return campo;
 }
 
@@ -511,24 +448,44 @@ void TabelasWidget::eliminarDoCatalogo(const QTableWidget *tabela, const QString
     if (linha < 0)
         return;
     const int id = idDaLinha(tabela, linha);
-    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(), [&apagar, id](QString &) { return apagar(id); },
+    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(), apagarComErro(apagar, id),
                          [this] { atualizarTudo(); });
 }
 
+// A delete of the data layer that leaves its error text in the store's
+// last error, as one that hands the text back.
+std::function<bool(QString &)> TabelasWidget::apagarComErro(const std::function<bool(int)> &apagar, int id)
+{
+    return [this, apagar, id](QString &erro) {
+        if (apagar(id))
+            return true;
+        erro = db->ultimoErro();
+        return false;
+    };
+}
+
 // Asks, with No as the default, before deleting the record the text names;
-// on a yes deletes it and reloads, or tells why it was not deleted: the
-// fixed failure text when there is one, else the data layer's own.
+// on a yes deletes it and reloads. A record that another path removed since
+// the list was read is said to be gone, and the list read again; any other
+// failure tells why: the fixed failure text when there is one, else the data
+// layer's own.
 void TabelasWidget::eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                                          const std::function<bool(QString &)> &apagar,
                                          const std::function<void()> &recarregar)
 {
-    if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
+    const QString titulo = t(QString::fromLatin1(textos.perguntaTitulo));
+    if (!perguntarSimNao(this, titulo,
                          t(QString::fromLatin1(textos.pergunta), {{QString::fromLatin1(textos.marcador), nome}}),
                          false))
         return;
     QString erro;
     if (apagar(erro)) {
         recarregar();
+        return;
+    }
+    if (erro == DatabaseManager::erroRegistoNaoEncontrado()) {
+        recarregar();
+        Dialogos::informar(this, titulo, t(QStringLiteral("gestao.registo_ja_eliminado")));
         return;
     }
     Dialogos::avisar(this, t(QStringLiteral("comum.erro")), textos.falha ? t(QString::fromLatin1(textos.falha)) : erro);
@@ -666,13 +623,13 @@ void TabelasWidget::eliminarArtigoSel()
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
 {
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(artigo.id != 0 ? QStringLiteral("gestao.editar_artigo_titulo")
-                                            : QStringLiteral("gestao.novo_artigo_titulo")));
+    FormularioLista editor(this,
+                           FormularioLista::titulo(artigo.id == 0, QStringLiteral("gestao.novo_artigo_titulo"),
+                                                   QStringLiteral("gestao.editar_artigo_titulo"), artigo.designacao),
+                           QStringLiteral("editorArtigo"));
+    QDialog &dialogo = editor.dialogo;
     dialogo.setMinimumWidth(620);
-    dialogo.setStyleSheet(CSS_EDITOR);
-    const FormularioComRolagem editor = formularioComRolagem(dialogo);
-    QFormLayout *form = editor.form;
+    QFormLayout *form = editor.campos;
 
     auto rotulo = [](const char *chave) { return t(QString::fromLatin1(chave)); };
     QLineEdit *codigo = campoComTeclado(QStringLiteral("campoCodigo"), artigo.codigo, rotulo("gestao.campo_codigo"), &dialogo);
@@ -720,8 +677,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     QLineEdit *stockInicial = artigo.id <= 0 ? campoNumero(QStringLiteral("campoStockInicial"), artigo.stock,
                                                            rotulo("gestao.campo_stock_inicial"), &dialogo)
                                              : nullptr;
-    auto *imagem = new CampoImagem(artigo.img, syncClient,
-enviarImagemArtigo, &dialogo);
+    auto *imagem = new CampoImagem(artigo.img, syncClient, enviarImagemArtigo, &dialogo);
 
     form->addRow(rotulo("gestao.campo_codigo"), codigo);
     form->addRow(rotulo("gestao.campo_designacao"), designacao);
@@ -732,13 +688,21 @@ enviarImagemArtigo, &dialogo);
     form->addRow(rotulo("gestao.campo_tipo"), tipo);
     form->addRow(rotulo("gestao.campo_iva_compra"), ivaCompra);
     form->addRow(rotulo("gestao.campo_unidade"), unidade);
-    form->addRow(rotulo("gestao.campo_controlar_stock"), controlaStock);
+    form->addRow(QString(), controlaStock); // the box says it itself
     form->addRow(rotulo("gestao.campo_stock_minimo"), stockMinimo);
     if (stockInicial)
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
-    if (!executarComRolagem(dialogo, editor))
+    // Only a category puts an item for sale on the order screen: said before
+    // it is saved, with the editor still open to choose one.
+    editor.confirmarAntesDeGuardar([&dialogo, familia, vende] {
+        if (familia->currentData().toInt() > 0 || !vende->isChecked())
+            return true;
+        return perguntarSimNao(&dialogo, dialogo.windowTitle(), t(QStringLiteral("gestao.artigo_sem_familia_msg")),
+                               false);
+    });
+    if (!editor.aceite())
         return false;
 
     artigo.codigo = codigo->text().trimmed();
@@ -837,14 +801,13 @@ void TabelasWidget::eliminarFamiliaSel()
 
 bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
 {
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(familia.id != 0 ? QStringLiteral("gestao.editar_familia_titulo")
-                                             : QStringLiteral("gestao.nova_familia_titulo")));
+    FormularioLista editor(this,
+                           FormularioLista::titulo(familia.id == 0, QStringLiteral("gestao.nova_familia_titulo"),
+                                                   QStringLiteral("gestao.editar_familia_titulo"), familia.nome),
+                           QStringLiteral("editorFamilia"));
+    QDialog &dialogo = editor.dialogo;
     dialogo.setMinimumWidth(360);
-    dialogo.setStyleSheet(CSS_EDITOR);
-    auto *form = new QFormLayout(&dialogo);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
+    QFormLayout *form = editor.campos;
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), familia.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -882,15 +845,13 @@ bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
     linhaCor->addWidget(cor, 1);
     linhaCor->addWidget(amostra);
 
-    auto *imagem = new CampoImagem(familia.img, syncClient,
-enviarImagemFamilia, &dialogo);
+    auto *imagem = new CampoImagem(familia.img, syncClient, enviarImagemFamilia, &dialogo);
 
     form->addRow(t(QStringLiteral("gestao.campo_nome")), nome);
     form->addRow(t(QStringLiteral("gestao.campo_cor_hex")), linhaCor);
     form->addRow(t(QStringLiteral("gestao.campo_imagem")), imagem);
-    form->addRow(botoesGuardarCancelar(&dialogo));
 
-    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+    if (!editor.aceite())
         return false;
     QString erro;
     if (db->gestaoSalvarFamilia(familia.id, nome->text().trimmed(), cor->text().trimmed(), imagem->nome(), erro))
@@ -976,25 +937,22 @@ void TabelasWidget::eliminarComentarioSel()
         return;
     eliminarAposPergunta({"gestao.eliminar_comentario_titulo", "gestao.eliminar_comentario_msg", "desc",
                           "gestao.erro_eliminar_comentario"},
-                         texto, [this, id](QString &) { return db->gestaoEliminarComentario(id); },
+                         texto, apagarComErro([this](int c) { return db->gestaoEliminarComentario(c); }, id),
                          [this] { atualizarTudo(); });
 }
 
 bool TabelasWidget::dialogoComentario(ComentarioGestao &comentario)
 {
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(comentario.id != 0 ? QStringLiteral("gestao.editar_comentario_titulo")
-                                                : QStringLiteral("gestao.novo_comentario_titulo")));
-    dialogo.setMinimumWidth(360);
-    dialogo.setStyleSheet(CSS_EDITOR);
-    auto *form = new QFormLayout(&dialogo);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
+    FormularioLista editor(this,
+                           FormularioLista::titulo(comentario.id == 0, QStringLiteral("gestao.novo_comentario_titulo"),
+                                                   QStringLiteral("gestao.editar_comentario_titulo"),
+                                                   comentario.descricao),
+                           QStringLiteral("editorComentario"));
+    editor.dialogo.setMinimumWidth(360);
     QLineEdit *descricao = campoComTeclado(QStringLiteral("campoDescricao"), comentario.descricao,
-                                           t(QStringLiteral("gestao.campo_descricao")), &dialogo);
-    form->addRow(t(QStringLiteral("gestao.campo_descricao")), descricao);
-    form->addRow(botoesGuardarCancelar(&dialogo));
-    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+                                           t(QStringLiteral("gestao.campo_descricao")), &editor.dialogo);
+    editor.campos->addRow(t(QStringLiteral("gestao.campo_descricao")), descricao);
+    if (!editor.aceite())
         return false;
     QString erro;
     if (db->gestaoSalvarComentario(comentario.id, descricao->text().trimmed(), erro))
@@ -1101,13 +1059,12 @@ void TabelasWidget::eliminarUtilizadorSel()
 bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
 {
     const bool operadorSuper = db && db->operadorEhSuperUser(operadorId);
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(utilizador.id != 0 ? QStringLiteral("gestao.editar_utilizador_titulo")
-                                                : QStringLiteral("gestao.novo_utilizador_titulo")));
-    dialogo.setMinimumWidth(420);
-    dialogo.setStyleSheet(CSS_EDITOR);
-    const FormularioComRolagem editor = formularioComRolagem(dialogo);
-    QFormLayout *form = editor.form;
+    FormularioLista editor(this,
+                           FormularioLista::titulo(utilizador.id == 0, QStringLiteral("gestao.novo_utilizador_titulo"),
+                                                   QStringLiteral("gestao.editar_utilizador_titulo"), utilizador.nome),
+                           QStringLiteral("editorUtilizador"));
+    QDialog &dialogo = editor.dialogo;
+    QFormLayout *form = editor.campos;
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), utilizador.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -1156,7 +1113,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     form->addRow(QString(), gestor);
     form->addRow(QString(), superUser);
 
-    if (!executarComRolagem(dialogo, editor))
+    if (!editor.aceite())
         return false;
     UtilizadorGestao copia = utilizador;
     copia.nome = nome->text().trimmed();

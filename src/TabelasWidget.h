@@ -72,6 +72,7 @@ private:
     void aplicarFiltroArtigos();
     void renderArtigosFiltrados(const QList<ArtigoGestao> &artigos);
     int linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso);
+    std::function<bool(QString &)> apagarComErro(const std::function<bool(int)> &apagar, int id);
     void eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                               const std::function<bool(QString &)> &apagar, const std::function<void()> &recarregar);
     void eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome,

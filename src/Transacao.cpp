@@ -1,6 +1,7 @@
 #include "Transacao.h"
 
 #include "ConsultasPreparadas.h"
+#include "DialetoSql.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -38,13 +39,13 @@ bool ficheiroBaseDadosMovido(const QSqlDatabase &db)
 Transacao::Transacao(const QSqlDatabase &db)
     : m_db(db)
 {
-    m_ativa = correr(QStringLiteral("BEGIN IMMEDIATE"), m_erro);
+    m_ativa = correr(db_iniciarTransacao(m_db), m_erro);
 }
 
 Transacao::Transacao(ConsultasPreparadas &consultas)
     : m_db(consultas.ligacao()), m_preparadas(&consultas)
 {
-    m_ativa = correr(QStringLiteral("BEGIN IMMEDIATE"), m_erro);
+    m_ativa = correr(db_iniciarTransacao(m_db), m_erro);
 }
 
 Transacao::~Transacao()

@@ -16,10 +16,10 @@ bool transacaoAberta(const QSqlDatabase &db);
 // (deleted, renamed or replaced). False when the driver cannot tell.
 bool ficheiroBaseDadosMovido(const QSqlDatabase &db);
 
-// Guard for writes that must stand together: BEGIN IMMEDIATE on construction,
-// ROLLBACK in the destructor unless commit() succeeded. IMMEDIATE takes the
-// write lock up front, so two terminals never interleave a numbering read and
-// its insert.
+// Guard for writes that must stand together: begins a transaction on
+// construction (BEGIN IMMEDIATE on SQLite, START TRANSACTION on MySQL), ROLLBACK
+// in the destructor unless commit() succeeded. IMMEDIATE takes the write lock
+// up front, so two terminals never interleave a numbering read and its insert.
 class Transacao
 {
 public:

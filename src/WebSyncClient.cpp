@@ -103,10 +103,12 @@ void identificar(QNetworkRequest &pedido, const QString &apiKey)
 
 // Waits in a local event loop until the reply completes or the time is up;
 // true when it completed. TLS errors are never ignored: such a reply fails.
+// The timer is precise: a coarse one may fire up to 5 % before its limit.
 bool esperarResposta(QNetworkReply *resposta, int timeoutMs)
 {
     QEventLoop ciclo;
     QTimer relogio;
+    relogio.setTimerType(Qt::PreciseTimer);
     relogio.setSingleShot(true);
     QObject::connect(&relogio, &QTimer::timeout, &ciclo, &QEventLoop::quit);
     QObject::connect(resposta, &QNetworkReply::finished, &ciclo, &QEventLoop::quit);
@@ -282,6 +284,15 @@ void WebSyncClient::definirFornecedorInterfaces(FornecedorInterfaces fornecedor)
 void WebSyncClient::limitarEsperasParaTestes(int ms)
 {
     esperaMaximaTeste() = qMax(0, ms);
+}
+
+int WebSyncClient::intervaloAutomaticoMinutos(const QString &valor)
+{
+    constexpr qint64 porOmissao = 5;
+    constexpr qint64 umDia = 24 * 60;
+    bool ok = false;
+    const qint64 minutos = valor.trimmed().toLongLong(&ok);
+    return int(ok && minutos >= 1 ? qMin(minutos, umDia) : porOmissao);
 }
 
 void WebSyncClient::configurar(const QString &url, const QString &chave, int loja)

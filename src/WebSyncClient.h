@@ -29,6 +29,12 @@ public:
     // Caps every wait at `ms` so tests can reach a timeout quickly; 0 restores the real timeouts.
     static void limitarEsperasParaTestes(int ms);
 
+    // Minutes between automatic runs for a sync_intervalo_min value: below one
+    // minute or unreadable is 5, and at most a day, so that the interval in
+    // milliseconds fits a timer. The main window's timer and the sync page
+    // both take it from here.
+    static int intervaloAutomaticoMinutos(const QString &valor);
+
     void configurar(const QString &servidorUrl, const QString &apiKey, int lojaId);
     Q_INVOKABLE void configurarQml(const QString &servidorUrl, const QString &apiKey, int lojaId);
     Q_INVOKABLE void carregarConfigDaBd();

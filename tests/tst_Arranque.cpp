@@ -6,6 +6,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
+#include "OperacoesFicheiroRegistadas.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -60,6 +61,9 @@ private slots:
     void executarMostraEcraCheioESaiAoConfirmar();
     void segundoProgramaNaMesmaPastaRecusado();
     void walDeOutraLojaPostoDeParte();
+    void moverComFluxos_data();
+    void moverComFluxos();
+    void copiasIncompletasRemovidasAoArrancar();
 };
 
 void TesteArranque::pastaDados_data()
@@ -296,6 +300,72 @@ void TesteArranque::walDeOutraLojaPostoDeParte()
     QSqlQuery q(db.ligacao());
     QVERIFY(q.exec("SELECT count(*) FROM docs") && q.next());
     QCOMPARE(q.value(0).toInt(), 5);
+}
+
+void TesteArranque::moverComFluxos_data()
+{
+    QTest::addColumn<QString>("passo"); // empty: none fails
+    QTest::addColumn<QString>("padrao");
+    QTest::newRow("todos") << "" << "";
+    QTest::newRow("falha o fluxo do log posto de parte") << "ficheiro" << "/data/loja\\.sqlite-wal$";
+    QTest::newRow("falha o fluxo da base") << "ficheiro" << "^(?!.*/data/).*/loja\\.sqlite$";
+    QTest::newRow("falha o fluxo da pasta de dados") << "pasta" << "/data$";
+}
+
+// The moved store and the set-aside log are on disk under their new names
+// before the program goes on; a flush that fails stops the start-up.
+void TesteArranque::moverComFluxos()
+{
+    QFETCH(QString, passo);
+    QFETCH(QString, padrao);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + "/data"));
+    const QString antiga = dir.path() + "/loja.sqlite";
+    const QString nova = dir.path() + "/data/loja.sqlite";
+    escrever(antiga, "");
+    escrever(antiga + "-shm", "shm");
+    escrever(nova + "-wal", "log de outra loja");
+    OperacoesFicheiroRegistadas operacoes;
+    if (!passo.isEmpty())
+        operacoes.falharEm(passo, padrao);
+
+    QCOMPARE(Arranque::moverBaseDadosAntiga(antiga, nova), passo.isEmpty());
+    if (!passo.isEmpty())
+        return;
+    const QStringList renomeacoes = operacoes.renomeacoes();
+    QCOMPARE(renomeacoes.size(), 3);
+    QVERIFY(renomeacoes.at(0).startsWith(nova + "-wal>" + nova + "-wal.orfao-"));
+    QCOMPARE(renomeacoes.at(1), antiga + ">" + nova);
+    QCOMPARE(renomeacoes.at(2), antiga + "-shm>" + nova + "-shm");
+    QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
+    // The folder the store left is flushed too.
+    const int movida = operacoes.registo().indexOf("renomear:" + renomeacoes.at(1));
+    QCOMPARE(operacoes.registo().value(movida + 2), "pasta:" + dir.path());
+}
+
+// A copy killed half-way leaves files that no listing shows; the next start
+// removes them and keeps every finished backup as it was.
+void TesteArranque::copiasIncompletasRemovidasAoArrancar()
+{
+    QTemporaryDir dir;
+    const QString dados = dir.path() + "/data/";
+    QVERIFY(QDir().mkpath(dados + "backups"));
+    const QStringList restos{"loja.sqlite.repor_0123456789ab", "loja.sqlite.repor_0123456789ab.parcial",
+                             "loja.sqlite.repor_0123456789ab.parcial-journal",
+                             "loja.sqlite.bak_20260101_000001.parcial", "backups/fecho_20260101_000001.sqlite.parcial",
+                             "backups/fecho_20260101_000001.sqlite.parcial-journal"};
+    const QStringList guardados{"loja.sqlite.bak_20260101_000000", "backups/fecho_20260101_000000.sqlite",
+                                "backups/outro.sqlite"};
+    for (const QString &nome : restos + guardados)
+        escrever(dados + nome, nome.toUtf8());
+    qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
+    DatabaseManager db;
+    QVERIFY(Arranque::abrirBaseDados(db));
+
+    for (const QString &nome : restos)
+        QVERIFY2(!QFileInfo::exists(dados + nome), qPrintable(nome));
+    for (const QString &nome : guardados)
+        QCOMPARE(ler(dados + nome), nome.toUtf8());
 }
 
 QTEST_MAIN(TesteArranque)

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -61,6 +62,7 @@ private slots:
     void textosDeForaSaoEscapados();
     void nomeDaLojaOuMarca();
     void janelaEImpressao();
+    void previsaoSemBarraHorizontal();
     void capturas();
 };
 
@@ -76,7 +78,8 @@ void TesteCaixaReciboDialog::talaoDeAbertura()
     QVERIFY(html.contains("<meta charset=\"utf-8\">"));
     QVERIFY(html.contains("body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
                           "margin: 0; padding: 20px 30px; color: #111; background: white; }"));
-    QVERIFY(html.contains(".assinatura-linha { border-top: 1px solid #333; margin-top: 55px; padding-top: 4px; }"));
+    QVERIFY(html.contains(".assinatura { margin-top: 55px; }\n"
+                          ".assinatura-linha { border-top: 1px solid #333; padding: 4px 0 0 0; }"));
     QVERIFY(html.endsWith("</body></html>"));
     const QString corpo =
         "<div class=\"center bold\" style=\"font-size:15px;\">ABERTURA DE CAIXA #3</div>\n"
@@ -118,7 +121,8 @@ void TesteCaixaReciboDialog::talaoDeMovimento()
         "<hr class=\"dash\">\n"
         "<div class=\"right total-row\">Valor: €20,00</div>\n"
         "<hr class=\"dash\">\n"
-        "<div style=\"margin-top: 10px;\"><div class=\"assinatura-linha\">Assinatura</div></div>\n"
+        "<div style=\"margin-top: 10px;\"><table width=\"100%\" class=\"assinatura\"><tr>"
+        "<td class=\"assinatura-linha\">Assinatura</td></tr></table></div>\n"
         "<div class=\"center small\" style=\"margin-top: 10px;\">Documento interno — sem valor fiscal</div>\n"
         "</body></html>";
     QVERIFY2(html.endsWith(corpo), qPrintable(html));
@@ -132,15 +136,15 @@ void TesteCaixaReciboDialog::talaoDeFechoCompleto()
         "<div class=\"center bold\" style=\"font-size:15px;\">FECHO DE CAIXA #12</div>",
         "<div class=\"small\">Aberta por: Ana &middot; 2025-03-10 10:00:00</div>",
         "<div class=\"small\">Fechada por: Rui &middot; 2025-03-10 22:00:00</div>",
-        "<tr><th style=\"text-align:left\">IVA</th><th style=\"text-align:right\">Base</th>"
-        "<th style=\"text-align:right\">Valor</th></tr>",
+        "<tr><th class=\"left\">IVA</th><th class=\"right\">Base</th>"
+        "<th class=\"right\">Valor</th></tr>",
         "<tr><td>6%</td><td class=\"right\">€10,00</td><td class=\"right\">€0,60</td></tr>",
         "<tr><td>13.5%</td><td class=\"right\">€20,00</td><td class=\"right\">€2,70</td></tr>",
         "<tr><td>23%</td>",
         "<div class=\"right total-row\">TOTAL VENDAS: €45,50</div>",
         "<div class=\"right small\">3 documento(s)</div>",
-        "<tr><th style=\"text-align:left\">Método</th><th style=\"text-align:center\">Nº</th>"
-        "<th style=\"text-align:right\">Total</th></tr>",
+        "<tr><th class=\"left\">Método</th><th class=\"center\">Nº</th>"
+        "<th class=\"right\">Total</th></tr>",
         "<tr><td>CASH</td><td class=\"center\">2</td><td class=\"right\">€30,00</td></tr>",
         "<div class=\"bold small\" style=\"margin-bottom:4px;\">Vendas por Artigo</div>",
         "<tr><td>Bica &amp; Pastel</td><td class=\"center\">2</td><td class=\"right\">€3,00</td></tr>",
@@ -149,7 +153,7 @@ void TesteCaixaReciboDialog::talaoDeFechoCompleto()
         "<tr><td class=\"bold\">FS A/7</td><td>09:05</td><td class=\"right bold\">€100,00</td><td>Ana</td></tr>",
         "<tr><td class=\"small\" style=\"color:#555;padding-left:14px;\">– Vinho &lt;tinto&gt;</td>"
         "<td class=\"small center\" style=\"color:#555;\">1</td>"
-        "<td class=\"right small\" style=\"color:#555;\">€60,00</td><td></td></tr>",
+        "<td class=\"right small\" style=\"color:#555;\">€60,00</td><td>&nbsp;</td></tr>",
         "<td class=\"small\" style=\"color:#555;padding-left:14px;\">– A1</td>",
         "<tr><td class=\"bold\">FR B/8</td><td>16:30</td><td class=\"right bold\">€5,00</td><td>—</td></tr>\n"
         "<tr><td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">Sem linhas registadas.</td></tr>",
@@ -173,9 +177,9 @@ void TesteCaixaReciboDialog::talaoDeFechoCompleto()
 void TesteCaixaReciboDialog::talaoDeFechoSemVendas()
 {
     const QString html = fecho(CaixaResumoFecho(), true);
-    QVERIFY(html.contains("<table width=\"100%\"><tr><th style=\"text-align:left\">IVA</th><th style=\"text-align:right\">Base</th>"
-                          "<th style=\"text-align:right\">Valor</th></tr>\n</table>\n<hr class=\"dash\">"));
-    QVERIFY(html.contains("<th style=\"text-align:right\">Total</th></tr>\n</table>\n<hr class=\"dash\">"));
+    QVERIFY(html.contains("<table width=\"100%\"><tr><th class=\"left\">IVA</th><th class=\"right\">Base</th>"
+                          "<th class=\"right\">Valor</th></tr>\n</table>\n<hr class=\"dash\">"));
+    QVERIFY(html.contains("<th class=\"right\">Total</th></tr>\n</table>\n<hr class=\"dash\">"));
     QVERIFY(html.contains("<div class=\"right total-row\">TOTAL VENDAS: €0,00</div>\n"
                           "<div class=\"right small\">0 documento(s)</div>"));
     QVERIFY(html.contains("<div class=\"center small\" style=\"color:#777;\">Sem vendas no período.</div>\n"
@@ -275,6 +279,21 @@ void TesteCaixaReciboDialog::janelaEImpressao()
     QVERIFY(abertura.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_abertura"));
     CaixaReciboDialog movimento(1, "Sangria", "Ana", "", 1, "", nullptr);
     QVERIFY(movimento.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_movimento"));
+}
+
+// The slip wraps to the preview's width; at some widths Qt rounds a table a
+// pixel wider, which must not bring a scroll bar under the slip.
+void TesteCaixaReciboDialog::previsaoSemBarraHorizontal()
+{
+    CaixaReciboDialog recibo(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumoCompleto(), 50,
+                             true, 45, -5, nullptr);
+    auto *preview = recibo.findChild<QTextBrowser *>();
+    recibo.show();
+    for (int largura = recibo.minimumWidth(); largura <= recibo.minimumWidth() + 60; largura += 2) {
+        recibo.resize(largura, recibo.minimumHeight());
+        QCoreApplication::processEvents();
+        QVERIFY2(!preview->horizontalScrollBar()->isVisible(), qPrintable(QString::number(largura)));
+    }
 }
 
 void TesteCaixaReciboDialog::capturas()

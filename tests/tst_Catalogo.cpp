@@ -132,6 +132,9 @@ void TesteCatalogo::artigoEliminadoFicaMarcadoSoLocalmente()
              QStringLiteral("1/0"));
     QCOMPARE(bd.db()->gestaoArtigos().size(), 1);
     QCOMPARE(bd.db()->gestaoFamilias().first().total, 1);
+    // Deleted once, it is not there to delete again.
+    QVERIFY(!bd.db()->gestaoEliminarArtigo(2));
+    QCOMPARE(bd.db()->ultimoErro(), DatabaseManager::erroRegistoNaoEncontrado());
 }
 
 void TesteCatalogo::contagensDasFamilias()

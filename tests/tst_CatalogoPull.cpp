@@ -11,7 +11,8 @@
 
 namespace {
 // Two zones, two tables (the second with an open account), a family sent
-// before and one still pending, a pending section and an item.
+// before and one still pending, a pending section, an item and the
+// terminal's tax-authority certificate.
 void montarLoja(BdTeste &bd)
 {
     for (const char *tabela : {"zonas", "mesas", "familias", "artigos", "seccoes", "comentarios"})
@@ -24,6 +25,9 @@ void montarLoja(BdTeste &bd)
     bd.exec("INSERT INTO artigos (id, designacao, uid, familia) VALUES (1, 'Bica', 'a1', 1)");
     bd.db()->configSet("sync_servidor_url", "http://antes");
     bd.db()->configSet("sync_api_key", "k");
+    bd.db()->configSet("at_ws_cert_pfx_path", "/local/cert.pfx");
+    bd.db()->configSet("at_ws_cert_pfx_pass", "protegida-local");
+    bd.db()->configSet("at_ws_pubkey_path", "/local/at.cer");
 }
 
 struct Montagem {
@@ -99,6 +103,19 @@ void TesteCatalogoPull::aplicar_data()
                        "valor = '1') OR (chave = 'serie_revisao' AND valor = '5') OR (chave = 'setup_concluido' AND "
                        "valor = '1')|0",
                        "SELECT valor FROM config WHERE chave = 'loja_nome'|Nova"}
+        << QString();
+    // The certificate belongs to this terminal; the tax-authority login comes from the store.
+    QTest::newRow("certificado do terminal intocado, credenciais da AT chegam")
+        << QByteArray(R"({"ok":true,"config":[{"chave":"at_ws_cert_pfx_path","valor":"/servidor/cert.pfx"},
+            {"chave":"at_ws_cert_pfx_pass","valor":"do-servidor"},{"chave":"at_ws_pubkey_path","valor":"/servidor/at.cer"},
+            {"chave":"at_password_enc","valor":"cifrada"},{"chave":"at_utilizador","valor":"123456789/1"},
+            {"chave":"qwwcub_jxl_t3","valor":"chave-da-loja"}]})")
+        << QStringList{"SELECT valor FROM config WHERE chave = 'at_ws_cert_pfx_path'|/local/cert.pfx",
+                       "SELECT valor FROM config WHERE chave = 'at_ws_cert_pfx_pass'|protegida-local",
+                       "SELECT valor FROM config WHERE chave = 'at_ws_pubkey_path'|/local/at.cer",
+                       "SELECT valor FROM config WHERE chave = 'at_password_enc'|cifrada",
+                       "SELECT valor FROM config WHERE chave = 'at_utilizador'|123456789/1",
+                       "SELECT valor FROM config WHERE chave = 'qwwcub_jxl_t3'|chave-da-loja"}
         << QString();
     QTest::newRow("números e flags como texto, null ignorado")
         << QByteArray(R"({"ok":true,"config":[{"chave":"sync_intervalo_min","valor":10},

@@ -2,6 +2,7 @@
 #include "ComandaWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "ReceiptDialog.h"
 #include "SondaSqlite.h"
@@ -57,6 +58,8 @@ private slots:
     void imagens();
     void tilesDoCatalogo();
     void tilesDasFamiliasSeguemOCatalogo();
+    void lojaSemArtigosDizOndeOsCriar_data();
+    void lojaSemArtigosDizOndeOsCriar();
     void capturasDeEcra_data();
     void capturasDeEcra();
     void painelCabeNoEcra_data();
@@ -68,22 +71,10 @@ namespace {
 const int MESA = 7;
 const int OPERADOR = 11;
 
-// The main window's global style, under which the screen lives.
-const char *const ESTILO_JANELA =
-    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
-    "font-size: 14px; }"
-    "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
-    "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
-    "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
-    "QPushButton:pressed { background-color: #e94560; color: white; }"
-    "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
-    "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
-    "QListWidget::item:selected { background-color: #0f3460; color: white; }";
-
-// The order screen filling `janela`, under that style, shown at `tamanho`.
+// The order screen filling `janela`, under the main window's style, shown at `tamanho`.
 ComandaWidget *comandaNaJanela(QWidget &janela, DatabaseManager *db, const QSize &tamanho)
 {
-    janela.setStyleSheet(ESTILO_JANELA);
+    janela.setStyleSheet(MainWindow::estiloGlobal());
     auto *layout = new QVBoxLayout(&janela);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *w = new ComandaWidget(db, &janela);
@@ -906,6 +897,45 @@ void TesteComandaWidget::tilesDoCatalogo()
 
 // The family page is kept from one table to the next while it would show the
 // same; a change to the catalogue or to the language shows at the next table.
+void TesteComandaWidget::lojaSemArtigosDizOndeOsCriar_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("onde");
+    QTest::newRow("pt") << "pt" << "Gestão → Tabelas";
+    QTest::newRow("en") << "en" << "Management → Catalog";
+    QTest::newRow("nl") << "nl" << "Beheer → Tabellen";
+}
+
+// A new store's order screen says there is nothing for sale yet and where
+// items are made, in the language of the moment, until the first item exists.
+void TesteComandaWidget::lojaSemArtigosDizOndeOsCriar()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, onde);
+    Sala s;
+    struct VoltaAoPortugues {
+        DatabaseManager *db;
+        ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
+    } voltaAoPortugues{s.bd.db()};
+    s.bd.exec("DELETE FROM artigos");
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QWidget *pagina = catalogo(w)->widget(0);
+    auto *aviso = pagina->findChild<QLabel *>("lblSemArtigos");
+    QVERIFY(aviso && aviso->isVisibleTo(&w));
+    QCOMPARE(aviso->text(), t("familias.sem_artigos"));
+    QVERIFY2(aviso->text().contains(onde), qPrintable(aviso->text()));
+    QVERIFY(tilesDaPagina(pagina).isEmpty());
+
+    s.bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES ('Café', 0.8, 1)");
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    pagina = catalogo(w)->widget(0);
+    QVERIFY(!pagina->findChild<QLabel *>("lblSemArtigos"));
+    QCOMPARE(tilesDaPagina(pagina).size(), 1);
+}
+
 void TesteComandaWidget::tilesDasFamiliasSeguemOCatalogo()
 {
     Sala s;
@@ -995,7 +1025,7 @@ void TesteComandaWidget::painelCabeNoEcra_data()
     }
 }
 
-// The order panel is at most 300 px wide on a small screen: its buttons and
+// The order panel is 320 px wide on a small screen: its buttons and
 // total stay inside the window with their texts whole, and a long item name
 // is shortened with "…" instead of pushing the panel off the screen.
 void TesteComandaWidget::painelCabeNoEcra()
@@ -1016,12 +1046,12 @@ void TesteComandaWidget::painelCabeNoEcra()
     w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     QCoreApplication::processEvents();
 
-    // Each text, inside its button's 1 px border.
+    // Each text whole, with an inner margin of 6 px on each side of it.
     for (const QString &texto : {t("comanda.pagar"), t("comanda.limpar"), "🖨  " + t("comanda.imp_conta_curto")}) {
         QPushButton *b = botao(*w, texto);
         QVERIFY(b);
         QVERIFY2(janela.rect().contains(QRect(b->mapTo(&janela, QPoint(0, 0)), b->size())), qPrintable(texto));
-        const int precisa = b->fontMetrics().horizontalAdvance(texto) + 2;
+        const int precisa = b->fontMetrics().horizontalAdvance(texto) + 2 * 6;
         QVERIFY2(precisa <= b->width(), qPrintable(QString("%1: %2 > %3").arg(texto).arg(precisa).arg(b->width())));
     }
     const auto labels = w->findChildren<QLabel *>();
@@ -1045,6 +1075,10 @@ void TesteComandaWidget::nomeDaMesaLevaAoMapa()
     w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     auto *nome = w.findChild<QLabel *>("lblMesaInfo");
     QCOMPARE(nome->text(), QString("Mesa 7  ▼"));
+    // A finger that slid off the name before lifting did not touch it.
+    QTest::mousePress(nome, Qt::LeftButton);
+    QTest::mouseRelease(nome, Qt::LeftButton, Qt::NoModifier, QPoint(nome->width() + 30, nome->height() / 2));
+    QCOMPARE(voltou.count(), 0);
     QTest::mouseClick(nome, Qt::LeftButton);
     QCOMPARE(voltou.count(), 1);
 }

@@ -2,6 +2,7 @@
 #include "ContagemTabelas.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
 
 #include <QDir>
@@ -86,6 +87,36 @@ void danificarDocumentos(BdTeste &bd)
     QVERIFY(bd.religar());
 }
 
+// Every file of a folder, hidden ones included.
+QStringList todosOsFicheiros(const QString &pasta)
+{
+    return QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Pages enough for a copy to take several steps.
+void lastrar(BdTeste &bd)
+{
+    bd.exec("CREATE TABLE lastro (b BLOB)");
+    bd.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO lastro SELECT randomblob(4000) FROM n");
+}
+
+enum Operacao { Manual, Automatica, Reposicao };
+
+// Runs one of the three copies; a restore restores `backup`.
+bool copiar(BdTeste &bd, int operacao, const QString &backup, QString &caminho, QString &erro)
+{
+    switch (operacao) {
+    case Manual:
+        return bd.db()->fazerBackupManual("fecho", caminho, erro);
+    case Automatica:
+        return bd.db()->fazerBackupAntesDeTrocarLoja(caminho, erro);
+    default:
+        caminho = bd.caminho();
+        return bd.db()->reporBackup(backup, erro);
+    }
+}
+
 // The restored file cannot be opened: the previous one must come back.
 class BdReaberturaFalha : public DatabaseManager
 {
@@ -124,6 +155,13 @@ private slots:
     void reposicaoSobreBaseDanificada();
     void reaberturaFalhadaRepoeAAnterior_data();
     void reaberturaFalhadaRepoeAAnterior();
+    void reposicaoBloqueadaAntesDeTomarONome();
+    void fluxoAntesEDepoisDeCadaRenomeacao_data();
+    void fluxoAntesEDepoisDeCadaRenomeacao();
+    void fluxoFalhadoFalhaAOperacao_data();
+    void fluxoFalhadoFalhaAOperacao();
+    void progressoECancelamento_data();
+    void progressoECancelamento();
 };
 
 void TesteCopiasSeguranca::nomeDoBackupManual_data()
@@ -269,6 +307,7 @@ void TesteCopiasSeguranca::reposicaoRecusada_data()
     QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido";
     QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido";
     QTest::newRow("com vista") << "vista" << "erro.backup_invalido";
+    QTest::newRow("de um programa mais recente") << "recente" << "erro.backup_versao_recente";
 }
 
 void TesteCopiasSeguranca::reposicaoRecusada()
@@ -305,10 +344,14 @@ void TesteCopiasSeguranca::reposicaoRecusada()
                                "UPDATE config SET valor = 'x' WHERE chave = 'sync_api_key'; END"});
     } else if (caso == "vista") {
         executarEm(escolhido, {"CREATE VIEW segredos AS SELECT valor FROM config"});
+    } else if (caso == "recente") {
+        executarEm(escolhido, {"INSERT INTO schema_migrations (versao, descricao) VALUES (99999, 'futura')"});
     }
     const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
     QVERIFY(!bd.db()->reporBackup(escolhido, erro));
     QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
+    if (caso == "recente")
+        QCOMPARE(erro, t(chaveErro, {{"versao_backup", 99999}, {"versao_programa", DatabaseManager::versaoEsquema()}}));
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
     QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
@@ -384,6 +427,147 @@ void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior()
     QCOMPARE(db.configStr("loja_nome"), QString("Depois da cópia"));
     QCOMPARE(db.configStr("sync_bloqueado"), QString());
     QVERIFY(ficheirosComo(pasta.path(), "*.repor_*").isEmpty());
+}
+
+// Killed after the copy takes the database's name, the program must restart
+// on a blocked store: the lock is in the copy before the rename.
+void TesteCopiasSeguranca::reposicaoBloqueadaAntesDeTomarONome()
+{
+    BdTeste bd;
+    bd.db()->configSet("sync_bloqueado", "0");
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    OperacoesFicheiroRegistadas operacoes;
+    QStringList naCopia;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        if (tipo == "renomear" && registo.endsWith(">" + bd.caminho())) {
+            const QString copia = registo.section('>', 0, 0);
+            naCopia << lerEm(copia, "SELECT valor FROM config WHERE chave = 'sync_bloqueado'").toString()
+                    << lerEm(copia, "SELECT valor FROM config WHERE chave = 'sync_bloqueado_motivo'").toString();
+        }
+    });
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QCOMPARE(naCopia, (QStringList{"1", "backup"}));
+    QCOMPARE(lerEm(escolhido, "SELECT valor FROM config WHERE chave = 'sync_bloqueado'").toString(), QString("0"));
+}
+
+void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao_data()
+{
+    QTest::addColumn<int>("operacao");
+    QTest::addColumn<int>("renomeacoes"); // a restore: its copy, the previous store's copy, the swap
+    QTest::newRow("backup manual") << int(Manual) << 1;
+    QTest::newRow("backup automático") << int(Automatica) << 1;
+    QTest::newRow("reposição") << int(Reposicao) << 3;
+}
+
+// A power cut after "done" must not undo it: each file is on disk before it
+// takes its name, and the name is on disk before the operation answers.
+void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao()
+{
+    QFETCH(int, operacao);
+    QFETCH(int, renomeacoes);
+    BdTeste bd;
+    QString backup, caminho, erro;
+    QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
+    Relogio::fixar(INSTANTE.addSecs(1));
+    OperacoesFicheiroRegistadas operacoes;
+    QVERIFY2(copiar(bd, operacao, backup, caminho, erro), qPrintable(erro));
+    QCOMPARE(operacoes.renomeacoes().size(), renomeacoes);
+    QCOMPARE(operacoes.renomeacoes().last().section('>', 1), caminho);
+    QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
+}
+
+void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
+{
+    QTest::addColumn<int>("operacao");
+    QTest::addColumn<QString>("passo");
+    QTest::addColumn<QString>("padrao");
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$";
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$";
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_";
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << ".";
+    QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$";
+    QTest::newRow("reposição: antes de trocar") << int(Reposicao) << "ficheiro" << "\\.repor_[0-9a-f]+$";
+}
+
+// A flush that fails is a failed operation: nothing is reported made, no copy
+// is left under a final name, and the store in use stays as it was.
+void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
+{
+    QFETCH(int, operacao);
+    QFETCH(QString, passo);
+    QFETCH(QString, padrao);
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    QString backup, caminho, erro;
+    QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    Relogio::fixar(INSTANTE.addSecs(1));
+    const QStringList backups = todosOsFicheiros(bd.pasta() + "/backups");
+    OperacoesFicheiroRegistadas operacoes;
+    operacoes.falharEm(passo, padrao);
+
+    QVERIFY(!copiar(bd, operacao, backup, caminho, erro));
+    const QString de = operacao == Reposicao ? backup : bd.caminho();
+    QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para ").arg(de)), qPrintable(erro));
+    QVERIFY2(erro.endsWith("falha simulada"), qPrintable(erro));
+    QVERIFY(bd.db()->isConectado());
+    QCOMPARE(bd.contar("docs"), 2);
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
+    QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), backups);
+    for (const QString &nome : todosOsFicheiros(bd.pasta()))
+        QVERIFY2(nome.startsWith("loja.sqlite") && !nome.contains(".repor_") && !nome.contains(".parcial")
+                     && (operacao == Reposicao || !nome.contains(".bak_")),
+                 qPrintable(nome));
+}
+
+void TesteCopiasSeguranca::progressoECancelamento_data()
+{
+    QTest::addColumn<int>("cancelarEm"); // -1: never
+    QTest::newRow("até ao fim") << -1;
+    QTest::newRow("cancelada a copiar") << int(CopiaBaseDados::Fase::Copiar);
+    QTest::newRow("cancelada a verificar") << int(CopiaBaseDados::Fase::Verificar);
+}
+
+void TesteCopiasSeguranca::progressoECancelamento()
+{
+    QFETCH(int, cancelarEm);
+    BdTeste bd;
+    lastrar(bd);
+    QList<QPair<int, int>> avisos;
+    const ExecutorCopia executar = [&](CopiaBaseDados &copia) {
+        copia.definirProgresso([&](CopiaBaseDados::Fase fase, int porCento) {
+            avisos.append({int(fase), porCento});
+            if (int(fase) == cancelarEm)
+                copia.cancelar();
+        });
+        return copia.executar();
+    };
+    QString caminho, erro;
+    const bool feito = bd.db()->fazerBackupManual("grande", caminho, erro, executar);
+
+    QVERIFY(!avisos.isEmpty());
+    if (cancelarEm >= 0) {
+        QVERIFY(!feito);
+        QCOMPARE(erro, t("erro.copia_cancelada"));
+        QCOMPARE(caminho, bd.pasta() + "/backups/grande_" + CARIMBO + ".sqlite");
+        QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
+        QCOMPARE(avisos.last().first, cancelarEm);
+        return;
+    }
+    QVERIFY2(feito, qPrintable(erro));
+    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM lastro").toInt(), 3000);
+    // The pages copied, in several steps up to all of them, then the check.
+    int anterior = 0;
+    for (int i = 0; i + 1 < avisos.size(); ++i) {
+        QCOMPARE(avisos.at(i).first, int(CopiaBaseDados::Fase::Copiar));
+        QVERIFY(avisos.at(i).second >= anterior);
+        anterior = avisos.at(i).second;
+    }
+    QVERIFY2(avisos.size() > 3, qPrintable(QString::number(avisos.size())));
+    QVERIFY(avisos.first().second < 100);
+    QCOMPARE(avisos.at(avisos.size() - 2).second, 100);
+    QCOMPARE(avisos.last(), qMakePair(int(CopiaBaseDados::Fase::Verificar), 100));
 }
 
 QTEST_MAIN(TesteCopiasSeguranca)

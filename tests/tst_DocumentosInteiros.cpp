@@ -382,28 +382,69 @@ void TesteDocumentosInteiros::linhasInvalidas_data()
 {
     QTest::addColumn<double>("quantidade");
     QTest::addColumn<double>("preco");
+    QTest::addColumn<double>("iva");
+    QTest::addColumn<int>("copias");       // lines like it on the document
+    QTest::addColumn<double>("entregue");  // cash handed over; 0: the exact total
     QTest::addColumn<bool>("consultaEmVezDeVenda");
-    QTest::newRow("quantidade negativa") << -1.0 << 2.0 << false;
-    QTest::newRow("quantidade zero") << 0.0 << 2.0 << false;
-    QTest::newRow("preço negativo") << 1.0 << -2.0 << false;
-    QTest::newRow("quantidade que não é número") << std::numeric_limits<double>::quiet_NaN() << 2.0 << false;
-    QTest::newRow("consulta com quantidade negativa") << -1.0 << 2.0 << true;
-    QTest::newRow("consulta com preço negativo") << 1.0 << -0.01 << true;
+    QTest::addColumn<QString>("chave");    // empty: recorded
+    const double infinito = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QString invalida = "erro.linha_invalida";
+    const QString linhaFora = "erro.linha_fora_limites";
+    const QString documentoFora = "erro.documento_fora_limites";
+    QTest::newRow("quantidade negativa") << -1.0 << 2.0 << 23.0 << 1 << 0.0 << false << invalida;
+    QTest::newRow("quantidade zero") << 0.0 << 2.0 << 23.0 << 1 << 0.0 << false << invalida;
+    QTest::newRow("preço negativo") << 1.0 << -2.0 << 23.0 << 1 << 0.0 << false << invalida;
+    QTest::newRow("quantidade que não é número") << nan << 2.0 << 23.0 << 1 << 0.0 << false << invalida;
+    QTest::newRow("consulta com quantidade negativa") << -1.0 << 2.0 << 23.0 << 1 << 0.0 << true << invalida;
+    QTest::newRow("consulta com preço negativo") << 1.0 << -0.01 << 23.0 << 1 << 0.0 << true << invalida;
+    QTest::newRow("preço 1e308") << 1.0 << 1e308 << 23.0 << 1 << 0.0 << false << linhaFora;
+    QTest::newRow("três unidades a 1e308") << 3.0 << 1e308 << 23.0 << 1 << 0.0 << false << linhaFora;
+    QTest::newRow("preço infinito") << 1.0 << infinito << 23.0 << 1 << 0.0 << false << linhaFora;
+    QTest::newRow("quantidade infinita") << infinito << 2.0 << 23.0 << 1 << 0.0 << false << linhaFora;
+    QTest::newRow("preço de mil milhões") << 1.0 << 1e9 << 23.0 << 1 << 0.0 << false << linhaFora;
+    QTest::newRow("valor da linha de mil milhões") << 1000.0 << 1e6 << 23.0 << 1 << 0.0 << false << linhaFora;
+    QTest::newRow("IVA negativo") << 1.0 << 2.0 << -23.0 << 1 << 0.0 << false << linhaFora;
+    QTest::newRow("IVA que não é número") << 1.0 << 2.0 << nan << 1 << 0.0 << false << linhaFora;
+    QTest::newRow("consulta com preço 1e308") << 1.0 << 1e308 << 23.0 << 1 << 0.0 << true << linhaFora;
+    QTest::newRow("consulta com IVA negativo") << 1.0 << 2.0 << -23.0 << 1 << 0.0 << true << linhaFora;
+    QTest::newRow("linhas que somam mil milhões") << 1.0 << 6e8 << 23.0 << 2 << 0.0 << false << documentoFora;
+    QTest::newRow("consulta com linhas que somam mil milhões") << 1.0 << 6e8 << 23.0 << 2 << 0.0 << true
+                                                                << documentoFora;
+    QTest::newRow("dinheiro entregue de um bilião") << 1.0 << 2.0 << 23.0 << 1 << 1e12 << false << documentoFora;
+    QTest::newRow("dinheiro entregue infinito") << 1.0 << 2.0 << 23.0 << 1 << infinito << false << documentoFora;
+    QTest::newRow("logo abaixo do limite") << 1.0 << 999999996.99 << 23.0 << 1 << 0.0 << false << QString();
+    QTest::newRow("consulta logo abaixo do limite") << 1.0 << 999999996.99 << 23.0 << 1 << 0.0 << true << QString();
 }
 
+// A line or document beyond what a document can carry writes nothing: not a
+// number, an infinite one, one of a thousand million or more, a negative VAT
+// rate (an item priced 1e308 was once numbered, chained and paid as inf).
 void TesteDocumentosInteiros::linhasInvalidas()
 {
     QFETCH(double, quantidade);
     QFETCH(double, preco);
+    QFETCH(double, iva);
+    QFETCH(int, copias);
+    QFETCH(double, entregue);
     QFETCH(bool, consultaEmVezDeVenda);
+    QFETCH(QString, chave);
     BdTeste bd;
     LojaDeVendas::preparar(bd);
-    const QList<ItemComanda> itens{linha("Vinho", 1, 3.0), linha("Desconto", quantidade, preco)};
+    QList<ItemComanda> itens{linha("Vinho", 1, 3.0)};
+    for (int i = 0; i < copias; ++i)
+        itens << linha("Desconto", quantidade, preco, iva);
+    const double total = FiscalManager::calcularTotais(itens).total;
     const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
     const VendaResult r = consultaEmVezDeVenda ? consulta(bd, 0, itens)
-                                               : vender(bd, 0, itens, {{"cash", 100, 100}});
+                                               : vender(bd, 0, itens, {{"cash", total, entregue}});
+    if (chave.isEmpty()) {
+        QVERIFY2(r.ok, qPrintable(r.erro));
+        QCOMPARE(r.total, 1000000000.0 - 0.01);
+        return;
+    }
     QVERIFY(!r.ok);
-    QCOMPARE(r.erro, t("erro.linha_invalida", {{"designacao", "Desconto"}}));
+    QCOMPARE(r.erro, t(chave, {{"designacao", "Desconto"}}));
     QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
 }
 

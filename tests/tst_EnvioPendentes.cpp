@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 const QStringList MEMBROS_ENVIO = {"loja_id", "docs", "consultas", "stock_movimentos", "caixa", "caixa_sessao",
@@ -58,6 +59,8 @@ private slots:
     void init();
     void contarPendentes_data();
     void contarPendentes();
+    void contagemExataEmVoltaDoCursor_data();
+    void contagemExataEmVoltaDoCursor();
     void contagemMapaSomaOsContadores();
     void nadaPendenteNaoFazPedido();
     void loteDe500PorTabela();
@@ -106,6 +109,41 @@ void TesteEnvioPendentes::contarPendentes_data()
         << QStringList{"INSERT INTO artigos (designacao, sync_pendente) VALUES ('A', 1)",
                        "INSERT INTO artigos (designacao, sync_pendente) VALUES ('B', 0)"}
         << "artigos" << 1;
+    QTest::newRow("artigo já enviado")
+        << QStringList{"INSERT INTO artigos (designacao, sync_pendente) VALUES ('B', 0)"} << "artigos" << 0;
+    // Every other table, once with a row waiting and once with none.
+    const QList<std::pair<const char *, const char *>> movimentos = {
+        {"docs", "DOC"}, {"consultas", "CM"}, {"stock_movimentos", "STK"}, {"pedido_anulacoes", "ANU"}};
+    const QStringList insercoes = {
+        "INSERT INTO docs (id, tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type) "
+        "VALUES (%1, 1, 1, %1, '2026-01-01', '10:00:00', 'A', 'FS')",
+        "INSERT INTO consultas (id, tipo_doc, doc_type, doc_serie, numero) VALUES (%1, 10, 'CM', 'A', %1)",
+        "INSERT INTO stock_movimentos (id, artigo_id, qtd) VALUES (%1, 1, -1)",
+        "INSERT INTO pedido_anulacoes (id, mesa_id, qtd) VALUES (%1, 1, 1)"};
+    const QStringList cursores = {"sync_cursor_docs", "sync_cursor_consultas", "sync_cursor_stockmov",
+                                  "sync_cursor_anulacoes"};
+    const QStringList campos = {"docs", "consultas", "stock_movimentos", "anulacoes"};
+    for (int i = 0; i < insercoes.size(); ++i) {
+        const QString cursor = QStringLiteral("INSERT INTO config (chave, valor) VALUES ('%1', '7')").arg(cursores.at(i));
+        QTest::addRow("%s acima do cursor", movimentos.at(i).first)
+            << QStringList{insercoes.at(i).arg(7), insercoes.at(i).arg(8), cursor} << campos.at(i) << 1;
+        QTest::addRow("%s no cursor", movimentos.at(i).first)
+            << QStringList{insercoes.at(i).arg(6), insercoes.at(i).arg(7), cursor} << campos.at(i) << 0;
+    }
+    const QStringList marcadas = {"INSERT INTO seccoes (nome, sync_pendente) VALUES ('Bar', %1)",
+                                  "INSERT INTO impressoras (nome, tipo, sync_pendente) VALUES ('P', 'fisica', %1)",
+                                  "INSERT INTO balancas (nome, sync_pendente) VALUES ('B', %1)",
+                                  "INSERT INTO familias (nome, sync_pendente) VALUES ('F', %1)",
+                                  "INSERT INTO utilizadores (nome, pin_code, sync_pendente) VALUES ('U', '9876', %1)",
+                                  "INSERT INTO comentarios (descricao, sync_pendente) VALUES ('C', %1)"};
+    const QStringList tabelasMarcadas = {"seccoes", "impressoras", "balancas", "familias", "utilizadores",
+                                         "comentarios"};
+    for (int i = 0; i < marcadas.size(); ++i) {
+        QTest::addRow("%s marcado", qPrintable(tabelasMarcadas.at(i)))
+            << QStringList{marcadas.at(i).arg(1)} << tabelasMarcadas.at(i) << 1;
+        QTest::addRow("%s enviado", qPrintable(tabelasMarcadas.at(i)))
+            << QStringList{marcadas.at(i).arg(0)} << tabelasMarcadas.at(i) << 0;
+    }
 }
 
 void TesteEnvioPendentes::contarPendentes()
@@ -118,6 +156,41 @@ void TesteEnvioPendentes::contarPendentes()
         bd.exec(instrucao);
     QCOMPARE(bd.db()->syncContarPendentesQml().value(campo).toInt(), esperado);
     QCOMPARE(bd.db()->syncContarPendentes().total(), bd.db()->syncContarPendentesQml().value("total").toInt());
+    // The header's question, which only asks whether a row waits, agrees.
+    QCOMPARE(bd.db()->syncHaPendentes(), bd.db()->syncContarPendentes().total() > 0);
+}
+
+void TesteEnvioPendentes::contagemExataEmVoltaDoCursor_data()
+{
+    QTest::addColumn<bool>("comFalhas"); // ids 13, 30, 31 and 48 deleted
+    QTest::addColumn<qint64>("cursor");
+    for (const bool falhas : {false, true}) {
+        for (const qint64 cursor : {0, 11, 30, 39, 40, 49, 50, 60})
+            QTest::addRow("%s, cursor %lld", falhas ? "com falhas" : "sem falhas", static_cast<long long>(cursor))
+                << falhas << cursor;
+    }
+}
+
+// Cash movements with ids 11 to 50: the count is exact wherever the cursor
+// stands, with or without ids missing.
+void TesteEnvioPendentes::contagemExataEmVoltaDoCursor()
+{
+    QFETCH(bool, comFalhas);
+    QFETCH(qint64, cursor);
+    BdTeste bd;
+    QList<qint64> ids;
+    bd.exec("BEGIN");
+    for (qint64 id = 11; id <= 50; ++id) {
+        if (comFalhas && QList<qint64>{13, 30, 31, 48}.contains(id))
+            continue;
+        bd.exec("INSERT INTO caixa (id, lid, d) VALUES (?, 1, '2026-01-01')", {id});
+        ids << id;
+    }
+    bd.exec("COMMIT");
+    bd.db()->configSet("sync_cursor_caixa", QString::number(cursor));
+    const int esperado = int(std::count_if(ids.begin(), ids.end(), [&](qint64 id) { return id > cursor; }));
+    QCOMPARE(bd.db()->syncContarPendentes().caixa, esperado);
+    QCOMPARE(bd.db()->syncHaPendentes(), esperado > 0);
 }
 
 void TesteEnvioPendentes::contagemMapaSomaOsContadores()

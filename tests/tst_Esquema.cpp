@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -51,23 +52,28 @@ bool existe(BdTeste &bd, const QString &objeto)
     return bd.valor("SELECT count(*) FROM sqlite_master WHERE name = ?", {objeto}).toInt() == 1;
 }
 
-const int ULTIMA_MIGRACAO = 31;
+const int ULTIMA_MIGRACAO = 32;
+// Every migration's number, in order (defined with the descriptions below).
+QList<int> versoes();
 
 QList<int> porRegistar(BdTeste &bd)
 {
     QList<int> r;
-    for (int v = 1; v <= ULTIMA_MIGRACAO; ++v) {
+    for (const int v : versoes()) {
         if (bd.valor("SELECT count(*) FROM schema_migrations WHERE versao = ?", {v}).toInt() == 0)
             r << v;
     }
     return r;
 }
 
+// The migrations numbered from `de` to `ate`.
 QList<int> intervalo(int de, int ate)
 {
     QList<int> r;
-    for (int v = de; v <= ate; ++v)
-        r << v;
+    for (const int v : versoes()) {
+        if (v >= de && v <= ate)
+            r << v;
+    }
     return r;
 }
 
@@ -84,9 +90,27 @@ const QStringList DESCRICOES = {
     "números únicos por série em docs e consultas", "consultas por data", "familias com AUTOINCREMENT",
     "índices dos relatórios de vendas"};
 
+// Migrations numbered after a gap: a number may be taken by another change.
+const QMap<int, QString> DESCRICOES_POSTERIORES = {{32, "índices por id das tabelas enviadas por cursor"}};
+
+QList<int> versoes()
+{
+    QList<int> r;
+    for (int v = 1; v <= DESCRICOES.size(); ++v)
+        r << v;
+    return r + DESCRICOES_POSTERIORES.keys();
+}
+
+QStringList descricoes()
+{
+    return DESCRICOES + DESCRICOES_POSTERIORES.values();
+}
+
 QString linhaAplicada(int versao)
 {
-    return QString("DB: migration %1 ( %2 ) aplicada.").arg(versao).arg(DESCRICOES[versao - 1]);
+    const QString descricao = versao <= DESCRICOES.size() ? DESCRICOES[versao - 1]
+                                                           : DESCRICOES_POSTERIORES.value(versao);
+    return QString("DB: migration %1 ( %2 ) aplicada.").arg(versao).arg(descricao);
 }
 
 // A database file written by someone else, with the given statements.
@@ -154,14 +178,15 @@ void TesteEsquema::baseNovaTemTabelasEIndices()
         "idx_stockmov_uid", "idx_seccoes_uid", "idx_impressoras_uid", "idx_balancas_uid", "idx_anulacoes_mesa",
         "idx_anulacoes_criado", "idx_anulacoes_uid", "idx_fichaversoes_artigo", "idx_artcomp_artigo", "idx_artcomp_versao",
         "idx_artcomp_ing", "idx_docs_numero_unico", "idx_consultas_numero_unico", "idx_consultas_data",
-        "idx_docs_relatorio", "idx_doclinhas_relatorio", "idx_docpag_relatorio"}));
+        "idx_docs_relatorio", "idx_doclinhas_relatorio", "idx_docpag_relatorio",
+        "idx_docs_id", "idx_consultas_id", "idx_stockmov_id", "idx_caixa_id", "idx_anulacoes_id"}));
     QCOMPARE(colunas(bd, "artigos"), QStringList({
         "id", "codigo", "designacao", "preco1", "iva", "familia", "img", "desactivo", "apagado", "stock",
         "baixa_stock", "custo_medio", "ficha_rendimento", "unidades", "flg_venda", "flg_compra", "iva_compra",
         "stock_minimo", "seccao_id", "uid", "sync_pendente", "iva_codigo", "iva_compra_codigo"}));
     QCOMPARE(colunas(bd, "balancas"), QStringList({
         "id", "nome", "tipo", "destino", "protocolo", "modelo", "ordem", "ativo", "uid", "sync_pendente"}));
-    QCOMPARE(bd.contar("schema_migrations"), ULTIMA_MIGRACAO);
+    QCOMPARE(bd.contar("schema_migrations"), versoes().size());
 }
 
 void TesteEsquema::baseNovaTemDadosIniciais()
@@ -196,7 +221,7 @@ void TesteEsquema::baseNovaRegistaMigracoes()
     QStringList esperadas = {
         "DB: loja.sqlite vazio em " + caminho + " — a criar schema + dados de arranque automaticamente.",
         "DB: schema + seed inicial criados com sucesso."};
-    for (int v = 1; v <= ULTIMA_MIGRACAO; ++v)
+    for (const int v : versoes())
         esperadas << linhaAplicada(v);
     esperadas << "DB: Ligado (SQLite) a " + caminho;
     QCOMPARE(log.linhas(), esperadas);
@@ -206,10 +231,10 @@ void TesteEsquema::baseNovaRegistaMigracoes()
     QStringList registadas;
     while (q.next()) {
         registadas << q.value(1).toString();
-        QCOMPARE(q.value(0).toInt(), registadas.size());
+        QCOMPARE(q.value(0).toInt(), versoes().at(registadas.size() - 1));
         QVERIFY(QDateTime::fromString(q.value(2).toString(), "yyyy-MM-dd HH:mm:ss").isValid());
     }
-    QCOMPARE(registadas, DESCRICOES);
+    QCOMPARE(registadas, descricoes());
 }
 
 void TesteEsquema::segundoArranqueNaoMuda()
@@ -313,6 +338,13 @@ void TesteEsquema::basesAntigas_data()
                        "DELETE FROM schema_migrations WHERE versao = 28"}
         << QList<int>{} << QStringList{"idx_docs_numero_unico", "idx_consultas_numero_unico"} << QStringList{}
         << QStringList{linhaAplicada(28)} << QStringList{"DB: migration 27 "} << 0;
+    QTest::newRow("sem indices por id: 32 cria-os")
+        << QStringList{"DROP INDEX idx_docs_id", "DROP INDEX idx_consultas_id", "DROP INDEX idx_stockmov_id",
+                       "DROP INDEX idx_caixa_id", "DROP INDEX idx_anulacoes_id",
+                       "DELETE FROM schema_migrations WHERE versao = 32"}
+        << QList<int>{}
+        << QStringList{"idx_docs_id", "idx_consultas_id", "idx_stockmov_id", "idx_caixa_id", "idx_anulacoes_id"}
+        << QStringList{} << QStringList{linhaAplicada(32)} << QStringList{"DB: migration 30 "} << 0;
     QTest::newRow("instrucao falha: desfaz e para")
         << QStringList{"DROP TABLE pedido_anulacoes", "DROP TABLE mesa_comandas_enviadas",
                        "CREATE INDEX pedido_anulacoes ON mesas (nome)",

@@ -1,3 +1,4 @@
+#include "Arranque.h"
 #include "BdTeste.h"
 #include "CapturaLog.h"
 #include "ContagemTabelas.h"
@@ -7,23 +8,31 @@
 #include "ImpressoraSemLeitura.h"
 #include "LojaDeVendas.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <QUuid>
+#include <functional>
 
-// What the fiscal store keeps when the power goes, the disk fills up, another
+// What the fiscal store and its backups keep when the program is killed, the power goes, the disk fills up, another
 // program holds the file, the file is damaged or a printer stops reading.
 class TesteFalhasLoja : public QObject
 {
     Q_OBJECT
 private slots:
     void mortoAMeioDaVenda();
+    void mortoAMeioDaCopia_data();
+    void mortoAMeioDaCopia();
+    void copiaDuranteVendas();
     void discoCheio();
     void baseBloqueada();
     void ficheiroCorrompido_data();
@@ -34,6 +43,7 @@ private slots:
 
 namespace {
 const int RONDAS = 40;
+const int RONDAS_COPIA = 30;
 const int ESPERA_OCUPADA_MS = 5000;   // the connection's busy timeout
 
 VendaResult vender(BdTeste &bd, int conta)
@@ -181,6 +191,48 @@ QByteArray lojaFechada(int &paginaConfig, int &tamanhoPagina)
     return lerFicheiro(bd.caminho());
 }
 
+// Starts the helper program on the store; false (and a failed test) unless it
+// says it is ready.
+void iniciarVendedor(QProcess &vendedor, const QStringList &argumentos)
+{
+    vendedor.start(QStringLiteral(VELMORANTE_VENDEDOR), argumentos);
+    QVERIFY(vendedor.waitForStarted());
+    QVERIFY2(vendedor.waitForReadyRead(10000), vendedor.readAllStandardError().constData());
+    QCOMPARE(vendedor.readLine().trimmed(), QByteArray("pronto"));
+}
+
+// Kills it; it must not have stopped by itself.
+void matar(QProcess &vendedor)
+{
+    vendedor.kill();
+    QVERIFY(vendedor.waitForFinished(5000));
+    QVERIFY2(vendedor.exitStatus() == QProcess::CrashExit,
+             qPrintable(QStringLiteral("parou sozinho (%1): %2")
+                            .arg(vendedor.exitCode())
+                            .arg(QString::fromLocal8Bit(vendedor.readAllStandardError()))));
+}
+
+// Runs `verificar` on a connection of its own to another database file.
+QString naCopia(const QString &caminho, const std::function<QString(const QSqlDatabase &)> &verificar)
+{
+    const QString nome = QUuid::createUuid().toString();
+    QString resultado;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(caminho);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        resultado = db.open() ? verificar(db) : db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return resultado;
+}
+
+QStringList ficheiros(const QString &pasta)
+{
+    return QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
 QByteArray estragar(QByteArray conteudo, qsizetype de, qsizetype ate)
 {
     for (qsizetype i = de; i < ate && i < conteudo.size(); ++i)
@@ -220,6 +272,118 @@ void TesteFalhasLoja::mortoAMeioDaVenda()
     QVERIFY(bd.religar());
     QVERIFY(bd.contar("docs") > 0);
     QVERIFY(bd.contar("consultas") > 0);
+}
+
+void TesteFalhasLoja::mortoAMeioDaCopia_data()
+{
+    QTest::addColumn<QString>("modo");
+    QTest::newRow("backup manual") << "backup-manual";
+    QTest::newRow("backup automatico") << "backup-automatico";
+    QTest::newRow("reposicao") << "repor";
+}
+
+// Killed at any moment of a backup or a restore, a restart finds the store
+// whole, either the old one or the restored one with synchronisation blocked;
+// every backup it lists is whole, and what the copy left half-done goes at
+// start-up.
+void TesteFalhasLoja::mortoAMeioDaCopia()
+{
+    QFETCH(QString, modo);
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    for (int i = 0; i < 60; ++i)
+        vender(bd, abrirConta(bd));
+    // Two backups told apart by the shop's name, neither blocked.
+    QStringList backups;
+    for (const QString &nome : {QStringLiteral("A"), QStringLiteral("B")}) {
+        bd.db()->configSet(QStringLiteral("loja_nome"), nome);
+        QString caminho, erro;
+        QVERIFY2(bd.db()->fazerBackupManual(nome, caminho, erro), qPrintable(erro));
+        backups << caminho;
+    }
+    bd.db()->configSet(QStringLiteral("loja_nome"), QStringLiteral("original"));
+    bd.db()->desligar();
+    const QString pastaBackups = bd.pasta() + QStringLiteral("/backups");
+    const quint32 semente = QRandomGenerator::global()->generate();
+    qInfo("semente %u", semente);
+    QRandomGenerator acaso(semente);
+    QSet<QString> vistos;
+
+    for (int ronda = 0; ronda < RONDAS_COPIA; ++ronda) {
+        QProcess copiador;
+        // Each round its own stretch of time stamps, so no name repeats.
+        iniciarVendedor(copiador, QStringList{bd.caminho(), modo, QString::number(1800000000LL + ronda * 100000LL)} + backups);
+        QThread::msleep(acaso.bounded(1, 150));
+        matar(copiador);
+        const QString onde = QStringLiteral("ronda %1: ").arg(ronda);
+
+        // Before the restart's clean-up: every backup listed is whole.
+        QVERIFY(bd.religar());
+        for (const QVariant &v : bd.db()->listarBackupsQml()) {
+            const QString caminho = v.toMap().value(QStringLiteral("caminho")).toString();
+            QVERIFY2(!caminho.contains(QStringLiteral(".parcial")), qPrintable(onde + caminho));
+            if (vistos.contains(caminho))
+                continue;
+            vistos.insert(caminho);
+            QVERIFY2(QFileInfo(caminho).size() > 0, qPrintable(onde + caminho));
+            const QString violacao = naCopia(caminho, violacaoDaLoja);
+            QVERIFY2(violacao.isEmpty(), qPrintable(onde + caminho + QStringLiteral(": ") + violacao));
+        }
+        for (const QString &nome : QDir(bd.pasta()).entryList({QStringLiteral("loja.sqlite.bak_*")}, QDir::Files)) {
+            const QString caminho = bd.pasta() + QLatin1Char('/') + nome;
+            if (nome.contains(QStringLiteral(".parcial")) || vistos.contains(caminho))
+                continue;
+            vistos.insert(caminho);
+            const QString violacao = naCopia(caminho, violacaoDaLoja);
+            QVERIFY2(violacao.isEmpty(), qPrintable(onde + nome + QStringLiteral(": ") + violacao));
+        }
+        bd.db()->desligar();
+
+        Arranque::removerCopiasIncompletas(bd.caminho());
+        for (const QString &pasta : {bd.pasta(), pastaBackups}) {
+            for (const QString &nome : ficheiros(pasta))
+                QVERIFY2(!nome.contains(QStringLiteral(".parcial")) && !nome.contains(QStringLiteral(".repor_")),
+                         qPrintable(onde + nome));
+        }
+        QVERIFY(bd.religar());
+        const QString violacao = violacaoDaLoja(bd.sql());
+        QVERIFY2(violacao.isEmpty(), qPrintable(onde + violacao));
+        const QString nome = bd.db()->configStr(QStringLiteral("loja_nome"));
+        const QString bloqueio = bd.db()->configStr(QStringLiteral("sync_bloqueado")) + QLatin1Char('/')
+                                 + bd.db()->configStr(QStringLiteral("sync_bloqueado_motivo"));
+        if (nome == QLatin1String("original"))
+            QVERIFY2(bloqueio == QLatin1String("/"), qPrintable(onde + bloqueio));
+        else
+            QVERIFY2((nome == QLatin1String("A") || nome == QLatin1String("B")) && bloqueio == QLatin1String("1/backup"),
+                     qPrintable(onde + nome + QStringLiteral(" ") + bloqueio));
+        bd.db()->desligar();
+    }
+}
+
+// Backups taken while another program sells without pause: each one is a
+// whole store of some moment, every document with its lines, payments and
+// stock, the chains intact.
+void TesteFalhasLoja::copiaDuranteVendas()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    QProcess vendedor;
+    iniciarVendedor(vendedor, {bd.caminho()});
+    while (bd.contar(QStringLiteral("docs")) < 20 && vendedor.state() == QProcess::Running)
+        QThread::msleep(5);
+    int anteriores = 0;
+    for (int i = 0; i < 6; ++i) {
+        QString caminho, erro;
+        QVERIFY2(bd.db()->fazerBackupManual(QStringLiteral("durante%1").arg(i), caminho, erro), qPrintable(erro));
+        const QString violacao = naCopia(caminho, violacaoDaLoja);
+        QVERIFY2(violacao.isEmpty(), qPrintable(QStringLiteral("cópia %1: %2").arg(i).arg(violacao)));
+        const int docs = naCopia(caminho, [](const QSqlDatabase &db) {
+                             return primeiraLinha(db, QStringLiteral("SELECT count(*) FROM docs"));
+                         }).toInt();
+        QVERIFY(docs >= anteriores);
+        anteriores = docs;
+    }
+    matar(vendedor);
 }
 
 // With the file held at its size before each sale, sales go in whole while

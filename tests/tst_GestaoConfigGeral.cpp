@@ -29,6 +29,8 @@ private slots:
     void perguntaDoModulo_data();
     void perguntaDoModulo();
     void escritaRecusadaNaoDizGuardado();
+    void guardarAVistaSemRolar_data();
+    void guardarAVistaSemRolar();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -227,6 +229,33 @@ void TesteGestaoConfigGeral::escritaRecusadaNaoDizGuardado()
     QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Antiga"));
     QCOMPARE(campo(janela, "loja_nome")->text(), QStringLiteral("Antiga"));
     QCOMPARE(nomes.first().at(0).toString(), QStringLiteral("Antiga"));
+}
+
+void TesteGestaoConfigGeral::guardarAVistaSemRolar_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// However long the form, Save is on screen, whole, without scrolling.
+void TesteGestaoConfigGeral::guardarAVistaSemRolar()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
+    janela.retraduzir();
+    janela.resize(tamanho);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
+    QCoreApplication::processEvents();
+    auto *guardar = janela.findChild<QPushButton *>("btnGuardarGeral");
+    QVERIFY(guardar->isVisible());
+    QCOMPARE(guardar->visibleRegion().boundingRect(), guardar->rect());
+    QVERIFY(janela.rect().contains(QRect(guardar->mapTo(&janela, QPoint(0, 0)), guardar->size())));
 }
 
 void TesteGestaoConfigGeral::capturasDeEcra_data()

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QStyleOptionButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -48,6 +49,13 @@ private slots:
     void umaSoImpressoraPorDefeito();
     void seccaoComImpressoraEmFalta();
     void cancelarENaoNadaEscrevem();
+    void eliminarLinhaQueJaNaoExiste_data();
+    void eliminarLinhaQueJaNaoExiste();
+    void formularioDizOQueEdita_data();
+    void formularioDizOQueEdita();
+    void caixaPorMarcarVeSe();
+    void botoesDasLinhasInteiros_data();
+    void botoesDasLinhasInteiros();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -73,7 +81,10 @@ QPushButton *botao(GestaoWidget &janela, const QString &nomePagina, const QStrin
 
 QPushButton *botaoDaLinha(QTableWidget *tabela, int linha, int coluna)
 {
-    return qobject_cast<QPushButton *>(tabela->cellWidget(linha, coluna));
+    QWidget *celula = tabela->cellWidget(linha, coluna);
+    if (auto *botao = qobject_cast<QPushButton *>(celula))
+        return botao;
+    return celula ? celula->findChild<QPushButton *>() : nullptr;
 }
 
 // The lines of what a printer received, its control bytes dropped.
@@ -537,6 +548,183 @@ void TesteGestaoPerifericos::cancelarENaoNadaEscrevem()
     QCOMPARE(lista->rowCount(), 0);
     botao(janela, "paginaSeccoes", "btnEliminar")->click();
     QCOMPARE(guiao.ultimo().texto, t("gestao.selecionar_seccao"));
+}
+
+void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("tabelaBd");
+    QTest::addColumn<bool>("removidaAntes"); // else the store refuses the delete
+    QTest::addColumn<QString>("chaveTitulo");
+    QTest::addColumn<QString>("chaveFalha");
+    const struct {
+        const char *nome, *pagina, *tabela, *titulo, *falha;
+    } paginas[] = {
+        {"secção", "paginaSeccoes", "seccoes", "gestao.eliminar_seccao_titulo", "gestao.erro_eliminar_seccao"},
+        {"impressora", "paginaImpressoras", "impressoras", "gestao.eliminar_impressora_titulo",
+         "gestao.erro_eliminar_impressora"},
+        {"balança", "paginaBalancas", "balancas", "gestao.eliminar_balanca_titulo", "gestao.erro_eliminar_balanca"},
+    };
+    for (const auto &p : paginas) {
+        QTest::addRow("%s já removida", p.nome) << p.pagina << p.tabela << true << p.titulo << p.falha;
+        QTest::addRow("%s recusada", p.nome) << p.pagina << p.tabela << false << p.titulo << p.falha;
+    }
+}
+
+// A row that another path removed since the list was read is said to be
+// gone, and leaves the list; a delete the store refuses keeps the fixed
+// failure text and the row.
+void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, tabelaBd);
+    QFETCH(bool, removidaAntes);
+    QFETCH(QString, chaveTitulo);
+    QFETCH(QString, chaveFalha);
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec(QStringLiteral("INSERT INTO %1 (id, nome, ordem) VALUES (1, 'Primeira', 1), (2, 'Segunda', 2)").arg(tabelaBd));
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QTableWidget *lista = tabela(janela, pagina);
+    lista->setCurrentCell(0, 0);
+    if (removidaAntes)
+        bd.exec(QStringLiteral("DELETE FROM %1 WHERE id = 1").arg(tabelaBd));
+    else
+        bd.exec(QStringLiteral("CREATE TRIGGER recusar BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'recusado'); END")
+                    .arg(tabelaBd));
+    guiao.clicar(t("app.sim"));
+    botao(janela, pagina, "btnEliminar")->click();
+
+    QCOMPARE(guiao.quantos(), 2);
+    if (removidaAntes) {
+        QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+        QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
+        QCOMPARE(guiao.ultimo().texto, t("gestao.registo_ja_eliminado"));
+        QCOMPARE(lista->rowCount(), 1);
+        QCOMPARE(lista->item(0, 0)->text(), QStringLiteral("Segunda"));
+    } else {
+        QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+        QCOMPARE(guiao.ultimo().texto, t(chaveFalha));
+        QCOMPARE(lista->rowCount(), 2);
+    }
+}
+
+void TesteGestaoPerifericos::formularioDizOQueEdita_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("botaoPagina");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("secção nova") << "paginaSeccoes" << "btnNovo" << "Nova secção";
+    QTest::newRow("secção") << "paginaSeccoes" << "btnEditar" << "Editar secção: Cozinha";
+    QTest::newRow("impressora nova") << "paginaImpressoras" << "btnNovo" << "Nova impressora";
+    QTest::newRow("impressora") << "paginaImpressoras" << "btnEditar" << "Editar impressora: Bar";
+    QTest::newRow("balança nova") << "paginaBalancas" << "btnNovo" << "Nova balança";
+    QTest::newRow("balança") << "paginaBalancas" << "btnEditar" << "Editar balança: Balcão";
+}
+
+// The form's own title bar says what is being created or edited.
+void TesteGestaoPerifericos::formularioDizOQueEdita()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, botaoPagina);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec("INSERT INTO seccoes (id, nome, ordem) VALUES (5, 'Cozinha', 1)");
+    inserirImpressora(bd, 1, "Bar", "fisica", "", 1);
+    inserirBalanca(bd, 1, "Balcão", "", 1);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    janela.atualizarTudo();
+    QString mostrado;
+    guiao.seguinte([&](QDialog &d) {
+        if (auto *titulo = d.findChild<QLabel *>("tituloEditor"))
+            mostrado = titulo->text();
+        return int(QDialog::Rejected);
+    });
+    tabela(janela, pagina)->setCurrentCell(0, 0);
+    botao(janela, pagina, botaoPagina)->click();
+    QCOMPARE(mostrado, esperado);
+}
+
+// The unticked "Default" box must stand out from the dark form: its square
+// holds pixels well lighter than the panel.
+void TesteGestaoPerifericos::caixaPorMarcarVeSe()
+{
+    BdTeste bd;
+    semDispositivos(bd);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    int maisClaro = 0;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        QCheckBox *porDefeito = nullptr;
+        for (QCheckBox *c : d.findChildren<QCheckBox *>()) {
+            if (c->text() == t("gestao.imp_por_defeito"))
+                porDefeito = c;
+        }
+        if (!porDefeito || porDefeito->isChecked())
+            return int(QDialog::Rejected);
+        QStyleOptionButton opcao;
+        opcao.initFrom(porDefeito);
+        const QRect quadrado = porDefeito->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, porDefeito);
+        const QImage imagem = porDefeito->grab(quadrado).toImage();
+        for (int y = 0; y < imagem.height(); ++y) {
+            for (int x = 0; x < imagem.width(); ++x)
+                maisClaro = std::max(maisClaro, qGray(imagem.pixel(x, y)));
+        }
+        return int(QDialog::Rejected);
+    });
+    botao(janela, "paginaImpressoras", "btnNovo")->click();
+    QVERIFY2(maisClaro > 100, qPrintable(QString::number(maisClaro)));
+}
+
+void TesteGestaoPerifericos::botoesDasLinhasInteiros_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("nomePagina");
+    QTest::addColumn<int>("coluna");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::addRow("%s impressoras", lingua) << lingua << "paginaImpressoras" << 5;
+        QTest::addRow("%s balanças", lingua) << lingua << "paginaBalancas" << 6;
+        QTest::addRow("%s portas", lingua) << lingua << "paginaDispositivos" << 3;
+    }
+}
+
+// A row's Test, Read weight or Configure button shows whole in its list on a
+// 1024x768 screen, whatever the language.
+void TesteGestaoPerifericos::botoesDasLinhasInteiros()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, nomePagina);
+    QFETCH(int, coluna);
+    EnumeradorDispositivos::fixar({}, {{"ttyUSB0", "FT232R USB UART"}});
+    BdTeste bd;
+    semDispositivos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    inserirImpressora(bd, 1, "Bar", "fisica", "192.168.1.50:9100", 1);
+    inserirBalanca(bd, 1, "Balcão", "192.168.1.20:9000", 1);
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
+    janela.retraduzir();
+    janela.resize(1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
+    janela.findChild<QTabWidget *>("tabsConfig")->setCurrentIndex(2);
+    janela.findChild<QTabWidget *>("tabsPerifericos")->setCurrentWidget(pagina(janela, nomePagina));
+    QTableWidget *lista = tabela(janela, nomePagina);
+    QCoreApplication::processEvents();
+    QPushButton *b = botaoDaLinha(lista, 0, coluna);
+    QVERIFY(b);
+    // Nothing around it (its cell, the list) cuts any of it off.
+    QCOMPARE(b->visibleRegion().boundingRect(), b->rect());
+    QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -30,6 +31,7 @@ private slots:
     void sincronizarAgora_data();
     void sincronizarAgora();
     void imagensComFalhas();
+    void cabeNoEcraPequeno();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -93,6 +95,9 @@ void TesteGestaoSincronismo::estado_data()
                                         << nenhuma5;
     QTest::newRow("ativo, intervalo -3") << "" << true << "-3" << "gestao.sync_ativo" << "#27ae60" << true << true
                                          << nenhuma5;
+    QTest::newRow("ativo, intervalo 5000: o do temporizador")
+        << "" << true << "5000" << "gestao.sync_ativo" << "#27ae60" << true << true
+        << t("gestao.sync_nenhuma_sessao", {{"min", 1440}});
     QTest::newRow("ativo, intervalo 12") << "" << true << "12" << "gestao.sync_ativo" << "#27ae60" << true << true
                                          << t("gestao.sync_nenhuma_sessao", {{"min", 12}});
 }
@@ -155,6 +160,10 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
     janela.atualizarTudo();
     QCOMPARE(textoDe(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", 0}}));
     QCOMPARE(textoDe(janela, "lblSyncDetalhe"), QString());
+    auto *docs = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
+    QCOMPARE(docs->rowCount(), 1); // one line says there is none
+    QCOMPARE(docs->item(0, 0)->text(), t("gestao.sync_sem_documentos"));
+    QCOMPARE(docs->columnSpan(0, 0), 5);
 
     const int a = DocsTeste::inserirDoc(bd, {{"numero", 7}, {"tot_valor", 12.5}, {"d_doc", "2026-12-01"},
                                              {"h_doc", "10:00:00"}});
@@ -176,8 +185,8 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
     QCOMPARE(contagens->item(7, 0)->text(), t("sync.tabela_documentos"));
     QCOMPARE(contagens->item(7, 1)->text(), QStringLiteral("3"));
 
-    auto *docs = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
     QCOMPARE(docs->rowCount(), 3);
+    QCOMPARE(docs->columnSpan(0, 0), 1);
     const QString serie = bd.valor("SELECT doc_serie FROM docs WHERE id = ?", {a}).toString();
     const QString tipo = bd.valor("SELECT doc_type FROM docs WHERE id = ?", {a}).toString();
     QCOMPARE(docs->item(0, 4)->text(), t("gestao.sync_pendente"));
@@ -257,6 +266,25 @@ void TesteGestaoSincronismo::imagensComFalhas()
     QVERIFY2(texto.contains("falta.png"), qPrintable(texto));
     QVERIFY(imagens->isEnabled());
     QCOMPARE(imagens->text(), t("gestao.sync_imagens_agora"));
+}
+
+// On a 1024 x 768 screen (the window below the header) all fifteen table
+// counts show without scrolling, and an empty document list keeps to its one
+// line instead of taking the room.
+void TesteGestaoSincronismo::cabeNoEcraPequeno()
+{
+    BdTeste bd;
+    GestaoWidget janela(bd.db());
+    janela.resize(1024, 768 - 52);
+    janela.show();
+    filho<QPushButton>(janela, "btnNavSincronismo")->click();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto *contagens = filho<QTableWidget>(janela, "tabelaSyncContagens");
+    QCOMPARE(contagens->rowCount(), 15);
+    QCOMPARE(contagens->verticalScrollBar()->maximum(), 0);
+    auto *docs = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
+    QVERIFY2(docs->height() < janela.height() / 8, qPrintable(QString::number(docs->height())));
+    QCOMPARE(docs->verticalScrollBar()->maximum(), 0);
 }
 
 void TesteGestaoSincronismo::capturasDeEcra_data()

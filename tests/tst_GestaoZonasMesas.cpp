@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -33,6 +34,8 @@ private slots:
     void recusas_data();
     void recusas();
     void apagarZonaRefazAmbasAsListas();
+    void formularioDizOQueEdita_data();
+    void formularioDizOQueEdita();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -364,6 +367,39 @@ void TesteGestaoZonasMesas::apagarZonaRefazAmbasAsListas()
     QCOMPARE(m.servidor.rotasPedidas(), QStringList({"POST " + ZONAS_MESAS, "GET " + PULL}));
     QCOMPARE(m.linhas("paginaZonas"), QStringList{"Bar|0|4|" + t("gestao.estado_ativo")});
     QCOMPARE(m.linhas("paginaMesas"), QStringList{QStringLiteral("Sala 1|%1|4|1|%2").arg(t(NENHUMA), t("gestao.estado_ativo"))});
+}
+
+void TesteGestaoZonasMesas::formularioDizOQueEdita_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("linha"); // "" for New
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("zona nova") << "paginaZonas" << "" << "Nova zona";
+    QTest::newRow("zona") << "paginaZonas" << "Bar" << "Editar zona: Bar";
+    QTest::newRow("mesa nova") << "paginaMesas" << "" << "Nova mesa";
+    QTest::newRow("mesa") << "paginaMesas" << "Sala 2" << "Editar mesa: Sala 2";
+}
+
+void TesteGestaoZonasMesas::formularioDizOQueEdita()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, linha);
+    QFETCH(QString, esperado);
+    Montagem m;
+    QString mostrado;
+    m.guiao.seguinte([&](QDialog &d) {
+        if (auto *titulo = d.findChild<QLabel *>("tituloEditor"))
+            mostrado = titulo->text();
+        return int(QDialog::Rejected);
+    });
+    if (linha.isEmpty()) {
+        m.botao(pagina, "btnNovo")->click();
+    } else {
+        m.selecionar(pagina, linha);
+        m.botao(pagina, "btnEditar")->click();
+    }
+    QCOMPARE(mostrado, esperado);
+    QVERIFY(m.servidor.pedidos().isEmpty());
 }
 
 void TesteGestaoZonasMesas::capturasDeEcra_data()

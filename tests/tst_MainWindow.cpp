@@ -9,20 +9,38 @@
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
+#include "PagamentoWidget.h"
+#include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
+#include "SondaSqlite.h"
+#include "TileMesa.h"
+#include "Toque.h"
 #include "WebSyncClient.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHash>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -70,6 +88,43 @@ int ecraAtual(MainWindow &janela)
     return janela.findChild<QStackedWidget *>()->currentIndex();
 }
 
+// A store with families and items, one family with a long name.
+void criarCatalogo(BdTeste &bd)
+{
+    for (const char *nome : {"Bebidas", "Sobremesas e doçaria regional", "Pratos", "Cafés", "Entradas", "Vinhos",
+                             "Petiscos"}) {
+        bd.exec("INSERT INTO familias (nome) VALUES (?)", {QString::fromUtf8(nome)});
+        const QVariant id = bd.valor("SELECT MAX(id) FROM familias");
+        bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES ('Água das Pedras 25cl', 1.5, ?), "
+                "('Bife à casa com batata frita e ovo', 12.5, ?)", {id, id});
+    }
+}
+
+// WCAG contrast ratio of two colours, 1 to 21.
+double contraste(const QColor &a, const QColor &b)
+{
+    auto luminancia = [](const QColor &c) {
+        auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const double la = luminancia(a), lb = luminancia(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The colour most of a rectangle of the picture shows: a text's background.
+QColor corDeFundo(const QImage &imagem, const QRect &area)
+{
+    QHash<QRgb, int> contagem;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++contagem[imagem.pixel(x, y)];
+    QRgb maisVista = 0;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        if (it.value() > contagem.value(maisVista))
+            maisVista = it.key();
+    return QColor(maisVista);
+}
+
 void configurarSync(BdTeste &bd, const QString &intervalo)
 {
     bd.db()->configSet("sync_servidor_url", "http://127.0.0.1:9");
@@ -87,6 +142,7 @@ private slots:
     void init() { I18n::definirIdiomaGlobal(nullptr, "pt"); }
     void cleanup() { Relogio::libertar(); }
     void pinVazioEErrado();
+    void pinPartilhadoAvisaEmVezDeEntrar();
     void pinAte10Digitos();
     void teclasFisicas();
     void loginAbreMapaNaLinguaDoOperador();
@@ -97,6 +153,11 @@ private slots:
     void ecraConstruidoDepoisSegueLinguaEOperador();
     void intervaloSync_data();
     void intervaloSync();
+    void paginaDaGestaoMostraOIntervaloDoTemporizador();
+    void execucaoAntesDaGestaoFicaNaPagina_data();
+    void execucaoAntesDaGestaoFicaNaPagina();
+    void botaoSyncSoPerguntaSeAlgoEspera_data();
+    void botaoSyncSoPerguntaSeAlgoEspera();
     void semSyncNadaCorre();
     void execucoesDeSyncNaoSeSobrepoem();
     void historicoPendenteDepoisDeUmaExecucao_data();
@@ -108,6 +169,13 @@ private slots:
     void barraDoMapaCabeNaBarra();
     void dialogosAbaixoDoCabecalho_data();
     void dialogosAbaixoDoCabecalho();
+    void tamanhosDosTiles_data();
+    void tamanhosDosTiles();
+    void arrastarRolaEToqueAbreMesa();
+    void paginasHerdamControlosDeToque();
+    void dicasDoLoginLegiveis();
+    void alvosDeToque_data();
+    void alvosDeToque();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -128,6 +196,29 @@ void TesteMainWindow::pinVazioEErrado()
     QCOMPARE(mensagem(), t("login.pin_incorreto"));
     QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
     QCOMPARE(entrou.count(), 0);
+}
+
+// A PIN two active users hold logs nobody in, and the screen says why and
+// where to mend it instead of calling it wrong.
+void TesteMainWindow::pinPartilhadoAvisaEmVezDeEntrar()
+{
+    BdTeste bd;
+    bd.exec("INSERT INTO utilizadores (nome, pin_code, usa_pos, ativo) VALUES ('Ana', '24680', 1, 1), "
+            "('Bruno', '24680', 1, 1)");
+    LoginWidget login(bd.db());
+    login.show();
+    QSignalSpy entrou(&login, &LoginWidget::loginSucesso);
+    GuiaoDialogos guiao;
+    entrarComPin(&login, "24680");
+
+    QCOMPARE(entrou.count(), 0);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().titulo, t("login.pin_partilhado_titulo"));
+    QCOMPARE(guiao.ultimo().texto, t("erro.pin_partilhado"));
+    QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
+    for (QLabel *l : painelPin(&login)->findChildren<QLabel *>())
+        QVERIFY(l->text() != t("login.pin_incorreto"));
 }
 
 void TesteMainWindow::pinAte10Digitos()
@@ -293,7 +384,9 @@ void TesteMainWindow::intervaloSync_data()
     QTest::newRow("0") << "0" << 300000;
     QTest::newRow("-3") << "-3" << 300000;
     QTest::newRow("abc") << "abc" << 300000;
+    QTest::newRow("5000 limitado a um dia") << "5000" << 1440 * 60000;
     QTest::newRow("enorme limitado a um dia") << "99999999" << 1440 * 60000;
+    QTest::newRow("além de um inteiro limitado a um dia") << "99999999999" << 1440 * 60000;
 }
 
 void TesteMainWindow::intervaloSync()
@@ -311,6 +404,118 @@ void TesteMainWindow::intervaloSync()
     QCOMPARE(inicial->interval(), 5000);
     QVERIFY(inicial->isSingleShot());
     QVERIFY(janela.findChild<QPushButton *>("btnSync")->isEnabled());
+}
+
+// The sync page says what the periodic timer does, also where the stored value is capped.
+void TesteMainWindow::paginaDaGestaoMostraOIntervaloDoTemporizador()
+{
+    BdTeste bd;
+    configurarSync(bd, "5000");
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    const int minutos = janela.findChild<QTimer *>("timerSync")->interval() / 60000;
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    QCOMPARE(minutos, 1440);
+    QCOMPARE(janela.findChild<GestaoWidget *>()->findChild<QLabel *>("lblUltimaSync")->text(),
+             t("gestao.sync_nenhuma_sessao", {{"min", minutos}}));
+}
+
+void TesteMainWindow::execucaoAntesDaGestaoFicaNaPagina_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("execução bem sucedida") << true;
+    QTest::newRow("execução falhada") << false;
+}
+
+// A run that ends before the management window is first opened is on its
+// sync page once the window is built.
+void TesteMainWindow::execucaoAntesDaGestaoFicaNaPagina()
+{
+    QFETCH(bool, ok);
+    BdTeste bd;
+    ServidorCentralTeste servidor; // without routes every request is refused
+    if (ok) {
+        servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
+        servidor.responderJson("GET", "/api/sync/pull.php?loja_id=1", {{"ok", true}});
+    }
+    configurarSync(bd, "5");
+    bd.db()->configSet("sync_servidor_url", servidor.url());
+    bd.db()->configSet("sync_historico_verificado", "1");
+    const QDateTime fim(QDate(2026, 3, 30), QTime(9, 15, 2));
+    Relogio::fixar(fim);
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
+    QVERIFY(!janela.findChild<GestaoWidget *>());
+
+    Relogio::fixar(fim.addSecs(600));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    auto *gestao = janela.findChild<GestaoWidget *>();
+    const QString carimbo = GestaoWidget::carimboSincronizacao(fim, ok);
+    QCOMPARE(gestao->findChild<QLabel *>("lblUltimaSync")->text(), carimbo);
+    QCOMPARE(gestao->findChild<QLabel *>("lblSyncUltimaLinha")->text(),
+             t("gestao.sync_ultima_prefixo", {{"valor", carimbo}}));
+    QCOMPARE(guiao.quantos(), 0);
+}
+
+void TesteMainWindow::botaoSyncSoPerguntaSeAlgoEspera_data()
+{
+    QTest::addColumn<bool>("configurado");
+    QTest::newRow("sem ligação: nem uma pergunta") << false;
+    QTest::newRow("com ligação") << true;
+}
+
+// The clock's tick colours the sync button: it asks the database only while
+// a link is configured, and then only whether a row waits, with the same
+// work for one waiting row as for a thousand.
+void TesteMainWindow::botaoSyncSoPerguntaSeAlgoEspera()
+{
+    QFETCH(bool, configurado);
+    BdTeste bd;
+    if (configurado)
+        configurarSync(bd, "5");
+    MainWindow janela(bd.db());
+    SondaSqlite sonda(bd.sql());
+    // The statements are prepared once: the probe reads the steps each has
+    // taken so far, so a tick's work is the growth over it.
+    QStringList contagens;
+    auto tique = [&] {
+        QMetaObject::invokeMethod(&janela, "atualizarRelogio");
+        int passos = 0;
+        for (const SondaSqlite::Instrucao &i : sonda.instrucoes()) {
+            if (i.sql.contains("COUNT(", Qt::CaseInsensitive))
+                contagens << i.sql;
+            passos += i.passos;
+        }
+        sonda.limpar();
+        return passos;
+    };
+    auto verde = [&] { return janela.findChild<QPushButton *>("btnSync")->styleSheet().contains("#15803d"); };
+    const int primeiro = tique();
+    const int segundo = tique();
+    QCOMPARE(verde(), configurado);
+    bd.exec("BEGIN");
+    for (int n = 1; n <= 1000; ++n)
+        bd.exec("INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type) "
+                "VALUES (1, 1, ?, '2026-01-01', '10:00:00', 'A', 'FS')", {n});
+    bd.exec("COMMIT");
+    sonda.limpar();
+    const int terceiro = tique();
+    QVERIFY(!verde());
+    QCOMPARE(contagens, QStringList());
+    if (!configurado) {
+        QCOMPARE(primeiro + segundo + terceiro, 0);
+        return;
+    }
+    QVERIFY(primeiro > 0);
+    const int semNadaPorEnviar = segundo - primeiro;
+    const int comMilPorEnviar = terceiro - segundo;
+    QVERIFY2(comMilPorEnviar - semNadaPorEnviar < 100,
+             qPrintable(QStringLiteral("%1 → %2").arg(semNadaPorEnviar).arg(comMilPorEnviar)));
 }
 
 void TesteMainWindow::semSyncNadaCorre()
@@ -462,7 +667,7 @@ void TesteMainWindow::entradaNaLinguaAtual()
     QCOMPARE(botaoSair->text(), t("header.fechar"));
 }
 
-// The window-wide 48 px minimum must not push the bottom bar's buttons out of the bar.
+// The window-wide button style must not push the bottom bar's buttons out of the bar.
 void TesteMainWindow::barraDoMapaCabeNaBarra()
 {
     BdTeste bd;
@@ -480,7 +685,7 @@ void TesteMainWindow::barraDoMapaCabeNaBarra()
                 b = candidato;
         QVERIFY2(b, chave);
         QVERIFY2(b->parentWidget()->rect().contains(b->geometry()), chave);
-        QCOMPARE(b->height(), 38);
+        QCOMPARE(b->height(), Toque::ALVO_MINIMO);
     }
 
     // The management window's bar has the same guard against the window-wide minimum.
@@ -537,6 +742,240 @@ void TesteMainWindow::dialogosAbaixoDoCabecalho()
     QCoreApplication::processEvents();
     QVERIFY2(area.contains(dialogo->frameGeometry()),
              qPrintable(QString("%1,%2 %3x%4").arg(dialogo->x()).arg(dialogo->y()).arg(dialogo->width()).arg(dialogo->height())));
+}
+
+void TesteMainWindow::tamanhosDosTiles_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+// Under the window-wide style: the table tiles keep the height they ask for,
+// and the six family columns share the width equally however long a name is.
+void TesteMainWindow::tamanhosDosTiles()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    criarCatalogo(bd);
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCoreApplication::processEvents();
+    const QList<TileMesa *> mesas = janela.findChild<MesasWidget *>()->findChildren<TileMesa *>();
+    QVERIFY(!mesas.isEmpty());
+    for (const TileMesa *mesa : mesas)
+        if (mesa->isVisible())
+            QCOMPARE(mesa->height(), 110);
+
+    janela.abrirComanda(mesas.constFirst()->mesaId(), mesas.constFirst()->mesaNome());
+    QCoreApplication::processEvents();
+    auto *comanda = janela.findChild<ComandaWidget *>();
+    QList<QWidget *> familias;
+    for (QWidget *w : comanda->findChildren<QWidget *>("tile"))
+        if (w->isVisible())
+            familias.append(w);
+    QCOMPARE(familias.size(), 7);
+    std::sort(familias.begin(), familias.end(), [](QWidget *a, QWidget *b) {
+        return std::make_pair(a->y(), a->x()) < std::make_pair(b->y(), b->x());
+    });
+    // Six in the first row, one below in the first column, all of one width.
+    for (int i = 0; i < familias.size(); ++i) {
+        QVERIFY2(qAbs(familias.at(i)->width() - familias.at(0)->width()) <= 1,
+                 qPrintable(QString("column %1: %2 px, first %3 px").arg(i % 6).arg(familias.at(i)->width())
+                                .arg(familias.at(0)->width())));
+        QCOMPARE(familias.at(i)->height(), 160);
+    }
+    QCOMPARE(familias.at(6)->x(), familias.at(0)->x());
+    for (QLabel *nome : familias.at(1)->findChildren<QLabel *>())
+        if (nome->text() == QStringLiteral("Sobremesas e doçaria regional"))
+            QVERIFY(nome->wordWrap() && nome->width() < familias.at(1)->width());
+}
+
+// A finger dragged over the tiles scrolls the table map and opens no table;
+// a tap on a tile inside the scrolled page still opens it.
+void TesteMainWindow::arrastarRolaEToqueAbreMesa()
+{
+    BdTeste bd;
+    QString erro;
+    QVERIFY2(bd.db()->configurarZonasMesasIniciais({{"Sala", 60}}, erro), qPrintable(erro));
+    MainWindow janela(bd.db());
+    janela.setGeometry(0, 0, 1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCoreApplication::processEvents();
+    auto *mapa = janela.findChild<MesasWidget *>();
+    auto *pagina = qobject_cast<QScrollArea *>(mapa->findChild<QTabWidget *>()->currentWidget());
+    QVERIFY(pagina);
+    QScrollBar *barra = pagina->verticalScrollBar();
+    QVERIFY(barra->maximum() > 0);
+    QSignalSpy escolhida(mapa, &MesasWidget::mesaSelecionada);
+
+    TileMesa *tile = pagina->widget()->findChildren<TileMesa *>().at(12);
+    QWidget *viewport = pagina->viewport();
+    QPoint ponto = tile->mapTo(viewport, tile->rect().center());
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, ponto);
+    // 300 px up at a finger's pace: the page follows the finger frame by frame.
+    for (int i = 0; i < 15; ++i) {
+        ponto.ry() -= 20;
+        QTest::mouseMove(viewport, ponto);
+        QTest::qWait(20);
+    }
+    QVERIFY2(barra->value() >= 250, qPrintable(QString::number(barra->value())));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, ponto);
+    QCoreApplication::processEvents();
+    QCOMPARE(escolhida.count(), 0);
+
+    QScroller::scroller(viewport)->stop();
+    const int rolado = barra->value();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, tile->mapTo(viewport, tile->rect().center()));
+    QTRY_COMPARE(escolhida.count(), 1);
+    QCOMPARE(escolhida.constFirst().constFirst().toInt(), tile->mesaId());
+    QCOMPARE(barra->value(), rolado);
+}
+
+// What a page of the window builds with plain Qt controls gets the touch
+// sizes and the dark look from the window: combo rows, spin arrows, a
+// scrolled list's bar, also in a dialog opened without a parent.
+void TesteMainWindow::paginasHerdamControlosDeToque()
+{
+    BdTeste bd;
+    MainWindow janela(bd.db());
+    janela.setGeometry(0, 0, 1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto *pagina = new QWidget;
+    auto *layout = new QVBoxLayout(pagina);
+    auto *combo = new QComboBox;
+    combo->addItems({"Português", "English", "Nederlands"});
+    auto *spin = new QSpinBox;
+    auto *lista = new QListWidget;
+    for (int i = 0; i < 100; ++i)
+        lista->addItem(QString::number(i));
+    layout->addWidget(combo);
+    layout->addWidget(spin);
+    layout->addWidget(lista, 1);
+    auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
+    pilha->setCurrentIndex(pilha->addWidget(pagina));
+    QCoreApplication::processEvents();
+
+    const QStringList pequenos = PainelTeste::alvosPequenos(pagina);
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QVERIFY(combo->view()->visualRect(combo->model()->index(0, 0)).height() >= Toque::ALVO_MINIMO);
+    combo->hidePopup();
+    QVERIFY(lista->verticalScrollBar()->isVisible());
+    QVERIFY(lista->verticalScrollBar()->width() >= Toque::ALVO_MINIMO);
+    // The combo's arrow area and the bar's track are dark, not the light system look.
+    const QImage imagem = janela.grab().toImage();
+    const QPoint seta = combo->mapTo(&janela, QPoint(combo->width() - 4, 4));
+    QVERIFY2(QColor(imagem.pixel(seta)).lightness() < 100, qPrintable(QColor(imagem.pixel(seta)).name()));
+    QScrollBar *barra = lista->verticalScrollBar();
+    const QPoint fundo = barra->mapTo(&janela, QPoint(2, barra->height() - 3));
+    QVERIFY2(QColor(imagem.pixel(fundo)).lightness() < 100, qPrintable(QColor(imagem.pixel(fundo)).name()));
+
+    QDialog semPai;
+    auto *outraLista = new QListWidget(&semPai);
+    for (int i = 0; i < 100; ++i)
+        outraLista->addItem(QString::number(i));
+    semPai.resize(300, 200);
+    semPai.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&semPai));
+    QVERIFY(outraLista->verticalScrollBar()->width() >= Toque::ALVO_MINIMO);
+}
+
+// The grey hints on the login screen's near-black panels, as drawn on screen,
+// read at a contrast of 4.5:1 or more.
+void TesteMainWindow::dicasDoLoginLegiveis()
+{
+    BdTeste bd;
+    MainWindow janela(bd.db());
+    janela.setGeometry(0, 0, 1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCoreApplication::processEvents();
+    auto *login = janela.findChild<LoginWidget *>();
+    auto *vista = login->findChild<QGraphicsView *>();
+    QWidget *painel = painelPin(login);
+    const QImage imagem = janela.grab().toImage();
+    // The rectangle a widget covers in the window, through the scaled panel's view when it is in it.
+    auto naJanela = [&](QWidget *w) {
+        if (w->window() != painel)
+            return QRect(w->mapTo(&janela, QPoint(0, 0)), w->size());
+        const QPolygon naVista = vista->mapFromScene(QRectF(w->mapTo(painel, QPoint(0, 0)), w->size()));
+        return QRect(vista->viewport()->mapTo(&janela, naVista.boundingRect().topLeft()),
+                     naVista.boundingRect().size());
+    };
+    QList<std::pair<QWidget *, QColor>> dicas;
+    for (QLabel *l : login->findChildren<QLabel *>() + painel->findChildren<QLabel *>())
+        if (l->text() == t("login.subtitulo") || l->text() == t("login.leitor_indisponivel"))
+            dicas.append({l, l->palette().color(l->foregroundRole())});
+    auto *fechar = painel->findChild<QPushButton *>("btnFecharApp");
+    dicas.append({fechar, fechar->palette().color(QPalette::ButtonText)});
+    QCOMPARE(dicas.size(), 3);
+    for (const auto &[w, cor] : dicas) {
+        const QColor fundo = corDeFundo(imagem, naJanela(w));
+        QVERIFY2(contraste(cor, fundo) >= 4.5,
+                 qPrintable(QString("%1 on %2: %3").arg(cor.name(), fundo.name()).arg(contraste(cor, fundo))));
+    }
+}
+
+void TesteMainWindow::alvosDeToque_data()
+{
+    QTest::addColumn<int>("ecra");
+    QTest::addColumn<bool>("artigos");
+    QTest::newRow("login") << int(MainWindow::EcraLogin) << false;
+    QTest::newRow("mesas") << int(MainWindow::EcraMesas) << false;
+    QTest::newRow("familias") << int(MainWindow::EcraComanda) << false;
+    QTest::newRow("artigos") << int(MainWindow::EcraComanda) << true;
+    QTest::newRow("pagamento") << int(MainWindow::EcraPagamento) << false;
+}
+
+// At 1024x768 nothing a finger has to hit is smaller than the touch minimum
+// on screen, also inside the panels the screens scale down to fit.
+void TesteMainWindow::alvosDeToque()
+{
+    QFETCH(int, ecra);
+    QFETCH(bool, artigos);
+    BdTeste bd;
+    criarCatalogo(bd);
+    QString erro;
+    QVERIFY2(bd.db()->caixaAbrir(1, 10.0, erro, 1), qPrintable(erro));
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.setGeometry(0, 0, 1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    if (ecra != MainWindow::EcraLogin)
+        entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    if (ecra == MainWindow::EcraComanda || ecra == MainWindow::EcraPagamento) {
+        janela.abrirComanda(0, "Balcão");
+        auto *comanda = janela.findChild<ComandaWidget *>();
+        comanda->adicionarArtigo(bd.db()->artigos(true).constFirst());
+        if (artigos)
+            comanda->mostrarArtigos(1, "Bebidas");
+        if (ecra == MainWindow::EcraPagamento) {
+            comanda->onPagar();
+            // A part paid by card shows the part list with its remove button.
+            auto *pagamento = janela.findChild<PagamentoWidget *>();
+            QWidget *painel = PainelTeste::painel(*pagamento);
+            painel->findChild<QPushButton *>("metodo_mb")->click();
+            painel->findChild<QLineEdit *>("edtRecebido")->setText("0,50");
+            painel->findChild<QPushButton *>("btnConfirmar")->click();
+            QVERIFY(painel->findChild<QListWidget *>("listaParcelas")->isVisible());
+        }
+    }
+    QCoreApplication::processEvents();
+    auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
+    QCOMPARE(pilha->currentIndex(), ecra);
+    const QStringList pequenos = PainelTeste::alvosPequenos(pilha->currentWidget());
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
+    QVERIFY(janela.findChild<QPushButton *>("btnSair")->height() >= Toque::ALVO_MINIMO);
 }
 
 QTEST_MAIN(TesteMainWindow)

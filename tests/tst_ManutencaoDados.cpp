@@ -2,6 +2,7 @@
 #include "ContagemTabelas.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "LigacaoTeste.h"
 #include "Relogio.h"
 
 #include <QDir>
@@ -153,6 +154,7 @@ private slots:
     void falhaDesfazORestauroInteiro();
     void cursoresSobemComORestauro_data();
     void cursoresSobemComORestauro();
+    void restauroNaoEscondeOQueFaltaEnviar();
     void cursorNaoGravadoDesfazORestauro();
 
     void limpezaTotalDeixaOQueFica();
@@ -242,24 +244,32 @@ void TesteManutencaoDados::documentosComMarcaDeEnvio()
 
 void TesteManutencaoDados::docIdFinalMapeado_data()
 {
+    QTest::addColumn<QJsonValue>("idDoc"); // the document's "id" on the sending side
     QTest::addColumn<QJsonValue>("docIdFinal");
     QTest::addColumn<bool>("mapeado");
-    QTest::newRow("número") << QJsonValue(501) << true;
-    QTest::newRow("texto de dígitos") << QJsonValue("501") << true;
-    QTest::newRow("documento desconhecido") << QJsonValue(999) << false;
-    QTest::newRow("zero") << QJsonValue(0) << false;
-    QTest::newRow("ausente") << QJsonValue(QJsonValue::Undefined) << false;
-    QTest::newRow("texto que não é número") << QJsonValue("50x") << false;
+    const QJsonValue ausente(QJsonValue::Undefined);
+    QTest::newRow("número") << QJsonValue(501) << QJsonValue(501) << true;
+    QTest::newRow("texto de dígitos") << QJsonValue(501) << QJsonValue("501") << true;
+    QTest::newRow("documento desconhecido") << QJsonValue(501) << QJsonValue(999) << false;
+    QTest::newRow("zero") << QJsonValue(501) << QJsonValue(0) << false;
+    QTest::newRow("ausente") << QJsonValue(501) << ausente << false;
+    QTest::newRow("texto que não é número") << QJsonValue(501) << QJsonValue("50x") << false;
+    // Two missing ids are no link between a bill and a document.
+    QTest::newRow("documento sem id, consulta sem doc_id_final") << ausente << ausente << false;
+    QTest::newRow("ambos zero") << QJsonValue(0) << QJsonValue(0) << false;
+    QTest::newRow("ambos negativos") << QJsonValue(-4) << QJsonValue(-4) << false;
+    QTest::newRow("documento com id ilegível, consulta sem doc_id_final") << QJsonValue("x") << ausente << false;
 }
 
 void TesteManutencaoDados::docIdFinalMapeado()
 {
+    QFETCH(QJsonValue, idDoc);
     QFETCH(QJsonValue, docIdFinal);
     QFETCH(bool, mapeado);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}}); // local ids no longer match the sender's
     const QJsonObject resposta{{"ok", true},
-                               {"docs", QJsonArray{docEnviado(501, "uid-doc", 7)}},
+                               {"docs", QJsonArray{docEnviado(idDoc, "uid-doc", 7)}},
                                {"consultas", QJsonArray{consultaEnviada("uid-cm", docIdFinal)}}};
     QString erro;
     QVERIFY2(bd.db()->syncAplicarHistorico(resposta, erro), qPrintable(erro));
@@ -267,7 +277,7 @@ void TesteManutencaoDados::docIdFinalMapeado()
     if (mapeado)
         QCOMPARE(final.toLongLong(), idPorUid(bd, "docs", "uid-doc"));
     else
-        QVERIFY(final.isNull());
+        QVERIFY2(final.isNull(), qPrintable(final.toString()));
     QCOMPARE(bd.valor("SELECT count(*) FROM consulta_linhas WHERE consulta_id = ?",
                       {idPorUid(bd, "consultas", "uid-cm")}).toInt(), 1);
 }
@@ -389,10 +399,12 @@ void TesteManutencaoDados::cursoresSobemComORestauro_data()
     QTest::addColumn<QString>("cursor"); // empty: not stored
     QTest::addColumn<bool>("comDocumentos");
     QTest::addColumn<QString>("esperado");
-    QTest::newRow("ausente sobe ao máximo") << "" << true << "5";
-    QTest::newRow("acima do máximo fica") << "100" << true << "100";
-    QTest::newRow("ilegível sobe") << "abc" << true << "5";
-    QTest::newRow("resposta vazia sobe ao máximo atual") << "1" << false << "3";
+    QTest::addColumn<int>("docsPorEnviar");
+    // Three local documents, then the two of the reply as ids 4 and 5.
+    QTest::newRow("ausente sobe ao último restaurado") << "" << true << "5" << 0;
+    QTest::newRow("acima do restaurado fica") << "100" << true << "100" << 0;
+    QTest::newRow("ilegível sobe") << "abc" << true << "5" << 0;
+    QTest::newRow("resposta vazia não mexe") << "1" << false << "1" << 2;
 }
 
 void TesteManutencaoDados::cursoresSobemComORestauro()
@@ -400,6 +412,7 @@ void TesteManutencaoDados::cursoresSobemComORestauro()
     QFETCH(QString, cursor);
     QFETCH(bool, comDocumentos);
     QFETCH(QString, esperado);
+    QFETCH(int, docsPorEnviar);
     BdTeste bd;
     for (int i = 1; i <= 3; ++i)
         DocsTeste::inserirDoc(bd, {{"numero", i}});
@@ -415,14 +428,57 @@ void TesteManutencaoDados::cursoresSobemComORestauro()
     QString erro;
     QVERIFY2(bd.db()->syncAplicarHistorico(resposta, erro), qPrintable(erro));
     QCOMPARE(bd.db()->configStr("sync_cursor_docs"), esperado);
-    if (comDocumentos) {
-        QCOMPARE(bd.db()->configStr("sync_cursor_consultas"), QString("1"));
-        QCOMPARE(bd.db()->configStr("sync_cursor_caixasessao"), QString("1"));
-        QCOMPARE(bd.db()->configStr("sync_cursor_caixa"), QString("2"));
-    }
+    const QString intocado = comDocumentos ? QString() : QStringLiteral("intocado");
+    QCOMPARE(bd.db()->configStr("sync_cursor_consultas", "intocado"), comDocumentos ? "1" : intocado);
+    QCOMPARE(bd.db()->configStr("sync_cursor_caixasessao", "intocado"), comDocumentos ? "1" : intocado);
+    QCOMPARE(bd.db()->configStr("sync_cursor_caixa", "intocado"), comDocumentos ? "2" : intocado);
     QCOMPARE(bd.db()->configStr("sync_cursor_stockmov", "intocado"), QString("intocado"));
     QCOMPARE(bd.db()->configStr("sync_cursor_anulacoes", "intocado"), QString("intocado"));
-    QCOMPARE(bd.db()->syncContarPendentes().docs, 0);
+    QCOMPARE(bd.db()->syncContarPendentes().docs, docsPorEnviar);
+}
+
+// A document, a bill and a cash movement made here and never sent, above
+// their cursors, while the restore brings rows of other kinds or rows already
+// held: the next push still carries each of them.
+void TesteManutencaoDados::restauroNaoEscondeOQueFaltaEnviar()
+{
+    BdTeste bd;
+    LigacaoTeste ligacao(bd.db());
+    const int enviado = DocsTeste::inserirDoc(bd, {{"numero", 1}, {"uid", "d-enviado"}});
+    DocsTeste::inserirDoc(bd, {{"numero", 2}, {"uid", "d-local"}});
+    bd.exec("INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, uid) VALUES (10, 'CM', 'A', 1, 'c-enviada')");
+    bd.exec("INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, uid) VALUES (10, 'CM', 'A', 2, 'c-local')");
+    bd.exec("INSERT INTO caixa (lid, d, valor, uid) VALUES (1, '2026-03-30', 5, 'm-local')");
+    bd.db()->configSet("sync_cursor_docs", QString::number(enviado));
+    bd.db()->configSet("sync_cursor_consultas", "1");
+
+    const QJsonObject resposta{
+        {"ok", true},
+        {"docs", QJsonArray{docEnviado(30, "d-enviado", 1)}},        // held already: nothing written
+        {"consultas", QJsonArray{consultaEnviada("c-enviada", 30)}}, // the same
+        {"caixa_sessoes", QJsonArray{sessaoEnviada("s-nova", 4)}},
+    };
+    QString erro;
+    QVERIFY2(bd.db()->syncAplicarHistorico(resposta, erro), qPrintable(erro));
+    QCOMPARE(bd.db()->configStr("sync_cursor_docs"), QString::number(enviado));
+    QCOMPARE(bd.db()->configStr("sync_cursor_consultas"), QString("1"));
+    QCOMPARE(bd.db()->configStr("sync_cursor_caixa", "ausente"), QString("ausente"));
+    QCOMPARE(bd.db()->configStr("sync_cursor_caixasessao").toLongLong(), idPorUid(bd, "caixa_sessao", "s-nova"));
+
+    int enviados = 0;
+    QVERIFY2(ligacao.cliente.enviarPendentes(erro, &enviados), qPrintable(erro));
+    QCOMPARE(ligacao.servidor.rotasPedidas(), QStringList{"POST /api/sync/push.php"});
+    const QJsonObject push = ligacao.servidor.pedidos().last().json();
+    auto uids = [&](const char *tabela) {
+        QStringList r;
+        for (const QJsonValue &v : push.value(tabela).toArray())
+            r << v.toObject().value("uid").toString();
+        return r;
+    };
+    QCOMPARE(uids("docs"), QStringList{"d-local"});
+    QCOMPARE(uids("consultas"), QStringList{"c-local"});
+    QCOMPARE(uids("caixa"), QStringList{"m-local"});
+    QCOMPARE(uids("caixa_sessao"), QStringList());
 }
 
 // Restored rows never stand without their cursor: they would go back to the server.

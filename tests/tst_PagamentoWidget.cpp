@@ -8,6 +8,7 @@
 #include "PagamentoWidget.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
+#include "SondaSqlite.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -118,6 +120,8 @@ private slots:
     void painelFixoEntreToques_data();
     void painelFixoEntreToques();
     void resumoDoPedido();
+    void resumoOcupaALarguraToda_data();
+    void resumoOcupaALarguraToda();
     void tecladoNoCampoDoValor();
     void dadosDoClienteChegamAoDocumento();
     void dialogoDoClienteEOsSeusTeclados();
@@ -433,6 +437,41 @@ void TestePagamentoWidget::resumoDoPedido()
     QCOMPARE(peca<QLabel>(w, "lblTotal")->text(), QString("€100,00"));
 }
 
+void TestePagamentoWidget::resumoOcupaALarguraToda_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 716);
+    QTest::newRow("1920x1080") << QSize(1920, 1028);
+}
+
+// The summary's table spans its whole half: the amounts end at its right edge,
+// however short the names, on a small and a large screen.
+void TestePagamentoWidget::resumoOcupaALarguraToda()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(tamanho);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.preparar(0, {linha(1, "Bife", 1, 12.5), linha(2, "Vinho", 1, 14)}, 26.5, "Mesa 1", "Rui", 1, {}, 1);
+    QCoreApplication::processEvents();
+    auto *resumo = w.findChild<QLabel *>("lblResumo");
+    QVERIFY(resumo->width() > tamanho.width() / 2 - 60);
+    // The rightmost drawn pixel of the label: the end of the right-aligned amounts.
+    const QImage imagem = resumo->grab().toImage();
+    const QRgb fundo = imagem.pixel(0, imagem.height() - 1);
+    int direita = -1;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = imagem.width() - 1; x > direita; --x)
+            if (imagem.pixel(x, y) != fundo) {
+                direita = x;
+                break;
+            }
+    QVERIFY2(direita >= resumo->width() - 12, qPrintable(QString("%1 of %2").arg(direita).arg(resumo->width())));
+}
+
 void TestePagamentoWidget::tecladoNoCampoDoValor()
 {
     BdTeste bd;
@@ -555,13 +594,23 @@ void TestePagamentoWidget::vendaDeMesaLimpaRegistoDeProducao()
     bd.exec("INSERT INTO artigos (id, codigo, designacao, preco1, seccao_id) VALUES (1, 'B', 'Bife', 12.5, 71)");
     bd.db()->comandaEnviadaGravar(4, {{1, 1.0}});
     bd.db()->comandaEnviadaGravar(5, {{1, 2.0}});
+    const int conta = bd.db()->abrirConta(4, 1, QString());
 
     GuiaoDialogos guiao;
     guiao.seguinte(aceitar);
     PagamentoWidget w(bd.db());
-    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 4", "Rui", 1, {}, 4);
+    w.preparar(conta, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 4", "Rui", 1, {}, 4);
+    SondaSqlite sonda(bd.sql());
     peca<QPushButton>(w, "btnConfirmar")->click();
 
+    // The sale clears the record inside its own transaction: one commit, and
+    // nothing of the table's record written after it.
+    QStringList instrucoes;
+    for (const SondaSqlite::Instrucao &i : sonda.instrucoes())
+        instrucoes << i.sql;
+    QCOMPARE(instrucoes.filter("COMMIT").size(), 1);
+    QVERIFY2(instrucoes.filter("mesa_comandas_enviadas").size() == 1, qPrintable(instrucoes.join('\n')));
+    QVERIFY(instrucoes.indexOf(QRegularExpression(".*mesa_comandas_enviadas.*")) < instrucoes.indexOf("COMMIT"));
     QCOMPARE(bd.contar("docs"), 1);
     QVERIFY(bd.db()->comandaEnviadaObter(4).isEmpty());
     QCOMPARE(bd.db()->comandaEnviadaObter(5).value(1), 2.0);

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +103,7 @@ private slots:
     void moduloMocambique();
     void modoConferencia();
     void consultaSemClienteNemPagamentos();
+    void previsaoSemBarraHorizontal();
 };
 
 void TesteReceiptDialog::init()
@@ -383,6 +385,22 @@ void TesteReceiptDialog::consultaSemClienteNemPagamentos()
     QVERIFY(html.contains("Troco: €0,00"));
     QVERIFY(!html.contains("<div class='small'></div>"));
     QVERIFY(html.contains("<img src='qr'"));
+}
+
+// The receipt wraps to the preview's width; at some widths Qt rounds its lines
+// table a pixel wider, which must not bring a scroll bar under the receipt.
+void TesteReceiptDialog::previsaoSemBarraHorizontal()
+{
+    BdTeste bd;
+    definirLoja(bd, {{"nome", "Tasca Azul"}});
+    ReceiptDialog dlg("Mesa 4", "Rui", {linha(1, "Bife da casa", 1, 14.50), linha(2, "Bica", 2, 0.90)}, vendaBase());
+    auto *browser = dlg.findChild<QTextBrowser *>();
+    dlg.show();
+    for (int largura = dlg.minimumWidth(); largura <= dlg.minimumWidth() + 60; largura += 2) {
+        dlg.resize(largura, dlg.minimumHeight());
+        QCoreApplication::processEvents();
+        QVERIFY2(!browser->horizontalScrollBar()->isVisible(), qPrintable(QString::number(largura)));
+    }
 }
 
 QTEST_MAIN(TesteReceiptDialog)

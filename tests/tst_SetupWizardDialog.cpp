@@ -3,6 +3,7 @@
 #include "BdTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "PainelTeste.h"
 #include "SetupWizardDialog.h"
 
 #include <QLabel>
@@ -144,6 +145,7 @@ private slots:
     void verificacoesDoPasso2_data();
     void verificacoesDoPasso2();
     void linhasDeZona();
+    void alvosDeToquePorPasso();
     void concluirGravaTudo();
     void fecharCedoNaoConfigura();
     void falhasAoConcluir_data();
@@ -331,6 +333,26 @@ void TesteSetupWizardDialog::linhasDeZona()
     QCOMPARE(zonas.at(0).nome, QStringLiteral("Pátio"));
     QCOMPARE(zonas.at(0).nMesas, 0);
     QCOMPARE(zonas.at(1).nMesas, 60);
+}
+
+// Every step at 1024x768: nothing a finger hits is below the touch minimum,
+// the table-count arrows and the zone rows' remove buttons included.
+void TesteSetupWizardDialog::alvosDeToquePorPasso()
+{
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.width() <= 1024 && d.height() <= 768);
+    for (int passo = 0; passo < 3; ++passo) {
+        a.passos()->setCurrentIndex(passo);
+        QCoreApplication::processEvents();
+        const QStringList pequenos = PainelTeste::alvosPequenos(&d);
+        QVERIFY2(pequenos.isEmpty(), qPrintable(QString("step %1: %2").arg(passo + 1).arg(pequenos.join("; "))));
+    }
+    QCOMPARE(a.mesasZona().size(), 2);
 }
 
 void TesteSetupWizardDialog::concluirGravaTudo()

@@ -17,8 +17,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -47,6 +50,8 @@ private slots:
     void rotulosDeIvaDoModulo();
     void numeroLido_data();
     void numeroLido();
+    void artigoSemFamiliaAvisaAntesDeGravar_data();
+    void artigoSemFamiliaAvisaAntesDeGravar();
     void editarMantemStockEUnidadeDesconhecidaViraUn();
     void seccaoInativaSoQuandoEaDoArtigo();
     void descricaoVaziaMostraErroDoArmazem();
@@ -70,6 +75,13 @@ private slots:
     void gestorNaoMexeEmSuperUser_data();
     void gestorNaoMexeEmSuperUser();
     void operadorComCaixaAbertaNaoSeElimina();
+
+    void eliminarLinhaQueJaNaoExiste_data();
+    void eliminarLinhaQueJaNaoExiste();
+    void falhaVerdadeiraMantemOTexto_data();
+    void falhaVerdadeiraMantemOTexto();
+    void editoresEmolduradosSobOsEcras_data();
+    void editoresEmolduradosSobOsEcras();
 
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
@@ -160,6 +172,16 @@ QStringList entradas(QComboBox *lista)
 QString titulo(const char *chave)
 {
     return t(QString::fromLatin1(chave));
+}
+
+// Presses the editor's Save, as the operator would: what it asks first runs.
+int premirGuardar(QDialog &d)
+{
+    for (QAbstractButton *b : filho<QDialogButtonBox>(d, QString())->buttons()) {
+        if (b->text() == titulo("comum.guardar"))
+            b->click();
+    }
+    return d.result();
 }
 } // namespace
 
@@ -476,6 +498,18 @@ void TesteTabelasWidget::numeroLido_data()
     QTest::newRow("milhares com ponto dá 0") << "1.234,50" << 0.0;
     QTest::newRow("texto dá 0") << "abc" << 0.0;
     QTest::newRow("vazio dá 0") << "" << 0.0;
+    QTest::newRow("sinal e vírgula") << "-2,5" << -2.5;
+    QTest::newRow("sinal mais") << "+4" << 4.0;
+    QTest::newRow("só decimais") << ",5" << 0.5;
+    QTest::newRow("separador no fim") << "12," << 12.0;
+    QTest::newRow("expoente dá 0") << "1e3" << 0.0;
+    QTest::newRow("infinito dá 0") << "inf" << 0.0;
+    QTest::newRow("não-número dá 0") << "nan" << 0.0;
+    QTest::newRow("hexadecimal dá 0") << "0x1A" << 0.0;
+    QTest::newRow("espaço a agrupar dá 0") << "1 000" << 0.0;
+    QTest::newRow("dois sinais dá 0") << "--3" << 0.0;
+    QTest::newRow("só o sinal dá 0") << "-" << 0.0;
+    QTest::newRow("fora do alcance dá 0") << QString(400, QLatin1Char('9')) << 0.0;
 }
 
 void TesteTabelasWidget::numeroLido()
@@ -496,6 +530,60 @@ void TesteTabelasWidget::numeroLido()
     clicar(w, "btnEditarArtigo");
     QCOMPARE(mostrado, QStringLiteral("2,50"));
     QCOMPARE(bd.valor("SELECT preco1 FROM artigos WHERE id = 2").toDouble(), esperado);
+}
+
+void TesteTabelasWidget::artigoSemFamiliaAvisaAntesDeGravar_data()
+{
+    QTest::addColumn<bool>("vende");
+    QTest::addColumn<int>("familia"); // entry of the family list; 0 = none
+    QTest::addColumn<QString>("resposta"); // "" when nothing is asked
+    QTest::addColumn<bool>("gravado");
+    QTest::newRow("à venda sem família: sim grava") << true << 0 << "app.sim" << true;
+    QTest::newRow("à venda sem família: não volta ao editor") << true << 0 << "app.nao" << false;
+    QTest::newRow("com família nada pergunta") << true << 1 << "" << true;
+    QTest::newRow("só de compra nada pergunta") << false << 0 << "" << true;
+}
+
+// An item for sale shows on the order screen only through its category.
+void TesteTabelasWidget::artigoSemFamiliaAvisaAntesDeGravar()
+{
+    QFETCH(bool, vende);
+    QFETCH(int, familia);
+    QFETCH(QString, resposta);
+    QFETCH(bool, gravado);
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    abrirComo(w, Sofia);
+    int resultado = -1;
+    bool abertoDepois = false;
+    QString porOmissao;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        escrever(d, "campoDesignacao", "Tosta");
+        filho<QCheckBox>(d, "caixaVende")->setChecked(vende);
+        filho<QComboBox>(d, "listaFamilia")->setCurrentIndex(familia);
+        resultado = premirGuardar(d);
+        abertoDepois = d.isVisible();
+        return resultado;
+    });
+    if (!resposta.isEmpty())
+        guiao.seguinte([&](QDialog &d) {
+            porOmissao = qobject_cast<QMessageBox *>(&d)->defaultButton()->text();
+            return GuiaoDialogos::clicarBotao(d, t(resposta));
+        });
+    clicar(w, "btnNovoArtigo");
+
+    QCOMPARE(guiao.quantos(), resposta.isEmpty() ? 1 : 2);
+    if (!resposta.isEmpty()) {
+        QCOMPARE(guiao.registos().at(1).titulo, titulo("gestao.novo_artigo_titulo"));
+        QCOMPARE(guiao.registos().at(1).texto, titulo("gestao.artigo_sem_familia_msg"));
+        QCOMPARE(porOmissao, titulo("app.nao"));
+    }
+    QCOMPARE(resultado == QDialog::Accepted, gravado);
+    QCOMPARE(abertoDepois, !gravado);
+    QCOMPARE(bd.contar("artigos"), gravado ? 5 : 4);
 }
 
 void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
@@ -519,7 +607,7 @@ void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
     }));
     selecionar(tabela(w, "tabelaArtigos"), "Pudim", 1);
     clicar(w, "btnEditarArtigo");
-    QCOMPARE(tituloEditor, titulo("gestao.editar_artigo_titulo"));
+    QCOMPARE(tituloEditor, titulo("gestao.editar_artigo_titulo") + ": Pudim");
     QCOMPARE(unidade, QStringLiteral("un"));
     QVERIFY(!temStockInicial);
     QVERIFY(!ativo);
@@ -985,6 +1073,178 @@ void TesteTabelasWidget::operadorComCaixaAbertaNaoSeElimina()
     guiao.clicar(titulo("app.sim"));
     clicar(w, "btnEliminarUtilizador");
     QCOMPARE(coluna(tabela(w, "tabelaUtilizadores"), 0), (QStringList{"Gustavo", "Rui", "Sofia"}));
+}
+
+void TesteTabelasWidget::eliminarLinhaQueJaNaoExiste_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("remocao");
+    QTest::addColumn<QString>("chaveTitulo");
+    QTest::newRow("artigo apagado de vez") << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo"
+                                           << "DELETE FROM artigos WHERE id = 3" << "gestao.eliminar_artigo_titulo";
+    QTest::newRow("artigo já marcado como apagado")
+        << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo" << "UPDATE artigos SET apagado = 1 WHERE id = 3"
+        << "gestao.eliminar_artigo_titulo";
+    QTest::newRow("família") << "tabelaFamilias" << "Sobremesas" << 0 << "btnEliminarFamilia"
+                             << "DELETE FROM familias WHERE id = 2" << "gestao.eliminar_familia_titulo";
+    QTest::newRow("comentário") << "tabelaComentarios" << "sem gelo" << 0 << "btnEliminarComentario"
+                                << "DELETE FROM comentarios" << "gestao.eliminar_comentario_titulo";
+    QTest::newRow("utilizador") << "tabelaUtilizadores" << "Rui" << 0 << "btnEliminarUtilizador"
+                                << "DELETE FROM utilizadores WHERE id = 4" << "gestao.eliminar_utilizador_titulo";
+}
+
+// Another path (a catalogue pull, another editor) removed the row after the
+// list was read: the delete says so and the list loses the row.
+void TesteTabelasWidget::eliminarLinhaQueJaNaoExiste()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(int, col);
+    QFETCH(QString, botao);
+    QFETCH(QString, remocao);
+    QFETCH(QString, chaveTitulo);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    abrirComo(w, Sofia);
+    QTableWidget *lista = filho<QTableWidget>(w, tabela);
+    selecionar(lista, linha, col);
+    bd.exec(remocao);
+    guiao.clicar(titulo("app.sim"));
+    filho<QPushButton>(w, botao)->click();
+
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+    QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
+    QCOMPARE(guiao.ultimo().texto, titulo("gestao.registo_ja_eliminado"));
+    QVERIFY(!coluna(lista, col).contains(linha));
+}
+
+void TesteTabelasWidget::falhaVerdadeiraMantemOTexto_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("gatilho");
+    QTest::addColumn<QString>("chaveTexto");
+    QTest::newRow("artigo") << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo" << "BEFORE UPDATE ON artigos"
+                            << "gestao.erro_eliminar_artigo";
+    QTest::newRow("família") << "tabelaFamilias" << "Sobremesas" << 0 << "btnEliminarFamilia"
+                             << "BEFORE DELETE ON familias" << "gestao.erro_eliminar_familia";
+    QTest::newRow("comentário") << "tabelaComentarios" << "sem gelo" << 0 << "btnEliminarComentario"
+                                << "BEFORE DELETE ON comentarios" << "gestao.erro_eliminar_comentario";
+}
+
+// A delete the store refuses keeps its own text and its row.
+void TesteTabelasWidget::falhaVerdadeiraMantemOTexto()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(int, col);
+    QFETCH(QString, botao);
+    QFETCH(QString, gatilho);
+    QFETCH(QString, chaveTexto);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    bd.exec(QStringLiteral("CREATE TRIGGER recusar %1 BEGIN SELECT RAISE(ABORT, 'recusado'); END").arg(gatilho));
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    abrirComo(w, Sofia);
+    QTableWidget *lista = filho<QTableWidget>(w, tabela);
+    selecionar(lista, linha, col);
+    guiao.clicar(titulo("app.sim"));
+    filho<QPushButton>(w, botao)->click();
+
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
+    QCOMPARE(guiao.ultimo().texto, t(chaveTexto));
+    QVERIFY(coluna(lista, col).contains(linha));
+}
+
+void TesteTabelasWidget::editoresEmolduradosSobOsEcras_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha"); // first column; "" for New
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("esperado");
+    const struct {
+        const char *nome, *tabela, *linha, *botao, *esperado;
+    } casos[] = {
+        {"artigo novo", "tabelaArtigos", "", "btnNovoArtigo", "Novo artigo"},
+        {"artigo", "tabelaArtigos", "8", "btnEditarArtigo", "Editar artigo: Pudim"},
+        {"família nova", "tabelaFamilias", "", "btnNovaFamilia", "Nova família"},
+        {"família", "tabelaFamilias", "Bebidas", "btnEditarFamilia", "Editar família: Bebidas"},
+        {"comentário novo", "tabelaComentarios", "", "btnNovoComentario", "Novo comentário"},
+        {"comentário", "tabelaComentarios", "sem gelo", "btnEditarComentario", "Editar comentário: sem gelo"},
+        {"utilizador novo", "tabelaUtilizadores", "", "btnNovoUtilizador", "Novo utilizador"},
+        {"utilizador", "tabelaUtilizadores", "Rui", "btnEditarUtilizador", "Editar utilizador: Rui"},
+    };
+    for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+        for (const auto &c : casos)
+            QTest::addRow("%dx%d %s", tamanho.width(), tamanho.height(), c.nome)
+                << tamanho << c.tabela << c.linha << c.botao << c.esperado;
+    }
+}
+
+// Each editor says what it creates or edits, and opens over the screens,
+// clear of the header above them, whole.
+void TesteTabelasWidget::editoresEmolduradosSobOsEcras()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(QString, botao);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    GuiaoDialogos guiao;
+    // The main window's frame: a header over the stack of screens.
+    QWidget janela;
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *cabecalho = new QWidget;
+    cabecalho->setFixedHeight(52);
+    auto *ecras = new QStackedWidget;
+    ecras->setObjectName("pilhaEcras");
+    auto *w = new TabelasWidget(bd.db());
+    ecras->addWidget(w);
+    layout->addWidget(cabecalho);
+    layout->addWidget(ecras, 1);
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    abrirComo(*w, Sofia);
+    const QRect area(ecras->mapToGlobal(QPoint(0, 0)), ecras->size());
+
+    QString mostrado, janelaTitulo;
+    QRect onde;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (QTest::qWaitForWindowExposed(&d))
+            QCoreApplication::processEvents();
+        if (auto *rotulo = filho<QLabel>(d, "tituloEditor"))
+            mostrado = rotulo->text();
+        janelaTitulo = d.windowTitle();
+        onde = d.frameGeometry();
+        return int(QDialog::Rejected);
+    });
+    if (!linha.isEmpty())
+        selecionar(filho<QTableWidget>(*w, tabela), linha);
+    filho<QPushButton>(*w, botao)->click();
+    QCOMPARE(mostrado, esperado);
+    QCOMPARE(janelaTitulo, esperado);
+    QVERIFY2(area.contains(onde), qPrintable(QString("%1,%2 %3x%4").arg(onde.x()).arg(onde.y()).arg(onde.width())
+                                                 .arg(onde.height())));
 }
 
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()

@@ -4,9 +4,11 @@
 // must never meet the old one's statements.
 
 #include "BdTeste.h"
+#include "ConsultasPreparadas.h"
 #include "LojaDeVendas.h"
 #include "SondaSqlite.h"
 
+#include <QSqlError>
 #include <QTest>
 
 namespace {
@@ -46,6 +48,9 @@ private slots:
     void outroFicheiroNaoHerdaInstrucoes();
     void vendaInteiraDentroDaTransacao();
     void valoresGuardadosComoOsDaLigacao();
+    void valoresLidosComoOsDaLigacao_data();
+    void valoresLidosComoOsDaLigacao();
+    void leituraSemLinhasCorreUmaVez();
 };
 
 void TesteVendaPreparada::reusoDepoisDeVendaRecusada_data()
@@ -161,6 +166,83 @@ void TesteVendaPreparada::valoresGuardadosComoOsDaLigacao()
                       {r.docId})
                  .toInt(),
              LojaDeVendas::pedido().size());
+}
+
+void TesteVendaPreparada::valoresLidosComoOsDaLigacao_data()
+{
+    QTest::addColumn<QString>("expressao");
+    QTest::newRow("inteiro") << "-9007199254740993";
+    QTest::newRow("real") << "2.5";
+    QTest::newRow("real infinito") << "1e308 * 10";
+    QTest::newRow("texto") << "'Açorda de marisco €'";
+    QTest::newRow("texto vazio") << "''";
+    QTest::newRow("bytes") << "x'00ff10'";
+    QTest::newRow("bytes vazios") << "x''";
+    QTest::newRow("nulo") << "NULL";
+    QTest::newRow("coluna de texto guardada como número") << "(SELECT valor FROM config WHERE chave = 'numero')";
+}
+
+// The sale reads on SQLite's C API: every value must come out as Qt's driver
+// gives it (type, null or not, value), since the callers convert it the same way.
+void TesteVendaPreparada::valoresLidosComoOsDaLigacao()
+{
+    QFETCH(QString, expressao);
+    BdTeste bd;
+    bd.exec("INSERT INTO config (chave, valor) VALUES ('numero', 12)");
+    const QString sql = "SELECT " + expressao + ", ?";
+    QSqlQuery qt(bd.sql());
+    QVERIFY(qt.prepare(sql));
+    qt.addBindValue(7);
+    QVERIFY(qt.exec() && qt.next());
+
+    ConsultasPreparadas consultas(bd.sql());
+    QString erro;
+    LinhasLidas c = consultas.ler(sql, {7}, erro);
+    QVERIFY2(c.ok(), qPrintable(erro));
+    QVERIFY(c.proxima());
+    for (int coluna : {0, 1}) {
+        const QVariant esperado = qt.value(coluna);
+        const QVariant lido = c.valor(coluna);
+        QCOMPARE(lido.typeId(), esperado.typeId());
+        QCOMPARE(lido.isNull(), esperado.isNull());
+        QCOMPARE(lido, esperado);
+    }
+    QVERIFY(!c.proxima());
+    QCOMPARE(c.erro(), QString());
+}
+
+// A select without rows runs once however often it is asked for the next
+// row, and its statement is free again for other values; a failure reads as
+// Qt's driver words it.
+void TesteVendaPreparada::leituraSemLinhasCorreUmaVez()
+{
+    BdTeste bd;
+    ConsultasPreparadas consultas(bd.sql());
+    const QString sql = "SELECT chave FROM config WHERE chave = ?";
+    SondaSqlite sonda(bd.sql());
+    QString erro;
+    {
+        LinhasLidas nenhuma = consultas.ler(sql, {"não existe"}, erro);
+        QVERIFY(nenhuma.ok());
+        QVERIFY(!nenhuma.proxima());
+        QVERIFY(!nenhuma.proxima());
+        QCOMPARE(nenhuma.erro(), QString());
+    }
+    QCOMPARE(sonda.instrucoes().size(), 1);
+    bd.db()->configSet("lida", "1");
+    LinhasLidas uma = consultas.ler(sql, {"lida"}, erro);
+    QVERIFY(uma.proxima());
+    QCOMPARE(uma.valor(0).toString(), QString("lida"));
+    QVERIFY(!uma.proxima());
+
+    for (const QString &falha : {QString("SELECT x FROM tabela_que_nao_existe"),
+                                 QString("SELECT abs(-9223372036854775807 - 1)")}) {
+        QSqlQuery qt(bd.sql());
+        QVERIFY(!(qt.prepare(falha) && qt.exec()));
+        erro.clear();
+        QVERIFY(!consultas.ler(falha, {}, erro).ok());
+        QCOMPARE(erro, qt.lastError().text());
+    }
 }
 
 QTEST_GUILESS_MAIN(TesteVendaPreparada)

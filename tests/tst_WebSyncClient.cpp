@@ -4,6 +4,7 @@
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +16,9 @@
 #include <QSslServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 // "aa:bb:cc:dd:ee:01/up", ".../down" or ".../lo" (loopback, up).
@@ -58,6 +61,7 @@ private slots:
     void envelope_data();
     void envelope();
     void semRespostaDaTimeoutComUrl();
+    void esperaNuncaAcabaAntesDoLimite();
     void segredosNuncaNosErrosNemNoLog();
     void naoConfiguradoNaoEnviaNada_data();
     void naoConfiguradoNaoEnviaNada();
@@ -220,6 +224,35 @@ void TesteWebSyncClient::semRespostaDaTimeoutComUrl()
     cliente.configurar(servidor.url(), QStringLiteral("k"), 1);
     QString erro;
     QVERIFY(!cliente.testarLigacao(erro));
+    QCOMPARE(erro, t("sync.erro_timeout_servidor", {{"url", servidor.url() + "/api/sync/ping.php"}}));
+}
+
+// A server that never answers is given the whole wait, never less. The wait is
+// cut to one second and started where a timer allowed to round its expiry to
+// the nearest half second would fire about 50 ms early.
+void TesteWebSyncClient::esperaNuncaAcabaAntesDoLimite()
+{
+    constexpr int limite = 1000;
+    ServidorCentralTeste servidor;
+    RespostaGuiao calado;
+    calado.semResposta = true;
+    servidor.responder("GET", "/api/sync/ping.php", calado);
+    WebSyncClient::limitarEsperasParaTestes(limite);
+    WebSyncClient cliente(nullptr);
+    cliente.configurar(servidor.url(), QStringLiteral("k"), 1);
+    // The monotonic clock, as the toolkit's timers read it.
+    auto monotonoMs = [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    };
+    while ((monotonoMs() + limite) % 500 != 100)
+        QThread::usleep(200);
+    QElapsedTimer decorrido;
+    decorrido.start();
+    QString erro;
+    QVERIFY(!cliente.testarLigacao(erro));
+    const qint64 ms = decorrido.elapsed();
+    QVERIFY2(ms >= limite, qPrintable(QString::number(ms)));
     QCOMPARE(erro, t("sync.erro_timeout_servidor", {{"url", servidor.url() + "/api/sync/ping.php"}}));
 }
 

@@ -1,0 +1,81 @@
+#include "Copias.h"
+
+#include "CopiaBaseDados.h"
+#include "DatabaseManager.h"
+#include "Medicao.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace {
+const double ALVO_RACIO_COPIA = 3.0;
+
+bool correr(const QString &programa, const QStringList &argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The floor: the bytes of the file, on disk.
+bool copiarComCp(const QString &de, const QString &para)
+{
+    return correr(QStringLiteral("cp"), {de, para}) && correr(QStringLiteral("sync"), {para});
+}
+
+// The middle of a list of times.
+double mediana(QList<double> tempos)
+{
+    std::sort(tempos.begin(), tempos.end());
+    return tempos.isEmpty() ? 0 : tempos.at(tempos.size() / 2);
+}
+} // namespace
+
+QStringList Copias::medir(const QString &caminho, const QString &pasta, int vezes)
+{
+    DatabaseManager db;
+    if (!db.conectarSqlite(caminho))
+        return {QStringLiteral("backup: cannot open %1: %2").arg(caminho, db.ultimoErro())};
+    const QString piso = pasta + QStringLiteral("/piso-cp.sqlite");
+    Medicao cp(QStringLiteral("floor, cp + sync of the store"));
+    Medicao backup(QStringLiteral("fazerBackupManual: copy + quick_check"));
+    QList<double> copias; // the time to the start of the check
+    copiarComCp(caminho, piso); // the file in the page cache for both
+    QFile::remove(piso);
+    for (int i = 0; i < vezes; ++i) {
+        bool ok = true;
+        cp.cronometrar([&] { ok = copiarComCp(caminho, piso); });
+        QFile::remove(piso);
+        if (!ok)
+            return {QStringLiteral("backup: cp + sync failed")};
+        QString destino;
+        QString erro;
+        QElapsedTimer relogio;
+        const ExecutorCopia executar = [&](CopiaBaseDados &copia) {
+            copia.definirProgresso([&](CopiaBaseDados::Fase fase, int) {
+                if (fase == CopiaBaseDados::Fase::Verificar)
+                    copias.append(relogio.nsecsElapsed() / 1e6);
+            });
+            relogio.start();
+            return copia.executar();
+        };
+        backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), destino, erro, executar); });
+        QFile::remove(destino);
+        if (!ok)
+            return {QStringLiteral("backup failed: ") + erro};
+    }
+    QDir(pasta + QStringLiteral("/backups")).removeRecursively();
+    return {QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn:")
+                .arg(QFileInfo(caminho).size() / (1024 * 1024))
+                .arg(vezes),
+            cp.linha(), backup.linha(),
+            QStringLiteral("%1  median %2 ms").arg(QStringLiteral("  of which the copy, before its check"), -60)
+                .arg(mediana(copias), 0, 'f', 1),
+            linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), backup.mediana() / cp.mediana(),
+                       ALVO_RACIO_COPIA)};
+}

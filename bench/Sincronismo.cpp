@@ -1,0 +1,125 @@
+#include "Sincronismo.h"
+
+#include "DatabaseManager.h"
+#include "Medicao.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <functional>
+#include <utility>
+
+namespace {
+const double ALVO_CABECALHO_MS = 1.0;
+const double ALVO_PAGINA_MS = 100.0;
+const int AQUECIMENTO = 3;
+
+const std::pair<const char *, const char *> CURSORES[] = {
+    {"docs", "sync_cursor_docs"},
+    {"consultas", "sync_cursor_consultas"},
+    {"stock_movimentos", "sync_cursor_stockmov"},
+    {"caixa", "sync_cursor_caixa"},
+    {"caixa_sessao", "sync_cursor_caixasessao"},
+    {"pedido_anulacoes", "sync_cursor_anulacoes"},
+};
+
+QString linha(const Medicao &m, double alvoMs)
+{
+    return QStringLiteral("%1  median %2 ms  p95 %3 ms  (target <= %4 ms: %5)")
+        .arg(m.nome(), -60)
+        .arg(m.mediana(), 9, 'f', 3)
+        .arg(m.p95(), 9, 'f', 3)
+        .arg(alvoMs, 0, 'f', 0)
+        .arg(m.mediana() <= alvoMs ? QStringLiteral("met") : QStringLiteral("MISSED"));
+}
+
+Medicao cronometrar(const QString &nome, int vezes, const std::function<void()> &operacao)
+{
+    for (int i = 0; i < AQUECIMENTO; ++i)
+        operacao();
+    Medicao m(nome);
+    for (int i = 0; i < vezes; ++i)
+        m.cronometrar(operacao);
+    return m;
+}
+
+qint64 valor(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// Every cursor at `fracao` of its table's ids: 0 nothing sent, 1 everything.
+void porCursores(DatabaseManager &dbm, double fracao)
+{
+    for (const auto &[tabela, chave] : CURSORES) {
+        const QString t = QLatin1String(tabela);
+        const qint64 menor = valor(dbm.ligacao(), QStringLiteral("SELECT COALESCE(MIN(id), 0) FROM ") + t);
+        const qint64 maior = valor(dbm.ligacao(), QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM ") + t);
+        const qint64 cursor = fracao <= 0.0 ? 0 : menor + qint64(fracao * double(maior - menor));
+        dbm.configSet(QLatin1String(chave), QString::number(cursor));
+    }
+}
+}
+
+QStringList Sincronismo::medir(const QString &caminho, int vezes)
+{
+    DatabaseManager dbm;
+    if (!dbm.conectarSqlite(caminho))
+        return {QStringLiteral("sync status: cannot open %1: %2").arg(caminho, dbm.ultimoErro())};
+    QList<std::pair<QString, QVariant>> guardados;
+    for (const auto &[tabela, chave] : CURSORES) {
+        QSqlQuery q(dbm.ligacao());
+        q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave = ?"));
+        q.addBindValue(QLatin1String(chave));
+        guardados.append({QLatin1String(chave), q.exec() && q.next() ? q.value(0) : QVariant()});
+    }
+
+    const int vezesPagina = qMax(5, vezes / 10);
+    QStringList linhas{QStringLiteral("Sync status on the large history (%1 calls of the header's question, %2 of "
+                                      "the page's counts):")
+                           .arg(vezes)
+                           .arg(vezesPagina)};
+    // The least any statement costs: one prepared, run and read.
+    QSqlQuery piso(dbm.ligacao());
+    piso.prepare(QStringLiteral("SELECT 1"));
+    const Medicao mPiso = cronometrar(QStringLiteral("floor: one prepared SELECT 1"), vezes, [&] {
+        piso.exec();
+        piso.next();
+        piso.finish();
+    });
+    linhas << mPiso.linha();
+    // Three quarters sent leaves few enough rows above the cursors that they
+    // are counted one by one.
+    const std::pair<const char *, double> estados[] = {
+        {"nothing sent", 0.0}, {"half sent", 0.5}, {"three quarters sent", 0.75}, {"everything sent", 1.0}};
+    for (const auto &[nome, fracao] : estados) {
+        porCursores(dbm, fracao);
+        const SyncPendentes p = dbm.syncContarPendentes();
+        const QString estado = QStringLiteral("%1, %2 waiting").arg(QLatin1String(nome)).arg(p.total());
+        const Medicao cabecalho = cronometrar(QStringLiteral("header: any row waiting? (%1)").arg(estado), vezes,
+                                        [&] { dbm.syncHaPendentes(); });
+        const Medicao pendentes = cronometrar(QStringLiteral("page: pending counts (%1)").arg(estado), vezesPagina,
+                                        [&] { dbm.syncContarPendentes(); });
+        const Medicao pagina = cronometrar(QStringLiteral("page: pending counts + table counts (%1)").arg(estado),
+                                     vezesPagina, [&] {
+                                         dbm.syncContarPendentes();
+                                         dbm.syncResumoTabelas();
+                                     });
+        linhas << linha(cabecalho, ALVO_CABECALHO_MS)
+               << QStringLiteral("%1  %2").arg(QStringLiteral("  ratio to the floor"), -60)
+                      .arg(cabecalho.mediana() / mPiso.mediana(), 9, 'f', 1)
+               << linha(pendentes, ALVO_PAGINA_MS) << linha(pagina, ALVO_PAGINA_MS);
+    }
+
+    for (const auto &[chave, antes] : guardados) {
+        if (antes.isValid()) {
+            dbm.configSet(chave, antes.toString());
+        } else {
+            QSqlQuery q(dbm.ligacao());
+            q.prepare(QStringLiteral("DELETE FROM config WHERE chave = ?"));
+            q.addBindValue(chave);
+            q.exec();
+        }
+    }
+    return linhas;
+}

@@ -1,0 +1,78 @@
+#include "OperacoesFicheiro.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+OperacoesFicheiro *g_outras = nullptr;
+
+bool sincronizar(const QString &caminho, int modo, QString &erro)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), modo | O_CLOEXEC);
+    if (fd < 0) {
+        erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(errno));
+        return false;
+    }
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    const int falha = r == 0 ? 0 : errno;
+    ::close(fd);
+    if (falha == 0)
+        return true;
+    erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(falha));
+    return false;
+}
+} // namespace
+
+bool OperacoesFicheiro::sincronizarFicheiro(const QString &caminho, QString &erro)
+{
+    return sincronizar(caminho, O_RDONLY, erro);
+}
+
+bool OperacoesFicheiro::sincronizarPasta(const QString &pasta, QString &erro)
+{
+    return sincronizar(pasta, O_RDONLY | O_DIRECTORY, erro);
+}
+
+bool OperacoesFicheiro::renomear(const QString &de, const QString &para, bool substituir, QString &erro)
+{
+    if (!substituir) {
+        // Qt's rename never replaces an existing target.
+        QFile ficheiro(de);
+        if (ficheiro.rename(para))
+            return true;
+        erro = ficheiro.errorString();
+        return false;
+    }
+    if (std::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0)
+        return true;
+    erro = qt_error_string(errno);
+    return false;
+}
+
+OperacoesFicheiro &OperacoesFicheiro::atuais()
+{
+    static OperacoesFicheiro reais;
+    return g_outras ? *g_outras : reais;
+}
+
+void OperacoesFicheiro::usar(OperacoesFicheiro *outras)
+{
+    g_outras = outras;
+}
+
+bool OperacoesFicheiro::renomearDuravel(const QString &de, const QString &para, bool substituir, QString &erro)
+{
+    OperacoesFicheiro &op = atuais();
+    const QString pastaDe = QFileInfo(de).absolutePath();
+    const QString pastaPara = QFileInfo(para).absolutePath();
+    return op.sincronizarFicheiro(de, erro) && op.renomear(de, para, substituir, erro)
+           && op.sincronizarPasta(pastaPara, erro) && (pastaDe == pastaPara || op.sincronizarPasta(pastaDe, erro));
+}

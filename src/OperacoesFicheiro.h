@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The flush and rename steps by which a file takes its final name. A rename
+// is only as durable as the data it names and the folder entry it writes: the
+// file is flushed before it and its folder after it, or a power cut can undo
+// what was reported done. One seam, so a test can watch the order and make a
+// step fail.
+class OperacoesFicheiro
+{
+public:
+    virtual ~OperacoesFicheiro() = default;
+
+    virtual bool sincronizarFicheiro(const QString &caminho, QString &erro);
+    virtual bool sincronizarPasta(const QString &pasta, QString &erro);
+    // Without `substituir` an existing target fails the rename and stays as it was.
+    virtual bool renomear(const QString &de, const QString &para, bool substituir, QString &erro);
+
+    // The ones in use: the real ones unless a test put others in their place.
+    static OperacoesFicheiro &atuais();
+    // nullptr puts the real ones back. Not to be changed while a copy runs.
+    static void usar(OperacoesFicheiro *outras);
+
+    // Flushes `de`, renames it to `para`, then flushes the folder of `para`
+    // (and that of `de`, when it is another one). Any step that fails fails
+    // the whole and says which.
+    static bool renomearDuravel(const QString &de, const QString &para, bool substituir, QString &erro);
+};

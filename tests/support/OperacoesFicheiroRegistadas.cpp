@@ -1,0 +1,92 @@
+#include "OperacoesFicheiroRegistadas.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+
+OperacoesFicheiroRegistadas::OperacoesFicheiroRegistadas()
+{
+    OperacoesFicheiro::usar(this);
+}
+
+OperacoesFicheiroRegistadas::~OperacoesFicheiroRegistadas()
+{
+    OperacoesFicheiro::usar(nullptr);
+}
+
+bool OperacoesFicheiroRegistadas::passo(const QString &tipo, const QString &registo, QString &erro)
+{
+    std::function<void(const QString &, const QString &)> antes;
+    {
+        QMutexLocker trinco(&m_mutex);
+        antes = m_antes;
+    }
+    if (antes)
+        antes(tipo, registo);
+    QMutexLocker trinco(&m_mutex);
+    m_registo << tipo + QLatin1Char(':') + registo;
+    if (m_falhaTipo != tipo || !m_falhaPadrao.match(registo).hasMatch())
+        return true;
+    m_falhaTipo.clear();
+    erro = QStringLiteral("falha simulada");
+    return false;
+}
+
+bool OperacoesFicheiroRegistadas::sincronizarFicheiro(const QString &caminho, QString &erro)
+{
+    return passo(QStringLiteral("ficheiro"), caminho, erro) && OperacoesFicheiro::sincronizarFicheiro(caminho, erro);
+}
+
+bool OperacoesFicheiroRegistadas::sincronizarPasta(const QString &pasta, QString &erro)
+{
+    return passo(QStringLiteral("pasta"), pasta, erro) && OperacoesFicheiro::sincronizarPasta(pasta, erro);
+}
+
+bool OperacoesFicheiroRegistadas::renomear(const QString &de, const QString &para, bool substituir, QString &erro)
+{
+    return passo(QStringLiteral("renomear"), de + QLatin1Char('>') + para, erro)
+           && OperacoesFicheiro::renomear(de, para, substituir, erro);
+}
+
+void OperacoesFicheiroRegistadas::falharEm(const QString &tipo, const QString &padrao)
+{
+    QMutexLocker trinco(&m_mutex);
+    m_falhaTipo = tipo;
+    m_falhaPadrao.setPattern(padrao);
+}
+
+void OperacoesFicheiroRegistadas::antesDeCada(std::function<void(const QString &, const QString &)> acao)
+{
+    QMutexLocker trinco(&m_mutex);
+    m_antes = std::move(acao);
+}
+
+QStringList OperacoesFicheiroRegistadas::registo() const
+{
+    QMutexLocker trinco(&m_mutex);
+    return m_registo;
+}
+
+QStringList OperacoesFicheiroRegistadas::renomeacoes() const
+{
+    QStringList lista;
+    for (const QString &r : registo()) {
+        if (r.startsWith(QLatin1String("renomear:")))
+            lista << r.mid(9);
+    }
+    return lista;
+}
+
+QString OperacoesFicheiroRegistadas::renomeacaoSemFluxo() const
+{
+    const QStringList r = registo();
+    for (int i = 0; i < r.size(); ++i) {
+        if (!r.at(i).startsWith(QLatin1String("renomear:")))
+            continue;
+        const QString de = r.at(i).mid(9).section(QLatin1Char('>'), 0, 0);
+        const QString para = r.at(i).mid(9).section(QLatin1Char('>'), 1);
+        if (r.value(i - 1) != QStringLiteral("ficheiro:") + de
+            || r.value(i + 1) != QStringLiteral("pasta:") + QFileInfo(para).absolutePath())
+            return r.at(i);
+    }
+    return {};
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "OperacoesFicheiro.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
+#include <functional>
+
+// The real flushes and renames, each recorded in order as "ficheiro:<path>",
+// "pasta:<path>" or "renomear:<from>><to>", for as long as this lives. A step
+// can be made to fail, and a test can act before each step (on the thread
+// that runs it, a worker's included).
+class OperacoesFicheiroRegistadas : public OperacoesFicheiro
+{
+public:
+    OperacoesFicheiroRegistadas();
+    ~OperacoesFicheiroRegistadas() override;
+    OperacoesFicheiroRegistadas(const OperacoesFicheiroRegistadas &) = delete;
+    OperacoesFicheiroRegistadas &operator=(const OperacoesFicheiroRegistadas &) = delete;
+
+    bool sincronizarFicheiro(const QString &caminho, QString &erro) override;
+    bool sincronizarPasta(const QString &pasta, QString &erro) override;
+    bool renomear(const QString &de, const QString &para, bool substituir, QString &erro) override;
+
+    // The first step of this kind ("ficheiro", "pasta", "renomear") whose
+    // record matches `padrao` fails with "falha simulada", doing nothing.
+    void falharEm(const QString &tipo, const QString &padrao);
+    // Runs before each step with its kind and record.
+    void antesDeCada(std::function<void(const QString &tipo, const QString &registo)> acao);
+
+    QStringList registo() const;
+    // Every rename as "<from>><to>", in order.
+    QStringList renomeacoes() const;
+    // Empty when every rename came right after a flush of the file it moved
+    // and right before a flush of the folder it went to; else the first that
+    // did not.
+    QString renomeacaoSemFluxo() const;
+
+private:
+    bool passo(const QString &tipo, const QString &registo, QString &erro);
+
+    mutable QMutex m_mutex;
+    QStringList m_registo;
+    QString m_falhaTipo;
+    QRegularExpression m_falhaPadrao;
+    std::function<void(const QString &, const QString &)> m_antes;
+};

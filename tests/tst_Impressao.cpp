@@ -1,0 +1,539 @@
+#include "AppFiscal.h"
+#include "BdTeste.h"
+#include "CaixaReciboDialog.h"
+#include "DocsTeste.h"
+#include "GestaoWidget.h"
+#include "I18n.h"
+#include "Impressao.h"
+#include "PainelTeste.h"
+#include "ReceiptDialog.h"
+#include "Relogio.h"
+#include "VendasTeste.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <memory>
+
+using PainelTeste::filho;
+
+namespace {
+const QPageSize ROLO_72(QSizeF(72, 297), QPageSize::Millimeter, QStringLiteral("Rolo 72 mm"), QPageSize::ExactMatch);
+const QPageSize A4(QPageSize::A4);
+// The receipts' QR image is drawn 150 CSS pixels wide: 1/96 inch each.
+const double LADO_QR_MM = 150.0 / 96.0 * 25.4;
+// No printer prints to the very edge of its paper.
+const double MARGEM_PT = 2.0 / 25.4 * 72;
+
+struct Palavra
+{
+    QString texto;
+    QRectF caixa; // points, from the top left corner of its page
+    QSizeF pagina;
+};
+
+// Every word of a PDF with its box, as `pdftotext -bbox` reads it.
+QList<Palavra> lerPalavras(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    QXmlStreamReader xml(p.readAllStandardOutput());
+    QList<Palavra> palavras;
+    QSizeF pagina;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("page")) {
+            pagina = QSizeF(a.value("width").toDouble(), a.value("height").toDouble());
+        } else if (xml.name() == QLatin1String("word")) {
+            const QPointF de(a.value("xMin").toDouble(), a.value("yMin").toDouble());
+            const QPointF ate(a.value("xMax").toDouble(), a.value("yMax").toDouble());
+            palavras.append({xml.readElementText(), QRectF(de, ate), pagina});
+        }
+    }
+    return palavras;
+}
+
+double mediana(QList<double> valores)
+{
+    if (valores.isEmpty())
+        return 0.0;
+    std::sort(valores.begin(), valores.end());
+    return valores.at(valores.size() / 2);
+}
+
+// The text of every QR symbol a real reader finds on the printed pages.
+QString lerQrImpresso(const QString &pdf)
+{
+    const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("pagina"));
+    QProcess ppm;
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), pdf, prefixo});
+    ppm.waitForFinished(60000);
+    QStringList paginas;
+    for (const QFileInfo &f : QFileInfo(pdf).absoluteDir().entryInfoList({QStringLiteral("pagina*.png")}))
+        paginas << f.absoluteFilePath();
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--quiet"), QStringLiteral("--raw")} + paginas);
+    zbar.waitForFinished(60000);
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+QString lerQr(const QImage &imagem, const QString &pasta)
+{
+    const QString ficheiro = QDir(pasta).filePath(QStringLiteral("qr-ecra.png"));
+    if (!imagem.save(ficheiro))
+        return QString();
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), ficheiro});
+    zbar.waitForFinished(20000);
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+// Printed size of each image of the PDF, in millimetres (side by side).
+QList<QSizeF> imagensImpressas(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    p.waitForFinished(30000);
+    QList<QSizeF> tamanhos;
+    const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    for (const QString &linha : linhas.mid(2)) {
+        const QStringList c = linha.simplified().split(' ');
+        if (c.size() < 14 || c.at(2) != QLatin1String("image"))
+            continue;
+        tamanhos.append(QSizeF(c.at(3).toDouble() / c.at(12).toDouble() * 25.4,
+                               c.at(4).toDouble() / c.at(13).toDouble() * 25.4));
+    }
+    return tamanhos;
+}
+
+// A horizontal rule of the first page: a run of ink across most of the page
+// (separators, the signature line, heading underlines), in points from the top.
+struct Regua
+{
+    double topo;
+    double base;
+};
+
+QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
+{
+    constexpr int DPI = 150;
+    const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("reguas"));
+    QProcess ppm;
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(DPI), QStringLiteral("-gray"),
+                                           QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                           QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                                           prefixo});
+    ppm.waitForFinished(60000);
+    const QImage pagina = QImage(prefixo + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    QList<Regua> reguas;
+    int linhaAnterior = -2;
+    for (int y = 0; y < pagina.height(); ++y) {
+        const uchar *pixeis = pagina.constScanLine(y);
+        int corrida = 0;
+        int maior = 0;
+        for (int x = 0; x < pagina.width(); ++x) {
+            corrida = pixeis[x] < 235 ? corrida + 1 : 0;
+            maior = qMax(maior, corrida);
+        }
+        if (maior < pagina.width() * 0.7)
+            continue;
+        const double topo = y * 72.0 / DPI;
+        if (y == linhaAnterior + 1)
+            reguas.last().base = topo + 72.0 / DPI;
+        else
+            reguas.append({topo, topo + 72.0 / DPI});
+        linhaAnterior = y;
+    }
+    return reguas;
+}
+
+// The words of each printed line, left to right, one text per line.
+QStringList linhasDeTexto(const QList<Palavra> &palavras)
+{
+    QMap<int, QList<Palavra>> porLinha; // by top, to a tenth of a point
+    for (const Palavra &p : palavras)
+        porLinha[qRound(p.caixa.top() * 10)].append(p);
+    QStringList linhas;
+    for (QList<Palavra> &linha : porLinha) {
+        std::sort(linha.begin(), linha.end(),
+                  [](const Palavra &a, const Palavra &b) { return a.caixa.left() < b.caixa.left(); });
+        QStringList textos;
+        for (const Palavra &p : linha)
+            textos << p.texto;
+        linhas << textos.join(' ');
+    }
+    return linhas;
+}
+
+QPushButton *botaoImprimir(QWidget &janela)
+{
+    for (QPushButton *b : janela.findChildren<QPushButton *>())
+        if (b->text() == t(QStringLiteral("receipt.imprimir")) || b->objectName() == QLatin1String("btnRelImprimir"))
+            return b;
+    return nullptr;
+}
+
+CaixaResumoFecho resumoDeUmDia()
+{
+    CaixaResumoFecho r;
+    r.nDocs = 14;
+    r.totValor = 187.40;
+    r.porIva = {{6.0, 20.0, 1.2}, {13.0, 40.0, 5.2}, {23.0, 98.54, 22.66}};
+    r.porMetodo = {{"CASH", 9, 120.40}, {"MB", 5, 67.0}};
+    r.vendasArtigos = {{"B1", "Bica", 22, 19.80}, {"P2", "Prato do dia", 8, 96.0}, {"V3", "Vinho da casa", 6, 36.0},
+                       {"A4", "Água 0,5 l", 11, 13.20}, {"S5", "Sobremesa", 7, 22.40}};
+    CaixaAnulacao anulado;
+    anulado.docType = "FS";
+    anulado.docSerie = "260001A";
+    anulado.numero = 31;
+    anulado.hDoc = "13:42:10";
+    anulado.operador = "Rui";
+    anulado.totValor = 12.0;
+    anulado.linhas = {{"P2", "Prato do dia", 1, 12.0}};
+    r.anulacoes = {anulado};
+    r.pedidosAnulados = {{"Mesa 12", "Bife à casa", "B7", "2026-03-14 21:07:45", "Fernanda", 1}};
+    return r;
+}
+
+// One printable document, built as the program builds it, with the QR text
+// it shows on screen (empty when it shows none).
+struct Documento
+{
+    std::unique_ptr<QWidget> janela;
+    QString qrNoEcra;
+    QString marca; // a text the printout must hold
+};
+
+Documento abrir(const QString &qual, BdTeste &bd)
+{
+    Documento d;
+    if (qual == QLatin1String("venda") || qual == QLatin1String("segunda via")) {
+        VendasTeste::abrirCaixa(bd);
+        for (const auto &[id, nome] : {std::pair{1, "Bife da casa"}, {2, "Bica"}, {3, "Água 0,5 l"}})
+            bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {id, QString::number(id), nome});
+        const QList<ItemComanda> itens{VendasTeste::linha("Bife da casa", 1, 14.50, 23, 1),
+                                       VendasTeste::linha("Bica", 2, 0.90, 23, 2),
+                                       VendasTeste::linha("Água 0,5 l", 1, 1.20, 6, 3)};
+        const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
+                                                      {VendasTeste::parte("cash", 17.50, 20.00)}, 7, "Ana Lima");
+        if (qual == QLatin1String("venda")) {
+            d.janela = std::make_unique<ReceiptDialog>("Mesa 4", "Rui", itens, venda);
+            d.marca = QStringLiteral("TOTAL:");
+        } else {
+            QList<ItemComanda> linhas;
+            QString rotulo;
+            QString erro;
+            const VendaResult copia = bd.db()->prepararReimpressao(venda.docId, linhas, rotulo, erro);
+            if (!copia.ok)
+                QTest::qFail(qPrintable("no second copy: " + erro), __FILE__, __LINE__);
+            d.janela = std::make_unique<ReceiptDialog>(rotulo, QString(), linhas, copia);
+            d.marca = QStringLiteral("VIA");
+        }
+        auto *browser = d.janela->findChild<QTextBrowser *>();
+        const QImage qr = browser->document()->resource(QTextDocument::ImageResource, QUrl("qr")).value<QImage>();
+        d.qrNoEcra = lerQr(qr, bd.pasta());
+    } else if (qual == QLatin1String("abertura")) {
+        d.janela = std::make_unique<CaixaReciboDialog>(3, "Ana", "14/03/2026 08:00:00", 50.0, nullptr);
+        d.marca = QStringLiteral("ABERTURA");
+    } else if (qual == QLatin1String("saida")) {
+        d.janela = std::make_unique<CaixaReciboDialog>(3, QStringLiteral("Saída"), "Ana", "14/03/2026 15:20:00", 20.0,
+                                                       "Pagamento ao fornecedor do pão", nullptr);
+        d.marca = QStringLiteral("SAÍDA");
+    } else if (qual == QLatin1String("fecho")) {
+        d.janela = std::make_unique<CaixaReciboDialog>(3, "Ana", "2026-03-14 08:00:00", "Rui", "2026-03-14 23:10:00",
+                                                       resumoDeUmDia(), 170.40, true, 168.90, -1.50, nullptr);
+        d.marca = QStringLiteral("FECHO");
+    } else if (qual == QLatin1String("relatorio")) {
+        const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 12.30}, {"tot_liquido", 10.0},
+                                                   {"tot_iva", 2.30}, {"suj_taxa1", 23.0}, {"suj_valor1", 10.0},
+                                                   {"suj_iva1", 2.30}, {"num_form_pag", 1}});
+        DocsTeste::inserirPagamento(bd, doc, 1, "MB", 12.30);
+        auto janela = std::make_unique<GestaoWidget>(bd.db());
+        QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
+        filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
+        filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+        d.janela = std::move(janela);
+        d.marca = QStringLiteral("€12,30");
+    }
+    return d;
+}
+
+// Prints the document with its print button, as the operator would, on `papel`.
+void imprimirEm(Documento &d, const QPageSize &papel, bool semMargens, const QString &pdf)
+{
+    Impressao::definirEscolha([=](QPrinter &impressora) {
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf);
+        impressora.setPageSize(papel);
+        if (semMargens)
+            impressora.setPageMargins(QMarginsF());
+        return true;
+    });
+    QPushButton *imprimir = botaoImprimir(*d.janela);
+    QVERIFY(imprimir);
+    imprimir->click();
+    QVERIFY(QFileInfo(pdf).size() > 0);
+}
+
+void prepararLoja(BdTeste &bd, const QString &idioma = QStringLiteral("pt"))
+{
+    for (const auto &[chave, valor] : {std::pair{"loja_nome", "Tasca Azul"}, {"loja_nif", "501234567"},
+                                       {"loja_morada", "Rua Augusta 12"}, {"loja_localidade", "Lisboa"}})
+        bd.db()->configSet(chave, valor);
+    bd.db()->configSet("idioma", idioma);
+    AppFiscal::init(bd.db());
+    I18n::init(bd.db());
+}
+} // namespace
+
+class TesteImpressao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void papelLegivel_data();
+    void papelLegivel();
+    void reguasDesenhadas_data();
+    void reguasDesenhadas();
+    void cabecalhosEValoresInteirosNoRolo_data();
+    void cabecalhosEValoresInteirosNoRolo();
+    void dialogoCanceladoNaoConstroiNemImprime();
+};
+
+void TesteImpressao::initTestCase()
+{
+    for (const char *programa : {"pdftotext", "pdftoppm", "pdfimages", "zbarimg"})
+        if (QStandardPaths::findExecutable(programa).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed (tools/dependencias.sh)").arg(programa)));
+}
+
+void TesteImpressao::cleanup()
+{
+    Impressao::definirEscolha({});
+    Impressao::definirDestino({});
+    Relogio::libertar();
+    I18n::init(nullptr);
+}
+
+void TesteImpressao::papelLegivel_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QPageSize>("papel");
+    QTest::addColumn<bool>("semMargens"); // as roll printers often report their paper
+    for (const char *documento : {"venda", "segunda via", "abertura", "saida", "fecho", "relatorio"}) {
+        QTest::addRow("%s, rolo 72 mm", documento) << QString::fromUtf8(documento) << ROLO_72 << true;
+        QTest::addRow("%s, A4", documento) << QString::fromUtf8(documento) << A4 << false;
+    }
+}
+
+// A customer and an inspector read the paper: body text at a receipt's size
+// on a roll and on A4, nothing off the page, and a QR code of the size shown
+// on screen that a reader decodes to the same text.
+void TesteImpressao::papelLegivel()
+{
+    QFETCH(QString, documento);
+    QFETCH(QPageSize, papel);
+    QFETCH(bool, semMargens);
+    BdTeste bd;
+    prepararLoja(bd);
+    Documento d = abrir(documento, bd);
+    QVERIFY(d.janela);
+    if (documento == QLatin1String("venda") || documento == QLatin1String("segunda via"))
+        QVERIFY2(d.qrNoEcra.startsWith("A:501234567*"), qPrintable(d.qrNoEcra));
+
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, papel, semMargens, pdf);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    QVERIFY(!palavras.isEmpty());
+    QList<double> alturas;
+    QStringList textos;
+    for (const Palavra &p : palavras) {
+        alturas << p.caixa.height();
+        textos << p.texto;
+        QVERIFY2(p.caixa.left() >= MARGEM_PT && p.caixa.right() <= p.pagina.width() - MARGEM_PT,
+                 qPrintable(QStringLiteral("at the paper's edge: %1 at %2..%3 of %4 pt")
+                                .arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right()).arg(p.pagina.width())));
+    }
+    QVERIFY2(qAbs(palavras.first().pagina.width() - papel.size(QPageSize::Point).width()) < 1, "printed on other paper");
+    const double altura = mediana(alturas);
+    QVERIFY2(altura >= 7.0 && altura <= 14.0, qPrintable(QStringLiteral("median word %1 pt high").arg(altura)));
+    QVERIFY2(textos.join(' ').contains(d.marca), qPrintable(textos.join(' ')));
+
+    if (!d.qrNoEcra.isEmpty()) {
+        QCOMPARE(lerQrImpresso(pdf), d.qrNoEcra);
+        const QList<QSizeF> imagens = imagensImpressas(pdf);
+        QCOMPARE(imagens.size(), 1);
+        QVERIFY2(qAbs(imagens.first().width() - LADO_QR_MM) < 2 && qAbs(imagens.first().height() - LADO_QR_MM) < 2,
+                 qPrintable(QStringLiteral("QR printed %1 × %2 mm").arg(imagens.first().width()).arg(imagens.first().height())));
+    }
+}
+
+void TesteImpressao::reguasDesenhadas_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QPageSize>("papel");
+    // The words of the paper in reading order; each "—" between two of them is
+    // one rule across the page between those words, and there is no other.
+    QTest::addColumn<QStringList>("sequencia");
+    const QStringList saida{"Azul", "—", "SAÍDA", "—", "Operador:", "pão", "—", "Valor:", "—", "—", "Assinatura",
+                            "Documento"};
+    const QStringList abertura{"Azul", "—", "ABERTURA", "—", "Aberta", "Data/Hora:", "—", "Fundo", "—", "Documento"};
+    // Heading underlines count as rules; the cancelled documents end on an
+    // empty cell, which must not swallow the separator after them.
+    const QStringList fecho{"Azul", "—", "FECHO", "—", "Aberta", "Fechada", "—",
+                            "IVA", "—", "6%", "—", "TOTAL", "—",
+                            "Método", "—", "CASH", "—",
+                            "Vendas", "Artigo", "—", "Bica", "Sobremesa", "—",
+                            "Anulações", "Doc", "—", "FS", "Prato", "—",
+                            "Artigos", "Hora", "—", "21:07", "—", "Saldo"};
+    const QStringList venda{"Azul", "—", "Mesa:", "FS", "Nome:", "—", "Qtd", "—", "Bife", "Água", "—", "TOTAL:",
+                            "Numerário:", "—", "IVA", "IVA", "—", "Processado"};
+    for (const auto &[papel, nome] : {std::pair{ROLO_72, "rolo 72 mm"}, {A4, "A4"}}) {
+        QTest::addRow("saida, %s", nome) << "saida" << papel << saida;
+        QTest::addRow("abertura, %s", nome) << "abertura" << papel << abertura;
+        QTest::addRow("fecho, %s", nome) << "fecho" << papel << fecho;
+        QTest::addRow("venda, %s", nome) << "venda" << papel << venda;
+    }
+}
+
+// Qt's rich text ignores borders on rules and divisions: every separator, the
+// heading underlines and the line to sign on must really be drawn on paper,
+// the signature line right above "Assinatura" with room to sign above it.
+void TesteImpressao::reguasDesenhadas()
+{
+    QFETCH(QString, documento);
+    QFETCH(QPageSize, papel);
+    QFETCH(QStringList, sequencia);
+    BdTeste bd;
+    prepararLoja(bd);
+    Documento d = abrir(documento, bd);
+    QVERIFY(d.janela);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, papel, papel == ROLO_72, pdf);
+    if (QTest::currentTestFailed())
+        return;
+
+    QList<Palavra> palavras = lerPalavras(pdf);
+    std::sort(palavras.begin(), palavras.end(), [](const Palavra &a, const Palavra &b) {
+        return qFuzzyCompare(a.caixa.top(), b.caixa.top()) ? a.caixa.left() < b.caixa.left()
+                                                             : a.caixa.top() < b.caixa.top();
+    });
+    const QList<Regua> reguas = reguasDaPrimeiraPagina(pdf);
+    QVERIFY(!reguas.isEmpty());
+    int desde = 0;
+    QRectF anterior;
+    int esperadas = 0;
+    for (const QString &item : sequencia) {
+        if (item == QStringLiteral("—")) {
+            ++esperadas;
+            continue;
+        }
+        int i = desde;
+        while (i < palavras.size() && palavras.at(i).texto != item)
+            ++i;
+        QVERIFY2(i < palavras.size(), qPrintable(QStringLiteral("missing or out of order: %1").arg(item)));
+        const QRectF caixa = palavras.at(i).caixa;
+        if (!anterior.isNull()) {
+            QList<Regua> entre;
+            for (const Regua &r : reguas)
+                if (r.topo >= anterior.bottom() - 1 && r.base <= caixa.top() + 1)
+                    entre << r;
+            QVERIFY2(entre.size() == esperadas, qPrintable(QStringLiteral("%1 rule(s) before %2, expected %3")
+                                                              .arg(entre.size()).arg(item).arg(esperadas)));
+            if (item == QLatin1String("Assinatura")) {
+                QVERIFY2(caixa.top() - entre.last().base < 8, "the signature line is not right above its caption");
+                QVERIFY2(entre.last().topo - entre.first().base > 10 / 25.4 * 72, "no room to sign");
+            }
+        }
+        anterior = caixa;
+        esperadas = 0;
+        desde = i + 1;
+    }
+}
+
+void TesteImpressao::cabecalhosEValoresInteirosNoRolo_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QString>("idioma");
+    // Printed lines that hold column headings, word for word.
+    QTest::addColumn<QStringList>("cabecalhos");
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        QTest::addRow("venda, %s", idioma) << "venda" << idioma << QStringList{"Qtd Descrição Preço IVA Total", "Unit."};
+        QTest::addRow("fecho, %s", idioma)
+            << "fecho" << idioma
+            << QStringList{"IVA Base Valor", "Método Nº Total", "Artigo Qtd Total", "Doc Hora Valor Operador",
+                           "Hora Mesa Artigo Qtd Operador"};
+    }
+}
+
+// On a 72 mm roll the tables are narrow: a heading may wrap between words but
+// never inside one, and an amount is never cut, whatever the interface language.
+void TesteImpressao::cabecalhosEValoresInteirosNoRolo()
+{
+    QFETCH(QString, documento);
+    QFETCH(QString, idioma);
+    QFETCH(QStringList, cabecalhos);
+    BdTeste bd;
+    prepararLoja(bd, idioma);
+    Documento d = abrir(documento, bd);
+    QVERIFY(d.janela);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, ROLO_72, true, pdf);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    const QStringList linhas = linhasDeTexto(palavras);
+    for (const QString &cabecalho : cabecalhos)
+        QVERIFY2(linhas.contains(cabecalho), qPrintable(cabecalho + QStringLiteral(" not printed as such:\n")
+                                                        + linhas.join('\n')));
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
+    for (const Palavra &p : palavras)
+        if (p.texto.contains(QStringLiteral("€")))
+            QVERIFY2(VALOR.match(p.texto).hasMatch(), qPrintable(QStringLiteral("amount cut: ") + p.texto));
+}
+
+// Cancelling the print dialog prints nothing, and a costly document (the
+// per-day report) is not even built.
+void TesteImpressao::dialogoCanceladoNaoConstroiNemImprime()
+{
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("nada.pdf"));
+    Impressao::definirEscolha([&](QPrinter &impressora) {
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf);
+        return false;
+    });
+    bool construido = false;
+    QVERIFY(!Impressao::imprimirDocumento(nullptr, [&](QTextDocument &documento) {
+        construido = true;
+        documento.setHtml(QStringLiteral("<p>x</p>"));
+    }));
+    QVERIFY(!construido);
+    QTextDocument documento(QStringLiteral("x"));
+    QVERIFY(!Impressao::imprimirDocumento(documento, nullptr));
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+QTEST_MAIN(TesteImpressao)
+#include "tst_Impressao.moc"
