@@ -37,3 +37,4 @@ private:
 QString linhaRacio(const QString &nome, double racio, double alvo);
 // "<name>: median x ms (target < y ms: met|MISSED)"
 QString linhaAlvo(const Medicao &m, double alvoMs);
+

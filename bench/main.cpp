@@ -7,6 +7,7 @@
 #include "Catalogo.h"
 #include "Copias.h"
 #include "Ecras.h"
+#include "Gestao.h"
 #include "DatabaseManager.h"
 #include "GeradorHistorico.h"
 #include "Medicao.h"
@@ -562,16 +563,19 @@ void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
     escrever(linhaAlvo(grande.relatorio, ALVO_RELATORIO_MS));
 }
 
-// A copy of the cache to work on, brought up to the current schema first (a
-// migration added since the cache was made runs once, on the cache), and the
-// day its history stands on.
+// A copy of the cache to work on, brought up to the current schema (a
+// migration added since the cache was made runs on the copy: the cache is
+// never written, other runs may be reading it), and the day its history
+// stands on.
 QString copiarCache(const QString &cache, const QTemporaryDir &pasta, QDate &hoje)
 {
-    ligar(cache);
     const QString copia = pasta.filePath(QStringLiteral("loja.sqlite"));
     if (!QFile::copy(cache, copia))
         falhar(QStringLiteral("cannot copy the cache"));
+    QElapsedTimer migracao;
+    migracao.start();
     auto dbm = ligar(copia);
+    escrever(QStringLiteral("Copy opened and migrated in %1 s.").arg(migracao.elapsed() / 1000.0, 0, 'f', 1));
     hoje = GeradorHistorico::diaDeReferencia(dbm->ligacao());
     if (!hoje.isValid())
         falhar(QStringLiteral("the cache has no open cash session; run with --regenerar"));
@@ -615,6 +619,8 @@ int main(int argc, char *argv[])
     const int vezesEcras = qMax(5, o.repeticoes / 10);
     escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));
     for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
+        escrever(linha);
+    for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
         escrever(linha);
     g_pastaTrabalho = nullptr;
     return 0;

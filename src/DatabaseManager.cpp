@@ -288,6 +288,17 @@ const QList<Migracao> &migracoes()
                         "INSERT INTO sqlite_sequence (name, seq) SELECT 'familias', seq FROM familias_seq;"
                         "DROP TABLE familias_seq;"
                         "CREATE UNIQUE INDEX IF NOT EXISTS idx_familias_uid ON familias (uid)")},
+        // The back office reads a year of documents, their payments and lines:
+        // every column it needs is in these indexes, so no row of the tables
+        // themselves is read.
+        {31, QStringLiteral("índices dos relatórios de vendas"), QString(), {},
+         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_relatorio ON docs (d_doc, posto, anulado, h_doc, "
+                        "tot_liquido, tot_iva, tot_valor, num_operador, num_form_pag, "
+                        "suj_taxa1, suj_valor1, suj_iva1, suj_taxa2, suj_valor2, suj_iva2, "
+                        "suj_taxa3, suj_valor3, suj_iva3, suj_taxa4, suj_valor4, suj_iva4);"
+                        "CREATE INDEX IF NOT EXISTS idx_doclinhas_relatorio "
+                        "ON doc_linhas (doc_id, codigo, designacao, quantidade, valor);"
+                        "CREATE INDEX IF NOT EXISTS idx_docpag_relatorio ON doc_pagamentos (doc_id, metodo_label, valor)")},
         // The sync page counts the rows above each cursor: through these
         // narrow indexes instead of the tables' wide rows.
         {32, QStringLiteral("índices por id das tabelas enviadas por cursor"), QString(), {},

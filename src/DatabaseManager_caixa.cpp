@@ -3,15 +3,22 @@
 #include "FiscalManager.h"
 
 #include "AppFiscal.h"
+#include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 #include "I18n.h"
 #include "PrinterManager.h"
 #include "Relogio.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -666,9 +673,7 @@ QVariantMap DatabaseManager::prepararCaixaReciboFechoQml(int sessaoId, const QSt
 
 namespace {
 
-// A period of whole days of one terminal. Split by day, every statement also
-// groups by the document date, so the per-day report costs the same few
-// statements as one period, whatever the number of days.
+// A period of whole days of one terminal, reported whole or day by day.
 struct db_RelPeriodo {
     int posto = 1;
     QString de;
@@ -676,18 +681,121 @@ struct db_RelPeriodo {
     bool porDia = false;
 };
 
+// The rows of one statement, read one at a time; the statement is prepared
+// once and run again with new values. On SQLite the rows come through the C
+// API: a year of lines is close to a million rows, and Qt's layer costs twice
+// SQLite's own work on each of them.
+class db_Leitura
+{
+public:
+    db_Leitura(const QSqlDatabase &db, const QString &sql)
+    {
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            sqlite3 *ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+            const QByteArray texto = sql.toUtf8();
+            m_preparada = sqlite3_prepare_v2(ligacao, texto.constData(), int(texto.size()), &m_instrucao, nullptr)
+                          == SQLITE_OK;
+            return;
+        }
+        m_consulta.emplace(db);
+        m_consulta->setForwardOnly(true);
+        m_preparada = m_consulta->prepare(sql);
+    }
+    ~db_Leitura() { sqlite3_finalize(m_instrucao); }
+    db_Leitura(const db_Leitura &) = delete;
+    db_Leitura &operator=(const db_Leitura &) = delete;
+
+    // Runs the statement with `valores` bound in order; its rows follow.
+    bool executar(const QVariantList &valores)
+    {
+        if (!m_preparada)
+            return m_ok = false;
+        if (m_consulta) {
+            for (int i = 0; i < valores.size(); ++i)
+                m_consulta->bindValue(i, valores.at(i));
+            return m_ok = m_consulta->exec();
+        }
+        sqlite3_reset(m_instrucao);
+        return m_ok = ConsultasPreparadas::ligarValores(m_instrucao, valores);
+    }
+    // False at the end and on a failure; ok() tells them apart.
+    bool proxima()
+    {
+        if (!m_ok)
+            return false;
+        if (m_consulta) {
+            if (m_consulta->next())
+                return true;
+            m_ok = m_consulta->lastError().type() == QSqlError::NoError;
+            return false;
+        }
+        const int rc = sqlite3_step(m_instrucao);
+        m_ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        return rc == SQLITE_ROW;
+    }
+    bool ok() const { return m_ok; }
+    bool nulo(int coluna) const
+    {
+        return m_consulta ? m_consulta->isNull(coluna) : sqlite3_column_type(m_instrucao, coluna) == SQLITE_NULL;
+    }
+    double numero(int coluna) const
+    {
+        return m_consulta ? m_consulta->value(coluna).toDouble() : sqlite3_column_double(m_instrucao, coluna);
+    }
+    qint64 inteiro(int coluna) const
+    {
+        return m_consulta ? m_consulta->value(coluna).toLongLong() : sqlite3_column_int64(m_instrucao, coluna);
+    }
+    // UTF-8, valid until the next row; a null value reads as empty.
+    QByteArray texto(int coluna) const
+    {
+        if (m_consulta)
+            return m_consulta->value(coluna).toString().toUtf8();
+        const auto *dados = reinterpret_cast<const char *>(sqlite3_column_text(m_instrucao, coluna));
+        return QByteArray::fromRawData(dados, sqlite3_column_bytes(m_instrucao, coluna));
+    }
+
+private:
+    sqlite3_stmt *m_instrucao = nullptr;
+    std::optional<QSqlQuery> m_consulta;   // a connection that is not SQLite
+    bool m_preparada = false;
+    bool m_ok = false;
+};
+
+struct db_RelSoma {
+    int n = 0;
+    double total = 0.0;
+};
+
 struct db_RelIva {
     double base = 0.0;
     double valor = 0.0;
 };
 
-// One report (the period's, or one day's) while its statements are read.
+struct db_RelArtigo {
+    QByteArray designacao;   // the greatest, in SQLite's text order
+    bool comDesignacao = false;
+    double qtd = 0.0;
+    double total = 0.0;
+};
+
+// A document without an operator: one group of its own, apart from every user id.
+const qint64 SEM_OPERADOR = std::numeric_limits<qint64>::min();
+
+// One report (the period's, or one day's) while its rows are added up. SQLite
+// groups by sorting every row, a year's million lines included; these groups
+// are kept in hashes instead, and each list is ordered once at the end.
 struct db_RelDia {
-    QVariantMap totais;
-    QVariantList porMetodo;
+    bool comTotais = false;
+    int nDocs = 0;
+    double totLiquido = 0.0;
+    double totIva = 0.0;
+    double totValor = 0.0;
+    QHash<QByteArray, db_RelSoma> porMetodo;
     QMap<double, db_RelIva> porTaxa;
-    QVariantList vendasArtigos;
-    QVariantList vendasOperador;
+    QHash<QByteArray, db_RelArtigo> artigos;
+    QHash<qint64, db_RelSoma> operadores;
 };
 
 // Dates of a report must be "yyyy-MM-dd"; anything else is an invalid date.
@@ -705,199 +813,342 @@ bool db_relPeriodoValido(const QString &de, const QString &ate)
     return inicio.isValid() && fim.isValid() && inicio <= fim;
 }
 
-QString db_relColunaDia(const db_RelPeriodo &p)
-{
-    return p.porDia ? QStringLiteral("d.d_doc") : QStringLiteral("''");
-}
-
-// " GROUP BY" over the given columns, led by the day when split by day.
-QString db_relAgrupar(const db_RelPeriodo &p, const QString &colunas)
-{
-    return QStringLiteral(" GROUP BY ") + (p.porDia ? QStringLiteral("d.d_doc, ") : QString()) + colunas;
-}
-
-QString db_relOrdenar(const db_RelPeriodo &p, const QString &colunas)
-{
-    return QStringLiteral(" ORDER BY ") + (p.porDia ? QStringLiteral("d.d_doc, ") : QString()) + colunas;
-}
-
-// Documents of the period that count: this terminal, not voided, the joined
-// date and time within both ends. The plain date bound lets the index narrow it.
+// Documents that count: this terminal, not voided, the joined date and time
+// within both ends. The plain date range lets the index narrow the search. A
+// date after the first day's start and before the last day is inside whatever
+// its time, so the joined text is built only for the two end days.
 QString db_relFiltro(const QSqlDatabase &db)
 {
-    return QStringLiteral(" WHERE d.posto = ? AND d.anulado = 0 AND d.d_doc BETWEEN ? AND ? AND ")
+    return QStringLiteral(" WHERE d.posto = ? AND d.anulado = 0 AND d.d_doc BETWEEN ? AND ?"
+                          " AND (d.d_doc > ? AND d.d_doc < ? AND d.h_doc IS NOT NULL OR ")
            + db_juntarDataHora(db, QStringLiteral("d.d_doc"), QStringLiteral("d.h_doc"))
-           + QStringLiteral(" BETWEEN ? AND ?");
+           + QStringLiteral(" BETWEEN ? AND ?)");
 }
 
-// Binds the values of one db_relFiltro.
-void db_relLigar(QSqlQuery &q, const db_RelPeriodo &p)
+QVariantList db_relValores(const db_RelPeriodo &p)
 {
-    q.addBindValue(p.posto);
-    q.addBindValue(p.de);
-    q.addBindValue(p.ate);
-    q.addBindValue(p.de + QStringLiteral(" 00:00:00"));
-    q.addBindValue(p.ate + QStringLiteral(" 23:59:59"));
+    const QString inicio = p.de + QStringLiteral(" 00:00:00");
+    return {p.posto, p.de, p.ate, inicio, p.ate, inicio, p.ate + QStringLiteral(" 23:59:59")};
 }
 
-// Runs "SELECT <day>, <colunas> <origem> <filter> <resto>" with the period bound.
-bool db_relCorrer(QSqlQuery &q, const QSqlDatabase &db, const db_RelPeriodo &p, const QString &colunas,
-                  const QString &origem, const QString &resto)
+// A document that counts, as the reads of its payments and lines need it.
+struct db_RelDoc {
+    qint64 id = 0;
+    db_RelDia *dia = nullptr;
+    int formaPagamento = 0;   // its payment code when it is 1 to 4, else 0
+    double totValor = 0.0;
+    bool comPagamentos = false;
+};
+
+// The documents that count, in ascending id.
+using db_RelDocs = std::vector<db_RelDoc>;
+
+// The labels of the payment codes of a document without payment rows.
+const char *const ROTULOS_FORMA_PAGAMENTO[] = {"—", "MB", "CASH", "MBWAY", "OUTROS"};
+
+// The report each document adds to: that of its day (the date in column 1),
+// or the period's. Documents come day after day, so a day is looked up once
+// per run of them.
+class db_RelDias
 {
-    if (!q.prepare(QStringLiteral("SELECT ") + db_relColunaDia(p) + QStringLiteral(", ") + colunas
-                   + QLatin1Char(' ') + origem + db_relFiltro(db) + resto))
+public:
+    db_RelDias(QMap<QString, db_RelDia> &dias, bool porDia) : m_dias(dias), m_porDia(porDia) {}
+
+    db_RelDia *de(const db_Leitura &linha)
+    {
+        const QByteArray dia = m_porDia ? linha.texto(1) : QByteArray();
+        if (!m_atual || dia != m_ultimo) {
+            m_ultimo = QByteArray(dia.constData(), dia.size());
+            m_atual = &m_dias[QString::fromUtf8(m_ultimo)];
+        }
+        return m_atual;
+    }
+
+private:
+    QMap<QString, db_RelDia> &m_dias;
+    bool m_porDia;
+    QByteArray m_ultimo;
+    db_RelDia *m_atual = nullptr;
+};
+
+// The group of `chave` in `grupos`; the key, read from a row, is copied only
+// when the group is new.
+template<typename Grupo>
+Grupo &db_relGrupo(QHash<QByteArray, Grupo> &grupos, const QByteArray &chave)
+{
+    auto it = grupos.find(chave);
+    if (it == grupos.end())
+        it = grupos.insert(QByteArray(chave.constData(), chave.size()), Grupo());
+    return *it;
+}
+
+// The documents that count, each under its day's report, in one pass over
+// them. With `figuras` the pass also adds up the totals, the four VAT slots
+// (equal rates of different slots add up) and the operators; the totals open
+// each day's report, and a period always has them, 0 without documents.
+bool db_relDocumentos(const QSqlDatabase &db, const db_RelPeriodo &p, bool figuras, QMap<QString, db_RelDia> &dias,
+                      db_RelDocs &docs)
+{
+    QString colunas = QStringLiteral("d.id, d.d_doc, CASE d.num_form_pag WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3"
+                                     " WHEN 4 THEN 4 ELSE 0 END, d.tot_valor");
+    if (figuras)
+        colunas += QStringLiteral(", d.tot_liquido, d.tot_iva, d.num_operador,"
+                                  " d.suj_taxa1, d.suj_valor1, d.suj_iva1, d.suj_taxa2, d.suj_valor2, d.suj_iva2,"
+                                  " d.suj_taxa3, d.suj_valor3, d.suj_iva3, d.suj_taxa4, d.suj_valor4, d.suj_iva4");
+    db_Leitura linha(db, QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM docs d") + db_relFiltro(db));
+    dias.clear();
+    docs.clear();
+    if (!p.porDia)
+        dias.insert(QString(), db_RelDia());
+    db_RelDias porDia(dias, p.porDia);
+    linha.executar(db_relValores(p));
+    while (linha.proxima()) {
+        db_RelDia &dia = *porDia.de(linha);
+        docs.push_back({linha.inteiro(0), &dia, int(linha.inteiro(2)), linha.numero(3), false});
+        if (!figuras)
+            continue;
+        ++dia.nDocs;
+        dia.totLiquido += linha.numero(4);
+        dia.totIva += linha.numero(5);
+        dia.totValor += linha.numero(3);
+        db_RelSoma &operador = dia.operadores[linha.nulo(6) ? SEM_OPERADOR : linha.inteiro(6)];
+        ++operador.n;
+        operador.total += linha.numero(3);
+        for (int taxa = 7; taxa < 19; taxa += 3) {
+            if (linha.nulo(taxa))
+                continue;
+            db_RelIva &iva = dia.porTaxa[linha.numero(taxa)];
+            iva.base += linha.numero(taxa + 1);
+            iva.valor += linha.numero(taxa + 2);
+        }
+    }
+    if (!linha.ok()) {
+        dias.clear();
+        docs.clear();
         return false;
-    db_relLigar(q, p);
-    return q.exec();
+    }
+    for (db_RelDia &dia : dias)
+        dia.comTotais = figuras;
+    std::sort(docs.begin(), docs.end(), [](const db_RelDoc &a, const db_RelDoc &b) { return a.id < b.id; });
+    return true;
 }
 
-// The totals open a day's report: a day without documents gives no row, and
-// the lists of days that have none are dropped.
-void db_relTotais(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+// The documents' ids as ranges to read their rows from: ids closer than this
+// share a range, and the rows of the documents between them that do not count
+// are passed over.
+const qint64 SALTO_NUMA_FAIXA = 64;
+
+QList<QPair<qint64, qint64>> db_relFaixas(const db_RelDocs &docs)
 {
-    QSqlQuery q(db);
-    if (!db_relCorrer(q, db, p,
-                      QStringLiteral("COUNT(*), COALESCE(SUM(d.tot_liquido), 0), COALESCE(SUM(d.tot_iva), 0),"
-                                     " COALESCE(SUM(d.tot_valor), 0)"),
-                      QStringLiteral("FROM docs d"),
-                      p.porDia ? QStringLiteral(" GROUP BY d.d_doc") : QString()))
-        return;
-    while (q.next()) {
-        QVariantMap &totais = dias[q.value(0).toString()].totais;
-        totais.insert(QStringLiteral("nDocs"), q.value(1).toInt());
-        totais.insert(QStringLiteral("totLiquido"), q.value(2).toDouble());
-        totais.insert(QStringLiteral("totIva"), q.value(3).toDouble());
-        totais.insert(QStringLiteral("totValor"), q.value(4).toDouble());
+    QList<QPair<qint64, qint64>> faixas;
+    for (const db_RelDoc &doc : docs) {
+        if (faixas.isEmpty() || doc.id - faixas.last().second > SALTO_NUMA_FAIXA)
+            faixas.append({doc.id, doc.id});
+        else
+            faixas.last().second = doc.id;
     }
+    return faixas;
 }
 
-// The rows of one list statement, each handed with its day's report.
-template<typename Linha>
-void db_relLinhas(QSqlQuery &q, QMap<QString, db_RelDia> &dias, Linha porLinha)
+// Hands each row of `sql` to the document it belongs to, when that document
+// counts. The statement reads one range of document ids at a time (two bound
+// values) in ascending id (column 0): a range scan of the index instead of a
+// look-up per document, and the rows meet the documents in order.
+template<typename PorLinha>
+bool db_relPorDocumento(const QSqlDatabase &db, const QString &sql, db_RelDocs &docs, PorLinha porLinha)
 {
-    while (q.next()) {
-        const auto dia = dias.find(q.value(0).toString());
-        if (dia != dias.end())
-            porLinha(*dia);
+    db_Leitura linha(db, sql);
+    size_t i = 0;
+    for (const auto &[de, ate] : db_relFaixas(docs)) {
+        linha.executar({de, ate});
+        while (linha.proxima()) {
+            const qint64 id = linha.inteiro(0);
+            while (i < docs.size() && docs[i].id < id)
+                ++i;
+            if (i < docs.size() && docs[i].id == id)
+                porLinha(docs[i], linha);
+        }
+        if (!linha.ok())
+            return false;
     }
+    return true;
 }
 
 // Payment rows by their label; a document recorded without payment rows
 // counts under the label of its own payment code, so the methods add up to
 // the period's total.
-void db_relPorMetodo(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs)
 {
-    const QString filtro = db_relFiltro(db);
-    const QString agrupar = p.porDia ? QStringLiteral("dia, metodo") : QStringLiteral("metodo");
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT dia, metodo, COUNT(*), SUM(valor) FROM ("
-                                  "SELECT ") + db_relColunaDia(p) + QStringLiteral(" AS dia, pg.metodo_label AS metodo,"
-                                  " pg.valor AS valor FROM doc_pagamentos pg JOIN docs d ON d.id = pg.doc_id")
-                   + filtro
-                   + QStringLiteral(" UNION ALL SELECT ") + db_relColunaDia(p)
-                   + QStringLiteral(", CASE d.num_form_pag WHEN 1 THEN 'MB' WHEN 2 THEN 'CASH' WHEN 3 THEN 'MBWAY'"
-                                    " WHEN 4 THEN 'OUTROS' ELSE '—' END, d.tot_valor FROM docs d")
-                   + filtro
-                   + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM doc_pagamentos x WHERE x.doc_id = d.id)"
-                                    ") m GROUP BY ") + agrupar
-                   + QStringLiteral(" ORDER BY ") + (p.porDia ? QStringLiteral("dia, ") : QString())
-                   + QStringLiteral("SUM(valor) DESC, metodo")))
-        return;
-    db_relLigar(q, p);
-    db_relLigar(q, p);
-    if (!q.exec())
-        return;
-    db_relLinhas(q, dias, [&q](db_RelDia &dia) {
-        dia.porMetodo.append(QVariantMap{{QStringLiteral("metodo"), q.value(1).toString()},
-                                         {QStringLiteral("n"), q.value(2).toInt()},
-                                         {QStringLiteral("total"), q.value(3).toDouble()}});
-    });
-}
-
-// Four VAT slots per document; equal rates of different slots add up.
-void db_relPorIva(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
-{
-    for (int k = 1; k <= 4; ++k) {
-        const QString n = QString::number(k);
-        QSqlQuery q(db);
-        if (!db_relCorrer(q, db, p,
-                          QStringLiteral("d.suj_taxa%1, COALESCE(SUM(d.suj_valor%1), 0), COALESCE(SUM(d.suj_iva%1), 0)")
-                              .arg(n),
-                          QStringLiteral("FROM docs d"),
-                          QStringLiteral(" AND d.suj_taxa%1 IS NOT NULL").arg(n)
-                              + db_relAgrupar(p, QStringLiteral("d.suj_taxa%1").arg(n))))
-            continue;
-        db_relLinhas(q, dias, [&q](db_RelDia &dia) {
-            db_RelIva &soma = dia.porTaxa[q.value(1).toDouble()];
-            soma.base += q.value(2).toDouble();
-            soma.valor += q.value(3).toDouble();
+    const bool lidos = db_relPorDocumento(
+        db,
+        QStringLiteral("SELECT doc_id, metodo_label, valor FROM doc_pagamentos WHERE doc_id BETWEEN ? AND ?"
+                       " ORDER BY doc_id"),
+        docs, [](db_RelDoc &doc, const db_Leitura &linha) {
+            doc.comPagamentos = true;
+            db_RelSoma &metodo = db_relGrupo(doc.dia->porMetodo, linha.texto(1));
+            ++metodo.n;
+            metodo.total += linha.numero(2);
         });
+    if (!lidos)
+        return false;
+    for (const db_RelDoc &doc : docs) {
+        if (doc.comPagamentos)
+            continue;
+        db_RelSoma &metodo = doc.dia->porMetodo[QByteArray(ROTULOS_FORMA_PAGAMENTO[doc.formaPagamento])];
+        ++metodo.n;
+        metodo.total += doc.totValor;
     }
+    return true;
 }
 
-void db_relArtigos(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+// Lines by code (lines without one form one group), with the greatest
+// designation among them.
+bool db_relArtigos(const QSqlDatabase &db, db_RelDocs &docs)
 {
+    return db_relPorDocumento(
+        db,
+        QStringLiteral("SELECT doc_id, codigo, designacao, quantidade, valor FROM doc_linhas"
+                       " WHERE doc_id BETWEEN ? AND ? ORDER BY doc_id"),
+        docs, [](db_RelDoc &doc, const db_Leitura &linha) {
+            db_RelArtigo &artigo = db_relGrupo(doc.dia->artigos, linha.texto(1));
+            artigo.qtd += linha.numero(3);
+            artigo.total += linha.numero(4);
+            if (linha.nulo(2))
+                return;
+            const QByteArray designacao = linha.texto(2);
+            if (!artigo.comDesignacao || artigo.designacao < designacao) {
+                artigo.designacao = QByteArray(designacao.constData(), designacao.size());
+                artigo.comDesignacao = true;
+            }
+        });
+}
+
+// Operator names by id, for the per-operator list.
+QHash<qint64, QString> db_relNomesOperadores(const QSqlDatabase &db)
+{
+    QHash<qint64, QString> nomes;
     QSqlQuery q(db);
-    if (!db_relCorrer(q, db, p,
-                      QStringLiteral("COALESCE(l.codigo, ''), MAX(l.designacao), SUM(l.quantidade), SUM(l.valor)"),
-                      QStringLiteral("FROM doc_linhas l JOIN docs d ON d.id = l.doc_id"),
-                      db_relAgrupar(p, QStringLiteral("COALESCE(l.codigo, '')"))
-                          + db_relOrdenar(p, QStringLiteral("SUM(l.valor) DESC, COALESCE(l.codigo, '')"))))
-        return;
-    db_relLinhas(q, dias, [&q](db_RelDia &dia) {
-        dia.vendasArtigos.append(QVariantMap{{QStringLiteral("codigo"), q.value(1).toString()},
-                                             {QStringLiteral("designacao"), q.value(2).toString()},
-                                             {QStringLiteral("qtd"), q.value(3).toDouble()},
-                                             {QStringLiteral("total"), q.value(4).toDouble()}});
+    if (q.exec(QStringLiteral("SELECT id, nome FROM utilizadores"))) {
+        while (q.next()) {
+            if (!q.isNull(1))
+                nomes.insert(q.value(0).toLongLong(), q.value(1).toString());
+        }
+    }
+    return nomes;
+}
+
+// The groups of one list, largest sum first; sums equal to the cent in key order.
+template<typename Chave, typename Grupo>
+std::vector<std::pair<Chave, const Grupo *>> db_relOrdenados(const QHash<Chave, Grupo> &grupos)
+{
+    std::vector<std::pair<Chave, const Grupo *>> ordenados;
+    ordenados.reserve(size_t(grupos.size()));
+    for (auto it = grupos.cbegin(); it != grupos.cend(); ++it)
+        ordenados.emplace_back(it.key(), &it.value());
+    std::sort(ordenados.begin(), ordenados.end(), [](const auto &a, const auto &b) {
+        const qint64 centimosA = qRound64(a.second->total * 100.0);
+        const qint64 centimosB = qRound64(b.second->total * 100.0);
+        return centimosA != centimosB ? centimosA > centimosB : a.first < b.first;
     });
+    return ordenados;
+}
+
+// Codes, designations and labels repeat day after day: each text is
+// converted once and shared by every day's report.
+class db_RelTextos
+{
+public:
+    QString operator()(const QByteArray &bytes)
+    {
+        auto it = m_textos.constFind(bytes);
+        if (it == m_textos.cend())
+            it = m_textos.insert(bytes, QString::fromUtf8(bytes));
+        return *it;
+    }
+
+private:
+    QHash<QByteArray, QString> m_textos;
+};
+
+QVariantList db_relListaMetodos(const QHash<QByteArray, db_RelSoma> &metodos, db_RelTextos &textos)
+{
+    QVariantList lista;
+    lista.reserve(metodos.size());
+    for (const auto &[metodo, m] : db_relOrdenados(metodos))
+        lista.append(QVariantMap{{QStringLiteral("metodo"), textos(metodo)},
+                                 {QStringLiteral("n"), m->n},
+                                 {QStringLiteral("total"), m->total}});
+    return lista;
+}
+
+QVariantList db_relListaArtigos(const QHash<QByteArray, db_RelArtigo> &artigos, db_RelTextos &textos)
+{
+    QVariantList lista;
+    lista.reserve(artigos.size());
+    for (const auto &[codigo, a] : db_relOrdenados(artigos))
+        lista.append(QVariantMap{{QStringLiteral("codigo"), textos(codigo)},
+                                 {QStringLiteral("designacao"), textos(a->designacao)},
+                                 {QStringLiteral("qtd"), a->qtd},
+                                 {QStringLiteral("total"), a->total}});
+    return lista;
 }
 
 // Per operator id, so two users of the same name stay apart; a deleted or
 // missing operator shows as a dash.
-void db_relOperadores(const QSqlDatabase &db, const db_RelPeriodo &p, QMap<QString, db_RelDia> &dias)
+QVariantList db_relListaOperadores(const QHash<qint64, db_RelSoma> &operadores, const QHash<qint64, QString> &nomes)
 {
-    QSqlQuery q(db);
-    if (!db_relCorrer(q, db, p, QStringLiteral("MAX(u.nome), COUNT(*), SUM(d.tot_valor)"),
-                      QStringLiteral("FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador"),
-                      db_relAgrupar(p, QStringLiteral("d.num_operador"))
-                          + db_relOrdenar(p, QStringLiteral("SUM(d.tot_valor) DESC, d.num_operador"))))
-        return;
-    db_relLinhas(q, dias, [&q](db_RelDia &dia) {
-        const QVariant nome = q.value(1);
-        dia.vendasOperador.append(
-            QVariantMap{{QStringLiteral("operador"), nome.isNull() ? QStringLiteral("—") : nome.toString()},
-                        {QStringLiteral("n"), q.value(2).toInt()},
-                        {QStringLiteral("total"), q.value(3).toDouble()}});
-    });
+    QVariantList lista;
+    lista.reserve(operadores.size());
+    for (const auto &[operador, o] : db_relOrdenados(operadores))
+        lista.append(QVariantMap{{QStringLiteral("operador"), nomes.value(operador, QStringLiteral("—"))},
+                                 {QStringLiteral("n"), o->n},
+                                 {QStringLiteral("total"), o->total}});
+    return lista;
 }
 
-QVariantMap db_relMapa(const db_RelDia &dia)
+QVariantMap db_relMapa(const db_RelDia &dia, const QHash<qint64, QString> &nomes, db_RelTextos &textos)
 {
     QVariantList resumoIva;
     for (auto it = dia.porTaxa.constBegin(); it != dia.porTaxa.constEnd(); ++it)
         resumoIva.append(QVariantMap{{QStringLiteral("taxa"), it.key()},
                                      {QStringLiteral("base"), it.value().base},
                                      {QStringLiteral("valor"), it.value().valor}});
-    QVariantMap mapa = dia.totais;
-    mapa.insert(QStringLiteral("porMetodo"), dia.porMetodo);
+    QVariantMap mapa;
+    if (dia.comTotais) {
+        mapa.insert(QStringLiteral("nDocs"), dia.nDocs);
+        mapa.insert(QStringLiteral("totLiquido"), dia.totLiquido);
+        mapa.insert(QStringLiteral("totIva"), dia.totIva);
+        mapa.insert(QStringLiteral("totValor"), dia.totValor);
+    }
+    mapa.insert(QStringLiteral("porMetodo"), db_relListaMetodos(dia.porMetodo, textos));
     mapa.insert(QStringLiteral("resumoIva"), resumoIva);
-    mapa.insert(QStringLiteral("vendasArtigos"), dia.vendasArtigos);
-    mapa.insert(QStringLiteral("vendasOperador"), dia.vendasOperador);
+    mapa.insert(QStringLiteral("vendasArtigos"), db_relListaArtigos(dia.artigos, textos));
+    mapa.insert(QStringLiteral("vendasOperador"), db_relListaOperadores(dia.operadores, nomes));
     return mapa;
 }
 
 // The reports of the period: one under an empty key, or one per day with
-// documents under its date.
+// documents under its date. Three reads whatever the number of days: the
+// documents, then their payments and their lines by ranges of ids. A read
+// that fails leaves its figures out: the totals (and with them the days and
+// the lists they hold), or its list.
 QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPeriodo &p)
 {
     QMap<QString, db_RelDia> dias;
-    if (!p.porDia)
-        dias.insert(QString(), db_RelDia());
-    db_relTotais(db, p, dias);
-    db_relPorMetodo(db, p, dias);
-    db_relPorIva(db, p, dias);
-    db_relArtigos(db, p, dias);
-    db_relOperadores(db, p, dias);
+    db_RelDocs docs;
+    if (!db_relDocumentos(db, p, true, dias, docs)) {
+        // A period still lists its payments and items.
+        if (p.porDia || !db_relDocumentos(db, p, false, dias, docs))
+            return p.porDia ? QMap<QString, db_RelDia>() : QMap<QString, db_RelDia>{{QString(), db_RelDia()}};
+    }
+    if (!db_relPagamentos(db, docs)) {
+        for (db_RelDia &dia : dias)
+            dia.porMetodo.clear();
+    }
+    if (!db_relArtigos(db, docs)) {
+        for (db_RelDia &dia : dias)
+            dia.artigos.clear();
+    }
     return dias;
 }
 
@@ -905,11 +1156,9 @@ QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPerio
 QVariantMap db_relatorioVazio()
 {
     db_RelDia vazio;
-    vazio.totais = {{QStringLiteral("nDocs"), 0},
-                    {QStringLiteral("totLiquido"), 0.0},
-                    {QStringLiteral("totIva"), 0.0},
-                    {QStringLiteral("totValor"), 0.0}};
-    return db_relMapa(vazio);
+    vazio.comTotais = true;
+    db_RelTextos textos;
+    return db_relMapa(vazio, {}, textos);
 }
 
 } // namespace
@@ -918,7 +1167,9 @@ QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString
 {
     if (!db_relPeriodoValido(de, ate))
         return db_relatorioVazio();
-    return db_relMapa(db_relatorios(m_db, {posto, de, ate, false}).value(QString()));
+    db_RelTextos textos;
+    return db_relMapa(db_relatorios(m_db, {posto, de, ate, false}).value(QString()), db_relNomesOperadores(m_db),
+                      textos);
 }
 
 QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto)
@@ -927,8 +1178,11 @@ QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const 
     if (!db_relPeriodoValido(de, ate))
         return relatorios;
     const QMap<QString, db_RelDia> dias = db_relatorios(m_db, {posto, de, ate, true});
+    const QHash<qint64, QString> nomes = db_relNomesOperadores(m_db);
+    db_RelTextos textos;
+    relatorios.reserve(dias.size());
     for (auto it = dias.constBegin(); it != dias.constEnd(); ++it) {
-        QVariantMap mapa = db_relMapa(it.value());
+        QVariantMap mapa = db_relMapa(it.value(), nomes, textos);
         mapa.insert(QStringLiteral("data"), it.key());
         relatorios.append(mapa);
     }

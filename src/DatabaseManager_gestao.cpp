@@ -45,18 +45,21 @@ void db_somarMetodos(QSqlQuery &q, QMap<int, MetodoPagamento> &metodos, bool soC
     }
 }
 
-QList<MetodoPagamento> db_recebimentosHoje(QSqlQuery &q, const QString &hoje)
+QList<MetodoPagamento> db_recebimentosDoDia(const QSqlDatabase &db, const QString &dia)
 {
     QMap<int, MetodoPagamento> metodos;
-    if (q.exec(QStringLiteral("SELECT dp.metodo_cod, COUNT(*), COALESCE(SUM(dp.valor),0) FROM doc_pagamentos dp "
-                              "JOIN docs d ON d.id = dp.doc_id WHERE d.d_doc = %1 AND d.anulado = 0 "
-                              "GROUP BY dp.metodo_cod")
-                   .arg(hoje)))
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT dp.metodo_cod, COUNT(*), COALESCE(SUM(dp.valor),0) FROM doc_pagamentos dp "
+                             "JOIN docs d ON d.id = dp.doc_id WHERE d.d_doc = ? AND d.anulado = 0 "
+                             "GROUP BY dp.metodo_cod"));
+    q.addBindValue(dia);
+    if (q.exec())
         db_somarMetodos(q, metodos, false);
-    if (q.exec(QStringLiteral("SELECT d.num_form_pag, COUNT(*), COALESCE(SUM(d.tot_valor),0) FROM docs d "
-                              "WHERE d.d_doc = %1 AND d.anulado = 0 AND NOT EXISTS "
-                              "(SELECT 1 FROM doc_pagamentos dp WHERE dp.doc_id = d.id) GROUP BY d.num_form_pag")
-                   .arg(hoje)))
+    q.prepare(QStringLiteral("SELECT d.num_form_pag, COUNT(*), COALESCE(SUM(d.tot_valor),0) FROM docs d "
+                             "WHERE d.d_doc = ? AND d.anulado = 0 AND NOT EXISTS "
+                             "(SELECT 1 FROM doc_pagamentos dp WHERE dp.doc_id = d.id) GROUP BY d.num_form_pag"));
+    q.addBindValue(dia);
+    if (q.exec())
         db_somarMetodos(q, metodos, true);
     QList<MetodoPagamento> lista = metodos.values();
     std::stable_sort(lista.begin(), lista.end(),
@@ -64,29 +67,50 @@ QList<MetodoPagamento> db_recebimentosHoje(QSqlQuery &q, const QString &hoje)
     return lista;
 }
 
+// Sum of tot_valor of the documents that count, dated from `de` to `ate`;
+// false when the statement fails.
+bool db_vendasEntre(QSqlQuery &q, const QString &de, const QString &ate, double &soma)
+{
+    q.prepare(QStringLiteral("SELECT COALESCE(SUM(tot_valor),0) FROM docs WHERE d_doc BETWEEN ? AND ? AND anulado = 0"));
+    q.addBindValue(de);
+    q.addBindValue(ate);
+    if (!q.exec() || !q.next())
+        return false;
+    soma = q.value(0).toDouble();
+    return true;
+}
+
 } // namespace
 
+// Today is the database's own; yesterday and the month follow from it. Every
+// date goes in as a bound range on the stored date, which its index answers
+// without reading the documents of other days.
 GestaoStats DatabaseManager::gestaoEstatisticas()
 {
     GestaoStats s;
     QSqlQuery q(m_db);
-    const QString hoje = db_hoje(m_db);
-    if (db_primeiraLinha(q, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(tot_valor),0) FROM docs "
-                                           "WHERE d_doc = %1 AND anulado = 0").arg(hoje))) {
-        s.docsHoje = q.value(0).toInt();
-        s.vendasHoje = q.value(1).toDouble();
+    const QDate hoje = db_primeiraLinha(q, QStringLiteral("SELECT ") + db_hoje(m_db))
+                           ? QDate::fromString(q.value(0).toString(), Qt::ISODate)
+                           : QDate();
+    const QString dia = hoje.toString(Qt::ISODate);
+    const QString ontem = hoje.addDays(-1).toString(Qt::ISODate);
+    if (hoje.isValid()) {
+        q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(tot_valor),0) FROM docs WHERE d_doc = ? AND anulado = 0"));
+        q.addBindValue(dia);
+        if (q.exec() && q.next()) {
+            s.docsHoje = q.value(0).toInt();
+            s.vendasHoje = q.value(1).toDouble();
+        }
+        db_vendasEntre(q, ontem, ontem, s.vendasOntem);
+        db_vendasEntre(q, QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate),
+                       QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate), s.vendasMes);
     }
-    if (db_primeiraLinha(q, QStringLiteral("SELECT COALESCE(SUM(tot_valor),0) FROM docs "
-                                           "WHERE d_doc = %1 AND anulado = 0").arg(db_ontem(m_db))))
-        s.vendasOntem = q.value(0).toDouble();
-    if (db_primeiraLinha(q, QStringLiteral("SELECT COALESCE(SUM(tot_valor),0) FROM docs WHERE %1 = %2 AND anulado = 0")
-                                .arg(db_mesFormatCol(m_db, QStringLiteral("d_doc")), db_mesFormatAgora(m_db))))
-        s.vendasMes = q.value(0).toDouble();
     if (db_primeiraLinha(q, QStringLiteral("SELECT COUNT(DISTINCT mesa_id) FROM contas_abertas WHERE total > 0")))
         s.mesasAbertas = q.value(0).toInt();
     if (db_primeiraLinha(q, QStringLiteral("SELECT COUNT(*) FROM artigos WHERE desactivo = 0 AND COALESCE(apagado, 0) = 0")))
         s.artigosAtivos = q.value(0).toInt();
-    s.porMetodo = db_recebimentosHoje(q, hoje);
+    if (hoje.isValid())
+        s.porMetodo = db_recebimentosDoDia(m_db, dia);
     return s;
 }
 

@@ -250,6 +250,7 @@ void GestaoWidget::mostrarPagina(int pagina)
     stackPaginas->setCurrentIndex(pagina);
     stackPaginas->show();
     atualizarBarraNavEstado(pagina + 1);
+    carregarVistaSePendente(pagina + 1);
 }
 
 void GestaoWidget::irParaDashboard()
@@ -261,6 +262,53 @@ void GestaoWidget::irParaDashboard()
     stackPaginas->hide();
     tabsDashboard->show();
     atualizarBarraNavEstado(0);
+    carregarVistaSePendente(0);
+}
+
+int GestaoWidget::vistaAtual() const
+{
+    return stackPaginas->isHidden() ? 0 : stackPaginas->currentIndex() + 1;
+}
+
+void GestaoWidget::carregarVista(int vista)
+{
+    vistasPendentes &= ~(1u << vista);
+    switch (vista) {
+    case 0:
+        carregarDashboard();
+        break;
+    case PaginaDocumentos + 1:
+        carregarDocumentos();
+        break;
+    case PaginaSincronismo + 1:
+        carregarSincronismo();
+        break;
+    case PaginaConfiguracoes + 1:
+        carregarConfigGeral();
+        carregarConfigLoja();
+        carregarConfigSeccoes();
+        carregarConfigImpressoras();
+        carregarConfigBalancas();
+        carregarConfigZonas();
+        carregarConfigMesasConfig();
+        break;
+    default:
+        break;
+    }
+}
+
+void GestaoWidget::carregarVistaSePendente(int vista)
+{
+    if (vistasPendentes & (1u << vista))
+        carregarVista(vista);
+}
+
+// Every view waits to be read again; the one on screen is read now.
+void GestaoWidget::adiarVistas()
+{
+    vistasPendentes = ~0u;
+    if (isVisible())
+        carregarVistaSePendente(vistaAtual());
 }
 
 // 0 is the dashboard; a page k shows as k + 1.
@@ -347,6 +395,7 @@ void GestaoWidget::atualizarPermissoes(int id)
         && stackPaginas->currentIndex() == PaginaConfiguracoes) {
         stackPaginas->setCurrentIndex(PaginaDocumentos);
         atualizarBarraNavEstado(PaginaDocumentos + 1);
+        carregarVistaSePendente(PaginaDocumentos + 1);
     }
     if (!podeDashboard && tabsDashboard && tabsDashboard->isVisible()) {
         tabsDashboard->hide();
@@ -355,6 +404,7 @@ void GestaoWidget::atualizarPermissoes(int id)
             stackPaginas->show();
         }
         atualizarBarraNavEstado(PaginaDocumentos + 1);
+        carregarVistaSePendente(PaginaDocumentos + 1);
     }
 }
 
@@ -375,32 +425,29 @@ void GestaoWidget::registarFimSincronizacao(bool ok)
     atualizarStatusCredenciaisAt();
 }
 
+// The rights apply again first: a page left on screen for an operator
+// without its right gives way before anything is read.
 void GestaoWidget::showEvent(QShowEvent *evento)
 {
     QWidget::showEvent(evento);
-    atualizarTudo();
+    vistasPendentes = ~0u;
+    atualizarPermissoes(operadorId);
+    carregarVistaSePendente(vistaAtual());
 }
 
 // The synchronisation page's reload applies the rights again: that is what
 // replaces a page left on screen for an operator without its right.
 void GestaoWidget::atualizarTudo()
 {
-    carregarDashboard();
-    carregarDocumentos();
-    carregarSincronismo();
-    carregarConfigGeral();
-    carregarConfigLoja();
-    carregarConfigSeccoes();
-    carregarConfigImpressoras();
-    carregarConfigBalancas();
-    carregarConfigZonas();
-    carregarConfigMesasConfig();
+    for (int vista : {0, PaginaDocumentos + 1, PaginaSincronismo + 1, PaginaConfiguracoes + 1})
+        carregarVista(vista);
 }
 
 // At login, in the operator's language: every fixed text the window holds is
-// set again from its key, area by area, then the rights and every loader run
-// again so that what the loaders write follows too. Nothing is rebuilt: the
-// view, the chosen dates and the loaded report stay.
+// set again from its key, area by area, then the rights apply again and every
+// view waits to be read in the new language when it is next shown (the
+// window is not on screen at login). Nothing is rebuilt: the view, the chosen
+// dates and the loaded report stay.
 void GestaoWidget::retraduzir()
 {
     retraduzirMoldura();
@@ -421,7 +468,7 @@ void GestaoWidget::retraduzir()
     retraduzirPaginasConfig();
     retraduzirZonasMesas();
     atualizarPermissoes(operadorId);
-    atualizarTudo();
+    adiarVistas();
 }
 
 void GestaoWidget::retraduzirMoldura()

@@ -85,6 +85,15 @@ private:
     QPushButton *criarBotaoNav(const QString &chave);
     void mostrarPagina(int pagina);
     void irParaDashboard();
+    // The view on screen: 0 the dashboard, a page k as k + 1.
+    int vistaAtual() const;
+    // Reads a view's data again; the reports read theirs from their own
+    // button and dates.
+    void carregarVista(int vista);
+    // Only the view on screen is read when the window comes back; each of the
+    // others when it is next shown.
+    void carregarVistaSePendente(int vista);
+    void adiarVistas();
     void atualizarBarraNavEstado(int atual);
     bool verificarPermissao(const QString &nome);
     bool permissaoConcedida(const QString &nome);
@@ -302,6 +311,7 @@ private:
     QPushButton *btnNavSincronismo = nullptr;
     QPushButton *btnNavConfiguracoes = nullptr;
     QPushButton *btnNavRelatorios = nullptr;
+    unsigned vistasPendentes = 0;   // one bit per view not read since the window came back
 
     // Dashboard
     QLabel *lblVendasHoje = nullptr;
@@ -325,6 +335,7 @@ private:
     QLabel *lblDataDocumentos = nullptr;
     QPushButton *btnVerDetalhe = nullptr;
     QPushButton *btnSegundaVia = nullptr;
+    QLabel *lblSemDocumentos = nullptr;
 
     // Reports
     QDateEdit *relDe = nullptr;

@@ -281,10 +281,18 @@ QWidget *GestaoWidget::construirDocumentos()
     tabelaDocumentos->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaDocumentos->setSelectionMode(QAbstractItemView::SingleSelection);
     tabelaDocumentos->verticalHeader()->hide();
-    // Columns as wide as their texts (headers included), the customer's takes the rest.
-    tabelaDocumentos->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // No column follows its contents while the table fills: each new cell
+    // would measure the whole column again.
     tabelaDocumentos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     layout->addWidget(tabelaDocumentos, 1);
+    lblSemDocumentos = new QLabel;
+    lblSemDocumentos->setObjectName(QStringLiteral("lblSemDocumentos"));
+    lblSemDocumentos->setAlignment(Qt::AlignCenter);
+    lblSemDocumentos->setWordWrap(true);
+    lblSemDocumentos->setStyleSheet(QStringLiteral("color: #9ca3af; background: #111827; border: 1px solid #1f2937; "
+                                                   "border-radius: 8px; font-size: 15px; padding: 24px;"));
+    lblSemDocumentos->hide();
+    layout->addWidget(lblSemDocumentos, 1);
     retraduzirGestao();
 
     connect(dataDocumentos, &QDateEdit::dateChanged, this, &GestaoWidget::carregarDocumentos);
@@ -299,6 +307,8 @@ void GestaoWidget::carregarDocumentos()
     if (!tabelaDocumentos || !db)
         return;
     const QList<DocGestao> docs = db->gestaoDocumentos(dataDocumentos->date().toString(FORMATO_DATA_ISO));
+    tabelaDocumentos->setVisible(!docs.isEmpty());
+    lblSemDocumentos->setVisible(docs.isEmpty());
     tabelaDocumentos->setRowCount(docs.size());
     for (int r = 0; r < docs.size(); ++r) {
         const DocGestao &d = docs.at(r);
@@ -315,8 +325,9 @@ void GestaoWidget::carregarDocumentos()
         estado->setForeground(QColor(d.anulado ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
         tabelaDocumentos->setItem(r, 6, estado);
     }
-    tabelaDocumentos->resizeColumnToContents(0);
-    tabelaDocumentos->resizeColumnToContents(1);
+    // Filled, every column is sized once to its texts; the customer's takes the rest.
+    for (int coluna : {0, 1, 3, 4, 5, 6})
+        tabelaDocumentos->resizeColumnToContents(coluna);
 }
 
 void GestaoWidget::verDocumentoSel()
@@ -542,18 +553,16 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
         for (int c = 0; c < linhas.at(r).size(); ++c)
             tabelaRelatorio->setItem(r, c, new QTableWidgetItem(linhas.at(r).at(c)));
     }
-    // Each kind sizes its own columns; a stretch left by another kind goes.
+    // The table fills its area: the item and operator reports give the room
+    // to their names, the others share it. Columns are sized once, filled.
     QHeaderView *cabecalho = tabelaRelatorio->horizontalHeader();
+    const int esticada = relatorioAtual == 2 ? 1 : relatorioAtual == 3 ? 0 : -1;
     for (int c = 0; c < cabecalhos.size(); ++c)
-        cabecalho->setSectionResizeMode(c, QHeaderView::Interactive);
-    if (relatorioAtual == 2)
-        cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
-    else if (relatorioAtual == 3)
-        cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
-    else
+        cabecalho->setSectionResizeMode(c, esticada < 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (esticada >= 0) {
         tabelaRelatorio->resizeColumnsToContents();
-    // A narrow report still fills the table's width.
-    cabecalho->setStretchLastSection(relatorioAtual != 2 && relatorioAtual != 3);
+        cabecalho->setSectionResizeMode(esticada, QHeaderView::Stretch);
+    }
 }
 
 // Every text goes in escaped: item names and labels come from outside.
@@ -640,6 +649,8 @@ void GestaoWidget::retraduzirGestao()
         btnVerDetalhe->setText(t(QStringLiteral("gestao.ver_detalhe")));
     if (btnSegundaVia)
         btnSegundaVia->setText(t(QStringLiteral("gestao.segunda_via")));
+    if (lblSemDocumentos)
+        lblSemDocumentos->setText(t(QStringLiteral("gestao.sem_documentos_data")));
     if (tabelaDocumentos)
         tabelaDocumentos->setHorizontalHeaderLabels(
             {t(QStringLiteral("gestao.col_documento")), t(QStringLiteral("gestao.col_hora")),

@@ -87,7 +87,8 @@ const QStringList DESCRICOES = {
     "docs.cliente_morada/cliente_cp/cliente_localidade", "artigos.apagado", "impressoras.por_defeito",
     "tabela comentarios", "artigos.iva_codigo/iva_compra_codigo", "tabela balancas", "balancas.modelo",
     "índices do histórico (cadeia de docs/consultas, consultas por conta, anulações por data)",
-    "números únicos por série em docs e consultas", "consultas por data", "familias com AUTOINCREMENT"};
+    "números únicos por série em docs e consultas", "consultas por data", "familias com AUTOINCREMENT",
+    "índices dos relatórios de vendas"};
 
 // Migrations numbered after a gap: a number may be taken by another change.
 const QMap<int, QString> DESCRICOES_POSTERIORES = {{32, "índices por id das tabelas enviadas por cursor"}};
@@ -177,6 +178,7 @@ void TesteEsquema::baseNovaTemTabelasEIndices()
         "idx_stockmov_uid", "idx_seccoes_uid", "idx_impressoras_uid", "idx_balancas_uid", "idx_anulacoes_mesa",
         "idx_anulacoes_criado", "idx_anulacoes_uid", "idx_fichaversoes_artigo", "idx_artcomp_artigo", "idx_artcomp_versao",
         "idx_artcomp_ing", "idx_docs_numero_unico", "idx_consultas_numero_unico", "idx_consultas_data",
+        "idx_docs_relatorio", "idx_doclinhas_relatorio", "idx_docpag_relatorio",
         "idx_docs_id", "idx_consultas_id", "idx_stockmov_id", "idx_caixa_id", "idx_anulacoes_id"}));
     QCOMPARE(colunas(bd, "artigos"), QStringList({
         "id", "codigo", "designacao", "preco1", "iva", "familia", "img", "desactivo", "apagado", "stock",

@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "DocsTeste.h"
+#include "SondaSqlite.h"
 
 #include <QTest>
 
@@ -11,6 +12,8 @@ class TesteGestaoDados : public QObject
 private slots:
     void figurasDoDia();
     void recebimentosPorMetodo();
+    void igualAoQueAsInstrucoesAntigasDavam();
+    void figurasNaoLeemOutrosMeses();
     void documentosDoDiaAte200();
     void linhasSoVendidasEmOrdem();
     void leituraFalhadaFicaRegistada();
@@ -85,6 +88,75 @@ void TesteGestaoDados::recebimentosPorMetodo()
     const QVariantMap qml = bd.db()->gestaoEstatisticasQml();
     QCOMPARE(qml.value("docs_hoje").toInt(), 4);
     QCOMPARE(qml.value("por_metodo").toList().size(), 4);
+}
+
+// Documents on both sides of the turns of this month and year, each day with
+// a voided one: the day's, yesterday's and the month's figures as the
+// statements on the formatted date gave them.
+void TesteGestaoDados::igualAoQueAsInstrucoesAntigasDavam()
+{
+    BdTeste bd;
+    const QDate hoje = QDate::fromString(dia(bd), Qt::ISODate);
+    const QDate inicioMes(hoje.year(), hoje.month(), 1);
+    const QList<QDate> dias{hoje, hoje.addDays(-1), inicioMes, inicioMes.addMonths(1).addDays(-1),
+                            inicioMes.addDays(-1), inicioMes.addMonths(1), hoje.addYears(-1), hoje.addYears(1),
+                            QDate(hoje.year(), 1, 1), QDate(hoje.year() - 1, 12, 31)};
+    int numero = 0;
+    for (const QDate &d : dias) {
+        for (int anulado : {0, 1}) {
+            ++numero;
+            const int doc = DocsTeste::inserirDoc(bd, {{"numero", numero}, {"d_doc", d.toString(Qt::ISODate)},
+                                                       {"tot_valor", numero * 1.25}, {"anulado", anulado},
+                                                       {"num_form_pag", 1 + numero % 5}});
+            if (numero % 3)
+                DocsTeste::inserirPagamento(bd, doc, 1 + numero % 4, "X", numero * 1.25);
+        }
+    }
+    auto antigo = [&bd](const QString &sql) { return bd.valor(sql); };
+    const GestaoStats s = bd.db()->gestaoEstatisticas();
+    QCOMPARE(s.docsHoje, antigo("SELECT COUNT(*) FROM docs WHERE d_doc = date('now','localtime') AND anulado = 0").toInt());
+    QCOMPARE(s.vendasHoje, antigo("SELECT COALESCE(SUM(tot_valor),0) FROM docs WHERE d_doc = date('now','localtime') "
+                                  "AND anulado = 0").toDouble());
+    QCOMPARE(s.vendasOntem, antigo("SELECT COALESCE(SUM(tot_valor),0) FROM docs "
+                                   "WHERE d_doc = date('now','localtime','-1 day') AND anulado = 0").toDouble());
+    QCOMPARE(s.vendasMes, antigo("SELECT COALESCE(SUM(tot_valor),0) FROM docs WHERE strftime('%Y-%m', d_doc) = "
+                                 "strftime('%Y-%m','now','localtime') AND anulado = 0").toDouble());
+    QVERIFY(s.vendasMes > s.vendasHoje + s.vendasOntem || hoje.day() <= 2);
+    int n = 0;
+    double total = 0.0;
+    for (const MetodoPagamento &m : s.porMetodo) {
+        n += m.n;
+        total += m.total;
+    }
+    QCOMPARE(n, antigo("SELECT (SELECT COUNT(*) FROM doc_pagamentos dp JOIN docs d ON d.id = dp.doc_id "
+                       "WHERE d.d_doc = date('now','localtime') AND d.anulado = 0) + (SELECT COUNT(*) FROM docs d "
+                       "WHERE d.d_doc = date('now','localtime') AND d.anulado = 0 AND NOT EXISTS "
+                       "(SELECT 1 FROM doc_pagamentos dp WHERE dp.doc_id = d.id))").toInt());
+    QCOMPARE(total, s.vendasHoje);
+}
+
+// Years of history cost the day's and the month's figures nothing.
+void TesteGestaoDados::figurasNaoLeemOutrosMeses()
+{
+    BdTeste bd;
+    auto historia = [&bd](int de, int quantos) {
+        for (int i = de; i < de + quantos; ++i) {
+            const int doc = DocsTeste::inserirDoc(
+                bd, {{"numero", i}, {"d_doc", QDate(2020, 1, 1).addDays(i % 900).toString(Qt::ISODate)},
+                     {"tot_valor", 3.0}});
+            DocsTeste::inserirPagamento(bd, doc, 2, "CASH", 3.0);
+        }
+    };
+    historia(1, 10);
+    DocsTeste::inserirDoc(bd, {{"numero", 5000}, {"tot_valor", 2.0}});
+    SondaSqlite sonda(bd.sql());
+    bd.db()->gestaoEstatisticas();
+    const int poucos = sonda.passos("docs");
+
+    historia(11, 500);
+    sonda.limpar();
+    QCOMPARE(bd.db()->gestaoEstatisticas().vendasHoje, 2.0);
+    QVERIFY2(sonda.passos("docs") <= poucos + 20, qPrintable(QString("%1 -> %2").arg(poucos).arg(sonda.passos("docs"))));
 }
 
 void TesteGestaoDados::documentosDoDiaAte200()

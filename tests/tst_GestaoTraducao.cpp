@@ -236,6 +236,7 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
     for (const auto &[nome, chave] : botoes)
         QCOMPARE(filho<QPushButton>(gestao, nome)->text(), en(chave));
     QCOMPARE(filho<QCheckBox>(gestao, "chkRelResumido")->text(), en("gestao.rel_resumido"));
+    QCOMPARE(filho<QLabel>(gestao, "lblSemDocumentos")->text(), en("gestao.sem_documentos_data"));
     QCOMPARE(filho<QLineEdit>(gestao, "campoTesteDestino")->placeholderText(), en("gestao.config_testar_placeholder"));
 
     // Every tab and sub-tab.
@@ -307,7 +308,9 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
                               "gestao.config_loja_titulo", "gestao.config_loja_servidor", "gestao.config_util_titulo",
                               "gestao.config_util_repor_desc", "gestao.sync_nova_serie_botao"})
         QVERIFY2(marcadas.contains(QString::fromLatin1(chave)), chave);
-    // What the loaders write follows too.
+    // What the loaders write follows too, each page as it is shown.
+    for (const char *botao : {"btnNavSincronismo", "btnNavConfiguracoes"})
+        filho<QPushButton>(gestao, botao)->click();
     QCOMPARE(filho<QLabel>(gestao, "lblLojaServidor")->text(), en("gestao.sync_nao_configurado"));
     QCOMPARE(filho<QLabel>(gestao, "lblSyncEstado")->text(), en("gestao.sync_inativo"));
 
@@ -370,7 +373,7 @@ void TesteGestaoTraducao::relatorioCarregadoVoltaSemConsultar()
 }
 
 // Logging in again in the same language: the same texts, every page read
-// again.
+// again when it is shown.
 void TesteGestaoTraducao::mesmaLinguaSoRecarrega()
 {
     BdTeste bd;
@@ -400,7 +403,12 @@ void TesteGestaoTraducao::mesmaLinguaSoRecarrega()
     sair(janela);
     entrar(janela, PIN_INGLES);
 
+    // Each page reads the new rows as it is shown.
+    abrirGestao(janela);
+    filho<QPushButton>(gestao, "btnTitulo")->click();
     QCOMPARE(filho<QLabel>(gestao, "lblDocsHoje")->text(), QStringLiteral("1"));
+    for (const char *botao : {"btnNavDocumentos", "btnNavSincronismo", "btnNavConfiguracoes"})
+        filho<QPushButton>(gestao, botao)->click();
     QVERIFY(linhas(filho<QTableWidget>(gestao, "tabelaDocumentos")).join('#').contains("Cliente Novo"));
     QCOMPARE(filho<QTableWidget>(gestao, "tabelaSyncDocumentos")->rowCount(), 1);
     const QList<QPair<const char *, const char *>> novos = {{"paginaSeccoes", "Secção Nova"},

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPrinter>
@@ -45,6 +46,8 @@ private slots:
     void recebimentosDoDia();
     void semVendasHoje();
     void documentosDoDia();
+    void diaSemDocumentos();
+    void mostradaDeNovoLeSoAVistaNoEcra();
     void detalheMostraDecimais();
     void segundaVia_data();
     void segundaVia();
@@ -397,6 +400,69 @@ void TesteGestaoWidget::documentosDoDia()
     QCOMPARE(linhasTabela(tabela).size(), 1);
 }
 
+// A day without documents says so; a day with them shows them, every
+// column but the customer's as wide as its texts and header.
+void TesteGestaoWidget::diaSemDocumentos()
+{
+    BdTeste bd;
+    for (int n = 1; n <= 3; ++n)
+        DocsTeste::inserirDoc(bd, {{"numero", n}, {"doc_serie", "2026A0001-LOJA-DO-CENTRO"}, {"d_doc", hoje(bd, "-1 day")},
+                                   {"des_form_pag", "Numerário 10,00 · MB WAY 5,00"}, {"tot_valor", 12345.67}});
+    GestaoWidget janela(bd.db());
+    janela.resize(1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    filho<QPushButton>(janela, "btnNavDocumentos")->click();
+    auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
+    auto *vazio = filho<QLabel>(janela, "lblSemDocumentos");
+    QVERIFY(tabela->isHidden());
+    QVERIFY(vazio->isVisible());
+    QCOMPARE(vazio->text(), t("gestao.sem_documentos_data"));
+
+    filho<QDateEdit>(janela, "dataDocumentos")->setDate(QDate::fromString(hoje(bd, "-1 day"), "yyyy-MM-dd"));
+    QVERIFY(tabela->isVisible());
+    QVERIFY(vazio->isHidden());
+    QCOMPARE(tabela->rowCount(), 3);
+    for (int coluna : {0, 1, 3, 4, 5, 6}) {
+        const int largura = tabela->columnWidth(coluna);
+        QVERIFY2(largura >= tabela->fontMetrics().horizontalAdvance(tabela->item(0, coluna)->text()),
+                 qPrintable(tabela->item(0, coluna)->text()));
+        QVERIFY2(largura >= tabela->horizontalHeader()->sectionSizeHint(coluna),
+                 qPrintable(tabela->horizontalHeaderItem(coluna)->text()));
+    }
+}
+
+// Shown again, the window reads only the view on screen; each other page is
+// read when it is next shown, once.
+void TesteGestaoWidget::mostradaDeNovoLeSoAVistaNoEcra()
+{
+    BdTeste bd;
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("0"));
+    filho<QPushButton>(janela, "btnNavDocumentos")->click();
+    janela.hide();
+    DocsTeste::inserirDoc(bd, {{"nome_cf", "Cliente Novo"}});
+
+    janela.show();
+    auto *documentos = filho<QTableWidget>(janela, "tabelaDocumentos");
+    QCOMPARE(documentos->rowCount(), 1);
+    QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("0"));
+    QCOMPARE(filho<QTableWidget>(janela, "tabelaSyncDocumentos")->rowCount(), 0);
+
+    DocsTeste::inserirDoc(bd, {{"nome_cf", "Mais Um"}});
+    filho<QPushButton>(janela, "btnNavSincronismo")->click();
+    QCOMPARE(filho<QTableWidget>(janela, "tabelaSyncDocumentos")->rowCount(), 2);
+    filho<QPushButton>(janela, "btnTitulo")->click();
+    QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("2"));
+    // A page already read since the window came back shows it as it was.
+    filho<QPushButton>(janela, "btnNavDocumentos")->click();
+    QCOMPARE(documentos->rowCount(), 1);
+}
+
 void TesteGestaoWidget::detalheMostraDecimais()
 {
     BdTeste bd;
@@ -528,6 +594,15 @@ void TesteGestaoWidget::relatorios()
     QTEST(titulosColunas(tabela), "cabecalhos");
     QTEST(linhasTabela(tabela), "linhas");
     QCOMPARE(filho<QLabel>(janela, "lblRelResumo")->text(), QStringLiteral("2 docs · Total: €17,60"));
+
+    // The table fills its area.
+    janela.resize(1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    int largura = 0;
+    for (int c = 0; c < tabela->columnCount(); ++c)
+        largura += tabela->columnWidth(c);
+    QCOMPARE(largura, tabela->viewport()->width());
 }
 
 void TesteGestaoWidget::relatorioMudaTipoSemConsultar()

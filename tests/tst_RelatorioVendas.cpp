@@ -6,7 +6,11 @@
 #include "SondaSqlite.h"
 #include "VendasTeste.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 using namespace VendasTeste;
 
@@ -51,6 +55,191 @@ QString totais(const QVariantMap &r)
         .arg(r.value("totIva").toDouble(), 0, 'f', 2)
         .arg(r.value("totValor").toDouble(), 0, 'f', 2);
 }
+
+// ---- The statements the reports replaced, kept here as the reference ----
+
+QSqlQuery correrAntiga(BdTeste &bd, const QString &sql, const QVariantList &valores)
+{
+    QSqlQuery q(bd.sql());
+    if (!q.prepare(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return q;
+}
+
+// One GROUP BY statement per figure on the joined date and time, as the
+// reports were read before: the maps under their day ("" for the period).
+QMap<QString, QVariantMap> relatorioAntigo(BdTeste &bd, const QString &de, const QString &ate, bool porDia)
+{
+    const QString dia = porDia ? "d.d_doc" : "''";
+    const QString porDiaE = porDia ? "d.d_doc, " : "";
+    const QString filtro = " WHERE d.posto = ? AND d.anulado = 0 AND d.d_doc BETWEEN ? AND ? AND "
+                           "(d.d_doc || ' ' || d.h_doc) BETWEEN ? AND ?";
+    const QVariantList valores{1, de, ate, de + " 00:00:00", ate + " 23:59:59"};
+    QMap<QString, QVariantMap> dias;
+    QMap<QString, QVariantList> metodos, artigos, operadores;
+    QMap<QString, QMap<double, QPair<double, double>>> taxas;
+
+    QSqlQuery q = correrAntiga(bd, "SELECT " + dia + ", COUNT(*), COALESCE(SUM(d.tot_liquido), 0), "
+                                   "COALESCE(SUM(d.tot_iva), 0), COALESCE(SUM(d.tot_valor), 0) FROM docs d"
+                                   + filtro + (porDia ? " GROUP BY d.d_doc" : ""), valores);
+    while (q.next())
+        dias[q.value(0).toString()] = {{"nDocs", q.value(1).toInt()}, {"totLiquido", q.value(2).toDouble()},
+                                       {"totIva", q.value(3).toDouble()}, {"totValor", q.value(4).toDouble()}};
+    q = correrAntiga(bd, "SELECT dia, metodo, COUNT(*), SUM(valor) FROM (SELECT " + dia
+                             + " AS dia, pg.metodo_label AS metodo, pg.valor AS valor FROM doc_pagamentos pg "
+                               "JOIN docs d ON d.id = pg.doc_id" + filtro + " UNION ALL SELECT " + dia
+                             + ", CASE d.num_form_pag WHEN 1 THEN 'MB' WHEN 2 THEN 'CASH' WHEN 3 THEN 'MBWAY' "
+                               "WHEN 4 THEN 'OUTROS' ELSE '—' END, d.tot_valor FROM docs d" + filtro
+                             + " AND NOT EXISTS (SELECT 1 FROM doc_pagamentos x WHERE x.doc_id = d.id)) m GROUP BY "
+                             + (porDia ? "dia, metodo" : "metodo") + " ORDER BY " + (porDia ? "dia, " : "")
+                             + "SUM(valor) DESC, metodo",
+                     valores + valores);
+    while (q.next())
+        metodos[q.value(0).toString()].append(
+            QVariantMap{{"metodo", q.value(1).toString()}, {"n", q.value(2).toInt()}, {"total", q.value(3).toDouble()}});
+    for (int k = 1; k <= 4; ++k) {
+        q = correrAntiga(bd, QString("SELECT %1, d.suj_taxa%2, COALESCE(SUM(d.suj_valor%2), 0), "
+                                     "COALESCE(SUM(d.suj_iva%2), 0) FROM docs d").arg(dia).arg(k)
+                                 + filtro + QString(" AND d.suj_taxa%1 IS NOT NULL GROUP BY %2d.suj_taxa%1")
+                                                .arg(k).arg(porDiaE),
+                         valores);
+        while (q.next()) {
+            QPair<double, double> &soma = taxas[q.value(0).toString()][q.value(1).toDouble()];
+            soma.first += q.value(2).toDouble();
+            soma.second += q.value(3).toDouble();
+        }
+    }
+    q = correrAntiga(bd, "SELECT " + dia + ", COALESCE(l.codigo, ''), MAX(l.designacao), SUM(l.quantidade), "
+                         "SUM(l.valor) FROM doc_linhas l JOIN docs d ON d.id = l.doc_id" + filtro + " GROUP BY "
+                         + porDiaE + "COALESCE(l.codigo, '') ORDER BY " + porDiaE
+                         + "SUM(l.valor) DESC, COALESCE(l.codigo, '')",
+                     valores);
+    while (q.next())
+        artigos[q.value(0).toString()].append(QVariantMap{{"codigo", q.value(1).toString()},
+                                                          {"designacao", q.value(2).toString()},
+                                                          {"qtd", q.value(3).toDouble()},
+                                                          {"total", q.value(4).toDouble()}});
+    q = correrAntiga(bd, "SELECT " + dia + ", MAX(u.nome), COUNT(*), SUM(d.tot_valor) FROM docs d "
+                         "LEFT JOIN utilizadores u ON u.id = d.num_operador" + filtro + " GROUP BY " + porDiaE
+                         + "d.num_operador ORDER BY " + porDiaE + "SUM(d.tot_valor) DESC, d.num_operador",
+                     valores);
+    while (q.next())
+        operadores[q.value(0).toString()].append(
+            QVariantMap{{"operador", q.value(1).isNull() ? QString("—") : q.value(1).toString()},
+                        {"n", q.value(2).toInt()}, {"total", q.value(3).toDouble()}});
+
+    if (!porDia && dias.isEmpty())
+        dias.insert(QString(), {});
+    for (auto it = dias.begin(); it != dias.end(); ++it) {
+        QVariantList iva;
+        const auto porTaxa = taxas.value(it.key());
+        for (auto t = porTaxa.cbegin(); t != porTaxa.cend(); ++t)
+            iva.append(QVariantMap{{"taxa", t.key()}, {"base", t.value().first}, {"valor", t.value().second}});
+        it->insert("porMetodo", metodos.value(it.key()));
+        it->insert("resumoIva", iva);
+        it->insert("vendasArtigos", artigos.value(it.key()));
+        it->insert("vendasOperador", operadores.value(it.key()));
+    }
+    return dias;
+}
+
+QString numeroOuTexto(const QVariant &v)
+{
+    return v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 3) : v.toString();
+}
+
+// A report as lines of text, every number to the thousandth: two reports
+// that agree here agree to the cent, entry by entry and in order. Entries
+// whose totals are equal to the cent may come in any order.
+QStringList canonico(const QVariantMap &r)
+{
+    QStringList linhas;
+    for (auto it = r.cbegin(); it != r.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantList) {
+            linhas << it.key() + "=" + numeroOuTexto(it.value());
+            continue;
+        }
+        QList<QPair<qint64, QString>> entradas;
+        for (const QVariant &v : it.value().toList()) {
+            QStringList campos;
+            const QVariantMap m = v.toMap();
+            for (auto c = m.cbegin(); c != m.cend(); ++c)
+                campos << c.key() + ":" + numeroOuTexto(c.value());
+            entradas.append({qRound64(m.value("total").toDouble() * 100.0), it.key() + " " + campos.join('|')});
+        }
+        if (it.key() != "resumoIva")
+            std::stable_sort(entradas.begin(), entradas.end(),
+                             [](const auto &a, const auto &b) { return a.first != b.first ? a.first > b.first
+                                                                                           : a.second < b.second; });
+        for (const auto &e : entradas)
+            linhas << e.second;
+    }
+    return linhas;
+}
+
+// Documents on both sides of the days where months and years turn, at the
+// first and last second of the day, in every shape the reports group:
+// several VAT slots (one rate in two of them), payment rows or none with
+// every payment code, lines without a code or with two designations of one,
+// operators gone or missing, voided and other-terminal documents, and times
+// that only the joined comparison leaves out.
+void historiaComViragens(BdTeste &bd)
+{
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (70, 'Ana', '7070'), (71, 'Rui', '7171')");
+    const QStringList dias{"2024-02-28", "2024-02-29", "2024-03-01", "2025-12-30", "2025-12-31", "2026-01-01",
+                           "2026-01-02", "2026-02-28", "2026-03-01", "2026-03-02"};
+    const QStringList horas{"00:00:00", "12:00:00", "23:59:59", "", "24:00:00"};
+    const QVariantList operadores{70, 71, 99, QVariant(QMetaType::fromType<int>())};
+    const QVariantList formas{1, 2, 3, 4, 5, QVariant(QMetaType::fromType<int>())};
+    const QStringList rotulos{"MB", "CASH", "MBWAY", "OUTROS"};
+    const QVariantList codigos{"A", "B", "C", "", QVariant(QMetaType::fromType<QString>())};
+    int i = 0;
+    for (const QString &dia : dias) {
+        for (const QString &hora : horas) {
+            ++i;
+            const double total = 1.0 + (i * 37 % 1000) / 100.0;
+            const double iva = std::round(total * 18.7) / 100.0;
+            QVariantMap colunas{{"d_doc", dia}, {"h_doc", hora}, {"numero", i}, {"tot_valor", total},
+                                {"tot_iva", iva}, {"tot_liquido", total - iva},
+                                {"num_operador", operadores.at(i % operadores.size())},
+                                {"num_form_pag", formas.at(i % formas.size())},
+                                {"anulado", i % 7 == 0 ? 1 : 0}, {"posto", i % 11 == 0 ? 2 : 1},
+                                {"suj_taxa1", 23}, {"suj_valor1", total - iva - 0.5}, {"suj_iva1", iva - 0.1}};
+            if (i % 2)
+                colunas.insert({{"suj_taxa2", 13}, {"suj_valor2", 0.4}, {"suj_iva2", 0.05}});
+            if (i % 3 == 0)
+                colunas.insert({{"suj_taxa3", 6}, {"suj_valor3", 0.1}, {"suj_iva3", 0.05}});
+            if (i % 5 == 0)
+                colunas.insert({{"suj_taxa4", 23}, {"suj_valor4", 0.2}, {"suj_iva4", 0.04}});
+            const int doc = DocsTeste::inserirDoc(bd, colunas);
+            if (i % 3 == 1) {
+                DocsTeste::inserirPagamento(bd, doc, 1 + i % 4, rotulos.at(i % 4), total);
+            } else if (i % 3 == 2) {
+                DocsTeste::inserirPagamento(bd, doc, 2, "CASH", 1.0);
+                DocsTeste::inserirPagamento(bd, doc, 1, "MB", total - 1.0);
+            }
+            for (int l = 0; l < 1 + i % 3; ++l) {
+                const QVariant codigo = codigos.at((i + l) % codigos.size());
+                const QString designacao = QString("Artigo %1%2").arg(codigo.toString(), (i + l) % 4 ? "" : " (novo)");
+                bd.exec("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, valor)"
+                        " VALUES (?, ?, ?, ?, ?, ?)",
+                        {doc, l + 1, codigo, designacao, 0.25 + (i + l) % 4, 0.5 + ((i * 13 + l * 7) % 90) / 10.0});
+            }
+        }
+    }
+    // A document written long after its date (as a restored history leaves
+    // it), and payments and lines whose document is gone.
+    const int tardio = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-01-01"}, {"h_doc", "08:00:00"}, {"numero", 9000},
+                                                  {"tot_valor", 4.4}, {"num_operador", 70}, {"suj_taxa1", 6},
+                                                  {"suj_valor1", 4.15}, {"suj_iva1", 0.25}});
+    DocsTeste::inserirLinha(bd, tardio, 1, "B", "Artigo B", 2, 4.4);
+    DocsTeste::inserirPagamento(bd, tardio, 3, "MBWAY", 4.4);
+    bd.exec("DELETE FROM docs WHERE numero IN (12, 28)");
+}
 } // namespace
 
 class TesteRelatorioVendas : public QObject
@@ -69,6 +258,10 @@ private slots:
     void metodosSomamOTotal_data();
     void metodosSomamOTotal();
     void diarioCustaSempreAsMesmasInstrucoes();
+    void igualAoQueAsInstrucoesAntigasDavam_data();
+    void igualAoQueAsInstrucoesAntigasDavam();
+    void umDiaNaoLeOsOutrosDias();
+    void somasIguaisAoCentimoPelaOrdemDoCodigo();
     void imprimirTexto();
 };
 
@@ -277,6 +470,90 @@ void TesteRelatorioVendas::diarioCustaSempreAsMesmasInstrucoes()
     bd.db()->relatorioVendasDiarioQml("2025-03-05", "2027-03-05");
     QCOMPARE(sonda.instrucoes().size(), tresDias);
     QVERIFY(tresDias <= 8);
+}
+
+void TesteRelatorioVendas::igualAoQueAsInstrucoesAntigasDavam_data()
+{
+    QTest::addColumn<QString>("de");
+    QTest::addColumn<QString>("ate");
+    QTest::newRow("o dia de ano novo") << "2026-01-01" << "2026-01-01";
+    QTest::newRow("o ano que vira") << "2025-12-31" << "2026-01-02";
+    QTest::newRow("fevereiro de ano bissexto") << "2024-02-28" << "2024-03-01";
+    QTest::newRow("o mês que vira") << "2026-02-28" << "2026-03-01";
+    QTest::newRow("três anos") << "2024-01-01" << "2026-12-31";
+    QTest::newRow("dias sem documentos") << "2025-01-01" << "2025-01-31";
+}
+
+// The same figures to the cent, in the same order, as one GROUP BY statement
+// per figure gave, for the period and day by day.
+void TesteRelatorioVendas::igualAoQueAsInstrucoesAntigasDavam()
+{
+    QFETCH(QString, de);
+    QFETCH(QString, ate);
+    BdTeste bd;
+    historiaComViragens(bd);
+
+    const QMap<QString, QVariantMap> antigo = relatorioAntigo(bd, de, ate, false);
+    QCOMPARE(canonico(bd.db()->relatorioVendasQml(de, ate)), canonico(antigo.value(QString())));
+    QVERIFY(canonico(antigo.value(QString())).size() > 4 || de.startsWith("2025-01"));
+
+    const QMap<QString, QVariantMap> antigoPorDia = relatorioAntigo(bd, de, ate, true);
+    QStringList dias;
+    QStringList novos;
+    QStringList antigos;
+    for (const QVariant &v : bd.db()->relatorioVendasDiarioQml(de, ate)) {
+        QVariantMap dia = v.toMap();
+        dias << dia.take("data").toString();
+        novos << canonico(dia);
+    }
+    for (auto it = antigoPorDia.cbegin(); it != antigoPorDia.cend(); ++it)
+        antigos << canonico(it.value());
+    QCOMPARE(dias, antigoPorDia.keys());
+    QCOMPARE(novos, antigos);
+}
+
+// A day's report reads that day's documents only, however long the history.
+void TesteRelatorioVendas::umDiaNaoLeOsOutrosDias()
+{
+    BdTeste bd;
+    auto historia = [&bd](int de, int quantos) {
+        for (int i = de; i < de + quantos; ++i) {
+            const int doc = DocsTeste::inserirDoc(
+                bd, {{"numero", i}, {"d_doc", QDate(2022, 1, 1).addDays(i % 700).toString("yyyy-MM-dd")},
+                     {"tot_valor", 3.0}, {"suj_taxa1", 23}});
+            DocsTeste::inserirPagamento(bd, doc, 2, "CASH", 3.0);
+            DocsTeste::inserirLinha(bd, doc, 1, "H", "Antigo", 1, 3.0);
+        }
+    };
+    historia(1, 10);
+    const int dia = DocsTeste::inserirDoc(bd, {{"numero", 5000}, {"d_doc", "2026-03-05"}, {"tot_valor", 2.0}});
+    DocsTeste::inserirLinha(bd, dia, 1, "C", "Cafe", 1, 2.0);
+    SondaSqlite sonda(bd.sql());
+    bd.db()->relatorioVendasQml("2026-03-05", "2026-03-05");
+    bd.db()->relatorioVendasDiarioQml("2026-03-05", "2026-03-05");
+    const int poucos = sonda.passos("docs");
+
+    historia(11, 500);
+    sonda.limpar();
+    QCOMPARE(bd.db()->relatorioVendasQml("2026-03-05", "2026-03-05").value("nDocs").toInt(), 1);
+    QCOMPARE(bd.db()->relatorioVendasDiarioQml("2026-03-05", "2026-03-05").size(), 1);
+    QVERIFY2(sonda.passos("docs") <= poucos + 20, qPrintable(QString("%1 -> %2").arg(poucos).arg(sonda.passos("docs"))));
+}
+
+// 0.1 + 0.2 is not 0.3 in binary: sums equal to the cent keep the order of
+// their codes, whatever the last bits of their additions.
+void TesteRelatorioVendas::somasIguaisAoCentimoPelaOrdemDoCodigo()
+{
+    BdTeste bd;
+    const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-05"}, {"tot_valor", 0.6}});
+    DocsTeste::inserirLinha(bd, doc, 1, "B", "Bolo", 1, 0.1);
+    DocsTeste::inserirLinha(bd, doc, 2, "B", "Bolo", 1, 0.2);
+    DocsTeste::inserirLinha(bd, doc, 3, "A", "Agua", 1, 0.3);
+
+    const QVariantMap r = bd.db()->relatorioVendasQml("2026-03-05", "2026-03-05");
+    QCOMPARE(texto(r.value("vendasArtigos"), {"codigo", "total"}), QString("A|0.30; B|0.30"));
+    const QVariantMap dia = bd.db()->relatorioVendasDiarioQml("2026-03-05", "2026-03-05").value(0).toMap();
+    QCOMPARE(texto(dia.value("vendasArtigos"), {"codigo", "total"}), QString("A|0.30; B|0.30"));
 }
 
 void TesteRelatorioVendas::imprimirTexto()
