@@ -2,6 +2,7 @@
 
 #include "DatabaseManager.h"
 #include "OperacoesFicheiro.h"
+#include "VfsCopia.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +22,9 @@ const int INSTRUCOES_POR_OLHAR = 100000;
 class Ligacao
 {
 public:
-    Ligacao(const QString &caminho, int modo)
+    Ligacao(const QString &caminho, int modo, const char *vfs = nullptr)
     {
-        if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_db, modo, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_db, modo, vfs) != SQLITE_OK)
             m_erro = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("sem memória");
         else
             sqlite3_busy_timeout(m_db, 5000);
@@ -77,8 +78,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
     removerComCompanheiros(m_parcial);
     Resultado r = criarParcial();
     if (r == Resultado::Concluida) {
-        Ligacao fonte(m_origem, SQLITE_OPEN_READONLY);
-        Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
+        Ligacao fonte(m_origem, SQLITE_OPEN_READONLY, VfsCopia::nome());
+        Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE, VfsCopia::nome());
         r = !fonte.aberta() ? falhar(fonte.erro())
             : !copia.aberta() ? falhar(copia.erro())
                               : copiar(fonte.db(), copia.db());
@@ -141,6 +142,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
     if (!correr(fonte, "BEGIN; SELECT count(*) FROM sqlite_master;", erro)
         || !correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
         return falhar(erro);
+    // Under that transaction the pages read from the file cannot change.
+    VfsCopia::lerAdiantado(fonte);
     sqlite3_backup *passo = sqlite3_backup_init(copia, "main", fonte, "main");
     if (!passo)
         return falhar(erroDe(copia));
@@ -165,6 +168,9 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
     // file, with nothing beside it.
     if (!correr(copia, "PRAGMA journal_mode = DELETE;", erro))
         return falhar(erro);
+    const int escrita = VfsCopia::descarregar(copia);
+    if (escrita != SQLITE_OK)
+        return falhar(QString::fromUtf8(sqlite3_errstr(escrita)));
     return Resultado::Concluida;
 }
 
