@@ -44,7 +44,8 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     const QString piso = pasta + QStringLiteral("/piso-cp.sqlite");
     Medicao cp(QStringLiteral("floor, cp + sync of the store"));
     Medicao backup(QStringLiteral("fazerBackupManual: copy + quick_check"));
-    QList<double> copias; // the time to the start of the check
+    QList<double> copias;       // the time to the start of the check
+    QList<double> verificacoes; // from there to the end: the check, the flush beside it, the rename
     copiarComCp(caminho, piso); // the file in the page cache for both
     QFile::remove(piso);
     for (int i = 0; i < vezes; ++i) {
@@ -57,12 +58,18 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         QString erro;
         QElapsedTimer relogio;
         const ExecutorCopia executar = [&](CopiaBaseDados &copia) {
+            double verificar = -1;
             copia.definirProgresso([&](CopiaBaseDados::Fase fase, int) {
                 if (fase == CopiaBaseDados::Fase::Verificar)
-                    copias.append(relogio.nsecsElapsed() / 1e6);
+                    verificar = relogio.nsecsElapsed() / 1e6;
             });
             relogio.start();
-            return copia.executar();
+            const CopiaBaseDados::Resultado resultado = copia.executar();
+            if (verificar >= 0) {
+                copias.append(verificar);
+                verificacoes.append(relogio.nsecsElapsed() / 1e6 - verificar);
+            }
+            return resultado;
         };
         backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), destino, erro, executar); });
         QFile::remove(destino);
@@ -76,6 +83,9 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
             cp.linha(), backup.linha(),
             QStringLiteral("%1  median %2 ms").arg(QStringLiteral("  of which the copy, before its check"), -60)
                 .arg(mediana(copias), 0, 'f', 1),
+            QStringLiteral("%1  median %2 ms")
+                .arg(QStringLiteral("  and the check by tables, the flush beside it, the rename"), -60)
+                .arg(mediana(verificacoes), 0, 'f', 1),
             linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), backup.mediana() / cp.mediana(),
                        ALVO_RACIO_COPIA)};
 }

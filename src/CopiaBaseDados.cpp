@@ -2,12 +2,16 @@
 
 #include "DatabaseManager.h"
 #include "OperacoesFicheiro.h"
+#include "VfsCopia.h"
 
+#include <QBitArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -16,14 +20,17 @@ namespace {
 const int PAGINAS_POR_PASSO = 1024;
 // Instructions between two looks at a cancel while the copy is checked.
 const int INSTRUCOES_POR_OLHAR = 100000;
+// Connections that check the copy at once, one table at a time: enough for
+// the largest table to set the pace on a store of years.
+const unsigned VERIFICACOES_MAX = 4;
 
 // One connection of SQLite's own, closed however the scope ends.
 class Ligacao
 {
 public:
-    Ligacao(const QString &caminho, int modo)
+    Ligacao(const QString &caminho, int modo, const char *vfs = nullptr)
     {
-        if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_db, modo, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_db, modo, vfs) != SQLITE_OK)
             m_erro = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("sem memória");
         else
             sqlite3_busy_timeout(m_db, 5000);
@@ -54,12 +61,192 @@ bool correr(sqlite3 *db, const char *sql, QString &erro)
     return false;
 }
 
+bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
+{
+    sqlite3_stmt *q = nullptr;
+    const bool lido = sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW;
+    if (lido)
+        valor = sqlite3_column_int64(q, 0);
+    else
+        erro = erroDe(db);
+    sqlite3_finalize(q);
+    return lido;
+}
+
 void removerComCompanheiros(const QString &caminho)
 {
     for (const char *sufixo : {"", "-journal", "-wal", "-shm"})
         QFile::remove(caminho + QLatin1String(sufixo));
 }
+
+QByteArray identificador(const QString &nome)
+{
+    QString aspas = nome;
+    return '"' + aspas.replace(QLatin1Char('"'), QLatin1String("\"\"")).toUtf8() + '"';
+}
+
+QByteArray literal(const QString &texto)
+{
+    QString aspas = texto;
+    return '\'' + aspas.replace(QLatin1Char('\''), QLatin1String("''")).toUtf8() + '\'';
+}
+
+// A guess at a table's rows that reads a few pages: its last rowid (none
+// for a table without one).
+qint64 ultimaLinha(sqlite3 *db, const QString &tabela)
+{
+    qint64 linhas = 0;
+    QString erro;
+    return lerNumero(db, "SELECT max(rowid) FROM " + identificador(tabela), linhas, erro) ? linhas : 0;
+}
+
+// Every table of the file, the schema's own included, the largest first by
+// its rows times the trees they fill: the check ends about when its largest
+// table does.
+bool tabelasPorTamanho(sqlite3 *db, QStringList &tabelas, QString &erro)
+{
+    sqlite3_stmt *q = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT t.name, (SELECT count(*) FROM sqlite_master i"
+                           " WHERE i.type = 'index' AND i.tbl_name = t.name)"
+                           " FROM sqlite_master t WHERE t.type = 'table'",
+                           -1, &q, nullptr)
+        != SQLITE_OK) {
+        erro = erroDe(db);
+        return false;
+    }
+    QList<QPair<qint64, QString>> porTamanho{{0, QStringLiteral("sqlite_master")}};
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        const QString nome = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        porTamanho.append({ultimaLinha(db, nome) * (1 + sqlite3_column_int64(q, 1)), nome});
+    }
+    if (rc != SQLITE_DONE)
+        erro = erroDe(db);
+    sqlite3_finalize(q);
+    std::stable_sort(porTamanho.begin(), porTamanho.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    tabelas.clear();
+    for (const auto &[tamanho, nome] : porTamanho)
+        tabelas.append(nome);
+    return rc == SQLITE_DONE;
+}
+
+// SQLite's list of free pages, walked on the file as its whole-file check
+// walks it: trunk pages chained from the header, each naming its leaves;
+// every page once, within the file, and as many as the header counts.
+bool listaLivreInteira(QFile &ficheiro, qint64 tamanhoPagina, qint64 paginas, qint64 livres, QString &motivo)
+{
+    const QByteArray cabecalho = ficheiro.read(100);
+    if (cabecalho.size() != 100) {
+        motivo = ficheiro.errorString();
+        return false;
+    }
+    const qint64 folhasPorTronco = (tamanhoPagina - quint8(cabecalho.at(20))) / 4 - 2;
+    const qint64 paginaDosTrincos = 0x40000000 / tamanhoPagina + 1; // SQLite's lock bytes: never a page
+    QBitArray vista(livres > 0 ? paginas + 1 : 0);
+    qint64 contadas = 0;
+    const auto aceitar = [&](quint32 pagina) {
+        if (contadas >= livres || pagina < 2 || pagina > paginas || pagina == paginaDosTrincos || vista.testBit(pagina))
+            return false;
+        vista.setBit(pagina);
+        ++contadas;
+        return true;
+    };
+    QByteArray pagina;
+    for (quint32 tronco = qFromBigEndian<quint32>(cabecalho.constData() + 32); tronco != 0;
+         tronco = qFromBigEndian<quint32>(pagina.constData())) {
+        if (!aceitar(tronco)) {
+            motivo = QStringLiteral("lista de páginas livres: página %1 inválida").arg(tronco);
+            return false;
+        }
+        if (!ficheiro.seek((tronco - 1) * tamanhoPagina) || (pagina = ficheiro.read(tamanhoPagina)).size() != tamanhoPagina) {
+            motivo = ficheiro.errorString();
+            return false;
+        }
+        const quint32 folhas = qFromBigEndian<quint32>(pagina.constData() + 4);
+        if (folhas > folhasPorTronco) {
+            motivo = QStringLiteral("lista de páginas livres: %1 folhas na página %2").arg(folhas).arg(tronco);
+            return false;
+        }
+        for (quint32 i = 0; i < folhas; ++i) {
+            const quint32 folha = qFromBigEndian<quint32>(pagina.constData() + 8 + 4 * i);
+            if (!aceitar(folha)) {
+                motivo = QStringLiteral("lista de páginas livres: página %1 inválida na página %2").arg(folha).arg(tronco);
+                return false;
+            }
+        }
+    }
+    if (contadas == livres)
+        return true;
+    motivo = QStringLiteral("lista de páginas livres com %1 páginas, o cabeçalho conta %2").arg(contadas).arg(livres);
+    return false;
+}
 } // namespace
+
+// A read-only connection that checks the copy. A cancel interrupts what it
+// runs at once, even inside SQLite's walk of one large tree, which calls no
+// progress callback; the callback still catches a cancel that came between
+// the look before a statement and its start.
+class CopiaBaseDados::LigacaoVerificacao
+{
+public:
+    explicit LigacaoVerificacao(CopiaBaseDados &copia)
+        : m_copia(copia), m_ligacao(copia.m_parcial, SQLITE_OPEN_READONLY)
+    {
+        if (!m_ligacao.aberta())
+            return;
+        sqlite3_progress_handler(
+            db(), INSTRUCOES_POR_OLHAR,
+            [](void *eu) { return static_cast<CopiaBaseDados *>(eu)->cancelada() ? 1 : 0; }, &copia);
+        std::lock_guard<std::mutex> trinco(copia.m_trincoVerificacao);
+        copia.m_verificacoes.push_back(db());
+    }
+    ~LigacaoVerificacao()
+    {
+        if (!m_ligacao.aberta())
+            return;
+        std::lock_guard<std::mutex> trinco(m_copia.m_trincoVerificacao);
+        std::vector<sqlite3 *> &ligacoes = m_copia.m_verificacoes;
+        ligacoes.erase(std::remove(ligacoes.begin(), ligacoes.end(), db()), ligacoes.end());
+    }
+    LigacaoVerificacao(const LigacaoVerificacao &) = delete;
+    LigacaoVerificacao &operator=(const LigacaoVerificacao &) = delete;
+
+    bool aberta() const { return m_ligacao.aberta(); }
+    QString erro() const { return m_ligacao.erro(); }
+    sqlite3 *db() const { return m_ligacao.db(); }
+
+    // One check: Concluida when its only row is "ok", Danificada with the
+    // first thing it found, Cancelada when it was stopped, Falhou when it
+    // could not run.
+    Resultado correr(const QByteArray &sql, QString &motivo)
+    {
+        if (m_copia.cancelada())
+            return Resultado::Cancelada;
+        sqlite3_stmt *q = nullptr;
+        int rc = sqlite3_prepare_v2(db(), sql.constData(), -1, &q, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(q);
+        Resultado r = Resultado::Concluida;
+        if (rc == SQLITE_INTERRUPT) {
+            r = Resultado::Cancelada;
+        } else if (rc != SQLITE_ROW) {
+            motivo = erroDe(db());
+            r = Resultado::Falhou;
+        } else {
+            motivo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+            if (motivo != QLatin1String("ok") || sqlite3_step(q) != SQLITE_DONE)
+                r = Resultado::Danificada;
+        }
+        sqlite3_finalize(q);
+        return r;
+    }
+
+private:
+    CopiaBaseDados &m_copia;
+    Ligacao m_ligacao;
+};
 
 const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
 
@@ -77,8 +264,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
     removerComCompanheiros(m_parcial);
     Resultado r = criarParcial();
     if (r == Resultado::Concluida) {
-        Ligacao fonte(m_origem, SQLITE_OPEN_READONLY);
-        Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
+        Ligacao fonte(m_origem, SQLITE_OPEN_READONLY, VfsCopia::nome());
+        Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE, VfsCopia::nome());
         r = !fonte.aberta() ? falhar(fonte.erro())
             : !copia.aberta() ? falhar(copia.erro())
                               : copiar(fonte.db(), copia.db());
@@ -110,7 +297,20 @@ CopiaBaseDados::Resultado CopiaBaseDados::criarParcial()
     return Resultado::Concluida;
 }
 
-// The check, and the last step, on a connection of their own: the one that
+void CopiaBaseDados::cancelar()
+{
+    m_cancelada = true;
+    interromperVerificacao();
+}
+
+void CopiaBaseDados::interromperVerificacao()
+{
+    std::lock_guard<std::mutex> trinco(m_trincoVerificacao);
+    for (sqlite3 *db : m_verificacoes)
+        sqlite3_interrupt(db);
+}
+
+// The check, and the last step, on connections of their own: the one that
 // wrote the copy would read it back half as fast. On a large store the flush
 // is long: it runs while the check reads the copy, before the last look at a
 // cancel, and the rename's own flush then finds little left to write.
@@ -119,13 +319,13 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
     QString erroFluxo;
     bool fluxoFeito = true;
     std::thread fluxo([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
-    Resultado r = Resultado::Concluida;
-    {
+    Resultado r = verificar();
+    if (r == Resultado::Concluida && m_acabamento) {
         Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
-        r = copia.aberta() ? verificar(copia.db()) : falhar(copia.erro());
         QString motivo;
-        if (r == Resultado::Concluida && m_acabamento && !m_acabamento(copia.db(), motivo))
-            r = falhar(motivo);
+        r = !copia.aberta() ? falhar(copia.erro())
+            : m_acabamento(copia.db(), motivo) ? Resultado::Concluida
+                                               : falhar(motivo);
     }
     fluxo.join();
     if (r == Resultado::Concluida && !fluxoFeito)
@@ -141,6 +341,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
     if (!correr(fonte, "BEGIN; SELECT count(*) FROM sqlite_master;", erro)
         || !correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
         return falhar(erro);
+    // Under that transaction the pages read from the file cannot change.
+    VfsCopia::lerAdiantado(fonte);
     sqlite3_backup *passo = sqlite3_backup_init(copia, "main", fonte, "main");
     if (!passo)
         return falhar(erroDe(copia));
@@ -165,41 +367,121 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
     // file, with nothing beside it.
     if (!correr(copia, "PRAGMA journal_mode = DELETE;", erro))
         return falhar(erro);
+    const int escrita = VfsCopia::descarregar(copia);
+    if (escrita != SQLITE_OK)
+        return falhar(QString::fromUtf8(sqlite3_errstr(escrita)));
     return Resultado::Concluida;
 }
 
-CopiaBaseDados::Resultado CopiaBaseDados::verificar(sqlite3 *copia)
+CopiaBaseDados::Resultado CopiaBaseDados::verificar()
 {
     avisar(Fase::Verificar, 100);
-    // Our own backup is checked for damage, not for values the writers would
-    // refuse: those were checked as each row was written, and evaluating them
-    // again on every row would double the check.
-    if (m_verificacao == Verificacao::Rapida)
-        sqlite3_exec(copia, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
-    sqlite3_progress_handler(
-        copia, INSTRUCOES_POR_OLHAR,
-        [](void *eu) { return static_cast<CopiaBaseDados *>(eu)->cancelada() ? 1 : 0; }, this);
-    const char *sql = m_verificacao == Verificacao::Completa ? "PRAGMA integrity_check" : "PRAGMA quick_check";
-    sqlite3_stmt *q = nullptr;
-    Resultado r = Resultado::Concluida;
-    if (sqlite3_prepare_v2(copia, sql, -1, &q, nullptr) != SQLITE_OK) {
-        r = falhar(erroDe(copia));
-    } else {
-        const int rc = sqlite3_step(q);
-        const QString primeira = rc == SQLITE_ROW
-            ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)))
-            : QString();
-        if (rc == SQLITE_INTERRUPT || cancelada())
-            r = Resultado::Cancelada;
-        else if (rc != SQLITE_ROW)
-            r = falhar(erroDe(copia));
-        else if (primeira != QLatin1String("ok") || sqlite3_step(q) != SQLITE_DONE)
-            r = falhar(QString::fromLatin1(sql).section(QLatin1Char(' '), 1) + QStringLiteral(": ") + primeira,
-                       Resultado::Danificada);
+    const Resultado r = m_verificacao == Verificacao::Completa ? verificarInteira() : verificarPorTabelas();
+    return cancelada() ? Resultado::Cancelada : r;
+}
+
+// A file from outside is checked whole, with every constraint, as SQLite
+// checks it.
+CopiaBaseDados::Resultado CopiaBaseDados::verificarInteira()
+{
+    LigacaoVerificacao copia(*this);
+    if (!copia.aberta())
+        return falhar(copia.erro());
+    QString motivo;
+    const Resultado r = copia.correr("PRAGMA integrity_check", motivo);
+    if (r == Resultado::Danificada)
+        return falhar(QStringLiteral("integrity_check: ") + motivo, r);
+    return r == Resultado::Falhou ? falhar(motivo) : r;
+}
+
+// Our own backup is checked for damage, not for values the writers would
+// refuse: those were checked as each row was written, and evaluating them
+// again on every row would double the check. Each connection takes the next
+// table, with its indexes, until none is left or one fails; the first
+// failure stops the others.
+CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
+{
+    QStringList tabelas;
+    {
+        LigacaoVerificacao copia(*this);
+        if (!copia.aberta())
+            return falhar(copia.erro());
+        const Resultado r = verificarPaginas(copia.db());
+        if (r != Resultado::Concluida)
+            return r;
+        QString erro;
+        if (!tabelasPorTamanho(copia.db(), tabelas, erro))
+            return falhar(erro);
     }
-    sqlite3_finalize(q);
-    sqlite3_progress_handler(copia, 0, nullptr, nullptr);
-    return r;
+    std::atomic<int> proxima{0};
+    std::atomic<bool> parar{false};
+    std::mutex trinco;
+    Resultado primeiraFalha = Resultado::Concluida;
+    QString motivo;
+    const auto verificador = [&] {
+        LigacaoVerificacao copia(*this);
+        QString erro = copia.erro();
+        Resultado r = copia.aberta() && correr(copia.db(), "PRAGMA ignore_check_constraints = ON", erro)
+                          ? Resultado::Concluida
+                          : Resultado::Falhou;
+        while (r == Resultado::Concluida && !parar) {
+            const int i = proxima++;
+            if (i >= tabelas.size())
+                break;
+            r = copia.correr("PRAGMA quick_check(" + literal(tabelas.at(i)) + ')', erro);
+            if (r == Resultado::Danificada)
+                erro = QStringLiteral("quick_check(%1): %2").arg(tabelas.at(i), erro);
+        }
+        if (r == Resultado::Concluida)
+            return;
+        std::lock_guard<std::mutex> guarda(trinco);
+        if (primeiraFalha != Resultado::Concluida)
+            return;
+        primeiraFalha = r;
+        motivo = erro;
+        parar = true;
+        interromperVerificacao();
+    };
+    const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+    const int fios = int(std::min<qsizetype>(std::min(VERIFICACOES_MAX, nucleos), tabelas.size()));
+    std::vector<std::thread> outros;
+    for (int i = 1; i < fios; ++i)
+        outros.emplace_back(verificador);
+    verificador();
+    for (std::thread &fio : outros)
+        fio.join();
+    if (primeiraFalha == Resultado::Concluida || primeiraFalha == Resultado::Cancelada)
+        return primeiraFalha;
+    return falhar(motivo, primeiraFalha);
+}
+
+// What a check table by table does not read. The file must hold its pages
+// and no more: a copy cut short, or grown, reads otherwise. The list of free
+// pages, which no table reaches, must be whole. Whether a free page is also
+// in a table, or a page is in no list at all, only the whole-file check
+// would say: a backup made page by page from a sound store has neither.
+CopiaBaseDados::Resultado CopiaBaseDados::verificarPaginas(sqlite3 *copia)
+{
+    qint64 tamanhoPagina = 0;
+    qint64 paginas = 0;
+    qint64 livres = 0;
+    QString erro;
+    if (!lerNumero(copia, "PRAGMA page_size", tamanhoPagina, erro) || !lerNumero(copia, "PRAGMA page_count", paginas, erro)
+        || !lerNumero(copia, "PRAGMA freelist_count", livres, erro))
+        return falhar(erro);
+    QFile ficheiro(m_parcial);
+    if (!ficheiro.open(QIODevice::ReadOnly))
+        return falhar(ficheiro.errorString());
+    if (ficheiro.size() != paginas * tamanhoPagina)
+        return falhar(QStringLiteral("o ficheiro tem %1 bytes, as suas %2 páginas pedem %3")
+                          .arg(ficheiro.size())
+                          .arg(paginas)
+                          .arg(paginas * tamanhoPagina),
+                      Resultado::Danificada);
+    QString motivo;
+    if (!listaLivreInteira(ficheiro, tamanhoPagina, paginas, livres, motivo))
+        return falhar(motivo, Resultado::Danificada);
+    return Resultado::Concluida;
 }
 
 CopiaBaseDados::Resultado CopiaBaseDados::falhar(const QString &motivo, Resultado resultado)

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 struct sqlite3;
 
@@ -14,6 +16,12 @@ struct sqlite3;
 // included), is written under a temporary name that no listing shows, checked,
 // flushed and only then renamed to its final name, which it never overwrites.
 // Whatever stops it (a failure, a cancel) removes what it wrote.
+//
+// The quick check runs table by table (each with its indexes) on several
+// connections at once, so it lasts about as long as the largest table; what
+// such a check does not look at, the file's length and its list of free
+// pages, is checked on the file itself. The full check is SQLite's own over
+// the whole file.
 class CopiaBaseDados
 {
 public:
@@ -38,9 +46,9 @@ public:
 
     // Runs the copy to its end on the calling thread.
     Resultado executar();
-    // From any thread: the copy stops at its next step, unless it is already
-    // past its last chance (the rename).
-    void cancelar() { m_cancelada = true; }
+    // From any thread: the copy stops at its next step, and its check at
+    // once, unless it is already past its last chance (the rename).
+    void cancelar();
 
     QString origem() const { return m_origem; }
     QString destino() const { return m_destino; }
@@ -49,12 +57,18 @@ public:
     QString motivo() const { return m_motivo; }
 
 private:
+    class LigacaoVerificacao;
+
     Resultado criarParcial();
     Resultado copiar(sqlite3 *fonte, sqlite3 *copia);
     Resultado verificarEGuardar();
-    Resultado verificar(sqlite3 *copia);
+    Resultado verificar();
+    Resultado verificarInteira();
+    Resultado verificarPorTabelas();
+    Resultado verificarPaginas(sqlite3 *copia);
     Resultado falhar(const QString &motivo, Resultado resultado = Resultado::Falhou);
     bool cancelada() const { return m_cancelada.load(); }
+    void interromperVerificacao();
     void avisar(Fase fase, int porCento) const;
 
     QString m_origem;
@@ -64,6 +78,8 @@ private:
     std::function<void(Fase, int)> m_progresso;
     std::function<bool(sqlite3 *, QString &)> m_acabamento;
     std::atomic<bool> m_cancelada{false};
+    std::mutex m_trincoVerificacao;
+    std::vector<sqlite3 *> m_verificacoes; // the connections checking the copy now
     Resultado m_resultado = Resultado::PorFazer;
     QString m_motivo;
 };

@@ -13,6 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
@@ -101,6 +109,117 @@ void lastrar(BdTeste &bd)
             "INSERT INTO lastro SELECT randomblob(4000) FROM n");
 }
 
+const qint64 PAGINA = 4096;
+
+QByteArray lerBytes(const QString &caminho, qint64 posicao, qint64 n)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(posicao))
+        return {};
+    return f.read(n);
+}
+
+void escreverBytes(const QString &caminho, qint64 posicao, const QByteArray &bytes)
+{
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(posicao));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+quint32 lerNumero(const QString &caminho, qint64 posicao)
+{
+    const QByteArray bytes = lerBytes(caminho, posicao, 4);
+    return bytes.size() == 4 ? qFromBigEndian<quint32>(bytes.constData()) : 0;
+}
+
+void escreverNumero(const QString &caminho, qint64 posicao, quint32 numero)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(numero, bytes.data());
+    escreverBytes(caminho, posicao, bytes);
+}
+
+// A page of the tree `nome`: the rightmost child of its root, or the root
+// when that is its only page.
+qint64 paginaDe(const QString &caminho, const QString &nome)
+{
+    const qint64 raiz = lerEm(caminho, QString("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(nome)).toLongLong();
+    const QByteArray cabecalho = lerBytes(caminho, (raiz - 1) * PAGINA, 12);
+    const bool interior = cabecalho.size() == 12 && (cabecalho.at(0) == 0x05 || cabecalho.at(0) == 0x02);
+    return interior ? qFromBigEndian<quint32>(cabecalho.constData() + 8) : raiz;
+}
+
+// Damage of one kind in a finished copy, before its check reads it.
+void danificarCopia(const QString &copia, const QString &dano)
+{
+    const auto estragarPagina = [&](qint64 pagina) {
+        QVERIFY(pagina > 1);
+        escreverBytes(copia, (pagina - 1) * PAGINA, QByteArray(PAGINA, '\xff'));
+    };
+    const qint64 tronco = lerNumero(copia, 32); // the first page of the list of free pages
+    const qint64 noTronco = (tronco - 1) * PAGINA;
+    if (dano == "tabela") {
+        estragarPagina(paginaDe(copia, "docs"));
+    } else if (dano == "indice") {
+        estragarPagina(paginaDe(copia, "idx_docs_data"));
+    } else if (dano == "pequena") {
+        estragarPagina(paginaDe(copia, "config"));
+    } else if (dano == "ultima_pagina" || dano == "meia_pagina" || dano == "metade") {
+        QFile f(copia);
+        QVERIFY(f.resize(dano == "metade" ? f.size() / 2 : f.size() - (dano == "meia_pagina" ? PAGINA / 2 : PAGINA)));
+    } else if (dano == "livres_folhas") {
+        QVERIFY(tronco > 1);
+        escreverNumero(copia, noTronco + 4, 5000);
+    } else if (dano == "livres_repetida") {
+        QVERIFY(tronco > 1 && lerNumero(copia, noTronco + 4) > 2);
+        escreverNumero(copia, noTronco + 12, lerNumero(copia, noTronco + 8));
+    } else if (dano == "livres_contagem") {
+        QVERIFY(lerNumero(copia, 36) > 0);
+        escreverNumero(copia, 36, lerNumero(copia, 36) - 1);
+    } else {
+        QFAIL(qPrintable("unknown damage " + dano));
+    }
+}
+
+// Waits until a connection of the copy is reading `caminho`: while one is,
+// no other can take the file for itself. False if the copy ended first.
+bool esperarLeitor(const QString &caminho, const std::atomic<bool> &terminada)
+{
+    sqlite3 *db = nullptr;
+    bool lendo = false;
+    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        while (!lendo && !terminada)
+            lendo = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+    }
+    sqlite3_close(db);
+    return lendo;
+}
+
+// While it lives, no file of the process grows past `bytes`: a full disk
+// for whatever writes there.
+class LimiteFicheiros
+{
+public:
+    explicit LimiteFicheiros(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_anterior);
+        m_sinal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limite = m_anterior;
+        limite.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    ~LimiteFicheiros()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_anterior);
+        std::signal(SIGXFSZ, m_sinal);
+    }
+
+private:
+    rlimit m_anterior{};
+    void (*m_sinal)(int);
+};
+
 enum Operacao { Manual, Automatica, Reposicao };
 
 // Runs one of the three copies; a restore restores `backup`.
@@ -162,6 +281,10 @@ private slots:
     void fluxoFalhadoFalhaAOperacao();
     void progressoECancelamento_data();
     void progressoECancelamento();
+    void copiaDanificadaRecusada_data();
+    void copiaDanificadaRecusada();
+    void cancelamentoDuranteAVerificacao();
+    void discoCheioDuranteACopia();
 };
 
 void TesteCopiasSeguranca::nomeDoBackupManual_data()
@@ -568,6 +691,111 @@ void TesteCopiasSeguranca::progressoECancelamento()
     QVERIFY(avisos.first().second < 100);
     QCOMPARE(avisos.at(avisos.size() - 2).second, 100);
     QCOMPARE(avisos.last(), qMakePair(int(CopiaBaseDados::Fase::Verificar), 100));
+}
+
+void TesteCopiasSeguranca::copiaDanificadaRecusada_data()
+{
+    QTest::addColumn<QString>("dano");
+    QTest::newRow("folha de uma tabela grande") << "tabela";
+    QTest::newRow("folha de um índice") << "indice";
+    QTest::newRow("tabela de uma página") << "pequena";
+    QTest::newRow("sem a última página") << "ultima_pagina";
+    QTest::newRow("sem o fim da última página") << "meia_pagina";
+    QTest::newRow("cortada a meio") << "metade";
+    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas";
+    QTest::newRow("páginas livres: folha repetida") << "livres_repetida";
+    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem";
+}
+
+// The copy is checked table by table: whatever SQLite's whole-file check
+// would find in a damaged copy, the check by tables refuses too, and the
+// copy goes.
+void TesteCopiasSeguranca::copiaDanificadaRecusada()
+{
+    QFETCH(QString, dano);
+    BdTeste bd;
+    bd.exec("BEGIN");
+    for (int i = 1; i < 400; ++i)
+        DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
+    bd.exec("COMMIT");
+    if (dano.startsWith("livres")) {
+        lastrar(bd);
+        bd.exec("DELETE FROM lastro");
+    }
+    QString inteira = "ok";
+    const ExecutorCopia executar = [&](CopiaBaseDados &copia) {
+        copia.definirProgresso([&](CopiaBaseDados::Fase fase, int) {
+            if (fase != CopiaBaseDados::Fase::Verificar)
+                return;
+            const QString parcial = copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL;
+            danificarCopia(parcial, dano);
+            inteira = lerEm(parcial, "PRAGMA quick_check").toString();
+        });
+        return copia.executar();
+    };
+    QString caminho, erro;
+    QVERIFY(!bd.db()->fazerBackupManual("danificada", caminho, erro, executar));
+    QVERIFY2(inteira != "ok", "the whole-file check finds nothing wrong: no damage to look for");
+    QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para %2: ").arg(bd.caminho(), caminho)), qPrintable(erro));
+    QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
+    QCOMPARE(bd.contar("docs"), 399);
+}
+
+// A cancel that comes while the copy's tables are being read stops the
+// check and leaves no file.
+void TesteCopiasSeguranca::cancelamentoDuranteAVerificacao()
+{
+    BdTeste bd;
+    bd.exec("CREATE TABLE muitas (a INTEGER, b TEXT)");
+    bd.exec("CREATE INDEX muitas_a ON muitas (a)");
+    bd.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+            "INSERT INTO muitas SELECT i, printf('linha %d', i) FROM n");
+    bool leitorVisto = false;
+    const ExecutorCopia executar = [&](CopiaBaseDados &copia) {
+        std::atomic<bool> aVerificar{false};
+        std::atomic<bool> terminada{false};
+        copia.definirProgresso([&](CopiaBaseDados::Fase fase, int) {
+            if (fase == CopiaBaseDados::Fase::Verificar)
+                aVerificar = true;
+        });
+        CopiaBaseDados::Resultado resultado = CopiaBaseDados::Resultado::PorFazer;
+        std::thread fio([&] {
+            resultado = copia.executar();
+            terminada = true;
+        });
+        while (!aVerificar && !terminada)
+            std::this_thread::yield();
+        leitorVisto = esperarLeitor(copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL, terminada);
+        copia.cancelar();
+        fio.join();
+        return resultado;
+    };
+    QString caminho, erro;
+    const bool feito = bd.db()->fazerBackupManual("grande", caminho, erro, executar);
+    QVERIFY2(leitorVisto, "the check ended before it was seen reading the copy");
+    QVERIFY(!feito);
+    QCOMPARE(erro, t("erro.copia_cancelada"));
+    QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
+}
+
+// A copy that cannot be written whole fails as such, and leaves nothing.
+void TesteCopiasSeguranca::discoCheioDuranteACopia()
+{
+    BdTeste bd;
+    lastrar(bd);
+    bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const qint64 tamanho = QFileInfo(bd.caminho()).size();
+    QString caminho, erro;
+    bool feito = true;
+    {
+        LimiteFicheiros limite(rlim_t(tamanho / 2));
+        feito = bd.db()->fazerBackupManual("cheio", caminho, erro);
+    }
+    QVERIFY(!feito);
+    QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para %2: ").arg(bd.caminho(), caminho)), qPrintable(erro));
+    QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
+    QVERIFY2(bd.db()->fazerBackupManual("depois", caminho, erro), qPrintable(erro));
+    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM lastro").toInt(), 3000);
 }
 
 QTEST_MAIN(TesteCopiasSeguranca)

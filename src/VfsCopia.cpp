@@ -1,0 +1,304 @@
+#include "VfsCopia.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// One system call's worth: SQLite's Unix files take at most 128 KiB less a
+// byte per read or write.
+const int PEDACO = 64 * 1024;
+// File controls that only this layer answers.
+const int OP_LER_ADIANTADO = 0x56430001;
+const int OP_DESCARREGAR = 0x56430002;
+
+// What SQLite holds for a file of this layer, followed in the same block by
+// the file of the layer underneath.
+struct Ficheiro {
+    sqlite3_file base; // first, as SQLite reads it
+    sqlite3_file *real;
+    bool principal; // the database file itself, not a log or a journal
+    int erro;       // the first write held back that failed, for descarregar()
+    char *escrita;  // consecutive pages not yet written
+    sqlite3_int64 inicioEscrita;
+    int emEscrita;
+    bool adiantar;
+    char *leitura; // the piece of the file last read ahead
+    sqlite3_int64 inicioLeitura;
+    int emLeitura;
+    sqlite3_int64 tamanhoLido; // of the file when reading ahead began
+};
+const int TAMANHO_FICHEIRO = (sizeof(Ficheiro) + 7) & ~7;
+
+Ficheiro *de(sqlite3_file *p)
+{
+    return reinterpret_cast<Ficheiro *>(p);
+}
+
+sqlite3_vfs *abaixo(sqlite3_vfs *vfs)
+{
+    return static_cast<sqlite3_vfs *>(vfs->pAppData);
+}
+
+int escreverPendente(Ficheiro *f)
+{
+    if (f->emEscrita == 0)
+        return SQLITE_OK;
+    const int n = f->emEscrita;
+    f->emEscrita = 0;
+    const int rc = f->real->pMethods->xWrite(f->real, f->escrita, n, f->inicioEscrita);
+    if (rc != SQLITE_OK && f->erro == SQLITE_OK)
+        f->erro = rc;
+    return rc;
+}
+
+bool noLidoAdiante(const Ficheiro *f, sqlite3_int64 posicao, int n)
+{
+    return posicao >= f->inicioLeitura && posicao + n <= f->inicioLeitura + f->emLeitura;
+}
+
+int fechar(sqlite3_file *p)
+{
+    Ficheiro *f = de(p);
+    escreverPendente(f); // descarregar() has said whether it could
+    const int rc = f->real->pMethods->xClose(f->real);
+    sqlite3_free(f->escrita);
+    sqlite3_free(f->leitura);
+    return rc;
+}
+
+int ler(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
+{
+    Ficheiro *f = de(p);
+    const int rc = escreverPendente(f);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (f->adiantar && n < PEDACO) {
+        if (!noLidoAdiante(f, posicao, n)) {
+            const int pedaco = int(std::min<sqlite3_int64>(PEDACO, f->tamanhoLido - posicao));
+            f->emLeitura = 0;
+            if (pedaco >= n && f->real->pMethods->xRead(f->real, f->leitura, pedaco, posicao) == SQLITE_OK) {
+                f->inicioLeitura = posicao;
+                f->emLeitura = pedaco;
+            }
+        }
+        if (noLidoAdiante(f, posicao, n)) {
+            std::memcpy(destino, f->leitura + (posicao - f->inicioLeitura), size_t(n));
+            return SQLITE_OK;
+        }
+    }
+    return f->real->pMethods->xRead(f->real, destino, n, posicao);
+}
+
+int escrever(sqlite3_file *p, const void *origem, int n, sqlite3_int64 posicao)
+{
+    Ficheiro *f = de(p);
+    f->emLeitura = 0;
+    if (f->emEscrita > 0 && (posicao != f->inicioEscrita + f->emEscrita || f->emEscrita + n > PEDACO)) {
+        const int rc = escreverPendente(f);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    if (f->principal && !f->escrita)
+        f->escrita = static_cast<char *>(sqlite3_malloc(PEDACO));
+    if (!f->principal || !f->escrita || n >= PEDACO)
+        return f->real->pMethods->xWrite(f->real, origem, n, posicao);
+    if (f->emEscrita == 0)
+        f->inicioEscrita = posicao;
+    std::memcpy(f->escrita + f->emEscrita, origem, size_t(n));
+    f->emEscrita += n;
+    return SQLITE_OK;
+}
+
+int truncar(sqlite3_file *p, sqlite3_int64 tamanho)
+{
+    Ficheiro *f = de(p);
+    f->emLeitura = 0;
+    const int rc = escreverPendente(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xTruncate(f->real, tamanho);
+}
+
+int sincronizar(sqlite3_file *p, int flags)
+{
+    Ficheiro *f = de(p);
+    const int rc = escreverPendente(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xSync(f->real, flags);
+}
+
+int tamanho(sqlite3_file *p, sqlite3_int64 *tamanho)
+{
+    Ficheiro *f = de(p);
+    const int rc = escreverPendente(f);
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xFileSize(f->real, tamanho);
+}
+
+int trancar(sqlite3_file *p, int nivel)
+{
+    return de(p)->real->pMethods->xLock(de(p)->real, nivel);
+}
+
+// Another connection may read the file once the lock goes: what is held back
+// is written first, and what was read ahead is forgotten.
+int destrancar(sqlite3_file *p, int nivel)
+{
+    Ficheiro *f = de(p);
+    const int rc = escreverPendente(f);
+    if (nivel == SQLITE_LOCK_NONE) {
+        f->adiantar = false;
+        f->emLeitura = 0;
+    }
+    const int rcReal = f->real->pMethods->xUnlock(f->real, nivel);
+    return rc != SQLITE_OK ? rc : rcReal;
+}
+
+int haReservado(sqlite3_file *p, int *resultado)
+{
+    return de(p)->real->pMethods->xCheckReservedLock(de(p)->real, resultado);
+}
+
+int controlar(sqlite3_file *p, int operacao, void *argumento)
+{
+    Ficheiro *f = de(p);
+    if (operacao == OP_LER_ADIANTADO) {
+        if (!f->principal)
+            return SQLITE_NOTFOUND;
+        if (!f->leitura)
+            f->leitura = static_cast<char *>(sqlite3_malloc(PEDACO));
+        if (!f->leitura)
+            return SQLITE_NOMEM;
+        const int rc = f->real->pMethods->xFileSize(f->real, &f->tamanhoLido);
+        f->adiantar = rc == SQLITE_OK;
+        f->emLeitura = 0;
+        return rc;
+    }
+    const int rc = escreverPendente(f);
+    if (operacao == OP_DESCARREGAR)
+        return f->erro != SQLITE_OK ? f->erro : rc;
+    return rc != SQLITE_OK ? rc : f->real->pMethods->xFileControl(f->real, operacao, argumento);
+}
+
+int tamanhoSetor(sqlite3_file *p)
+{
+    return de(p)->real->pMethods->xSectorSize(de(p)->real);
+}
+
+int caracteristicas(sqlite3_file *p)
+{
+    return de(p)->real->pMethods->xDeviceCharacteristics(de(p)->real);
+}
+
+int mapearPartilhada(sqlite3_file *p, int regiao, int tamanho, int alargar, void volatile **mapa)
+{
+    return de(p)->real->pMethods->xShmMap(de(p)->real, regiao, tamanho, alargar, mapa);
+}
+
+int trancarPartilhada(sqlite3_file *p, int inicio, int n, int flags)
+{
+    return de(p)->real->pMethods->xShmLock(de(p)->real, inicio, n, flags);
+}
+
+void barreiraPartilhada(sqlite3_file *p)
+{
+    de(p)->real->pMethods->xShmBarrier(de(p)->real);
+}
+
+int desmapearPartilhada(sqlite3_file *p, int apagar)
+{
+    return de(p)->real->pMethods->xShmUnmap(de(p)->real, apagar);
+}
+
+// Version 2: without xFetch, SQLite never maps these files in memory, so
+// every read and write passes here.
+const sqlite3_io_methods METODOS = {
+    2,
+    fechar,
+    ler,
+    escrever,
+    truncar,
+    sincronizar,
+    tamanho,
+    trancar,
+    destrancar,
+    haReservado,
+    controlar,
+    tamanhoSetor,
+    caracteristicas,
+    mapearPartilhada,
+    trancarPartilhada,
+    barreiraPartilhada,
+    desmapearPartilhada,
+    nullptr,
+    nullptr,
+};
+
+int abrir(sqlite3_vfs *vfs, const char *nome, sqlite3_file *p, int flags, int *flagsSaida)
+{
+    Ficheiro *f = de(p);
+    std::memset(f, 0, sizeof(Ficheiro));
+    f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(p) + TAMANHO_FICHEIRO);
+    f->principal = flags & SQLITE_OPEN_MAIN_DB;
+    const int rc = abaixo(vfs)->xOpen(abaixo(vfs), nome, f->real, flags, flagsSaida);
+    p->pMethods = rc == SQLITE_OK ? &METODOS : nullptr;
+    return rc;
+}
+
+sqlite3_vfs criar(sqlite3_vfs *real)
+{
+    sqlite3_vfs vfs{};
+    vfs.iVersion = 2;
+    vfs.szOsFile = TAMANHO_FICHEIRO + real->szOsFile;
+    vfs.mxPathname = real->mxPathname;
+    vfs.zName = "velmorante-copia";
+    vfs.pAppData = real;
+    vfs.xOpen = abrir;
+    vfs.xDelete = [](sqlite3_vfs *v, const char *nome, int sync) { return abaixo(v)->xDelete(abaixo(v), nome, sync); };
+    vfs.xAccess = [](sqlite3_vfs *v, const char *nome, int flags, int *resultado) {
+        return abaixo(v)->xAccess(abaixo(v), nome, flags, resultado);
+    };
+    vfs.xFullPathname = [](sqlite3_vfs *v, const char *nome, int n, char *saida) {
+        return abaixo(v)->xFullPathname(abaixo(v), nome, n, saida);
+    };
+    vfs.xDlOpen = [](sqlite3_vfs *v, const char *nome) { return abaixo(v)->xDlOpen(abaixo(v), nome); };
+    vfs.xDlError = [](sqlite3_vfs *v, int n, char *saida) { abaixo(v)->xDlError(abaixo(v), n, saida); };
+    vfs.xDlSym = [](sqlite3_vfs *v, void *biblioteca, const char *simbolo) {
+        return abaixo(v)->xDlSym(abaixo(v), biblioteca, simbolo);
+    };
+    vfs.xDlClose = [](sqlite3_vfs *v, void *biblioteca) { abaixo(v)->xDlClose(abaixo(v), biblioteca); };
+    vfs.xRandomness = [](sqlite3_vfs *v, int n, char *saida) { return abaixo(v)->xRandomness(abaixo(v), n, saida); };
+    vfs.xSleep = [](sqlite3_vfs *v, int micros) { return abaixo(v)->xSleep(abaixo(v), micros); };
+    vfs.xCurrentTime = [](sqlite3_vfs *v, double *agora) { return abaixo(v)->xCurrentTime(abaixo(v), agora); };
+    vfs.xGetLastError = [](sqlite3_vfs *v, int n, char *saida) {
+        return abaixo(v)->xGetLastError(abaixo(v), n, saida);
+    };
+    if (real->iVersion >= 2 && real->xCurrentTimeInt64)
+        vfs.xCurrentTimeInt64 = [](sqlite3_vfs *v, sqlite3_int64 *agora) {
+            return abaixo(v)->xCurrentTimeInt64(abaixo(v), agora);
+        };
+    return vfs;
+}
+} // namespace
+
+const char *VfsCopia::nome()
+{
+    static sqlite3_vfs vfs;
+    static const char *const registado = []() -> const char * {
+        sqlite3_vfs *real = sqlite3_vfs_find(nullptr);
+        if (!real)
+            return nullptr;
+        vfs = criar(real);
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
+    }();
+    return registado;
+}
+
+bool VfsCopia::lerAdiantado(sqlite3 *db)
+{
+    return sqlite3_file_control(db, "main", OP_LER_ADIANTADO, nullptr) == SQLITE_OK;
+}
+
+int VfsCopia::descarregar(sqlite3 *db)
+{
+    const int rc = sqlite3_file_control(db, "main", OP_DESCARREGAR, nullptr);
+    return rc == SQLITE_NOTFOUND ? SQLITE_OK : rc;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+struct sqlite3;
+
+// SQLite's online backup reads and writes a database one page per system
+// call; on a store of gigabytes the calls cost more than the bytes. The
+// connections of a copy open their files through this thin layer over
+// SQLite's own: it writes a run of consecutive pages in one call and, when
+// asked, reads the database file ahead in pieces of the same size. Nothing
+// else changes: locks, logs and flushes are SQLite's own.
+namespace VfsCopia {
+// The name to open a connection with; registered on first use, never as the
+// default. Null if it could not be registered: SQLite's own then serves.
+const char *nome();
+
+// From now on the connection's database file is read ahead. Only for a
+// connection that holds one read transaction until it is closed: the pages it
+// reads from the file cannot change under that transaction (SQLite's own
+// memory map relies on the same). False when the file is not of this layer.
+bool lerAdiantado(sqlite3 *db);
+
+// Writes out what the connection's database file still holds back: SQLite's
+// result code, SQLITE_OK for a file of another layer.
+int descarregar(sqlite3 *db);
+} // namespace VfsCopia
