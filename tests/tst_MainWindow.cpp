@@ -980,6 +980,12 @@ void TesteMainWindow::alvosDeToque()
     const QStringList pequenos = PainelTeste::alvosPequenos(pilha->currentWidget());
     QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
     QVERIFY(janela.findChild<QPushButton *>("btnSair")->height() >= Toque::ALVO_MINIMO);
+    // The sync button is disabled without a link, but a finger's size all the
+    // same, and whole inside the header.
+    auto *sync = janela.findChild<QPushButton *>("btnSync");
+    QVERIFY2(qMin(sync->width(), sync->height()) >= Toque::ALVO_MINIMO,
+             qPrintable(QString("%1x%2").arg(sync->width()).arg(sync->height())));
+    QVERIFY(janela.findChild<QWidget *>("header")->rect().contains(sync->geometry()));
 }
 
 void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo_data()
