@@ -546,6 +546,11 @@ QString DatabaseManager::ultimoErro() const
     return m_ultimoErro;
 }
 
+QString DatabaseManager::erroRegistoNaoEncontrado()
+{
+    return t(QStringLiteral("erro.registo_nao_encontrado"));
+}
+
 bool DatabaseManager::executar(QSqlQuery &query, const QString &sql)
 {
     if (query.exec(sql))

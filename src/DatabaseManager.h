@@ -46,8 +46,9 @@ public:
     bool executar(QSqlQuery &query, const QString &sql);
     void fecharLigacaoAtual();
     QString caminhoFicheiroDb() const;
-    // A save or delete of an id that matches no row reports this.
-    static QString erroRegistoNaoEncontrado() { return QStringLiteral("Registo não encontrado."); }
+    // A save or delete of an id that matches no row reports this, in the
+    // current language.
+    static QString erroRegistoNaoEncontrado();
     // The live connection, for the data layer's own sources and test fixtures.
     QSqlDatabase ligacao() const { return m_db; }
 

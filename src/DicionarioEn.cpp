@@ -588,6 +588,7 @@ const Dicionarios::Par pares[] = {
     {"erro.artigo_nao_encontrado", "item not found"},
     {"erro.documento_invalido", "Invalid document."},
     {"erro.documento_nao_encontrado", "Document not found."},
+    {"erro.registo_nao_encontrado", "Record not found."},
     {"erro.caixa_ja_aberta", "The till is already open at this station."},
     {"erro.caixa_nao_aberta", "The till is not open at this station."},
     {"erro.valor_superior_saldo", "Amount higher than the till balance (:valor)."},

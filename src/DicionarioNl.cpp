@@ -588,6 +588,7 @@ const Dicionarios::Par pares[] = {
     {"erro.artigo_nao_encontrado", "artikel niet gevonden"},
     {"erro.documento_invalido", "Ongeldig document."},
     {"erro.documento_nao_encontrado", "Document niet gevonden."},
+    {"erro.registo_nao_encontrado", "Record niet gevonden."},
     {"erro.caixa_ja_aberta", "De kassa is al open op dit kassapunt."},
     {"erro.caixa_nao_aberta", "De kassa is niet open op dit kassapunt."},
     {"erro.valor_superior_saldo", "Bedrag hoger dan het kassasaldo (:valor)."},

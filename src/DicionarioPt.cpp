@@ -589,6 +589,7 @@ const Dicionarios::Par pares[] = {
     {"erro.artigo_nao_encontrado", "artigo não encontrado"},
     {"erro.documento_invalido", "Documento inválido."},
     {"erro.documento_nao_encontrado", "Documento não encontrado."},
+    {"erro.registo_nao_encontrado", "Registo não encontrado."},
     {"erro.caixa_ja_aberta", "A caixa já está aberta neste posto."},
     {"erro.caixa_nao_aberta", "A caixa não está aberta neste posto."},
     {"erro.valor_superior_saldo", "Valor superior ao saldo em caixa (:valor)."},

@@ -41,6 +41,10 @@ const QString SERIE_POR_OMISSAO = QStringLiteral("9600:N:1:8");
 const int MAX_TEXTO_CAMPO = 60;
 const int ORDEM_MAXIMA = 999;
 const int ESPERA_BALANCA_MS = 1500;
+// The window's buttons and tabs are drawn for a mouse: more padding brings
+// them to a finger's height.
+const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
+const QString ABAS_A_DEDO = QStringLiteral("QTabBar::tab { padding-top: 12px; padding-bottom: 12px; }");
 
 // ---- Serial parameters of this terminal, in the application settings ----
 
@@ -114,7 +118,7 @@ const int MARGEM_CELULA = 6;
 // padding above and below a cell, which would squeeze the button.
 void linhasComBotao(QTableWidget *tabela)
 {
-    tabela->verticalHeader()->setDefaultSectionSize(40);
+    tabela->verticalHeader()->setDefaultSectionSize(48);
     tabela->setStyleSheet(tabela->styleSheet()
                           + QStringLiteral("QTableWidget::item { padding: 0 %1px; }").arg(MARGEM_CELULA));
 }
@@ -178,7 +182,7 @@ QWidget *GestaoWidget::construirConfiguracoes()
     layout->setSpacing(0);
     tabsConfig = new QTabWidget;
     tabsConfig->setObjectName(QStringLiteral("tabsConfig"));
-    tabsConfig->setStyleSheet(CSS_TABS_CONFIG);
+    tabsConfig->setStyleSheet(CSS_TABS_CONFIG + ABAS_A_DEDO);
     tabsConfig->addTab(construirConfigGeral(), t(QStringLiteral("gestao.config_tab_geral")));
     tabsConfig->addTab(construirConfigLoja(), t(QStringLiteral("gestao.config_tab_loja")));
     tabsConfig->addTab(construirConfigPerifericos(), t(QStringLiteral("gestao.config_tab_perifericos")));
@@ -196,7 +200,7 @@ QWidget *GestaoWidget::construirConfigPerifericos()
     layout->setSpacing(0);
     tabsPerifericos = new QTabWidget;
     tabsPerifericos->setObjectName(QStringLiteral("tabsPerifericos"));
-    tabsPerifericos->setStyleSheet(CSS_TABS_CONFIG);
+    tabsPerifericos->setStyleSheet(CSS_TABS_CONFIG + ABAS_A_DEDO);
     tabsPerifericos->addTab(construirConfigSeccoes(), t(QStringLiteral("gestao.config_tab_seccoes")));
     tabsPerifericos->addTab(construirConfigDispositivos(), t(QStringLiteral("gestao.config_tab_dispositivos")));
     tabsPerifericos->addTab(construirConfigImpressoras(), t(QStringLiteral("gestao.config_tab_impressoras")));
@@ -253,10 +257,10 @@ const QString ESTILO_TITULO_CARTAO = QStringLiteral(
 const QString ESTILO_NOTA = QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;");
 const QString ESTILO_ROTULO_CAMPO = QStringLiteral("color: #d1d5db; background: transparent; border: none;");
 const QString ESTILO_CAMPO_LOJA = QStringLiteral(
-    "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 7px; "
+    "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
     "font-size: 13px; }QLineEdit:focus { border-color: #f59e0b; }");
 const QString ESTILO_COMBO = QStringLiteral(
-    "QComboBox { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 7px; "
+    "QComboBox { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
     "font-size: 13px; }");
 const QString ESTILO_NOTA_FISCAL = QStringLiteral("font-size: 12px; background: transparent; border: none; color: %1;");
 const QString IDIOMA_POR_OMISSAO = QStringLiteral("pt");
@@ -403,7 +407,7 @@ QWidget *GestaoWidget::construirConfigGeral()
 
     btnGuardarGeral = new QPushButton(t(QStringLiteral("gestao.config_geral_guardar")));
     btnGuardarGeral->setObjectName(QStringLiteral("btnGuardarGeral"));
-    btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT);
+    btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
     marcarBotaoI18n(btnGuardarGeral, QStringLiteral("gestao.config_geral_guardar"));
     auto *barra = new QWidget;
     barra->setObjectName(QStringLiteral("barraGuardarGeral"));
@@ -506,13 +510,13 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     auto *botoes = new QHBoxLayout;
     p.btnNovo = new QPushButton;
     p.btnNovo->setObjectName(QStringLiteral("btnNovo"));
-    p.btnNovo->setStyleSheet(CSS_BTN_ACCENT);
+    p.btnNovo->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
     p.btnEditar = new QPushButton;
     p.btnEditar->setObjectName(QStringLiteral("btnEditar"));
-    p.btnEditar->setStyleSheet(CSS_BTN);
+    p.btnEditar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
     p.btnEliminar = new QPushButton;
     p.btnEliminar->setObjectName(QStringLiteral("btnEliminar"));
-    p.btnEliminar->setStyleSheet(CSS_BTN);
+    p.btnEliminar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
     botoes->addWidget(p.btnNovo);
     botoes->addStretch();
     botoes->addWidget(p.btnEditar);
@@ -707,7 +711,7 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     auto *linhaAtualizar = new QHBoxLayout;
     btnAtualizarDispositivos = new QPushButton(t(QStringLiteral("gestao.config_atualizar_dispositivos")));
     btnAtualizarDispositivos->setObjectName(QStringLiteral("btnAtualizarDispositivos"));
-    btnAtualizarDispositivos->setStyleSheet(CSS_BTN);
+    btnAtualizarDispositivos->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
     linhaAtualizar->addWidget(btnAtualizarDispositivos);
     linhaAtualizar->addStretch();
     layout->addLayout(linhaAtualizar);
@@ -751,13 +755,13 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     campoTesteDestino->setObjectName(QStringLiteral("campoTesteDestino"));
     campoTesteDestino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
     campoTesteDestino->setStyleSheet(QStringLiteral(
-        "QLineEdit { background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:7px; "
+        "QLineEdit { background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:11px 7px; "
         "font-size:13px; }QLineEdit:focus { border-color:#f59e0b; }"));
     AlfanumericoKeypadDialog::ligarAoCampo(campoTesteDestino, t(QStringLiteral("gestao.config_testar_titulo")), this,
                                            MAX_TEXTO_CAMPO);
     btnTestarDestino = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
     btnTestarDestino->setObjectName(QStringLiteral("btnTestarDestino"));
-    btnTestarDestino->setStyleSheet(CSS_BTN_ACCENT);
+    btnTestarDestino->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
     linhaTeste->addWidget(campoTesteDestino, 1);
     linhaTeste->addWidget(btnTestarDestino);
     layoutTeste->addLayout(linhaTeste);
@@ -809,7 +813,7 @@ void GestaoWidget::carregarConfigDispositivosLocais()
                                                                                             : portas.at(r).descricao));
         tabelaPortasCom->setItem(r, 2, new QTableWidgetItem(portaComConfigLabel(portaComConfigObter(nome))));
         auto *configurar = new QPushButton(t(QStringLiteral("gestao.config_com_botao")));
-        configurar->setStyleSheet(CSS_BTN);
+        configurar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
         connect(configurar, &QPushButton::clicked, this, [this, r] { configurarPortaComLinha(r); });
         colocarBotao(tabelaPortasCom, r, 3, configurar);
     }
@@ -926,7 +930,7 @@ void GestaoWidget::carregarConfigImpressoras()
         tabela->removeCellWidget(r, 5);
         if (fisica && !i.destino.isEmpty()) {
             auto *testar = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
-            testar->setStyleSheet(CSS_BTN);
+            testar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
             const int id = i.id;
             connect(testar, &QPushButton::clicked, this, [this, id] { testarImpressora(id); });
             colocarBotao(tabela, r, 5, testar);
@@ -1085,7 +1089,7 @@ void GestaoWidget::carregarConfigBalancas()
         tabela->removeCellWidget(r, 6);
         if (!b.destino.isEmpty()) {
             auto *ler = new QPushButton(t(QStringLiteral("gestao.bal_ler_peso_botao")));
-            ler->setStyleSheet(CSS_BTN);
+            ler->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
             const int id = b.id;
             connect(ler, &QPushButton::clicked, this, [this, id] { lerPesoBalanca(id); });
             colocarBotao(tabela, r, 6, ler);
@@ -1170,6 +1174,8 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.bal_campo_modelo")), modelo);
 
     auto *destinos = new QStackedWidget;
+    // As tall as its field: the room the hidden hint leaves is not the list's.
+    destinos->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *rede = new QLineEdit(balanca.destino);
     rede->setObjectName(QStringLiteral("destinoRede"));
     rede->setPlaceholderText(t(QStringLiteral("gestao.bal_destino_placeholder")));

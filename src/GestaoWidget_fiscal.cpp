@@ -7,6 +7,7 @@
 #include "Dialogos.h"
 #include "I18n.h"
 #include "Relogio.h"
+#include "Toque.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -22,11 +23,18 @@
 #include <QVBoxLayout>
 
 namespace {
-// The box of the window's ordinary button (CSS_BTN), for sizing buttons in
-// table cells.
-const int BOTAO_PADDING_V = 7;
+// The window's buttons are drawn for a mouse: more padding brings them to a
+// finger's height.
+const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
+// The box of the window's ordinary button with that padding, for sizing
+// buttons in table cells.
+const int BOTAO_PADDING_V = 12;
 const int BOTAO_PADDING_H = 14;
 const int BOTAO_BORDA = 1;
+// An unticked box keeps a light border, so that it is seen on the dark dialog.
+const QString CAIXA_VISIVEL = QStringLiteral(
+    "QCheckBox::indicator { border: 2px solid #9ca3af; border-radius: 4px; background: #1f2937; }"
+    "QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }");
 
 enum ColunaSerie { ColTipo, ColSerie, ColPosto, ColAno, ColCodigo, ColAtiva, ColAcao, NumColunas };
 
@@ -56,6 +64,7 @@ QWidget *celulaAtiva(bool ativa)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignCenter);
     auto *caixa = new QCheckBox;
+    caixa->setMinimumWidth(Toque::ALVO_MINIMO); // a box without text is only as wide as its square
     caixa->setChecked(ativa);
     layout->addWidget(caixa);
     return celula;
@@ -107,7 +116,7 @@ void ajustarCelulasDeBotao(QTableWidget &tabela)
         const QFontMetrics medida = botao->fontMetrics();
         botao->setMinimumSize(
             qMax(110, medida.horizontalAdvance(botao->text()) + 2 * (BOTAO_PADDING_H + BOTAO_BORDA) + medida.averageCharWidth()),
-            qMax(28, medida.height() + 2 * (BOTAO_PADDING_V + BOTAO_BORDA)));
+            qMax(Toque::ALVO_MINIMO, medida.height() + 2 * (BOTAO_PADDING_V + BOTAO_BORDA)));
         const QSize precisa = celula->sizeHint();
         largura = qMax(largura, precisa.width());
         tabela.setRowHeight(linha, qMax(tabela.rowHeight(linha), precisa.height()));
@@ -134,7 +143,7 @@ QPushButton *GestaoWidget::construirBotaoSeriesAt()
     botao->setObjectName(QStringLiteral("btnSeriesAt"));
     botao->setProperty("i18nKey", chave);
     botoesI18n.append(botao);
-    botao->setStyleSheet(CSS_BTN);
+    botao->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
     connect(botao, &QPushButton::clicked, this, &GestaoWidget::seriesAtClicado);
     return botao;
 }
@@ -159,7 +168,7 @@ void GestaoWidget::seriesAtClicado()
     dialogo.setObjectName(QStringLiteral("dlgSeriesAt"));
     dialogo.setWindowTitle(t(QStringLiteral("gestao.config_util_series_at")));
     dialogo.resize(760, 420);
-    dialogo.setStyleSheet(CSS_DIALOG_FORM);
+    dialogo.setStyleSheet(CSS_DIALOG_FORM + CAIXA_VISIVEL);
     auto *layout = new QVBoxLayout(&dialogo);
 
     auto *nota = new QLabel(t(QStringLiteral("fis.at_series_nota")));
@@ -168,12 +177,12 @@ void GestaoWidget::seriesAtClicado()
     layout->addWidget(nota);
     auto *certificado = new QPushButton(t(QStringLiteral("fis.at_ws_config_botao")));
     certificado->setObjectName(QStringLiteral("btnCertificadoAt"));
-    certificado->setStyleSheet(CSS_BTN);
+    certificado->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
     connect(certificado, &QPushButton::clicked, this, &GestaoWidget::configurarCertificadoAtClicado);
     layout->addWidget(certificado, 0, Qt::AlignLeft);
 
     auto *botoes = new QDialogButtonBox;
-    botoes->setStyleSheet(CSS_BTN);
+    botoes->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
     connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     if (series.isEmpty()) {
@@ -197,7 +206,7 @@ void GestaoWidget::seriesAtClicado()
         celulaLayout->setContentsMargins(6, 4, 6, 4);
         auto *registar = new QPushButton(t(QStringLiteral("fis.at_ws_registar_botao")));
         registar->setToolTip(t(QStringLiteral("fis.at_ws_registar_tooltip")));
-        registar->setStyleSheet(CSS_BTN);
+        registar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
         celulaLayout->addWidget(registar);
         tabela->setCellWidget(linha, ColAcao, celula);
         QTableWidgetItem *codigo = tabela->item(linha, ColCodigo);

@@ -28,9 +28,10 @@
 #include <QVBoxLayout>
 
 namespace {
+// A round button a finger high: 38 px inside its 1 px border.
 const QString GEOMETRIA_SYNC = QStringLiteral(
-    "border-radius: 18px; font-size: 18px; padding: 0; margin-right: 10px; min-width: 36px; max-width: 36px; "
-    "min-height: 36px; max-height: 36px; text-align: center;");
+    "border-radius: 20px; font-size: 18px; padding: 0; margin-right: 10px; min-width: 38px; max-width: 38px; "
+    "min-height: 38px; max-height: 38px; text-align: center;");
 
 QString estiloSyncCinza()
 {
@@ -259,7 +260,7 @@ QWidget *MainWindow::setupGlobalHeader()
     btnSync = new QPushButton(QStringLiteral("☁"));
     btnSync->setObjectName(QStringLiteral("btnSync"));
     btnSync->setToolTip(t(QStringLiteral("header.sincronizar_agora")));
-    btnSync->setFixedSize(36, 36);
+    btnSync->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
     btnSync->setCursor(Qt::PointingHandCursor);
     btnSync->setEnabled(false);
     btnSync->setStyleSheet(estiloSyncCinza());

@@ -8,6 +8,7 @@
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "RegistoComId.h"
+#include "Toque.h"
 #include "WebSyncClient.h"
 
 #include <QCheckBox>
@@ -45,14 +46,14 @@ const QString CSS_TABELA_TAB = QStringLiteral(
     "QTableWidget::item:focus { border:none; outline:none; }");
 const QString CSS_BTN_TAB = QStringLiteral(
     "QPushButton { background:#1f2937; border:1px solid #374151; color:#d1d5db; border-radius:6px; "
-    "font-size:13px; padding:7px 14px; min-height:0; }"
+    "font-size:13px; padding:12px 14px; min-height:0; }"
     "QPushButton:hover { background:#374151; color:#ffffff; }");
 const QString CSS_BTN_ACCENT_TAB = QStringLiteral(
     "QPushButton { background:#b45309; border:1px solid #d97706; color:#ffffff; border-radius:6px; "
-    "font-size:13px; font-weight:bold; padding:7px 14px; min-height:0; }"
+    "font-size:13px; font-weight:bold; padding:12px 14px; min-height:0; }"
     "QPushButton:hover { background:#d97706; }");
 const QString CSS_CAMPO_BARRA = QStringLiteral(
-    "background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:6px 10px; "
+    "background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:11px 10px; "
     "font-size:13px;");
 const QString COR_FAMILIA_POR_OMISSAO = QStringLiteral("#e07b00");
 const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
@@ -371,7 +372,7 @@ void TabelasWidget::construirUI()
     linha->setContentsMargins(16, 0, 16, 0);
     btnVoltar = botao(QStringLiteral("btnVoltar"),
                       QStringLiteral("QPushButton { background:transparent; border:1px solid #374151; border-radius:20px; "
-                                     "color:#f59e0b; font-size:13px; font-weight:bold; padding:6px 16px; min-height:0; }"
+                                     "color:#f59e0b; font-size:13px; font-weight:bold; padding:12px 16px; min-height:0; }"
                                      "QPushButton:hover { background:#1f2937; }"));
     connect(btnVoltar, &QPushButton::clicked, this, &TabelasWidget::voltar);
     lblTitulo = new QLabel;
@@ -816,7 +817,7 @@ bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
                                      t(QStringLiteral("gestao.escolher_cor")), &dialogo);
     cor->setPlaceholderText(t(QStringLiteral("gestao.cor_placeholder")));
     QPushButton *amostra = botao(QStringLiteral("amostraCor"), QString());
-    amostra->setFixedWidth(34);
+    amostra->setFixedWidth(Toque::ALVO_MINIMO);
     amostra->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     amostra->setCursor(Qt::PointingHandCursor);
     amostra->setToolTip(t(QStringLiteral("gestao.escolher_cor")));

@@ -3,6 +3,7 @@
 #include "CaixaReciboDialog.h"
 #include "CaixaValorDialog.h"
 #include "ComandaWidget.h"
+#include "EnumeradorDispositivos.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -37,6 +38,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -176,6 +178,8 @@ private slots:
     void dicasDoLoginLegiveis();
     void alvosDeToque_data();
     void alvosDeToque();
+    void alvosDeToqueNaGestaoENoCatalogo_data();
+    void alvosDeToqueNaGestaoENoCatalogo();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -976,6 +980,99 @@ void TesteMainWindow::alvosDeToque()
     const QStringList pequenos = PainelTeste::alvosPequenos(pilha->currentWidget());
     QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
     QVERIFY(janela.findChild<QPushButton *>("btnSair")->height() >= Toque::ALVO_MINIMO);
+    // The sync button is disabled without a link, but a finger's size all the
+    // same, and whole inside the header.
+    auto *sync = janela.findChild<QPushButton *>("btnSync");
+    QVERIFY2(qMin(sync->width(), sync->height()) >= Toque::ALVO_MINIMO,
+             qPrintable(QString("%1x%2").arg(sync->width()).arg(sync->height())));
+    QVERIFY(janela.findChild<QWidget *>("header")->rect().contains(sync->geometry()));
+}
+
+void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo_data()
+{
+    QTest::addColumn<QString>("pagina"); // the management window's navigation button
+    QTest::addColumn<QList<int>>("abas"); // the tab to pick at each level of tabs, outermost first
+    QTest::addColumn<QString>("editor"); // object name or text of the button that opens an editor; "" for none
+    const QString sincronismo = "btnNavSincronismo", configuracoes = "btnNavConfiguracoes", tabelas = "btnNavTabelas";
+    QTest::newRow("sincronismo") << sincronismo << QList<int>{} << "";
+    QTest::newRow("configurações gerais") << configuracoes << QList<int>{0} << "";
+    QTest::newRow("loja") << configuracoes << QList<int>{1} << "";
+    QTest::newRow("secções, nova") << configuracoes << QList<int>{2, 0} << "btnNovo";
+    QTest::newRow("portas, configurar") << configuracoes << QList<int>{2, 1} << t("gestao.config_com_botao");
+    QTest::newRow("impressoras, editar") << configuracoes << QList<int>{2, 2} << "btnEditar";
+    QTest::newRow("balanças, editar") << configuracoes << QList<int>{2, 3} << "btnEditar";
+    QTest::newRow("zonas, nova") << configuracoes << QList<int>{3, 0} << "btnNovo";
+    QTest::newRow("mesas, editar") << configuracoes << QList<int>{3, 1} << "btnEditar";
+    QTest::newRow("utilitários, séries AT") << configuracoes << QList<int>{4} << "btnSeriesAt";
+    QTest::newRow("artigos, novo") << tabelas << QList<int>{0} << "btnNovoArtigo";
+    QTest::newRow("artigos, editar") << tabelas << QList<int>{0} << "btnEditarArtigo";
+    QTest::newRow("famílias, editar") << tabelas << QList<int>{1} << "btnEditarFamilia";
+    QTest::newRow("comentários, editar") << tabelas << QList<int>{2} << "btnEditarComentario";
+    QTest::newRow("utilizadores, editar") << tabelas << QList<int>{3} << "btnEditarUtilizador";
+}
+
+// At 1024x768 the settings and sync pages, the catalogue window and the
+// editors they open keep every control a finger uses at the touch minimum:
+// their own styles do not shrink what the window gives them. Every list
+// has a row, so the buttons inside rows are there too.
+void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QList<int>, abas);
+    QFETCH(QString, editor);
+    BdTeste bd;
+    criarCatalogo(bd);
+    configurarSync(bd, QString()); // zones and tables are edited through the central server
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    bd.exec("INSERT INTO impressoras (nome, tipo, destino) VALUES ('Cozinha', 'fisica', '127.0.0.1:9')");
+    bd.exec("INSERT INTO balancas (nome, tipo, destino) VALUES ('Balcão', 'serie', '/dev/ttyUSB0')");
+    bd.exec("INSERT INTO series_at (tipo_doc, doc_type, doc_serie, posto, ano, ativa) VALUES (1, 'FS', '260001A', 1, 2026, 1)");
+    EnumeradorDispositivos::fixar({{"Recibos", true}}, {{"/dev/ttyUSB0", "USB Serial"}});
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.setGeometry(0, 0, 1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    auto *gestao = janela.findChild<GestaoWidget *>();
+    gestao->findChild<QPushButton *>(pagina)->click();
+    auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
+    // The shell of the management window (its top and navigation bars) is not looked at here.
+    QWidget *area = pilha->currentWidget() == gestao ? gestao->findChild<QStackedWidget *>("stackPaginas")->currentWidget()
+                                                     : pilha->currentWidget();
+    for (int aba : abas) {
+        auto *separadores = area->findChild<QTabWidget *>();
+        QVERIFY(separadores && separadores->isTabVisible(aba));
+        separadores->setCurrentIndex(aba);
+        area = separadores->currentWidget();
+    }
+    QCoreApplication::processEvents();
+    QStringList pequenos = PainelTeste::alvosPequenos(area);
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
+    if (editor.isEmpty())
+        return;
+
+    QString aberto;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (QTest::qWaitForWindowExposed(&d))
+            QCoreApplication::processEvents();
+        aberto = d.metaObject()->className();
+        pequenos = PainelTeste::alvosPequenos(&d);
+        return int(QDialog::Rejected);
+    });
+    if (auto *lista = area->findChild<QTableWidget *>())
+        lista->setCurrentCell(0, 0);
+    QPushButton *abrir = nullptr;
+    for (QPushButton *b : area->findChildren<QPushButton *>())
+        if (b->isVisible() && (b->objectName() == editor || b->text() == editor))
+            abrir = b;
+    QVERIFY(abrir);
+    abrir->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY2(aberto != "QMessageBox", qPrintable(guiao.ultimo().texto));
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TesteMainWindow)

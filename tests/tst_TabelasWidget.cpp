@@ -78,6 +78,8 @@ private slots:
 
     void eliminarLinhaQueJaNaoExiste_data();
     void eliminarLinhaQueJaNaoExiste();
+    void gravarLinhaQueJaNaoExiste_data();
+    void gravarLinhaQueJaNaoExiste();
     void falhaVerdadeiraMantemOTexto_data();
     void falhaVerdadeiraMantemOTexto();
     void editoresEmolduradosSobOsEcras_data();
@@ -1123,6 +1125,41 @@ void TesteTabelasWidget::eliminarLinhaQueJaNaoExiste()
     QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
     QCOMPARE(guiao.ultimo().texto, titulo("gestao.registo_ja_eliminado"));
     QVERIFY(!coluna(lista, col).contains(linha));
+}
+
+void TesteTabelasWidget::gravarLinhaQueJaNaoExiste_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("pt") << "pt" << QStringLiteral("Registo não encontrado.");
+    QTest::newRow("en") << "en" << "Record not found.";
+    QTest::newRow("nl") << "nl" << "Record niet gevonden.";
+}
+
+// The row went away while its editor was open: Save says so in the
+// operator's language, and nothing is written back.
+void TesteTabelasWidget::gravarLinhaQueJaNaoExiste()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    prepararLoja(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    abrirComo(w, Sofia);
+    selecionar(tabela(w, "tabelaComentarios"), "sem gelo");
+    guiao.seguinte(guardarCom([&](QDialog &d) {
+        escrever(d, "campoDescricao", "com gelo");
+        bd.exec("DELETE FROM comentarios");
+    }));
+    clicar(w, "btnEditarComentario");
+
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().texto, esperado);
+    QCOMPARE(bd.valor("SELECT COUNT(*) FROM comentarios").toInt(), 0);
 }
 
 void TesteTabelasWidget::falhaVerdadeiraMantemOTexto_data()

@@ -53,7 +53,7 @@ if [ -z "${CAPTURA_DENTRO:-}" ]; then
     shift $((OPTIND - 1))
     [ $# -gt 0 ] || set -- foto:ecra
     bash "$raiz/tools/dependencias.sh" imagemagick xdotool
-    [ -x "$raiz/build/velmorante-pos" ] || bash "$raiz/tools/compilar.sh"
+    [ -x "$raiz/build/velmorante-pos" ] || bash "$raiz/tools/compilar.sh" velmorante-pos
     temporaria=""
     if [ -z "$pasta" ]; then
         pasta=$(mktemp -d) temporaria=$pasta

@@ -13,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 QWidget *PainelTeste::painel(QWidget &dialogo)
@@ -130,8 +131,12 @@ QStringList PainelTeste::alvosPequenos(QWidget *ecra)
                 continue;
             const QString nome = QStringLiteral("%1 '%2'").arg(QLatin1String(w->metaObject()->className()),
                                                               w->property("text").toString());
-            if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
-                || (qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            // The text field of a spin or an editable combo box is inside a
+            // box that is measured itself.
+            const bool campoDeCaixa = qobject_cast<QAbstractSpinBox *>(w->parentWidget())
+                                      || qobject_cast<QComboBox *>(w->parentWidget());
+            if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QScrollBar *>(w)
+                || (qobject_cast<QLineEdit *>(w) && !campoDeCaixa))
                 verificar(w, w->size(), nome);
             if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
                 QStyleOptionSpinBox opcao;

@@ -27,9 +27,9 @@ void casosDeCaptura();
 QString sufixoDeCaptura(const QSize &tamanho, const QString &lingua);
 
 // Every visible, enabled control a finger uses on a screen or dialog (buttons,
-// tabs, combo and spin boxes with their arrows, text fields), in the panels of
-// its graphics scenes too, whose smaller side on screen (at the scale it is
-// shown) is below the touch minimum, as "class 'text' WxH".
+// tabs, combo and spin boxes with their arrows, text fields, scroll bars), in
+// the panels of its graphics scenes too, whose smaller side on screen (at the
+// scale it is shown) is below the touch minimum, as "class 'text' WxH".
 QStringList alvosPequenos(QWidget *ecra);
 
 // The child of `pai` with this object name; warns when there is none.
