@@ -420,8 +420,8 @@ void perfilarLeituras(DatabaseManager &dbm, int sessao)
     perfilar(dbm, QStringLiteral("caixaEstado"), [&] { dbm.caixaEstado(1); });
     perfilar(dbm, QStringLiteral("caixaResumoFecho"), [&] { dbm.caixaResumoFecho(sessao, 1); });
     const QDate hoje = Relogio::agora().date();
-    perfilar(dbm, QStringLiteral("relatorioVendasQml"), [&] {
-        dbm.relatorioVendasQml(QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate),
+    perfilar(dbm, QStringLiteral("relatorioVendas"), [&] {
+        dbm.relatorioVendas(QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate),
                                QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate));
     });
 }
@@ -503,10 +503,10 @@ BaseGrande medirBaseGrande(const QString &caminho, const QDate &hoje, const Opco
         medir(QStringLiteral("caixaEstado(): expected cash balance"), o.repeticoes, [&] { dbm->caixaEstado(1); }),
         medir(QStringLiteral("caixaResumoFecho(): today's session"), o.repeticoes,
               [&] { dbm->caixaResumoFecho(sessao, 1); }),
-        medir(QStringLiteral("relatorioVendasQml(): this month"), vezesRelatorio,
-              [&] { dbm->relatorioVendasQml(mesDe, mesAte); }),
-        medir(QStringLiteral("relatorioVendasDiarioQml(): this month, per day"), vezesRelatorio,
-              [&] { dbm->relatorioVendasDiarioQml(mesDe, mesAte); }),
+        medir(QStringLiteral("relatorioVendas(): this month"), vezesRelatorio,
+              [&] { dbm->relatorioVendas(mesDe, mesAte); }),
+        medir(QStringLiteral("relatorioVendasDiario(): this month, per day"), vezesRelatorio,
+              [&] { dbm->relatorioVendasDiario(mesDe, mesAte); }),
         {Medicao({}), Medicao({}), Medicao({})}};
     r.vendas = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
     if (o.perfil) {

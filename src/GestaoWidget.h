@@ -9,7 +9,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 
@@ -132,8 +131,8 @@ private:
     void selecionarRelatorio(int id);
     void preencherTabelaRelatorioAtual();
     QStringList cabecalhosRelatorio() const;
-    QList<QStringList> linhasRelatorio(const QVariantMap &relatorio) const;
-    QString gerarHtmlBlocoRelatorio(const QVariantMap &relatorio) const;
+    QList<QStringList> linhasRelatorio(const RelatorioVendas &relatorio) const;
+    QString gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) const;
     QString gerarHtmlRelatorioAtual();
     void imprimirRelatorioClicado();
 
@@ -355,7 +354,7 @@ private:
     QPushButton *btnRelImprimir = nullptr;
     QTableWidget *tabelaRelatorio = nullptr;
     int relatorioAtual = 0;
-    QVariantMap relatorioDados;
+    RelatorioVendas relatorioDados;
 
     // Synchronisation page, store link and utilities
     QLabel *lblUltimaSync = nullptr;
