@@ -781,6 +781,7 @@ struct db_RelIva {
 };
 
 struct db_RelArtigo {
+    int codigo = -1;
     int designacao = -1;   // the greatest, in SQLite's text order; -1 while none
     double qtd = 0.0;
     double total = 0.0;
@@ -832,8 +833,20 @@ struct db_RelDia {
     double totValor = 0.0;
     QHash<int, db_RelSoma> porMetodo;    // by label
     QMap<double, db_RelIva> porTaxa;
-    QHash<int, db_RelArtigo> artigos;    // by code
+    std::vector<db_RelArtigo> artigos;   // in the order first met
+    QHash<int, int> posicaoArtigo;       // code -> its place in `artigos`
     QHash<qint64, db_RelSoma> operadores;
+
+    // The place of the code's group in `artigos`, made when new.
+    int posicao(int codigo)
+    {
+        auto it = posicaoArtigo.constFind(codigo);
+        if (it == posicaoArtigo.cend()) {
+            it = posicaoArtigo.insert(codigo, int(artigos.size()));
+            artigos.push_back({codigo, -1, 0.0, 0.0});
+        }
+        return *it;
+    }
 };
 
 // Dates of a report must be "yyyy-MM-dd"; anything else is an invalid date.
@@ -1032,15 +1045,27 @@ bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs, db_RelTextos &te
 }
 
 // Lines by code (lines without one form one group), with the greatest
-// designation among them.
+// designation among them. A code's lines come day after day: where it was
+// added last is kept, and the day's groups are searched only on a new day.
 bool db_relArtigos(const QSqlDatabase &db, db_RelDocs &docs, db_RelTextos &textos)
 {
+    struct Ultimo {
+        db_RelDia *dia = nullptr;
+        int posicao = 0;
+    };
+    std::vector<Ultimo> ultimos;   // by code
     return db_relPorDocumento(
         db,
         QStringLiteral("SELECT doc_id, codigo, designacao, quantidade, valor FROM doc_linhas"
                        " WHERE doc_id BETWEEN ? AND ? ORDER BY doc_id"),
-        docs, [&textos](db_RelDoc &doc, const db_Leitura &linha) {
-            db_RelArtigo &artigo = doc.dia->artigos[textos.id(linha.texto(1))];
+        docs, [&textos, &ultimos](db_RelDoc &doc, const db_Leitura &linha) {
+            const int codigo = textos.id(linha.texto(1));
+            if (size_t(codigo) >= ultimos.size())
+                ultimos.resize(size_t(codigo) + 1);
+            Ultimo &ultimo = ultimos[size_t(codigo)];
+            if (ultimo.dia != doc.dia)
+                ultimo = {doc.dia, doc.dia->posicao(codigo)};
+            db_RelArtigo &artigo = doc.dia->artigos[size_t(ultimo.posicao)];
             artigo.qtd += linha.numero(3);
             artigo.total += linha.numero(4);
             if (linha.nulo(2))
@@ -1068,17 +1093,34 @@ QHash<qint64, QString> db_relNomesOperadores(const QSqlDatabase &db)
 // The groups of one list, largest sum first; sums equal to the cent in the
 // order of their keys (`antes`).
 template<typename Chave, typename Grupo, typename Antes>
+void db_relOrdenar(std::vector<std::pair<Chave, const Grupo *>> &grupos, Antes antes)
+{
+    std::sort(grupos.begin(), grupos.end(), [&antes](const auto &a, const auto &b) {
+        const qint64 centimosA = qRound64(a.second->total * 100.0);
+        const qint64 centimosB = qRound64(b.second->total * 100.0);
+        return centimosA != centimosB ? centimosA > centimosB : antes(a.first, b.first);
+    });
+}
+
+template<typename Chave, typename Grupo, typename Antes>
 std::vector<std::pair<Chave, const Grupo *>> db_relOrdenados(const QHash<Chave, Grupo> &grupos, Antes antes)
 {
     std::vector<std::pair<Chave, const Grupo *>> ordenados;
     ordenados.reserve(size_t(grupos.size()));
     for (auto it = grupos.cbegin(); it != grupos.cend(); ++it)
         ordenados.emplace_back(it.key(), &it.value());
-    std::sort(ordenados.begin(), ordenados.end(), [&antes](const auto &a, const auto &b) {
-        const qint64 centimosA = qRound64(a.second->total * 100.0);
-        const qint64 centimosB = qRound64(b.second->total * 100.0);
-        return centimosA != centimosB ? centimosA > centimosB : antes(a.first, b.first);
-    });
+    db_relOrdenar(ordenados, antes);
+    return ordenados;
+}
+
+template<typename Antes>
+std::vector<std::pair<int, const db_RelArtigo *>> db_relOrdenados(const std::vector<db_RelArtigo> &artigos, Antes antes)
+{
+    std::vector<std::pair<int, const db_RelArtigo *>> ordenados;
+    ordenados.reserve(artigos.size());
+    for (const db_RelArtigo &a : artigos)
+        ordenados.emplace_back(a.codigo, &a);
+    db_relOrdenar(ordenados, antes);
     return ordenados;
 }
 
@@ -1130,8 +1172,10 @@ QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPerio
             dia.porMetodo.clear();
     }
     if (!db_relArtigos(db, docs, textos)) {
-        for (db_RelDia &dia : dias)
+        for (db_RelDia &dia : dias) {
             dia.artigos.clear();
+            dia.posicaoArtigo.clear();
+        }
     }
     return dias;
 }
