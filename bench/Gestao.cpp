@@ -140,10 +140,13 @@ QStringList Gestao::medir(const QString &caminho, const QDate &hoje, int vezes)
     const QString ate = hoje.toString(Qt::ISODate);
     Medicao painel = medirLeitura(QStringLiteral("gestaoEstatisticas(): the dashboard's figures"), vezes,
                                   [&] { db->gestaoEstatisticas(); });
-    Medicao ano = medirLeitura(QStringLiteral("relatorioVendasQml(): 365 days"), vezes,
-                               [&] { db->relatorioVendasQml(de, ate); });
-    Medicao anoPorDia = medirLeitura(QStringLiteral("relatorioVendasDiarioQml(): 365 days, per day"), vezes,
-                                     [&] { db->relatorioVendasDiarioQml(de, ate); });
+    Medicao ano = medirLeitura(QStringLiteral("relatorioVendas(): 365 days"), vezes,
+                               [&] { db->relatorioVendas(de, ate); });
+    Medicao anoPorDia = medirLeitura(QStringLiteral("relatorioVendasDiario(): 365 days, per day"), vezes,
+                                     [&] { db->relatorioVendasDiario(de, ate); });
+    // The same days as maps, as the scripted front end gets them.
+    Medicao anoPorDiaMapas = medirLeitura(QStringLiteral("relatorioVendasDiarioQml(): the same as maps"), vezes,
+                                          [&] { db->relatorioVendasDiarioQml(de, ate); });
     Medicao documentos(QStringLiteral("documents page: a full day (200 listed) + paint"));
     Medicao deNovo(QStringLiteral("management window shown again, documents on screen + paint"));
     Medicao primeiraVez(QStringLiteral("management window first opened + paint"));
@@ -155,7 +158,7 @@ QStringList Gestao::medir(const QString &caminho, const QDate &hoje, int vezes)
 
     QStringList linhas{QString(),
                        QStringLiteral("Back office on the large history, %1 timed calls per figure:").arg(vezes)};
-    for (const Medicao *m : {&painel, &ano, &anoPorDia, &documentos, &deNovo, &primeiraVez, &login})
+    for (const Medicao *m : {&painel, &ano, &anoPorDia, &anoPorDiaMapas, &documentos, &deNovo, &primeiraVez, &login})
         linhas << m->linha();
     linhas << QString();
     linhas << linhaAlvo(painel, ALVO_PAINEL_MS) << linhaAlvo(ano, ALVO_RELATORIO_ANO_MS)

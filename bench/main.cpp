@@ -2,7 +2,7 @@
 // history, on an empty database and on ten years of generated history.
 //
 //   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
-//                    [--vendas-ecras N]
+//                    [--vendas-ecras N] [--so-gestao]
 
 #include "Catalogo.h"
 #include "Copias.h"
@@ -49,6 +49,7 @@ struct Opcoes
     bool regenerar = false;
     bool perfil = false;
     int vendasEcras = 1000;
+    bool soGestao = false;
     QString lancar;    // set in a process the benchmark starts to time a launch
     QString bd;
 };
@@ -104,13 +105,15 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     const QCommandLineOption vendasEcras(QStringLiteral("vendas-ecras"),
                                          QStringLiteral("Sales made through the screens to watch resident memory."),
                                          QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption soGestao(QStringLiteral("so-gestao"),
+                                      QStringLiteral("Only the back office on the large history."));
     QCommandLineOption lancar(QStringLiteral("lancar"), QStringLiteral("(internal) launch a window to be timed."),
                               QStringLiteral("nua|programa"));
     QCommandLineOption bd(QStringLiteral("bd"), QStringLiteral("(internal) database of the launched program."),
                           QStringLiteral("ficheiro"));
     lancar.setFlags(QCommandLineOption::HiddenFromHelp);
     bd.setFlags(QCommandLineOption::HiddenFromHelp);
-    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, lancar, bd});
+    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, lancar, bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -119,6 +122,7 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.regenerar = p.isSet(regenerar);
     o.perfil = p.isSet(perfil);
     o.vendasEcras = p.value(vendasEcras).toInt();
+    o.soGestao = p.isSet(soGestao);
     o.lancar = p.value(lancar);
     o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
@@ -416,8 +420,8 @@ void perfilarLeituras(DatabaseManager &dbm, int sessao)
     perfilar(dbm, QStringLiteral("caixaEstado"), [&] { dbm.caixaEstado(1); });
     perfilar(dbm, QStringLiteral("caixaResumoFecho"), [&] { dbm.caixaResumoFecho(sessao, 1); });
     const QDate hoje = Relogio::agora().date();
-    perfilar(dbm, QStringLiteral("relatorioVendasQml"), [&] {
-        dbm.relatorioVendasQml(QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate),
+    perfilar(dbm, QStringLiteral("relatorioVendas"), [&] {
+        dbm.relatorioVendas(QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate),
                                QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString(Qt::ISODate));
     });
 }
@@ -499,10 +503,10 @@ BaseGrande medirBaseGrande(const QString &caminho, const QDate &hoje, const Opco
         medir(QStringLiteral("caixaEstado(): expected cash balance"), o.repeticoes, [&] { dbm->caixaEstado(1); }),
         medir(QStringLiteral("caixaResumoFecho(): today's session"), o.repeticoes,
               [&] { dbm->caixaResumoFecho(sessao, 1); }),
-        medir(QStringLiteral("relatorioVendasQml(): this month"), vezesRelatorio,
-              [&] { dbm->relatorioVendasQml(mesDe, mesAte); }),
-        medir(QStringLiteral("relatorioVendasDiarioQml(): this month, per day"), vezesRelatorio,
-              [&] { dbm->relatorioVendasDiarioQml(mesDe, mesAte); }),
+        medir(QStringLiteral("relatorioVendas(): this month"), vezesRelatorio,
+              [&] { dbm->relatorioVendas(mesDe, mesAte); }),
+        medir(QStringLiteral("relatorioVendasDiario(): this month, per day"), vezesRelatorio,
+              [&] { dbm->relatorioVendasDiario(mesDe, mesAte); }),
         {Medicao({}), Medicao({}), Medicao({})}};
     r.vendas = medirVendas(*dbm, QStringLiteral("large database"), o.repeticoes);
     if (o.perfil) {
@@ -608,6 +612,13 @@ int main(int argc, char *argv[])
     escrever(QStringLiteral("Clock fixed at %1 20:00:00; %2 timed calls per figure.\n")
                  .arg(hoje.toString(Qt::ISODate)).arg(o.repeticoes));
 
+    const int vezesEcras = qMax(5, o.repeticoes / 10);
+    if (o.soGestao) {
+        for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
+            escrever(linha);
+        g_pastaTrabalho = nullptr;
+        return 0;
+    }
     const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes, o.perfil);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
@@ -616,7 +627,6 @@ int main(int argc, char *argv[])
     for (const QString &linha : Copias::medir(grande, pasta.path(), 3))
         escrever(linha);
     escrever(QString());
-    const int vezesEcras = qMax(5, o.repeticoes / 10);
     escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));
     for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
         escrever(linha);

@@ -185,8 +185,11 @@ public:
 
     // Sales reports of whole days ("yyyy-MM-dd", both included); a malformed or
     // reversed period reports nothing.
+    RelatorioVendas relatorioVendas(const QString &de, const QString &ate, int posto = 1);
+    // One report per day with sales, in date order.
+    QList<RelatorioVendas> relatorioVendasDiario(const QString &de, const QString &ate, int posto = 1);
     Q_INVOKABLE QVariantMap relatorioVendasQml(const QString &de, const QString &ate, int posto = 1);
-    // One report per day with sales, each with its "data".
+    // One map per day with sales, each with its "data".
     Q_INVOKABLE QVariantList relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto = 1);
     Q_INVOKABLE QVariantMap imprimirTextoQml(const QString &destino, const QString &texto);
 

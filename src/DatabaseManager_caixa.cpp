@@ -681,6 +681,15 @@ struct db_RelPeriodo {
     bool porDia = false;
 };
 
+// The SQLite connection under `db`; null on any other driver.
+sqlite3 *db_ligacaoSqlite(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
 // The rows of one statement, read one at a time; the statement is prepared
 // once and run again with new values. On SQLite the rows come through the C
 // API: a year of lines is close to a million rows, and Qt's layer costs twice
@@ -690,9 +699,7 @@ class db_Leitura
 public:
     db_Leitura(const QSqlDatabase &db, const QString &sql)
     {
-        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-            sqlite3 *ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+        if (sqlite3 *ligacao = db_ligacaoSqlite(db)) {
             const QByteArray texto = sql.toUtf8();
             m_preparada = sqlite3_prepare_v2(ligacao, texto.constData(), int(texto.size()), &m_instrucao, nullptr)
                           == SQLITE_OK;
@@ -774,14 +781,46 @@ struct db_RelIva {
 };
 
 struct db_RelArtigo {
-    QByteArray designacao;   // the greatest, in SQLite's text order
-    bool comDesignacao = false;
+    int codigo = -1;
+    int designacao = -1;   // the greatest, in SQLite's text order; -1 while none
     double qtd = 0.0;
     double total = 0.0;
 };
 
 // A document without an operator: one group of its own, apart from every user id.
 const qint64 SEM_OPERADOR = std::numeric_limits<qint64>::min();
+
+// Codes, designations and labels repeat day after day: each text read from
+// a row is kept once under a number, which the days' groups hold, and is
+// converted once.
+class db_RelTextos
+{
+public:
+    // The number of the text, read from a row; copied only when new.
+    int id(const QByteArray &bytes)
+    {
+        auto it = m_ids.constFind(bytes);
+        if (it == m_ids.cend()) {
+            m_bytes.push_back(QByteArray(bytes.constData(), bytes.size()));
+            m_textos.emplace_back();
+            it = m_ids.insert(m_bytes.back(), int(m_bytes.size() - 1));
+        }
+        return *it;
+    }
+    const QByteArray &bytes(int id) const { return m_bytes[size_t(id)]; }
+    QString texto(int id)
+    {
+        std::optional<QString> &texto = m_textos[size_t(id)];
+        if (!texto)
+            texto = QString::fromUtf8(m_bytes[size_t(id)]);
+        return *texto;
+    }
+
+private:
+    QHash<QByteArray, int> m_ids;
+    std::vector<QByteArray> m_bytes;
+    std::vector<std::optional<QString>> m_textos;
+};
 
 // One report (the period's, or one day's) while its rows are added up. SQLite
 // groups by sorting every row, a year's million lines included; these groups
@@ -792,10 +831,22 @@ struct db_RelDia {
     double totLiquido = 0.0;
     double totIva = 0.0;
     double totValor = 0.0;
-    QHash<QByteArray, db_RelSoma> porMetodo;
+    QHash<int, db_RelSoma> porMetodo;    // by label
     QMap<double, db_RelIva> porTaxa;
-    QHash<QByteArray, db_RelArtigo> artigos;
+    std::vector<db_RelArtigo> artigos;   // in the order first met
+    QHash<int, int> posicaoArtigo;       // code -> its place in `artigos`
     QHash<qint64, db_RelSoma> operadores;
+
+    // The place of the code's group in `artigos`, made when new.
+    int posicao(int codigo)
+    {
+        auto it = posicaoArtigo.constFind(codigo);
+        if (it == posicaoArtigo.cend()) {
+            it = posicaoArtigo.insert(codigo, int(artigos.size()));
+            artigos.push_back({codigo, -1, 0.0, 0.0});
+        }
+        return *it;
+    }
 };
 
 // Dates of a report must be "yyyy-MM-dd"; anything else is an invalid date.
@@ -871,17 +922,6 @@ private:
     db_RelDia *m_atual = nullptr;
 };
 
-// The group of `chave` in `grupos`; the key, read from a row, is copied only
-// when the group is new.
-template<typename Grupo>
-Grupo &db_relGrupo(QHash<QByteArray, Grupo> &grupos, const QByteArray &chave)
-{
-    auto it = grupos.find(chave);
-    if (it == grupos.end())
-        it = grupos.insert(QByteArray(chave.constData(), chave.size()), Grupo());
-    return *it;
-}
-
 // The documents that count, each under its day's report, in one pass over
 // them. With `figuras` the pass also adds up the totals, the four VAT slots
 // (equal rates of different slots add up) and the operators; the totals open
@@ -929,7 +969,10 @@ bool db_relDocumentos(const QSqlDatabase &db, const db_RelPeriodo &p, bool figur
     }
     for (db_RelDia &dia : dias)
         dia.comTotais = figuras;
-    std::sort(docs.begin(), docs.end(), [](const db_RelDoc &a, const db_RelDoc &b) { return a.id < b.id; });
+    // Read by date and time, documents mostly come in id order already.
+    const auto antes = [](const db_RelDoc &a, const db_RelDoc &b) { return a.id < b.id; };
+    if (!std::is_sorted(docs.begin(), docs.end(), antes))
+        std::sort(docs.begin(), docs.end(), antes);
     return true;
 }
 
@@ -977,15 +1020,15 @@ bool db_relPorDocumento(const QSqlDatabase &db, const QString &sql, db_RelDocs &
 // Payment rows by their label; a document recorded without payment rows
 // counts under the label of its own payment code, so the methods add up to
 // the period's total.
-bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs)
+bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs, db_RelTextos &textos)
 {
     const bool lidos = db_relPorDocumento(
         db,
         QStringLiteral("SELECT doc_id, metodo_label, valor FROM doc_pagamentos WHERE doc_id BETWEEN ? AND ?"
                        " ORDER BY doc_id"),
-        docs, [](db_RelDoc &doc, const db_Leitura &linha) {
+        docs, [&textos](db_RelDoc &doc, const db_Leitura &linha) {
             doc.comPagamentos = true;
-            db_RelSoma &metodo = db_relGrupo(doc.dia->porMetodo, linha.texto(1));
+            db_RelSoma &metodo = doc.dia->porMetodo[textos.id(linha.texto(1))];
             ++metodo.n;
             metodo.total += linha.numero(2);
         });
@@ -994,7 +1037,7 @@ bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs)
     for (const db_RelDoc &doc : docs) {
         if (doc.comPagamentos)
             continue;
-        db_RelSoma &metodo = doc.dia->porMetodo[QByteArray(ROTULOS_FORMA_PAGAMENTO[doc.formaPagamento])];
+        db_RelSoma &metodo = doc.dia->porMetodo[textos.id(QByteArray(ROTULOS_FORMA_PAGAMENTO[doc.formaPagamento]))];
         ++metodo.n;
         metodo.total += doc.totValor;
     }
@@ -1002,24 +1045,34 @@ bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs)
 }
 
 // Lines by code (lines without one form one group), with the greatest
-// designation among them.
-bool db_relArtigos(const QSqlDatabase &db, db_RelDocs &docs)
+// designation among them. A code's lines come day after day: where it was
+// added last is kept, and the day's groups are searched only on a new day.
+bool db_relArtigos(const QSqlDatabase &db, db_RelDocs &docs, db_RelTextos &textos)
 {
+    struct Ultimo {
+        db_RelDia *dia = nullptr;
+        int posicao = 0;
+    };
+    std::vector<Ultimo> ultimos;   // by code
     return db_relPorDocumento(
         db,
         QStringLiteral("SELECT doc_id, codigo, designacao, quantidade, valor FROM doc_linhas"
                        " WHERE doc_id BETWEEN ? AND ? ORDER BY doc_id"),
-        docs, [](db_RelDoc &doc, const db_Leitura &linha) {
-            db_RelArtigo &artigo = db_relGrupo(doc.dia->artigos, linha.texto(1));
+        docs, [&textos, &ultimos](db_RelDoc &doc, const db_Leitura &linha) {
+            const int codigo = textos.id(linha.texto(1));
+            if (size_t(codigo) >= ultimos.size())
+                ultimos.resize(size_t(codigo) + 1);
+            Ultimo &ultimo = ultimos[size_t(codigo)];
+            if (ultimo.dia != doc.dia)
+                ultimo = {doc.dia, doc.dia->posicao(codigo)};
+            db_RelArtigo &artigo = doc.dia->artigos[size_t(ultimo.posicao)];
             artigo.qtd += linha.numero(3);
             artigo.total += linha.numero(4);
             if (linha.nulo(2))
                 return;
             const QByteArray designacao = linha.texto(2);
-            if (!artigo.comDesignacao || artigo.designacao < designacao) {
-                artigo.designacao = QByteArray(designacao.constData(), designacao.size());
-                artigo.comDesignacao = true;
-            }
+            if (artigo.designacao < 0 || textos.bytes(artigo.designacao) < designacao)
+                artigo.designacao = textos.id(designacao);
         });
 }
 
@@ -1037,94 +1090,67 @@ QHash<qint64, QString> db_relNomesOperadores(const QSqlDatabase &db)
     return nomes;
 }
 
-// The groups of one list, largest sum first; sums equal to the cent in key order.
-template<typename Chave, typename Grupo>
-std::vector<std::pair<Chave, const Grupo *>> db_relOrdenados(const QHash<Chave, Grupo> &grupos)
+// The groups of one list, largest sum first; sums equal to the cent in the
+// order of their keys (`antes`).
+template<typename Chave, typename Grupo, typename Antes>
+void db_relOrdenar(std::vector<std::pair<Chave, const Grupo *>> &grupos, Antes antes)
+{
+    std::sort(grupos.begin(), grupos.end(), [&antes](const auto &a, const auto &b) {
+        const qint64 centimosA = qRound64(a.second->total * 100.0);
+        const qint64 centimosB = qRound64(b.second->total * 100.0);
+        return centimosA != centimosB ? centimosA > centimosB : antes(a.first, b.first);
+    });
+}
+
+template<typename Chave, typename Grupo, typename Antes>
+std::vector<std::pair<Chave, const Grupo *>> db_relOrdenados(const QHash<Chave, Grupo> &grupos, Antes antes)
 {
     std::vector<std::pair<Chave, const Grupo *>> ordenados;
     ordenados.reserve(size_t(grupos.size()));
     for (auto it = grupos.cbegin(); it != grupos.cend(); ++it)
         ordenados.emplace_back(it.key(), &it.value());
-    std::sort(ordenados.begin(), ordenados.end(), [](const auto &a, const auto &b) {
-        const qint64 centimosA = qRound64(a.second->total * 100.0);
-        const qint64 centimosB = qRound64(b.second->total * 100.0);
-        return centimosA != centimosB ? centimosA > centimosB : a.first < b.first;
-    });
+    db_relOrdenar(ordenados, antes);
     return ordenados;
 }
 
-// Codes, designations and labels repeat day after day: each text is
-// converted once and shared by every day's report.
-class db_RelTextos
+template<typename Antes>
+std::vector<std::pair<int, const db_RelArtigo *>> db_relOrdenados(const std::vector<db_RelArtigo> &artigos, Antes antes)
 {
-public:
-    QString operator()(const QByteArray &bytes)
-    {
-        auto it = m_textos.constFind(bytes);
-        if (it == m_textos.cend())
-            it = m_textos.insert(bytes, QString::fromUtf8(bytes));
-        return *it;
-    }
-
-private:
-    QHash<QByteArray, QString> m_textos;
-};
-
-QVariantList db_relListaMetodos(const QHash<QByteArray, db_RelSoma> &metodos, db_RelTextos &textos)
-{
-    QVariantList lista;
-    lista.reserve(metodos.size());
-    for (const auto &[metodo, m] : db_relOrdenados(metodos))
-        lista.append(QVariantMap{{QStringLiteral("metodo"), textos(metodo)},
-                                 {QStringLiteral("n"), m->n},
-                                 {QStringLiteral("total"), m->total}});
-    return lista;
+    std::vector<std::pair<int, const db_RelArtigo *>> ordenados;
+    ordenados.reserve(artigos.size());
+    for (const db_RelArtigo &a : artigos)
+        ordenados.emplace_back(a.codigo, &a);
+    db_relOrdenar(ordenados, antes);
+    return ordenados;
 }
 
-QVariantList db_relListaArtigos(const QHash<QByteArray, db_RelArtigo> &artigos, db_RelTextos &textos)
+// A day's report as the callers get it: lists ordered, texts converted once
+// for every day that shares them.
+RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString> &nomes, db_RelTextos &textos)
 {
-    QVariantList lista;
-    lista.reserve(artigos.size());
-    for (const auto &[codigo, a] : db_relOrdenados(artigos))
-        lista.append(QVariantMap{{QStringLiteral("codigo"), textos(codigo)},
-                                 {QStringLiteral("designacao"), textos(a->designacao)},
-                                 {QStringLiteral("qtd"), a->qtd},
-                                 {QStringLiteral("total"), a->total}});
-    return lista;
-}
-
-// Per operator id, so two users of the same name stay apart; a deleted or
-// missing operator shows as a dash.
-QVariantList db_relListaOperadores(const QHash<qint64, db_RelSoma> &operadores, const QHash<qint64, QString> &nomes)
-{
-    QVariantList lista;
-    lista.reserve(operadores.size());
-    for (const auto &[operador, o] : db_relOrdenados(operadores))
-        lista.append(QVariantMap{{QStringLiteral("operador"), nomes.value(operador, QStringLiteral("—"))},
-                                 {QStringLiteral("n"), o->n},
-                                 {QStringLiteral("total"), o->total}});
-    return lista;
-}
-
-QVariantMap db_relMapa(const db_RelDia &dia, const QHash<qint64, QString> &nomes, db_RelTextos &textos)
-{
-    QVariantList resumoIva;
+    const auto textoAntes = [&textos](int a, int b) { return textos.bytes(a) < textos.bytes(b); };
+    RelatorioVendas r;
+    r.comTotais = dia.comTotais;
+    r.nDocs = dia.nDocs;
+    r.totLiquido = dia.totLiquido;
+    r.totIva = dia.totIva;
+    r.totValor = dia.totValor;
+    r.porMetodo.reserve(dia.porMetodo.size());
+    for (const auto &[metodo, m] : db_relOrdenados(dia.porMetodo, textoAntes))
+        r.porMetodo.append({textos.texto(metodo), m->n, m->total});
+    r.resumoIva.reserve(dia.porTaxa.size());
     for (auto it = dia.porTaxa.constBegin(); it != dia.porTaxa.constEnd(); ++it)
-        resumoIva.append(QVariantMap{{QStringLiteral("taxa"), it.key()},
-                                     {QStringLiteral("base"), it.value().base},
-                                     {QStringLiteral("valor"), it.value().valor}});
-    QVariantMap mapa;
-    if (dia.comTotais) {
-        mapa.insert(QStringLiteral("nDocs"), dia.nDocs);
-        mapa.insert(QStringLiteral("totLiquido"), dia.totLiquido);
-        mapa.insert(QStringLiteral("totIva"), dia.totIva);
-        mapa.insert(QStringLiteral("totValor"), dia.totValor);
-    }
-    mapa.insert(QStringLiteral("porMetodo"), db_relListaMetodos(dia.porMetodo, textos));
-    mapa.insert(QStringLiteral("resumoIva"), resumoIva);
-    mapa.insert(QStringLiteral("vendasArtigos"), db_relListaArtigos(dia.artigos, textos));
-    mapa.insert(QStringLiteral("vendasOperador"), db_relListaOperadores(dia.operadores, nomes));
-    return mapa;
+        r.resumoIva.append({it.key(), it.value().base, it.value().valor});
+    r.vendasArtigos.reserve(dia.artigos.size());
+    for (const auto &[codigo, a] : db_relOrdenados(dia.artigos, textoAntes))
+        r.vendasArtigos.append(
+            {textos.texto(codigo), a->designacao < 0 ? QString() : textos.texto(a->designacao), a->qtd, a->total});
+    // Per operator id, so two users of the same name stay apart; a deleted or
+    // missing operator shows as a dash.
+    r.vendasOperador.reserve(dia.operadores.size());
+    for (const auto &[operador, o] : db_relOrdenados(dia.operadores, std::less<qint64>()))
+        r.vendasOperador.append({nomes.value(operador, QStringLiteral("—")), o->n, o->total});
+    return r;
 }
 
 // The reports of the period: one under an empty key, or one per day with
@@ -1132,7 +1158,7 @@ QVariantMap db_relMapa(const db_RelDia &dia, const QHash<qint64, QString> &nomes
 // documents, then their payments and their lines by ranges of ids. A read
 // that fails leaves its figures out: the totals (and with them the days and
 // the lists they hold), or its list.
-QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPeriodo &p)
+QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPeriodo &p, db_RelTextos &textos)
 {
     QMap<QString, db_RelDia> dias;
     db_RelDocs docs;
@@ -1141,49 +1167,103 @@ QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPerio
         if (p.porDia || !db_relDocumentos(db, p, false, dias, docs))
             return p.porDia ? QMap<QString, db_RelDia>() : QMap<QString, db_RelDia>{{QString(), db_RelDia()}};
     }
-    if (!db_relPagamentos(db, docs)) {
+    if (!db_relPagamentos(db, docs, textos)) {
         for (db_RelDia &dia : dias)
             dia.porMetodo.clear();
     }
-    if (!db_relArtigos(db, docs)) {
-        for (db_RelDia &dia : dias)
+    if (!db_relArtigos(db, docs, textos)) {
+        for (db_RelDia &dia : dias) {
             dia.artigos.clear();
+            dia.posicaoArtigo.clear();
+        }
     }
     return dias;
 }
 
-// What a period without documents reports.
-QVariantMap db_relatorioVazio()
+// The map of the scripted front end: the totals only when they were read.
+QVariantMap db_relMapa(const RelatorioVendas &r)
 {
-    db_RelDia vazio;
-    vazio.comTotais = true;
-    db_RelTextos textos;
-    return db_relMapa(vazio, {}, textos);
+    QVariantMap mapa;
+    if (r.comTotais) {
+        mapa.insert(QStringLiteral("nDocs"), r.nDocs);
+        mapa.insert(QStringLiteral("totLiquido"), r.totLiquido);
+        mapa.insert(QStringLiteral("totIva"), r.totIva);
+        mapa.insert(QStringLiteral("totValor"), r.totValor);
+    }
+    QVariantList porMetodo;
+    porMetodo.reserve(r.porMetodo.size());
+    for (const CaixaPorMetodo &m : r.porMetodo)
+        porMetodo.append(QVariantMap{{QStringLiteral("metodo"), m.metodo},
+                                     {QStringLiteral("n"), m.n},
+                                     {QStringLiteral("total"), m.total}});
+    QVariantList resumoIva;
+    resumoIva.reserve(r.resumoIva.size());
+    for (const CaixaPorIva &i : r.resumoIva)
+        resumoIva.append(QVariantMap{{QStringLiteral("taxa"), i.taxa},
+                                     {QStringLiteral("base"), i.base},
+                                     {QStringLiteral("valor"), i.iva}});
+    QVariantList artigos;
+    artigos.reserve(r.vendasArtigos.size());
+    for (const CaixaVendaArtigo &a : r.vendasArtigos)
+        artigos.append(QVariantMap{{QStringLiteral("codigo"), a.codigo},
+                                   {QStringLiteral("designacao"), a.designacao},
+                                   {QStringLiteral("qtd"), a.qtd},
+                                   {QStringLiteral("total"), a.valor}});
+    QVariantList operadores;
+    operadores.reserve(r.vendasOperador.size());
+    for (const RelatorioPorOperador &o : r.vendasOperador)
+        operadores.append(QVariantMap{{QStringLiteral("operador"), o.operador},
+                                      {QStringLiteral("n"), o.n},
+                                      {QStringLiteral("total"), o.total}});
+    mapa.insert(QStringLiteral("porMetodo"), porMetodo);
+    mapa.insert(QStringLiteral("resumoIva"), resumoIva);
+    mapa.insert(QStringLiteral("vendasArtigos"), artigos);
+    mapa.insert(QStringLiteral("vendasOperador"), operadores);
+    return mapa;
 }
 
 } // namespace
 
+// A period without documents still reports its zero totals.
+RelatorioVendas DatabaseManager::relatorioVendas(const QString &de, const QString &ate, int posto)
+{
+    db_RelTextos textos;
+    if (!db_relPeriodoValido(de, ate)) {
+        db_RelDia vazio;
+        vazio.comTotais = true;
+        return db_relRegisto(vazio, {}, textos);
+    }
+    return db_relRegisto(db_relatorios(m_db, {posto, de, ate, false}, textos).value(QString()),
+                         db_relNomesOperadores(m_db), textos);
+}
+
+QList<RelatorioVendas> DatabaseManager::relatorioVendasDiario(const QString &de, const QString &ate, int posto)
+{
+    QList<RelatorioVendas> relatorios;
+    if (!db_relPeriodoValido(de, ate))
+        return relatorios;
+    db_RelTextos textos;
+    const QMap<QString, db_RelDia> dias = db_relatorios(m_db, {posto, de, ate, true}, textos);
+    const QHash<qint64, QString> nomes = db_relNomesOperadores(m_db);
+    relatorios.reserve(dias.size());
+    for (auto it = dias.constBegin(); it != dias.constEnd(); ++it) {
+        relatorios.append(db_relRegisto(it.value(), nomes, textos));
+        relatorios.last().data = it.key();
+    }
+    return relatorios;
+}
+
 QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)
 {
-    if (!db_relPeriodoValido(de, ate))
-        return db_relatorioVazio();
-    db_RelTextos textos;
-    return db_relMapa(db_relatorios(m_db, {posto, de, ate, false}).value(QString()), db_relNomesOperadores(m_db),
-                      textos);
+    return db_relMapa(relatorioVendas(de, ate, posto));
 }
 
 QVariantList DatabaseManager::relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto)
 {
     QVariantList relatorios;
-    if (!db_relPeriodoValido(de, ate))
-        return relatorios;
-    const QMap<QString, db_RelDia> dias = db_relatorios(m_db, {posto, de, ate, true});
-    const QHash<qint64, QString> nomes = db_relNomesOperadores(m_db);
-    db_RelTextos textos;
-    relatorios.reserve(dias.size());
-    for (auto it = dias.constBegin(); it != dias.constEnd(); ++it) {
-        QVariantMap mapa = db_relMapa(it.value(), nomes, textos);
-        mapa.insert(QStringLiteral("data"), it.key());
+    for (const RelatorioVendas &dia : relatorioVendasDiario(de, ate, posto)) {
+        QVariantMap mapa = db_relMapa(dia);
+        mapa.insert(QStringLiteral("data"), dia.data);
         relatorios.append(mapa);
     }
     return relatorios;

@@ -137,12 +137,11 @@ void GestaoWidget::construirUI()
     tabsDashboard->addTab(construirDashboard(), t(QStringLiteral("gestao.tab_dashboard")));
     layout->addWidget(tabsDashboard, 1);
 
+    // Each page holds an empty place until it is first shown.
     stackPaginas = new QStackedWidget;
     stackPaginas->setObjectName(QStringLiteral("stackPaginas"));
-    stackPaginas->addWidget(construirDocumentos());
-    stackPaginas->addWidget(construirSincronismo());
-    stackPaginas->addWidget(construirConfiguracoes());
-    stackPaginas->addWidget(construirRelatorios());
+    for (int pagina = PaginaDocumentos; pagina <= PaginaRelatorios; ++pagina)
+        stackPaginas->addWidget(new QWidget);
     stackPaginas->setCurrentIndex(PaginaDocumentos);
     stackPaginas->hide();
     layout->addWidget(stackPaginas, 1);
@@ -244,8 +243,43 @@ QWidget *GestaoWidget::construirBarraNav()
     return barra;
 }
 
+QWidget *GestaoWidget::construirPagina(int pagina)
+{
+    switch (pagina) {
+    case PaginaDocumentos:
+        return construirDocumentos();
+    case PaginaSincronismo:
+        return construirSincronismo();
+    case PaginaConfiguracoes:
+        return construirConfiguracoes();
+    default:
+        return construirRelatorios();
+    }
+}
+
+// A page is built on its first display, in the language of that moment, and
+// takes the place that waited for it. Its buttons follow the operator's
+// rights at once, and its data are read when it shows.
+void GestaoWidget::garantirPagina(int pagina)
+{
+    if (paginasConstruidas & (1u << pagina))
+        return;
+    paginasConstruidas |= 1u << pagina;
+    QWidget *construida = construirPagina(pagina);
+    const int atual = stackPaginas->currentIndex();
+    QWidget *lugar = stackPaginas->widget(pagina);
+    stackPaginas->insertWidget(pagina, construida);
+    stackPaginas->removeWidget(lugar);
+    delete lugar;
+    stackPaginas->setCurrentIndex(atual);
+    aplicarGatingSuperUser(db && db->operadorEhSuperUser(operadorId));
+    aplicarBloqueioSync();
+    vistasPendentes |= 1u << (pagina + 1);
+}
+
 void GestaoWidget::mostrarPagina(int pagina)
 {
+    garantirPagina(pagina);
     tabsDashboard->hide();
     stackPaginas->setCurrentIndex(pagina);
     stackPaginas->show();
@@ -309,6 +343,13 @@ void GestaoWidget::adiarVistas()
     vistasPendentes = ~0u;
     if (isVisible())
         carregarVistaSePendente(vistaAtual());
+}
+
+void GestaoWidget::adiarVista(int vista)
+{
+    vistasPendentes |= 1u << vista;
+    if (isVisible() && vistaAtual() == vista)
+        carregarVistaSePendente(vista);
 }
 
 // 0 is the dashboard; a page k shows as k + 1.
@@ -393,6 +434,7 @@ void GestaoWidget::atualizarPermissoes(int id)
     // so a page left in view by an earlier operator goes when the window comes back.
     if (!podeConfig && stackPaginas && stackPaginas->isVisible()
         && stackPaginas->currentIndex() == PaginaConfiguracoes) {
+        garantirPagina(PaginaDocumentos);
         stackPaginas->setCurrentIndex(PaginaDocumentos);
         atualizarBarraNavEstado(PaginaDocumentos + 1);
         carregarVistaSePendente(PaginaDocumentos + 1);
@@ -400,6 +442,7 @@ void GestaoWidget::atualizarPermissoes(int id)
     if (!podeDashboard && tabsDashboard && tabsDashboard->isVisible()) {
         tabsDashboard->hide();
         if (stackPaginas) {
+            garantirPagina(PaginaDocumentos);
             stackPaginas->setCurrentIndex(PaginaDocumentos);
             stackPaginas->show();
         }
@@ -408,13 +451,14 @@ void GestaoWidget::atualizarPermissoes(int id)
     }
 }
 
+// The synchronisation page shows the client's state when it is next shown.
 void GestaoWidget::setSyncClient(WebSyncClient *cliente)
 {
     syncClient = cliente;
     if (syncClient)
         connect(syncClient, &WebSyncClient::sincronizacaoConcluida, this,
                 [this](bool ok, const QString &) { registarFimSincronizacao(ok); });
-    carregarSincronismo();
+    adiarVista(PaginaSincronismo + 1);
 }
 
 // Every run ends here, whoever started it, also while the window is hidden.

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 
@@ -32,8 +31,9 @@ class WebSyncClient;
 
 // Screen 4: the management window. A dashboard above a stack of pages
 // (documents, synchronisation, settings, reports) with a bottom navigation
-// bar. It keeps no data of its own: every page reloads through the data
-// layer each time the window is shown. Its operations are spread over one
+// bar. It keeps no data of its own: each page is built on its first display
+// and read again through the data layer when it is next shown after the
+// window comes back or the language changes. Its operations are spread over one
 // source per owning area: the shell here, the back-office pages in
 // GestaoWidget_gestao.cpp, the settings pages in GestaoWidget_config.cpp.
 class GestaoWidget : public QWidget
@@ -55,7 +55,7 @@ public:
     // The last-sync stamp: "dd/MM HH:mm:ss" and a check or a cross.
     static QString carimboSincronizacao(const QDateTime &quando, bool ok);
     // Stamps the sync page with a run that ended at `quando`; also a run
-    // that ended before this window was built.
+    // that ended before this window or that page was built.
     void mostrarUltimaSincronizacao(const QDateTime &quando, bool ok);
 
     static const QString CSS_TABELA;
@@ -83,6 +83,8 @@ private:
     QWidget *construirBarraTopo();
     QWidget *construirBarraNav();
     QPushButton *criarBotaoNav(const QString &chave);
+    QWidget *construirPagina(int pagina);
+    void garantirPagina(int pagina);
     void mostrarPagina(int pagina);
     void irParaDashboard();
     // The view on screen: 0 the dashboard, a page k as k + 1.
@@ -94,6 +96,8 @@ private:
     // others when it is next shown.
     void carregarVistaSePendente(int vista);
     void adiarVistas();
+    // One view waits to be read again; read now when it is on screen.
+    void adiarVista(int vista);
     void atualizarBarraNavEstado(int atual);
     bool verificarPermissao(const QString &nome);
     bool permissaoConcedida(const QString &nome);
@@ -127,8 +131,8 @@ private:
     void selecionarRelatorio(int id);
     void preencherTabelaRelatorioAtual();
     QStringList cabecalhosRelatorio() const;
-    QList<QStringList> linhasRelatorio(const QVariantMap &relatorio) const;
-    QString gerarHtmlBlocoRelatorio(const QVariantMap &relatorio) const;
+    QList<QStringList> linhasRelatorio(const RelatorioVendas &relatorio) const;
+    QString gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) const;
     QString gerarHtmlRelatorioAtual();
     void imprimirRelatorioClicado();
 
@@ -312,6 +316,7 @@ private:
     QPushButton *btnNavConfiguracoes = nullptr;
     QPushButton *btnNavRelatorios = nullptr;
     unsigned vistasPendentes = 0;   // one bit per view not read since the window came back
+    unsigned paginasConstruidas = 0; // one bit per page of the stack built so far
 
     // Dashboard
     QLabel *lblVendasHoje = nullptr;
@@ -349,10 +354,12 @@ private:
     QPushButton *btnRelImprimir = nullptr;
     QTableWidget *tabelaRelatorio = nullptr;
     int relatorioAtual = 0;
-    QVariantMap relatorioDados;
+    RelatorioVendas relatorioDados;
 
     // Synchronisation page, store link and utilities
     QLabel *lblUltimaSync = nullptr;
+    QDateTime ultimaSyncQuando;     // the last run seen, shown when the page is built
+    bool ultimaSyncOk = false;
     QLabel *lblSyncBloqueado = nullptr;
     QPushButton *btnDesbloquearSync = nullptr;
     QPushButton *btnImportarConfig = nullptr;

@@ -40,24 +40,20 @@ const QString FORMATO_DATA_ISO = QStringLiteral("yyyy-MM-dd");
 const QString FORMATO_DATA_ECRA = QStringLiteral("dd/MM/yyyy");
 const int POSTO = 1;
 
-// Kinds of report: button and title key, the report's list, and the headers.
+// Kinds of report: button and title key, and the headers.
 struct TipoRelatorio
 {
     const char *chave;
-    const char *lista;
     QList<const char *> cabecalhos;
 };
 
 const TipoRelatorio &tipoRelatorio(int id)
 {
     static const TipoRelatorio tipos[] = {
-        {"gestao.rel_iva", "resumoIva",
-         {"gestao.rel_col_taxa", "gestao.rel_col_base", "gestao.rel_col_iva", "gestao.rel_col_total"}},
-        {"gestao.rel_pagamento", "porMetodo", {"gestao.rel_col_metodo", "gestao.rel_col_ndocs", "gestao.rel_col_total"}},
-        {"gestao.rel_artigos", "vendasArtigos",
-         {"gestao.rel_col_codigo", "gestao.col_artigo", "gestao.rel_col_qtd", "gestao.rel_col_total"}},
-        {"gestao.rel_operador", "vendasOperador",
-         {"gestao.rel_col_operador", "gestao.rel_col_ndocs", "gestao.rel_col_total"}},
+        {"gestao.rel_iva", {"gestao.rel_col_taxa", "gestao.rel_col_base", "gestao.rel_col_iva", "gestao.rel_col_total"}},
+        {"gestao.rel_pagamento", {"gestao.rel_col_metodo", "gestao.rel_col_ndocs", "gestao.rel_col_total"}},
+        {"gestao.rel_artigos", {"gestao.rel_col_codigo", "gestao.col_artigo", "gestao.rel_col_qtd", "gestao.rel_col_total"}},
+        {"gestao.rel_operador", {"gestao.rel_col_operador", "gestao.rel_col_ndocs", "gestao.rel_col_total"}},
     };
     return tipos[qBound(0, id, 3)];
 }
@@ -93,11 +89,11 @@ QString textoQuantidade(double quantidade)
     return pt.toString(std::round(quantidade * 1000.0) / 1000.0, 'f', QLocale::FloatingPointShortest);
 }
 
-QString resumoRelatorio(const QVariantMap &relatorio)
+QString resumoRelatorio(const RelatorioVendas &relatorio)
 {
     return t(QStringLiteral("gestao.rel_resumo"),
-             {{QStringLiteral("n"), QString::number(relatorio.value(QStringLiteral("nDocs")).toInt())},
-              {QStringLiteral("total"), GestaoWidget::eur(relatorio.value(QStringLiteral("totValor")).toDouble())}});
+             {{QStringLiteral("n"), QString::number(relatorio.nDocs)},
+              {QStringLiteral("total"), GestaoWidget::eur(relatorio.totValor)}});
 }
 } // namespace
 
@@ -486,8 +482,8 @@ void GestaoWidget::carregarRelatorios()
 {
     if (!db || !relDe || !relAte)
         return;
-    relatorioDados = db->relatorioVendasQml(relDe->date().toString(FORMATO_DATA_ISO),
-                                            relAte->date().toString(FORMATO_DATA_ISO), POSTO);
+    relatorioDados = db->relatorioVendas(relDe->date().toString(FORMATO_DATA_ISO),
+                                         relAte->date().toString(FORMATO_DATA_ISO), POSTO);
     preencherTabelaRelatorioAtual();
 }
 
@@ -506,34 +502,27 @@ QStringList GestaoWidget::cabecalhosRelatorio() const
 }
 
 // The cell texts of the current kind, shared by the table and the printout.
-QList<QStringList> GestaoWidget::linhasRelatorio(const QVariantMap &relatorio) const
+QList<QStringList> GestaoWidget::linhasRelatorio(const RelatorioVendas &relatorio) const
 {
     QList<QStringList> linhas;
-    const QVariantList lista = relatorio.value(QString::fromLatin1(tipoRelatorio(relatorioAtual).lista)).toList();
-    for (const QVariant &v : lista) {
-        const QVariantMap m = v.toMap();
-        switch (relatorioAtual) {
-        case 0: {
-            const double base = m.value(QStringLiteral("base")).toDouble();
-            const double valor = m.value(QStringLiteral("valor")).toDouble();
-            linhas.append({QString::number(m.value(QStringLiteral("taxa")).toDouble(), 'f', 2) + QLatin1Char('%'),
-                           eur(base), eur(valor), eur(base + valor)});
-            break;
-        }
-        case 1:
-            linhas.append({m.value(QStringLiteral("metodo")).toString(), QString::number(m.value(QStringLiteral("n")).toInt()),
-                           eur(m.value(QStringLiteral("total")).toDouble())});
-            break;
-        case 2:
-            linhas.append({m.value(QStringLiteral("codigo")).toString(), m.value(QStringLiteral("designacao")).toString(),
-                           QString::number(m.value(QStringLiteral("qtd")).toDouble(), 'f', 3),
-                           eur(m.value(QStringLiteral("total")).toDouble())});
-            break;
-        default:
-            linhas.append({m.value(QStringLiteral("operador")).toString(), QString::number(m.value(QStringLiteral("n")).toInt()),
-                           eur(m.value(QStringLiteral("total")).toDouble())});
-            break;
-        }
+    switch (relatorioAtual) {
+    case 0:
+        for (const CaixaPorIva &iva : relatorio.resumoIva)
+            linhas.append({QString::number(iva.taxa, 'f', 2) + QLatin1Char('%'), eur(iva.base), eur(iva.iva),
+                           eur(iva.base + iva.iva)});
+        break;
+    case 1:
+        for (const CaixaPorMetodo &m : relatorio.porMetodo)
+            linhas.append({m.metodo, QString::number(m.n), eur(m.total)});
+        break;
+    case 2:
+        for (const CaixaVendaArtigo &a : relatorio.vendasArtigos)
+            linhas.append({a.codigo, a.designacao, QString::number(a.qtd, 'f', 3), eur(a.valor)});
+        break;
+    default:
+        for (const RelatorioPorOperador &o : relatorio.vendasOperador)
+            linhas.append({o.operador, QString::number(o.n), eur(o.total)});
+        break;
     }
     return linhas;
 }
@@ -566,7 +555,7 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
 }
 
 // Every text goes in escaped: item names and labels come from outside.
-QString GestaoWidget::gerarHtmlBlocoRelatorio(const QVariantMap &relatorio) const
+QString GestaoWidget::gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) const
 {
     QString html = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='4' border='1' "
                                   "style='border-collapse:collapse;'><tr>");
@@ -595,14 +584,12 @@ QString GestaoWidget::gerarHtmlRelatorioAtual()
     if (chkRelResumido->isChecked()) {
         html += gerarHtmlBlocoRelatorio(relatorioDados);
     } else if (db) {
-        const QVariantList dias = db->relatorioVendasDiarioQml(relDe->date().toString(FORMATO_DATA_ISO),
-                                                               relAte->date().toString(FORMATO_DATA_ISO), POSTO);
-        for (const QVariant &v : dias) {
-            const QVariantMap dia = v.toMap();
-            const QString data = dia.value(QStringLiteral("data")).toString();
-            const QDate lida = QDate::fromString(data, FORMATO_DATA_ISO);
+        const QList<RelatorioVendas> dias = db->relatorioVendasDiario(relDe->date().toString(FORMATO_DATA_ISO),
+                                                                      relAte->date().toString(FORMATO_DATA_ISO), POSTO);
+        for (const RelatorioVendas &dia : dias) {
+            const QDate lida = QDate::fromString(dia.data, FORMATO_DATA_ISO);
             html += QStringLiteral("<h3 style='margin:10px 0 2px;'>%1</h3>")
-                        .arg(lida.isValid() ? lida.toString(FORMATO_DATA_ECRA) : data.toHtmlEscaped());
+                        .arg(lida.isValid() ? lida.toString(FORMATO_DATA_ECRA) : dia.data.toHtmlEscaped());
             html += gerarHtmlBlocoRelatorio(dia);
         }
     }

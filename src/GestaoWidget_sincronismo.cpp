@@ -176,6 +176,8 @@ QWidget *GestaoWidget::construirSincronismo()
     connect(btnSyncAgora, &QPushButton::clicked, this, &GestaoWidget::sincronizarAgoraClicado);
     connect(btnSyncImagens, &QPushButton::clicked, this, &GestaoWidget::descarregarImagensClicado);
     connect(btnDesbloquearSync, &QPushButton::clicked, this, &GestaoWidget::desbloquearSincronismoClicado);
+    if (ultimaSyncQuando.isValid())
+        mostrarUltimaSincronizacao(ultimaSyncQuando, ultimaSyncOk);
     return pagina;
 }
 
@@ -184,11 +186,13 @@ bool GestaoWidget::sincronismoAtivo() const
     return syncClient && syncClient->configurado() && !(db && db->configBool(QStringLiteral("sync_bloqueado"), false));
 }
 
+// The rights apply even before the page is built: the utilities' buttons
+// and the view on screen follow them.
 void GestaoWidget::carregarSincronismo()
 {
+    atualizarPermissoes(operadorId);
     if (!lblSyncEstado)
         return;
-    atualizarPermissoes(operadorId);
     const bool bloqueado = db && db->configBool(QStringLiteral("sync_bloqueado"), false);
     const bool ativo = syncClient && syncClient->configurado();
     if (bloqueado) {
@@ -234,6 +238,8 @@ void GestaoWidget::carregarSincronismo()
 
 void GestaoWidget::mostrarUltimaSincronizacao(const QDateTime &quando, bool ok)
 {
+    ultimaSyncQuando = quando;
+    ultimaSyncOk = ok;
     if (!lblUltimaSync)
         return;
     lblUltimaSync->setText(carimboSincronizacao(quando, ok));

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -53,6 +54,7 @@ void MesasWidget::construirUI()
 
     m_tabs = new QTabWidget(this);
     m_tabs->setStyleSheet(QLatin1String(ESTILO_MAPA));
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MesasWidget::preencherPagina);
     layout->addWidget(m_tabs, 1);
 
     layout->addWidget(construirBarraInferior());
@@ -143,9 +145,12 @@ void MesasWidget::atualizar()
                                       : nome);
     }
 
-    if (mesmaDisposicao(paginas, colunas)) {
+    if (mesmasMesas(paginas)) {
+        if (colunas != m_colunasConstruidas)
+            redispor(colunas);
+        m_paginas = paginas;
         for (int p = 0; p < paginas.size(); ++p) {
-            for (int i = 0; i < paginas.at(p).size(); ++i)
+            for (int i = 0; i < m_tiles.at(p).size(); ++i)
                 m_tiles.at(p).at(i)->mostrar(paginas.at(p).at(i));
         }
     } else {
@@ -155,39 +160,77 @@ void MesasWidget::atualizar()
         m_tabs->setTabText(p, titulos.at(p));
 }
 
-// The same tabs holding the same tables in the same cells.
-bool MesasWidget::mesmaDisposicao(const QList<QList<Mesa>> &paginas, int colunas) const
+// The same tabs holding the same tables in the same order.
+bool MesasWidget::mesmasMesas(const QList<QList<Mesa>> &paginas) const
 {
-    if (colunas != m_colunasConstruidas || paginas.size() != m_tiles.size())
+    if (paginas.size() != m_paginas.size())
         return false;
     for (int p = 0; p < paginas.size(); ++p) {
-        if (paginas.at(p).size() != m_tiles.at(p).size())
+        if (paginas.at(p).size() != m_paginas.at(p).size())
             return false;
         for (int i = 0; i < paginas.at(p).size(); ++i) {
-            if (paginas.at(p).at(i).id != m_tiles.at(p).at(i)->mesaId())
+            if (paginas.at(p).at(i).id != m_paginas.at(p).at(i).id)
                 return false;
         }
     }
     return true;
 }
 
+// The tabs again, empty; the one on screen gets its tiles at once.
 void MesasWidget::reconstruir(const QList<QList<Mesa>> &paginas, int colunas)
 {
-    while (m_tabs->count() > 0) {
-        QWidget *pagina = m_tabs->widget(0);
-        m_tabs->removeTab(0);
-        delete pagina;
+    {
+        const QSignalBlocker semPreencher(m_tabs);
+        while (m_tabs->count() > 0) {
+            QWidget *pagina = m_tabs->widget(0);
+            m_tabs->removeTab(0);
+            delete pagina;
+        }
+        m_paginas = paginas;
+        m_tiles.clear();
+        m_grelhas.clear();
+        m_preenchidas.clear();
+        m_colunasConstruidas = colunas;
+        for (int p = 0; p < paginas.size(); ++p)
+            construirPagina();
     }
-    m_tiles.clear();
+    preencherPagina(m_tabs->currentIndex());
+}
+
+// The map is first filled before it has its width: the tiles made then are
+// moved to the columns of the width it gets, never made again.
+void MesasWidget::redispor(int colunas)
+{
+    for (int p = 0; p < m_grelhas.size(); ++p) {
+        if (!m_preenchidas.at(p))
+            continue;
+        QGridLayout *grelha = m_grelhas.at(p);
+        for (TileMesa *tile : m_tiles.at(p))
+            grelha->removeWidget(tile);
+        for (int c = 0; c < grelha->columnCount(); ++c)
+            grelha->setColumnStretch(c, 0);
+        for (int l = 0; l < grelha->rowCount(); ++l)
+            grelha->setRowStretch(l, 0);
+        colocarTiles(grelha, m_tiles.at(p), colunas);
+    }
     m_colunasConstruidas = colunas;
-    for (const QList<Mesa> &mesas : paginas)
-        construirPagina(mesas, colunas);
+}
+
+// Row by row, every column as wide as the others; the row under the last
+// keeps the tiles at the top however few there are.
+void MesasWidget::colocarTiles(QGridLayout *grelha, const QList<TileMesa *> &tiles, int colunas)
+{
+    for (int c = 0; c < colunas; ++c)
+        grelha->setColumnStretch(c, 1);
+    for (int i = 0; i < tiles.size(); ++i)
+        grelha->addWidget(tiles.at(i), i / colunas, i % colunas);
+    grelha->setRowStretch((int(tiles.size()) + colunas - 1) / colunas, 1);
 }
 
 // The page goes into its tab before its tiles are made: a widget moved under
 // other style sheets is styled again with everything inside it, so each tile
 // is created where it stays, inside its parent.
-void MesasWidget::construirPagina(const QList<Mesa> &mesas, int colunas)
+void MesasWidget::construirPagina()
 {
     auto *area = new QScrollArea(m_tabs);
     area->setObjectName(QStringLiteral("paginaMesas"));
@@ -201,17 +244,23 @@ void MesasWidget::construirPagina(const QList<Mesa> &mesas, int colunas)
     auto *grelha = new QGridLayout(conteudo);
     grelha->setSpacing(12);
     grelha->setContentsMargins(16, 16, 16, 16);
-    for (int c = 0; c < colunas; ++c)
-        grelha->setColumnStretch(c, 1);
-    QList<TileMesa *> tiles;
-    for (int i = 0; i < mesas.size(); ++i) {
-        auto *tile = static_cast<TileMesa *>(criarBotaoMesa(mesas[i], conteudo));
-        grelha->addWidget(tile, i / colunas, i % colunas);
-        tiles.append(tile);
-    }
-    // Keeps the tiles at the top however few there are.
-    grelha->setRowStretch((mesas.size() + colunas - 1) / colunas, 1);
-    m_tiles.append(tiles);
+    m_tiles.append(QList<TileMesa *>());
+    m_grelhas.append(grelha);
+    m_preenchidas.append(false);
+}
+
+// A tab's tiles, made once when it is first shown, from the last refresh.
+void MesasWidget::preencherPagina(int pagina)
+{
+    if (pagina < 0 || pagina >= m_preenchidas.size() || m_preenchidas.at(pagina))
+        return;
+    m_preenchidas[pagina] = true;
+    QGridLayout *grelha = m_grelhas.at(pagina);
+    QList<TileMesa *> &tiles = m_tiles[pagina];
+    tiles.reserve(m_paginas.at(pagina).size());
+    for (const Mesa &mesa : m_paginas.at(pagina))
+        tiles.append(static_cast<TileMesa *>(criarBotaoMesa(mesa, grelha->parentWidget())));
+    colocarTiles(grelha, tiles, m_colunasConstruidas);
 }
 
 QPushButton *MesasWidget::criarBotaoMesa(const Mesa &mesa, QWidget *pai)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class DatabaseManager;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -12,8 +13,10 @@ class TileMesa;
 
 // The table map: every active table as a touch tile, in an all-tables tab and
 // one tab per zone. It only emits signals; the main window switches screens.
-// A refresh that finds the same tables in the same places changes the tiles'
-// texts and states in place; only a new arrangement builds the tabs again.
+// A tab's tiles are made when the tab is first shown, from the tables of the
+// last refresh. A refresh that finds the same tables in the same tabs changes
+// the tiles' texts and states in place, and a new column count only moves
+// them; only other tables or tabs build the tabs again.
 class MesasWidget : public QWidget
 {
     Q_OBJECT
@@ -42,15 +45,21 @@ private:
     QWidget *construirBarraInferior();
     QPushButton *criarBotaoBarra(const QString &cor);
     void reconstruir(const QList<QList<Mesa>> &paginas, int colunas);
-    bool mesmaDisposicao(const QList<QList<Mesa>> &paginas, int colunas) const;
-    void construirPagina(const QList<Mesa> &mesas, int colunas);
+    bool mesmasMesas(const QList<QList<Mesa>> &paginas) const;
+    void redispor(int colunas);
+    static void colocarTiles(QGridLayout *grelha, const QList<TileMesa *> &tiles, int colunas);
+    void construirPagina();
+    void preencherPagina(int pagina);
     QPushButton *criarBotaoMesa(const Mesa &mesa, QWidget *pai);
 
     DatabaseManager *m_db;
     QTabWidget *m_tabs = nullptr;
     int m_colunas = 0;
     int m_colunasConstruidas = 0;
-    QList<QList<TileMesa *>> m_tiles;   // per tab, in grid order
+    QList<QList<Mesa>> m_paginas;       // per tab, the tables of the last refresh
+    QList<QList<TileMesa *>> m_tiles;   // per tab, in grid order; empty until the tab is shown
+    QList<QGridLayout *> m_grelhas;     // per tab
+    QList<bool> m_preenchidas;          // per tab, whether its tiles were made
     QLabel *m_titulo = nullptr;
     QPushButton *m_btnAtualizar = nullptr;
     QPushButton *m_btnGestao = nullptr;

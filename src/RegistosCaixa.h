@@ -77,3 +77,26 @@ struct CaixaResumoFecho {
     QList<CaixaAnulacao> anulacoes;
     QList<CaixaPedidoAnulado> pedidosAnulados;
 };
+
+// Sales of one operator in a sales report; "—" names a deleted or missing one.
+struct RelatorioPorOperador {
+    QString operador;
+    int n = 0;
+    double total = 0.0;
+};
+
+// A sales report of a period, or of one day when `data` is set. The totals
+// are there only when their read ran; each list is in the order shown:
+// methods, items and operators largest total first, VAT by ascending rate.
+struct RelatorioVendas {
+    QString data; // "yyyy-MM-dd" in a per-day report
+    bool comTotais = false;
+    int nDocs = 0;
+    double totLiquido = 0.0;
+    double totIva = 0.0;
+    double totValor = 0.0;
+    QList<CaixaPorMetodo> porMetodo;
+    QList<CaixaPorIva> resumoIva;
+    QList<CaixaVendaArtigo> vendasArtigos;
+    QList<RelatorioPorOperador> vendasOperador;
+};

@@ -25,12 +25,29 @@ int comprimentoEmoji(const QString &linha)
     return n;
 }
 
+// What a rendered emoji depends on.
+struct ChaveGlifo
+{
+    QString emoji;
+    QFont fonte;
+    qreal razao;
+    bool operator==(const ChaveGlifo &outra) const
+    {
+        return emoji == outra.emoji && razao == outra.razao && fonte == outra.fonte;
+    }
+};
+
+size_t qHash(const ChaveGlifo &chave, size_t semente = 0)
+{
+    return qHashMulti(semente, chave.emoji, chave.fonte, chave.razao);
+}
+
 // Colour emoji are bitmaps scaled down from a large strike: drawn once per
 // font and pixel ratio, then only copied.
 QPixmap glifo(const QString &emoji, const QFont &fonte, qreal razao)
 {
-    static QHash<QString, QPixmap> cache;
-    const QString chave = emoji + QLatin1Char('|') + fonte.key() + QLatin1Char('|') + QString::number(razao);
+    static QHash<ChaveGlifo, QPixmap> cache;
+    const ChaveGlifo chave{emoji, fonte, razao};
     const auto encontrado = cache.constFind(chave);
     if (encontrado != cache.cend())
         return *encontrado;
@@ -47,12 +64,15 @@ QPixmap glifo(const QString &emoji, const QFont &fonte, qreal razao)
 }
 } // namespace
 
+// A tile is made when its tab is shown: styled at once, with its state, so
+// that its size is measured once, in the map's font.
 TileMesa::TileMesa(const Mesa &mesa, QWidget *parent) : QPushButton(parent)
 {
     setObjectName(QStringLiteral("tileMesa"));
     setFixedHeight(110);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     mostrar(mesa);
+    ensurePolished();
     connect(this, &QPushButton::clicked, this, [this] { emit mesaEscolhida(m_mesaId, m_mesaNome); });
 }
 
@@ -116,8 +136,6 @@ int TileMesa::larguraLinha(const QString &linha) const
     return larguraEmoji + fontMetrics().horizontalAdvance(linha.mid(n));
 }
 
-// Not polished here: a tile on a tab not shown yet is styled when the tab is
-// first shown, and its hint is measured again then (the new font invalidates it).
 QSize TileMesa::sizeHint() const
 {
     if (m_tamanho.isValid())

@@ -5,6 +5,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 
 #include <QComboBox>
@@ -108,6 +109,7 @@ void TesteGestaoConfigGeral::carregar()
         bd.exec("ALTER TABLE docs RENAME TO docs_fora");
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
 
     QTEST(combo(janela, "comboIdioma")->currentData().toString(), "idiomaMostrado");
@@ -135,6 +137,7 @@ void TesteGestaoConfigGeral::guardarAparaEEmite()
     BdTeste bd;
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QSignalSpy nomes(&janela, &GestaoWidget::nomeLojaAtualizado);
     campo(janela, "loja_nome")->setText("  Café Central  ");
@@ -185,6 +188,7 @@ void TesteGestaoConfigGeral::perguntaDoModulo()
     bd.db()->configSet("fiscal_modulo", guardado);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     escolher(combo(janela, "comboModuloFiscal"), "MZ");
     if (documentoDepoisDeCarregar)
@@ -218,6 +222,7 @@ void TesteGestaoConfigGeral::escritaRecusadaNaoDizGuardado()
     bd.exec("CREATE TRIGGER recusar_update BEFORE UPDATE ON config BEGIN SELECT RAISE(ABORT, 'recusado'); END");
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QSignalSpy nomes(&janela, &GestaoWidget::nomeLojaAtualizado);
     campo(janela, "loja_nome")->setText("Nova");

@@ -5,6 +5,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "InstalacaoTeste.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
@@ -145,7 +146,11 @@ struct Terminal {
     GuiaoDialogos guiao;
     GestaoWidget janela{bd.db()};
 
-    Terminal() { janela.setSyncClient(&cliente); }
+    Terminal()
+    {
+        janela.setSyncClient(&cliente);
+        PaginasGestao::abrirConfiguracoes(janela);
+    }
 
     void ligarA(ServidorCentralTeste &s, int lojaId, const QString &nome)
     {
@@ -217,6 +222,7 @@ void TesteGestaoLoja::cartao()
     bd.db()->configSet("sync_loja_id", lojaId);
     bd.db()->configSet("loja_nome", nome);
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QTEST((QStringList{textoDe(janela, "lblLojaServidor"), textoDe(janela, "lblLojaApiKey"), textoDe(janela, "lblLojaId"),
                        textoDe(janela, "lblLojaNome")}),
@@ -567,6 +573,7 @@ void TesteGestaoLoja::verificacaoPrimeiraLigacao()
     for (const QString &chave : chaves)
         terminal.guiao.seguinte(chave.endsWith("_pergunta") ? responder(sim, &omissoes) : fechar());
     terminal.cliente.carregarConfigDaBd();
+    PaginasGestao::abrir(terminal.janela, GestaoWidget::PaginaSincronismo);
     terminal.janela.atualizarTudo();
     filho<QPushButton>(terminal.janela, "btnSyncAgora")->click();
 

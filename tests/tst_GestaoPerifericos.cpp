@@ -4,6 +4,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 
 #include <QCheckBox>
@@ -171,6 +172,7 @@ void TesteGestaoPerifericos::portaSerie()
     semDispositivos(bd);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     auto *portas = janela.findChild<QTableWidget *>("tabelaPortasCom");
     QCOMPARE(portas->item(0, 0)->text(), nome);
     QTEST(portas->item(0, 2)->text(), "rotulo");
@@ -199,6 +201,7 @@ void TesteGestaoPerifericos::listaDeDispositivos()
     BdTeste bd;
     semDispositivos(bd);
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     auto *lista = janela.findChild<QListWidget *>("listaImpressorasLocais");
     auto *portas = janela.findChild<QTableWidget *>("tabelaPortasCom");
     QCOMPARE(lista->count(), 1);
@@ -240,6 +243,7 @@ void TesteGestaoPerifericos::testeAdHoc()
     BdTeste bd;
     semDispositivos(bd);
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.findChild<QLineEdit *>("campoTesteDestino")->setText("  " + destino + "  ");
     janela.findChild<QPushButton *>("btnTestarDestino")->click();
     auto *resultado = janela.findChild<QLabel *>("lblResultadoTeste");
@@ -265,6 +269,7 @@ void TesteGestaoPerifericos::testeDeImpressoraTcp()
     inserirImpressora(bd, 3, "Sem destino", "fisica", "", 3);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QTableWidget *lista = tabela(janela, "paginaImpressoras");
     QCOMPARE(lista->item(0, 2)->text(), impressora.destino());
@@ -298,6 +303,7 @@ void TesteGestaoPerifericos::impressoraSerieDetetadaLevaParametros()
     semDispositivos(bd);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     QStringList oferecidos;
     QString nome;
     guiao.seguinte([&](QDialog &d) {
@@ -334,6 +340,7 @@ void TesteGestaoPerifericos::botaoDeImpressoraActuaNoSeuRegisto()
     inserirImpressora(bd, 2, "Cozinha", "fisica", segunda.destino(), 2);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QTableWidget *lista = tabela(janela, "paginaImpressoras");
     QPushButton *doBar = botaoDaLinha(lista, 0, 5);
@@ -371,6 +378,7 @@ void TesteGestaoPerifericos::lerPeso()
     inserirBalanca(bd, 1, "Balcão", balanca.destino(), 1);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     botaoDaLinha(tabela(janela, "paginaBalancas"), 0, 6)->click();
     QCOMPARE(guiao.ultimo().titulo, t("gestao.config_tab_balancas"));
@@ -389,6 +397,7 @@ void TesteGestaoPerifericos::balancaSerieDetetada()
     semDispositivos(bd);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     guiao.seguinte([](QDialog &d) {
         d.findChildren<QLineEdit *>().first()->setText("Fiambre");
         d.findChild<QComboBox *>("tipo")->setCurrentIndex(1);
@@ -426,6 +435,7 @@ void TesteGestaoPerifericos::botaoDeBalancaActuaNoSeuRegisto()
     inserirBalanca(bd, 2, "Balcão", segunda.destino(), 2);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QTableWidget *lista = tabela(janela, "paginaBalancas");
     QPushButton *doTalho = botaoDaLinha(lista, 0, 6);
@@ -462,6 +472,7 @@ void TesteGestaoPerifericos::ordemProposta()
         bd.exec(QStringLiteral("INSERT INTO %1 (nome, ordem) VALUES (?, ?)").arg(tabelaBd), {"x", ordem});
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     int proposta = -1;
     guiao.seguinte([&](QDialog &d) {
         proposta = d.findChild<QSpinBox *>()->value();
@@ -479,6 +490,7 @@ void TesteGestaoPerifericos::umaSoImpressoraPorDefeito()
     bd.exec("INSERT INTO impressoras (id, nome, tipo, por_defeito) VALUES (1, 'Bar', 'fisica', 1)");
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     guiao.seguinte([](QDialog &d) {
         d.findChildren<QLineEdit *>().first()->setText("  Cozinha  ");
         for (QCheckBox *c : d.findChildren<QCheckBox *>())
@@ -501,6 +513,7 @@ void TesteGestaoPerifericos::seccaoComImpressoraEmFalta()
     bd.exec("INSERT INTO seccoes (id, nome, impressora_id, ordem) VALUES (5, 'Cozinha', 99, 1)");
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QTableWidget *lista = tabela(janela, "paginaSeccoes");
     QCOMPARE(lista->item(0, 1)->text(), QStringLiteral("—"));
@@ -528,6 +541,7 @@ void TesteGestaoPerifericos::cancelarENaoNadaEscrevem()
     bd.exec("INSERT INTO seccoes (id, nome, ordem, sync_pendente) VALUES (5, 'Cozinha', 1, 0)");
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QTableWidget *lista = tabela(janela, "paginaSeccoes");
     lista->setCurrentCell(0, 0);
@@ -586,6 +600,7 @@ void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste()
     bd.exec(QStringLiteral("INSERT INTO %1 (id, nome, ordem) VALUES (1, 'Primeira', 1), (2, 'Segunda', 2)").arg(tabelaBd));
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QTableWidget *lista = tabela(janela, pagina);
     lista->setCurrentCell(0, 0);
@@ -637,6 +652,7 @@ void TesteGestaoPerifericos::formularioDizOQueEdita()
     inserirBalanca(bd, 1, "Balcão", "", 1);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     QString mostrado;
     guiao.seguinte([&](QDialog &d) {
@@ -657,6 +673,7 @@ void TesteGestaoPerifericos::caixaPorMarcarVeSe()
     semDispositivos(bd);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
     int maisClaro = 0;
     guiao.seguinte([&](QDialog &d) {
         d.show();

@@ -5,7 +5,9 @@
 #include "I18n.h"
 #include "InstalacaoTeste.h"
 #include "LigacaoTeste.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "Relogio.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
@@ -31,6 +33,8 @@ private slots:
     void sincronizarAgora_data();
     void sincronizarAgora();
     void imagensComFalhas();
+    void paginaConstruidaDepois_data();
+    void paginaConstruidaDepois();
     void cabeNoEcraPequeno();
     void capturasDeEcra_data();
     void capturasDeEcra();
@@ -121,6 +125,7 @@ void TesteGestaoSincronismo::estado()
         cliente.configurar("http://127.0.0.1:9", "k", 3);
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&cliente);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
 
     QCOMPARE(textoDe(janela, "lblSyncEstado"), t(chaveEstado));
     QVERIFY2(filho<QLabel>(janela, "lblSyncEstado")->styleSheet().contains("color: " + cor),
@@ -146,6 +151,7 @@ void TesteGestaoSincronismo::imagensSemLigacaoConfigurada()
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&cliente);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
     filho<QPushButton>(janela, "btnSyncImagens")->click();
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
@@ -157,6 +163,7 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
 {
     BdTeste bd;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
     janela.atualizarTudo();
     QCOMPARE(textoDe(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", 0}}));
     QCOMPARE(textoDe(janela, "lblSyncDetalhe"), QString());
@@ -221,6 +228,7 @@ void TesteGestaoSincronismo::sincronizarAgora()
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&ligacao.cliente);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
     auto *agora = filho<QPushButton>(janela, "btnSyncAgora");
     QVERIFY(agora->isEnabled());
     agora->click();
@@ -256,6 +264,7 @@ void TesteGestaoSincronismo::imagensComFalhas()
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&ligacao.cliente);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
     auto *imagens = filho<QPushButton>(janela, "btnSyncImagens");
     imagens->click();
 
@@ -266,6 +275,50 @@ void TesteGestaoSincronismo::imagensComFalhas()
     QVERIFY2(texto.contains("falta.png"), qPrintable(texto));
     QVERIFY(imagens->isEnabled());
     QCOMPARE(imagens->text(), t("gestao.sync_imagens_agora"));
+}
+
+void TesteGestaoSincronismo::paginaConstruidaDepois_data()
+{
+    QTest::addColumn<bool>("peloCliente"); // the run ends on the client, or the main window passes the one it saw
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("execução falhada vista pela janela principal") << false << false;
+    QTest::newRow("execução terminada com a janela já criada") << true << true;
+}
+
+// The page is built on its first display: a run that ended before, the
+// operator's rights and a lock set before all show on it then.
+void TesteGestaoSincronismo::paginaConstruidaDepois()
+{
+    QFETCH(bool, peloCliente);
+    QFETCH(bool, ok);
+    BdTeste bd;
+    bd.db()->configSet("sync_bloqueado", "1");
+    bd.db()->configSet("sync_bloqueado_motivo", "numeracao");
+    WebSyncClient cliente(bd.db());
+    cliente.configurar("http://127.0.0.1:9", "k", 3);
+    const QDateTime fim(QDate(2024, 3, 7), QTime(14, 5, 9));
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&cliente);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    if (peloCliente) {
+        Relogio::fixar(fim);
+        emit cliente.sincronizacaoConcluida(ok, QStringLiteral("fim"));
+        Relogio::libertar();
+    } else {
+        janela.mostrarUltimaSincronizacao(fim, ok);
+    }
+    janela.atualizarTudo();
+
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    const QString carimbo = GestaoWidget::carimboSincronizacao(fim, ok);
+    QCOMPARE(textoDe(janela, "lblUltimaSync"), carimbo);
+    QCOMPARE(textoDe(janela, "lblSyncUltimaLinha"), t("gestao.sync_ultima_prefixo", {{"valor", carimbo}}));
+    QCOMPARE(textoDe(janela, "lblSyncEstado"), t("gestao.sync_bloqueado"));
+    QCOMPARE(textoDe(janela, "lblSyncBloqueado"), t("gestao.sync_bloqueado_aviso_numeracao"));
+    auto *desbloquear = filho<QPushButton>(janela, "btnDesbloquearSync");
+    QVERIFY(!desbloquear->isHidden());
+    QVERIFY(desbloquear->isEnabled());
+    QCOMPARE(desbloquear->toolTip(), QString());
 }
 
 // On a 1024 x 768 screen (the window below the header) all fifteen table

@@ -7,6 +7,7 @@
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "SondaSqlite.h"
 
@@ -191,13 +192,16 @@ void TesteGestaoTraducao::cleanup()
 void TesteGestaoTraducao::inglesNumaLojaPortuguesa_data()
 {
     QTest::addColumn<bool>("construidaAntes");
-    QTest::newRow("construída em português antes do login") << true;
-    QTest::newRow("construída depois do login") << false;
+    QTest::addColumn<bool>("paginasAntes"); // every page shown before the login
+    QTest::newRow("construída em português antes do login") << true << true;
+    QTest::newRow("páginas abertas só depois do login") << true << false;
+    QTest::newRow("construída depois do login") << false << false;
 }
 
 void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
 {
     QFETCH(bool, construidaAntes);
+    QFETCH(bool, paginasAntes);
     BdTeste bd;
     operadorIngles(bd);
     GuiaoDialogos guiao;
@@ -205,12 +209,17 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
     janela.show();
     if (construidaAntes) {
         entrar(janela, VELMORANTE_PIN_GERENTE);
-        QCOMPARE(filho<QPushButton>(abrirGestao(janela), "btnVoltar")->text(), QStringLiteral("‹  Voltar"));
+        GestaoWidget *emPortugues = abrirGestao(janela);
+        if (paginasAntes)
+            PaginasGestao::abrirTodas(*emPortugues);
+        QCOMPARE(filho<QPushButton>(emPortugues, "btnVoltar")->text(), QStringLiteral("‹  Voltar"));
         sair(janela);
     }
     entrar(janela, PIN_INGLES);
     QCOMPARE(I18n::linguaAtual(), QStringLiteral("en"));
     GestaoWidget *gestao = construidaAntes ? janela.findChild<GestaoWidget *>() : abrirGestao(janela);
+    if (!paginasAntes)
+        PaginasGestao::abrirTodas(*gestao);
 
     // Top bar and navigation.
     QCOMPARE(filho<QPushButton>(gestao, "btnVoltar")->text(), QStringLiteral("‹  Back"));
@@ -383,6 +392,7 @@ void TesteGestaoTraducao::mesmaLinguaSoRecarrega()
     janela.show();
     entrar(janela, PIN_INGLES);
     GestaoWidget *gestao = abrirGestao(janela);
+    PaginasGestao::abrirTodas(*gestao);
     // The first login the window sees also fills the report page from the
     // still empty report (its zero summary), which nobody sees before the
     // page loads its own.

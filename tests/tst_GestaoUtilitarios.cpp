@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "OperacoesFicheiroRegistadas.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
@@ -296,6 +297,8 @@ void TesteGestaoUtilitarios::cartoes()
     GestaoWidget janela(bd.db());
     janela.atualizarPermissoes(operador);
     janela.retraduzir();
+    // Built after the login: it takes the operator's rights at once.
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaConfiguracoes);
 
     auto *aba = filho<QScrollArea>(janela, "paginaUtilitarios")->widget();
     auto *layout = aba->layout();
@@ -494,6 +497,7 @@ void TesteGestaoUtilitarios::backupManual()
     bd.exec("INSERT INTO familias (nome) VALUES ('Bebidas')");
     GestaoWidget janela(bd.db());
     janela.atualizarPermissoes(empregado(bd));
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaConfiguracoes);
     GuiaoDialogos guiao;
     QStringList textos;
     if (aceite) {
@@ -621,6 +625,7 @@ void TesteGestaoUtilitarios::reporBackupBom()
     bd.exec("INSERT INTO familias (nome) VALUES ('Depois')");
     GestaoWidget janela(bd.db());
     janela.atualizarPermissoes(superUser(bd));
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaConfiguracoes);
     QSignalSpy saida(&janela, &GestaoWidget::sairDaAplicacao);
     GuiaoDialogos guiao;
     QString pasta;
@@ -756,6 +761,7 @@ void TesteGestaoUtilitarios::desbloquearSoLimpaAsChaves()
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&ligacao.cliente);
     janela.atualizarPermissoes(superUser(bd));
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
     auto *desbloquear = filho<QPushButton>(janela, "btnDesbloquearSync");
     QVERIFY(!desbloquear->isHidden());
     QVERIFY(desbloquear->isEnabled());
@@ -812,6 +818,7 @@ void TesteGestaoUtilitarios::limparEResincronizar()
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&ligacao.cliente);
     janela.atualizarPermissoes(superUser(bd));
+    PaginasGestao::abrirTodas(janela);
     GuiaoDialogos guiao;
     for (int i = 0; i < perguntas.size(); ++i)
         guiao.clicar(t("app.sim"));
@@ -919,16 +926,22 @@ void TesteGestaoUtilitarios::novaSerie_data()
     QTest::addColumn<QJsonObject>("resposta");
     QTest::addColumn<QString>("guardada");
     QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<bool>("sincronismoAberto"); // the sync page was shown before
     const QString invalida = t("sync.erro_serie_revisao_invalida");
     QTest::newRow("26 é AA") << "25" << QJsonObject{{"ok", true}, {"serie_revisao", 26}} << "26"
-                             << t("gestao.sync_nova_serie_sucesso", {{"letra", "AA"}});
+                             << t("gestao.sync_nova_serie_sucesso", {{"letra", "AA"}}) << true;
     QTest::newRow("a primeira") << "-" << QJsonObject{{"ok", true}, {"serie_revisao", 1}} << "1"
-                                << t("gestao.sync_nova_serie_sucesso", {{"letra", "B"}});
-    QTest::newRow("sem revisão") << "3" << QJsonObject{{"ok", true}} << "3" << invalida;
-    QTest::newRow("igual à atual") << "5" << QJsonObject{{"ok", true}, {"serie_revisao", 5}} << "5" << invalida;
-    QTest::newRow("abaixo da atual") << "5" << QJsonObject{{"ok", true}, {"serie_revisao", 4}} << "5" << invalida;
+                                << t("gestao.sync_nova_serie_sucesso", {{"letra", "B"}}) << true;
+    QTest::newRow("a primeira, página de sincronismo por abrir")
+        << "-" << QJsonObject{{"ok", true}, {"serie_revisao", 1}} << "1"
+        << t("gestao.sync_nova_serie_sucesso", {{"letra", "B"}}) << false;
+    QTest::newRow("sem revisão") << "3" << QJsonObject{{"ok", true}} << "3" << invalida << true;
+    QTest::newRow("igual à atual") << "5" << QJsonObject{{"ok", true}, {"serie_revisao", 5}} << "5" << invalida
+                                   << true;
+    QTest::newRow("abaixo da atual") << "5" << QJsonObject{{"ok", true}, {"serie_revisao", 4}} << "5" << invalida
+                                     << true;
     QTest::newRow("servidor recusa") << "5" << QJsonObject{{"ok", false}, {"erro", "Loja suspensa"}} << "5"
-                                     << "Loja suspensa";
+                                     << "Loja suspensa" << true;
 }
 
 void TesteGestaoUtilitarios::novaSerie()
@@ -937,6 +950,7 @@ void TesteGestaoUtilitarios::novaSerie()
     QFETCH(QJsonObject, resposta);
     QFETCH(QString, guardada);
     QFETCH(QString, mensagem);
+    QFETCH(bool, sincronismoAberto);
     BdTeste bd;
     if (atual != "-")
         bd.db()->configSet("serie_revisao", atual);
@@ -945,6 +959,10 @@ void TesteGestaoUtilitarios::novaSerie()
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&ligacao.cliente);
     janela.atualizarPermissoes(superUser(bd));
+    if (sincronismoAberto)
+        PaginasGestao::abrirTodas(janela);
+    else
+        PaginasGestao::abrir(janela, GestaoWidget::PaginaConfiguracoes);
     auto *botao = filho<QPushButton>(janela, "btnNovaSerie");
     bool ativoDurante = true;
     connect(&ligacao.servidor, &ServidorCentralTeste::pedidoRecebido, this,
@@ -966,6 +984,8 @@ void TesteGestaoUtilitarios::novaSerie()
     const bool aceite = guardada != (atual == "-" ? "0" : atual);
     QCOMPARE(guiao.ultimo().icone, aceite ? QMessageBox::Information : QMessageBox::Warning);
     QCOMPARE(bd.db()->configStr("serie_revisao", "-"), aceite ? guardada : atual);
+    if (!sincronismoAberto)
+        PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
     QCOMPARE(filho<QLabel>(janela, "lblSyncSerie")->text(), bd.db()->serieLetraAtual());
 }
 

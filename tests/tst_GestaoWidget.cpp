@@ -5,6 +5,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "Impressao.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "ReceiptDialog.h"
 
@@ -139,8 +140,9 @@ void prepararRelatorio(BdTeste &bd)
     DocsTeste::inserirPagamento(bd, c, 1, "MB", 100.0);
 }
 
-void definirPeriodo(QWidget &janela, const QDate &de, const QDate &ate)
+void definirPeriodo(GestaoWidget &janela, const QDate &de, const QDate &ate)
 {
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaRelatorios);
     filho<QDateEdit>(janela, "relDe")->setDate(de);
     filho<QDateEdit>(janela, "relAte")->setDate(ate);
 }
@@ -386,6 +388,7 @@ void TesteGestaoWidget::documentosDoDia()
                                    {"anulado", n == 205 ? 1 : 0}});
     DocsTeste::inserirDoc(bd, {{"numero", 900}, {"d_doc", hoje(bd, "-1 day")}});
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
     janela.atualizarTudo();
     auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
     QCOMPARE(tabela->rowCount(), 200);
@@ -443,6 +446,9 @@ void TesteGestaoWidget::mostradaDeNovoLeSoAVistaNoEcra()
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("0"));
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    auto *documentosSync = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
+    QCOMPARE(documentosSync->item(0, 0)->text(), t("gestao.sync_sem_documentos"));
     filho<QPushButton>(janela, "btnNavDocumentos")->click();
     janela.hide();
     DocsTeste::inserirDoc(bd, {{"nome_cf", "Cliente Novo"}});
@@ -451,11 +457,12 @@ void TesteGestaoWidget::mostradaDeNovoLeSoAVistaNoEcra()
     auto *documentos = filho<QTableWidget>(janela, "tabelaDocumentos");
     QCOMPARE(documentos->rowCount(), 1);
     QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("0"));
-    QCOMPARE(filho<QTableWidget>(janela, "tabelaSyncDocumentos")->rowCount(), 0);
+    QCOMPARE(documentosSync->rowCount(), 1);
+    QCOMPARE(documentosSync->item(0, 0)->text(), t("gestao.sync_sem_documentos"));
 
     DocsTeste::inserirDoc(bd, {{"nome_cf", "Mais Um"}});
     filho<QPushButton>(janela, "btnNavSincronismo")->click();
-    QCOMPARE(filho<QTableWidget>(janela, "tabelaSyncDocumentos")->rowCount(), 2);
+    QCOMPARE(documentosSync->rowCount(), 2);
     filho<QPushButton>(janela, "btnTitulo")->click();
     QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("2"));
     // A page already read since the window came back shows it as it was.
@@ -510,6 +517,7 @@ void TesteGestaoWidget::segundaVia()
     DocsTeste::inserirLinha(bd, doc, 5, "C", "Café", 2, 3.0);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
     janela.atualizarTudo();
     auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
     tabela->setCurrentCell(0, 0);
@@ -534,6 +542,7 @@ void TesteGestaoWidget::documentoIdZeroAvisa()
     DocsTeste::inserirDoc(bd, {{"id", 0}});
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
     janela.atualizarTudo();
     auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
     tabela->setCurrentCell(0, 0);
@@ -559,6 +568,7 @@ void TesteGestaoWidget::semSelecao()
     BdTeste bd;
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
     janela.atualizarTudo();
     filho<QPushButton>(janela, botao)->click();
     QCOMPARE(guiao.quantos(), 1);

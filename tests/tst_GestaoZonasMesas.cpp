@@ -2,6 +2,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
@@ -69,6 +70,7 @@ struct Montagem {
         if (configurar)
             cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
         janela.setSyncClient(&cliente);
+        PaginasGestao::abrirConfiguracoes(janela);
         janela.atualizarTudo();
         guiao.limpar();
     }
@@ -170,6 +172,7 @@ void TesteGestaoZonasMesas::semLigacaoSoAvisa()
     GestaoWidget janela{bd.db()};
     if (comCliente)
         janela.setSyncClient(&cliente);
+    PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
     GuiaoDialogos guiao;
     auto *tabela = janela.findChild<QWidget *>(pagina)->findChild<QTableWidget *>();

@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "PagamentoWidget.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
@@ -421,6 +422,7 @@ void TesteMainWindow::paginaDaGestaoMostraOIntervaloDoTemporizador()
     const int minutos = janela.findChild<QTimer *>("timerSync")->interval() / 60000;
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     emit janela.findChild<MesasWidget *>()->irGestao();
+    PaginasGestao::abrir(*janela.findChild<GestaoWidget *>(), GestaoWidget::PaginaSincronismo);
     QCOMPARE(minutos, 1440);
     QCOMPARE(janela.findChild<GestaoWidget *>()->findChild<QLabel *>("lblUltimaSync")->text(),
              t("gestao.sync_nenhuma_sessao", {{"min", minutos}}));
@@ -459,6 +461,7 @@ void TesteMainWindow::execucaoAntesDaGestaoFicaNaPagina()
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     emit janela.findChild<MesasWidget *>()->irGestao();
     auto *gestao = janela.findChild<GestaoWidget *>();
+    PaginasGestao::abrir(*gestao, GestaoWidget::PaginaSincronismo);
     const QString carimbo = GestaoWidget::carimboSincronizacao(fim, ok);
     QCOMPARE(gestao->findChild<QLabel *>("lblUltimaSync")->text(), carimbo);
     QCOMPARE(gestao->findChild<QLabel *>("lblSyncUltimaLinha")->text(),
@@ -614,6 +617,7 @@ void TesteMainWindow::semExecucaoPeriodicaDuranteAsPerguntasDaLigacao()
         execucoesNaPergunta = execucoes;
         return GuiaoDialogos::clicarBotao(d, t("app.nao"));
     });
+    PaginasGestao::abrir(*janela.findChild<GestaoWidget *>(), GestaoWidget::PaginaSincronismo);
     janela.findChild<GestaoWidget *>()->findChild<QPushButton *>("btnSyncAgora")->click();
     QCOMPARE(guiao.ultimo().texto, t("gestao.sync_restaurar_pergunta", {{"loja", "Café Sol"}}));
     QCOMPARE(execucoesNaPergunta, 0);

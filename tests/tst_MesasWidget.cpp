@@ -21,7 +21,8 @@ private slots:
     void textosDosTiles();
     void tileEBotoesEmitemSinais();
     void semMesasSoAbaTodas();
-    void reconstroiSoQuandoAsColunasMudam();
+    void colunasNovasSoMovemOsTiles();
+    void abaDeZonaFeitaQuandoMostrada();
     void tileAtualizadoNoLugar_data();
     void tileAtualizadoNoLugar();
     void retraduzMudaTextos();
@@ -128,6 +129,8 @@ void TesteMesasWidget::abasPorZonaEmOrdem()
     QCOMPARE(titulosAbas(abas), (QStringList{t("mesas.todas"), t("mesas.zona_fallback", {{"n", 0}}), "Sala",
                                              "Esplanada", t("mesas.zona_fallback", {{"n", 9}})}));
     QCOMPARE(tiles(abas->widget(0)).size(), 6);
+    abas->setCurrentIndex(1);
+    abas->setCurrentIndex(2);
     QStringList sala;
     for (auto *b : tiles(abas->widget(2)))
         sala << b->text().section('\n', 0, 0);
@@ -197,7 +200,9 @@ void TesteMesasWidget::semMesasSoAbaTodas()
     QCOMPARE(tiles(abas->widget(0)).size(), 6); // the six tables of a new store
 }
 
-void TesteMesasWidget::reconstroiSoQuandoAsColunasMudam()
+// A new column count moves the tiles made at the first fill; none is made
+// again, on the tab shown or on one shown later.
+void TesteMesasWidget::colunasNovasSoMovemOsTiles()
 {
     BdTeste bd;
     prepararSala(bd);
@@ -207,16 +212,25 @@ void TesteMesasWidget::reconstroiSoQuandoAsColunasMudam()
     QVERIFY(QTest::qWaitForWindowExposed(&mapa));
     auto *abas = mapa.findChild<QTabWidget *>();
     QWidget *pagina = abas->widget(0);
+    const QList<QPushButton *> feitos = tiles(pagina);
     QCOMPARE(colunaDoTile(pagina, 5), 0); // sixth tile opens the second row of 5
 
     mapa.resize(1023, 700);
     QCoreApplication::processEvents();
     QCOMPARE(abas->widget(0), pagina);
+    QCOMPARE(colunaDoTile(pagina, 5), 0);
 
     mapa.resize(1052, 700);
     QCoreApplication::processEvents();
-    QVERIFY(abas->widget(0) != pagina);
-    QCOMPARE(colunaDoTile(abas->widget(0), 5), 5);
+    QCOMPARE(abas->widget(0), pagina);
+    QCOMPARE(tiles(pagina), feitos);
+    QCOMPARE(colunaDoTile(pagina, 5), 5);
+    QCOMPARE(mapa.findChildren<QPushButton *>("tileMesa").size(), feitos.size());
+
+    // A zone's tab first shown now lays its tiles in the new columns.
+    abas->setCurrentIndex(2);
+    QCOMPARE(tiles(abas->widget(2)).size(), 3);
+    QCOMPARE(colunaDoTile(abas->widget(2), 2), 2);
 }
 
 // A refresh that finds the same tables keeps each tile and shows the new
@@ -254,7 +268,11 @@ void TesteMesasWidget::tileAtualizadoNoLugar()
     mapa.resize(1024, 700);
     mapa.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mapa));
-    const QList<QPushButton *> antes = tiles(mapa.findChild<QTabWidget *>()->widget(0));
+    auto *abas = mapa.findChild<QTabWidget *>();
+    abas->setCurrentIndex(2); // the zone's tab has its tiles too
+    abas->setCurrentIndex(0);
+    const QList<QPushButton *> antes = tiles(abas->widget(0));
+    const QList<QPushButton *> daZona = tiles(abas->widget(2));
     const int id = mesa == "S1" ? 1 : 2;
     QPushButton *tile = tileDaMesa(mapa, 0, id == 1 ? "S1" : "S2");
     QVERIFY(tile);
@@ -262,13 +280,32 @@ void TesteMesasWidget::tileAtualizadoNoLugar()
     bd.exec(sql);
     mapa.atualizar();
     QCoreApplication::processEvents();
-    QCOMPARE(tiles(mapa.findChild<QTabWidget *>()->widget(0)), antes);
+    QCOMPARE(tiles(abas->widget(0)), antes);
     QCOMPARE(tile->text(), texto);
     QCOMPARE(corDeFundo(tile), QColor(cor));
+    QCOMPARE(tiles(abas->widget(2)), daZona);
     QCOMPARE(tileDaMesa(mapa, 2, mesa)->text(), texto); // the zone's tab too
     QSignalSpy selecionada(&mapa, &MesasWidget::mesaSelecionada);
     QTest::mouseClick(tile, Qt::LeftButton);
     QCOMPARE(selecionada.value(0), (QVariantList{id, mesa}));
+}
+
+// A zone's tab makes its tiles when first shown, from the last refresh:
+// what changed since the map was built shows on it.
+void TesteMesasWidget::abaDeZonaFeitaQuandoMostrada()
+{
+    BdTeste bd;
+    prepararSala(bd);
+    MesasWidget mapa(bd.db());
+    auto *abas = mapa.findChild<QTabWidget *>();
+    bd.exec("UPDATE contas_abertas SET total = 21 WHERE mesa_id = 2");
+    mapa.atualizar();
+    abas->setCurrentIndex(2);
+    QCOMPARE(tileDaMesa(mapa, 2, "S2")->text(), QStringLiteral("S2\n💶 21.00 €\n👤 Ana"));
+    QCOMPARE(tiles(abas->widget(2)).size(), 3);
+    abas->setCurrentIndex(0);
+    abas->setCurrentIndex(2);
+    QCOMPARE(tiles(abas->widget(2)).size(), 3);
 }
 
 void TesteMesasWidget::retraduzMudaTextos()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "GestaoWidget.h"
+
+// The management window builds each page of its stack on its first display:
+// a test reaches a page's widgets by opening it, as its navigation button does.
+namespace PaginasGestao {
+// Shows the page (documents, synchronisation, settings or reports); the
+// settings page needs the "configuracoes" right of the window's operator.
+void abrir(GestaoWidget &janela, GestaoWidget::Pagina pagina);
+// Opens each page in turn and comes back to the view shown before.
+void abrirTodas(GestaoWidget &janela);
+// The seeded manager: every right, and a super user.
+constexpr int GERENTE = 1;
+// Logs `operador` in on the window, as the main window does at login, and
+// opens the settings page.
+void abrirConfiguracoes(GestaoWidget &janela, int operador = GERENTE);
+}
