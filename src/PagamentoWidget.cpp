@@ -171,7 +171,7 @@ QWidget *PagamentoWidget::construirPainelResumo()
 
     lblResumoTitulo = new QLabel(t(QStringLiteral("pagamento.resumo_titulo")));
     lblResumoTitulo->setStyleSheet(
-        QStringLiteral("font-size: 15px; color: #6b7280; font-weight: bold; letter-spacing: 1px;"));
+        QStringLiteral("font-size: 15px; color: #9ca3af; font-weight: bold; letter-spacing: 1px;"));
     lblResumo = new QLabel;
     lblResumo->setObjectName(QStringLiteral("lblResumo"));
     lblResumo->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -202,7 +202,7 @@ void PagamentoWidget::construirPainelDireito()
 
     lblMetodoTitulo = new QLabel(t(QStringLiteral("pagamento.metodo_titulo")));
     lblMetodoTitulo->setStyleSheet(
-        QStringLiteral("font-size: 13px; color: #6b7280; font-weight: bold; letter-spacing: 1px;"));
+        QStringLiteral("font-size: 13px; color: #9ca3af; font-weight: bold; letter-spacing: 1px;"));
     layout->addWidget(lblMetodoTitulo);
     construirBotoesMetodo(layout);
 
@@ -294,7 +294,7 @@ QWidget *PagamentoWidget::construirBlocoDinheiro()
 
     lblRecebido = new QLabel(t(QStringLiteral("pagamento.recebido_label"), {{QStringLiteral("moeda"), moedaSemEspacos()}}));
     lblRecebido->setObjectName(QStringLiteral("lblRecebido"));
-    lblRecebido->setStyleSheet(QStringLiteral("font-size: 13px; color: #6b7280;"));
+    lblRecebido->setStyleSheet(QStringLiteral("font-size: 13px; color: #9ca3af;"));
     layout->addWidget(lblRecebido);
 
     edtRecebido = new QLineEdit;
