@@ -5,6 +5,7 @@
 #include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "Impressao.h"
+#include "Toque.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,7 +208,7 @@ void CaixaReciboDialog::construirUI()
     linhaBarra->addStretch();
 
     auto *botaoImprimir = new QPushButton(t(QStringLiteral("receipt.imprimir")));
-    botaoImprimir->setFixedHeight(34);
+    botaoImprimir->setFixedHeight(Toque::ALVO_MINIMO); // a finger's height in the 52 px bar
     botaoImprimir->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
         "font-size: 13px; padding: 0 14px; min-height: 0; }QPushButton:hover { background: #374151; color: white; }"));
@@ -216,11 +217,11 @@ void CaixaReciboDialog::construirUI()
     linhaBarra->addSpacing(8);
 
     auto *botaoFechar = new QPushButton(QStringLiteral("✕"));
-    // Square, 34 px: a minimum of 0 in the sheet would shrink it to the cross's width.
-    botaoFechar->setFixedSize(34, 34);
+    // Square, a finger's size: a minimum of 0 in the sheet would shrink it to the cross's width.
+    botaoFechar->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
     botaoFechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 34px; min-height: 34px; }"
+        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 40px; min-height: 40px; }"
         "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
     connect(botaoFechar, &QPushButton::clicked, this, &CaixaReciboDialog::accept);
     linhaBarra->addWidget(botaoFechar);

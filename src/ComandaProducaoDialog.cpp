@@ -2,6 +2,7 @@
 
 #include "I18n.h"
 #include "Relogio.h"
+#include "Toque.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,7 +161,7 @@ void ComandaProducaoDialog::construirUI()
     linha->addWidget(titulo);
     linha->addStretch();
     auto *fechar = new QPushButton(t(QStringLiteral("comum.fechar")), cabecalho);
-    fechar->setFixedHeight(34);
+    fechar->setFixedHeight(Toque::ALVO_MINIMO); // a finger's height in the 52 px bar
     fechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #e67e22; border: none; color: white; border-radius: 6px; font-size: 13px; "
         "font-weight: bold; padding: 0 22px; min-height: 0; }QPushButton:hover { background: #d97706; }"));

@@ -5,17 +5,18 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnvioProducao.h"
+#include "FormularioLista.h"
 #include "FiscalManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "ReceiptDialog.h"
+#include "Toque.h"
 
 #include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -222,8 +223,10 @@ QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
 }
 
 // One row of the order list, built once and shown again for whichever line it
-// stands for at each refresh. Touching the quantity or the amount edits the
-// line the row shows at that moment.
+// stands for at each refresh: the name on top, with the whole width, and under
+// it the quantity in a box, the unit price and the amount. Touching the
+// quantity or the amount edits the line the row shows at that moment; both
+// are a finger's size.
 class ComandaWidget::LinhaLista : public QWidget
 {
 public:
@@ -232,33 +235,31 @@ public:
         setObjectName(QStringLiteral("linhaComanda"));
         setAttribute(Qt::WA_StyledBackground);
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(6, 1, 6, 4);
-        layout->setSpacing(2);
+        layout->setContentsMargins(6, 3, 6, 3);
+        layout->setSpacing(0);
 
         m_nome = new RotuloEncurtado(QString(), this);
         m_nome->setObjectName(QStringLiteral("linhaNome"));
         m_nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        layout->addWidget(m_nome);
+
         m_unitario = new QLabel(this);
         m_unitario->setObjectName(QStringLiteral("linhaUnitario"));
-        auto *primeira = new QHBoxLayout;
-        primeira->setContentsMargins(0, 0, 0, 0);
-        primeira->setSpacing(6);
-        primeira->addWidget(m_nome, 1);
-        primeira->addWidget(m_unitario);
-        layout->addLayout(primeira);
-
         m_quantidade = new QLabel(this);
         m_quantidade->setAlignment(Qt::AlignCenter);
         m_quantidade->setObjectName(QStringLiteral("linhaQuantidade"));
+        m_quantidade->setFixedHeight(Toque::ALVO_MINIMO);
         new LabelClicavel(m_quantidade, [this, ecra] { ecra->editarQuantidade(m_indice); });
         m_valor = new QLabel(this);
         m_valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_valor->setObjectName(QStringLiteral("linhaValor"));
+        m_valor->setMinimumSize(Toque::ALVO_MINIMO * 2, Toque::ALVO_MINIMO);
         new LabelClicavel(m_valor, [this, ecra] { ecra->editarPrecoUnitario(m_indice); });
         auto *segunda = new QHBoxLayout;
         segunda->setContentsMargins(0, 0, 0, 0);
-        segunda->setSpacing(4);
+        segunda->setSpacing(8);
         segunda->addWidget(m_quantidade);
+        segunda->addWidget(m_unitario);
         segunda->addStretch();
         segunda->addWidget(m_valor);
         layout->addLayout(segunda);
@@ -271,7 +272,8 @@ public:
         m_nome->definirTexto(nome);
         m_unitario->setText(unitario);
         m_quantidade->setText(quantidade);
-        m_quantidade->setFixedWidth(medida ? 48 : 20);
+        // A weighed quantity ("1,500") needs more room than a count.
+        m_quantidade->setFixedWidth(medida ? 64 : Toque::ALVO_MINIMO + 4);
         m_valor->setText(valor);
         // The list's style sheet dresses every row; only a highlighted one
         // (a line not yet sent while others were) carries its own.
@@ -434,7 +436,7 @@ QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &famili
     layout->setSpacing(12);
     lblFamiliasTitulo = new QLabel(t(QStringLiteral("familias.titulo")), pagina);
     lblFamiliasTitulo->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: bold; color: #6b7280; letter-spacing: 1px;"));
+        QStringLiteral("font-size: 14px; font-weight: bold; color: #9ca3af; letter-spacing: 1px;"));
     layout->addWidget(lblFamiliasTitulo);
 
     lblSemArtigos = nullptr;
@@ -538,12 +540,24 @@ QWidget *ComandaWidget::construirPainelComanda()
         "QListWidget::item:selected { background: #374151; color: white; }"
         "QListWidget::item:hover { background: #2d3748; }"
         "QWidget#linhaComanda { background: transparent; }"
-        "QLabel#linhaNome { color: #f9fafb; font-size: 12px; }"
-        "QLabel#linhaUnitario { color: #6b7280; font-size: 10px; }"
-        "QLabel#linhaQuantidade { color: #f9fafb; font-size: 14px; font-weight: bold; }"
-        "QLabel#linhaValor { color: #f59e0b; font-size: 12px; font-weight: bold; }"
-        "QLabel#linhaComentarios { color: #9ca3af; font-size: 10px; font-style: italic; }"));
-    layout->addWidget(listaComanda, 1);
+        "QLabel#linhaNome { color: #f9fafb; font-size: 14px; }"
+        "QLabel#linhaUnitario { color: #9ca3af; font-size: 12px; }"
+        "QLabel#linhaQuantidade { color: #f9fafb; font-size: 16px; font-weight: bold; background: #1f2937; "
+        "border: 1px solid #374151; border-radius: 6px; }"
+        "QLabel#linhaValor { color: #f59e0b; font-size: 14px; font-weight: bold; }"
+        "QLabel#linhaComentarios { color: #9ca3af; font-size: 12px; font-style: italic; }"));
+    // An order without lines says how one is added, in the list's frame.
+    lblComandaVazia = new QLabel(t(QStringLiteral("comanda.sem_linhas")), conteudo);
+    lblComandaVazia->setObjectName(QStringLiteral("lblComandaVazia"));
+    lblComandaVazia->setWordWrap(true);
+    lblComandaVazia->setAlignment(Qt::AlignCenter);
+    lblComandaVazia->setStyleSheet(QStringLiteral("background: #111827; border: 1px solid #374151; border-radius: 8px; "
+                                                  "color: #9ca3af; font-size: 14px; padding: 16px;"));
+    pilhaComanda = new QStackedWidget(conteudo);
+    pilhaComanda->addWidget(listaComanda);
+    pilhaComanda->addWidget(lblComandaVazia);
+    pilhaComanda->setCurrentWidget(lblComandaVazia);
+    layout->addWidget(pilhaComanda, 1);
 
     auto *linha = new QFrame(conteudo);
     linha->setFrameShape(QFrame::HLine);
@@ -577,7 +591,7 @@ QWidget *ComandaWidget::construirCartaoInfo()
     layout->setSpacing(2);
 
     const QString estiloLegenda = QStringLiteral(
-        "font-size: 11px; color: #6b7280; font-weight: bold; background: transparent; border: none;");
+        "font-size: 11px; color: #9ca3af; font-weight: bold; background: transparent; border: none;");
     auto *legendas = new QHBoxLayout;
     lblMesaCaption = new QLabel(t(QStringLiteral("comanda.mesa_label")), cartao);
     lblMesaCaption->setStyleSheet(estiloLegenda);
@@ -673,7 +687,9 @@ QWidget *ComandaWidget::criarTileFamilia(const TileFamilia &familia)
 
     auto *banda = new QWidget;
     banda->setAttribute(Qt::WA_StyledBackground);
-    banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
+    // Rounded as the tile's lower corners, which it would otherwise overhang.
+    banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210); border-bottom-left-radius: 10px; "
+                                        "border-bottom-right-radius: 10px;"));
     auto *layoutBanda = new QVBoxLayout(banda);
     layoutBanda->setContentsMargins(6, 6, 6, 6); // a long word keeps its letters in a narrow column
     layoutBanda->setSpacing(2);
@@ -781,6 +797,7 @@ void ComandaWidget::retraduzir()
     btnImprimirConta->setText(textoImprimirConta());
     btnLimpar->setText(t(QStringLiteral("comanda.limpar")));
     btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
+    lblComandaVazia->setText(t(QStringLiteral("comanda.sem_linhas")));
 }
 
 // ---- Loading a table ----
@@ -795,8 +812,11 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     consultaIds.clear();
     operadorNome = operador_nome.isEmpty() ? QString::number(operador_id) : operador_nome;
 
-    lblMesaCabecalho->setText(QStringLiteral("🍽  ") + mesaNome);
-    lblMesaInfo->setText(mesaNome + QStringLiteral("  ▼"));
+    // The counter's name is kept as given for the documents; on screen it is
+    // said in the operator's language.
+    const QString nomeMostrado = mesaId < 1 ? t(QStringLiteral("comanda.balcao_titulo")) : mesaNome;
+    lblMesaCabecalho->setText(QStringLiteral("🍽  ") + nomeMostrado);
+    lblMesaInfo->setText(nomeMostrado + QStringLiteral("  ▼"));
     lblOperadorInfo->setText(operadorNome);
 
     const bool contaPronta = carregarConta();
@@ -958,6 +978,7 @@ void ComandaWidget::atualizarComanda()
         listaComanda->doItemsLayout();
     alturasMudaram = false;
 
+    pilhaComanda->setCurrentWidget(linhaParaItem.isEmpty() ? static_cast<QWidget *>(lblComandaVazia) : listaComanda);
     const double total = calcularTotal();
     lblTotal->setText(AppFiscal::moeda() + QString::number(total, 'f', 2));
     if (contaId > 0 && !db->atualizarConta(contaId, itens, total))
@@ -1045,41 +1066,18 @@ void ComandaWidget::dialogoComentariosLinha(int i)
         return;
     }
 
-    QDialog dialogo(this);
-    dialogo.setWindowTitle(t(QStringLiteral("comanda.comentarios_titulo")));
-    dialogo.setMinimumWidth(320);
-    dialogo.setStyleSheet(QStringLiteral(
-        "QDialog { background: #111827; }"
-        "QLabel, QCheckBox { color: #d1d5db; font-size: 13px; spacing: 8px; }"
-        "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; padding: 6px 16px; "
-        "min-width: 70px; }"));
-    auto *layout = new QVBoxLayout(&dialogo);
-    layout->setContentsMargins(20, 20, 20, 16);
-    layout->setSpacing(10);
-
-    auto *conteudo = new QWidget;
-    auto *lista = new QVBoxLayout(conteudo);
+    // The framed form of the editors: a title, a box a finger ticks per
+    // comment, Save and Cancel at its foot.
+    FormularioLista editor(this, t(QStringLiteral("comanda.comentarios_titulo")), QStringLiteral("comentariosLinha"));
+    editor.dialogo.setMinimumWidth(360);
     QList<QCheckBox *> caixas;
     for (const ComentarioGestao &comentario : catalogo) {
-        auto *caixa = new QCheckBox(comentario.descricao, conteudo);
+        auto *caixa = new QCheckBox(comentario.descricao);
         caixa->setChecked(itens.at(i).comentarios.contains(comentario.descricao));
-        lista->addWidget(caixa);
+        editor.campos->addRow(caixa);
         caixas.append(caixa);
     }
-    auto *area = criarAreaDeslizante(conteudo);
-    area->setMaximumHeight(280);
-    layout->addWidget(area);
-
-    auto *botoes = new QDialogButtonBox(&dialogo);
-    QPushButton *guardar = botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
-    guardar->setStyleSheet(QStringLiteral("background: #16a34a; border: none; color: white; font-weight: bold; "
-                                          "border-radius: 6px; font-size: 13px; padding: 6px 16px; min-width: 70px;"));
-    botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
-    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
-    layout->addWidget(botoes);
-
-    if (Dialogos::executar(dialogo) != QDialog::Accepted)
+    if (!editor.aceite())
         return;
     QStringList escolhidos;
     for (QCheckBox *caixa : std::as_const(caixas)) {

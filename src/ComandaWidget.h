@@ -136,6 +136,8 @@ private:
     QLabel *lblMesaInfo = nullptr;
     QLabel *lblOperadorInfo = nullptr;
     QListWidget *listaComanda = nullptr;
+    QLabel *lblComandaVazia = nullptr; // in place of the list while the order has no lines
+    QStackedWidget *pilhaComanda = nullptr;
     QLabel *lblTotalCaption = nullptr;
     QLabel *lblTotal = nullptr;
     QPushButton *btnVoltar = nullptr;

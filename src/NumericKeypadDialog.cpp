@@ -802,6 +802,7 @@ bool AlfanumericoKeypadDialog::abrirParaCampo(QLineEdit *campo, const QString &t
     if (Dialogos::executar(teclado) != QDialog::Accepted)
         return false;
     campo->setText(teclado.texto());
+    campo->setCursorPosition(0); // a text longer than the field shows its start, not its end
     return true;
 }
 

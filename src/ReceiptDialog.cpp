@@ -5,6 +5,7 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "Relogio.h"
+#include "Toque.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -212,7 +213,7 @@ void ReceiptDialog::construirUI()
 
     auto *btnImprimir = new QPushButton(t(QStringLiteral("receipt.imprimir")));
     btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
-    btnImprimir->setFixedHeight(34);
+    btnImprimir->setFixedHeight(Toque::ALVO_MINIMO); // a finger's height in the 52 px bar
     btnImprimir->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
         "font-size: 13px; padding: 0 14px; min-height: 0; }"
@@ -221,10 +222,10 @@ void ReceiptDialog::construirUI()
 
     auto *btnFechar = new QPushButton(QStringLiteral("✕"));
     btnFechar->setObjectName(QStringLiteral("btnFechar"));
-    btnFechar->setFixedSize(34, 34);
+    btnFechar->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
     btnFechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 32px; min-height: 32px; }"
+        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 40px; min-height: 40px; }"
         "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
 

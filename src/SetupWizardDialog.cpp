@@ -162,7 +162,7 @@ SetupWizardDialog::SetupWizardDialog(DatabaseManager *db, QWidget *parent)
     m_lblPasso = new QLabel(this);
     m_lblPasso->setObjectName(QStringLiteral("lblPasso"));
     m_lblPasso->setAlignment(Qt::AlignCenter);
-    m_lblPasso->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
+    m_lblPasso->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
     layout->addWidget(m_lblPasso);
 
     m_passos = new QStackedWidget(this);
@@ -310,11 +310,11 @@ QWidget *SetupWizardDialog::construirPassoZonas()
         pagina);
     aviso->setWordWrap(true);
     aviso->setAlignment(Qt::AlignCenter);
-    aviso->setStyleSheet(QStringLiteral("color: #d97706; font-size: 11px;"));
+    aviso->setStyleSheet(QStringLiteral("color: #d97706; font-size: 12px;"));
     layout->addWidget(aviso);
 
     auto *cabecalho = new QHBoxLayout;
-    const QString estiloCabecalho = QStringLiteral("color: #9ca3af; font-size: 10px;");
+    const QString estiloCabecalho = QStringLiteral("color: #9ca3af; font-size: 12px;");
     auto *colunaZona = new QLabel(txt(textoZona), pagina);
     colunaZona->setStyleSheet(estiloCabecalho);
     auto *colunaMesas = new QLabel(QStringLiteral("Mesas  /  Tables"), pagina);

@@ -203,7 +203,7 @@ public:
         m_preview->setAlignment(Qt::AlignCenter);
         m_preview->setWordWrap(true);
         m_preview->setStyleSheet(QStringLiteral("background:#1f2937; border:1px solid #374151; border-radius:6px; "
-                                                "color:#6b7280; font-size:10px;"));
+                                                "color:#9ca3af; font-size:11px;"));
         m_botao = botao(QStringLiteral("btnImagem"), CSS_BTN_TAB);
         m_botao->setText(t(QStringLiteral("gestao.escolher_imagem")));
         connect(m_botao, &QPushButton::clicked, this, [this] { escolher(); });
@@ -345,6 +345,33 @@ int idDaLinha(const QTableWidget *tabela, int linha)
 {
     return tabela->item(linha, 0)->data(Qt::UserRole).toInt();
 }
+
+// Whether a row stands for a record, not for the text of an empty list.
+bool linhaDeRegisto(const QTableWidget *tabela, int linha)
+{
+    const QTableWidgetItem *primeira = tabela->item(linha, 0);
+    return primeira && (primeira->flags() & Qt::ItemIsSelectable);
+}
+
+// A list with nothing to show says why in its one row, in the given column,
+// which no touch selects and no button acts on.
+void mostrarListaVazia(QTableWidget *tabela, int coluna, const QString &texto)
+{
+    tabela->setRowCount(0);
+    tabela->setRowCount(1);
+    auto *aviso = celula(texto);
+    aviso->setFlags(aviso->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+    tabela->setItem(0, coluna, aviso);
+}
+
+// Sets the rows a list of records needs; the text of an empty list goes
+// first, while a current row of records stays current across a reload.
+void linhasDeRegistos(QTableWidget *tabela, int n)
+{
+    if (tabela->rowCount() > 0 && !linhaDeRegisto(tabela, 0))
+        tabela->setRowCount(0);
+    tabela->setRowCount(n);
+}
 } // namespace
 
 TabelasWidget::TabelasWidget(DatabaseManager *db, QWidget *parent)
@@ -435,7 +462,7 @@ bool TabelasWidget::verificarPermissao(const QString &permissao)
 int TabelasWidget::linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso)
 {
     const int linha = linhaEscolhida(this, tabela, chaveTitulo, chaveAviso);
-    if (linha < 0 || !verificarPermissao(PERMISSAO_ARTIGOS))
+    if (linha < 0 || !linhaDeRegisto(tabela, linha) || !verificarPermissao(PERMISSAO_ARTIGOS))
         return -1;
     return linha;
 }
@@ -576,7 +603,13 @@ void TabelasWidget::aplicarFiltroArtigos()
 
 void TabelasWidget::renderArtigosFiltrados(const QList<ArtigoGestao> &artigos)
 {
-    tabelaArtigos->setRowCount(artigos.size());
+    if (artigos.isEmpty()) {
+        mostrarListaVazia(tabelaArtigos, 1,
+                          t(artigosCarregados.isEmpty() ? QStringLiteral("gestao.sem_artigos")
+                                                        : QStringLiteral("gestao.sem_artigos_filtro")));
+        return;
+    }
+    linhasDeRegistos(tabelaArtigos, artigos.size());
     for (int i = 0; i < artigos.size(); ++i) {
         const ArtigoGestao &a = artigos.at(i);
         auto *codigo = celula(a.codigo);
@@ -754,7 +787,11 @@ void TabelasWidget::carregarFamilias()
     if (!tabelaFamilias)
         return;
     const QList<FamiliaGestao> familias = db ? db->gestaoFamilias() : QList<FamiliaGestao>();
-    tabelaFamilias->setRowCount(familias.size());
+    if (familias.isEmpty()) {
+        mostrarListaVazia(tabelaFamilias, 0, t(QStringLiteral("gestao.sem_familias")));
+        return;
+    }
+    linhasDeRegistos(tabelaFamilias, familias.size());
     for (int i = 0; i < familias.size(); ++i) {
         const FamiliaGestao &f = familias.at(i);
         auto *nome = celula(f.nome);
@@ -884,10 +921,7 @@ void TabelasWidget::carregarComentarios()
         return;
     const QList<ComentarioGestao> comentarios = db ? db->gestaoComentarios() : QList<ComentarioGestao>();
     if (comentarios.isEmpty()) {
-        tabelaComentarios->setRowCount(1);
-        auto *vazio = celula(t(QStringLiteral("gestao.sem_comentarios")));
-        vazio->setFlags(vazio->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-        tabelaComentarios->setItem(0, 0, vazio);
+        mostrarListaVazia(tabelaComentarios, 0, t(QStringLiteral("gestao.sem_comentarios")));
         return;
     }
     tabelaComentarios->setRowCount(comentarios.size());

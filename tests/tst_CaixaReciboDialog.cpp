@@ -3,6 +3,8 @@
 #include "CaixaReciboDialog.h"
 #include "I18n.h"
 #include "Impressao.h"
+#include "PainelTeste.h"
+#include "Toque.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -267,7 +269,12 @@ void TesteCaixaReciboDialog::janelaEImpressao()
             fechar = b;
     }
     QVERIFY(imprimir && fechar);
+    Toque::instalar(); // as the program does before its first window
     recibo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&recibo));
+    // Print, close and the preview's scroll bar take a finger.
+    const QStringList pequenos = PainelTeste::alvosPequenos(&recibo);
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
     imprimir->click();
     QVERIFY(impresso.contains("FECHO DE CAIXA #12"));
     QVERIFY(impresso.contains("Diferença: €-5,00"));

@@ -2,7 +2,9 @@
 #include "Dialogos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "PainelTeste.h"
 #include "Relogio.h"
+#include "Toque.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -189,6 +191,13 @@ void TesteComandaProducaoDialog::dialogoFechaPeloBotao()
     auto *browser = dialogo.findChild<QTextBrowser *>();
     QVERIFY(browser);
     QVERIFY(browser->toPlainText().contains("Imperial"));
+    // Nothing a finger touches is below the touch minimum.
+    Toque::instalar();
+    dialogo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
+    const QStringList pequenos = PainelTeste::alvosPequenos(&dialogo);
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
+    dialogo.hide();
 
     GuiaoDialogos guiao;
     guiao.seguinte([](QDialog &d) {

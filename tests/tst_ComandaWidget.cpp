@@ -4,11 +4,14 @@
 #include "I18n.h"
 #include "MainWindow.h"
 #include "NumericKeypadDialog.h"
+#include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "SondaSqlite.h"
+#include "Toque.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QStyleOptionButton>
 #include <QGridLayout>
 #include <QImage>
 #include <QJsonArray>
@@ -65,6 +68,11 @@ private slots:
     void painelCabeNoEcra_data();
     void painelCabeNoEcra();
     void nomeDaMesaLevaAoMapa();
+    void pedidoVazioDizComoComecar();
+    void balcaoNaLinguaDoOperador_data();
+    void balcaoNaLinguaDoOperador();
+    void linhaADedo();
+    void comentariosNumFormularioADedo();
 };
 
 namespace {
@@ -1081,6 +1089,130 @@ void TesteComandaWidget::nomeDaMesaLevaAoMapa()
     QCOMPARE(voltou.count(), 0);
     QTest::mouseClick(nome, Qt::LeftButton);
     QCOMPARE(voltou.count(), 1);
+}
+
+// An order without lines says how one starts, in place of the empty list.
+void TesteComandaWidget::pedidoVazioDizComoComecar()
+{
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    w.resize(1024, 716);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    auto *vazia = w.findChild<QLabel *>("lblComandaVazia");
+    QVERIFY(vazia);
+    QCOMPARE(vazia->text(), t("comanda.sem_linhas"));
+    QVERIFY(vazia->isVisible());
+    QVERIFY(!lista(w)->isVisible());
+
+    aplicar(s, w, "+1");
+    aplicar(s, w, "+1");
+    QVERIFY(!vazia->isVisible());
+    QVERIFY(lista(w)->isVisible());
+
+    aplicar(s, w, "L");
+    QVERIFY(vazia->isVisible());
+}
+
+void TesteComandaWidget::balcaoNaLinguaDoOperador_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::newRow("en") << "en";
+    QTest::newRow("nl") << "nl";
+}
+
+// The counter arrives named in Portuguese, the name its documents keep; the
+// screen says it in the operator's language.
+void TesteComandaWidget::balcaoNaLinguaDoOperador()
+{
+    QFETCH(QString, lingua);
+    Sala s;
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    struct VoltaAoPortugues {
+        DatabaseManager *db;
+        ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
+    } voltaAoPortugues{s.bd.db()};
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(0, "Balcão", OPERADOR, "Ana");
+    QStringList textos;
+    for (QLabel *l : w.findChildren<QLabel *>())
+        textos << l->text();
+    QVERIFY2(!textos.join('|').contains("Balcão"), qPrintable(textos.join('|')));
+    QCOMPARE(w.findChild<QLabel *>("lblMesaInfo")->text(), t("comanda.balcao_titulo") + "  ▼");
+    QVERIFY(textos.contains("🍽  " + t("comanda.balcao_titulo")));
+}
+
+// The quantity and the amount of a line open their keypads at a touch: each
+// is a finger's size on a 1024x768 screen, a weighed quantity too.
+void TesteComandaWidget::linhaADedo()
+{
+    Sala s;
+    QWidget janela;
+    auto *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, *w, "+1");
+    aplicar(s, *w, "+3");
+    aplicar(s, *w, "c0=Sem gelo");
+    QCoreApplication::processEvents();
+    QListWidget *l = lista(*w);
+    QCOMPARE(l->count(), 2);
+    for (int i = 0; i < l->count(); ++i) {
+        QWidget *row = l->itemWidget(l->item(i));
+        for (const char *nome : {"linhaQuantidade", "linhaValor"}) {
+            auto *alvo = row->findChild<QLabel *>(nome);
+            QVERIFY2(alvo->width() >= Toque::ALVO_MINIMO && alvo->height() >= Toque::ALVO_MINIMO,
+                     qPrintable(QString("%1 %2: %3x%4").arg(i).arg(nome).arg(alvo->width()).arg(alvo->height())));
+            QVERIFY(row->rect().contains(alvo->geometry()));
+        }
+        QVERIFY(l->visualItemRect(l->item(i)).height() >= row->sizeHint().height());
+    }
+}
+
+// The comments of a line open in the framed form of the editors: titled, each
+// box a finger's size and drawn on the dark panel even when unticked.
+void TesteComandaWidget::comentariosNumFormularioADedo()
+{
+    Toque::instalar();
+    Sala s;
+    QWidget janela;
+    auto *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, *w, "+1");
+    QStringList pequenos, titulos;
+    int caixas = 0;
+    int caixasInvisiveis = 0;
+    s.guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (QTest::qWaitForWindowExposed(&d))
+            QCoreApplication::processEvents();
+        pequenos = PainelTeste::alvosPequenos(&d);
+        for (QLabel *l : d.findChildren<QLabel *>())
+            if (l->isVisible())
+                titulos << l->text();
+        const QImage imagem = d.grab().toImage();
+        const QColor fundo = imagem.pixelColor(d.rect().center().x(), d.height() - 4);
+        for (QCheckBox *caixa : d.findChildren<QCheckBox *>()) {
+            ++caixas;
+            QStyleOptionButton opcao;
+            opcao.initFrom(caixa);
+            const QRect indicador = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, caixa)
+                                        .translated(caixa->mapTo(&d, QPoint(0, 0)));
+            bool visto = false;
+            for (int x = indicador.left(); x <= indicador.right(); ++x)
+                visto = visto || qAbs(imagem.pixelColor(x, indicador.center().y()).lightness() - fundo.lightness()) > 60;
+            caixasInvisiveis += visto ? 0 : 1;
+        }
+        return int(QDialog::Rejected);
+    });
+    w->dialogoComentariosLinha(0);
+    QCOMPARE(s.guiao.quantos(), 1);
+    QVERIFY(titulos.contains(t("comanda.comentarios_titulo")));
+    QCOMPARE(caixas, 3);
+    QCOMPARE(caixasInvisiveis, 0);
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
 }
 
 QTEST_MAIN(TesteComandaWidget)

@@ -128,6 +128,22 @@ QColor corDeFundo(const QImage &imagem, const QRect &area)
     return QColor(maisVista);
 }
 
+// The rectangle a widget covers in the window, through the view of the
+// scaled panel it sits in when it is in one.
+QRect retanguloNaJanela(QWidget &janela, QWidget *w)
+{
+    for (QGraphicsView *vista : janela.findChildren<QGraphicsView *>()) {
+        for (QGraphicsItem *item : vista->scene()->items()) {
+            auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item);
+            if (!proxy || proxy->widget() != w->window())
+                continue;
+            const QPolygon naVista = vista->mapFromScene(QRectF(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
+            return QRect(vista->viewport()->mapTo(&janela, naVista.boundingRect().topLeft()), naVista.boundingRect().size());
+        }
+    }
+    return QRect(w->mapTo(&janela, QPoint(0, 0)), w->size());
+}
+
 void configurarSync(BdTeste &bd, const QString &intervalo)
 {
     bd.db()->configSet("sync_servidor_url", "http://127.0.0.1:9");
@@ -177,6 +193,8 @@ private slots:
     void arrastarRolaEToqueAbreMesa();
     void paginasHerdamControlosDeToque();
     void dicasDoLoginLegiveis();
+    void legendasLegiveis_data();
+    void legendasLegiveis();
     void alvosDeToque_data();
     void alvosDeToque();
     void alvosDeToqueNaGestaoENoCatalogo_data();
@@ -931,6 +949,62 @@ void TesteMainWindow::dicasDoLoginLegiveis()
         QVERIFY2(contraste(cor, fundo) >= 4.5,
                  qPrintable(QString("%1 on %2: %3").arg(cor.name(), fundo.name()).arg(contraste(cor, fundo))));
     }
+}
+
+void TesteMainWindow::legendasLegiveis_data()
+{
+    QTest::addColumn<int>("ecra");
+    QTest::addColumn<QStringList>("textos"); // texts, or object names, of the labels looked at
+    QTest::newRow("pedido") << int(MainWindow::EcraComanda)
+                            << QStringList{t("comanda.mesa_label"), t("comanda.operador_label"), t("familias.titulo"),
+                                           "linhaUnitario"};
+    QTest::newRow("pagamento") << int(MainWindow::EcraPagamento)
+                               << QStringList{t("pagamento.resumo_titulo"), t("pagamento.metodo_titulo"), "lblRecebido"};
+}
+
+// The grey captions of the order and payment screens, as drawn on screen,
+// read at a contrast of 4.5:1 or more.
+void TesteMainWindow::legendasLegiveis()
+{
+    QFETCH(int, ecra);
+    QFETCH(QStringList, textos);
+    BdTeste bd;
+    criarCatalogo(bd);
+    QString erro;
+    QVERIFY2(bd.db()->caixaAbrir(1, 10.0, erro, 1), qPrintable(erro));
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.setGeometry(0, 0, 1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    janela.abrirComanda(0, "Balcão");
+    auto *comanda = janela.findChild<ComandaWidget *>();
+    comanda->adicionarArtigo(bd.db()->artigos(true).constFirst());
+    if (ecra == MainWindow::EcraPagamento)
+        comanda->onPagar();
+    QCoreApplication::processEvents();
+    auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
+    QCOMPARE(pilha->currentIndex(), ecra);
+    QList<QLabel *> rotulos = pilha->currentWidget()->findChildren<QLabel *>();
+    for (QGraphicsView *vista : pilha->currentWidget()->findChildren<QGraphicsView *>())
+        for (QGraphicsItem *item : vista->scene()->items())
+            if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
+                rotulos += proxy->widget()->findChildren<QLabel *>();
+    const QImage imagem = janela.grab().toImage();
+    QStringList vistos;
+    for (QLabel *l : std::as_const(rotulos)) {
+        if (!l->isVisible() || (!textos.contains(l->text()) && !textos.contains(l->objectName())))
+            continue;
+        vistos << (textos.contains(l->objectName()) ? l->objectName() : l->text());
+        const QColor cor = l->palette().color(l->foregroundRole());
+        const QColor fundo = corDeFundo(imagem, retanguloNaJanela(janela, l));
+        QVERIFY2(contraste(cor, fundo) >= 4.5, qPrintable(QString("'%1' %2 on %3: %4")
+                                                              .arg(l->text(), cor.name(), fundo.name())
+                                                              .arg(contraste(cor, fundo))));
+    }
+    vistos.removeDuplicates();
+    QCOMPARE(vistos.size(), textos.size());
 }
 
 void TesteMainWindow::alvosDeToque_data()

@@ -4,11 +4,14 @@
 #include "DispositivosFalsos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
+#include "PainelTeste.h"
 #include "PagamentoWidget.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "SondaSqlite.h"
+#include "Toque.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -21,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 ItemComanda linha(int artigoId, const QString &designacao, double qtd, double preco)
@@ -125,6 +129,7 @@ private slots:
     void tecladoNoCampoDoValor();
     void dadosDoClienteChegamAoDocumento();
     void dialogoDoClienteEOsSeusTeclados();
+    void dialogoDoClienteADedo();
     void vendaDeMesaLimpaRegistoDeProducao();
     void balcaoEnviaProducaoDepoisDaVenda();
     void retraduz();
@@ -581,6 +586,48 @@ void TestePagamentoWidget::dialogoDoClienteEOsSeusTeclados()
     // Every field left empty: the writer records the final consumer.
     QCOMPARE(bd.valor("SELECT nome_cf || '|' || contribuinte FROM docs").toString(),
              QString("Consumidor Final|999999990"));
+}
+
+// Under the main window's style every field and button of the customer
+// dialog takes a finger, the address rows too, and the fields of both forms
+// start at one place.
+void TestePagamentoWidget::dialogoDoClienteADedo()
+{
+    Toque::instalar();
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    abrirCaixa(bd);
+    QWidget janela;
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    auto *layout = new QVBoxLayout(&janela);
+    auto *w = new PagamentoWidget(bd.db(), &janela);
+    layout->addWidget(w);
+    janela.resize(1024, 716);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    GuiaoDialogos guiao;
+    QStringList pequenos, pequenosComMorada;
+    QList<int> inicios;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (QTest::qWaitForWindowExposed(&d))
+            QCoreApplication::processEvents();
+        pequenos = PainelTeste::alvosPequenos(&d);
+        d.findChild<QPushButton *>("btnMais")->click();
+        QCoreApplication::processEvents();
+        pequenosComMorada = PainelTeste::alvosPequenos(&d);
+        for (const char *nome : {"edtNome", "edtNif", "edtMorada", "edtCodPostal", "edtLocalidade"})
+            inicios << d.findChild<QLineEdit *>(nome)->mapTo(&d, QPoint(0, 0)).x();
+        return int(QDialog::Rejected);
+    });
+    w->preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
+    peca<QPushButton>(*w, "btnConfirmar")->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
+    QVERIFY2(pequenosComMorada.isEmpty(), qPrintable(pequenosComMorada.join("; ")));
+    QCOMPARE(inicios.size(), 5);
+    for (int x : std::as_const(inicios))
+        QCOMPARE(x, inicios.constFirst());
 }
 
 void TestePagamentoWidget::vendaDeMesaLimpaRegistoDeProducao()

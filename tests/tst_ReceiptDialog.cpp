@@ -2,8 +2,10 @@
 #include "BdTeste.h"
 #include "I18n.h"
 #include "Impressao.h"
+#include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
+#include "Toque.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -104,6 +106,7 @@ private slots:
     void modoConferencia();
     void consultaSemClienteNemPagamentos();
     void previsaoSemBarraHorizontal();
+    void barraDeBotoesADedo();
 };
 
 void TesteReceiptDialog::init()
@@ -401,6 +404,23 @@ void TesteReceiptDialog::previsaoSemBarraHorizontal()
         QCoreApplication::processEvents();
         QVERIFY2(!browser->horizontalScrollBar()->isVisible(), qPrintable(QString::number(largura)));
     }
+}
+
+// Print, close and the preview's scroll bar take a finger.
+void TesteReceiptDialog::barraDeBotoesADedo()
+{
+    Toque::instalar(); // as the program does before its first window
+    BdTeste bd;
+    definirLoja(bd, {{"nome", "Tasca Azul"}});
+    QList<ItemComanda> linhas;
+    for (int i = 1; i <= 12; ++i)
+        linhas << linha(i, QString("Prato %1").arg(i), 1, 9.50);
+    ReceiptDialog dlg("Mesa 4", "Rui", linhas, vendaBase());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(dlg.findChild<QTextBrowser *>()->verticalScrollBar()->isVisible());
+    const QStringList pequenos = PainelTeste::alvosPequenos(&dlg);
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
 }
 
 QTEST_MAIN(TesteReceiptDialog)

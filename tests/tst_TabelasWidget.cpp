@@ -64,6 +64,8 @@ private slots:
     void eliminarFamiliaDeixaArtigos();
 
     void comentariosVazioEAcoesInertes();
+    void listasVaziasDizemPorque_data();
+    void listasVaziasDizemPorque();
     void comentarioAparadoERecarregaTudo();
     void comentarioSoEspacosRecusado();
 
@@ -858,6 +860,53 @@ void TesteTabelasWidget::comentariosVazioEAcoesInertes()
     clicar(w, "btnEliminarComentario");
     QCOMPARE(t->currentRow(), 0);
     QCOMPARE(guiao.quantos(), 0);
+}
+
+void TesteTabelasWidget::listasVaziasDizemPorque_data()
+{
+    QTest::addColumn<bool>("loja"); // the catalogue of prepararLoja, or none
+    QTest::addColumn<QString>("pesquisa");
+    QTest::addColumn<QString>("nomeTabela");
+    QTest::addColumn<int>("colunaAviso");
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("editar");
+    QTest::addColumn<QString>("eliminar");
+    QTest::newRow("sem artigos") << false << "" << "tabelaArtigos" << 1 << "gestao.sem_artigos"
+                                 << "btnEditarArtigo" << "btnEliminarArtigo";
+    QTest::newRow("pesquisa sem resultado") << true << "zzz" << "tabelaArtigos" << 1 << "gestao.sem_artigos_filtro"
+                                            << "btnEditarArtigo" << "btnEliminarArtigo";
+    QTest::newRow("sem famílias") << false << "" << "tabelaFamilias" << 0 << "gestao.sem_familias"
+                                  << "btnEditarFamilia" << "btnEliminarFamilia";
+}
+
+// An empty list of items or families says why in a row no touch selects;
+// with that row made current, edit and delete do nothing.
+void TesteTabelasWidget::listasVaziasDizemPorque()
+{
+    QFETCH(bool, loja);
+    QFETCH(QString, pesquisa);
+    QFETCH(QString, nomeTabela);
+    QFETCH(int, colunaAviso);
+    QFETCH(QString, chave);
+    QFETCH(QString, editar);
+    QFETCH(QString, eliminar);
+    BdTeste bd;
+    if (loja)
+        prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    filho<QLineEdit>(w, "pesquisaArtigo")->setText(pesquisa);
+    QTableWidget *lista = filho<QTableWidget>(w, nomeTabela);
+    QCOMPARE(lista->rowCount(), 1);
+    QCOMPARE(coluna(lista, colunaAviso), QStringList{t(chave)});
+    QVERIFY(!(lista->item(0, colunaAviso)->flags() & Qt::ItemIsSelectable));
+
+    lista->selectionModel()->setCurrentIndex(lista->model()->index(0, colunaAviso), QItemSelectionModel::NoUpdate);
+    filho<QPushButton>(w, editar)->click();
+    filho<QPushButton>(w, eliminar)->click();
+    QCOMPARE(guiao.quantos(), 0);
+    QCOMPARE(lista->rowCount(), 1);
 }
 
 void TesteTabelasWidget::comentarioAparadoERecarregaTudo()

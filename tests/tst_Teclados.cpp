@@ -449,6 +449,17 @@ void TesteTeclados::alfaLigadoAoCampo()
     QCOMPARE(campo.text(), QString()); // an empty confirm empties the field
     QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.ultimo().classe, QStringLiteral("AlfanumericoKeypadDialog"));
+
+    // A text longer than the field shows its start once written back.
+    guiao.seguinte([](QDialog &d) {
+        QTest::keyClicks(&d, QStringLiteral("Sobremesas e doces caseiros da casa"));
+        QTest::keyClick(&d, Qt::Key_Return);
+        return d.result();
+    });
+    campo.resize(120, campo.sizeHint().height());
+    QTest::mousePress(&campo, Qt::LeftButton);
+    QCOMPARE(campo.text(), QStringLiteral("Sobremesas e doces caseiros da casa"));
+    QCOMPARE(campo.cursorPosition(), 0);
 }
 
 // The panels are fixed at their natural size: a value wider than the visor
