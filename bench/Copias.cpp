@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <algorithm>
 
 namespace {
 const double ALVO_RACIO_COPIA = 3.0;
@@ -27,13 +26,6 @@ bool copiarComCp(const QString &de, const QString &para)
 {
     return correr(QStringLiteral("cp"), {de, para}) && correr(QStringLiteral("sync"), {para});
 }
-
-// The middle of a list of times.
-double mediana(QList<double> tempos)
-{
-    std::sort(tempos.begin(), tempos.end());
-    return tempos.isEmpty() ? 0 : tempos.at(tempos.size() / 2);
-}
 } // namespace
 
 QStringList Copias::medir(const QString &caminho, const QString &pasta, int vezes)
@@ -44,8 +36,8 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     const QString piso = pasta + QStringLiteral("/piso-cp.sqlite");
     Medicao cp(QStringLiteral("floor, cp + sync of the store"));
     Medicao backup(QStringLiteral("fazerBackupManual: copy + quick_check"));
-    QList<double> copias;       // the time to the start of the check
-    QList<double> verificacoes; // from there to the end: the check, the flush beside it, the rename
+    Medicao copias(QStringLiteral("  of which the copy, before its check"));
+    Medicao verificacoes(QStringLiteral("  and the check by tables, the flush beside it, the rename"));
     copiarComCp(caminho, piso); // the file in the page cache for both
     QFile::remove(piso);
     for (int i = 0; i < vezes; ++i) {
@@ -66,8 +58,8 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
             relogio.start();
             const CopiaBaseDados::Resultado resultado = copia.executar();
             if (verificar >= 0) {
-                copias.append(verificar);
-                verificacoes.append(relogio.nsecsElapsed() / 1e6 - verificar);
+                copias.acrescentar(verificar);
+                verificacoes.acrescentar(relogio.nsecsElapsed() / 1e6 - verificar);
             }
             return resultado;
         };
@@ -80,12 +72,7 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     return {QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn:")
                 .arg(QFileInfo(caminho).size() / (1024 * 1024))
                 .arg(vezes),
-            cp.linha(), backup.linha(),
-            QStringLiteral("%1  median %2 ms").arg(QStringLiteral("  of which the copy, before its check"), -60)
-                .arg(mediana(copias), 0, 'f', 1),
-            QStringLiteral("%1  median %2 ms")
-                .arg(QStringLiteral("  and the check by tables, the flush beside it, the rename"), -60)
-                .arg(mediana(verificacoes), 0, 'f', 1),
+            cp.linha(), backup.linha(), copias.linha(), verificacoes.linha(),
             linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), backup.mediana() / cp.mediana(),
                        ALVO_RACIO_COPIA)};
 }

@@ -70,11 +70,7 @@ GestaoWidget *abrirGestao(MainWindow &janela)
 template <typename F>
 Medicao medirLeitura(const QString &nome, int vezes, F &&operacao)
 {
-    operacao();
-    Medicao m(nome);
-    for (int i = 0; i < vezes; ++i)
-        m.cronometrar(operacao);
-    return m;
+    return Medicao::repetir(nome, 1, vezes, std::forward<F>(operacao));
 }
 
 void medirLogin(Medicao &m, DatabaseManager *db, int vezes)

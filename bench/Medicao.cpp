@@ -55,9 +55,10 @@ QString linhaRacio(const QString &nome, double racio, double alvo)
 
 QString linhaAlvo(const Medicao &m, double alvoMs)
 {
-    return QStringLiteral("%1  median %2 ms  (target < %3 ms: %4)")
+    return QStringLiteral("%1  median %2 ms  p95 %3 ms  (target <= %4 ms: %5)")
         .arg(m.nome(), -60)
         .arg(m.mediana(), 9, 'f', 3)
+        .arg(m.p95(), 9, 'f', 3)
         .arg(alvoMs, 0, 'f', 0)
-        .arg(veredicto(m.mediana() < alvoMs));
+        .arg(veredicto(m.mediana() <= alvoMs));
 }

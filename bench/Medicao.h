@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <utility>
 
 // The times of repeated calls of one operation, in milliseconds.
 class Medicao
@@ -16,8 +17,23 @@ public:
         QElapsedTimer relogio;
         relogio.start();
         operacao();
-        m_tempos.append(relogio.nsecsElapsed() / 1e6);
+        acrescentar(relogio.nsecsElapsed() / 1e6);
     }
+
+    // `aquecimento` untimed calls first, so caches and prepared statements
+    // are warm, then `vezes` timed ones.
+    template <typename F>
+    static Medicao repetir(const QString &nome, int aquecimento, int vezes, F &&operacao)
+    {
+        for (int i = 0; i < aquecimento; ++i)
+            operacao();
+        Medicao m(nome);
+        for (int i = 0; i < vezes; ++i)
+            m.cronometrar(operacao);
+        return m;
+    }
+
+    void acrescentar(double ms) { m_tempos.append(ms); }
 
     QString nome() const { return m_nome; }
     int vezes() const { return int(m_tempos.size()); }
@@ -35,6 +51,6 @@ private:
 
 // "<name>  x  (target ≤ y: met|MISSED)"
 QString linhaRacio(const QString &nome, double racio, double alvo);
-// "<name>: median x ms (target < y ms: met|MISSED)"
+// "<name>  median x ms  p95 y ms  (target <= z ms: met|MISSED)"
 QString linhaAlvo(const Medicao &m, double alvoMs);
 

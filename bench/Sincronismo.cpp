@@ -5,7 +5,6 @@
 
 #include <QSqlQuery>
 #include <QVariant>
-#include <functional>
 #include <utility>
 
 namespace {
@@ -22,24 +21,10 @@ const std::pair<const char *, const char *> CURSORES[] = {
     {"pedido_anulacoes", "sync_cursor_anulacoes"},
 };
 
-QString linha(const Medicao &m, double alvoMs)
+template <typename F>
+Medicao cronometrar(const QString &nome, int vezes, F &&operacao)
 {
-    return QStringLiteral("%1  median %2 ms  p95 %3 ms  (target <= %4 ms: %5)")
-        .arg(m.nome(), -60)
-        .arg(m.mediana(), 9, 'f', 3)
-        .arg(m.p95(), 9, 'f', 3)
-        .arg(alvoMs, 0, 'f', 0)
-        .arg(m.mediana() <= alvoMs ? QStringLiteral("met") : QStringLiteral("MISSED"));
-}
-
-Medicao cronometrar(const QString &nome, int vezes, const std::function<void()> &operacao)
-{
-    for (int i = 0; i < AQUECIMENTO; ++i)
-        operacao();
-    Medicao m(nome);
-    for (int i = 0; i < vezes; ++i)
-        m.cronometrar(operacao);
-    return m;
+    return Medicao::repetir(nome, AQUECIMENTO, vezes, std::forward<F>(operacao));
 }
 
 qint64 valor(const QSqlDatabase &db, const QString &sql)
@@ -105,10 +90,10 @@ QStringList Sincronismo::medir(const QString &caminho, int vezes)
                                          dbm.syncContarPendentes();
                                          dbm.syncResumoTabelas();
                                      });
-        linhas << linha(cabecalho, ALVO_CABECALHO_MS)
+        linhas << linhaAlvo(cabecalho, ALVO_CABECALHO_MS)
                << QStringLiteral("%1  %2").arg(QStringLiteral("  ratio to the floor"), -60)
                       .arg(cabecalho.mediana() / mPiso.mediana(), 9, 'f', 1)
-               << linha(pendentes, ALVO_PAGINA_MS) << linha(pagina, ALVO_PAGINA_MS);
+               << linhaAlvo(pendentes, ALVO_PAGINA_MS) << linhaAlvo(pagina, ALVO_PAGINA_MS);
     }
 
     for (const auto &[chave, antes] : guardados) {

@@ -210,12 +210,7 @@ Medicao medirArranque(const QString &nome, int vezes, const std::function<QStrin
 template <typename F>
 Medicao medir(const QString &nome, int vezes, F &&operacao)
 {
-    for (int i = 0; i < AQUECIMENTO; ++i)
-        operacao();
-    Medicao m(nome);
-    for (int i = 0; i < vezes; ++i)
-        m.cronometrar(operacao);
-    return m;
+    return Medicao::repetir(nome, AQUECIMENTO, vezes, std::forward<F>(operacao));
 }
 
 struct Vendas
