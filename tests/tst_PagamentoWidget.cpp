@@ -106,6 +106,14 @@ void escrever(QLineEdit *campo, const QString &texto)
     campo->clear();
     QTest::keyClicks(campo, texto);
 }
+
+// The screen's room under the main window's header, on a small and a large screen.
+void tamanhosDoEcra()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 716);
+    QTest::newRow("1920x1080") << QSize(1920, 1028);
+}
 } // namespace
 
 class TestePagamentoWidget : public QObject
@@ -393,9 +401,7 @@ void TestePagamentoWidget::painelCabeNoEcra()
 
 void TestePagamentoWidget::painelFixoEntreToques_data()
 {
-    QTest::addColumn<QSize>("tamanho");
-    QTest::newRow("1024x768") << QSize(1024, 716);
-    QTest::newRow("1920x1080") << QSize(1920, 1028);
+    tamanhosDoEcra();
 }
 
 // Changing the method, or paying a part, neither rescales the right panel nor
@@ -444,9 +450,7 @@ void TestePagamentoWidget::resumoDoPedido()
 
 void TestePagamentoWidget::resumoOcupaALarguraToda_data()
 {
-    QTest::addColumn<QSize>("tamanho");
-    QTest::newRow("1024x768") << QSize(1024, 716);
-    QTest::newRow("1920x1080") << QSize(1920, 1028);
+    tamanhosDoEcra();
 }
 
 // The summary's table spans its whole half: the amounts end at its right edge,
