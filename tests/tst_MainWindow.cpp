@@ -69,6 +69,25 @@ void entrarComPin(LoginWidget *login, const QString &pin)
     botao(login, "btnEntrar")->click();
 }
 
+// The terminal at full screen size `tamanho`, drawn.
+bool mostrarEm(MainWindow &janela, const QSize &tamanho)
+{
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    return QTest::qWaitForWindowExposed(&janela);
+}
+
+// A counter order with the catalogue's first item, moved on to payment when `pagar`.
+ComandaWidget *balcaoComUmArtigo(MainWindow &janela, DatabaseManager *db, bool pagar)
+{
+    janela.abrirComanda(0, "Balcão");
+    auto *comanda = janela.findChild<ComandaWidget *>();
+    comanda->adicionarArtigo(db->artigos(true).constFirst());
+    if (pagar)
+        comanda->onPagar();
+    return comanda;
+}
+
 QString textoPin(LoginWidget *login)
 {
     for (QLabel *l : painelPin(login)->findChildren<QLabel *>())
@@ -745,9 +764,7 @@ void TesteMainWindow::dialogosAbaixoDoCabecalho()
     QFETCH(int, tipo);
     BdTeste bd;
     MainWindow janela(bd.db());
-    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(mostrarEm(janela, tamanho));
     QWidget *ecras = janela.findChild<QStackedWidget *>();
     const QRect area(ecras->mapToGlobal(QPoint(0, 0)), ecras->size());
     QVERIFY(area.top() >= 52);
@@ -786,9 +803,7 @@ void TesteMainWindow::tamanhosDosTiles()
     criarCatalogo(bd);
     GuiaoDialogos guiao;
     MainWindow janela(bd.db());
-    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(mostrarEm(janela, tamanho));
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     QCoreApplication::processEvents();
     const QList<TileMesa *> mesas = janela.findChild<MesasWidget *>()->findChildren<TileMesa *>();
@@ -829,9 +844,7 @@ void TesteMainWindow::arrastarRolaEToqueAbreMesa()
     QString erro;
     QVERIFY2(bd.db()->configurarZonasMesasIniciais({{"Sala", 60}}, erro), qPrintable(erro));
     MainWindow janela(bd.db());
-    janela.setGeometry(0, 0, 1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     QCoreApplication::processEvents();
     auto *mapa = janela.findChild<MesasWidget *>();
@@ -871,9 +884,7 @@ void TesteMainWindow::paginasHerdamControlosDeToque()
 {
     BdTeste bd;
     MainWindow janela(bd.db());
-    janela.setGeometry(0, 0, 1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
     auto *pagina = new QWidget;
     auto *layout = new QVBoxLayout(pagina);
     auto *combo = new QComboBox;
@@ -921,9 +932,7 @@ void TesteMainWindow::dicasDoLoginLegiveis()
 {
     BdTeste bd;
     MainWindow janela(bd.db());
-    janela.setGeometry(0, 0, 1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
     QCoreApplication::processEvents();
     auto *login = janela.findChild<LoginWidget *>();
     auto *vista = login->findChild<QGraphicsView *>();
@@ -974,15 +983,9 @@ void TesteMainWindow::legendasLegiveis()
     QVERIFY2(bd.db()->caixaAbrir(1, 10.0, erro, 1), qPrintable(erro));
     GuiaoDialogos guiao;
     MainWindow janela(bd.db());
-    janela.setGeometry(0, 0, 1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    janela.abrirComanda(0, "Balcão");
-    auto *comanda = janela.findChild<ComandaWidget *>();
-    comanda->adicionarArtigo(bd.db()->artigos(true).constFirst());
-    if (ecra == MainWindow::EcraPagamento)
-        comanda->onPagar();
+    balcaoComUmArtigo(janela, bd.db(), ecra == MainWindow::EcraPagamento);
     QCoreApplication::processEvents();
     auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
     QCOMPARE(pilha->currentIndex(), ecra);
@@ -1030,19 +1033,14 @@ void TesteMainWindow::alvosDeToque()
     QVERIFY2(bd.db()->caixaAbrir(1, 10.0, erro, 1), qPrintable(erro));
     GuiaoDialogos guiao;
     MainWindow janela(bd.db());
-    janela.setGeometry(0, 0, 1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
     if (ecra != MainWindow::EcraLogin)
         entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
     if (ecra == MainWindow::EcraComanda || ecra == MainWindow::EcraPagamento) {
-        janela.abrirComanda(0, "Balcão");
-        auto *comanda = janela.findChild<ComandaWidget *>();
-        comanda->adicionarArtigo(bd.db()->artigos(true).constFirst());
+        ComandaWidget *comanda = balcaoComUmArtigo(janela, bd.db(), ecra == MainWindow::EcraPagamento);
         if (artigos)
             comanda->mostrarArtigos(1, "Bebidas");
         if (ecra == MainWindow::EcraPagamento) {
-            comanda->onPagar();
             // A part paid by card shows the part list with its remove button.
             auto *pagamento = janela.findChild<PagamentoWidget *>();
             QWidget *painel = PainelTeste::painel(*pagamento);
