@@ -79,6 +79,12 @@ namespace {
 const int MESA = 7;
 const int OPERADOR = 11;
 
+// Puts the language back to Portuguese when a test ends, passed or failed.
+struct VoltaAoPortugues {
+    DatabaseManager *db;
+    ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
+};
+
 // The order screen filling `janela`, under the main window's style, shown at `tamanho`.
 ComandaWidget *comandaNaJanela(QWidget &janela, DatabaseManager *db, const QSize &tamanho)
 {
@@ -921,10 +927,7 @@ void TesteComandaWidget::lojaSemArtigosDizOndeOsCriar()
     QFETCH(QString, lingua);
     QFETCH(QString, onde);
     Sala s;
-    struct VoltaAoPortugues {
-        DatabaseManager *db;
-        ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
-    } voltaAoPortugues{s.bd.db()};
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
     s.bd.exec("DELETE FROM artigos");
     ComandaWidget w(s.bd.db());
     w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
@@ -947,10 +950,7 @@ void TesteComandaWidget::lojaSemArtigosDizOndeOsCriar()
 void TesteComandaWidget::tilesDasFamiliasSeguemOCatalogo()
 {
     Sala s;
-    struct VoltaAoPortugues {
-        DatabaseManager *db;
-        ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
-    } voltaAoPortugues{s.bd.db()};
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
     ComandaWidget w(s.bd.db());
     w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     QWidget *pagina = catalogo(w)->widget(0);
@@ -1042,10 +1042,7 @@ void TesteComandaWidget::painelCabeNoEcra()
     QFETCH(QSize, tamanho);
     Sala s;
     I18n::definirIdiomaGlobal(s.bd.db(), lingua);
-    struct VoltaAoPortugues {
-        DatabaseManager *db;
-        ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
-    } voltaAoPortugues{s.bd.db()};
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
     const QString longo = "Bacalhau à Brás com salada de alface, tomate e azeitonas";
     s.guardarConta(QString(R"([{"artigo_id":4,"designacao":"%1","preco_unit":12.5,"quantidade":2}])").arg(longo));
     QWidget janela;
@@ -1129,10 +1126,7 @@ void TesteComandaWidget::balcaoNaLinguaDoOperador()
     QFETCH(QString, lingua);
     Sala s;
     I18n::definirIdiomaGlobal(s.bd.db(), lingua);
-    struct VoltaAoPortugues {
-        DatabaseManager *db;
-        ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
-    } voltaAoPortugues{s.bd.db()};
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
     ComandaWidget w(s.bd.db());
     w.carregarMesa(0, "Balcão", OPERADOR, "Ana");
     QStringList textos;
