@@ -62,16 +62,18 @@ const QString BOTAO_DESATIVADO =
     QStringLiteral("QPushButton:disabled { background: #111827; border: 1px solid #1f2937; color: #6b7280; }");
 } // namespace
 
+// Buttons, tabs and fields take a finger's height from their padding, not
+// from a min-height, so a size a widget sets itself still wins.
 const QString GestaoWidget::CSS_BTN = linhas({
     QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db;"),
-    QStringLiteral("border-radius: 6px; font-size: 13px; padding: 7px 14px; min-height: 0; }"),
+    QStringLiteral("border-radius: 6px; font-size: 13px; padding: 12px 14px; min-height: 0; }"),
     QStringLiteral("QPushButton:hover { background: #374151; color: white; }"),
     BOTAO_DESATIVADO,
 });
 
 const QString GestaoWidget::CSS_BTN_ACCENT = linhas({
     QStringLiteral("QPushButton { background: #b45309; border: 1px solid #d97706; color: white;"),
-    QStringLiteral("border-radius: 6px; font-size: 13px; font-weight: bold; padding: 7px 14px; min-height: 0; }"),
+    QStringLiteral("border-radius: 6px; font-size: 13px; font-weight: bold; padding: 12px 14px; min-height: 0; }"),
     QStringLiteral("QPushButton:hover { background: #d97706; }"),
     BOTAO_DESATIVADO,
 });
@@ -81,7 +83,7 @@ const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
     QStringLiteral("QLabel { color: #d1d5db; background: transparent; }"),
     QStringLiteral("QLineEdit, QSpinBox, QComboBox {"),
     QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 6px;"),
-    QStringLiteral("color: #f3f4f6; padding: 7px; font-size: 14px;"),
+    QStringLiteral("color: #f3f4f6; padding: 11px 7px; font-size: 14px;"),
     QStringLiteral("}"),
     QStringLiteral("QCheckBox { color: #d1d5db; background: transparent; }"),
     QStringLiteral("QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: #f59e0b; }"),
@@ -90,7 +92,7 @@ const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
 const QString GestaoWidget::CSS_TABS_CONFIG = linhas({
     QStringLiteral("QTabWidget::pane { border: none; background: #0d1117; }"),
     QStringLiteral("QTabBar::tab {"),
-    QStringLiteral("background: transparent; color: #9ca3af; padding: 10px 18px;"),
+    QStringLiteral("background: transparent; color: #9ca3af; padding: 12px 18px;"),
     QStringLiteral("font-size: 13px; border: none; border-bottom: 2px solid transparent;"),
     QStringLiteral("}"),
     QStringLiteral("QTabBar::tab:selected { color: #f59e0b; border-bottom: 2px solid #f59e0b; font-weight: bold; }"),

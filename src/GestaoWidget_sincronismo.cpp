@@ -28,9 +28,6 @@ const QString ESTILO_ESTADO = QStringLiteral(
 const QString SEM_VALOR = QStringLiteral("—");
 const int DOCUMENTOS_MOSTRADOS = 50;
 const int ALTURA_LINHA_CONTAGEM = 28;
-// The window's buttons are drawn for a mouse: more padding brings them to a
-// finger's height.
-const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
 
 QFrame *separador()
 {
@@ -99,12 +96,12 @@ QWidget *GestaoWidget::construirSincronismo()
 
     btnSyncAgora = new QPushButton(t(QStringLiteral("gestao.sync_agora")));
     btnSyncAgora->setObjectName(QStringLiteral("btnSyncAgora"));
-    btnSyncAgora->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
+    btnSyncAgora->setStyleSheet(CSS_BTN_ACCENT);
     estado->addSpacing(4);
     estado->addWidget(btnSyncAgora);
     btnSyncImagens = new QPushButton(t(QStringLiteral("gestao.sync_imagens_agora")));
     btnSyncImagens->setObjectName(QStringLiteral("btnSyncImagens"));
-    btnSyncImagens->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    btnSyncImagens->setStyleSheet(CSS_BTN);
     estado->addSpacing(4);
     estado->addWidget(btnSyncImagens);
 
@@ -119,7 +116,7 @@ QWidget *GestaoWidget::construirSincronismo()
     // Shown only while blocked; its action is the unlock utility's.
     btnDesbloquearSync = new QPushButton(t(QStringLiteral("gestao.sync_desbloquear_botao")));
     btnDesbloquearSync->setObjectName(QStringLiteral("btnDesbloquearSync"));
-    btnDesbloquearSync->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    btnDesbloquearSync->setStyleSheet(CSS_BTN);
     btnDesbloquearSync->hide();
     estado->addSpacing(4);
     estado->addWidget(btnDesbloquearSync);
