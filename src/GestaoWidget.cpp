@@ -5,6 +5,7 @@
 #include "Dialogos.h"
 #include "I18n.h"
 #include "Relogio.h"
+#include "Toque.h"
 #include "WebSyncClient.h"
 
 #include <QFontMetrics>
@@ -25,7 +26,7 @@ QString linhas(const QStringList &partes)
 
 const char *const ESTILO_BOTAO_VOLTAR =
     "QPushButton { background: transparent; border: 1px solid #374151; border-radius: 20px; color: #f59e0b; "
-    "font-size: 13px; font-weight: bold; padding: 6px 16px; min-height: 0; }"
+    "font-size: 13px; font-weight: bold; padding: 11px 16px; min-height: 0; }"
     "QPushButton:hover { background: #1f2937; }";
 const char *const ESTILO_BOTAO_TITULO =
     "QPushButton { color: #f3f4f6; font-size: 18px; font-weight: bold; background: transparent; border: none; "
@@ -167,6 +168,8 @@ QWidget *GestaoWidget::construirBarraTopo()
     btnTitulo->setObjectName(QStringLiteral("btnTitulo"));
     btnTitulo->setCursor(Qt::PointingHandCursor);
     btnTitulo->setStyleSheet(QString::fromUtf8(ESTILO_BOTAO_TITULO));
+    // Tapped to go to the dashboard: a finger's height, not its text's.
+    btnTitulo->setMinimumHeight(Toque::ALVO_MINIMO);
     btnAtualizar = new QPushButton(t(QStringLiteral("gestao.atualizar")));
     btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
     btnAtualizar->setStyleSheet(CSS_BTN);
@@ -186,7 +189,7 @@ QWidget *GestaoWidget::construirBarraTopo()
 QPushButton *GestaoWidget::criarBotaoNav(const QString &chave)
 {
     auto *botao = new QPushButton(t(chave));
-    botao->setFixedHeight(38);
+    botao->setFixedHeight(Toque::ALVO_MINIMO);
     botao->setCheckable(true);
     botao->setStyleSheet(QString::fromUtf8(ESTILO_BOTAO_NAV));
     reservarNegrito(botao);

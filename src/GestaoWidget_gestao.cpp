@@ -7,6 +7,7 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "ReceiptDialog.h"
+#include "Toque.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -28,9 +29,13 @@
 namespace {
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_ROTULO_DATA = QStringLiteral("color: #d1d5db; background: transparent; font-size: 13px;");
+// A finger's height from the padding, and a finger-wide arrow for the calendar.
 const QString ESTILO_DATA = QStringLiteral(
     "QDateEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; "
-    "padding: 6px 10px; font-size: 13px; }");
+    "padding: 11px 10px; font-size: 13px; }"
+    "QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: right; width: 44px; "
+    "background: #374151; border: none; border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+    "QDateEdit::down-arrow { image: url(:/icons/seta_baixo.png); width: 14px; height: 14px; }");
 const QString ESTILO_BOTAO_RELATORIO = QStringLiteral(
     "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
     "font-size: 13px; padding: 0 12px; }"
@@ -435,7 +440,7 @@ QWidget *GestaoWidget::construirRelatorios()
         auto *botao = new QPushButton(t(QString::fromLatin1(tipoRelatorio(id).chave)));
         botao->setObjectName(QStringLiteral("btnRelatorio%1").arg(id));
         botao->setCheckable(true);
-        botao->setFixedHeight(34);
+        botao->setFixedHeight(Toque::ALVO_MINIMO);
         botao->setStyleSheet(ESTILO_BOTAO_RELATORIO);
         reservarNegrito(botao);
         grupoRelatorio->addButton(botao, id);
