@@ -250,7 +250,7 @@ namespace {
 const QString ESTILO_CARTAO_CONFIG = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_TITULO_CARTAO = QStringLiteral(
     "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
-const QString ESTILO_NOTA = QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;");
+const QString ESTILO_NOTA = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
 const QString ESTILO_ROTULO_CAMPO = QStringLiteral("color: #d1d5db; background: transparent; border: none;");
 const QString ESTILO_CAMPO_LOJA = QStringLiteral(
     "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
@@ -392,7 +392,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     fiscal->addWidget(separadorCartao());
     comboModuloFiscal = new QComboBox;
     comboModuloFiscal->setObjectName(QStringLiteral("comboModuloFiscal"));
-    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #6b7280; }"));
+    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #9ca3af; }"));
     for (const auto &[codigo, texto] : MODULOS_FISCAIS)
         comboModuloFiscal->addItem(QString::fromUtf8(texto), QString::fromLatin1(codigo));
     fiscal->addWidget(comboModuloFiscal);
@@ -826,7 +826,7 @@ void GestaoWidget::testarDestinoAdHoc()
     const bool ok = PrinterManager::imprimirTexto(
         destino, textoTeste(QStringLiteral("VelmorantePOS - lumtor-qt"), QStringLiteral("Destino: %1").arg(destino)), erro);
     lblResultadoTeste->setStyleSheet(QStringLiteral("color:%1;font-size:12px;background:transparent;")
-                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c")));
+                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#f87171")));
     lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : erro);
 }
 
@@ -1196,7 +1196,7 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.config_col_destino")), destinos);
     auto *ajuda = new QLabel(t(QStringLiteral("gestao.bal_destino_ajuda")));
     ajuda->setWordWrap(true);
-    ajuda->setStyleSheet(QStringLiteral("color:#6b7280;font-size:10px;background:transparent;"));
+    ajuda->setStyleSheet(QStringLiteral("color:#9ca3af;font-size:12px;background:transparent;"));
     ajuda->setVisible(!serie);
     form.campos->addRow(QString(), ajuda);
     connect(tipo, &QComboBox::currentIndexChanged, &form.dialogo, [destinos, ajuda](int indice) {

@@ -129,7 +129,7 @@ QLabel *GestaoWidget::construirStatusCredenciaisAt()
     lblStatusAt->setObjectName(QStringLiteral("lblStatusAt"));
     lblStatusAt->setWordWrap(true);
     lblStatusAt->setStyleSheet(
-        QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+        QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
     return lblStatusAt;
 }
 
@@ -170,7 +170,7 @@ void GestaoWidget::seriesAtClicado()
 
     auto *nota = new QLabel(t(QStringLiteral("fis.at_series_nota")));
     nota->setWordWrap(true);
-    nota->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
+    nota->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
     layout->addWidget(nota);
     auto *certificado = new QPushButton(t(QStringLiteral("fis.at_ws_config_botao")));
     certificado->setObjectName(QStringLiteral("btnCertificadoAt"));

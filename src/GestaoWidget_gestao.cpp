@@ -30,12 +30,15 @@ namespace {
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_ROTULO_DATA = QStringLiteral("color: #d1d5db; background: transparent; font-size: 13px;");
 // A finger's height from the padding, and a finger-wide arrow for the calendar.
+const int PADDING_DATA_H = 10;
+const int LARGURA_SETA_DATA = 44;
 const QString ESTILO_DATA = QStringLiteral(
     "QDateEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; "
-    "padding: 11px 10px; font-size: 13px; }"
-    "QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: right; width: 44px; "
+    "padding: 11px %1px; font-size: 13px; }"
+    "QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: right; width: %2px; "
     "background: #374151; border: none; border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
-    "QDateEdit::down-arrow { image: url(:/icons/seta_baixo.png); width: 14px; height: 14px; }");
+    "QDateEdit::down-arrow { image: url(:/icons/seta_baixo.png); width: 14px; height: 14px; }")
+    .arg(PADDING_DATA_H).arg(LARGURA_SETA_DATA);
 const QString ESTILO_BOTAO_RELATORIO = QStringLiteral(
     "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
     "font-size: 13px; padding: 0 12px; }"
@@ -69,6 +72,10 @@ QDateEdit *criarCampoData(const QDate &data)
     campo->setCalendarPopup(true);
     campo->setDisplayFormat(FORMATO_DATA_ECRA);
     campo->setStyleSheet(ESTILO_DATA);
+    // The style's size hint leaves out the arrow: room for a whole date beside it.
+    campo->ensurePolished();
+    const int texto = campo->fontMetrics().horizontalAdvance(QDate(2000, 12, 31).toString(FORMATO_DATA_ECRA));
+    campo->setMinimumWidth(texto + 2 * (PADDING_DATA_H + 1) + LARGURA_SETA_DATA + campo->fontMetrics().averageCharWidth());
     return campo;
 }
 
@@ -122,7 +129,7 @@ QWidget *GestaoWidget::criarCartao(const QString &titulo, QLabel *&valor, QLabel
     layout->addWidget(valor);
     if (extra) {
         *extra = new QLabel;
-        (*extra)->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+        (*extra)->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
         layout->addWidget(*extra);
     }
     return cartao;
@@ -193,7 +200,7 @@ void GestaoWidget::preencherComparacaoOntem(double hoje, double ontem)
 {
     if (ontem <= 0) {
         lblVsOntem->setText(t(QStringLiteral("gestao.sem_dados_ontem")));
-        lblVsOntem->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+        lblVsOntem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
         return;
     }
     const double pct = (hoje - ontem) / ontem * 100.0;
@@ -204,7 +211,7 @@ void GestaoWidget::preencherComparacaoOntem(double hoje, double ontem)
                            {QStringLiteral("valor"), eur(ontem)}}));
     lblVsOntem->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold; background: transparent; "
                                              "border: none;")
-                                  .arg(subiu ? QStringLiteral("#27ae60") : QStringLiteral("#c0392b")));
+                                  .arg(subiu ? QStringLiteral("#27ae60") : QStringLiteral("#f87171")));
 }
 
 void GestaoWidget::preencherRecebimentos(const QList<MetodoPagamento> &metodos)
@@ -216,7 +223,7 @@ void GestaoWidget::preencherRecebimentos(const QList<MetodoPagamento> &metodos)
     }
     if (metodos.isEmpty()) {
         auto *vazio = new QLabel(t(QStringLiteral("gestao.sem_vendas_hoje")));
-        vazio->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 13px; background: transparent; border: none; "
+        vazio->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 13px; background: transparent; border: none; "
                                             "padding: 8px 0;"));
         layoutRecebimentos->addWidget(vazio);
         return;
@@ -323,7 +330,7 @@ void GestaoWidget::carregarDocumentos()
         tabelaDocumentos->setItem(r, 5, celulaDireita(eur(d.totValor)));
         auto *estado = new QTableWidgetItem(t(d.anulado ? QStringLiteral("gestao.doc_anulado")
                                                         : QStringLiteral("gestao.doc_normal")));
-        estado->setForeground(QColor(d.anulado ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
+        estado->setForeground(QColor(d.anulado ? QStringLiteral("#f87171") : QStringLiteral("#27ae60")));
         tabelaDocumentos->setItem(r, 6, estado);
     }
     // Filled, every column is sized once to its texts; the customer's takes the rest.

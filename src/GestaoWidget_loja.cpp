@@ -54,7 +54,7 @@ QWidget *GestaoWidget::construirConfigLoja()
     linha->setStyleSheet(QStringLiteral("background: #374151; border: none;"));
     c->addWidget(linha);
     QLabel *info = criarLabelI18n(QStringLiteral("gestao.config_loja_info"),
-                                  QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;"));
+                                  QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
     info->setWordWrap(true);
     c->addWidget(info);
 

@@ -108,7 +108,7 @@ QWidget *GestaoWidget::construirSincronismo()
     lblSyncBloqueado = new QLabel;
     lblSyncBloqueado->setObjectName(QStringLiteral("lblSyncBloqueado"));
     lblSyncBloqueado->setStyleSheet(
-        QStringLiteral("color: #ef4444; font-size: 12px; background: transparent; border: none;"));
+        QStringLiteral("color: #f87171; font-size: 12px; background: transparent; border: none;"));
     lblSyncBloqueado->setWordWrap(true);
     lblSyncBloqueado->hide();
     estado->addSpacing(8);
@@ -194,10 +194,10 @@ void GestaoWidget::carregarSincronismo()
     const bool ativo = syncClient && syncClient->configurado();
     if (bloqueado) {
         lblSyncEstado->setText(t(QStringLiteral("gestao.sync_bloqueado")));
-        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(QStringLiteral("#ef4444")));
+        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(QStringLiteral("#f87171")));
     } else {
         lblSyncEstado->setText(t(ativo ? QStringLiteral("gestao.sync_ativo") : QStringLiteral("gestao.sync_inativo")));
-        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(ativo ? QStringLiteral("#27ae60") : QStringLiteral("#6b7280")));
+        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(ativo ? QStringLiteral("#27ae60") : QStringLiteral("#9ca3af")));
     }
     btnSyncAgora->setEnabled(sincronismoAtivo());
     btnSyncImagens->setEnabled(!bloqueado);
