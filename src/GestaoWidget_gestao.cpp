@@ -19,7 +19,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QSize>
 #include <QTableWidget>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -29,6 +31,11 @@
 namespace {
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_ROTULO_DATA = QStringLiteral("color: #d1d5db; background: transparent; font-size: 13px;");
+// An unticked box keeps a light border, so that it is seen on the dark page.
+const QString ESTILO_CAIXA = QStringLiteral(
+    "QCheckBox { color: #d1d5db; background: transparent; font-size: 13px; }"
+    "QCheckBox::indicator { border: 2px solid #9ca3af; border-radius: 4px; background: #1f2937; }"
+    "QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }");
 // A finger's height from the padding, and a finger-wide arrow for the calendar.
 const int PADDING_DATA_H = 10;
 const int LARGURA_SETA_DATA = 44;
@@ -39,6 +46,18 @@ const QString ESTILO_DATA = QStringLiteral(
     "background: #374151; border: none; border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
     "QDateEdit::down-arrow { image: url(:/icons/seta_baixo.png); width: 14px; height: 14px; }")
     .arg(PADDING_DATA_H).arg(LARGURA_SETA_DATA);
+// The calendar under a date field: dark like the page, readable headers and
+// days a finger can hit (the day grid stretches to the calendar's size).
+const QString ESTILO_CALENDARIO = QStringLiteral(
+    "QCalendarWidget QWidget#qt_calendar_navigationbar { background: #1f2937; }"
+    "QCalendarWidget QToolButton { color: #f3f4f6; background: transparent; border: none; font-size: 15px; "
+    "font-weight: bold; min-width: 44px; min-height: 40px; }"
+    "QCalendarWidget QToolButton:pressed { background: #374151; }"
+    "QCalendarWidget QMenu { background: #1f2937; color: #f3f4f6; font-size: 15px; }"
+    "QCalendarWidget QAbstractItemView { background: #111827; color: #f3f4f6; font-size: 15px; outline: 0; "
+    "selection-background-color: #b45309; selection-color: #ffffff; }"
+    "QCalendarWidget QAbstractItemView:disabled { color: #9ca3af; }");
+const QSize TAMANHO_CALENDARIO(7 * 48, 8 * 44);
 const QString ESTILO_BOTAO_RELATORIO = QStringLiteral(
     "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
     "font-size: 13px; padding: 0 12px; }"
@@ -66,12 +85,45 @@ const TipoRelatorio &tipoRelatorio(int id)
     return tipos[qBound(0, id, 3)];
 }
 
+// Month and day names in the calendar follow the operator's language; the
+// field itself keeps one date format.
+QLocale localeDaLingua()
+{
+    const QString lingua = I18n::linguaAtual();
+    if (lingua == QLatin1String("en"))
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    if (lingua == QLatin1String("nl"))
+        return QLocale(QLocale::Dutch, QLocale::Netherlands);
+    return QLocale(QLocale::Portuguese, QLocale::Portugal);
+}
+
+void traduzirCampoData(QDateEdit *campo)
+{
+    if (!campo)
+        return;
+    campo->setLocale(localeDaLingua());
+    campo->calendarWidget()->setLocale(campo->locale());
+}
+
 QDateEdit *criarCampoData(const QDate &data)
 {
     auto *campo = new QDateEdit(data);
     campo->setCalendarPopup(true);
     campo->setDisplayFormat(FORMATO_DATA_ECRA);
     campo->setStyleSheet(ESTILO_DATA);
+    traduzirCampoData(campo);
+    QCalendarWidget *calendario = campo->calendarWidget();
+    calendario->setStyleSheet(ESTILO_CALENDARIO);
+    calendario->setMinimumSize(TAMANHO_CALENDARIO);
+    calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    QTextCharFormat cabecalho;
+    cabecalho.setForeground(QColor(QStringLiteral("#d1d5db")));
+    cabecalho.setBackground(QColor(QStringLiteral("#1f2937")));
+    calendario->setHeaderTextFormat(cabecalho);
+    QTextCharFormat fimDeSemana;
+    fimDeSemana.setForeground(QColor(QStringLiteral("#f87171")));
+    for (Qt::DayOfWeek dia : {Qt::Saturday, Qt::Sunday})
+        calendario->setWeekdayTextFormat(dia, fimDeSemana);
     // The style's size hint leaves out the arrow: room for a whole date beside it.
     campo->ensurePolished();
     const int texto = campo->fontMetrics().horizontalAdvance(QDate(2000, 12, 31).toString(FORMATO_DATA_ECRA));
@@ -465,7 +517,7 @@ QWidget *GestaoWidget::construirRelatorios()
     chkRelResumido = new QCheckBox(t(QStringLiteral("gestao.rel_resumido")));
     chkRelResumido->setObjectName(QStringLiteral("chkRelResumido"));
     chkRelResumido->setChecked(true);
-    chkRelResumido->setStyleSheet(ESTILO_ROTULO_DATA);
+    chkRelResumido->setStyleSheet(ESTILO_CAIXA);
     btnRelImprimir = new QPushButton(t(QStringLiteral("gestao.rel_imprimir")));
     btnRelImprimir->setObjectName(QStringLiteral("btnRelImprimir"));
     btnRelImprimir->setStyleSheet(CSS_BTN);
@@ -622,6 +674,8 @@ void GestaoWidget::retraduzirRelatorios()
         lblRelDe->setText(t(QStringLiteral("gestao.rel_de")));
     if (lblRelAte)
         lblRelAte->setText(t(QStringLiteral("gestao.rel_ate")));
+    traduzirCampoData(relDe);
+    traduzirCampoData(relAte);
     for (int id = 0; id < botoesRelatorio.size(); ++id) {
         botoesRelatorio.at(id)->setText(t(QString::fromLatin1(tipoRelatorio(id).chave)));
         reservarNegrito(botoesRelatorio.at(id));
@@ -644,6 +698,7 @@ void GestaoWidget::retraduzirGestao()
         if (label)
             label->setText(t(QString::fromLatin1(chave)));
     }
+    traduzirCampoData(dataDocumentos);
     if (btnVerDetalhe)
         btnVerDetalhe->setText(t(QStringLiteral("gestao.ver_detalhe")));
     if (btnSegundaVia)
