@@ -18,8 +18,10 @@ const QString ESTILO_PROGRESSO = QStringLiteral(
     " text-align: center; min-height: 24px; font-size: 13px; }"
     "QProgressBar::chunk { background: #b45309; border-radius: 5px; }"
     "QLabel { font-size: 14px; padding: 8px 0; }");
-// A finger-sized Cancel, after the management window's ordinary button.
-const QString ESTILO_CANCELAR = QStringLiteral("QPushButton { padding: 10px 24px; font-size: 14px; }");
+// The management window's ordinary button, finger-sized already: wider, and in
+// the dialog's text size.
+const QString ESTILO_CANCELAR =
+    QStringLiteral("QPushButton { padding-left: 24px; padding-right: 24px; font-size: 14px; }");
 } // namespace
 
 CopiaComProgresso::CopiaComProgresso(QWidget *pai, const DatabaseManager *db)

@@ -32,18 +32,12 @@ const QString ESTILO_MOLDURA = QStringLiteral(
     "#tituloEditor { background: #1f2937; color: #f9fafb; font-size: 17px; font-weight: bold; padding: 14px 20px;"
     " border: none; border-bottom: 1px solid #374151; }"
     "QScrollArea, .QWidget { background: transparent; }"
-    // The window's fields are drawn for a mouse: more padding brings them to
-    // a finger's height.
-    "QLineEdit, QSpinBox, QComboBox { padding-top: 11px; padding-bottom: 11px; }"
     "QCheckBox { spacing: 8px; }"
     "QCheckBox::indicator { width: 20px; height: 20px; border: 2px solid #9ca3af; border-radius: 4px;"
     " background: #1f2937; }"
     "QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }"
     "QCheckBox::indicator:disabled { background: #111827; border-color: #4b5563; }"
     "QCheckBox::indicator:checked:disabled { background: #92400e; border-color: #92400e; }");
-// The window's buttons are drawn for a mouse: more padding brings them to a
-// finger's height.
-const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
 
 // Runs once, the first time the dialog shows.
 class AoMostrar : public QObject
@@ -108,7 +102,7 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
     botoes = new QDialogButtonBox;
     botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
     botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    botoes->setStyleSheet(GestaoWidget::CSS_BTN + BOTAO_A_DEDO);
+    botoes->setStyleSheet(GestaoWidget::CSS_BTN);
     botoes->setContentsMargins(20, 8, 20, 16);
     QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, [this] {
         if (!m_confirmar || m_confirmar())

@@ -41,10 +41,6 @@ const QString SERIE_POR_OMISSAO = QStringLiteral("9600:N:1:8");
 const int MAX_TEXTO_CAMPO = 60;
 const int ORDEM_MAXIMA = 999;
 const int ESPERA_BALANCA_MS = 1500;
-// The window's buttons and tabs are drawn for a mouse: more padding brings
-// them to a finger's height.
-const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
-const QString ABAS_A_DEDO = QStringLiteral("QTabBar::tab { padding-top: 12px; padding-bottom: 12px; }");
 
 // ---- Serial parameters of this terminal, in the application settings ----
 
@@ -182,7 +178,7 @@ QWidget *GestaoWidget::construirConfiguracoes()
     layout->setSpacing(0);
     tabsConfig = new QTabWidget;
     tabsConfig->setObjectName(QStringLiteral("tabsConfig"));
-    tabsConfig->setStyleSheet(CSS_TABS_CONFIG + ABAS_A_DEDO);
+    tabsConfig->setStyleSheet(CSS_TABS_CONFIG);
     tabsConfig->addTab(construirConfigGeral(), t(QStringLiteral("gestao.config_tab_geral")));
     tabsConfig->addTab(construirConfigLoja(), t(QStringLiteral("gestao.config_tab_loja")));
     tabsConfig->addTab(construirConfigPerifericos(), t(QStringLiteral("gestao.config_tab_perifericos")));
@@ -200,7 +196,7 @@ QWidget *GestaoWidget::construirConfigPerifericos()
     layout->setSpacing(0);
     tabsPerifericos = new QTabWidget;
     tabsPerifericos->setObjectName(QStringLiteral("tabsPerifericos"));
-    tabsPerifericos->setStyleSheet(CSS_TABS_CONFIG + ABAS_A_DEDO);
+    tabsPerifericos->setStyleSheet(CSS_TABS_CONFIG);
     tabsPerifericos->addTab(construirConfigSeccoes(), t(QStringLiteral("gestao.config_tab_seccoes")));
     tabsPerifericos->addTab(construirConfigDispositivos(), t(QStringLiteral("gestao.config_tab_dispositivos")));
     tabsPerifericos->addTab(construirConfigImpressoras(), t(QStringLiteral("gestao.config_tab_impressoras")));
@@ -254,7 +250,7 @@ namespace {
 const QString ESTILO_CARTAO_CONFIG = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_TITULO_CARTAO = QStringLiteral(
     "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
-const QString ESTILO_NOTA = QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;");
+const QString ESTILO_NOTA = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
 const QString ESTILO_ROTULO_CAMPO = QStringLiteral("color: #d1d5db; background: transparent; border: none;");
 const QString ESTILO_CAMPO_LOJA = QStringLiteral(
     "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
@@ -396,7 +392,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     fiscal->addWidget(separadorCartao());
     comboModuloFiscal = new QComboBox;
     comboModuloFiscal->setObjectName(QStringLiteral("comboModuloFiscal"));
-    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #6b7280; }"));
+    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #9ca3af; }"));
     for (const auto &[codigo, texto] : MODULOS_FISCAIS)
         comboModuloFiscal->addItem(QString::fromUtf8(texto), QString::fromLatin1(codigo));
     fiscal->addWidget(comboModuloFiscal);
@@ -407,7 +403,7 @@ QWidget *GestaoWidget::construirConfigGeral()
 
     btnGuardarGeral = new QPushButton(t(QStringLiteral("gestao.config_geral_guardar")));
     btnGuardarGeral->setObjectName(QStringLiteral("btnGuardarGeral"));
-    btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
+    btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT);
     marcarBotaoI18n(btnGuardarGeral, QStringLiteral("gestao.config_geral_guardar"));
     auto *barra = new QWidget;
     barra->setObjectName(QStringLiteral("barraGuardarGeral"));
@@ -510,13 +506,13 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     auto *botoes = new QHBoxLayout;
     p.btnNovo = new QPushButton;
     p.btnNovo->setObjectName(QStringLiteral("btnNovo"));
-    p.btnNovo->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
+    p.btnNovo->setStyleSheet(CSS_BTN_ACCENT);
     p.btnEditar = new QPushButton;
     p.btnEditar->setObjectName(QStringLiteral("btnEditar"));
-    p.btnEditar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    p.btnEditar->setStyleSheet(CSS_BTN);
     p.btnEliminar = new QPushButton;
     p.btnEliminar->setObjectName(QStringLiteral("btnEliminar"));
-    p.btnEliminar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    p.btnEliminar->setStyleSheet(CSS_BTN);
     botoes->addWidget(p.btnNovo);
     botoes->addStretch();
     botoes->addWidget(p.btnEditar);
@@ -711,7 +707,7 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     auto *linhaAtualizar = new QHBoxLayout;
     btnAtualizarDispositivos = new QPushButton(t(QStringLiteral("gestao.config_atualizar_dispositivos")));
     btnAtualizarDispositivos->setObjectName(QStringLiteral("btnAtualizarDispositivos"));
-    btnAtualizarDispositivos->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    btnAtualizarDispositivos->setStyleSheet(CSS_BTN);
     linhaAtualizar->addWidget(btnAtualizarDispositivos);
     linhaAtualizar->addStretch();
     layout->addLayout(linhaAtualizar);
@@ -761,7 +757,7 @@ QWidget *GestaoWidget::construirConfigDispositivos()
                                            MAX_TEXTO_CAMPO);
     btnTestarDestino = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
     btnTestarDestino->setObjectName(QStringLiteral("btnTestarDestino"));
-    btnTestarDestino->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
+    btnTestarDestino->setStyleSheet(CSS_BTN_ACCENT);
     linhaTeste->addWidget(campoTesteDestino, 1);
     linhaTeste->addWidget(btnTestarDestino);
     layoutTeste->addLayout(linhaTeste);
@@ -813,7 +809,7 @@ void GestaoWidget::carregarConfigDispositivosLocais()
                                                                                             : portas.at(r).descricao));
         tabelaPortasCom->setItem(r, 2, new QTableWidgetItem(portaComConfigLabel(portaComConfigObter(nome))));
         auto *configurar = new QPushButton(t(QStringLiteral("gestao.config_com_botao")));
-        configurar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+        configurar->setStyleSheet(CSS_BTN);
         connect(configurar, &QPushButton::clicked, this, [this, r] { configurarPortaComLinha(r); });
         colocarBotao(tabelaPortasCom, r, 3, configurar);
     }
@@ -830,7 +826,7 @@ void GestaoWidget::testarDestinoAdHoc()
     const bool ok = PrinterManager::imprimirTexto(
         destino, textoTeste(QStringLiteral("VelmorantePOS - lumtor-qt"), QStringLiteral("Destino: %1").arg(destino)), erro);
     lblResultadoTeste->setStyleSheet(QStringLiteral("color:%1;font-size:12px;background:transparent;")
-                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c")));
+                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#f87171")));
     lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : erro);
 }
 
@@ -930,7 +926,7 @@ void GestaoWidget::carregarConfigImpressoras()
         tabela->removeCellWidget(r, 5);
         if (fisica && !i.destino.isEmpty()) {
             auto *testar = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
-            testar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+            testar->setStyleSheet(CSS_BTN);
             const int id = i.id;
             connect(testar, &QPushButton::clicked, this, [this, id] { testarImpressora(id); });
             colocarBotao(tabela, r, 5, testar);
@@ -1089,7 +1085,7 @@ void GestaoWidget::carregarConfigBalancas()
         tabela->removeCellWidget(r, 6);
         if (!b.destino.isEmpty()) {
             auto *ler = new QPushButton(t(QStringLiteral("gestao.bal_ler_peso_botao")));
-            ler->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+            ler->setStyleSheet(CSS_BTN);
             const int id = b.id;
             connect(ler, &QPushButton::clicked, this, [this, id] { lerPesoBalanca(id); });
             colocarBotao(tabela, r, 6, ler);
@@ -1200,7 +1196,7 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.config_col_destino")), destinos);
     auto *ajuda = new QLabel(t(QStringLiteral("gestao.bal_destino_ajuda")));
     ajuda->setWordWrap(true);
-    ajuda->setStyleSheet(QStringLiteral("color:#6b7280;font-size:10px;background:transparent;"));
+    ajuda->setStyleSheet(QStringLiteral("color:#9ca3af;font-size:12px;background:transparent;"));
     ajuda->setVisible(!serie);
     form.campos->addRow(QString(), ajuda);
     connect(tipo, &QComboBox::currentIndexChanged, &form.dialogo, [destinos, ajuda](int indice) {

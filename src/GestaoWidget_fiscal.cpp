@@ -23,11 +23,8 @@
 #include <QVBoxLayout>
 
 namespace {
-// The window's buttons are drawn for a mouse: more padding brings them to a
-// finger's height.
-const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
-// The box of the window's ordinary button with that padding, for sizing
-// buttons in table cells.
+// The padding of the window's ordinary button (GestaoWidget::CSS_BTN), for
+// sizing buttons in table cells.
 const int BOTAO_PADDING_V = 12;
 const int BOTAO_PADDING_H = 14;
 const int BOTAO_BORDA = 1;
@@ -132,7 +129,7 @@ QLabel *GestaoWidget::construirStatusCredenciaisAt()
     lblStatusAt->setObjectName(QStringLiteral("lblStatusAt"));
     lblStatusAt->setWordWrap(true);
     lblStatusAt->setStyleSheet(
-        QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+        QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
     return lblStatusAt;
 }
 
@@ -143,7 +140,7 @@ QPushButton *GestaoWidget::construirBotaoSeriesAt()
     botao->setObjectName(QStringLiteral("btnSeriesAt"));
     botao->setProperty("i18nKey", chave);
     botoesI18n.append(botao);
-    botao->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    botao->setStyleSheet(CSS_BTN);
     connect(botao, &QPushButton::clicked, this, &GestaoWidget::seriesAtClicado);
     return botao;
 }
@@ -173,16 +170,16 @@ void GestaoWidget::seriesAtClicado()
 
     auto *nota = new QLabel(t(QStringLiteral("fis.at_series_nota")));
     nota->setWordWrap(true);
-    nota->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
+    nota->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
     layout->addWidget(nota);
     auto *certificado = new QPushButton(t(QStringLiteral("fis.at_ws_config_botao")));
     certificado->setObjectName(QStringLiteral("btnCertificadoAt"));
-    certificado->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    certificado->setStyleSheet(CSS_BTN);
     connect(certificado, &QPushButton::clicked, this, &GestaoWidget::configurarCertificadoAtClicado);
     layout->addWidget(certificado, 0, Qt::AlignLeft);
 
     auto *botoes = new QDialogButtonBox;
-    botoes->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    botoes->setStyleSheet(CSS_BTN);
     connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     if (series.isEmpty()) {
@@ -206,7 +203,7 @@ void GestaoWidget::seriesAtClicado()
         celulaLayout->setContentsMargins(6, 4, 6, 4);
         auto *registar = new QPushButton(t(QStringLiteral("fis.at_ws_registar_botao")));
         registar->setToolTip(t(QStringLiteral("fis.at_ws_registar_tooltip")));
-        registar->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+        registar->setStyleSheet(CSS_BTN);
         celulaLayout->addWidget(registar);
         tabela->setCellWidget(linha, ColAcao, celula);
         QTableWidgetItem *codigo = tabela->item(linha, ColCodigo);

@@ -7,6 +7,7 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "ReceiptDialog.h"
+#include "Toque.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -18,7 +19,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QSize>
 #include <QTableWidget>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -28,9 +31,33 @@
 namespace {
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_ROTULO_DATA = QStringLiteral("color: #d1d5db; background: transparent; font-size: 13px;");
+// An unticked box keeps a light border, so that it is seen on the dark page.
+const QString ESTILO_CAIXA = QStringLiteral(
+    "QCheckBox { color: #d1d5db; background: transparent; font-size: 13px; }"
+    "QCheckBox::indicator { border: 2px solid #9ca3af; border-radius: 4px; background: #1f2937; }"
+    "QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }");
+// A finger's height from the padding, and a finger-wide arrow for the calendar.
+const int PADDING_DATA_H = 10;
+const int LARGURA_SETA_DATA = 44;
 const QString ESTILO_DATA = QStringLiteral(
     "QDateEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; "
-    "padding: 6px 10px; font-size: 13px; }");
+    "padding: 11px %1px; font-size: 13px; }"
+    "QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: right; width: %2px; "
+    "background: #374151; border: none; border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+    "QDateEdit::down-arrow { image: url(:/icons/seta_baixo.png); width: 14px; height: 14px; }")
+    .arg(PADDING_DATA_H).arg(LARGURA_SETA_DATA);
+// The calendar under a date field: dark like the page, readable headers and
+// days a finger can hit (the day grid stretches to the calendar's size).
+const QString ESTILO_CALENDARIO = QStringLiteral(
+    "QCalendarWidget QWidget#qt_calendar_navigationbar { background: #1f2937; }"
+    "QCalendarWidget QToolButton { color: #f3f4f6; background: transparent; border: none; font-size: 15px; "
+    "font-weight: bold; min-width: 44px; min-height: 40px; }"
+    "QCalendarWidget QToolButton:pressed { background: #374151; }"
+    "QCalendarWidget QMenu { background: #1f2937; color: #f3f4f6; font-size: 15px; }"
+    "QCalendarWidget QAbstractItemView { background: #111827; color: #f3f4f6; font-size: 15px; outline: 0; "
+    "selection-background-color: #b45309; selection-color: #ffffff; }"
+    "QCalendarWidget QAbstractItemView:disabled { color: #9ca3af; }");
+const QSize TAMANHO_CALENDARIO(7 * 48, 8 * 44);
 const QString ESTILO_BOTAO_RELATORIO = QStringLiteral(
     "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
     "font-size: 13px; padding: 0 12px; }"
@@ -58,12 +85,49 @@ const TipoRelatorio &tipoRelatorio(int id)
     return tipos[qBound(0, id, 3)];
 }
 
+// Month and day names in the calendar follow the operator's language; the
+// field itself keeps one date format.
+QLocale localeDaLingua()
+{
+    const QString lingua = I18n::linguaAtual();
+    if (lingua == QLatin1String("en"))
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    if (lingua == QLatin1String("nl"))
+        return QLocale(QLocale::Dutch, QLocale::Netherlands);
+    return QLocale(QLocale::Portuguese, QLocale::Portugal);
+}
+
+void traduzirCampoData(QDateEdit *campo)
+{
+    if (!campo)
+        return;
+    campo->setLocale(localeDaLingua());
+    campo->calendarWidget()->setLocale(campo->locale());
+}
+
 QDateEdit *criarCampoData(const QDate &data)
 {
     auto *campo = new QDateEdit(data);
     campo->setCalendarPopup(true);
     campo->setDisplayFormat(FORMATO_DATA_ECRA);
     campo->setStyleSheet(ESTILO_DATA);
+    traduzirCampoData(campo);
+    QCalendarWidget *calendario = campo->calendarWidget();
+    calendario->setStyleSheet(ESTILO_CALENDARIO);
+    calendario->setMinimumSize(TAMANHO_CALENDARIO);
+    calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    QTextCharFormat cabecalho;
+    cabecalho.setForeground(QColor(QStringLiteral("#d1d5db")));
+    cabecalho.setBackground(QColor(QStringLiteral("#1f2937")));
+    calendario->setHeaderTextFormat(cabecalho);
+    QTextCharFormat fimDeSemana;
+    fimDeSemana.setForeground(QColor(QStringLiteral("#f87171")));
+    for (Qt::DayOfWeek dia : {Qt::Saturday, Qt::Sunday})
+        calendario->setWeekdayTextFormat(dia, fimDeSemana);
+    // The style's size hint leaves out the arrow: room for a whole date beside it.
+    campo->ensurePolished();
+    const int texto = campo->fontMetrics().horizontalAdvance(QDate(2000, 12, 31).toString(FORMATO_DATA_ECRA));
+    campo->setMinimumWidth(texto + 2 * (PADDING_DATA_H + 1) + LARGURA_SETA_DATA + campo->fontMetrics().averageCharWidth());
     return campo;
 }
 
@@ -117,7 +181,7 @@ QWidget *GestaoWidget::criarCartao(const QString &titulo, QLabel *&valor, QLabel
     layout->addWidget(valor);
     if (extra) {
         *extra = new QLabel;
-        (*extra)->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+        (*extra)->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
         layout->addWidget(*extra);
     }
     return cartao;
@@ -188,7 +252,7 @@ void GestaoWidget::preencherComparacaoOntem(double hoje, double ontem)
 {
     if (ontem <= 0) {
         lblVsOntem->setText(t(QStringLiteral("gestao.sem_dados_ontem")));
-        lblVsOntem->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
+        lblVsOntem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
         return;
     }
     const double pct = (hoje - ontem) / ontem * 100.0;
@@ -199,7 +263,7 @@ void GestaoWidget::preencherComparacaoOntem(double hoje, double ontem)
                            {QStringLiteral("valor"), eur(ontem)}}));
     lblVsOntem->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold; background: transparent; "
                                              "border: none;")
-                                  .arg(subiu ? QStringLiteral("#27ae60") : QStringLiteral("#c0392b")));
+                                  .arg(subiu ? QStringLiteral("#27ae60") : QStringLiteral("#f87171")));
 }
 
 void GestaoWidget::preencherRecebimentos(const QList<MetodoPagamento> &metodos)
@@ -211,7 +275,7 @@ void GestaoWidget::preencherRecebimentos(const QList<MetodoPagamento> &metodos)
     }
     if (metodos.isEmpty()) {
         auto *vazio = new QLabel(t(QStringLiteral("gestao.sem_vendas_hoje")));
-        vazio->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 13px; background: transparent; border: none; "
+        vazio->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 13px; background: transparent; border: none; "
                                             "padding: 8px 0;"));
         layoutRecebimentos->addWidget(vazio);
         return;
@@ -318,7 +382,7 @@ void GestaoWidget::carregarDocumentos()
         tabelaDocumentos->setItem(r, 5, celulaDireita(eur(d.totValor)));
         auto *estado = new QTableWidgetItem(t(d.anulado ? QStringLiteral("gestao.doc_anulado")
                                                         : QStringLiteral("gestao.doc_normal")));
-        estado->setForeground(QColor(d.anulado ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
+        estado->setForeground(QColor(d.anulado ? QStringLiteral("#f87171") : QStringLiteral("#27ae60")));
         tabelaDocumentos->setItem(r, 6, estado);
     }
     // Filled, every column is sized once to its texts; the customer's takes the rest.
@@ -435,7 +499,7 @@ QWidget *GestaoWidget::construirRelatorios()
         auto *botao = new QPushButton(t(QString::fromLatin1(tipoRelatorio(id).chave)));
         botao->setObjectName(QStringLiteral("btnRelatorio%1").arg(id));
         botao->setCheckable(true);
-        botao->setFixedHeight(34);
+        botao->setFixedHeight(Toque::ALVO_MINIMO);
         botao->setStyleSheet(ESTILO_BOTAO_RELATORIO);
         reservarNegrito(botao);
         grupoRelatorio->addButton(botao, id);
@@ -453,7 +517,7 @@ QWidget *GestaoWidget::construirRelatorios()
     chkRelResumido = new QCheckBox(t(QStringLiteral("gestao.rel_resumido")));
     chkRelResumido->setObjectName(QStringLiteral("chkRelResumido"));
     chkRelResumido->setChecked(true);
-    chkRelResumido->setStyleSheet(ESTILO_ROTULO_DATA);
+    chkRelResumido->setStyleSheet(ESTILO_CAIXA);
     btnRelImprimir = new QPushButton(t(QStringLiteral("gestao.rel_imprimir")));
     btnRelImprimir->setObjectName(QStringLiteral("btnRelImprimir"));
     btnRelImprimir->setStyleSheet(CSS_BTN);
@@ -610,6 +674,8 @@ void GestaoWidget::retraduzirRelatorios()
         lblRelDe->setText(t(QStringLiteral("gestao.rel_de")));
     if (lblRelAte)
         lblRelAte->setText(t(QStringLiteral("gestao.rel_ate")));
+    traduzirCampoData(relDe);
+    traduzirCampoData(relAte);
     for (int id = 0; id < botoesRelatorio.size(); ++id) {
         botoesRelatorio.at(id)->setText(t(QString::fromLatin1(tipoRelatorio(id).chave)));
         reservarNegrito(botoesRelatorio.at(id));
@@ -632,6 +698,7 @@ void GestaoWidget::retraduzirGestao()
         if (label)
             label->setText(t(QString::fromLatin1(chave)));
     }
+    traduzirCampoData(dataDocumentos);
     if (btnVerDetalhe)
         btnVerDetalhe->setText(t(QStringLiteral("gestao.ver_detalhe")));
     if (btnSegundaVia)

@@ -23,9 +23,6 @@
 namespace {
 const QString SEM_VALOR = QStringLiteral("—");
 const int CARATERES_API_KEY_VISIVEIS = 8;
-// The window's buttons are drawn for a mouse: more padding brings them to a
-// finger's height.
-const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
 
 QString tituloSync()
 {
@@ -57,7 +54,7 @@ QWidget *GestaoWidget::construirConfigLoja()
     linha->setStyleSheet(QStringLiteral("background: #374151; border: none;"));
     c->addWidget(linha);
     QLabel *info = criarLabelI18n(QStringLiteral("gestao.config_loja_info"),
-                                  QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;"));
+                                  QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
     info->setWordWrap(true);
     c->addWidget(info);
 
@@ -71,7 +68,7 @@ QWidget *GestaoWidget::construirConfigLoja()
     c->addSpacing(4);
     btnImportarConfig = new QPushButton(t(QStringLiteral("gestao.sync_importar_config")));
     btnImportarConfig->setObjectName(QStringLiteral("btnImportarConfig"));
-    btnImportarConfig->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
+    btnImportarConfig->setStyleSheet(CSS_BTN_ACCENT);
     marcarBotaoI18n(btnImportarConfig, QStringLiteral("gestao.sync_importar_config"));
     c->addWidget(btnImportarConfig);
     connect(btnImportarConfig, &QPushButton::clicked, this, &GestaoWidget::importarConfigClicado);

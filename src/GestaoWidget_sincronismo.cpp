@@ -28,9 +28,6 @@ const QString ESTILO_ESTADO = QStringLiteral(
 const QString SEM_VALOR = QStringLiteral("—");
 const int DOCUMENTOS_MOSTRADOS = 50;
 const int ALTURA_LINHA_CONTAGEM = 28;
-// The window's buttons are drawn for a mouse: more padding brings them to a
-// finger's height.
-const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
 
 QFrame *separador()
 {
@@ -99,19 +96,19 @@ QWidget *GestaoWidget::construirSincronismo()
 
     btnSyncAgora = new QPushButton(t(QStringLiteral("gestao.sync_agora")));
     btnSyncAgora->setObjectName(QStringLiteral("btnSyncAgora"));
-    btnSyncAgora->setStyleSheet(CSS_BTN_ACCENT + BOTAO_A_DEDO);
+    btnSyncAgora->setStyleSheet(CSS_BTN_ACCENT);
     estado->addSpacing(4);
     estado->addWidget(btnSyncAgora);
     btnSyncImagens = new QPushButton(t(QStringLiteral("gestao.sync_imagens_agora")));
     btnSyncImagens->setObjectName(QStringLiteral("btnSyncImagens"));
-    btnSyncImagens->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    btnSyncImagens->setStyleSheet(CSS_BTN);
     estado->addSpacing(4);
     estado->addWidget(btnSyncImagens);
 
     lblSyncBloqueado = new QLabel;
     lblSyncBloqueado->setObjectName(QStringLiteral("lblSyncBloqueado"));
     lblSyncBloqueado->setStyleSheet(
-        QStringLiteral("color: #ef4444; font-size: 12px; background: transparent; border: none;"));
+        QStringLiteral("color: #f87171; font-size: 12px; background: transparent; border: none;"));
     lblSyncBloqueado->setWordWrap(true);
     lblSyncBloqueado->hide();
     estado->addSpacing(8);
@@ -119,7 +116,7 @@ QWidget *GestaoWidget::construirSincronismo()
     // Shown only while blocked; its action is the unlock utility's.
     btnDesbloquearSync = new QPushButton(t(QStringLiteral("gestao.sync_desbloquear_botao")));
     btnDesbloquearSync->setObjectName(QStringLiteral("btnDesbloquearSync"));
-    btnDesbloquearSync->setStyleSheet(CSS_BTN + BOTAO_A_DEDO);
+    btnDesbloquearSync->setStyleSheet(CSS_BTN);
     btnDesbloquearSync->hide();
     estado->addSpacing(4);
     estado->addWidget(btnDesbloquearSync);
@@ -197,10 +194,10 @@ void GestaoWidget::carregarSincronismo()
     const bool ativo = syncClient && syncClient->configurado();
     if (bloqueado) {
         lblSyncEstado->setText(t(QStringLiteral("gestao.sync_bloqueado")));
-        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(QStringLiteral("#ef4444")));
+        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(QStringLiteral("#f87171")));
     } else {
         lblSyncEstado->setText(t(ativo ? QStringLiteral("gestao.sync_ativo") : QStringLiteral("gestao.sync_inativo")));
-        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(ativo ? QStringLiteral("#27ae60") : QStringLiteral("#6b7280")));
+        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(ativo ? QStringLiteral("#27ae60") : QStringLiteral("#9ca3af")));
     }
     btnSyncAgora->setEnabled(sincronismoAtivo());
     btnSyncImagens->setEnabled(!bloqueado);

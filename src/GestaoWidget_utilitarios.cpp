@@ -28,15 +28,12 @@ const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px s
 const QString ESTILO_TITULO_CARTAO =
     QStringLiteral("color: #f3f4f6; font-size: 14px; font-weight: bold; background: transparent; border: none;");
 const QString ESTILO_DESCRICAO = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
-// The window's buttons are drawn for a mouse: more padding brings them to a
-// finger's height.
-const QString BOTAO_A_DEDO = QStringLiteral("QPushButton { padding-top: 12px; padding-bottom: 12px; }");
 
 QPushButton *botaoUtilitario(const char *nome, const QString &estilo)
 {
     auto *botao = new QPushButton;
     botao->setObjectName(QString::fromLatin1(nome));
-    botao->setStyleSheet(estilo + BOTAO_A_DEDO);
+    botao->setStyleSheet(estilo);
     return botao;
 }
 

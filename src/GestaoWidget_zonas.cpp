@@ -27,9 +27,6 @@ namespace {
 const int ORDEM_MAX = 999;
 const int LUGARES_MIN = 1;
 const int LUGARES_MAX = 99;
-// The window's tabs are drawn for a mouse: more padding brings them to a
-// finger's height.
-const QString ABAS_A_DEDO = QStringLiteral("QTabBar::tab { padding-top: 12px; padding-bottom: 12px; }");
 
 QTableWidgetItem *centrada(const QString &texto)
 {
@@ -81,7 +78,7 @@ QWidget *GestaoWidget::construirConfigZonasMesas()
     layout->setSpacing(0);
     tabsZonasMesas = new QTabWidget;
     tabsZonasMesas->setObjectName(QStringLiteral("tabsZonasMesas"));
-    tabsZonasMesas->setStyleSheet(CSS_TABS_CONFIG + ABAS_A_DEDO);
+    tabsZonasMesas->setStyleSheet(CSS_TABS_CONFIG);
     tabsZonasMesas->addTab(construirConfigZonasLista(), t(QStringLiteral("gestao.config_tab_zonas")));
     tabsZonasMesas->addTab(construirConfigMesasLista(), t(QStringLiteral("gestao.config_tab_mesas")));
     layout->addWidget(tabsZonasMesas, 1);

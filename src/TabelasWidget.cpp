@@ -620,7 +620,7 @@ void TabelasWidget::renderArtigosFiltrados(const QList<ArtigoGestao> &artigos)
         tabelaArtigos->setItem(i, 3, celula(eurTab(a.preco1), Qt::AlignRight | Qt::AlignVCenter));
         tabelaArtigos->setItem(i, 4, celula(QString::number(a.iva, 'f', 0) + QStringLiteral("%"), Qt::AlignCenter));
         auto *estado = celula(t(a.desactivo ? QStringLiteral("gestao.estado_inativo") : QStringLiteral("gestao.estado_ativo")));
-        estado->setForeground(QColor(a.desactivo ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
+        estado->setForeground(QColor(a.desactivo ? QStringLiteral("#f87171") : QStringLiteral("#27ae60")));
         tabelaArtigos->setItem(i, 5, estado);
     }
     tabelaArtigos->resizeColumnToContents(0);

@@ -255,7 +255,7 @@ void TesteGestaoPerifericos::testeAdHoc()
         QVERIFY(resultado->styleSheet().contains("#2ecc71"));
     } else {
         QVERIFY(resultado->text().contains(destino.section(':', 1)));
-        QVERIFY(resultado->styleSheet().contains("#e74c3c"));
+        QVERIFY(resultado->styleSheet().contains("#f87171"));
     }
 }
 

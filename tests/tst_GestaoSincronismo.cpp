@@ -88,11 +88,11 @@ void TesteGestaoSincronismo::estado_data()
     QTest::addColumn<QString>("ultima");
 
     const QString nenhuma5 = t("gestao.sync_nenhuma_sessao", {{"min", 5}});
-    QTest::newRow("bloqueado por numeração") << "numeracao" << true << "5" << "gestao.sync_bloqueado" << "#ef4444"
+    QTest::newRow("bloqueado por numeração") << "numeracao" << true << "5" << "gestao.sync_bloqueado" << "#f87171"
                                              << false << false << nenhuma5;
     QTest::newRow("bloqueado por backup, sem ligação") << "backup" << false << "5" << "gestao.sync_bloqueado"
-                                                       << "#ef4444" << false << false << "—";
-    QTest::newRow("não configurado") << "" << false << "5" << "gestao.sync_inativo" << "#6b7280" << false << true << "—";
+                                                       << "#f87171" << false << false << "—";
+    QTest::newRow("não configurado") << "" << false << "5" << "gestao.sync_inativo" << "#9ca3af" << false << true << "—";
     QTest::newRow("ativo, intervalo abc") << "" << true << "abc" << "gestao.sync_ativo" << "#27ae60" << true << true
                                           << nenhuma5;
     QTest::newRow("ativo, intervalo 0") << "" << true << "0" << "gestao.sync_ativo" << "#27ae60" << true << true

@@ -11,6 +11,7 @@
 #include "PainelTeste.h"
 #include "SondaSqlite.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -245,6 +246,9 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
     for (const auto &[nome, chave] : botoes)
         QCOMPARE(filho<QPushButton>(gestao, nome)->text(), en(chave));
     QCOMPARE(filho<QCheckBox>(gestao, "chkRelResumido")->text(), en("gestao.rel_resumido"));
+    // The calendars under the date fields name the months in English too.
+    for (const char *nome : {"dataDocumentos", "relDe", "relAte"})
+        QCOMPARE(filho<QDateEdit>(gestao, nome)->calendarWidget()->locale().monthName(12), QStringLiteral("December"));
     QCOMPARE(filho<QLabel>(gestao, "lblSemDocumentos")->text(), en("gestao.sem_documentos_data"));
     QCOMPARE(filho<QLineEdit>(gestao, "campoTesteDestino")->placeholderText(), en("gestao.config_testar_placeholder"));
 

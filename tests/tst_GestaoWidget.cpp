@@ -317,11 +317,11 @@ void TesteGestaoWidget::comparacaoComOntem_data()
     QTest::addColumn<QString>("linha");
     QTest::addColumn<QString>("cor");
     QTest::newRow("subida") << 38.60 << 20.0 << QStringLiteral("▲ 93% vs ontem (€20,00)") << "#27ae60";
-    QTest::newRow("nada hoje") << 0.0 << 20.0 << QStringLiteral("▼ 100% vs ontem (€20,00)") << "#c0392b";
+    QTest::newRow("nada hoje") << 0.0 << 20.0 << QStringLiteral("▼ 100% vs ontem (€20,00)") << "#f87171";
     QTest::newRow("igual") << 20.0 << 20.0 << QStringLiteral("▲ 0% vs ontem (€20,00)") << "#27ae60";
     QTest::newRow("meio ponto para cima") << 22.5 << 20.0 << QStringLiteral("▲ 13% vs ontem (€20,00)") << "#27ae60";
-    QTest::newRow("meio ponto para baixo") << 17.5 << 20.0 << QStringLiteral("▼ 13% vs ontem (€20,00)") << "#c0392b";
-    QTest::newRow("sem ontem") << 10.0 << 0.0 << QStringLiteral("sem dados de ontem") << "#6b7280";
+    QTest::newRow("meio ponto para baixo") << 17.5 << 20.0 << QStringLiteral("▼ 13% vs ontem (€20,00)") << "#f87171";
+    QTest::newRow("sem ontem") << 10.0 << 0.0 << QStringLiteral("sem dados de ontem") << "#9ca3af";
 }
 
 void TesteGestaoWidget::comparacaoComOntem()
@@ -393,7 +393,7 @@ void TesteGestaoWidget::documentosDoDia()
     auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
     QCOMPARE(tabela->rowCount(), 200);
     QCOMPARE(linhasTabela(tabela).first(), QStringLiteral("FS A/205|12:00:00|Cliente|999999990|MB|€205,00|Anulado"));
-    QCOMPARE(tabela->item(0, 6)->foreground().color(), QColor("#c0392b"));
+    QCOMPARE(tabela->item(0, 6)->foreground().color(), QColor("#f87171"));
     QCOMPARE(tabela->item(1, 6)->text(), QStringLiteral("Normal"));
     QCOMPARE(tabela->item(1, 6)->foreground().color(), QColor("#27ae60"));
     QCOMPARE(tabela->item(199, 0)->text(), QStringLiteral("FS A/6"));

@@ -743,7 +743,7 @@ void TesteMainWindow::barraDoMapaCabeNaBarra()
         auto *b = gestao->findChild<QPushButton *>(nome);
         QVERIFY2(b, nome);
         QVERIFY2(b->parentWidget()->rect().contains(b->geometry()), nome);
-        QCOMPARE(b->height(), 38);
+        QVERIFY2(b->height() >= Toque::ALVO_MINIMO, nome);
     }
 }
 
@@ -1070,6 +1070,9 @@ void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo_data()
     QTest::addColumn<QList<int>>("abas"); // the tab to pick at each level of tabs, outermost first
     QTest::addColumn<QString>("editor"); // object name or text of the button that opens an editor; "" for none
     const QString sincronismo = "btnNavSincronismo", configuracoes = "btnNavConfiguracoes", tabelas = "btnNavTabelas";
+    QTest::newRow("painel") << "btnTitulo" << QList<int>{} << "";
+    QTest::newRow("documentos") << "btnNavDocumentos" << QList<int>{} << "";
+    QTest::newRow("relatórios") << "btnNavRelatorios" << QList<int>{} << "";
     QTest::newRow("sincronismo") << sincronismo << QList<int>{} << "";
     QTest::newRow("configurações gerais") << configuracoes << QList<int>{0} << "";
     QTest::newRow("loja") << configuracoes << QList<int>{1} << "";
@@ -1087,10 +1090,11 @@ void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo_data()
     QTest::newRow("utilizadores, editar") << tabelas << QList<int>{3} << "btnEditarUtilizador";
 }
 
-// At 1024x768 the settings and sync pages, the catalogue window and the
-// editors they open keep every control a finger uses at the touch minimum:
-// their own styles do not shrink what the window gives them. Every list
-// has a row, so the buttons inside rows are there too.
+// At 1024x768 every management page with the window's top and navigation
+// bars, the catalogue window and the editors they open keep every control a
+// finger uses at the touch minimum: their own styles do not shrink what the
+// window gives them. Every list has a row, so the buttons inside rows are
+// there too.
 void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo()
 {
     QFETCH(QString, pagina);
@@ -1114,9 +1118,8 @@ void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo()
     auto *gestao = janela.findChild<GestaoWidget *>();
     gestao->findChild<QPushButton *>(pagina)->click();
     auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
-    // The shell of the management window (its top and navigation bars) is not looked at here.
-    QWidget *area = pilha->currentWidget() == gestao ? gestao->findChild<QStackedWidget *>("stackPaginas")->currentWidget()
-                                                     : pilha->currentWidget();
+    QWidget *ecra = pilha->currentWidget();
+    QWidget *area = ecra == gestao ? gestao->findChild<QStackedWidget *>("stackPaginas")->currentWidget() : ecra;
     for (int aba : abas) {
         auto *separadores = area->findChild<QTabWidget *>();
         QVERIFY(separadores && separadores->isTabVisible(aba));
@@ -1124,7 +1127,7 @@ void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo()
         area = separadores->currentWidget();
     }
     QCoreApplication::processEvents();
-    QStringList pequenos = PainelTeste::alvosPequenos(area);
+    QStringList pequenos = PainelTeste::alvosPequenos(ecra);
     QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
     if (editor.isEmpty())
         return;

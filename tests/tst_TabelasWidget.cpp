@@ -379,7 +379,7 @@ void TesteTabelasWidget::colunasDosArtigos()
     QCOMPARE(t->item(pudim, 2)->text(), QStringLiteral("Sobremesas"));
     QCOMPARE(t->item(pudim, 4)->text(), QStringLiteral("13%"));
     QCOMPARE(t->item(pudim, 5)->text(), QStringLiteral("Inativo"));
-    QCOMPARE(t->item(pudim, 5)->foreground().color(), QColor("#c0392b"));
+    QCOMPARE(t->item(pudim, 5)->foreground().color(), QColor("#f87171"));
     const int agua = coluna(t, 1).indexOf("Água");
     QCOMPARE(t->item(agua, 2)->text(), QString());
     QCOMPARE(t->item(agua + 1, 4)->text(), QStringLiteral("23%"));
