@@ -353,6 +353,7 @@ private:
     QCheckBox *chkRelResumido = nullptr;
     QPushButton *btnRelImprimir = nullptr;
     QTableWidget *tabelaRelatorio = nullptr;
+    QLabel *lblRelSemDados = nullptr;
     int relatorioAtual = 0;
     RelatorioVendas relatorioDados;
 

@@ -30,6 +30,9 @@
 
 namespace {
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
+// Said in place of a list that has nothing to show, filling its area.
+const QString ESTILO_SEM_DADOS = QStringLiteral("color: #9ca3af; background: #111827; border: 1px solid #1f2937; "
+                                                "border-radius: 8px; font-size: 15px; padding: 24px;");
 const QString ESTILO_ROTULO_DATA = QStringLiteral("color: #d1d5db; background: transparent; font-size: 13px;");
 // An unticked box keeps a light border, so that it is seen on the dark page.
 const QString ESTILO_CAIXA = QStringLiteral(
@@ -349,8 +352,7 @@ QWidget *GestaoWidget::construirDocumentos()
     lblSemDocumentos->setObjectName(QStringLiteral("lblSemDocumentos"));
     lblSemDocumentos->setAlignment(Qt::AlignCenter);
     lblSemDocumentos->setWordWrap(true);
-    lblSemDocumentos->setStyleSheet(QStringLiteral("color: #9ca3af; background: #111827; border: 1px solid #1f2937; "
-                                                   "border-radius: 8px; font-size: 15px; padding: 24px;"));
+    lblSemDocumentos->setStyleSheet(ESTILO_SEM_DADOS);
     lblSemDocumentos->hide();
     layout->addWidget(lblSemDocumentos, 1);
     retraduzirGestao();
@@ -534,6 +536,13 @@ QWidget *GestaoWidget::construirRelatorios()
     tabelaRelatorio->setSelectionMode(QAbstractItemView::NoSelection);
     tabelaRelatorio->verticalHeader()->hide();
     layout->addWidget(tabelaRelatorio, 1);
+    lblRelSemDados = new QLabel(t(QStringLiteral("gestao.rel_sem_dados")));
+    lblRelSemDados->setObjectName(QStringLiteral("lblRelSemDados"));
+    lblRelSemDados->setAlignment(Qt::AlignCenter);
+    lblRelSemDados->setWordWrap(true);
+    lblRelSemDados->setStyleSheet(ESTILO_SEM_DADOS);
+    lblRelSemDados->hide();
+    layout->addWidget(lblRelSemDados, 1);
 
     connect(relDe, &QDateEdit::dateChanged, this, &GestaoWidget::carregarRelatorios);
     connect(relAte, &QDateEdit::dateChanged, this, &GestaoWidget::carregarRelatorios);
@@ -598,6 +607,9 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
     lblRelResumo->setText(resumoRelatorio(relatorioDados));
     const QStringList cabecalhos = cabecalhosRelatorio();
     const QList<QStringList> linhas = linhasRelatorio(relatorioDados);
+    // Bare headers over nothing would read as a fault: an empty period says so.
+    tabelaRelatorio->setVisible(!linhas.isEmpty());
+    lblRelSemDados->setVisible(linhas.isEmpty());
     tabelaRelatorio->clear();
     tabelaRelatorio->setColumnCount(cabecalhos.size());
     tabelaRelatorio->setHorizontalHeaderLabels(cabecalhos);
@@ -684,6 +696,8 @@ void GestaoWidget::retraduzirRelatorios()
         btnRelImprimir->setText(t(QStringLiteral("gestao.rel_imprimir")));
     if (chkRelResumido)
         chkRelResumido->setText(t(QStringLiteral("gestao.rel_resumido")));
+    if (lblRelSemDados)
+        lblRelSemDados->setText(t(QStringLiteral("gestao.rel_sem_dados")));
     preencherTabelaRelatorioAtual();
 }
 

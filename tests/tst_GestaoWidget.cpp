@@ -58,6 +58,7 @@ private slots:
     void relatorios_data();
     void relatorios();
     void relatorioMudaTipoSemConsultar();
+    void periodoSemDados();
     void periodoInvertido();
     void impressaoPorDiaEscapada();
     void impressaoParaPdf();
@@ -628,6 +629,32 @@ void TesteGestaoWidget::relatorioMudaTipoSemConsultar()
     // A date change reads again at once.
     filho<QDateEdit>(janela, "relDe")->setDate(QDate(2024, 3, 2));
     QCOMPARE(filho<QTableWidget>(janela, "tabelaRelatorio")->rowCount(), 0);
+}
+
+// A period without sales says so in the report's area, whatever the kind;
+// one with sales shows its table again.
+void TesteGestaoWidget::periodoSemDados()
+{
+    BdTeste bd;
+    prepararRelatorio(bd);
+    GestaoWidget janela(bd.db());
+    janela.resize(1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    definirPeriodo(janela, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    auto *tabela = filho<QTableWidget>(janela, "tabelaRelatorio");
+    auto *vazio = filho<QLabel>(janela, "lblRelSemDados");
+    for (int tipo = 0; tipo < 4; ++tipo) {
+        abrirRelatorios(janela, tipo);
+        QVERIFY(tabela->isHidden());
+        QVERIFY(vazio->isVisible());
+        QCOMPARE(vazio->text(), t("gestao.rel_sem_dados"));
+    }
+
+    filho<QDateEdit>(janela, "relAte")->setDate(QDate(2024, 3, 31));
+    QVERIFY(tabela->isVisible());
+    QVERIFY(vazio->isHidden());
+    QCOMPARE(tabela->rowCount(), 2);
 }
 
 void TesteGestaoWidget::periodoInvertido()
