@@ -98,6 +98,17 @@ QString rotuloCategoriaIva(const CategoriaIva &c)
            + QStringLiteral(")");
 }
 
+// Black or white, whichever reads better on `fundo`: a family's colour may
+// be light (orange, yellow), where white text would fade into it.
+QColor textoSobre(const QColor &fundo)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luz = 0.2126 * linear(fundo.redF()) + 0.7152 * linear(fundo.greenF()) + 0.0722 * linear(fundo.blueF());
+    const double contrasteBranco = 1.05 / (luz + 0.05);
+    const double contrastePreto = (luz + 0.05) / 0.05;
+    return contrasteBranco >= contrastePreto ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 QPushButton *botao(const QString &nome, const QString &estilo, QWidget *pai = nullptr)
 {
     auto *b = new QPushButton(pai);
@@ -799,8 +810,9 @@ void TabelasWidget::carregarFamilias()
         tabelaFamilias->setItem(i, 0, nome);
         auto *cor = celula(f.cor_hex);
         if (!f.cor_hex.isEmpty() && QColor::isValidColorName(f.cor_hex)) {
-            cor->setBackground(QColor::fromString(f.cor_hex));
-            cor->setForeground(QColor(QStringLiteral("#ffffff")));
+            const QColor fundo = QColor::fromString(f.cor_hex);
+            cor->setBackground(fundo);
+            cor->setForeground(textoSobre(fundo));
         }
         tabelaFamilias->setItem(i, 1, cor);
         tabelaFamilias->setItem(i, 2, celula(QString::number(f.ativos), Qt::AlignCenter));

@@ -759,20 +759,23 @@ void TesteTabelasWidget::familiasCoresEContagens()
 {
     BdTeste bd;
     prepararLoja(bd);
-    bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (3, 'Vazia', NULL)");
+    bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (3, 'Vazia', NULL), (4, 'Escura', '#1e3a8a')");
     bd.exec("INSERT INTO artigos (id, codigo, designacao, familia, apagado) VALUES (9, '99', 'Apagado', 1, 1)");
     bd.exec("UPDATE artigos SET desactivo = 1 WHERE id = 2");
     TabelasWidget w(bd.db());
     w.atualizarTudo();
     QTableWidget *t = tabela(w, "tabelaFamilias");
-    QCOMPARE(coluna(t, 0), (QStringList{"Bebidas", "Sobremesas", "Vazia"}));
-    QCOMPARE(coluna(t, 1), (QStringList{"#e07b00", "laranjinha", ""}));
+    QCOMPARE(coluna(t, 0), (QStringList{"Bebidas", "Escura", "Sobremesas", "Vazia"}));
+    QCOMPARE(coluna(t, 1), (QStringList{"#e07b00", "#1e3a8a", "laranjinha", ""}));
+    // The code reads on its own colour: dark text on a light one, white on a dark one.
     QCOMPARE(t->item(0, 1)->background().color(), QColor("#e07b00"));
-    QCOMPARE(t->item(0, 1)->foreground().color(), QColor("#ffffff"));
-    QCOMPARE(t->item(1, 1)->background().style(), Qt::NoBrush);
+    QCOMPARE(t->item(0, 1)->foreground().color(), QColor("#000000"));
+    QCOMPARE(t->item(1, 1)->background().color(), QColor("#1e3a8a"));
+    QCOMPARE(t->item(1, 1)->foreground().color(), QColor("#ffffff"));
     QCOMPARE(t->item(2, 1)->background().style(), Qt::NoBrush);
-    QCOMPARE(coluna(t, 2), (QStringList{"1", "0", "0"}));
-    QCOMPARE(coluna(t, 3), (QStringList{"2", "1", "0"}));
+    QCOMPARE(t->item(3, 1)->background().style(), Qt::NoBrush);
+    QCOMPARE(coluna(t, 2), (QStringList{"1", "0", "0", "0"}));
+    QCOMPARE(coluna(t, 3), (QStringList{"2", "0", "1", "0"}));
 }
 
 void TesteTabelasWidget::editorDeFamiliaCor()
