@@ -12,6 +12,7 @@
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PrinterManager.h"
+#include "Toque.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -525,6 +526,8 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     p.tabela->verticalHeader()->hide();
+    // A row is picked by a finger before Edit or Delete acts on it.
+    p.tabela->verticalHeader()->setDefaultSectionSize(Toque::ALVO_MINIMO);
     // Columns as wide as their texts (headers included), one takes the rest.
     p.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     p.tabela->horizontalHeader()->setSectionResizeMode(colunaEsticada, QHeaderView::Stretch);

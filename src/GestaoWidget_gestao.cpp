@@ -344,6 +344,8 @@ QWidget *GestaoWidget::construirDocumentos()
     tabelaDocumentos->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaDocumentos->setSelectionMode(QAbstractItemView::SingleSelection);
     tabelaDocumentos->verticalHeader()->hide();
+    // A row is picked by a finger before its details or a copy are asked for.
+    tabelaDocumentos->verticalHeader()->setDefaultSectionSize(Toque::ALVO_MINIMO);
     // No column follows its contents while the table fills: each new cell
     // would measure the whole column again.
     tabelaDocumentos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);

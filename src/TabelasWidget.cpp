@@ -126,6 +126,8 @@ QTableWidget *novaTabela(const QString &nome, int colunas)
     tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     tabela->verticalHeader()->setVisible(false);
+    // A row is picked by a finger before Edit or Delete acts on it.
+    tabela->verticalHeader()->setDefaultSectionSize(Toque::ALVO_MINIMO);
     return tabela;
 }
 

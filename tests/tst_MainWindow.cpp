@@ -1129,6 +1129,10 @@ void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo()
     QCoreApplication::processEvents();
     QStringList pequenos = PainelTeste::alvosPequenos(ecra);
     QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
+    // A list whose rows a finger picks has rows at least as tall as a finger.
+    for (QTableWidget *lista : area->findChildren<QTableWidget *>())
+        if (lista->isVisible() && lista->selectionMode() != QAbstractItemView::NoSelection && lista->rowCount() > 0)
+            QVERIFY2(lista->rowHeight(0) >= Toque::ALVO_MINIMO, qPrintable(lista->objectName()));
     if (editor.isEmpty())
         return;
 
