@@ -1,6 +1,7 @@
 #include "Copias.h"
 
 #include "CopiaBaseDados.h"
+#include "CopiaComProgresso.h"
 #include "DatabaseManager.h"
 #include "Medicao.h"
 
@@ -9,10 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
+#include <QWidget>
 
 
 namespace {
 const double ALVO_RACIO_COPIA = 3.0;
+const double ALVO_PAUSA_MS = 100.0;
+const int SONDA_MS = 5;
 
 bool correr(const QString &programa, const QStringList &argumentos)
 {
@@ -26,6 +31,33 @@ bool copiarComCp(const QString &de, const QString &para)
 {
     return correr(QStringLiteral("cp"), {de, para}) && correr(QStringLiteral("sync"), {para});
 }
+
+// The longest stretch the event loop went without answering while a manual
+// backup ran as the utilities page runs it, behind its progress dialog.
+bool maiorPausa(DatabaseManager &db, const QString &nome, double &pausaMs, QString &erro)
+{
+    QWidget janela;
+    janela.resize(1024, 768);
+    janela.show();
+    QElapsedTimer relogio;
+    qint64 ultimo = 0;
+    pausaMs = 0;
+    QTimer sonda;
+    sonda.setTimerType(Qt::PreciseTimer);
+    sonda.setInterval(SONDA_MS);
+    QObject::connect(&sonda, &QTimer::timeout, [&] {
+        const qint64 agora = relogio.nsecsElapsed();
+        pausaMs = qMax(pausaMs, (agora - ultimo) / 1e6);
+        ultimo = agora;
+    });
+    relogio.start();
+    sonda.start();
+    QString destino;
+    const bool ok = CopiaComProgresso::backupManual(&janela, &db, nome, destino, erro);
+    pausaMs = qMax(pausaMs, (relogio.nsecsElapsed() - ultimo) / 1e6);
+    QFile::remove(destino);
+    return ok;
+}
 } // namespace
 
 QStringList Copias::medir(const QString &caminho, const QString &pasta, int vezes)
@@ -38,6 +70,7 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     Medicao backup(QStringLiteral("fazerBackupManual: copy + quick_check"));
     Medicao copias(QStringLiteral("  of which the copy, before its check"));
     Medicao verificacoes(QStringLiteral("  and the check by tables, the flush beside it, the rename"));
+    Medicao pausas(QStringLiteral("longest event-loop pause during a backup behind its dialog"));
     copiarComCp(caminho, piso); // the file in the page cache for both
     QFile::remove(piso);
     for (int i = 0; i < vezes; ++i) {
@@ -67,6 +100,10 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         QFile::remove(destino);
         if (!ok)
             return {QStringLiteral("backup failed: ") + erro};
+        double pausa = 0;
+        if (!maiorPausa(db, QStringLiteral("pausa%1").arg(i), pausa, erro))
+            return {QStringLiteral("backup behind its dialog failed: ") + erro};
+        pausas.acrescentar(pausa);
     }
     QDir(pasta + QStringLiteral("/backups")).removeRecursively();
     return {QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn:")
@@ -74,5 +111,6 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
                 .arg(vezes),
             cp.linha(), backup.linha(), copias.linha(), verificacoes.linha(),
             linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), backup.mediana() / cp.mediana(),
-                       ALVO_RACIO_COPIA)};
+                       ALVO_RACIO_COPIA),
+            linhaAlvo(pausas, ALVO_PAUSA_MS)};
 }
