@@ -1,8 +1,8 @@
 #include "Perfil.h"
 
-#include <QSqlDriver>
+#include "ConsultasPreparadas.h"
+
 #include <chrono>
-#include <QVariant>
 #include <sqlite3.h>
 
 namespace {
@@ -15,9 +15,7 @@ qint64 agoraNs()
 
 Perfil::Perfil(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+    m_ligacao = ConsultasPreparadas::ligacaoSqlite(db);
     if (m_ligacao) {
         sqlite3_trace_v2(m_ligacao, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &Perfil::aoTracar, this);
         sqlite3_wal_hook(m_ligacao, &Perfil::aoGravar, this);

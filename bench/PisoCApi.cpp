@@ -2,15 +2,11 @@
 
 #include "ConsultasPreparadas.h"
 
-#include <QSqlDriver>
-#include <QVariant>
 #include <sqlite3.h>
 
 PisoCApi::PisoCApi(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+    m_ligacao = ConsultasPreparadas::ligacaoSqlite(db);
     if (!m_ligacao) {
         m_erro = QStringLiteral("not an SQLite connection");
         return;

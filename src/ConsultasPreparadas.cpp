@@ -94,14 +94,42 @@ QVariant LinhasLidas::valor(int coluna) const
     }
 }
 
+bool LinhasLidas::nulo(int coluna) const
+{
+    return m_consulta ? m_consulta->isNull(coluna) : sqlite3_column_type(m_instrucao, coluna) == SQLITE_NULL;
+}
+
+double LinhasLidas::numero(int coluna) const
+{
+    return m_consulta ? m_consulta->value(coluna).toDouble() : sqlite3_column_double(m_instrucao, coluna);
+}
+
+qint64 LinhasLidas::inteiro(int coluna) const
+{
+    return m_consulta ? m_consulta->value(coluna).toLongLong() : sqlite3_column_int64(m_instrucao, coluna);
+}
+
+QByteArray LinhasLidas::texto(int coluna) const
+{
+    if (m_consulta)
+        return m_consulta->value(coluna).toString().toUtf8();
+    const auto *dados = reinterpret_cast<const char *>(sqlite3_column_text(m_instrucao, coluna));
+    return QByteArray::fromRawData(dados, sqlite3_column_bytes(m_instrucao, coluna));
+}
+
 // ---- ConsultasPreparadas ----
 
-ConsultasPreparadas::ConsultasPreparadas(const QSqlDatabase &db)
-    : m_db(db)
+sqlite3 *ConsultasPreparadas::ligacaoSqlite(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (db.isOpen() && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        m_ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+        return *static_cast<sqlite3 *const *>(handle.constData());
+    return nullptr;
+}
+
+ConsultasPreparadas::ConsultasPreparadas(const QSqlDatabase &db)
+    : m_db(db), m_ligacao(ligacaoSqlite(db))
+{
 }
 
 ConsultasPreparadas::~ConsultasPreparadas()

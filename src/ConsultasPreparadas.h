@@ -29,7 +29,16 @@ public:
     bool proxima();
     // A column of the current row, as Qt's SQLite driver gives it.
     QVariant valor(int coluna) const;
+    // The same without a QVariant each, for reads of many rows (a year of
+    // document lines is close to a million).
+    bool nulo(int coluna) const;
+    double numero(int coluna) const;
+    qint64 inteiro(int coluna) const;
+    // UTF-8, valid until the next row; a null value reads as empty.
+    QByteArray texto(int coluna) const;
     QString erro() const { return m_erro; }
+    // proxima() stopped on a failure, not at the end.
+    bool falhou() const { return !m_erro.isEmpty(); }
 
 private:
     friend class ConsultasPreparadas;
@@ -50,6 +59,8 @@ class ConsultasPreparadas
 {
 public:
     explicit ConsultasPreparadas(const QSqlDatabase &db);
+    // The SQLite connection under an open `db`; null on any other driver.
+    static sqlite3 *ligacaoSqlite(const QSqlDatabase &db);
     ~ConsultasPreparadas();
     ConsultasPreparadas(const ConsultasPreparadas &) = delete;
     ConsultasPreparadas &operator=(const ConsultasPreparadas &) = delete;

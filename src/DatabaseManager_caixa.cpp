@@ -12,13 +12,11 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -681,95 +679,6 @@ struct db_RelPeriodo {
     bool porDia = false;
 };
 
-// The SQLite connection under `db`; null on any other driver.
-sqlite3 *db_ligacaoSqlite(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(handle.constData());
-    return nullptr;
-}
-
-// The rows of one statement, read one at a time; the statement is prepared
-// once and run again with new values. On SQLite the rows come through the C
-// API: a year of lines is close to a million rows, and Qt's layer costs twice
-// SQLite's own work on each of them.
-class db_Leitura
-{
-public:
-    db_Leitura(const QSqlDatabase &db, const QString &sql)
-    {
-        if (sqlite3 *ligacao = db_ligacaoSqlite(db)) {
-            const QByteArray texto = sql.toUtf8();
-            m_preparada = sqlite3_prepare_v2(ligacao, texto.constData(), int(texto.size()), &m_instrucao, nullptr)
-                          == SQLITE_OK;
-            return;
-        }
-        m_consulta.emplace(db);
-        m_consulta->setForwardOnly(true);
-        m_preparada = m_consulta->prepare(sql);
-    }
-    ~db_Leitura() { sqlite3_finalize(m_instrucao); }
-    db_Leitura(const db_Leitura &) = delete;
-    db_Leitura &operator=(const db_Leitura &) = delete;
-
-    // Runs the statement with `valores` bound in order; its rows follow.
-    bool executar(const QVariantList &valores)
-    {
-        if (!m_preparada)
-            return m_ok = false;
-        if (m_consulta) {
-            for (int i = 0; i < valores.size(); ++i)
-                m_consulta->bindValue(i, valores.at(i));
-            return m_ok = m_consulta->exec();
-        }
-        sqlite3_reset(m_instrucao);
-        return m_ok = ConsultasPreparadas::ligarValores(m_instrucao, valores);
-    }
-    // False at the end and on a failure; ok() tells them apart.
-    bool proxima()
-    {
-        if (!m_ok)
-            return false;
-        if (m_consulta) {
-            if (m_consulta->next())
-                return true;
-            m_ok = m_consulta->lastError().type() == QSqlError::NoError;
-            return false;
-        }
-        const int rc = sqlite3_step(m_instrucao);
-        m_ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
-        return rc == SQLITE_ROW;
-    }
-    bool ok() const { return m_ok; }
-    bool nulo(int coluna) const
-    {
-        return m_consulta ? m_consulta->isNull(coluna) : sqlite3_column_type(m_instrucao, coluna) == SQLITE_NULL;
-    }
-    double numero(int coluna) const
-    {
-        return m_consulta ? m_consulta->value(coluna).toDouble() : sqlite3_column_double(m_instrucao, coluna);
-    }
-    qint64 inteiro(int coluna) const
-    {
-        return m_consulta ? m_consulta->value(coluna).toLongLong() : sqlite3_column_int64(m_instrucao, coluna);
-    }
-    // UTF-8, valid until the next row; a null value reads as empty.
-    QByteArray texto(int coluna) const
-    {
-        if (m_consulta)
-            return m_consulta->value(coluna).toString().toUtf8();
-        const auto *dados = reinterpret_cast<const char *>(sqlite3_column_text(m_instrucao, coluna));
-        return QByteArray::fromRawData(dados, sqlite3_column_bytes(m_instrucao, coluna));
-    }
-
-private:
-    sqlite3_stmt *m_instrucao = nullptr;
-    std::optional<QSqlQuery> m_consulta;   // a connection that is not SQLite
-    bool m_preparada = false;
-    bool m_ok = false;
-};
-
 struct db_RelSoma {
     int n = 0;
     double total = 0.0;
@@ -905,7 +814,7 @@ class db_RelDias
 public:
     db_RelDias(QMap<QString, db_RelDia> &dias, bool porDia) : m_dias(dias), m_porDia(porDia) {}
 
-    db_RelDia *de(const db_Leitura &linha)
+    db_RelDia *de(const LinhasLidas &linha)
     {
         const QByteArray dia = m_porDia ? linha.texto(1) : QByteArray();
         if (!m_atual || dia != m_ultimo) {
@@ -926,8 +835,8 @@ private:
 // them. With `figuras` the pass also adds up the totals, the four VAT slots
 // (equal rates of different slots add up) and the operators; the totals open
 // each day's report, and a period always has them, 0 without documents.
-bool db_relDocumentos(const QSqlDatabase &db, const db_RelPeriodo &p, bool figuras, QMap<QString, db_RelDia> &dias,
-                      db_RelDocs &docs)
+bool db_relDocumentos(ConsultasPreparadas &consultas, const db_RelPeriodo &p, bool figuras,
+                      QMap<QString, db_RelDia> &dias, db_RelDocs &docs)
 {
     QString colunas = QStringLiteral("d.id, d.d_doc, CASE d.num_form_pag WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3"
                                      " WHEN 4 THEN 4 ELSE 0 END, d.tot_valor");
@@ -935,13 +844,15 @@ bool db_relDocumentos(const QSqlDatabase &db, const db_RelPeriodo &p, bool figur
         colunas += QStringLiteral(", d.tot_liquido, d.tot_iva, d.num_operador,"
                                   " d.suj_taxa1, d.suj_valor1, d.suj_iva1, d.suj_taxa2, d.suj_valor2, d.suj_iva2,"
                                   " d.suj_taxa3, d.suj_valor3, d.suj_iva3, d.suj_taxa4, d.suj_valor4, d.suj_iva4");
-    db_Leitura linha(db, QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM docs d") + db_relFiltro(db));
     dias.clear();
     docs.clear();
     if (!p.porDia)
         dias.insert(QString(), db_RelDia());
     db_RelDias porDia(dias, p.porDia);
-    linha.executar(db_relValores(p));
+    QString erro;
+    LinhasLidas linha = consultas.ler(QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM docs d")
+                                          + db_relFiltro(consultas.ligacao()),
+                                      db_relValores(p), erro);
     while (linha.proxima()) {
         db_RelDia &dia = *porDia.de(linha);
         docs.push_back({linha.inteiro(0), &dia, int(linha.inteiro(2)), linha.numero(3), false});
@@ -962,7 +873,7 @@ bool db_relDocumentos(const QSqlDatabase &db, const db_RelPeriodo &p, bool figur
             iva.valor += linha.numero(taxa + 2);
         }
     }
-    if (!linha.ok()) {
+    if (!linha.ok() || linha.falhou()) {
         dias.clear();
         docs.clear();
         return false;
@@ -998,12 +909,12 @@ QList<QPair<qint64, qint64>> db_relFaixas(const db_RelDocs &docs)
 // values) in ascending id (column 0): a range scan of the index instead of a
 // look-up per document, and the rows meet the documents in order.
 template<typename PorLinha>
-bool db_relPorDocumento(const QSqlDatabase &db, const QString &sql, db_RelDocs &docs, PorLinha porLinha)
+bool db_relPorDocumento(ConsultasPreparadas &consultas, const QString &sql, db_RelDocs &docs, PorLinha porLinha)
 {
-    db_Leitura linha(db, sql);
     size_t i = 0;
+    QString erro;
     for (const auto &[de, ate] : db_relFaixas(docs)) {
-        linha.executar({de, ate});
+        LinhasLidas linha = consultas.ler(sql, {de, ate}, erro);
         while (linha.proxima()) {
             const qint64 id = linha.inteiro(0);
             while (i < docs.size() && docs[i].id < id)
@@ -1011,7 +922,7 @@ bool db_relPorDocumento(const QSqlDatabase &db, const QString &sql, db_RelDocs &
             if (i < docs.size() && docs[i].id == id)
                 porLinha(docs[i], linha);
         }
-        if (!linha.ok())
+        if (!linha.ok() || linha.falhou())
             return false;
     }
     return true;
@@ -1020,13 +931,13 @@ bool db_relPorDocumento(const QSqlDatabase &db, const QString &sql, db_RelDocs &
 // Payment rows by their label; a document recorded without payment rows
 // counts under the label of its own payment code, so the methods add up to
 // the period's total.
-bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs, db_RelTextos &textos)
+bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelTextos &textos)
 {
     const bool lidos = db_relPorDocumento(
-        db,
+        consultas,
         QStringLiteral("SELECT doc_id, metodo_label, valor FROM doc_pagamentos WHERE doc_id BETWEEN ? AND ?"
                        " ORDER BY doc_id"),
-        docs, [&textos](db_RelDoc &doc, const db_Leitura &linha) {
+        docs, [&textos](db_RelDoc &doc, const LinhasLidas &linha) {
             doc.comPagamentos = true;
             db_RelSoma &metodo = doc.dia->porMetodo[textos.id(linha.texto(1))];
             ++metodo.n;
@@ -1047,7 +958,7 @@ bool db_relPagamentos(const QSqlDatabase &db, db_RelDocs &docs, db_RelTextos &te
 // Lines by code (lines without one form one group), with the greatest
 // designation among them. A code's lines come day after day: where it was
 // added last is kept, and the day's groups are searched only on a new day.
-bool db_relArtigos(const QSqlDatabase &db, db_RelDocs &docs, db_RelTextos &textos)
+bool db_relArtigos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelTextos &textos)
 {
     struct Ultimo {
         db_RelDia *dia = nullptr;
@@ -1055,10 +966,10 @@ bool db_relArtigos(const QSqlDatabase &db, db_RelDocs &docs, db_RelTextos &texto
     };
     std::vector<Ultimo> ultimos;   // by code
     return db_relPorDocumento(
-        db,
+        consultas,
         QStringLiteral("SELECT doc_id, codigo, designacao, quantidade, valor FROM doc_linhas"
                        " WHERE doc_id BETWEEN ? AND ? ORDER BY doc_id"),
-        docs, [&textos, &ultimos](db_RelDoc &doc, const db_Leitura &linha) {
+        docs, [&textos, &ultimos](db_RelDoc &doc, const LinhasLidas &linha) {
             const int codigo = textos.id(linha.texto(1));
             if (size_t(codigo) >= ultimos.size())
                 ultimos.resize(size_t(codigo) + 1);
@@ -1158,20 +1069,20 @@ RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString>
 // documents, then their payments and their lines by ranges of ids. A read
 // that fails leaves its figures out: the totals (and with them the days and
 // the lists they hold), or its list.
-QMap<QString, db_RelDia> db_relatorios(const QSqlDatabase &db, const db_RelPeriodo &p, db_RelTextos &textos)
+QMap<QString, db_RelDia> db_relatorios(ConsultasPreparadas &consultas, const db_RelPeriodo &p, db_RelTextos &textos)
 {
     QMap<QString, db_RelDia> dias;
     db_RelDocs docs;
-    if (!db_relDocumentos(db, p, true, dias, docs)) {
+    if (!db_relDocumentos(consultas, p, true, dias, docs)) {
         // A period still lists its payments and items.
-        if (p.porDia || !db_relDocumentos(db, p, false, dias, docs))
+        if (p.porDia || !db_relDocumentos(consultas, p, false, dias, docs))
             return p.porDia ? QMap<QString, db_RelDia>() : QMap<QString, db_RelDia>{{QString(), db_RelDia()}};
     }
-    if (!db_relPagamentos(db, docs, textos)) {
+    if (!db_relPagamentos(consultas, docs, textos)) {
         for (db_RelDia &dia : dias)
             dia.porMetodo.clear();
     }
-    if (!db_relArtigos(db, docs, textos)) {
+    if (!db_relArtigos(consultas, docs, textos)) {
         for (db_RelDia &dia : dias) {
             dia.artigos.clear();
             dia.posicaoArtigo.clear();
@@ -1233,7 +1144,7 @@ RelatorioVendas DatabaseManager::relatorioVendas(const QString &de, const QStrin
         vazio.comTotais = true;
         return db_relRegisto(vazio, {}, textos);
     }
-    return db_relRegisto(db_relatorios(m_db, {posto, de, ate, false}, textos).value(QString()),
+    return db_relRegisto(db_relatorios(preparadas(), {posto, de, ate, false}, textos).value(QString()),
                          db_relNomesOperadores(m_db), textos);
 }
 
@@ -1243,7 +1154,7 @@ QList<RelatorioVendas> DatabaseManager::relatorioVendasDiario(const QString &de,
     if (!db_relPeriodoValido(de, ate))
         return relatorios;
     db_RelTextos textos;
-    const QMap<QString, db_RelDia> dias = db_relatorios(m_db, {posto, de, ate, true}, textos);
+    const QMap<QString, db_RelDia> dias = db_relatorios(preparadas(), {posto, de, ate, true}, textos);
     const QHash<qint64, QString> nomes = db_relNomesOperadores(m_db);
     relatorios.reserve(dias.size());
     for (auto it = dias.constBegin(); it != dias.constEnd(); ++it) {

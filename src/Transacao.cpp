@@ -3,34 +3,21 @@
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QVariant>
 #include <sqlite3.h>
-
-namespace {
-sqlite3 *ligacaoSqlite(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-}
 
 bool transacaoAberta(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    if (!db_ehSqlite(db))
         return true;
-    sqlite3 *ligacao = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *ligacao = ConsultasPreparadas::ligacaoSqlite(db);
     return ligacao && sqlite3_get_autocommit(ligacao) == 0;
 }
 
 bool ficheiroBaseDadosMovido(const QSqlDatabase &db)
 {
-    sqlite3 *ligacao = ligacaoSqlite(db);
+    sqlite3 *ligacao = ConsultasPreparadas::ligacaoSqlite(db);
     int movido = 0;
     return ligacao && sqlite3_file_control(ligacao, "main", SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK
            && movido != 0;

@@ -524,8 +524,7 @@ void TesteMainWindow::botaoSyncSoPerguntaSeAlgoEspera()
         configurarSync(bd, "5");
     MainWindow janela(bd.db());
     SondaSqlite sonda(bd.sql());
-    // The statements are prepared once: the probe reads the steps each has
-    // taken so far, so a tick's work is the growth over it.
+    // A tick's work: the steps its statements took.
     QStringList contagens;
     auto tique = [&] {
         QMetaObject::invokeMethod(&janela, "atualizarRelogio");
@@ -556,8 +555,8 @@ void TesteMainWindow::botaoSyncSoPerguntaSeAlgoEspera()
         return;
     }
     QVERIFY(primeiro > 0);
-    const int semNadaPorEnviar = segundo - primeiro;
-    const int comMilPorEnviar = terceiro - segundo;
+    const int semNadaPorEnviar = segundo;
+    const int comMilPorEnviar = terceiro;
     QVERIFY2(comMilPorEnviar - semNadaPorEnviar < 100,
              qPrintable(QStringLiteral("%1 → %2").arg(semNadaPorEnviar).arg(comMilPorEnviar)));
 }

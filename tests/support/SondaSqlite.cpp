@@ -43,8 +43,10 @@ int SondaSqlite::aoTerminar(unsigned tipo, void *contexto, void *p, void *)
         return 0;
     auto *sonda = static_cast<SondaSqlite *>(contexto);
     auto *instrucao = static_cast<sqlite3_stmt *>(p);
+    // Counted from zero at each run: a statement prepared once and run again
+    // would otherwise report the steps of all its runs.
     sonda->m_instrucoes.append({QString::fromUtf8(sqlite3_sql(instrucao)),
-                                sqlite3_stmt_status(instrucao, SQLITE_STMTSTATUS_VM_STEP, 0)});
+                                sqlite3_stmt_status(instrucao, SQLITE_STMTSTATUS_VM_STEP, 1)});
     return 0;
 }
 
