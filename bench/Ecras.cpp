@@ -6,6 +6,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "I18n.h"
+#include "Janela.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "PagamentoWidget.h"
@@ -31,8 +32,8 @@
 namespace {
 using Ecras::Resultados;
 
-const QSize TAMANHO(1024, 768);
-const int GERENTE = 1;           // the seeded manager: every permission
+using Janela::GERENTE;
+using Janela::TAMANHO;
 const int MESA_LONGA = 50;       // its account holds 50 lines
 const int CONTAS_ABERTAS = 50;   // tables 1..50; the sales use 51..100
 const int VENDAS_AQUECIMENTO = 20;
@@ -91,14 +92,6 @@ std::unique_ptr<DatabaseManager> criarLoja(const QString &caminho)
     AppFiscal::init(dbm.get());
     I18n::init(dbm.get());
     return dbm;
-}
-
-std::unique_ptr<MainWindow> lancar(DatabaseManager *db)
-{
-    auto janela = std::make_unique<MainWindow>(db);
-    janela->setGeometry(QRect(QPoint(0, 0), TAMANHO));
-    janela->show();
-    return janela;
 }
 
 QWidget *painelEmCena(QWidget *ecra)
@@ -188,22 +181,9 @@ void medirArranque(Resultados &r, const QString &bd, int vezes)
     }
 }
 
-void medirLogin(Resultados &r, DatabaseManager *db, int vezes)
-{
-    for (int v = 0; v < vezes; ++v) {
-        auto janela = lancar(db);
-        assentar();
-        cronometrarPintura(r.login, janela.get(), [&] { janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente")); });
-        janela.reset();
-        assentar();
-    }
-}
-
 void medirMapaEComanda(Resultados &r, DatabaseManager *db, int vezes)
 {
-    auto janela = lancar(db);
-    janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
-    assentar();
+    auto janela = Janela::entrar(db);
     auto *mapa = ecra<MesasWidget>(*janela);
     QList<ContaAberta> contas;
     QString erro;
@@ -252,9 +232,7 @@ void medirMemoria(Resultados &r, DatabaseManager *db, int vendas)
         auto *caixa = qobject_cast<QMessageBox *>(&d);
         falhar(QStringLiteral("unexpected dialog: ") + (caixa ? caixa->text() : d.metaObject()->className()));
     });
-    auto janela = lancar(db);
-    janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
-    assentar();
+    auto janela = Janela::entrar(db);
     const int livres = Catalogo::MESAS - CONTAS_ABERTAS;
     for (int i = 0; i < VENDAS_AQUECIMENTO; ++i)
         venderPelosEcras(*janela, CONTAS_ABERTAS + 1 + i % livres);
@@ -281,10 +259,10 @@ Ecras::Resultados Ecras::medir(const QString &pasta, int vezes, int vendas)
     Resultados r;
     const QString bd = pasta + QStringLiteral("/ecras.sqlite");
     auto db = criarLoja(bd);
-    medirLogin(r, db.get(), 1);   // warm-up: fonts, styles, the first of everything
+    Janela::medirLogin(r.login, db.get(), 1);   // warm-up: fonts, styles, the first of everything
     r = Resultados();
     medirArranque(r, bd, qMin(vezes, 10));
-    medirLogin(r, db.get(), qMin(vezes, 20));
+    Janela::medirLogin(r.login, db.get(), qMin(vezes, 20));
     medirBotoes(r.botoesMapa, vezes, Catalogo::MESAS, 5, 110);
     medirBotoes(r.botoesComanda, vezes, 50, 1, 40);
     medirMapaEComanda(r, db.get(), vezes);

@@ -1,19 +1,17 @@
 #include "Gestao.h"
 
 #include "AppFiscal.h"
-#include "Catalogo.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "GestaoWidget.h"
 #include "I18n.h"
+#include "Janela.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "Medicao.h"
 #include "Pintura.h"
 
 #include <QDateEdit>
-#include <QDialog>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextStream>
@@ -21,8 +19,6 @@
 #include <memory>
 
 namespace {
-const QSize TAMANHO(1024, 768);
-const int GERENTE = 1;   // the seeded manager: every permission
 const double ALVO_PAINEL_MS = 50.0;
 const double ALVO_RELATORIO_ANO_MS = 500.0;
 const double ALVO_DOCUMENTOS_MS = 50.0;
@@ -45,18 +41,6 @@ W *filho(QWidget *pai, const char *nome)
     return w;
 }
 
-// The program's window on the large history, logged in on the table map.
-std::unique_ptr<MainWindow> entrar(DatabaseManager *db)
-{
-    auto janela = std::make_unique<MainWindow>(db);
-    janela->setGeometry(QRect(QPoint(0, 0), TAMANHO));
-    janela->show();
-    assentar();
-    janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
-    assentar();
-    return janela;
-}
-
 // What the table map's management button does.
 GestaoWidget *abrirGestao(MainWindow &janela)
 {
@@ -73,23 +57,10 @@ Medicao medirLeitura(const QString &nome, int vezes, F &&operacao)
     return Medicao::repetir(nome, 1, vezes, std::forward<F>(operacao));
 }
 
-void medirLogin(Medicao &m, DatabaseManager *db, int vezes)
-{
-    for (int v = 0; v < vezes; ++v) {
-        auto janela = std::make_unique<MainWindow>(db);
-        janela->setGeometry(QRect(QPoint(0, 0), TAMANHO));
-        janela->show();
-        assentar();
-        cronometrarPintura(m, janela.get(), [&] { janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente")); });
-        janela.reset();
-        assentar();
-    }
-}
-
 void medirPrimeiraVez(Medicao &m, DatabaseManager *db, int vezes)
 {
     for (int v = 0; v < vezes; ++v) {
-        auto janela = entrar(db);
+        auto janela = Janela::entrar(db);
         cronometrarPintura(m, janela.get(), [&] { abrirGestao(*janela); });
         janela.reset();
         assentar();
@@ -100,7 +71,7 @@ void medirPrimeiraVez(Medicao &m, DatabaseManager *db, int vezes)
 // one of them on screen. The first call of each is a warm-up.
 void medirDocumentosEDeNovo(Medicao &documentos, Medicao &deNovo, DatabaseManager *db, const QDate &hoje, int vezes)
 {
-    auto janela = entrar(db);
+    auto janela = Janela::entrar(db);
     GestaoWidget *gestao = abrirGestao(*janela);
     filho<QPushButton>(gestao, "btnNavDocumentos")->click();
     auto *data = filho<QDateEdit>(gestao, "dataDocumentos");
@@ -127,10 +98,7 @@ QStringList Gestao::medir(const QString &caminho, const QDate &hoje, int vezes)
         falhar(db->ultimoErro());
     AppFiscal::init(db.get());
     I18n::init(db.get());
-    Dialogos::definirExecutor([](QDialog &d) -> int {
-        auto *caixa = qobject_cast<QMessageBox *>(&d);
-        falhar(QStringLiteral("unexpected dialog: ") + (caixa ? caixa->text() : d.metaObject()->className()));
-    });
+    Janela::recusarDialogos(QStringLiteral("back office"));
 
     const QString de = hoje.addDays(-364).toString(Qt::ISODate);
     const QString ate = hoje.toString(Qt::ISODate);
@@ -149,7 +117,7 @@ QStringList Gestao::medir(const QString &caminho, const QDate &hoje, int vezes)
     Medicao login(QStringLiteral("login to table map painted, large history"));
     medirDocumentosEDeNovo(documentos, deNovo, db.get(), hoje, vezes);
     medirPrimeiraVez(primeiraVez, db.get(), vezes);
-    medirLogin(login, db.get(), vezes);
+    Janela::medirLogin(login, db.get(), vezes);
     Dialogos::definirExecutor({});
 
     QStringList linhas{QString(),
