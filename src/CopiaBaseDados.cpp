@@ -79,16 +79,12 @@ void removerComCompanheiros(const QString &caminho)
         QFile::remove(caminho + QLatin1String(sufixo));
 }
 
-QByteArray identificador(const QString &nome)
+// `texto` between `aspa`s, each one inside doubled: '"' for a name, '\'' for
+// a text.
+QByteArray entreAspas(const QString &texto, char aspa)
 {
-    QString aspas = nome;
-    return '"' + aspas.replace(QLatin1Char('"'), QLatin1String("\"\"")).toUtf8() + '"';
-}
-
-QByteArray literal(const QString &texto)
-{
-    QString aspas = texto;
-    return '\'' + aspas.replace(QLatin1Char('\''), QLatin1String("''")).toUtf8() + '\'';
+    const QString uma(QLatin1Char{aspa});
+    return aspa + QString(texto).replace(uma, uma + uma).toUtf8() + aspa;
 }
 
 // A guess at a table's rows that reads a few pages: its last rowid (none
@@ -97,7 +93,7 @@ qint64 ultimaLinha(sqlite3 *db, const QString &tabela)
 {
     qint64 linhas = 0;
     QString erro;
-    return lerNumero(db, "SELECT max(rowid) FROM " + identificador(tabela), linhas, erro) ? linhas : 0;
+    return lerNumero(db, "SELECT max(rowid) FROM " + entreAspas(tabela, '"'), linhas, erro) ? linhas : 0;
 }
 
 // Every table of the file, the schema's own included, the largest first by
@@ -428,7 +424,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             const int i = proxima++;
             if (i >= tabelas.size())
                 break;
-            r = copia.correr("PRAGMA quick_check(" + literal(tabelas.at(i)) + ')', erro);
+            r = copia.correr("PRAGMA quick_check(" + entreAspas(tabelas.at(i), '\'') + ')', erro);
             if (r == Resultado::Danificada)
                 erro = QStringLiteral("quick_check(%1): %2").arg(tabelas.at(i), erro);
         }
