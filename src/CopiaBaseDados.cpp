@@ -316,12 +316,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
     bool fluxoFeito = true;
     std::thread fluxo([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
     Resultado r = verificar();
-    if (r == Resultado::Concluida && m_acabamento) {
+    if (r == Resultado::Concluida && !m_acabamento.isEmpty()) {
         Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
         QString motivo;
         r = !copia.aberta() ? falhar(copia.erro())
-            : m_acabamento(copia.db(), motivo) ? Resultado::Concluida
-                                               : falhar(motivo);
+            : correr(copia.db(), m_acabamento.constData(), motivo) ? Resultado::Concluida
+                                                                  : falhar(motivo);
     }
     fluxo.join();
     if (r == Resultado::Concluida && !fluxoFeito)

@@ -37,12 +37,9 @@ public:
     // Called on the thread that runs the copy: the phase and, while copying,
     // the per cent of pages copied (the check reports 100).
     void definirProgresso(std::function<void(Fase, int)> progresso) { m_progresso = std::move(progresso); }
-    // A last step on the checked copy, on its own connection, before it is
-    // flushed and renamed; false (with a reason) fails the copy.
-    void definirAcabamento(std::function<bool(sqlite3 *copia, QString &motivo)> acabamento)
-    {
-        m_acabamento = std::move(acabamento);
-    }
+    // A last statement run on the checked copy, on its own connection, before
+    // it is flushed and renamed; its failure fails the copy.
+    void definirAcabamento(QByteArray sql) { m_acabamento = std::move(sql); }
 
     // Runs the copy to its end on the calling thread.
     Resultado executar();
@@ -76,7 +73,7 @@ private:
     QString m_parcial;
     Verificacao m_verificacao;
     std::function<void(Fase, int)> m_progresso;
-    std::function<bool(sqlite3 *, QString &)> m_acabamento;
+    QByteArray m_acabamento;
     std::atomic<bool> m_cancelada{false};
     std::mutex m_trincoVerificacao;
     std::vector<sqlite3 *> m_verificacoes; // the connections checking the copy now

@@ -26,7 +26,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <sqlite3.h>
 
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.
@@ -1225,31 +1224,9 @@ bool db_backupAceitavel(const QString &caminhoBackup, QString &erro)
 // A restored store is blocked before it takes the database's name, so a
 // program killed at any moment restarts on the old store or on the restored,
 // blocked one.
-bool db_bloquearCopiaReposta(sqlite3 *copia, QString &motivo)
-{
-    sqlite3_stmt *q = nullptr;
-    if (sqlite3_prepare_v2(copia,
-                           "INSERT INTO config (chave, valor) VALUES (?, ?) "
-                           "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor",
-                           -1, &q, nullptr)
-        != SQLITE_OK) {
-        motivo = QString::fromUtf8(sqlite3_errmsg(copia));
-        return false;
-    }
-    bool ok = true;
-    for (const auto &[chave, valor] : {std::pair{"sync_bloqueado", "1"}, std::pair{"sync_bloqueado_motivo", "backup"}}) {
-        sqlite3_bind_text(q, 1, chave, -1, SQLITE_STATIC);
-        sqlite3_bind_text(q, 2, valor, -1, SQLITE_STATIC);
-        ok = sqlite3_step(q) == SQLITE_DONE;
-        sqlite3_reset(q);
-        if (!ok) {
-            motivo = QString::fromUtf8(sqlite3_errmsg(copia));
-            break;
-        }
-    }
-    sqlite3_finalize(q);
-    return ok;
-}
+const char *const SQL_BLOQUEAR_COPIA_REPOSTA =
+    "INSERT INTO config (chave, valor) VALUES ('sync_bloqueado', '1'), ('sync_bloqueado_motivo', 'backup') "
+    "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor";
 
 // A name beside the database file for a copy about to be renamed over it.
 QString db_nomeReposicao(const QString &caminho)
@@ -1361,7 +1338,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, c
     // database file.
     const QString temporario = db_nomeReposicao(caminho);
     CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
-    reposta.definirAcabamento(db_bloquearCopiaReposta);
+    reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
     const CopiaBaseDados::Resultado r = db_copiar(executar, reposta);
     if (r == CopiaBaseDados::Resultado::Danificada) {
         erro = t(QStringLiteral("erro.backup_invalido"),
