@@ -271,13 +271,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
     if (r == Resultado::Concluida && cancelada())
         r = Resultado::Cancelada;
     QString erro;
-    if (r == Resultado::Concluida && !OperacoesFicheiro::renomearDuravel(m_parcial, m_destino, false, erro)) {
-        // Renamed, but its folder could not be flushed: a copy a power cut
-        // may undo is not reported, nor left, as made.
-        if (!QFileInfo::exists(m_parcial))
-            QFile::remove(m_destino);
+    if (r == Resultado::Concluida && !OperacoesFicheiro::darNomeFinal(m_parcial, m_destino, erro))
         r = falhar(erro);
-    }
     if (r != Resultado::Concluida)
         removerComCompanheiros(m_parcial);
     return m_resultado = r;

@@ -1271,10 +1271,8 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
                           && (!QFileInfo::exists(caminho + log)
                               || (db_copiarBytes(caminho + log, destino + log, motivo)
                                   && OperacoesFicheiro::atuais().sincronizarFicheiro(destino + log, motivo)))
-                          && OperacoesFicheiro::renomearDuravel(parcial, destino, false, motivo);
+                          && OperacoesFicheiro::darNomeFinal(parcial, destino, motivo);
     if (!guardado) {
-        if (!QFileInfo::exists(parcial))
-            QFile::remove(destino); // renamed, but its folder could not be flushed
         QFile::remove(parcial);
         QFile::remove(destino + log);
     }

@@ -76,3 +76,12 @@ bool OperacoesFicheiro::renomearDuravel(const QString &de, const QString &para, 
     return op.sincronizarFicheiro(de, erro) && op.renomear(de, para, substituir, erro)
            && op.sincronizarPasta(pastaPara, erro) && (pastaDe == pastaPara || op.sincronizarPasta(pastaDe, erro));
 }
+
+bool OperacoesFicheiro::darNomeFinal(const QString &de, const QString &para, QString &erro)
+{
+    if (renomearDuravel(de, para, false, erro))
+        return true;
+    if (!QFileInfo::exists(de))
+        QFile::remove(para);
+    return false;
+}

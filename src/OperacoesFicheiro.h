@@ -26,4 +26,8 @@ public:
     // (and that of `de`, when it is another one). Any step that fails fails
     // the whole and says which.
     static bool renomearDuravel(const QString &de, const QString &para, bool substituir, QString &erro);
+    // The same for a finished file taking a name no file has: a rename whose
+    // folder could not be flushed is undone, as a power cut may undo it, so
+    // the file is neither reported nor left as made. `de` must exist.
+    static bool darNomeFinal(const QString &de, const QString &para, QString &erro);
 };
