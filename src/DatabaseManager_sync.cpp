@@ -1098,6 +1098,12 @@ QString db_carimbo()
     return Relogio::agora().toString(QStringLiteral("yyyyMMdd_HHmmss"));
 }
 
+// The copy kept beside the database file before its store is wiped or replaced.
+QString db_nomeBackupAutomatico(const QString &caminho)
+{
+    return caminho + QStringLiteral(".bak_") + db_carimbo();
+}
+
 QString db_falhaCopia(const QString &de, const QString &para, const QString &motivo)
 {
     const QString texto = QStringLiteral("Falha ao copiar %1 para %2").arg(de, para);
@@ -1286,7 +1292,7 @@ bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QStri
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
         return false;
     }
-    caminhoBackup = m_caminhoFicheiro + QStringLiteral(".bak_") + db_carimbo();
+    caminhoBackup = db_nomeBackupAutomatico(m_caminhoFicheiro);
     CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
     if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
         return true;
@@ -1350,7 +1356,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, c
     // The database in use is kept before it is given up: as a checked copy,
     // or, when SQLite cannot copy it whole (a damaged store is what a restore
     // is for), as the closed file itself.
-    const QString anterior = caminho + QStringLiteral(".bak_") + db_carimbo();
+    const QString anterior = db_nomeBackupAutomatico(caminho);
     CopiaBaseDados guardada(caminho, anterior);
     const CopiaBaseDados::Resultado g = db_copiar(executar, guardada);
     QString motivo;
