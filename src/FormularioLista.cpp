@@ -85,7 +85,7 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
     auto *layout = new QVBoxLayout(moldura);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    rotuloTitulo = new QLabel(titulo);
+    auto *rotuloTitulo = new QLabel(titulo);
     rotuloTitulo->setObjectName(QStringLiteral("tituloEditor"));
     rotuloTitulo->setWordWrap(true);
     layout->addWidget(rotuloTitulo);
@@ -99,7 +99,7 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
     campos->setContentsMargins(20, 20, 20, 16);
     area->setWidget(conteudo);
     layout->addWidget(area, 1);
-    botoes = new QDialogButtonBox;
+    auto *botoes = new QDialogButtonBox;
     botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
     botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
     botoes->setStyleSheet(GestaoWidget::CSS_BTN);
