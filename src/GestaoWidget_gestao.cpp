@@ -90,21 +90,11 @@ const TipoRelatorio &tipoRelatorio(int id)
 
 // Month and day names in the calendar follow the operator's language; the
 // field itself keeps one date format.
-QLocale localeDaLingua()
-{
-    const QString lingua = I18n::linguaAtual();
-    if (lingua == QLatin1String("en"))
-        return QLocale(QLocale::English, QLocale::UnitedKingdom);
-    if (lingua == QLatin1String("nl"))
-        return QLocale(QLocale::Dutch, QLocale::Netherlands);
-    return QLocale(QLocale::Portuguese, QLocale::Portugal);
-}
-
 void traduzirCampoData(QDateEdit *campo)
 {
     if (!campo)
         return;
-    campo->setLocale(localeDaLingua());
+    campo->setLocale(I18n::localeAtual());
     campo->calendarWidget()->setLocale(campo->locale());
 }
 
