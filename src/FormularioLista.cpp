@@ -25,17 +25,15 @@ const int MAX_TEXTO_CAMPO = 60;
 const int ORDEM_MAXIMA = 999;
 
 // The frame and title of the panel. Plain containers (the scrolled page, a
-// row of several fields) let the panel show through. An unticked box keeps a
-// light border so that it is seen on the dark panel.
+// row of several fields) let the panel show through. Boxes are the form's
+// visible ones, a little larger, and dimmed when they cannot change.
 const QString ESTILO_MOLDURA = QStringLiteral(
     "#molduraEditor { background: #111827; border: 1px solid #4b5563; }"
     "#tituloEditor { background: #1f2937; color: #f9fafb; font-size: 17px; font-weight: bold; padding: 14px 20px;"
     " border: none; border-bottom: 1px solid #374151; }"
     "QScrollArea, .QWidget { background: transparent; }"
     "QCheckBox { spacing: 8px; }"
-    "QCheckBox::indicator { width: 20px; height: 20px; border: 2px solid #9ca3af; border-radius: 4px;"
-    " background: #1f2937; }"
-    "QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }"
+    "QCheckBox::indicator { width: 20px; height: 20px; }"
     "QCheckBox::indicator:disabled { background: #111827; border-color: #4b5563; }"
     "QCheckBox::indicator:checked:disabled { background: #92400e; border-color: #92400e; }");
 
