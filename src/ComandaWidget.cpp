@@ -185,18 +185,6 @@ QPushButton *criarBotaoTile(const QString &cor, int raio)
     return botao;
 }
 
-QPushButton *criarBotaoBarra(const QString &cor)
-{
-    // 40 px, the touch minimum, in the 52 px bar.
-    auto *botao = new QPushButton;
-    botao->setFixedHeight(40);
-    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    botao->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
-    return botao;
-}
-
 QString textoImprimirConta()
 {
     return QStringLiteral("🖨  ") + t(QStringLiteral("comanda.imp_conta_curto"));
@@ -384,13 +372,13 @@ QWidget *ComandaWidget::construirBarraInferior()
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(6);
 
-    btnGestao = criarBotaoBarra(QStringLiteral("#1f2937"));
+    btnGestao = Toque::botaoDeBarra(QStringLiteral("#1f2937"));
     btnGestao->setText(t(QStringLiteral("nav.gestao")));
     connect(btnGestao, &QPushButton::clicked, this, &ComandaWidget::irGestao);
-    btnMesas = criarBotaoBarra(QStringLiteral("#1f2937"));
+    btnMesas = Toque::botaoDeBarra(QStringLiteral("#1f2937"));
     btnMesas->setText(t(QStringLiteral("nav.mesas")));
     connect(btnMesas, &QPushButton::clicked, this, &ComandaWidget::tentarVoltar);
-    btnComentario = criarBotaoBarra(QStringLiteral("#1f2937"));
+    btnComentario = Toque::botaoDeBarra(QStringLiteral("#1f2937"));
     btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
     connect(btnComentario, &QPushButton::clicked, this, &ComandaWidget::acaoComentario);
 

@@ -25,17 +25,15 @@ const int MAX_TEXTO_CAMPO = 60;
 const int ORDEM_MAXIMA = 999;
 
 // The frame and title of the panel. Plain containers (the scrolled page, a
-// row of several fields) let the panel show through. An unticked box keeps a
-// light border so that it is seen on the dark panel.
+// row of several fields) let the panel show through. Boxes are the form's
+// visible ones, a little larger, and dimmed when they cannot change.
 const QString ESTILO_MOLDURA = QStringLiteral(
     "#molduraEditor { background: #111827; border: 1px solid #4b5563; }"
     "#tituloEditor { background: #1f2937; color: #f9fafb; font-size: 17px; font-weight: bold; padding: 14px 20px;"
     " border: none; border-bottom: 1px solid #374151; }"
     "QScrollArea, .QWidget { background: transparent; }"
     "QCheckBox { spacing: 8px; }"
-    "QCheckBox::indicator { width: 20px; height: 20px; border: 2px solid #9ca3af; border-radius: 4px;"
-    " background: #1f2937; }"
-    "QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }"
+    "QCheckBox::indicator { width: 20px; height: 20px; }"
     "QCheckBox::indicator:disabled { background: #111827; border-color: #4b5563; }"
     "QCheckBox::indicator:checked:disabled { background: #92400e; border-color: #92400e; }");
 
@@ -85,7 +83,7 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
     auto *layout = new QVBoxLayout(moldura);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    rotuloTitulo = new QLabel(titulo);
+    auto *rotuloTitulo = new QLabel(titulo);
     rotuloTitulo->setObjectName(QStringLiteral("tituloEditor"));
     rotuloTitulo->setWordWrap(true);
     layout->addWidget(rotuloTitulo);
@@ -99,7 +97,7 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
     campos->setContentsMargins(20, 20, 20, 16);
     area->setWidget(conteudo);
     layout->addWidget(area, 1);
-    botoes = new QDialogButtonBox;
+    auto *botoes = new QDialogButtonBox;
     botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
     botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
     botoes->setStyleSheet(GestaoWidget::CSS_BTN);

@@ -6,9 +6,7 @@
 #include <functional>
 
 class QCheckBox;
-class QDialogButtonBox;
 class QFormLayout;
-class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QSpinBox;
@@ -48,9 +46,7 @@ private:
     void alinharRotulos();
     void ajustarAoConteudo();
 
-    QLabel *rotuloTitulo = nullptr;
     QScrollArea *area = nullptr;
     QWidget *conteudo = nullptr;
-    QDialogButtonBox *botoes = nullptr;
     std::function<bool()> m_confirmar;
 };

@@ -79,6 +79,15 @@ const QString GestaoWidget::CSS_BTN_ACCENT = linhas({
     BOTAO_DESATIVADO,
 });
 
+// Defined before the dialog form, which takes it in.
+const QString GestaoWidget::CSS_CAIXA_VISIVEL = linhas({
+    QStringLiteral("QCheckBox::indicator { border: 2px solid #9ca3af; border-radius: 4px; background: #1f2937; }"),
+    QStringLiteral("QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }"),
+});
+
+const QString GestaoWidget::CSS_NOTA =
+    QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
+
 const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
     QStringLiteral("QDialog { background: #111827; }"),
     QStringLiteral("QLabel { color: #d1d5db; background: transparent; }"),
@@ -88,6 +97,7 @@ const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
     QStringLiteral("}"),
     QStringLiteral("QCheckBox { color: #d1d5db; background: transparent; }"),
     QStringLiteral("QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: #f59e0b; }"),
+    CSS_CAIXA_VISIVEL,
 });
 
 const QString GestaoWidget::CSS_TABS_CONFIG = linhas({

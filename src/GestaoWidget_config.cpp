@@ -251,7 +251,6 @@ namespace {
 const QString ESTILO_CARTAO_CONFIG = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_TITULO_CARTAO = QStringLiteral(
     "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
-const QString ESTILO_NOTA = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
 const QString ESTILO_ROTULO_CAMPO = QStringLiteral("color: #d1d5db; background: transparent; border: none;");
 const QString ESTILO_CAMPO_LOJA = QStringLiteral(
     "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
@@ -357,7 +356,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     area->setWidget(conteudo);
 
     const auto nota = [this](const QString &chave) {
-        QLabel *label = criarLabelI18n(chave, ESTILO_NOTA);
+        QLabel *label = criarLabelI18n(chave, CSS_NOTA);
         label->setWordWrap(true);
         return label;
     };

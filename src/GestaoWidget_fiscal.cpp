@@ -28,10 +28,6 @@ namespace {
 const int BOTAO_PADDING_V = 12;
 const int BOTAO_PADDING_H = 14;
 const int BOTAO_BORDA = 1;
-// An unticked box keeps a light border, so that it is seen on the dark dialog.
-const QString CAIXA_VISIVEL = QStringLiteral(
-    "QCheckBox::indicator { border: 2px solid #9ca3af; border-radius: 4px; background: #1f2937; }"
-    "QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }");
 
 enum ColunaSerie { ColTipo, ColSerie, ColPosto, ColAno, ColCodigo, ColAtiva, ColAcao, NumColunas };
 
@@ -129,7 +125,7 @@ QLabel *GestaoWidget::construirStatusCredenciaisAt()
     lblStatusAt->setObjectName(QStringLiteral("lblStatusAt"));
     lblStatusAt->setWordWrap(true);
     lblStatusAt->setStyleSheet(
-        QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
+        CSS_NOTA);
     return lblStatusAt;
 }
 
@@ -165,7 +161,7 @@ void GestaoWidget::seriesAtClicado()
     dialogo.setObjectName(QStringLiteral("dlgSeriesAt"));
     dialogo.setWindowTitle(t(QStringLiteral("gestao.config_util_series_at")));
     dialogo.resize(760, 420);
-    dialogo.setStyleSheet(CSS_DIALOG_FORM + CAIXA_VISIVEL);
+    dialogo.setStyleSheet(CSS_DIALOG_FORM);
     auto *layout = new QVBoxLayout(&dialogo);
 
     auto *nota = new QLabel(t(QStringLiteral("fis.at_series_nota")));

@@ -34,11 +34,7 @@ const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px s
 const QString ESTILO_SEM_DADOS = QStringLiteral("color: #9ca3af; background: #111827; border: 1px solid #1f2937; "
                                                 "border-radius: 8px; font-size: 15px; padding: 24px;");
 const QString ESTILO_ROTULO_DATA = QStringLiteral("color: #d1d5db; background: transparent; font-size: 13px;");
-// An unticked box keeps a light border, so that it is seen on the dark page.
-const QString ESTILO_CAIXA = QStringLiteral(
-    "QCheckBox { color: #d1d5db; background: transparent; font-size: 13px; }"
-    "QCheckBox::indicator { border: 2px solid #9ca3af; border-radius: 4px; background: #1f2937; }"
-    "QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }");
+const QString ESTILO_CAIXA = QStringLiteral("QCheckBox { color: #d1d5db; background: transparent; font-size: 13px; }");
 // A finger's height from the padding, and a finger-wide arrow for the calendar.
 const int PADDING_DATA_H = 10;
 const int LARGURA_SETA_DATA = 44;
@@ -90,21 +86,11 @@ const TipoRelatorio &tipoRelatorio(int id)
 
 // Month and day names in the calendar follow the operator's language; the
 // field itself keeps one date format.
-QLocale localeDaLingua()
-{
-    const QString lingua = I18n::linguaAtual();
-    if (lingua == QLatin1String("en"))
-        return QLocale(QLocale::English, QLocale::UnitedKingdom);
-    if (lingua == QLatin1String("nl"))
-        return QLocale(QLocale::Dutch, QLocale::Netherlands);
-    return QLocale(QLocale::Portuguese, QLocale::Portugal);
-}
-
 void traduzirCampoData(QDateEdit *campo)
 {
     if (!campo)
         return;
-    campo->setLocale(localeDaLingua());
+    campo->setLocale(I18n::localeAtual());
     campo->calendarWidget()->setLocale(campo->locale());
 }
 
@@ -184,7 +170,7 @@ QWidget *GestaoWidget::criarCartao(const QString &titulo, QLabel *&valor, QLabel
     layout->addWidget(valor);
     if (extra) {
         *extra = new QLabel;
-        (*extra)->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
+        (*extra)->setStyleSheet(CSS_NOTA);
         layout->addWidget(*extra);
     }
     return cartao;
@@ -255,7 +241,7 @@ void GestaoWidget::preencherComparacaoOntem(double hoje, double ontem)
 {
     if (ontem <= 0) {
         lblVsOntem->setText(t(QStringLiteral("gestao.sem_dados_ontem")));
-        lblVsOntem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
+        lblVsOntem->setStyleSheet(CSS_NOTA);
         return;
     }
     const double pct = (hoje - ontem) / ontem * 100.0;
@@ -521,7 +507,7 @@ QWidget *GestaoWidget::construirRelatorios()
     chkRelResumido = new QCheckBox(t(QStringLiteral("gestao.rel_resumido")));
     chkRelResumido->setObjectName(QStringLiteral("chkRelResumido"));
     chkRelResumido->setChecked(true);
-    chkRelResumido->setStyleSheet(ESTILO_CAIXA);
+    chkRelResumido->setStyleSheet(ESTILO_CAIXA + CSS_CAIXA_VISIVEL);
     btnRelImprimir = new QPushButton(t(QStringLiteral("gestao.rel_imprimir")));
     btnRelImprimir->setObjectName(QStringLiteral("btnRelImprimir"));
     btnRelImprimir->setStyleSheet(CSS_BTN);

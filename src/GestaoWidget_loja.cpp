@@ -53,8 +53,7 @@ QWidget *GestaoWidget::construirConfigLoja()
     linha->setFixedHeight(1);
     linha->setStyleSheet(QStringLiteral("background: #374151; border: none;"));
     c->addWidget(linha);
-    QLabel *info = criarLabelI18n(QStringLiteral("gestao.config_loja_info"),
-                                  QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;"));
+    QLabel *info = criarLabelI18n(QStringLiteral("gestao.config_loja_info"), CSS_NOTA);
     info->setWordWrap(true);
     c->addWidget(info);
 

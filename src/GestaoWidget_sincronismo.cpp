@@ -22,7 +22,6 @@ namespace {
 const QString ESTILO_TITULO = QStringLiteral(
     "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
-const QString ESTILO_CINZENTO = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
 const QString ESTILO_ESTADO = QStringLiteral(
     "font-size: 13px; font-weight: bold; background: transparent; border: none; color: %1;");
 const QString SEM_VALOR = QStringLiteral("—");
@@ -89,7 +88,7 @@ QWidget *GestaoWidget::construirSincronismo()
 
     lblSyncDetalhe = new QLabel;
     lblSyncDetalhe->setObjectName(QStringLiteral("lblSyncDetalhe"));
-    lblSyncDetalhe->setStyleSheet(ESTILO_CINZENTO);
+    lblSyncDetalhe->setStyleSheet(CSS_NOTA);
     lblSyncDetalhe->setWordWrap(true);
     lblSyncDetalhe->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     estado->addWidget(lblSyncDetalhe);
@@ -136,7 +135,7 @@ QWidget *GestaoWidget::construirSincronismo()
     tabelas->addWidget(separador());
     lblSyncUltimaLinha = new QLabel;
     lblSyncUltimaLinha->setObjectName(QStringLiteral("lblSyncUltimaLinha"));
-    lblSyncUltimaLinha->setStyleSheet(ESTILO_CINZENTO);
+    lblSyncUltimaLinha->setStyleSheet(CSS_NOTA);
     lblSyncUltimaLinha->setWordWrap(true);
     tabelas->addWidget(lblSyncUltimaLinha);
     tabelaSyncContagens = tabelaSync(2);

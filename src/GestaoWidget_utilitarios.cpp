@@ -27,7 +27,6 @@ const QString ESTILO_TITULO_ABA = QStringLiteral(
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_TITULO_CARTAO =
     QStringLiteral("color: #f3f4f6; font-size: 14px; font-weight: bold; background: transparent; border: none;");
-const QString ESTILO_DESCRICAO = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
 
 QPushButton *botaoUtilitario(const char *nome, const QString &estilo)
 {
@@ -131,7 +130,7 @@ QWidget *GestaoWidget::criarCartaoUtilitario(const QString &chaveTitulo, const Q
     auto *coluna = new QVBoxLayout;
     coluna->setSpacing(2);
     coluna->addWidget(criarLabelI18n(chaveTitulo, ESTILO_TITULO_CARTAO));
-    QLabel *descricao = criarLabelI18n(chaveDescricao, ESTILO_DESCRICAO);
+    QLabel *descricao = criarLabelI18n(chaveDescricao, CSS_NOTA);
     descricao->setWordWrap(true);
     coluna->addWidget(descricao);
     if (estado)

@@ -4,6 +4,7 @@
 #include "Dialogos.h"
 #include "Dicionarios.h"
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -113,6 +114,15 @@ void I18n::definirIdiomaGlobal(DatabaseManager *db, const QString &codigo)
 QString I18n::linguaAtual()
 {
     return g_lingua;
+}
+
+QLocale I18n::localeAtual()
+{
+    if (g_lingua == QLatin1String("en"))
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    if (g_lingua == QLatin1String("nl"))
+        return QLocale(QLocale::Dutch, QLocale::Netherlands);
+    return QLocale(QLocale::Portuguese, QLocale::Portugal);
 }
 
 QMap<QString, QString> I18n::idiomasDisponiveis()

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class DatabaseManager;
+class QLocale;
 class QWidget;
 
 // The text of `chave` in the current language, with ":name" placeholders
@@ -22,5 +23,7 @@ void init(DatabaseManager *db);
 void setOperador(DatabaseManager *db, int operadorId);
 void definirIdiomaGlobal(DatabaseManager *db, const QString &codigo);
 QString linguaAtual();
+// The current language's locale, for names of months and days.
+QLocale localeAtual();
 QMap<QString, QString> idiomasDisponiveis();
 }

@@ -278,12 +278,12 @@ QWidget *MainWindow::setupGlobalHeader()
     btnSair = new QPushButton(t(QStringLiteral("header.fechar")));
     btnSair->setObjectName(QStringLiteral("btnSair"));
     // At least 80 px wide, wider when "Log out" or "Afmelden" needs the room.
-    btnSair->setFixedHeight(40); // a finger's height
+    btnSair->setFixedHeight(Toque::ALVO_MINIMO);
     btnSair->setMinimumWidth(80);
     btnSair->setStyleSheet(QStringLiteral(
         "QPushButton { background: #4a1a1a; border: 1px solid #922b21; color: #e74c3c; border-radius: 6px; "
-        "font-size: 12px; min-height: 0; max-height: 40px; padding: 0 8px; }QPushButton:hover { background: #922b21; "
-        "color: white; }"));
+        "font-size: 12px; min-height: 0; max-height: %1px; padding: 0 8px; }QPushButton:hover { background: #922b21; "
+        "color: white; }").arg(Toque::ALVO_MINIMO));
     connect(btnSair, &QPushButton::clicked, this, &MainWindow::sairOuTerminarSessao);
     layout->addWidget(btnSair);
 

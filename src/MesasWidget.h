@@ -43,7 +43,6 @@ private:
     void construirUI();
     QWidget *construirCabecalho();
     QWidget *construirBarraInferior();
-    QPushButton *criarBotaoBarra(const QString &cor);
     void reconstruir(const QList<QList<Mesa>> &paginas, int colunas);
     bool mesmasMesas(const QList<QList<Mesa>> &paginas) const;
     void redispor(int colunas);

@@ -938,7 +938,7 @@ void TabelasWidget::carregarComentarios()
         mostrarListaVazia(tabelaComentarios, 0, t(QStringLiteral("gestao.sem_comentarios")));
         return;
     }
-    tabelaComentarios->setRowCount(comentarios.size());
+    linhasDeRegistos(tabelaComentarios, comentarios.size());
     for (int i = 0; i < comentarios.size(); ++i) {
         auto *item = celula(comentarios.at(i).descricao);
         item->setData(Qt::UserRole, comentarios.at(i).id);

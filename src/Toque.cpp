@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGraphicsView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScroller>
 #include <QStyledItemDelegate>
 #include <QTextEdit>
@@ -127,4 +128,17 @@ QString Toque::estiloControlos()
         "QComboBox QAbstractItemView::item { min-height: 40px; padding: 0 12px; }"
         "QCheckBox, QRadioButton { spacing: 12px; padding: 8px 0; }"
         "QCheckBox::indicator, QRadioButton::indicator { width: 26px; height: 26px; }");
+}
+
+// The height is fixed, not taken from the style: the window's padding would
+// make the button taller than the bar.
+QPushButton *Toque::botaoDeBarra(const QString &cor)
+{
+    auto *botao = new QPushButton;
+    botao->setFixedHeight(ALVO_MINIMO);
+    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    botao->setStyleSheet(QStringLiteral(
+        "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
+        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
+    return botao;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QPushButton;
+
 // Touch for the whole program. Lists and long pages scroll under a dragging
 // finger, while a tap on a button inside them still clicks it; combo boxes
 // open rows a finger can hit; and the touch-sized, dark looks of scroll bars,
@@ -21,4 +23,8 @@ QString estiloControlos();
 
 // The smallest side of anything a finger has to hit, in pixels on screen.
 constexpr int ALVO_MINIMO = 40;
+
+// A button of a screen's 52 px bottom bar on a `cor` background: a finger
+// high, as wide as its text; the caller puts it in the bar's layout.
+QPushButton *botaoDeBarra(const QString &cor);
 }
