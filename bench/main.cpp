@@ -619,13 +619,16 @@ int main(int argc, char *argv[])
     escreverResultados(vazia, cheia);
     for (const QString &linha : Sincronismo::medir(grande, o.repeticoes))
         escrever(linha);
-    for (const QString &linha : Copias::medir(grande, pasta.path(), 3))
-        escrever(linha);
     escrever(QString());
     escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));
     for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
         escrever(linha);
     for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
+        escrever(linha);
+    // Last: each copy of the whole store pushes the store's pages out of the
+    // system's cache, where a terminal in use keeps them.
+    escrever(QString());
+    for (const QString &linha : Copias::medir(grande, pasta.path(), 3))
         escrever(linha);
     g_pastaTrabalho = nullptr;
     return 0;
