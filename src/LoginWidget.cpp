@@ -2,7 +2,6 @@
 
 #include "AppFiscal.h"
 #include "DatabaseManager.h"
-#include "Dialogos.h"
 #include "I18n.h"
 #include "PainelEscalavelView.h"
 
@@ -310,16 +309,10 @@ void LoginWidget::onConfirmar()
     }
     int id = 0;
     QString nome;
-    const auto resultado = db ? db->verificarPin(pin, id, nome) : DatabaseManager::ResultadoPin::Invalido;
+    const bool ok = db && db->autenticar(pin, id, nome);
     pin.clear();
     atualizarDisplay();
-    if (resultado == DatabaseManager::ResultadoPin::Partilhado) {
-        // Too long for the message line, and only the central server can mend it.
-        lblMensagem->clear();
-        Dialogos::avisar(this, t(QStringLiteral("login.pin_partilhado_titulo")), t(QStringLiteral("erro.pin_partilhado")));
-        return;
-    }
-    if (resultado != DatabaseManager::ResultadoPin::Aceite) {
+    if (!ok) {
         lblMensagem->setText(t(QStringLiteral("login.pin_incorreto")));
         return;
     }

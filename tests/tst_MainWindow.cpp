@@ -180,7 +180,7 @@ private slots:
     void init() { I18n::definirIdiomaGlobal(nullptr, "pt"); }
     void cleanup() { Relogio::libertar(); }
     void pinVazioEErrado();
-    void pinPartilhadoAvisaEmVezDeEntrar();
+    void pinPartilhadoRecusadoComoUmErrado();
     void pinAte10Digitos();
     void teclasFisicas();
     void loginAbreMapaNaLinguaDoOperador();
@@ -240,9 +240,9 @@ void TesteMainWindow::pinVazioEErrado()
     QCOMPARE(entrou.count(), 0);
 }
 
-// A PIN two active users hold logs nobody in, and the screen says why and
-// where to mend it instead of calling it wrong.
-void TesteMainWindow::pinPartilhadoAvisaEmVezDeEntrar()
+// A PIN two active users hold logs nobody in, and the refusal is the one a
+// wrong PIN gets: no box, no user picked.
+void TesteMainWindow::pinPartilhadoRecusadoComoUmErrado()
 {
     BdTeste bd;
     bd.exec("INSERT INTO utilizadores (nome, pin_code, usa_pos, ativo) VALUES ('Ana', '24680', 1, 1), "
@@ -254,13 +254,13 @@ void TesteMainWindow::pinPartilhadoAvisaEmVezDeEntrar()
     entrarComPin(&login, "24680");
 
     QCOMPARE(entrou.count(), 0);
-    QCOMPARE(guiao.quantos(), 1);
-    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
-    QCOMPARE(guiao.ultimo().titulo, t("login.pin_partilhado_titulo"));
-    QCOMPARE(guiao.ultimo().texto, t("erro.pin_partilhado"));
+    QCOMPARE(guiao.quantos(), 0);
+    QCOMPARE(bd.db()->ultimoErro(), t("erro.pin_invalido"));
     QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
+    QStringList textos;
     for (QLabel *l : painelPin(&login)->findChildren<QLabel *>())
-        QVERIFY(l->text() != t("login.pin_incorreto"));
+        textos << l->text();
+    QVERIFY2(textos.contains(t("login.pin_incorreto")), qPrintable(textos.join(" | ")));
 }
 
 void TesteMainWindow::pinAte10Digitos()
