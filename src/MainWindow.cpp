@@ -54,6 +54,24 @@ QString estiloEstadoSync(const char *cor, bool negrito = false)
         .arg(QLatin1String(cor), negrito ? QStringLiteral(" font-weight: bold;") : QString());
 }
 
+// `texto` as it fits `largura`: whole, or up to the last whole word that fits
+// followed by "…".
+QString textoQueCabe(const QString &texto, const QFontMetrics &medida, int largura)
+{
+    if (medida.horizontalAdvance(texto) <= largura)
+        return texto;
+    QString corte = medida.elidedText(texto, Qt::ElideRight, largura);
+    corte.chop(1); // the "…"
+    if (corte.size() < texto.size() && !texto.at(corte.size()).isSpace()) {
+        const int espaco = corte.lastIndexOf(QLatin1Char(' '));
+        if (espaco > 0)
+            corte.truncate(espaco);
+    }
+    while (corte.endsWith(QLatin1Char(' ')))
+        corte.chop(1);
+    return corte + QStringLiteral("…");
+}
+
 QLabel *rotuloHeader(const QString &texto, const char *estilo)
 {
     auto *l = new QLabel(texto);
@@ -66,6 +84,23 @@ QString dataMostrada(const QString &iso)
     const QDate d = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
+}
+
+void RotuloEstadoSync::mostrar(const QString &texto)
+{
+    completo = texto;
+    encurtar();
+}
+
+void RotuloEstadoSync::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    encurtar();
+}
+
+void RotuloEstadoSync::encurtar()
+{
+    setText(textoQueCabe(completo, fontMetrics(), contentsRect().width()));
 }
 
 MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
@@ -247,11 +282,12 @@ QWidget *MainWindow::setupGlobalHeader()
     lblNomeLoja->setAlignment(Qt::AlignCenter);
     layout->addWidget(lblNomeLoja);
     layout->addStretch();
-    lblSyncStatus = rotuloHeader(QString(), "font-size: 11px; color: #6b7280; background: transparent; border: "
-                                            "none; margin-right: 12px;");
+    lblSyncStatus = new RotuloEstadoSync;
+    lblSyncStatus->setStyleSheet(
+        QStringLiteral("font-size: 11px; color: #6b7280; background: transparent; border: none; margin-right: 12px;"));
     lblSyncStatus->setObjectName(QStringLiteral("lblSyncStatus"));
-    // A run's message can be long: it gets the room the header has left and
-    // shows in full as the label's tooltip, never widening the window.
+    // A run's message can be long: it gets the room the header has left,
+    // never widening the window.
     lblSyncStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(lblSyncStatus, 3);
 
@@ -444,9 +480,8 @@ void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
 {
     ultimaSyncQuando = Relogio::agora();
     ultimaSyncOk = ok;
-    lblSyncStatus->setText((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
-    lblSyncStatus->setToolTip(lblSyncStatus->text());
     lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));
+    lblSyncStatus->mostrar((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
     atualizarBotaoSync();
     qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
 }
@@ -492,9 +527,8 @@ void MainWindow::verificarHistoricoPendenteSilencioso()
         db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1"));
         return;
     }
-    lblSyncStatus->setText(t(QStringLiteral("header.sync_historico_pendente")));
-    lblSyncStatus->setToolTip(lblSyncStatus->text());
     lblSyncStatus->setStyleSheet(estiloEstadoSync("#fbbf24", true));
+    lblSyncStatus->mostrar(t(QStringLiteral("header.sync_historico_pendente")));
 }
 
 void MainWindow::atualizarNomeLojaHeader(const QString &nome)

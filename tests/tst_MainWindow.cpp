@@ -132,7 +132,8 @@ private slots:
     void historicoPendenteDepoisDeUmaExecucao_data();
     void historicoPendenteDepoisDeUmaExecucao();
     void semExecucaoPeriodicaDuranteAsPerguntasDaLigacao();
-    void mensagemLongaNaoAlargaAJanela();
+    void mensagemLongaAcabaEmPalavraInteira_data();
+    void mensagemLongaAcabaEmPalavraInteira();
     void entradaNaLinguaAtual_data();
     void entradaNaLinguaAtual();
     void barraDoMapaCabeNaBarra();
@@ -545,6 +546,7 @@ void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao()
     configurarSync(bd, "5");
     bd.db()->configSet("sync_servidor_url", servidor.url());
     MainWindow janela(bd.db());
+    QVERIFY(mostrarEm(janela, QSize(1920, 1080))); // where the header has room for the whole text
     QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
     QCOMPARE(servidor.rotasPedidas().count("GET /api/sync/ping.php"), 2);
     QCOMPARE(janela.findChild<QLabel *>("lblSyncStatus")->text(), cabecalho);
@@ -582,17 +584,50 @@ void TesteMainWindow::semExecucaoPeriodicaDuranteAsPerguntasDaLigacao()
     QCOMPARE(execucoes, 1); // Sync now's own run, once the question is answered
 }
 
-// The longest run text fits a 1024-wide screen; the header keeps it whole in its tooltip.
-void TesteMainWindow::mensagemLongaNaoAlargaAJanela()
+void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira_data()
 {
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("chave");
+    for (const char *lingua : {"pt", "en", "nl"})
+        for (const char *chave : {"gestao.sync_bloqueado_erro", "gestao.sync_bloqueado_erro_numeracao"})
+            QTest::addRow("%s %s", lingua, chave) << lingua << chave;
+}
+
+// A run's message longer than the header's room neither widens the window nor
+// is cut in the middle of a word: it ends at a whole word with "…", at 1024
+// px and again once the window is wider.
+void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, chave);
     BdTeste bd;
     configurarSync(bd, "5");
+    I18n::definirIdiomaGlobal(nullptr, lingua);
     MainWindow janela(bd.db());
-    const QString texto = t("gestao.sync_bloqueado_erro_numeracao");
-    emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(false, texto);
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
+    const QString completo = QStringLiteral("⚠ ") + t(chave);
+    emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(false, completo.mid(2));
     auto *estado = janela.findChild<QLabel *>("lblSyncStatus");
-    QCOMPARE(estado->toolTip(), QStringLiteral("⚠ ") + texto);
+    auto verificar = [&](const QSize &tamanho) {
+        const QString mostrado = estado->text();
+        const QString onde = QStringLiteral("%1 px: '%2'").arg(tamanho.width()).arg(mostrado);
+        QVERIFY2(estado->fontMetrics().horizontalAdvance(mostrado) <= estado->contentsRect().width(),
+                 qPrintable(onde));
+        if (mostrado == completo)
+            return;
+        QVERIFY2(mostrado.endsWith(QStringLiteral("…")), qPrintable(onde));
+        const QString parte = mostrado.chopped(1);
+        QVERIFY2(!parte.isEmpty() && completo.startsWith(parte) && completo.at(parte.size()).isSpace(),
+                 qPrintable(onde));
+    };
     QVERIFY(janela.minimumSizeHint().width() <= 1024);
+    verificar(QSize(1024, 768));
+    QVERIFY2(estado->text() != completo, "the longest messages do not fit at 1024 px");
+    const int mostradoAntes = estado->text().size();
+    janela.setGeometry(0, 0, 1920, 1080);
+    QCoreApplication::processEvents();
+    verificar(QSize(1920, 1080));
+    QVERIFY(estado->text().size() > mostradoAntes);
 }
 
 void TesteMainWindow::entradaNaLinguaAtual_data()
