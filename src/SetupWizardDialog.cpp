@@ -357,8 +357,23 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
     layout->addWidget(zona.remover);
 
     m_layoutZonas->addWidget(zona.linha);
+    zona.linha->show();
     m_zonas.append(zona);
     atualizarBotoesRemover();
+    crescerParaOConteudo();
+}
+
+// The dialog's minimum height leaves out what its wrapped texts take at its
+// width, so once the step's stretch is used up a new row would squeeze all
+// rows: the dialog grows instead.
+void SetupWizardDialog::crescerParaOConteudo()
+{
+    if (!isVisible())
+        return;
+    layout()->activate();
+    const int altura = layout()->totalHeightForWidth(width());
+    if (altura > height())
+        resize(width(), altura);
 }
 
 void SetupWizardDialog::removerLinhaZona(QWidget *linha)

@@ -144,6 +144,7 @@ private slots:
     void verificacoesDoPasso2_data();
     void verificacoesDoPasso2();
     void linhasDeZona();
+    void linhasGuardamAAlturaAoAdicionar();
     void botoesDasMesasVisiveis();
     void concluirGravaTudo();
     void fecharCedoNaoConfigura();
@@ -332,6 +333,29 @@ void TesteSetupWizardDialog::linhasDeZona()
     QCOMPARE(zonas.at(0).nome, QStringLiteral("Pátio"));
     QCOMPARE(zonas.at(0).nMesas, 0);
     QCOMPARE(zonas.at(1).nMesas, 60);
+}
+
+// Each added zone row keeps the height it asks for: the dialog grows with
+// the rows instead of squeezing them.
+void TesteSetupWizardDialog::linhasGuardamAAlturaAoAdicionar()
+{
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.passos()->setCurrentIndex(2);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    for (int zonas = 2; zonas <= 6; ++zonas) {
+        a.botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(a.nomesZona().size(), zonas);
+        for (int i = 0; i < zonas; ++i) {
+            QWidget *linha = a.nomesZona().at(i)->parentWidget();
+            QVERIFY2(linha->height() == linha->sizeHint().height(),
+                     qPrintable(QString("%1 zones, row %2: %3 px, asks %4 px")
+                                    .arg(zonas).arg(i + 1).arg(linha->height()).arg(linha->sizeHint().height())));
+        }
+    }
 }
 
 // The table count's step buttons show a light mark on the dark field: the
