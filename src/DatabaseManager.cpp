@@ -711,12 +711,10 @@ QVariantList DatabaseManager::categoriasIvaQml()
     return lista;
 }
 
-// Only a PIN held by exactly one active operator with terminal access logs in:
-// two such rows (left by a pull) would make the login pick one at random.
-DatabaseManager::ResultadoPin DatabaseManager::verificarPin(const QString &pin, int &operadorId,
-                                                            QString &operadorNome)
+// A PIN held by two active operators with terminal access logs nobody in:
+// the login must not pick one of two people (a pull can bring such a pair).
+bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
 {
-    ResultadoPin resultado = ResultadoPin::Invalido;
     if (db_pinValido(pin)) {
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
@@ -728,19 +726,12 @@ DatabaseManager::ResultadoPin DatabaseManager::verificarPin(const QString &pin, 
             if (!q.next()) {
                 operadorId = id;
                 operadorNome = nome;
-                return ResultadoPin::Aceite;
+                return true;
             }
-            resultado = ResultadoPin::Partilhado;
         }
     }
-    m_ultimoErro = t(resultado == ResultadoPin::Partilhado ? QStringLiteral("erro.pin_partilhado")
-                                                           : QStringLiteral("erro.pin_invalido"));
-    return resultado;
-}
-
-bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
-{
-    return verificarPin(pin, operadorId, operadorNome) == ResultadoPin::Aceite;
+    m_ultimoErro = t(QStringLiteral("erro.pin_invalido"));
+    return false;
 }
 
 bool DatabaseManager::operadorPodeEntrar(int operadorId, QString &operadorNome)

@@ -78,12 +78,6 @@ public:
 
     // Login and rights. Every check fails closed: no operator, an unknown
     // operator or a failed lookup is refused.
-    enum class ResultadoPin { Aceite, Invalido, Partilhado };
-    // The one active operator with terminal access who holds the PIN. A PIN
-    // two of them hold names nobody (a pull can bring such a pair): it must
-    // be changed on the central server, which is what the refusal says.
-    ResultadoPin verificarPin(const QString &pin, int &operadorId, QString &operadorNome);
-    // verificarPin as a yes or no, the refusal's text in ultimoErro().
     bool autenticar(const QString &pin, int &operadorId, QString &operadorNome);
     // Whether an operator named by another login path (a fingerprint reader)
     // may use the terminal now: active and allowed on it.

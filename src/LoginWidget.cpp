@@ -2,7 +2,6 @@
 
 #include "AppFiscal.h"
 #include "DatabaseManager.h"
-#include "Dialogos.h"
 #include "I18n.h"
 #include "PainelEscalavelView.h"
 
@@ -31,9 +30,7 @@ const char *const ESTILO_ENTRAR =
     "QPushButton {  background: #0e2e18; border: 1px solid #27ae60;  border-radius: 10px; color: #2ecc71;  "
     "font-size: 16px; font-weight: bold;  padding: 0 22px;}QPushButton:hover  { background: #27ae60; color: "
     "white; }QPushButton:pressed { background: #1e8449; color: white; }";
-// Hints (#9ca3af, here and in the labels below) and the quit button read at
-// 4.5:1 or more on the near-black panels.
-const char *const COR_DICA = "#9ca3af";
+// #2a3040 on the #0c1220 panel (1.45:1) left the quit button all but invisible.
 const char *const ESTILO_FECHAR = "QPushButton { background: transparent; border: none; color: #9ca3af; "
                                   "font-size: 12px; }QPushButton:hover { color: #e74c3c; }";
 const char *const ESTILO_ESTADO_ERRO = "color: #e74c3c; font-size: 14px; background: transparent;";
@@ -191,7 +188,7 @@ QWidget *LoginWidget::construirPainelBio()
     layout->addWidget(fingerprintWidget, 0, Qt::AlignCenter);
     lblBioTitulo = rotulo(QString(), "color: #e8edf8; font-size: 20px; font-weight: bold; background: transparent;");
     layout->addWidget(lblBioTitulo);
-    lblBioEstado = rotulo(QString(), "color: #9ca3af; font-size: 14px; background: transparent;");
+    lblBioEstado = rotulo(QString(), "color: #4b5563; font-size: 14px; background: transparent;");
     layout->addWidget(lblBioEstado);
     return painel;
 }
@@ -211,7 +208,7 @@ QWidget *LoginWidget::construirPainelPin()
                              "font-size: 17px; font-weight: bold; color: #f59e0b; letter-spacing: 2px; "
                              "background: transparent;"));
     layout->addSpacing(2);
-    lblSubtitulo = rotulo(QString(), "font-size: 13px; color: #9ca3af; background: transparent;");
+    lblSubtitulo = rotulo(QString(), "font-size: 13px; color: #4b5563; background: transparent;");
     layout->addWidget(lblSubtitulo);
     layout->addSpacing(8);
     lblPin = rotulo(QString(), "font-size: 26px; letter-spacing: 14px; color: #f59e0b; background: #141d2e; "
@@ -239,7 +236,7 @@ QWidget *LoginWidget::construirPainelPin()
 
     btnFechar = new QPushButton;
     btnFechar->setObjectName(QStringLiteral("btnFecharApp"));
-    btnFechar->setFixedHeight(44); // a finger's height, also when the panel is scaled down
+    btnFechar->setFixedHeight(24);
     btnFechar->setStyleSheet(QLatin1String(ESTILO_FECHAR));
     connect(btnFechar, &QPushButton::clicked, qApp, &QCoreApplication::quit);
     layout->addWidget(btnFechar, 0, Qt::AlignHCenter);
@@ -259,7 +256,7 @@ QWidget *LoginWidget::construirTeclado()
         auto *b = new QPushButton(texto);
         b->setObjectName(QStringLiteral("tecla_") + texto);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setMinimumHeight(44); // 40 px or more on screen, also when the panel is scaled down
+        b->setMinimumHeight(40);
         b->setStyleSheet(QLatin1String(estilo));
         grelha->addWidget(b, linha, coluna, 1, colunas);
         return b;
@@ -310,16 +307,10 @@ void LoginWidget::onConfirmar()
     }
     int id = 0;
     QString nome;
-    const auto resultado = db ? db->verificarPin(pin, id, nome) : DatabaseManager::ResultadoPin::Invalido;
+    const bool ok = db && db->autenticar(pin, id, nome);
     pin.clear();
     atualizarDisplay();
-    if (resultado == DatabaseManager::ResultadoPin::Partilhado) {
-        // Too long for the message line, and only the central server can mend it.
-        lblMensagem->clear();
-        Dialogos::avisar(this, t(QStringLiteral("login.pin_partilhado_titulo")), t(QStringLiteral("erro.pin_partilhado")));
-        return;
-    }
-    if (resultado != DatabaseManager::ResultadoPin::Aceite) {
+    if (!ok) {
         lblMensagem->setText(t(QStringLiteral("login.pin_incorreto")));
         return;
     }
@@ -368,7 +359,7 @@ void LoginWidget::onBioEstado(BiometricManager::Estado estado, const QString &ms
         fingerprintWidget->setAtivo(false);
         fingerprintWidget->setErro(false);
         lblBioEstado->setText(t(QStringLiteral("login.leitor_indisponivel")));
-        estilo(COR_DICA);
+        estilo("#374151");
         break;
     case BiometricManager::Inativo:
     case BiometricManager::Sucesso:

@@ -12,7 +12,6 @@
 #include "PagamentoWidget.h"
 #include "Relogio.h"
 #include "TabelasWidget.h"
-#include "Toque.h"
 #include "WebSyncClient.h"
 
 #include <QCloseEvent>
@@ -28,10 +27,9 @@
 #include <QVBoxLayout>
 
 namespace {
-// A round button a finger high: 38 px inside its 1 px border.
 const QString GEOMETRIA_SYNC = QStringLiteral(
-    "border-radius: 20px; font-size: 18px; padding: 0; margin-right: 10px; min-width: 38px; max-width: 38px; "
-    "min-height: 38px; max-height: 38px; text-align: center;");
+    "border-radius: 18px; font-size: 18px; padding: 0; margin-right: 10px; min-width: 36px; max-width: 36px; "
+    "min-height: 36px; max-height: 36px; text-align: center;");
 
 QString estiloSyncCinza()
 {
@@ -56,6 +54,24 @@ QString estiloEstadoSync(const char *cor, bool negrito = false)
         .arg(QLatin1String(cor), negrito ? QStringLiteral(" font-weight: bold;") : QString());
 }
 
+// `texto` as it fits `largura`: whole, or up to the last whole word that fits
+// followed by "…".
+QString textoQueCabe(const QString &texto, const QFontMetrics &medida, int largura)
+{
+    if (medida.horizontalAdvance(texto) <= largura)
+        return texto;
+    QString corte = medida.elidedText(texto, Qt::ElideRight, largura);
+    corte.chop(1); // the "…"
+    if (corte.size() < texto.size() && !texto.at(corte.size()).isSpace()) {
+        const int espaco = corte.lastIndexOf(QLatin1Char(' '));
+        if (espaco > 0)
+            corte.truncate(espaco);
+    }
+    while (corte.endsWith(QLatin1Char(' ')))
+        corte.chop(1);
+    return corte + QStringLiteral("…");
+}
+
 QLabel *rotuloHeader(const QString &texto, const char *estilo)
 {
     auto *l = new QLabel(texto);
@@ -68,6 +84,23 @@ QString dataMostrada(const QString &iso)
     const QDate d = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
+}
+
+void RotuloEstadoSync::mostrar(const QString &texto)
+{
+    completo = texto;
+    encurtar();
+}
+
+void RotuloEstadoSync::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    encurtar();
+}
+
+void RotuloEstadoSync::encurtar()
+{
+    setText(textoQueCabe(completo, fontMetrics(), contentsRect().width()));
 }
 
 MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
@@ -249,18 +282,19 @@ QWidget *MainWindow::setupGlobalHeader()
     lblNomeLoja->setAlignment(Qt::AlignCenter);
     layout->addWidget(lblNomeLoja);
     layout->addStretch();
-    lblSyncStatus = rotuloHeader(QString(), "font-size: 11px; color: #6b7280; background: transparent; border: "
-                                            "none; margin-right: 12px;");
+    lblSyncStatus = new RotuloEstadoSync;
+    lblSyncStatus->setStyleSheet(
+        QStringLiteral("font-size: 11px; color: #6b7280; background: transparent; border: none; margin-right: 12px;"));
     lblSyncStatus->setObjectName(QStringLiteral("lblSyncStatus"));
-    // A run's message can be long: it gets the room the header has left and
-    // shows in full as the label's tooltip, never widening the window.
+    // A run's message can be long: it gets the room the header has left,
+    // never widening the window.
     lblSyncStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(lblSyncStatus, 3);
 
     btnSync = new QPushButton(QStringLiteral("☁"));
     btnSync->setObjectName(QStringLiteral("btnSync"));
     btnSync->setToolTip(t(QStringLiteral("header.sincronizar_agora")));
-    btnSync->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
+    btnSync->setFixedSize(36, 36);
     btnSync->setCursor(Qt::PointingHandCursor);
     btnSync->setEnabled(false);
     btnSync->setStyleSheet(estiloSyncCinza());
@@ -274,16 +308,13 @@ QWidget *MainWindow::setupGlobalHeader()
     layout->addWidget(lblRelogio);
     layout->addSpacing(16);
 
-    // The window opens on the login screen, where this button ends the program.
-    btnSair = new QPushButton(t(QStringLiteral("header.fechar")));
+    btnSair = new QPushButton(t(QStringLiteral("header.sair")));
     btnSair->setObjectName(QStringLiteral("btnSair"));
-    // At least 80 px wide, wider when "Log out" or "Afmelden" needs the room.
-    btnSair->setFixedHeight(Toque::ALVO_MINIMO);
-    btnSair->setMinimumWidth(80);
+    btnSair->setFixedSize(80, 34);
     btnSair->setStyleSheet(QStringLiteral(
         "QPushButton { background: #4a1a1a; border: 1px solid #922b21; color: #e74c3c; border-radius: 6px; "
-        "font-size: 12px; min-height: 0; max-height: %1px; padding: 0 8px; }QPushButton:hover { background: #922b21; "
-        "color: white; }").arg(Toque::ALVO_MINIMO));
+        "font-size: 12px; min-height: 0; max-height: 34px; padding: 0; }QPushButton:hover { background: #922b21; "
+        "color: white; }"));
     connect(btnSair, &QPushButton::clicked, this, &MainWindow::sairOuTerminarSessao);
     layout->addWidget(btnSair);
 
@@ -297,7 +328,6 @@ QWidget *MainWindow::setupGlobalHeader()
 void MainWindow::configurarEstilo()
 {
     setStyleSheet(estiloGlobal());
-    Toque::instalar();
 }
 
 QString MainWindow::estiloGlobal()
@@ -305,20 +335,17 @@ QString MainWindow::estiloGlobal()
     return QStringLiteral(
         "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
         "font-size: 14px; }"
-        // 48 px high from the padding, not from a min-height: a min-height
-        // would replace the height a widget sets itself (a table tile's 110).
         "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
-        "padding: 13px 16px; font-size: 15px; }"
+        "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
         "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
         "QPushButton:pressed { background-color: #e94560; color: white; }"
         "QLabel.titulo { font-size: 22px; font-weight: bold; color: #e94560; }"
         "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
-        "QListWidget::item { padding: 11px 10px; border-bottom: 1px solid #0f3460; }"
+        "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
         "QListWidget::item:selected { background-color: #0f3460; color: white; }"
-        "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 9px 8px; "
+        "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px; "
         "color: #e0e0e0; font-size: 16px; }"
-        "QLineEdit:focus { border-color: #e94560; }")
-        + Toque::estiloControlos();
+        "QLineEdit:focus { border-color: #e94560; }");
 }
 
 void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)
@@ -409,7 +436,6 @@ void MainWindow::sairOuTerminarSessao()
         gestaoWidget->atualizarPermissoes(0);
     if (tabelasWidget)
         tabelasWidget->atualizarPermissoes(0);
-    btnSair->setText(t(QStringLiteral("header.fechar")));
     stack->setCurrentIndex(EcraLogin);
 }
 
@@ -454,9 +480,8 @@ void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
 {
     ultimaSyncQuando = Relogio::agora();
     ultimaSyncOk = ok;
-    lblSyncStatus->setText((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
-    lblSyncStatus->setToolTip(lblSyncStatus->text());
     lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));
+    lblSyncStatus->mostrar((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
     atualizarBotaoSync();
     qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
 }
@@ -502,9 +527,8 @@ void MainWindow::verificarHistoricoPendenteSilencioso()
         db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1"));
         return;
     }
-    lblSyncStatus->setText(t(QStringLiteral("header.sync_historico_pendente")));
-    lblSyncStatus->setToolTip(lblSyncStatus->text());
     lblSyncStatus->setStyleSheet(estiloEstadoSync("#fbbf24", true));
+    lblSyncStatus->mostrar(t(QStringLiteral("header.sync_historico_pendente")));
 }
 
 void MainWindow::atualizarNomeLojaHeader(const QString &nome)

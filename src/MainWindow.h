@@ -3,6 +3,7 @@
 #include "RegistosSala.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QList>
 #include <QMainWindow>
 
@@ -13,12 +14,27 @@ class GestaoWidget;
 class LoginWidget;
 class MesasWidget;
 class PagamentoWidget;
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
 class TabelasWidget;
 class WebSyncClient;
+
+// The header's synchronisation status. A message longer than the room the
+// header leaves it ends at a whole word with "…" instead of being cut.
+class RotuloEstadoSync : public QLabel
+{
+public:
+    void mostrar(const QString &texto);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void encurtar();
+
+    QString completo;
+};
 
 // The terminal's one top-level window: the header above a stack of six
 // screens. Screens only emit signals; every switch of screen happens here.
@@ -87,7 +103,7 @@ private:
     QPushButton *btnSair = nullptr;
     WebSyncClient *syncClient = nullptr;
     QTimer *timerSync = nullptr;
-    QLabel *lblSyncStatus = nullptr;
+    RotuloEstadoSync *lblSyncStatus = nullptr;
     QPushButton *btnSync = nullptr;
     int operadorId = 0;
     QString operadorNome;

@@ -4,7 +4,6 @@
 #include "DatabaseManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
-#include "Toque.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -52,11 +51,11 @@ const char *const estilo =
     "QLabel { background: transparent; color: #e0e0e0; }"
     "QLabel[class=\"subtitulo\"] { color: #9ca3af; font-size: 12px; }"
     "QLineEdit { background-color: #111827; color: #f9fafb; border: 1px solid #374151; border-radius: 6px;"
-    " padding: 11px 8px; font-size: 14px; selection-background-color: #f59e0b; }"
+    " padding: 8px; font-size: 14px; selection-background-color: #f59e0b; }"
     "QSpinBox { background-color: #111827; color: #f9fafb; border: 1px solid #374151; border-radius: 6px;"
-    " font-size: 14px; }"
+    " padding: 6px; font-size: 14px; }"
     "QPushButton { background-color: #16213e; color: #e0e0e0; border: 1px solid #0f3460; border-radius: 6px;"
-    " padding: 12px 10px; font-size: 13px; }"
+    " padding: 8px 10px; font-size: 13px; }"
     "QPushButton:hover { border-color: #e94560; }"
     "QPushButton[class=\"opcao\"] { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460;"
     " border-radius: 8px; padding: 12px 10px; font-size: 15px; min-height: 44px; min-width: 90px; }"
@@ -147,10 +146,7 @@ SetupWizardDialog::SetupWizardDialog(DatabaseManager *db, QWidget *parent)
     : QDialog(parent), m_db(db)
 {
     setWindowTitle(txt(textoTitulo));
-    // It opens before the main window: the touch set-up starts here.
-    Toque::instalar();
-    // The shared touch controls first, so the dialog's own colours win.
-    setStyleSheet(Toque::estiloControlos() + txt(estilo));
+    setStyleSheet(txt(estilo));
     setMinimumWidth(640);
 
     auto *layout = new QVBoxLayout(this);
@@ -162,7 +158,7 @@ SetupWizardDialog::SetupWizardDialog(DatabaseManager *db, QWidget *parent)
     m_lblPasso = new QLabel(this);
     m_lblPasso->setObjectName(QStringLiteral("lblPasso"));
     m_lblPasso->setAlignment(Qt::AlignCenter);
-    m_lblPasso->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
+    m_lblPasso->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 11px;"));
     layout->addWidget(m_lblPasso);
 
     m_passos = new QStackedWidget(this);
@@ -310,18 +306,18 @@ QWidget *SetupWizardDialog::construirPassoZonas()
         pagina);
     aviso->setWordWrap(true);
     aviso->setAlignment(Qt::AlignCenter);
-    aviso->setStyleSheet(QStringLiteral("color: #d97706; font-size: 12px;"));
+    aviso->setStyleSheet(QStringLiteral("color: #d97706; font-size: 11px;"));
     layout->addWidget(aviso);
 
     auto *cabecalho = new QHBoxLayout;
-    const QString estiloCabecalho = QStringLiteral("color: #9ca3af; font-size: 12px;");
+    const QString estiloCabecalho = QStringLiteral("color: #9ca3af; font-size: 10px;");
     auto *colunaZona = new QLabel(txt(textoZona), pagina);
     colunaZona->setStyleSheet(estiloCabecalho);
     auto *colunaMesas = new QLabel(QStringLiteral("Mesas  /  Tables"), pagina);
     colunaMesas->setStyleSheet(estiloCabecalho);
     cabecalho->addWidget(colunaZona, 1);
     cabecalho->addWidget(colunaMesas, 0);
-    cabecalho->addSpacing(Toque::ALVO_MINIMO + 4 + 8); // above the remove buttons and their gap
+    cabecalho->addSpacing(36);
     layout->addLayout(cabecalho);
 
     m_layoutZonas = new QVBoxLayout;
@@ -348,9 +344,11 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
     AlfanumericoKeypadDialog::ligarAoCampo(zona.nome, txt(textoZona), this, 40);
     zona.mesas = new QSpinBox(zona.linha);
     zona.mesas->setRange(0, 60);
+    // The dialog's sheet leaves the arrows dark on dark; plus and minus stay readable.
+    zona.mesas->setButtonSymbols(QAbstractSpinBox::PlusMinus);
     zona.mesas->setValue(mesas);
     zona.remover = new QPushButton(QStringLiteral("✕"), zona.linha);
-    zona.remover->setFixedSize(Toque::ALVO_MINIMO + 4, Toque::ALVO_MINIMO + 4);
+    zona.remover->setFixedWidth(28);
     QWidget *linha = zona.linha;
     connect(zona.remover, &QPushButton::clicked, this, [this, linha] { removerLinhaZona(linha); });
 
@@ -359,8 +357,23 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
     layout->addWidget(zona.remover);
 
     m_layoutZonas->addWidget(zona.linha);
+    zona.linha->show();
     m_zonas.append(zona);
     atualizarBotoesRemover();
+    crescerParaOConteudo();
+}
+
+// The dialog's minimum height leaves out what its wrapped texts take at its
+// width, so once the step's stretch is used up a new row would squeeze all
+// rows: the dialog grows instead.
+void SetupWizardDialog::crescerParaOConteudo()
+{
+    if (!isVisible())
+        return;
+    layout()->activate();
+    const int altura = layout()->totalHeightForWidth(width());
+    if (altura > height())
+        resize(width(), altura);
 }
 
 void SetupWizardDialog::removerLinhaZona(QWidget *linha)

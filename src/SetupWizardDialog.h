@@ -43,6 +43,7 @@ private:
     void adicionarLinhaZona(const QString &nome, int mesas);
     void removerLinhaZona(QWidget *linha);
     void atualizarBotoesRemover();
+    void crescerParaOConteudo();
     void atualizarNavegacao();
     void irParaPasso(int indice);
     void mostrarErro(int passo, const QString &texto);

@@ -50,19 +50,16 @@ void TesteLogin::autenticar_data()
     QTest::addColumn<int>("ativo");
     QTest::addColumn<int>("outroAtivoComMesmoPin"); // -1: no second user
     QTest::addColumn<bool>("entra");
-    QTest::addColumn<QString>("recusa");           // key of the refusal's text
-    const QString invalido = "erro.pin_invalido";
-    QTest::newRow("PIN certo") << "24680" << "24680" << 1 << 1 << -1 << true << QString();
-    QTest::newRow("PIN errado") << "24681" << "24680" << 1 << 1 << -1 << false << invalido;
-    QTest::newRow("inativo") << "24680" << "24680" << 1 << 0 << -1 << false << invalido;
-    QTest::newRow("sem acesso ao posto") << "24680" << "24680" << 0 << 1 << -1 << false << invalido;
-    QTest::newRow("espaço antes") << " 24680" << "24680" << 1 << 1 << -1 << false << invalido;
-    QTest::newRow("espaço depois") << "24680 " << "24680" << 1 << 1 << -1 << false << invalido;
-    QTest::newRow("PIN partilhado por dois ativos") << "24680" << "24680" << 1 << 1 << 1 << false
-                                                    << "erro.pin_partilhado";
-    QTest::newRow("PIN partilhado com um inativo") << "24680" << "24680" << 1 << 1 << 0 << true << QString();
-    QTest::newRow("PIN vazio contra PIN vazio") << "" << "" << 1 << 1 << -1 << false << invalido;
-    QTest::newRow("PIN não numérico guardado") << "24a80" << "24a80" << 1 << 1 << -1 << false << invalido;
+    QTest::newRow("PIN certo") << "24680" << "24680" << 1 << 1 << -1 << true;
+    QTest::newRow("PIN errado") << "24681" << "24680" << 1 << 1 << -1 << false;
+    QTest::newRow("inativo") << "24680" << "24680" << 1 << 0 << -1 << false;
+    QTest::newRow("sem acesso ao posto") << "24680" << "24680" << 0 << 1 << -1 << false;
+    QTest::newRow("espaço antes") << " 24680" << "24680" << 1 << 1 << -1 << false;
+    QTest::newRow("espaço depois") << "24680 " << "24680" << 1 << 1 << -1 << false;
+    QTest::newRow("PIN partilhado por dois ativos") << "24680" << "24680" << 1 << 1 << 1 << false;
+    QTest::newRow("PIN partilhado com um inativo") << "24680" << "24680" << 1 << 1 << 0 << true;
+    QTest::newRow("PIN vazio contra PIN vazio") << "" << "" << 1 << 1 << -1 << false;
+    QTest::newRow("PIN não numérico guardado") << "24a80" << "24a80" << 1 << 1 << -1 << false;
 }
 
 void TesteLogin::autenticar()
@@ -73,7 +70,6 @@ void TesteLogin::autenticar()
     QFETCH(int, ativo);
     QFETCH(int, outroAtivoComMesmoPin);
     QFETCH(bool, entra);
-    QFETCH(QString, recusa);
     BdTeste bd;
     Operador o;
     o.pin = guardado;
@@ -98,13 +94,8 @@ void TesteLogin::autenticar()
     } else {
         QCOMPARE(operadorId, 77);
         QCOMPARE(nome, QString("antes"));
-        QCOMPARE(bd.db()->ultimoErro(), t(recusa));
+        QCOMPARE(bd.db()->ultimoErro(), t("erro.pin_invalido"));
     }
-    using Resultado = DatabaseManager::ResultadoPin;
-    Resultado esperado = Resultado::Aceite;
-    if (!entra)
-        esperado = recusa == "erro.pin_partilhado" ? Resultado::Partilhado : Resultado::Invalido;
-    QVERIFY(bd.db()->verificarPin(digitado, operadorId, nome) == esperado);
     QVERIFY(log.linhas().isEmpty());
 }
 

@@ -3,47 +3,30 @@
 #include "CaixaReciboDialog.h"
 #include "CaixaValorDialog.h"
 #include "ComandaWidget.h"
-#include "EnumeradorDispositivos.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
-#include "PagamentoWidget.h"
 #include "PaginasGestao.h"
-#include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
 #include "SondaSqlite.h"
 #include "TileMesa.h"
-#include "Toque.h"
 #include "WebSyncClient.h"
 
-#include <QComboBox>
 #include <QDialog>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
-#include <QGraphicsView>
-#include <QHash>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QScroller>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QStackedWidget>
-#include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -75,17 +58,6 @@ bool mostrarEm(MainWindow &janela, const QSize &tamanho)
     janela.setGeometry(QRect(QPoint(0, 0), tamanho));
     janela.show();
     return QTest::qWaitForWindowExposed(&janela);
-}
-
-// A counter order with the catalogue's first item, moved on to payment when `pagar`.
-ComandaWidget *balcaoComUmArtigo(MainWindow &janela, DatabaseManager *db, bool pagar)
-{
-    janela.abrirComanda(0, "Balcão");
-    auto *comanda = janela.findChild<ComandaWidget *>();
-    comanda->adicionarArtigo(db->artigos(true).constFirst());
-    if (pagar)
-        comanda->onPagar();
-    return comanda;
 }
 
 QString textoPin(LoginWidget *login)
@@ -122,47 +94,6 @@ void criarCatalogo(BdTeste &bd)
     }
 }
 
-// WCAG contrast ratio of two colours, 1 to 21.
-double contraste(const QColor &a, const QColor &b)
-{
-    auto luminancia = [](const QColor &c) {
-        auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
-    };
-    const double la = luminancia(a), lb = luminancia(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
-// The colour most of a rectangle of the picture shows: a text's background.
-QColor corDeFundo(const QImage &imagem, const QRect &area)
-{
-    QHash<QRgb, int> contagem;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++contagem[imagem.pixel(x, y)];
-    QRgb maisVista = 0;
-    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
-        if (it.value() > contagem.value(maisVista))
-            maisVista = it.key();
-    return QColor(maisVista);
-}
-
-// The rectangle a widget covers in the window, through the view of the
-// scaled panel it sits in when it is in one.
-QRect retanguloNaJanela(QWidget &janela, QWidget *w)
-{
-    for (QGraphicsView *vista : janela.findChildren<QGraphicsView *>()) {
-        for (QGraphicsItem *item : vista->scene()->items()) {
-            auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item);
-            if (!proxy || proxy->widget() != w->window())
-                continue;
-            const QPolygon naVista = vista->mapFromScene(QRectF(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
-            return QRect(vista->viewport()->mapTo(&janela, naVista.boundingRect().topLeft()), naVista.boundingRect().size());
-        }
-    }
-    return QRect(w->mapTo(&janela, QPoint(0, 0)), w->size());
-}
-
 void configurarSync(BdTeste &bd, const QString &intervalo)
 {
     bd.db()->configSet("sync_servidor_url", "http://127.0.0.1:9");
@@ -180,7 +111,7 @@ private slots:
     void init() { I18n::definirIdiomaGlobal(nullptr, "pt"); }
     void cleanup() { Relogio::libertar(); }
     void pinVazioEErrado();
-    void pinPartilhadoAvisaEmVezDeEntrar();
+    void pinPartilhadoRecusadoComoUmErrado();
     void pinAte10Digitos();
     void teclasFisicas();
     void loginAbreMapaNaLinguaDoOperador();
@@ -201,7 +132,8 @@ private slots:
     void historicoPendenteDepoisDeUmaExecucao_data();
     void historicoPendenteDepoisDeUmaExecucao();
     void semExecucaoPeriodicaDuranteAsPerguntasDaLigacao();
-    void mensagemLongaNaoAlargaAJanela();
+    void mensagemLongaAcabaEmPalavraInteira_data();
+    void mensagemLongaAcabaEmPalavraInteira();
     void entradaNaLinguaAtual_data();
     void entradaNaLinguaAtual();
     void barraDoMapaCabeNaBarra();
@@ -209,15 +141,6 @@ private slots:
     void dialogosAbaixoDoCabecalho();
     void tamanhosDosTiles_data();
     void tamanhosDosTiles();
-    void arrastarRolaEToqueAbreMesa();
-    void paginasHerdamControlosDeToque();
-    void dicasDoLoginLegiveis();
-    void legendasLegiveis_data();
-    void legendasLegiveis();
-    void alvosDeToque_data();
-    void alvosDeToque();
-    void alvosDeToqueNaGestaoENoCatalogo_data();
-    void alvosDeToqueNaGestaoENoCatalogo();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -240,9 +163,9 @@ void TesteMainWindow::pinVazioEErrado()
     QCOMPARE(entrou.count(), 0);
 }
 
-// A PIN two active users hold logs nobody in, and the screen says why and
-// where to mend it instead of calling it wrong.
-void TesteMainWindow::pinPartilhadoAvisaEmVezDeEntrar()
+// A PIN two active users hold logs nobody in, and the refusal is the one a
+// wrong PIN gets: no box, no user picked.
+void TesteMainWindow::pinPartilhadoRecusadoComoUmErrado()
 {
     BdTeste bd;
     bd.exec("INSERT INTO utilizadores (nome, pin_code, usa_pos, ativo) VALUES ('Ana', '24680', 1, 1), "
@@ -254,13 +177,13 @@ void TesteMainWindow::pinPartilhadoAvisaEmVezDeEntrar()
     entrarComPin(&login, "24680");
 
     QCOMPARE(entrou.count(), 0);
-    QCOMPARE(guiao.quantos(), 1);
-    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
-    QCOMPARE(guiao.ultimo().titulo, t("login.pin_partilhado_titulo"));
-    QCOMPARE(guiao.ultimo().texto, t("erro.pin_partilhado"));
+    QCOMPARE(guiao.quantos(), 0);
+    QCOMPARE(bd.db()->ultimoErro(), t("erro.pin_invalido"));
     QCOMPARE(textoPin(&login), QString("·  ·  ·  ·"));
+    QStringList textos;
     for (QLabel *l : painelPin(&login)->findChildren<QLabel *>())
-        QVERIFY(l->text() != t("login.pin_incorreto"));
+        textos << l->text();
+    QVERIFY2(textos.contains(t("login.pin_incorreto")), qPrintable(textos.join(" | ")));
 }
 
 void TesteMainWindow::pinAte10Digitos()
@@ -623,6 +546,7 @@ void TesteMainWindow::historicoPendenteDepoisDeUmaExecucao()
     configurarSync(bd, "5");
     bd.db()->configSet("sync_servidor_url", servidor.url());
     MainWindow janela(bd.db());
+    QVERIFY(mostrarEm(janela, QSize(1920, 1080))); // where the header has room for the whole text
     QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
     QCOMPARE(servidor.rotasPedidas().count("GET /api/sync/ping.php"), 2);
     QCOMPARE(janela.findChild<QLabel *>("lblSyncStatus")->text(), cabecalho);
@@ -660,17 +584,50 @@ void TesteMainWindow::semExecucaoPeriodicaDuranteAsPerguntasDaLigacao()
     QCOMPARE(execucoes, 1); // Sync now's own run, once the question is answered
 }
 
-// The longest run text fits a 1024-wide screen; the header keeps it whole in its tooltip.
-void TesteMainWindow::mensagemLongaNaoAlargaAJanela()
+void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira_data()
 {
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("chave");
+    for (const char *lingua : {"pt", "en", "nl"})
+        for (const char *chave : {"gestao.sync_bloqueado_erro", "gestao.sync_bloqueado_erro_numeracao"})
+            QTest::addRow("%s %s", lingua, chave) << lingua << chave;
+}
+
+// A run's message longer than the header's room neither widens the window nor
+// is cut in the middle of a word: it ends at a whole word with "…", at 1024
+// px and again once the window is wider.
+void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, chave);
     BdTeste bd;
     configurarSync(bd, "5");
+    I18n::definirIdiomaGlobal(nullptr, lingua);
     MainWindow janela(bd.db());
-    const QString texto = t("gestao.sync_bloqueado_erro_numeracao");
-    emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(false, texto);
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
+    const QString completo = QStringLiteral("⚠ ") + t(chave);
+    emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(false, completo.mid(2));
     auto *estado = janela.findChild<QLabel *>("lblSyncStatus");
-    QCOMPARE(estado->toolTip(), QStringLiteral("⚠ ") + texto);
+    auto verificar = [&](const QSize &tamanho) {
+        const QString mostrado = estado->text();
+        const QString onde = QStringLiteral("%1 px: '%2'").arg(tamanho.width()).arg(mostrado);
+        QVERIFY2(estado->fontMetrics().horizontalAdvance(mostrado) <= estado->contentsRect().width(),
+                 qPrintable(onde));
+        if (mostrado == completo)
+            return;
+        QVERIFY2(mostrado.endsWith(QStringLiteral("…")), qPrintable(onde));
+        const QString parte = mostrado.chopped(1);
+        QVERIFY2(!parte.isEmpty() && completo.startsWith(parte) && completo.at(parte.size()).isSpace(),
+                 qPrintable(onde));
+    };
     QVERIFY(janela.minimumSizeHint().width() <= 1024);
+    verificar(QSize(1024, 768));
+    QVERIFY2(estado->text() != completo, "the longest messages do not fit at 1024 px");
+    const int mostradoAntes = estado->text().size();
+    janela.setGeometry(0, 0, 1920, 1080);
+    QCoreApplication::processEvents();
+    verificar(QSize(1920, 1080));
+    QVERIFY(estado->text().size() > mostradoAntes);
 }
 
 void TesteMainWindow::entradaNaLinguaAtual_data()
@@ -682,7 +639,8 @@ void TesteMainWindow::entradaNaLinguaAtual_data()
 }
 
 // After a log-out the login screen shows every text in the language then
-// current (the last operator's), and its header button names what it does there.
+// current (the last operator's), and the header's exit button reads whole in
+// its 80 px in that language too.
 void TesteMainWindow::entradaNaLinguaAtual()
 {
     QFETCH(QString, lingua);
@@ -691,7 +649,7 @@ void TesteMainWindow::entradaNaLinguaAtual()
     MainWindow janela(bd.db());
     janela.show();
     auto *botaoSair = janela.findChild<QPushButton *>("btnSair");
-    QCOMPARE(botaoSair->text(), t("header.fechar"));
+    QCOMPARE(botaoSair->text(), t("header.sair"));
     auto *login = janela.findChild<LoginWidget *>();
     entrarComPin(login, VELMORANTE_PIN_GERENTE);
     botaoSair->click();
@@ -708,7 +666,10 @@ void TesteMainWindow::entradaNaLinguaAtual()
     for (const char *chave : {"login.bio_titulo", "login.leitor_indisponivel", "login.subtitulo", "login.entrar",
                               "login.fechar_app"})
         QVERIFY2(textos.contains(t(chave)), chave);
-    QCOMPARE(botaoSair->text(), t("header.fechar"));
+    QCOMPARE(botaoSair->text(), t("header.sair"));
+    QCOMPARE(botaoSair->width(), 80);
+    const int largura = botaoSair->fontMetrics().horizontalAdvance(botaoSair->text());
+    QVERIFY2(largura <= botaoSair->width() - 2, qPrintable(QString::number(largura))); // inside its 1 px border
 }
 
 // The window-wide button style must not push the bottom bar's buttons out of the bar.
@@ -729,7 +690,7 @@ void TesteMainWindow::barraDoMapaCabeNaBarra()
                 b = candidato;
         QVERIFY2(b, chave);
         QVERIFY2(b->parentWidget()->rect().contains(b->geometry()), chave);
-        QCOMPARE(b->height(), Toque::ALVO_MINIMO);
+        QCOMPARE(b->height(), 38);
     }
 
     // The management window's bar has the same guard against the window-wide minimum.
@@ -742,7 +703,7 @@ void TesteMainWindow::barraDoMapaCabeNaBarra()
         auto *b = gestao->findChild<QPushButton *>(nome);
         QVERIFY2(b, nome);
         QVERIFY2(b->parentWidget()->rect().contains(b->geometry()), nome);
-        QVERIFY2(b->height() >= Toque::ALVO_MINIMO, nome);
+        QCOMPARE(b->height(), 38);
     }
 }
 
@@ -833,328 +794,6 @@ void TesteMainWindow::tamanhosDosTiles()
     for (QLabel *nome : familias.at(1)->findChildren<QLabel *>())
         if (nome->text() == QStringLiteral("Sobremesas e doçaria regional"))
             QVERIFY(nome->wordWrap() && nome->width() < familias.at(1)->width());
-}
-
-// A finger dragged over the tiles scrolls the table map and opens no table;
-// a tap on a tile inside the scrolled page still opens it.
-void TesteMainWindow::arrastarRolaEToqueAbreMesa()
-{
-    BdTeste bd;
-    QString erro;
-    QVERIFY2(bd.db()->configurarZonasMesasIniciais({{"Sala", 60}}, erro), qPrintable(erro));
-    MainWindow janela(bd.db());
-    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
-    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    QCoreApplication::processEvents();
-    auto *mapa = janela.findChild<MesasWidget *>();
-    auto *pagina = qobject_cast<QScrollArea *>(mapa->findChild<QTabWidget *>()->currentWidget());
-    QVERIFY(pagina);
-    QScrollBar *barra = pagina->verticalScrollBar();
-    QVERIFY(barra->maximum() > 0);
-    QSignalSpy escolhida(mapa, &MesasWidget::mesaSelecionada);
-
-    TileMesa *tile = pagina->widget()->findChildren<TileMesa *>().at(12);
-    QWidget *viewport = pagina->viewport();
-    QPoint ponto = tile->mapTo(viewport, tile->rect().center());
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, ponto);
-    // 300 px up at a finger's pace: the page follows the finger frame by frame.
-    for (int i = 0; i < 15; ++i) {
-        ponto.ry() -= 20;
-        QTest::mouseMove(viewport, ponto);
-        QTest::qWait(20);
-    }
-    QVERIFY2(barra->value() >= 250, qPrintable(QString::number(barra->value())));
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, ponto);
-    QCoreApplication::processEvents();
-    QCOMPARE(escolhida.count(), 0);
-
-    QScroller::scroller(viewport)->stop();
-    const int rolado = barra->value();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, tile->mapTo(viewport, tile->rect().center()));
-    QTRY_COMPARE(escolhida.count(), 1);
-    QCOMPARE(escolhida.constFirst().constFirst().toInt(), tile->mesaId());
-    QCOMPARE(barra->value(), rolado);
-}
-
-// What a page of the window builds with plain Qt controls gets the touch
-// sizes and the dark look from the window: combo rows, spin arrows, a
-// scrolled list's bar, also in a dialog opened without a parent.
-void TesteMainWindow::paginasHerdamControlosDeToque()
-{
-    BdTeste bd;
-    MainWindow janela(bd.db());
-    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
-    auto *pagina = new QWidget;
-    auto *layout = new QVBoxLayout(pagina);
-    auto *combo = new QComboBox;
-    combo->addItems({"Português", "English", "Nederlands"});
-    auto *spin = new QSpinBox;
-    auto *lista = new QListWidget;
-    for (int i = 0; i < 100; ++i)
-        lista->addItem(QString::number(i));
-    layout->addWidget(combo);
-    layout->addWidget(spin);
-    layout->addWidget(lista, 1);
-    auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
-    pilha->setCurrentIndex(pilha->addWidget(pagina));
-    QCoreApplication::processEvents();
-
-    const QStringList pequenos = PainelTeste::alvosPequenos(pagina);
-    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
-    combo->showPopup();
-    QCoreApplication::processEvents();
-    QVERIFY(combo->view()->visualRect(combo->model()->index(0, 0)).height() >= Toque::ALVO_MINIMO);
-    combo->hidePopup();
-    QVERIFY(lista->verticalScrollBar()->isVisible());
-    QVERIFY(lista->verticalScrollBar()->width() >= Toque::ALVO_MINIMO);
-    // The combo's arrow area and the bar's track are dark, not the light system look.
-    const QImage imagem = janela.grab().toImage();
-    const QPoint seta = combo->mapTo(&janela, QPoint(combo->width() - 4, 4));
-    QVERIFY2(QColor(imagem.pixel(seta)).lightness() < 100, qPrintable(QColor(imagem.pixel(seta)).name()));
-    QScrollBar *barra = lista->verticalScrollBar();
-    const QPoint fundo = barra->mapTo(&janela, QPoint(2, barra->height() - 3));
-    QVERIFY2(QColor(imagem.pixel(fundo)).lightness() < 100, qPrintable(QColor(imagem.pixel(fundo)).name()));
-
-    QDialog semPai;
-    auto *outraLista = new QListWidget(&semPai);
-    for (int i = 0; i < 100; ++i)
-        outraLista->addItem(QString::number(i));
-    semPai.resize(300, 200);
-    semPai.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&semPai));
-    QVERIFY(outraLista->verticalScrollBar()->width() >= Toque::ALVO_MINIMO);
-}
-
-// The grey hints on the login screen's near-black panels, as drawn on screen,
-// read at a contrast of 4.5:1 or more.
-void TesteMainWindow::dicasDoLoginLegiveis()
-{
-    BdTeste bd;
-    MainWindow janela(bd.db());
-    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
-    QCoreApplication::processEvents();
-    auto *login = janela.findChild<LoginWidget *>();
-    auto *vista = login->findChild<QGraphicsView *>();
-    QWidget *painel = painelPin(login);
-    const QImage imagem = janela.grab().toImage();
-    // The rectangle a widget covers in the window, through the scaled panel's view when it is in it.
-    auto naJanela = [&](QWidget *w) {
-        if (w->window() != painel)
-            return QRect(w->mapTo(&janela, QPoint(0, 0)), w->size());
-        const QPolygon naVista = vista->mapFromScene(QRectF(w->mapTo(painel, QPoint(0, 0)), w->size()));
-        return QRect(vista->viewport()->mapTo(&janela, naVista.boundingRect().topLeft()),
-                     naVista.boundingRect().size());
-    };
-    QList<std::pair<QWidget *, QColor>> dicas;
-    for (QLabel *l : login->findChildren<QLabel *>() + painel->findChildren<QLabel *>())
-        if (l->text() == t("login.subtitulo") || l->text() == t("login.leitor_indisponivel"))
-            dicas.append({l, l->palette().color(l->foregroundRole())});
-    auto *fechar = painel->findChild<QPushButton *>("btnFecharApp");
-    dicas.append({fechar, fechar->palette().color(QPalette::ButtonText)});
-    QCOMPARE(dicas.size(), 3);
-    for (const auto &[w, cor] : dicas) {
-        const QColor fundo = corDeFundo(imagem, naJanela(w));
-        QVERIFY2(contraste(cor, fundo) >= 4.5,
-                 qPrintable(QString("%1 on %2: %3").arg(cor.name(), fundo.name()).arg(contraste(cor, fundo))));
-    }
-}
-
-void TesteMainWindow::legendasLegiveis_data()
-{
-    QTest::addColumn<int>("ecra");
-    QTest::addColumn<QStringList>("textos"); // texts, or object names, of the labels looked at
-    QTest::newRow("pedido") << int(MainWindow::EcraComanda)
-                            << QStringList{t("comanda.mesa_label"), t("comanda.operador_label"), t("familias.titulo"),
-                                           "linhaUnitario"};
-    QTest::newRow("pagamento") << int(MainWindow::EcraPagamento)
-                               << QStringList{t("pagamento.resumo_titulo"), t("pagamento.metodo_titulo"), "lblRecebido"};
-}
-
-// The grey captions of the order and payment screens, as drawn on screen,
-// read at a contrast of 4.5:1 or more.
-void TesteMainWindow::legendasLegiveis()
-{
-    QFETCH(int, ecra);
-    QFETCH(QStringList, textos);
-    BdTeste bd;
-    criarCatalogo(bd);
-    QString erro;
-    QVERIFY2(bd.db()->caixaAbrir(1, 10.0, erro, 1), qPrintable(erro));
-    GuiaoDialogos guiao;
-    MainWindow janela(bd.db());
-    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
-    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    balcaoComUmArtigo(janela, bd.db(), ecra == MainWindow::EcraPagamento);
-    QCoreApplication::processEvents();
-    auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
-    QCOMPARE(pilha->currentIndex(), ecra);
-    QList<QLabel *> rotulos = pilha->currentWidget()->findChildren<QLabel *>();
-    for (QGraphicsView *vista : pilha->currentWidget()->findChildren<QGraphicsView *>())
-        for (QGraphicsItem *item : vista->scene()->items())
-            if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
-                rotulos += proxy->widget()->findChildren<QLabel *>();
-    const QImage imagem = janela.grab().toImage();
-    QStringList vistos;
-    for (QLabel *l : std::as_const(rotulos)) {
-        if (!l->isVisible() || (!textos.contains(l->text()) && !textos.contains(l->objectName())))
-            continue;
-        vistos << (textos.contains(l->objectName()) ? l->objectName() : l->text());
-        const QColor cor = l->palette().color(l->foregroundRole());
-        const QColor fundo = corDeFundo(imagem, retanguloNaJanela(janela, l));
-        QVERIFY2(contraste(cor, fundo) >= 4.5, qPrintable(QString("'%1' %2 on %3: %4")
-                                                              .arg(l->text(), cor.name(), fundo.name())
-                                                              .arg(contraste(cor, fundo))));
-    }
-    vistos.removeDuplicates();
-    QCOMPARE(vistos.size(), textos.size());
-}
-
-void TesteMainWindow::alvosDeToque_data()
-{
-    QTest::addColumn<int>("ecra");
-    QTest::addColumn<bool>("artigos");
-    QTest::newRow("login") << int(MainWindow::EcraLogin) << false;
-    QTest::newRow("mesas") << int(MainWindow::EcraMesas) << false;
-    QTest::newRow("familias") << int(MainWindow::EcraComanda) << false;
-    QTest::newRow("artigos") << int(MainWindow::EcraComanda) << true;
-    QTest::newRow("pagamento") << int(MainWindow::EcraPagamento) << false;
-}
-
-// At 1024x768 nothing a finger has to hit is smaller than the touch minimum
-// on screen, also inside the panels the screens scale down to fit.
-void TesteMainWindow::alvosDeToque()
-{
-    QFETCH(int, ecra);
-    QFETCH(bool, artigos);
-    BdTeste bd;
-    criarCatalogo(bd);
-    QString erro;
-    QVERIFY2(bd.db()->caixaAbrir(1, 10.0, erro, 1), qPrintable(erro));
-    GuiaoDialogos guiao;
-    MainWindow janela(bd.db());
-    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
-    if (ecra != MainWindow::EcraLogin)
-        entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    if (ecra == MainWindow::EcraComanda || ecra == MainWindow::EcraPagamento) {
-        ComandaWidget *comanda = balcaoComUmArtigo(janela, bd.db(), ecra == MainWindow::EcraPagamento);
-        if (artigos)
-            comanda->mostrarArtigos(1, "Bebidas");
-        if (ecra == MainWindow::EcraPagamento) {
-            // A part paid by card shows the part list with its remove button.
-            auto *pagamento = janela.findChild<PagamentoWidget *>();
-            QWidget *painel = PainelTeste::painel(*pagamento);
-            painel->findChild<QPushButton *>("metodo_mb")->click();
-            painel->findChild<QLineEdit *>("edtRecebido")->setText("0,50");
-            painel->findChild<QPushButton *>("btnConfirmar")->click();
-            QVERIFY(painel->findChild<QListWidget *>("listaParcelas")->isVisible());
-        }
-    }
-    QCoreApplication::processEvents();
-    auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
-    QCOMPARE(pilha->currentIndex(), ecra);
-    const QStringList pequenos = PainelTeste::alvosPequenos(pilha->currentWidget());
-    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
-    QVERIFY(janela.findChild<QPushButton *>("btnSair")->height() >= Toque::ALVO_MINIMO);
-    // The sync button is disabled without a link, but a finger's size all the
-    // same, and whole inside the header.
-    auto *sync = janela.findChild<QPushButton *>("btnSync");
-    QVERIFY2(qMin(sync->width(), sync->height()) >= Toque::ALVO_MINIMO,
-             qPrintable(QString("%1x%2").arg(sync->width()).arg(sync->height())));
-    QVERIFY(janela.findChild<QWidget *>("header")->rect().contains(sync->geometry()));
-}
-
-void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo_data()
-{
-    QTest::addColumn<QString>("pagina"); // the management window's navigation button
-    QTest::addColumn<QList<int>>("abas"); // the tab to pick at each level of tabs, outermost first
-    QTest::addColumn<QString>("editor"); // object name or text of the button that opens an editor; "" for none
-    const QString sincronismo = "btnNavSincronismo", configuracoes = "btnNavConfiguracoes", tabelas = "btnNavTabelas";
-    QTest::newRow("painel") << "btnTitulo" << QList<int>{} << "";
-    QTest::newRow("documentos") << "btnNavDocumentos" << QList<int>{} << "";
-    QTest::newRow("relatórios") << "btnNavRelatorios" << QList<int>{} << "";
-    QTest::newRow("sincronismo") << sincronismo << QList<int>{} << "";
-    QTest::newRow("configurações gerais") << configuracoes << QList<int>{0} << "";
-    QTest::newRow("loja") << configuracoes << QList<int>{1} << "";
-    QTest::newRow("secções, nova") << configuracoes << QList<int>{2, 0} << "btnNovo";
-    QTest::newRow("portas, configurar") << configuracoes << QList<int>{2, 1} << t("gestao.config_com_botao");
-    QTest::newRow("impressoras, editar") << configuracoes << QList<int>{2, 2} << "btnEditar";
-    QTest::newRow("balanças, editar") << configuracoes << QList<int>{2, 3} << "btnEditar";
-    QTest::newRow("zonas, nova") << configuracoes << QList<int>{3, 0} << "btnNovo";
-    QTest::newRow("mesas, editar") << configuracoes << QList<int>{3, 1} << "btnEditar";
-    QTest::newRow("utilitários, séries AT") << configuracoes << QList<int>{4} << "btnSeriesAt";
-    QTest::newRow("artigos, novo") << tabelas << QList<int>{0} << "btnNovoArtigo";
-    QTest::newRow("artigos, editar") << tabelas << QList<int>{0} << "btnEditarArtigo";
-    QTest::newRow("famílias, editar") << tabelas << QList<int>{1} << "btnEditarFamilia";
-    QTest::newRow("comentários, editar") << tabelas << QList<int>{2} << "btnEditarComentario";
-    QTest::newRow("utilizadores, editar") << tabelas << QList<int>{3} << "btnEditarUtilizador";
-}
-
-// At 1024x768 every management page with the window's top and navigation
-// bars, the catalogue window and the editors they open keep every control a
-// finger uses at the touch minimum: their own styles do not shrink what the
-// window gives them. Every list has a row, so the buttons inside rows are
-// there too.
-void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo()
-{
-    QFETCH(QString, pagina);
-    QFETCH(QList<int>, abas);
-    QFETCH(QString, editor);
-    BdTeste bd;
-    criarCatalogo(bd);
-    configurarSync(bd, QString()); // zones and tables are edited through the central server
-    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
-    bd.exec("INSERT INTO impressoras (nome, tipo, destino) VALUES ('Cozinha', 'fisica', '127.0.0.1:9')");
-    bd.exec("INSERT INTO balancas (nome, tipo, destino) VALUES ('Balcão', 'serie', '/dev/ttyUSB0')");
-    bd.exec("INSERT INTO series_at (tipo_doc, doc_type, doc_serie, posto, ano, ativa) VALUES (1, 'FS', '260001A', 1, 2026, 1)");
-    EnumeradorDispositivos::fixar({{"Recibos", true}}, {{"/dev/ttyUSB0", "USB Serial"}});
-    GuiaoDialogos guiao;
-    MainWindow janela(bd.db());
-    janela.setGeometry(0, 0, 1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    emit janela.findChild<MesasWidget *>()->irGestao();
-    auto *gestao = janela.findChild<GestaoWidget *>();
-    gestao->findChild<QPushButton *>(pagina)->click();
-    auto *pilha = janela.findChild<QStackedWidget *>("pilhaEcras");
-    QWidget *ecra = pilha->currentWidget();
-    QWidget *area = ecra == gestao ? gestao->findChild<QStackedWidget *>("stackPaginas")->currentWidget() : ecra;
-    for (int aba : abas) {
-        auto *separadores = area->findChild<QTabWidget *>();
-        QVERIFY(separadores && separadores->isTabVisible(aba));
-        separadores->setCurrentIndex(aba);
-        area = separadores->currentWidget();
-    }
-    QCoreApplication::processEvents();
-    QStringList pequenos = PainelTeste::alvosPequenos(ecra);
-    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
-    // A list whose rows a finger picks has rows at least as tall as a finger.
-    for (QTableWidget *lista : area->findChildren<QTableWidget *>())
-        if (lista->isVisible() && lista->selectionMode() != QAbstractItemView::NoSelection && lista->rowCount() > 0)
-            QVERIFY2(lista->rowHeight(0) >= Toque::ALVO_MINIMO, qPrintable(lista->objectName()));
-    if (editor.isEmpty())
-        return;
-
-    QString aberto;
-    guiao.seguinte([&](QDialog &d) {
-        d.show();
-        if (QTest::qWaitForWindowExposed(&d))
-            QCoreApplication::processEvents();
-        aberto = d.metaObject()->className();
-        pequenos = PainelTeste::alvosPequenos(&d);
-        return int(QDialog::Rejected);
-    });
-    if (auto *lista = area->findChild<QTableWidget *>())
-        lista->setCurrentCell(0, 0);
-    QPushButton *abrir = nullptr;
-    for (QPushButton *b : area->findChildren<QPushButton *>())
-        if (b->isVisible() && (b->objectName() == editor || b->text() == editor))
-            abrir = b;
-    QVERIFY(abrir);
-    abrir->click();
-    QCOMPARE(guiao.quantos(), 1);
-    QVERIFY2(aberto != "QMessageBox", qPrintable(guiao.ultimo().texto));
-    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TesteMainWindow)

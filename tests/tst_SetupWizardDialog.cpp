@@ -3,7 +3,6 @@
 #include "BdTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
-#include "PainelTeste.h"
 #include "SetupWizardDialog.h"
 
 #include <QLabel>
@@ -12,8 +11,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
-
-#include <cmath>
 
 namespace {
 const QString textoSeguinte = QStringLiteral("Seguinte  /  Next  /  Volgende");
@@ -147,8 +144,8 @@ private slots:
     void verificacoesDoPasso2_data();
     void verificacoesDoPasso2();
     void linhasDeZona();
-    void alvosDeToquePorPasso();
-    void textosLegiveisPorPasso();
+    void linhasGuardamAAlturaAoAdicionar();
+    void botoesDasMesasVisiveis();
     void concluirGravaTudo();
     void fecharCedoNaoConfigura();
     void falhasAoConcluir_data();
@@ -338,66 +335,46 @@ void TesteSetupWizardDialog::linhasDeZona()
     QCOMPARE(zonas.at(1).nMesas, 60);
 }
 
-// Every step at 1024x768: nothing a finger hits is below the touch minimum,
-// the table-count arrows and the zone rows' remove buttons included.
-void TesteSetupWizardDialog::alvosDeToquePorPasso()
+// Each added zone row keeps the height it asks for: the dialog grows with
+// the rows instead of squeezing them.
+void TesteSetupWizardDialog::linhasGuardamAAlturaAoAdicionar()
 {
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    a.botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
+    a.passos()->setCurrentIndex(2);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    QVERIFY(d.width() <= 1024 && d.height() <= 768);
-    for (int passo = 0; passo < 3; ++passo) {
-        a.passos()->setCurrentIndex(passo);
+    for (int zonas = 2; zonas <= 6; ++zonas) {
+        a.botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
         QCoreApplication::processEvents();
-        const QStringList pequenos = PainelTeste::alvosPequenos(&d);
-        QVERIFY2(pequenos.isEmpty(), qPrintable(QString("step %1: %2").arg(passo + 1).arg(pequenos.join("; "))));
-    }
-    QCOMPARE(a.mesasZona().size(), 2);
-}
-
-// Every text of every step, the error line too, is at least 12 px high and
-// reads at a contrast of 4.5:1 or more on what is drawn behind it.
-void TesteSetupWizardDialog::textosLegiveisPorPasso()
-{
-    BdTeste bd;
-    SetupWizardDialog d(bd.db());
-    Assistente a(d);
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
-    auto luminancia = [](const QColor &c) {
-        auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
-    };
-    for (int passo = 0; passo < 3; ++passo) {
-        a.passos()->setCurrentIndex(passo);
-        if (passo == 1)
-            a.seguinte()->click(); // no name yet: the error line shows
-        QCoreApplication::processEvents();
-        const QImage imagem = d.grab().toImage();
-        for (QLabel *l : d.findChildren<QLabel *>()) {
-            if (!l->isVisible() || l->text().isEmpty())
-                continue;
-            const QString onde = QString("step %1, '%2'").arg(passo + 1).arg(l->text().left(30));
-            QVERIFY2(QFontInfo(l->font()).pixelSize() >= 12, qPrintable(onde));
-            // The background is the colour most of the label's pixels show.
-            QHash<QRgb, int> contagem;
-            const QRect area(l->mapTo(&d, QPoint(0, 0)), l->size());
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x)
-                    ++contagem[imagem.pixel(x, y)];
-            QRgb fundo = 0;
-            for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
-                if (it.value() > contagem.value(fundo))
-                    fundo = it.key();
-            const double la = luminancia(l->palette().color(l->foregroundRole()));
-            const double lb = luminancia(QColor(fundo));
-            const double contraste = (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-            QVERIFY2(contraste >= 4.5, qPrintable(QString("%1: %2").arg(onde).arg(contraste)));
+        QCOMPARE(a.nomesZona().size(), zonas);
+        for (int i = 0; i < zonas; ++i) {
+            QWidget *linha = a.nomesZona().at(i)->parentWidget();
+            QVERIFY2(linha->height() == linha->sizeHint().height(),
+                     qPrintable(QString("%1 zones, row %2: %3 px, asks %4 px")
+                                    .arg(zonas).arg(i + 1).arg(linha->height()).arg(linha->sizeHint().height())));
         }
     }
+}
+
+// The table count's step buttons show a light mark on the dark field: the
+// dialog's sheet would leave the toolkit's arrows dark on dark.
+void TesteSetupWizardDialog::botoesDasMesasVisiveis()
+{
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.passos()->setCurrentIndex(2);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QSpinBox *mesas = a.mesasZona().constFirst();
+    const QImage imagem = mesas->grab().toImage();
+    int claros = 0;
+    for (int y = 0; y < imagem.height(); ++y)
+        for (int x = imagem.width() * 3 / 4; x < imagem.width(); ++x)
+            claros += QColor(imagem.pixel(x, y)).lightness() > 128;
+    QVERIFY2(claros > 0, "no mark on the step buttons");
 }
 
 void TesteSetupWizardDialog::concluirGravaTudo()
