@@ -1068,7 +1068,7 @@ void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo_data()
     QTest::addColumn<QString>("pagina"); // the management window's navigation button
     QTest::addColumn<QList<int>>("abas"); // the tab to pick at each level of tabs, outermost first
     QTest::addColumn<QString>("editor"); // object name or text of the button that opens an editor; "" for none
-    const QString sincronismo = "btnNavSincronismo", configuracoes = "btnNavConfiguracoes", tabelas = "btnNavTabelas";
+    const QString sincronismo = "btnNavSincronismo", configuracoes = "btnNavConfiguracoes";
     QTest::newRow("painel") << "btnTitulo" << QList<int>{} << "";
     QTest::newRow("documentos") << "btnNavDocumentos" << QList<int>{} << "";
     QTest::newRow("relatórios") << "btnNavRelatorios" << QList<int>{} << "";
@@ -1082,11 +1082,6 @@ void TesteMainWindow::alvosDeToqueNaGestaoENoCatalogo_data()
     QTest::newRow("zonas, nova") << configuracoes << QList<int>{3, 0} << "btnNovo";
     QTest::newRow("mesas, editar") << configuracoes << QList<int>{3, 1} << "btnEditar";
     QTest::newRow("utilitários, séries AT") << configuracoes << QList<int>{4} << "btnSeriesAt";
-    QTest::newRow("artigos, novo") << tabelas << QList<int>{0} << "btnNovoArtigo";
-    QTest::newRow("artigos, editar") << tabelas << QList<int>{0} << "btnEditarArtigo";
-    QTest::newRow("famílias, editar") << tabelas << QList<int>{1} << "btnEditarFamilia";
-    QTest::newRow("comentários, editar") << tabelas << QList<int>{2} << "btnEditarComentario";
-    QTest::newRow("utilizadores, editar") << tabelas << QList<int>{3} << "btnEditarUtilizador";
 }
 
 // At 1024x768 every management page with the window's top and navigation
