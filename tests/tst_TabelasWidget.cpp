@@ -43,6 +43,7 @@ private slots:
     void filtroDeFamiliaSobreviveARecargas();
     void colunasDosArtigos();
     void semPermissaoNadaMuda();
+    void semBaseDeDadosRecusaSemCair();
     void eliminarArtigoPerguntaComNaoPorOmissao();
     void editorPropoeCodigoEGravaNovo();
     void rotulosDeIvaDoModulo();
@@ -405,6 +406,21 @@ void TesteTabelasWidget::semPermissaoNadaMuda()
     }
     QCOMPARE(bd.valor("SELECT count(*) FROM artigos WHERE apagado = 0").toInt(), 4);
     QCOMPARE(bd.valor("SELECT sum(sync_pendente) FROM artigos").toInt(), 0);
+}
+
+// With no store to write to, New item and New category would act on nothing:
+// refused like a missing right instead.
+void TesteTabelasWidget::semBaseDeDadosRecusaSemCair()
+{
+    GuiaoDialogos guiao;
+    TabelasWidget w(nullptr);
+    w.atualizarTudo();
+    for (const char *acao : {"btnNovoArtigo", "btnNovaFamilia"}) {
+        guiao.limpar();
+        clicar(w, acao);
+        QCOMPARE(guiao.quantos(), 1);
+        QCOMPARE(guiao.ultimo().titulo, titulo("perm.negado_titulo"));
+    }
 }
 
 void TesteTabelasWidget::eliminarArtigoPerguntaComNaoPorOmissao()
