@@ -983,11 +983,7 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, QString &erro)
         erro = m_ultimoErro = q.lastError().text();
         return false;
     }
-    if (q.numRowsAffected() < 1) {
-        erro = DatabaseManager::erroRegistoNaoEncontrado();
-        return false;
-    }
-    return tx.commit(erro);
+    return tx.commit(erro); // a user already gone leaves nothing to do
 }
 
 QVariantList DatabaseManager::listarUtilizadoresQml()

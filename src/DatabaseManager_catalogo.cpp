@@ -24,8 +24,8 @@ QString db_ouPorOmissao(const QString &texto, const QString &porOmissao)
     return texto.isEmpty() ? porOmissao : texto;
 }
 
-// Runs a prepared save or delete. A statement that touches no row names an id
-// that is not there: reported, never taken for success.
+// Runs a prepared save. A statement that touches no row names an id that is
+// not there: reported, never taken for success.
 bool db_correrEscrita(QSqlQuery &q, QString &erro)
 {
     if (!q.exec()) {
@@ -179,13 +179,24 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro)
     return false;
 }
 
-// An item deleted before is not there to delete: reported like a missing one.
+namespace {
+// Runs a delete of one row by id. A row already gone (deleted by another
+// path, or by a pull) leaves nothing to do: that is not a failure.
+bool db_eliminarPorId(const QSqlDatabase &db, const QString &sql, int id, QString &erro)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    q.addBindValue(id);
+    if (q.exec())
+        return true;
+    erro = q.lastError().text();
+    return false;
+}
+} // namespace
+
 bool DatabaseManager::gestaoEliminarArtigo(int id)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ? AND COALESCE(apagado, 0) = 0"));
-    q.addBindValue(id);
-    return db_correrEscrita(q, m_ultimoErro);
+    return db_eliminarPorId(m_db, QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"), id, m_ultimoErro);
 }
 
 // A new family takes its id from the table (AUTOINCREMENT): an id once used,
@@ -214,10 +225,7 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nome, const QSt
 
 bool DatabaseManager::gestaoEliminarFamilia(int id)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM familias WHERE id = ?"));
-    q.addBindValue(id);
-    return db_correrEscrita(q, m_ultimoErro);
+    return db_eliminarPorId(m_db, QStringLiteral("DELETE FROM familias WHERE id = ?"), id, m_ultimoErro);
 }
 
 QList<ComentarioGestao> DatabaseManager::gestaoComentarios()
@@ -252,10 +260,7 @@ bool DatabaseManager::gestaoSalvarComentario(int id, const QString &descricao, Q
 
 bool DatabaseManager::gestaoEliminarComentario(int id)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM comentarios WHERE id = ?"));
-    q.addBindValue(id);
-    return db_correrEscrita(q, m_ultimoErro);
+    return db_eliminarPorId(m_db, QStringLiteral("DELETE FROM comentarios WHERE id = ?"), id, m_ultimoErro);
 }
 
 // ---- Adapters for the meta-object system ----

@@ -3,12 +3,10 @@
 #include "AppFiscal.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
-#include "FormularioLista.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "RegistoComId.h"
-#include "Toque.h"
 #include "WebSyncClient.h"
 
 #include <QCheckBox>
@@ -16,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,6 +26,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -46,15 +47,45 @@ const QString CSS_TABELA_TAB = QStringLiteral(
     "QTableWidget::item:focus { border:none; outline:none; }");
 const QString CSS_BTN_TAB = QStringLiteral(
     "QPushButton { background:#1f2937; border:1px solid #374151; color:#d1d5db; border-radius:6px; "
-    "font-size:13px; padding:12px 14px; min-height:0; }"
+    "font-size:13px; padding:7px 14px; min-height:0; }"
     "QPushButton:hover { background:#374151; color:#ffffff; }");
 const QString CSS_BTN_ACCENT_TAB = QStringLiteral(
     "QPushButton { background:#b45309; border:1px solid #d97706; color:#ffffff; border-radius:6px; "
-    "font-size:13px; font-weight:bold; padding:12px 14px; min-height:0; }"
+    "font-size:13px; font-weight:bold; padding:7px 14px; min-height:0; }"
     "QPushButton:hover { background:#d97706; }");
 const QString CSS_CAMPO_BARRA = QStringLiteral(
-    "background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:11px 10px; "
+    "background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:6px 10px; "
     "font-size:13px;");
+
+// The editors' sheet: a dark page, light labels, the listed fields boxed in
+// grey with an amber border while focused and, when the editor has check
+// boxes, their light text. The box itself is drawn here too: left to the
+// platform it is dark on the dark page, and an unticked one cannot be seen.
+QString cssEditor(const QStringList &campos, bool comCaixas)
+{
+    QStringList focados;
+    for (const QString &campo : campos)
+        focados << campo + QStringLiteral(":focus");
+    QString css = QStringLiteral("QDialog { background:#111827; }"
+                                 "QLabel { color:#d1d5db; background:transparent; }")
+                  + campos.join(QStringLiteral(", "))
+                  + QStringLiteral(" { background:#1f2937; border:1px solid #374151; border-radius:6px; "
+                                   "color:#f3f4f6; padding:7px; font-size:14px; }")
+                  + focados.join(QStringLiteral(", ")) + QStringLiteral(" { border-color:#f59e0b; }");
+    if (comCaixas)
+        css += QStringLiteral("QCheckBox { color:#d1d5db; spacing:8px; }"
+                              "QCheckBox::indicator { width:18px; height:18px; border:1px solid #374151; "
+                              "border-radius:4px; background:#1f2937; }"
+                              "QCheckBox::indicator:checked { background:#f59e0b; border-color:#f59e0b; }"
+                              "QCheckBox::indicator:disabled { background:#111827; }");
+    return css;
+}
+
+const QString CSS_EDITOR_ARTIGO = cssEditor({QStringLiteral("QLineEdit"), QStringLiteral("QSpinBox"),
+                                             QStringLiteral("QDoubleSpinBox"), QStringLiteral("QComboBox")},
+                                            true);
+const QString CSS_EDITOR_TEXTO = cssEditor({QStringLiteral("QLineEdit")}, false);
+const QString CSS_EDITOR_UTILIZADOR = cssEditor({QStringLiteral("QLineEdit"), QStringLiteral("QComboBox")}, true);
 const QString COR_FAMILIA_POR_OMISSAO = QStringLiteral("#e07b00");
 const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
 const QStringList PAPEIS = {QStringLiteral("admin"), QStringLiteral("gerente"), QStringLiteral("caixa"),
@@ -126,8 +157,6 @@ QTableWidget *novaTabela(const QString &nome, int colunas)
     tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     tabela->verticalHeader()->setVisible(false);
-    // A row is picked by a finger before Edit or Delete acts on it.
-    tabela->verticalHeader()->setDefaultSectionSize(Toque::ALVO_MINIMO);
     return tabela;
 }
 
@@ -178,6 +207,96 @@ QWidget *paginaDeAba(QWidget *topo, QPushButton *novo, QPushButton *editar, QPus
     return pagina;
 }
 
+// A modal editor over the catalogue window, titled by what it creates or
+// edits.
+void prepararEditor(QDialog &dialogo, bool novo, const char *chaveNovo, const char *chaveEditar, int larguraMinima,
+                    const QString &estilo)
+{
+    dialogo.setWindowTitle(t(QString::fromLatin1(novo ? chaveNovo : chaveEditar)));
+    dialogo.setMinimumWidth(larguraMinima);
+    dialogo.setStyleSheet(estilo);
+}
+
+// The standard Save / Cancel pair of the editors.
+QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
+{
+    auto *caixa = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    caixa->button(QDialogButtonBox::Save)->setText(t(QStringLiteral("comum.guardar")));
+    caixa->button(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("comum.cancelar")));
+    caixa->setStyleSheet(CSS_BTN_TAB);
+    QObject::connect(caixa, &QDialogButtonBox::accepted, dialogo, &QDialog::accept);
+    QObject::connect(caixa, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
+    return caixa;
+}
+
+// The one-field editors: their form straight on the dialog.
+QFormLayout *formularioSimples(QDialog &dialogo)
+{
+    auto *form = new QFormLayout(&dialogo);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+    return form;
+}
+
+// Adds the Save / Cancel row across the form and runs the editor; true when saved.
+bool executarSimples(QDialog &dialogo, QFormLayout *form)
+{
+    form->addRow(botoesGuardarCancelar(&dialogo));
+    return Dialogos::executar(dialogo) == QDialog::Accepted;
+}
+
+// An editor with a scrolled form opens tall enough for the whole form when
+// the screen allows; on a small screen the form scrolls.
+void mostrarSemRolarSeCouber(QDialog &dialogo, QWidget *pagina, const QWidget *botoes)
+{
+    // Each field takes its sheet's paddings and font before it is measured.
+    for (QWidget *campo : pagina->findChildren<QWidget *>())
+        campo->ensurePolished();
+    pagina->layout()->invalidate();
+    const QScreen *ecra = dialogo.screen();
+    const int maximo = ecra ? ecra->availableGeometry().height() - 40 : 700;
+    const int altura = pagina->sizeHint().height() + botoes->sizeHint().height() + 24;
+    const int largura = std::max(dialogo.minimumWidth(), pagina->sizeHint().width() + 24);
+    dialogo.resize(largura, std::min(altura, maximo));
+}
+
+// The larger editors: their form on a page that scrolls, over the Save /
+// Cancel row.
+struct FormularioComRolagem
+{
+    QVBoxLayout *corpo;
+    QWidget *pagina;
+    QFormLayout *form;
+};
+
+FormularioComRolagem formularioComRolagem(QDialog &dialogo)
+{
+    auto *corpo = new QVBoxLayout(&dialogo);
+    corpo->setContentsMargins(0, 0, 0, 0);
+    corpo->setSpacing(0);
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaEditor"));
+    auto *form = new QFormLayout(pagina);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
+    area->setWidget(pagina);
+    corpo->addWidget(area, 1);
+    return {corpo, pagina, form};
+}
+
+// Adds the button row under the filled form and runs the editor; true when saved.
+bool executarComRolagem(QDialog &dialogo, const FormularioComRolagem &editor)
+{
+    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
+    botoes->setContentsMargins(20, 8, 20, 16);
+    editor.corpo->addWidget(botoes);
+    mostrarSemRolarSeCouber(dialogo, editor.pagina, botoes);
+    return Dialogos::executar(dialogo) == QDialog::Accepted;
+}
+
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
 {
     const int i = lista->findData(valor);
@@ -216,7 +335,7 @@ public:
         m_preview->setAlignment(Qt::AlignCenter);
         m_preview->setWordWrap(true);
         m_preview->setStyleSheet(QStringLiteral("background:#1f2937; border:1px solid #374151; border-radius:6px; "
-                                                "color:#9ca3af; font-size:11px;"));
+                                                "color:#6b7280; font-size:10px;"));
         m_botao = botao(QStringLiteral("btnImagem"), CSS_BTN_TAB);
         m_botao->setText(t(QStringLiteral("gestao.escolher_imagem")));
         connect(m_botao, &QPushButton::clicked, this, [this] { escolher(); });
@@ -358,33 +477,6 @@ int idDaLinha(const QTableWidget *tabela, int linha)
 {
     return tabela->item(linha, 0)->data(Qt::UserRole).toInt();
 }
-
-// Whether a row stands for a record, not for the text of an empty list.
-bool linhaDeRegisto(const QTableWidget *tabela, int linha)
-{
-    const QTableWidgetItem *primeira = tabela->item(linha, 0);
-    return primeira && (primeira->flags() & Qt::ItemIsSelectable);
-}
-
-// A list with nothing to show says why in its one row, in the given column,
-// which no touch selects and no button acts on.
-void mostrarListaVazia(QTableWidget *tabela, int coluna, const QString &texto)
-{
-    tabela->setRowCount(0);
-    tabela->setRowCount(1);
-    auto *aviso = celula(texto);
-    aviso->setFlags(aviso->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-    tabela->setItem(0, coluna, aviso);
-}
-
-// Sets the rows a list of records needs; the text of an empty list goes
-// first, while a current row of records stays current across a reload.
-void linhasDeRegistos(QTableWidget *tabela, int n)
-{
-    if (tabela->rowCount() > 0 && !linhaDeRegisto(tabela, 0))
-        tabela->setRowCount(0);
-    tabela->setRowCount(n);
-}
 } // namespace
 
 TabelasWidget::TabelasWidget(DatabaseManager *db, QWidget *parent)
@@ -412,7 +504,7 @@ void TabelasWidget::construirUI()
     linha->setContentsMargins(16, 0, 16, 0);
     btnVoltar = botao(QStringLiteral("btnVoltar"),
                       QStringLiteral("QPushButton { background:transparent; border:1px solid #374151; border-radius:20px; "
-                                     "color:#f59e0b; font-size:13px; font-weight:bold; padding:12px 16px; min-height:0; }"
+                                     "color:#f59e0b; font-size:13px; font-weight:bold; padding:6px 16px; min-height:0; }"
                                      "QPushButton:hover { background:#1f2937; }"));
     connect(btnVoltar, &QPushButton::clicked, this, &TabelasWidget::voltar);
     lblTitulo = new QLabel;
@@ -475,7 +567,7 @@ bool TabelasWidget::verificarPermissao(const QString &permissao)
 int TabelasWidget::linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso)
 {
     const int linha = linhaEscolhida(this, tabela, chaveTitulo, chaveAviso);
-    if (linha < 0 || !linhaDeRegisto(tabela, linha) || !verificarPermissao(PERMISSAO_ARTIGOS))
+    if (linha < 0 || !verificarPermissao(PERMISSAO_ARTIGOS))
         return -1;
     return linha;
 }
@@ -489,44 +581,24 @@ void TabelasWidget::eliminarDoCatalogo(const QTableWidget *tabela, const QString
     if (linha < 0)
         return;
     const int id = idDaLinha(tabela, linha);
-    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(), apagarComErro(apagar, id),
+    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(), [&apagar, id](QString &) { return apagar(id); },
                          [this] { atualizarTudo(); });
 }
 
-// A delete of the data layer that leaves its error text in the store's
-// last error, as one that hands the text back.
-std::function<bool(QString &)> TabelasWidget::apagarComErro(const std::function<bool(int)> &apagar, int id)
-{
-    return [this, apagar, id](QString &erro) {
-        if (apagar(id))
-            return true;
-        erro = db->ultimoErro();
-        return false;
-    };
-}
-
 // Asks, with No as the default, before deleting the record the text names;
-// on a yes deletes it and reloads. A record that another path removed since
-// the list was read is said to be gone, and the list read again; any other
-// failure tells why: the fixed failure text when there is one, else the data
-// layer's own.
+// on a yes deletes it and reloads, or tells why it was not deleted: the
+// fixed failure text when there is one, else the data layer's own.
 void TabelasWidget::eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                                          const std::function<bool(QString &)> &apagar,
                                          const std::function<void()> &recarregar)
 {
-    const QString titulo = t(QString::fromLatin1(textos.perguntaTitulo));
-    if (!perguntarSimNao(this, titulo,
+    if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
                          t(QString::fromLatin1(textos.pergunta), {{QString::fromLatin1(textos.marcador), nome}}),
                          false))
         return;
     QString erro;
     if (apagar(erro)) {
         recarregar();
-        return;
-    }
-    if (erro == DatabaseManager::erroRegistoNaoEncontrado()) {
-        recarregar();
-        Dialogos::informar(this, titulo, t(QStringLiteral("gestao.registo_ja_eliminado")));
         return;
     }
     Dialogos::avisar(this, t(QStringLiteral("comum.erro")), textos.falha ? t(QString::fromLatin1(textos.falha)) : erro);
@@ -616,13 +688,7 @@ void TabelasWidget::aplicarFiltroArtigos()
 
 void TabelasWidget::renderArtigosFiltrados(const QList<ArtigoGestao> &artigos)
 {
-    if (artigos.isEmpty()) {
-        mostrarListaVazia(tabelaArtigos, 1,
-                          t(artigosCarregados.isEmpty() ? QStringLiteral("gestao.sem_artigos")
-                                                        : QStringLiteral("gestao.sem_artigos_filtro")));
-        return;
-    }
-    linhasDeRegistos(tabelaArtigos, artigos.size());
+    tabelaArtigos->setRowCount(artigos.size());
     for (int i = 0; i < artigos.size(); ++i) {
         const ArtigoGestao &a = artigos.at(i);
         auto *codigo = celula(a.codigo);
@@ -633,7 +699,7 @@ void TabelasWidget::renderArtigosFiltrados(const QList<ArtigoGestao> &artigos)
         tabelaArtigos->setItem(i, 3, celula(eurTab(a.preco1), Qt::AlignRight | Qt::AlignVCenter));
         tabelaArtigos->setItem(i, 4, celula(QString::number(a.iva, 'f', 0) + QStringLiteral("%"), Qt::AlignCenter));
         auto *estado = celula(t(a.desactivo ? QStringLiteral("gestao.estado_inativo") : QStringLiteral("gestao.estado_ativo")));
-        estado->setForeground(QColor(a.desactivo ? QStringLiteral("#f87171") : QStringLiteral("#27ae60")));
+        estado->setForeground(QColor(a.desactivo ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
         tabelaArtigos->setItem(i, 5, estado);
     }
     tabelaArtigos->resizeColumnToContents(0);
@@ -670,13 +736,11 @@ void TabelasWidget::eliminarArtigoSel()
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
 {
-    FormularioLista editor(this,
-                           FormularioLista::titulo(artigo.id == 0, QStringLiteral("gestao.novo_artigo_titulo"),
-                                                   QStringLiteral("gestao.editar_artigo_titulo"), artigo.designacao),
-                           QStringLiteral("editorArtigo"));
-    QDialog &dialogo = editor.dialogo;
-    dialogo.setMinimumWidth(620);
-    QFormLayout *form = editor.campos;
+    QDialog dialogo(this);
+    prepararEditor(dialogo, artigo.id == 0, "gestao.novo_artigo_titulo", "gestao.editar_artigo_titulo", 620,
+                   CSS_EDITOR_ARTIGO);
+    const FormularioComRolagem editor = formularioComRolagem(dialogo);
+    QFormLayout *form = editor.form;
 
     auto rotulo = [](const char *chave) { return t(QString::fromLatin1(chave)); };
     QLineEdit *codigo = campoComTeclado(QStringLiteral("campoCodigo"), artigo.codigo, rotulo("gestao.campo_codigo"), &dialogo);
@@ -735,21 +799,13 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     form->addRow(rotulo("gestao.campo_tipo"), tipo);
     form->addRow(rotulo("gestao.campo_iva_compra"), ivaCompra);
     form->addRow(rotulo("gestao.campo_unidade"), unidade);
-    form->addRow(QString(), controlaStock); // the box says it itself
+    form->addRow(rotulo("gestao.campo_controlar_stock"), controlaStock);
     form->addRow(rotulo("gestao.campo_stock_minimo"), stockMinimo);
     if (stockInicial)
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
-    // Only a category puts an item for sale on the order screen: said before
-    // it is saved, with the editor still open to choose one.
-    editor.confirmarAntesDeGuardar([&dialogo, familia, vende] {
-        if (familia->currentData().toInt() > 0 || !vende->isChecked())
-            return true;
-        return perguntarSimNao(&dialogo, dialogo.windowTitle(), t(QStringLiteral("gestao.artigo_sem_familia_msg")),
-                               false);
-    });
-    if (!editor.aceite())
+    if (!executarComRolagem(dialogo, editor))
         return false;
 
     artigo.codigo = codigo->text().trimmed();
@@ -800,11 +856,7 @@ void TabelasWidget::carregarFamilias()
     if (!tabelaFamilias)
         return;
     const QList<FamiliaGestao> familias = db ? db->gestaoFamilias() : QList<FamiliaGestao>();
-    if (familias.isEmpty()) {
-        mostrarListaVazia(tabelaFamilias, 0, t(QStringLiteral("gestao.sem_familias")));
-        return;
-    }
-    linhasDeRegistos(tabelaFamilias, familias.size());
+    tabelaFamilias->setRowCount(familias.size());
     for (int i = 0; i < familias.size(); ++i) {
         const FamiliaGestao &f = familias.at(i);
         auto *nome = celula(f.nome);
@@ -853,13 +905,10 @@ void TabelasWidget::eliminarFamiliaSel()
 
 bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
 {
-    FormularioLista editor(this,
-                           FormularioLista::titulo(familia.id == 0, QStringLiteral("gestao.nova_familia_titulo"),
-                                                   QStringLiteral("gestao.editar_familia_titulo"), familia.nome),
-                           QStringLiteral("editorFamilia"));
-    QDialog &dialogo = editor.dialogo;
-    dialogo.setMinimumWidth(360);
-    QFormLayout *form = editor.campos;
+    QDialog dialogo(this);
+    prepararEditor(dialogo, familia.id == 0, "gestao.nova_familia_titulo", "gestao.editar_familia_titulo", 360,
+                   CSS_EDITOR_TEXTO);
+    QFormLayout *form = formularioSimples(dialogo);
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), familia.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -868,7 +917,7 @@ bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
                                      t(QStringLiteral("gestao.escolher_cor")), &dialogo);
     cor->setPlaceholderText(t(QStringLiteral("gestao.cor_placeholder")));
     QPushButton *amostra = botao(QStringLiteral("amostraCor"), QString());
-    amostra->setFixedWidth(Toque::ALVO_MINIMO);
+    amostra->setFixedWidth(34);
     amostra->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     amostra->setCursor(Qt::PointingHandCursor);
     amostra->setToolTip(t(QStringLiteral("gestao.escolher_cor")));
@@ -876,11 +925,8 @@ bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
         const QString texto = cor->text();
         return QColor::isValidColorName(texto) ? QColor::fromString(texto) : QColor::fromString(COR_FAMILIA_POR_OMISSAO);
     };
-    // No minimum height nor padding of its own: the buttons' general ones would
-    // stretch the row well past the colour text beside it.
     auto pintarAmostra = [amostra, corDoTexto] {
-        amostra->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #374151; border-radius: 6px; "
-                                              "min-height: 0; padding: 0; }"
+        amostra->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid #374151; border-radius: 6px; }"
                                               "QPushButton:hover { border-color: #f59e0b; }")
                                    .arg(corDoTexto().name(QColor::HexRgb)));
     };
@@ -903,7 +949,7 @@ bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
     form->addRow(t(QStringLiteral("gestao.campo_cor_hex")), linhaCor);
     form->addRow(t(QStringLiteral("gestao.campo_imagem")), imagem);
 
-    if (!editor.aceite())
+    if (!executarSimples(dialogo, form))
         return false;
     QString erro;
     if (db->gestaoSalvarFamilia(familia.id, nome->text().trimmed(), cor->text().trimmed(), imagem->nome(), erro))
@@ -935,10 +981,13 @@ void TabelasWidget::carregarComentarios()
         return;
     const QList<ComentarioGestao> comentarios = db ? db->gestaoComentarios() : QList<ComentarioGestao>();
     if (comentarios.isEmpty()) {
-        mostrarListaVazia(tabelaComentarios, 0, t(QStringLiteral("gestao.sem_comentarios")));
+        tabelaComentarios->setRowCount(1);
+        auto *vazio = celula(t(QStringLiteral("gestao.sem_comentarios")));
+        vazio->setFlags(vazio->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        tabelaComentarios->setItem(0, 0, vazio);
         return;
     }
-    linhasDeRegistos(tabelaComentarios, comentarios.size());
+    tabelaComentarios->setRowCount(comentarios.size());
     for (int i = 0; i < comentarios.size(); ++i) {
         auto *item = celula(comentarios.at(i).descricao);
         item->setData(Qt::UserRole, comentarios.at(i).id);
@@ -986,22 +1035,20 @@ void TabelasWidget::eliminarComentarioSel()
         return;
     eliminarAposPergunta({"gestao.eliminar_comentario_titulo", "gestao.eliminar_comentario_msg", "desc",
                           "gestao.erro_eliminar_comentario"},
-                         texto, apagarComErro([this](int c) { return db->gestaoEliminarComentario(c); }, id),
+                         texto, [this, id](QString &) { return db->gestaoEliminarComentario(id); },
                          [this] { atualizarTudo(); });
 }
 
 bool TabelasWidget::dialogoComentario(ComentarioGestao &comentario)
 {
-    FormularioLista editor(this,
-                           FormularioLista::titulo(comentario.id == 0, QStringLiteral("gestao.novo_comentario_titulo"),
-                                                   QStringLiteral("gestao.editar_comentario_titulo"),
-                                                   comentario.descricao),
-                           QStringLiteral("editorComentario"));
-    editor.dialogo.setMinimumWidth(360);
+    QDialog dialogo(this);
+    prepararEditor(dialogo, comentario.id == 0, "gestao.novo_comentario_titulo", "gestao.editar_comentario_titulo",
+                   360, CSS_EDITOR_TEXTO);
+    QFormLayout *form = formularioSimples(dialogo);
     QLineEdit *descricao = campoComTeclado(QStringLiteral("campoDescricao"), comentario.descricao,
-                                           t(QStringLiteral("gestao.campo_descricao")), &editor.dialogo);
-    editor.campos->addRow(t(QStringLiteral("gestao.campo_descricao")), descricao);
-    if (!editor.aceite())
+                                           t(QStringLiteral("gestao.campo_descricao")), &dialogo);
+    form->addRow(t(QStringLiteral("gestao.campo_descricao")), descricao);
+    if (!executarSimples(dialogo, form))
         return false;
     QString erro;
     if (db->gestaoSalvarComentario(comentario.id, descricao->text().trimmed(), erro))
@@ -1108,12 +1155,11 @@ void TabelasWidget::eliminarUtilizadorSel()
 bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
 {
     const bool operadorSuper = db && db->operadorEhSuperUser(operadorId);
-    FormularioLista editor(this,
-                           FormularioLista::titulo(utilizador.id == 0, QStringLiteral("gestao.novo_utilizador_titulo"),
-                                                   QStringLiteral("gestao.editar_utilizador_titulo"), utilizador.nome),
-                           QStringLiteral("editorUtilizador"));
-    QDialog &dialogo = editor.dialogo;
-    QFormLayout *form = editor.campos;
+    QDialog dialogo(this);
+    prepararEditor(dialogo, utilizador.id == 0, "gestao.novo_utilizador_titulo", "gestao.editar_utilizador_titulo", 420,
+                   CSS_EDITOR_UTILIZADOR);
+    const FormularioComRolagem editor = formularioComRolagem(dialogo);
+    QFormLayout *form = editor.form;
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), utilizador.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -1162,7 +1208,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     form->addRow(QString(), gestor);
     form->addRow(QString(), superUser);
 
-    if (!editor.aceite())
+    if (!executarComRolagem(dialogo, editor))
         return false;
     UtilizadorGestao copia = utilizador;
     copia.nome = nome->text().trimmed();

@@ -37,7 +37,8 @@ public:
     bool dialogoComentario(ComentarioGestao &comentario);
     bool dialogoUtilizador(UtilizadorGestao &utilizador);
 
-    // Refuses, with the refusal box, without a database or a logged-in operator.
+    // Refuses, with the refusal box, what the operator's role forbids, and
+    // everything without a database to act on.
     bool verificarPermissao(const QString &permissao);
 
 public slots:
@@ -72,7 +73,6 @@ private:
     void aplicarFiltroArtigos();
     void renderArtigosFiltrados(const QList<ArtigoGestao> &artigos);
     int linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso);
-    std::function<bool(QString &)> apagarComErro(const std::function<bool(int)> &apagar, int id);
     void eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                               const std::function<bool(QString &)> &apagar, const std::function<void()> &recarregar);
     void eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome,

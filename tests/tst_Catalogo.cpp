@@ -15,6 +15,10 @@ private slots:
     void artigoNovoGravaNulosEPorOmissao();
     void atualizarArtigoMantemStockEUid();
     void artigoEliminadoFicaMarcadoSoLocalmente();
+    void eliminarOQueJaNaoExiste_data();
+    void eliminarOQueJaNaoExiste();
+    void eliminacaoRecusadaDeixaOErroDoMotor_data();
+    void eliminacaoRecusadaDeixaOErroDoMotor();
     void contagensDasFamilias();
     void familiaNovaNaoHerdaArtigosDeUmaEliminada();
     void lojaAntigaGanhaIdsQueNaoVoltam();
@@ -132,9 +136,75 @@ void TesteCatalogo::artigoEliminadoFicaMarcadoSoLocalmente()
              QStringLiteral("1/0"));
     QCOMPARE(bd.db()->gestaoArtigos().size(), 1);
     QCOMPARE(bd.db()->gestaoFamilias().first().total, 1);
-    // Deleted once, it is not there to delete again.
-    QVERIFY(!bd.db()->gestaoEliminarArtigo(2));
-    QCOMPARE(bd.db()->ultimoErro(), DatabaseManager::erroRegistoNaoEncontrado());
+}
+
+namespace {
+// One delete of the catalogue window, by kind of row.
+bool eliminar(BdTeste &bd, const QString &tabela, int id)
+{
+    if (tabela == "artigos")
+        return bd.db()->gestaoEliminarArtigo(id);
+    if (tabela == "familias")
+        return bd.db()->gestaoEliminarFamilia(id);
+    return bd.db()->gestaoEliminarComentario(id);
+}
+} // namespace
+
+void TesteCatalogo::eliminarOQueJaNaoExiste_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<int>("id");
+    QTest::newRow("artigo que não existe") << "artigos" << 404;
+    QTest::newRow("artigo já apagado") << "artigos" << 2;
+    QTest::newRow("família que não existe") << "familias" << 404;
+    QTest::newRow("comentário que não existe") << "comentarios" << 404;
+}
+
+// A row another path (another editor, a pull) removed since the list was
+// read leaves nothing to delete: done, and nothing else changes.
+void TesteCatalogo::eliminarOQueJaNaoExiste()
+{
+    QFETCH(QString, tabela);
+    QFETCH(int, id);
+    BdTeste bd;
+    bd.exec("INSERT INTO familias (id, nome) VALUES (1, 'Bebidas')");
+    inserirArtigo(bd, 1, "1", "Café", 1);
+    inserirArtigo(bd, 2, "2", "Chá", 1, 0, 1);
+    bd.exec("INSERT INTO comentarios (id, descricao) VALUES (1, 'sem gelo')");
+    const QString antes = bd.valor("SELECT (SELECT group_concat(id || apagado || sync_pendente) FROM artigos) || '/' || "
+                                   "(SELECT group_concat(id) FROM familias) || '/' || "
+                                   "(SELECT group_concat(id) FROM comentarios)").toString();
+    QVERIFY2(eliminar(bd, tabela, id), qPrintable(bd.db()->ultimoErro()));
+    QCOMPARE(bd.valor("SELECT (SELECT group_concat(id || apagado || sync_pendente) FROM artigos) || '/' || "
+                      "(SELECT group_concat(id) FROM familias) || '/' || "
+                      "(SELECT group_concat(id) FROM comentarios)").toString(),
+             antes);
+}
+
+void TesteCatalogo::eliminacaoRecusadaDeixaOErroDoMotor_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("gatilho");
+    QTest::newRow("artigo") << "artigos" << "BEFORE UPDATE ON artigos";
+    QTest::newRow("família") << "familias" << "BEFORE DELETE ON familias";
+    QTest::newRow("comentário") << "comentarios" << "BEFORE DELETE ON comentarios";
+}
+
+// A statement that fails is a failure, with the driver's text as the last error.
+void TesteCatalogo::eliminacaoRecusadaDeixaOErroDoMotor()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, gatilho);
+    BdTeste bd;
+    bd.exec("INSERT INTO familias (id, nome) VALUES (1, 'Bebidas')");
+    inserirArtigo(bd, 1, "1", "Café", 1);
+    bd.exec("INSERT INTO comentarios (id, descricao) VALUES (1, 'sem gelo')");
+    bd.exec(QStringLiteral("CREATE TRIGGER recusar %1 BEGIN SELECT RAISE(ABORT, 'recusado'); END").arg(gatilho));
+    QVERIFY(!eliminar(bd, tabela, 1));
+    QVERIFY2(bd.db()->ultimoErro().contains("recusado"), qPrintable(bd.db()->ultimoErro()));
+    QCOMPARE(bd.valor("SELECT (SELECT apagado FROM artigos) || '/' || (SELECT count(*) FROM familias) || '/' || "
+                      "(SELECT count(*) FROM comentarios)").toString(),
+             QStringLiteral("0/1/1"));
 }
 
 void TesteCatalogo::contagensDasFamilias()
@@ -239,9 +309,6 @@ void TesteCatalogo::idInexistenteNaoContaComoGravado()
     QCOMPARE(erro, DatabaseManager::erroRegistoNaoEncontrado());
     QVERIFY(!bd.db()->gestaoSalvarFamilia(404, QStringLiteral("X"), QString(), QString(), erro));
     QVERIFY(!bd.db()->gestaoSalvarComentario(404, QStringLiteral("X"), erro));
-    QVERIFY(!bd.db()->gestaoEliminarArtigo(404));
-    QVERIFY(!bd.db()->gestaoEliminarFamilia(404));
-    QVERIFY(!bd.db()->gestaoEliminarComentario(404));
     QCOMPARE(bd.contar("artigos") + bd.contar("familias") + bd.contar("comentarios"), 0);
 }
 

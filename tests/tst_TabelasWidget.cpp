@@ -17,11 +17,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -45,13 +43,12 @@ private slots:
     void filtroDeFamiliaSobreviveARecargas();
     void colunasDosArtigos();
     void semPermissaoNadaMuda();
+    void semBaseDeDadosRecusaSemCair();
     void eliminarArtigoPerguntaComNaoPorOmissao();
     void editorPropoeCodigoEGravaNovo();
     void rotulosDeIvaDoModulo();
     void numeroLido_data();
     void numeroLido();
-    void artigoSemFamiliaAvisaAntesDeGravar_data();
-    void artigoSemFamiliaAvisaAntesDeGravar();
     void editarMantemStockEUnidadeDesconhecidaViraUn();
     void seccaoInativaSoQuandoEaDoArtigo();
     void descricaoVaziaMostraErroDoArmazem();
@@ -64,8 +61,8 @@ private slots:
     void eliminarFamiliaDeixaArtigos();
 
     void comentariosVazioEAcoesInertes();
-    void listasVaziasDizemPorque_data();
-    void listasVaziasDizemPorque();
+    void listasVaziasFicamVazias_data();
+    void listasVaziasFicamVazias();
     void comentarioAparadoERecarregaTudo();
     void comentarioSoEspacosRecusado();
 
@@ -84,8 +81,11 @@ private slots:
     void gravarLinhaQueJaNaoExiste();
     void falhaVerdadeiraMantemOTexto_data();
     void falhaVerdadeiraMantemOTexto();
-    void editoresEmolduradosSobOsEcras_data();
-    void editoresEmolduradosSobOsEcras();
+    void editoresModaisSobreAJanela_data();
+    void editoresModaisSobreAJanela();
+    void estilosDaJanela();
+    void caixasPorMarcarVeemSe_data();
+    void caixasPorMarcarVeemSe();
 
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
@@ -178,14 +178,12 @@ QString titulo(const char *chave)
     return t(QString::fromLatin1(chave));
 }
 
-// Presses the editor's Save, as the operator would: what it asks first runs.
-int premirGuardar(QDialog &d)
+// The label of a field's row in an editor's form.
+QString rotuloDaLinha(QWidget *campo)
 {
-    for (QAbstractButton *b : filho<QDialogButtonBox>(d, QString())->buttons()) {
-        if (b->text() == titulo("comum.guardar"))
-            b->click();
-    }
-    return d.result();
+    auto *form = qobject_cast<QFormLayout *>(campo->parentWidget()->layout());
+    auto *rotulo = form ? qobject_cast<QLabel *>(form->labelForField(campo)) : nullptr;
+    return rotulo ? rotulo->text() : QString();
 }
 } // namespace
 
@@ -379,7 +377,7 @@ void TesteTabelasWidget::colunasDosArtigos()
     QCOMPARE(t->item(pudim, 2)->text(), QStringLiteral("Sobremesas"));
     QCOMPARE(t->item(pudim, 4)->text(), QStringLiteral("13%"));
     QCOMPARE(t->item(pudim, 5)->text(), QStringLiteral("Inativo"));
-    QCOMPARE(t->item(pudim, 5)->foreground().color(), QColor("#f87171"));
+    QCOMPARE(t->item(pudim, 5)->foreground().color(), QColor("#c0392b"));
     const int agua = coluna(t, 1).indexOf("Água");
     QCOMPARE(t->item(agua, 2)->text(), QString());
     QCOMPARE(t->item(agua + 1, 4)->text(), QStringLiteral("23%"));
@@ -408,6 +406,21 @@ void TesteTabelasWidget::semPermissaoNadaMuda()
     }
     QCOMPARE(bd.valor("SELECT count(*) FROM artigos WHERE apagado = 0").toInt(), 4);
     QCOMPARE(bd.valor("SELECT sum(sync_pendente) FROM artigos").toInt(), 0);
+}
+
+// With no store to write to, New item and New category would act on nothing:
+// refused like a missing right instead.
+void TesteTabelasWidget::semBaseDeDadosRecusaSemCair()
+{
+    GuiaoDialogos guiao;
+    TabelasWidget w(nullptr);
+    w.atualizarTudo();
+    for (const char *acao : {"btnNovoArtigo", "btnNovaFamilia"}) {
+        guiao.limpar();
+        clicar(w, acao);
+        QCOMPARE(guiao.quantos(), 1);
+        QCOMPARE(guiao.ultimo().titulo, titulo("perm.negado_titulo"));
+    }
 }
 
 void TesteTabelasWidget::eliminarArtigoPerguntaComNaoPorOmissao()
@@ -536,60 +549,6 @@ void TesteTabelasWidget::numeroLido()
     QCOMPARE(bd.valor("SELECT preco1 FROM artigos WHERE id = 2").toDouble(), esperado);
 }
 
-void TesteTabelasWidget::artigoSemFamiliaAvisaAntesDeGravar_data()
-{
-    QTest::addColumn<bool>("vende");
-    QTest::addColumn<int>("familia"); // entry of the family list; 0 = none
-    QTest::addColumn<QString>("resposta"); // "" when nothing is asked
-    QTest::addColumn<bool>("gravado");
-    QTest::newRow("à venda sem família: sim grava") << true << 0 << "app.sim" << true;
-    QTest::newRow("à venda sem família: não volta ao editor") << true << 0 << "app.nao" << false;
-    QTest::newRow("com família nada pergunta") << true << 1 << "" << true;
-    QTest::newRow("só de compra nada pergunta") << false << 0 << "" << true;
-}
-
-// An item for sale shows on the order screen only through its category.
-void TesteTabelasWidget::artigoSemFamiliaAvisaAntesDeGravar()
-{
-    QFETCH(bool, vende);
-    QFETCH(int, familia);
-    QFETCH(QString, resposta);
-    QFETCH(bool, gravado);
-    BdTeste bd;
-    prepararLoja(bd);
-    GuiaoDialogos guiao;
-    TabelasWidget w(bd.db());
-    abrirComo(w, Sofia);
-    int resultado = -1;
-    bool abertoDepois = false;
-    QString porOmissao;
-    guiao.seguinte([&](QDialog &d) {
-        d.show();
-        escrever(d, "campoDesignacao", "Tosta");
-        filho<QCheckBox>(d, "caixaVende")->setChecked(vende);
-        filho<QComboBox>(d, "listaFamilia")->setCurrentIndex(familia);
-        resultado = premirGuardar(d);
-        abertoDepois = d.isVisible();
-        return resultado;
-    });
-    if (!resposta.isEmpty())
-        guiao.seguinte([&](QDialog &d) {
-            porOmissao = qobject_cast<QMessageBox *>(&d)->defaultButton()->text();
-            return GuiaoDialogos::clicarBotao(d, t(resposta));
-        });
-    clicar(w, "btnNovoArtigo");
-
-    QCOMPARE(guiao.quantos(), resposta.isEmpty() ? 1 : 2);
-    if (!resposta.isEmpty()) {
-        QCOMPARE(guiao.registos().at(1).titulo, titulo("gestao.novo_artigo_titulo"));
-        QCOMPARE(guiao.registos().at(1).texto, titulo("gestao.artigo_sem_familia_msg"));
-        QCOMPARE(porOmissao, titulo("app.nao"));
-    }
-    QCOMPARE(resultado == QDialog::Accepted, gravado);
-    QCOMPARE(abertoDepois, !gravado);
-    QCOMPARE(bd.contar("artigos"), gravado ? 5 : 4);
-}
-
 void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
 {
     BdTeste bd;
@@ -600,10 +559,13 @@ void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
     abrirComo(w, Sofia);
     emit tabela(w, "tabelaArtigos")->itemDoubleClicked(nullptr);
     QCOMPARE(guiao.ultimo().texto, titulo("gestao.selecionar_artigo"));
-    QString unidade, tituloEditor;
+    QString unidade, tituloEditor, rotuloStock, legendaStock;
     bool temStockInicial = true, ativo = true;
     guiao.seguinte(guardarCom([&](QDialog &d) {
         tituloEditor = d.windowTitle();
+        auto *stock = filho<QCheckBox>(d, "caixaStock");
+        rotuloStock = rotuloDaLinha(stock);
+        legendaStock = stock->text();
         unidade = filho<QComboBox>(d, "listaUnidade")->currentData().toString();
         temStockInicial = d.findChild<QLineEdit *>("campoStockInicial") != nullptr;
         ativo = filho<QCheckBox>(d, "caixaAtivo")->isChecked();
@@ -611,7 +573,9 @@ void TesteTabelasWidget::editarMantemStockEUnidadeDesconhecidaViraUn()
     }));
     selecionar(tabela(w, "tabelaArtigos"), "Pudim", 1);
     clicar(w, "btnEditarArtigo");
-    QCOMPARE(tituloEditor, titulo("gestao.editar_artigo_titulo") + ": Pudim");
+    QCOMPARE(tituloEditor, titulo("gestao.editar_artigo_titulo"));
+    QCOMPARE(rotuloStock, titulo("gestao.campo_controlar_stock"));
+    QCOMPARE(legendaStock, titulo("gestao.campo_controlar_stock"));
     QCOMPARE(unidade, QStringLiteral("un"));
     QVERIFY(!temStockInicial);
     QVERIFY(!ativo);
@@ -660,8 +624,10 @@ void TesteTabelasWidget::imagemSemClienteOuCanceladaNaoMuda()
     TabelasWidget w(bd.db());
     abrirComo(w, Sofia);
     QStringList vistos;
+    QString estiloPreview;
     guiao.seguinte(guardarCom([&](QDialog &d) {
         vistos << filho<QLabel>(d, "previewImagem")->text();
+        estiloPreview = filho<QLabel>(d, "previewImagem")->styleSheet();
         auto *botao = filho<QPushButton>(d, "btnImagem");
         botao->click(); // chooser cancelled: nothing asked of anybody
         botao->click(); // a file chosen, but no client to take it
@@ -680,6 +646,8 @@ void TesteTabelasWidget::imagemSemClienteOuCanceladaNaoMuda()
     QCOMPARE(registos.at(1).classe, QStringLiteral("QFileDialog"));
     QCOMPARE(registos.at(3).texto, titulo("gestao.erro_sync_nao_configurado"));
     QCOMPARE(vistos, (QStringList{titulo("gestao.sem_imagem"), titulo("gestao.escolher_imagem")}));
+    QCOMPARE(estiloPreview, QStringLiteral("background:#1f2937; border:1px solid #374151; border-radius:6px; "
+                                           "color:#6b7280; font-size:10px;"));
     QCOMPARE(bd.valor("SELECT img FROM artigos WHERE id = 2").toString(), QStringLiteral("antiga.png"));
 }
 
@@ -786,16 +754,20 @@ void TesteTabelasWidget::editorDeFamiliaCor()
     TabelasWidget w(bd.db());
     abrirComo(w, Sofia);
     QString corInicial, amostraInicial, amostraVermelha;
+    int larguraAmostra = 0;
     guiao.seguinte(guardarCom([&](QDialog &d) {
         corInicial = filho<QLineEdit>(d, "campoCor")->text();
         amostraInicial = filho<QPushButton>(d, "amostraCor")->styleSheet();
+        larguraAmostra = filho<QPushButton>(d, "amostraCor")->maximumWidth();
         escrever(d, "campoNome", "  Petiscos ");
         escrever(d, "campoCor", "red");
         amostraVermelha = filho<QPushButton>(d, "amostraCor")->styleSheet();
     }));
     clicar(w, "btnNovaFamilia");
     QCOMPARE(corInicial, QStringLiteral("#e07b00"));
-    QVERIFY(amostraInicial.contains("background: #e07b00;"));
+    QCOMPARE(amostraInicial, QStringLiteral("QPushButton { background: #e07b00; border: 1px solid #374151; "
+                                            "border-radius: 6px; }QPushButton:hover { border-color: #f59e0b; }"));
+    QCOMPARE(larguraAmostra, 34);
     QVERIFY(amostraVermelha.contains("background: #ff0000;"));
     QCOMPARE(bd.valor("SELECT cor_hex FROM familias WHERE nome = 'Petiscos'").toString(), QStringLiteral("red"));
     QCOMPARE(coluna(tabela(w, "tabelaFamilias"), 0).size(), 3);
@@ -865,51 +837,46 @@ void TesteTabelasWidget::comentariosVazioEAcoesInertes()
     QCOMPARE(guiao.quantos(), 0);
 }
 
-void TesteTabelasWidget::listasVaziasDizemPorque_data()
+void TesteTabelasWidget::listasVaziasFicamVazias_data()
 {
-    QTest::addColumn<bool>("loja"); // the catalogue of prepararLoja, or none
+    QTest::addColumn<QString>("remocao"); // what the store loses first
     QTest::addColumn<QString>("pesquisa");
     QTest::addColumn<QString>("nomeTabela");
-    QTest::addColumn<int>("colunaAviso");
-    QTest::addColumn<QString>("chave");
     QTest::addColumn<QString>("editar");
-    QTest::addColumn<QString>("eliminar");
-    QTest::newRow("sem artigos") << false << "" << "tabelaArtigos" << 1 << "gestao.sem_artigos"
-                                 << "btnEditarArtigo" << "btnEliminarArtigo";
-    QTest::newRow("pesquisa sem resultado") << true << "zzz" << "tabelaArtigos" << 1 << "gestao.sem_artigos_filtro"
-                                            << "btnEditarArtigo" << "btnEliminarArtigo";
-    QTest::newRow("sem famílias") << false << "" << "tabelaFamilias" << 0 << "gestao.sem_familias"
-                                  << "btnEditarFamilia" << "btnEliminarFamilia";
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("sem artigos") << "DELETE FROM artigos" << "" << "tabelaArtigos" << "btnEditarArtigo"
+                                 << "gestao.selecionar_artigo";
+    QTest::newRow("pesquisa sem resultado") << "" << "zzz" << "tabelaArtigos" << "btnEditarArtigo"
+                                            << "gestao.selecionar_artigo";
+    QTest::newRow("sem famílias") << "DELETE FROM familias" << "" << "tabelaFamilias" << "btnEditarFamilia"
+                                  << "gestao.selecionar_familia";
+    QTest::newRow("sem utilizadores") << "DELETE FROM utilizadores" << "" << "tabelaUtilizadores"
+                                      << "btnEditarUtilizador" << "gestao.selecionar_utilizador";
 }
 
-// An empty list of items or families says why in a row no touch selects;
-// with that row made current, edit and delete do nothing.
-void TesteTabelasWidget::listasVaziasDizemPorque()
+// An empty list of items, families or users is an empty table; Edit then asks
+// for a row.
+void TesteTabelasWidget::listasVaziasFicamVazias()
 {
-    QFETCH(bool, loja);
+    QFETCH(QString, remocao);
     QFETCH(QString, pesquisa);
     QFETCH(QString, nomeTabela);
-    QFETCH(int, colunaAviso);
-    QFETCH(QString, chave);
     QFETCH(QString, editar);
-    QFETCH(QString, eliminar);
+    QFETCH(QString, aviso);
     BdTeste bd;
-    if (loja)
-        prepararLoja(bd);
+    prepararLoja(bd);
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
     w.atualizarTudo();
+    if (!remocao.isEmpty())
+        bd.exec(remocao);
+    w.atualizarTudo();
     filho<QLineEdit>(w, "pesquisaArtigo")->setText(pesquisa);
     QTableWidget *lista = filho<QTableWidget>(w, nomeTabela);
-    QCOMPARE(lista->rowCount(), 1);
-    QCOMPARE(coluna(lista, colunaAviso), QStringList{t(chave)});
-    QVERIFY(!(lista->item(0, colunaAviso)->flags() & Qt::ItemIsSelectable));
-
-    lista->selectionModel()->setCurrentIndex(lista->model()->index(0, colunaAviso), QItemSelectionModel::NoUpdate);
+    QCOMPARE(lista->rowCount(), 0);
     filho<QPushButton>(w, editar)->click();
-    filho<QPushButton>(w, eliminar)->click();
-    QCOMPARE(guiao.quantos(), 0);
-    QCOMPARE(lista->rowCount(), 1);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().texto, t(aviso));
 }
 
 void TesteTabelasWidget::comentarioAparadoERecarregaTudo()
@@ -1136,22 +1103,21 @@ void TesteTabelasWidget::eliminarLinhaQueJaNaoExiste_data()
     QTest::addColumn<int>("col");
     QTest::addColumn<QString>("botao");
     QTest::addColumn<QString>("remocao");
-    QTest::addColumn<QString>("chaveTitulo");
     QTest::newRow("artigo apagado de vez") << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo"
-                                           << "DELETE FROM artigos WHERE id = 3" << "gestao.eliminar_artigo_titulo";
-    QTest::newRow("artigo já marcado como apagado")
-        << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo" << "UPDATE artigos SET apagado = 1 WHERE id = 3"
-        << "gestao.eliminar_artigo_titulo";
+                                           << "DELETE FROM artigos WHERE id = 3";
+    QTest::newRow("artigo já marcado como apagado") << "tabelaArtigos" << "Pudim" << 1 << "btnEliminarArtigo"
+                                                    << "UPDATE artigos SET apagado = 1 WHERE id = 3";
     QTest::newRow("família") << "tabelaFamilias" << "Sobremesas" << 0 << "btnEliminarFamilia"
-                             << "DELETE FROM familias WHERE id = 2" << "gestao.eliminar_familia_titulo";
+                             << "DELETE FROM familias WHERE id = 2";
     QTest::newRow("comentário") << "tabelaComentarios" << "sem gelo" << 0 << "btnEliminarComentario"
-                                << "DELETE FROM comentarios" << "gestao.eliminar_comentario_titulo";
+                                << "DELETE FROM comentarios WHERE descricao = 'sem gelo'";
     QTest::newRow("utilizador") << "tabelaUtilizadores" << "Rui" << 0 << "btnEliminarUtilizador"
-                                << "DELETE FROM utilizadores WHERE id = 4" << "gestao.eliminar_utilizador_titulo";
+                                << "DELETE FROM utilizadores WHERE id = 4";
 }
 
-// Another path (a catalogue pull, another editor) removed the row after the
-// list was read: the delete says so and the list loses the row.
+// Another path (a catalogue pull, another terminal's editor) removed the row
+// after the list was read: the delete has nothing left to do, says nothing
+// more than its question, and the list is read again without the row.
 void TesteTabelasWidget::eliminarLinhaQueJaNaoExiste()
 {
     QFETCH(QString, tabela);
@@ -1159,40 +1125,56 @@ void TesteTabelasWidget::eliminarLinhaQueJaNaoExiste()
     QFETCH(int, col);
     QFETCH(QString, botao);
     QFETCH(QString, remocao);
-    QFETCH(QString, chaveTitulo);
     BdTeste bd;
     prepararLoja(bd);
-    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo'), ('sem sal')");
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
     abrirComo(w, Sofia);
     QTableWidget *lista = filho<QTableWidget>(w, tabela);
+    const int antes = lista->rowCount();
     selecionar(lista, linha, col);
     bd.exec(remocao);
     guiao.clicar(titulo("app.sim"));
     filho<QPushButton>(w, botao)->click();
 
-    QCOMPARE(guiao.quantos(), 2);
-    QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
-    QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
-    QCOMPARE(guiao.ultimo().texto, titulo("gestao.registo_ja_eliminado"));
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Question);
+    QCOMPARE(lista->rowCount(), antes - 1);
     QVERIFY(!coluna(lista, col).contains(linha));
 }
 
 void TesteTabelasWidget::gravarLinhaQueJaNaoExiste_data()
 {
     QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("remocao");
     QTest::addColumn<QString>("esperado");
-    QTest::newRow("pt") << "pt" << QStringLiteral("Registo não encontrado.");
-    QTest::newRow("en") << "en" << "Record not found.";
-    QTest::newRow("nl") << "nl" << "Record niet gevonden.";
+    QTest::newRow("artigo") << "en" << "tabelaArtigos" << "Coca-Cola" << 1 << "btnEditarArtigo" << "campoDesignacao"
+                            << "DELETE FROM artigos WHERE id = 2" << "Record not found.";
+    QTest::newRow("família") << "nl" << "tabelaFamilias" << "Sobremesas" << 0 << "btnEditarFamilia" << "campoNome"
+                             << "DELETE FROM familias WHERE id = 2" << "Record niet gevonden.";
+    QTest::newRow("comentário") << "pt" << "tabelaComentarios" << "sem gelo" << 0 << "btnEditarComentario"
+                                << "campoDescricao" << "DELETE FROM comentarios" << "Registo não encontrado.";
+    QTest::newRow("utilizador") << "pt" << "tabelaUtilizadores" << "Rui" << 0 << "btnEditarUtilizador" << "campoNome"
+                                << "DELETE FROM utilizadores WHERE id = 4" << "Registo não encontrado.";
 }
 
-// The row went away while its editor was open: Save says so in the
-// operator's language, and nothing is written back.
+// The row went away while its editor was open: Save fails, says so in the
+// operator's language, and writes nothing back.
 void TesteTabelasWidget::gravarLinhaQueJaNaoExiste()
 {
     QFETCH(QString, lingua);
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(int, col);
+    QFETCH(QString, botao);
+    QFETCH(QString, campo);
+    QFETCH(QString, remocao);
     QFETCH(QString, esperado);
     BdTeste bd;
     prepararLoja(bd);
@@ -1201,17 +1183,26 @@ void TesteTabelasWidget::gravarLinhaQueJaNaoExiste()
     GuiaoDialogos guiao;
     TabelasWidget w(bd.db());
     abrirComo(w, Sofia);
-    selecionar(tabela(w, "tabelaComentarios"), "sem gelo");
+    selecionar(filho<QTableWidget>(w, tabela), linha, col);
+    const QString antes = bd.valor("SELECT (SELECT group_concat(designacao) FROM artigos) || '/' || "
+                                   "(SELECT group_concat(nome) FROM familias) || '/' || "
+                                   "(SELECT group_concat(descricao) FROM comentarios) || '/' || "
+                                   "(SELECT group_concat(nome) FROM utilizadores)").toString();
     guiao.seguinte(guardarCom([&](QDialog &d) {
-        escrever(d, "campoDescricao", "com gelo");
-        bd.exec("DELETE FROM comentarios");
+        escrever(d, qPrintable(campo), "Fantasma");
+        bd.exec(remocao);
     }));
-    clicar(w, "btnEditarComentario");
+    filho<QPushButton>(w, botao)->click();
 
     QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(guiao.ultimo().texto, esperado);
-    QCOMPARE(bd.valor("SELECT COUNT(*) FROM comentarios").toInt(), 0);
+    const QString depois = bd.valor("SELECT (SELECT group_concat(designacao) FROM artigos) || '/' || "
+                                    "(SELECT group_concat(nome) FROM familias) || '/' || "
+                                    "(SELECT group_concat(descricao) FROM comentarios) || '/' || "
+                                    "(SELECT group_concat(nome) FROM utilizadores)").toString();
+    QVERIFY2(!depois.contains("Fantasma"), qPrintable(depois));
+    QVERIFY(depois != antes); // the row is gone, and nothing took its place
 }
 
 void TesteTabelasWidget::falhaVerdadeiraMantemOTexto_data()
@@ -1257,83 +1248,147 @@ void TesteTabelasWidget::falhaVerdadeiraMantemOTexto()
     QVERIFY(coluna(lista, col).contains(linha));
 }
 
-void TesteTabelasWidget::editoresEmolduradosSobOsEcras_data()
+void TesteTabelasWidget::editoresModaisSobreAJanela_data()
 {
-    QTest::addColumn<QSize>("tamanho");
     QTest::addColumn<QString>("tabela");
     QTest::addColumn<QString>("linha"); // first column; "" for New
     QTest::addColumn<QString>("botao");
-    QTest::addColumn<QString>("esperado");
-    const struct {
-        const char *nome, *tabela, *linha, *botao, *esperado;
-    } casos[] = {
-        {"artigo novo", "tabelaArtigos", "", "btnNovoArtigo", "Novo artigo"},
-        {"artigo", "tabelaArtigos", "8", "btnEditarArtigo", "Editar artigo: Pudim"},
-        {"família nova", "tabelaFamilias", "", "btnNovaFamilia", "Nova família"},
-        {"família", "tabelaFamilias", "Bebidas", "btnEditarFamilia", "Editar família: Bebidas"},
-        {"comentário novo", "tabelaComentarios", "", "btnNovoComentario", "Novo comentário"},
-        {"comentário", "tabelaComentarios", "sem gelo", "btnEditarComentario", "Editar comentário: sem gelo"},
-        {"utilizador novo", "tabelaUtilizadores", "", "btnNovoUtilizador", "Novo utilizador"},
-        {"utilizador", "tabelaUtilizadores", "Rui", "btnEditarUtilizador", "Editar utilizador: Rui"},
-    };
-    for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
-        for (const auto &c : casos)
-            QTest::addRow("%dx%d %s", tamanho.width(), tamanho.height(), c.nome)
-                << tamanho << c.tabela << c.linha << c.botao << c.esperado;
-    }
+    QTest::addColumn<QString>("chaveTitulo");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("campos"); // the fields the sheet boxes
+    QTest::addColumn<bool>("caixas");     // whether it has check boxes to draw
+    QTest::newRow("artigo novo") << "tabelaArtigos" << "" << "btnNovoArtigo" << "gestao.novo_artigo_titulo" << 620
+                                 << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox" << true;
+    QTest::newRow("artigo") << "tabelaArtigos" << "8" << "btnEditarArtigo" << "gestao.editar_artigo_titulo" << 620
+                            << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox" << true;
+    QTest::newRow("família nova") << "tabelaFamilias" << "" << "btnNovaFamilia" << "gestao.nova_familia_titulo" << 360
+                                  << "QLineEdit" << false;
+    QTest::newRow("família") << "tabelaFamilias" << "Bebidas" << "btnEditarFamilia" << "gestao.editar_familia_titulo"
+                             << 360 << "QLineEdit" << false;
+    QTest::newRow("comentário novo") << "tabelaComentarios" << "" << "btnNovoComentario"
+                                     << "gestao.novo_comentario_titulo" << 360 << "QLineEdit" << false;
+    QTest::newRow("comentário") << "tabelaComentarios" << "sem gelo" << "btnEditarComentario"
+                                << "gestao.editar_comentario_titulo" << 360 << "QLineEdit" << false;
+    QTest::newRow("utilizador novo") << "tabelaUtilizadores" << "" << "btnNovoUtilizador"
+                                     << "gestao.novo_utilizador_titulo" << 420 << "QLineEdit, QComboBox" << true;
+    QTest::newRow("utilizador") << "tabelaUtilizadores" << "Rui" << "btnEditarUtilizador"
+                                << "gestao.editar_utilizador_titulo" << 420 << "QLineEdit, QComboBox" << true;
 }
 
-// Each editor says what it creates or edits, and opens over the screens,
-// clear of the header above them, whole.
-void TesteTabelasWidget::editoresEmolduradosSobOsEcras()
+// Each editor is a dialog window of its own over the catalogue window, titled
+// with what it creates or edits, at its minimum width, in the editors' sheet.
+void TesteTabelasWidget::editoresModaisSobreAJanela()
 {
-    QFETCH(QSize, tamanho);
     QFETCH(QString, tabela);
     QFETCH(QString, linha);
     QFETCH(QString, botao);
-    QFETCH(QString, esperado);
+    QFETCH(QString, chaveTitulo);
+    QFETCH(int, largura);
+    QFETCH(QString, campos);
+    QFETCH(bool, caixas);
     BdTeste bd;
     prepararLoja(bd);
     bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
     GuiaoDialogos guiao;
-    // The main window's frame: a header over the stack of screens.
-    QWidget janela;
-    auto *layout = new QVBoxLayout(&janela);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *cabecalho = new QWidget;
-    cabecalho->setFixedHeight(52);
-    auto *ecras = new QStackedWidget;
-    ecras->setObjectName("pilhaEcras");
-    auto *w = new TabelasWidget(bd.db());
-    ecras->addWidget(w);
-    layout->addWidget(cabecalho);
-    layout->addWidget(ecras, 1);
-    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    abrirComo(*w, Sofia);
-    const QRect area(ecras->mapToGlobal(QPoint(0, 0)), ecras->size());
-
-    QString mostrado, janelaTitulo;
-    QRect onde;
+    TabelasWidget w(bd.db());
+    abrirComo(w, Sofia);
+    QString classe, tituloJanela, estilo;
+    QObject *pai = nullptr;
+    bool janela = false;
+    int larguraMinima = 0;
     guiao.seguinte([&](QDialog &d) {
-        d.show();
-        if (QTest::qWaitForWindowExposed(&d))
-            QCoreApplication::processEvents();
-        if (auto *rotulo = filho<QLabel>(d, "tituloEditor"))
-            mostrado = rotulo->text();
-        janelaTitulo = d.windowTitle();
-        onde = d.frameGeometry();
+        classe = QString::fromLatin1(d.metaObject()->className());
+        pai = d.parent();
+        janela = d.isWindow();
+        tituloJanela = d.windowTitle();
+        larguraMinima = d.minimumWidth();
+        estilo = d.styleSheet();
         return int(QDialog::Rejected);
     });
     if (!linha.isEmpty())
-        selecionar(filho<QTableWidget>(*w, tabela), linha);
-    filho<QPushButton>(*w, botao)->click();
-    QCOMPARE(mostrado, esperado);
-    QCOMPARE(janelaTitulo, esperado);
-    QVERIFY2(area.contains(onde), qPrintable(QString("%1,%2 %3x%4").arg(onde.x()).arg(onde.y()).arg(onde.width())
-                                                 .arg(onde.height())));
+        selecionar(filho<QTableWidget>(w, tabela), linha);
+    filho<QPushButton>(w, botao)->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(classe, QStringLiteral("QDialog"));
+    QCOMPARE(pai, &w);
+    QVERIFY(janela);
+    QCOMPARE(tituloJanela, t(chaveTitulo));
+    QCOMPARE(larguraMinima, largura);
+    QVERIFY2(estilo.startsWith("QDialog { background:#111827; }QLabel { color:#d1d5db; background:transparent; }"),
+             qPrintable(estilo));
+    QVERIFY2(estilo.contains(campos + " { background:#1f2937; border:1px solid #374151; border-radius:6px; "
+                                      "color:#f3f4f6; padding:7px; font-size:14px; }"),
+             qPrintable(estilo));
+    QVERIFY2(estilo.contains(":focus { border-color:#f59e0b; }"), qPrintable(estilo));
+    // A box left to the platform is dark on the dark page: drawn by the sheet.
+    QCOMPARE(estilo.contains("QCheckBox { color:#d1d5db; spacing:8px; }QCheckBox::indicator { width:18px; height:18px; "
+                             "border:1px solid #374151; border-radius:4px; background:#1f2937; }"),
+             caixas);
+}
+
+// The window's own sizes: buttons, fields and rows as plain as the rest of
+// the back office.
+void TesteTabelasWidget::estilosDaJanela()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    TabelasWidget w(bd.db());
+    w.atualizarTudo();
+    for (const char *nome : {"btnAtualizar", "btnEditarArtigo", "btnEliminarFamilia", "btnEditarComentario"})
+        QVERIFY2(filho<QPushButton>(w, nome)->styleSheet().contains("font-size:13px; padding:7px 14px; min-height:0; }"),
+                 nome);
+    for (const char *nome : {"btnNovoArtigo", "btnNovaFamilia", "btnNovoComentario", "btnNovoUtilizador"})
+        QVERIFY2(filho<QPushButton>(w, nome)->styleSheet().contains("font-weight:bold; padding:7px 14px; min-height:0; }"),
+                 nome);
+    QVERIFY(filho<QPushButton>(w, "btnVoltar")->styleSheet().contains("padding:6px 16px; min-height:0; }"));
+    for (const char *nome : {"pesquisaArtigo", "filtroFamilia"})
+        QVERIFY2(filho<QWidget>(w, nome)->styleSheet().contains("padding:6px 10px; font-size:13px;"), nome);
+    // Rows as tall as the table's own default: nothing forces their height.
+    QTableWidget referencia;
+    QCOMPARE(tabela(w, "tabelaArtigos")->verticalHeader()->defaultSectionSize(),
+             referencia.verticalHeader()->defaultSectionSize());
+}
+
+void TesteTabelasWidget::caixasPorMarcarVeemSe_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("caixa");
+    QTest::newRow("artigo") << "btnNovoArtigo" << "caixaCompra";
+    QTest::newRow("utilizador") << "btnNovoUtilizador" << "caixaGestor";
+}
+
+// Under the main window's sheet, which every screen inherits, an unticked
+// box must still stand out from the editor's page.
+void TesteTabelasWidget::caixasPorMarcarVeemSe()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, caixa);
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    QWidget janela;
+    janela.setStyleSheet("QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }");
+    auto *w = new TabelasWidget(bd.db(), &janela);
+    abrirComo(*w, Sofia);
+    int contraste = 0;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            return int(QDialog::Rejected);
+        auto *box = filho<QCheckBox>(d, caixa);
+        const QImage imagem = box->grab().toImage();
+        const QColor pagina = imagem.pixelColor(imagem.width() - 1, 0);
+        for (int y = 0; y < imagem.height(); ++y) {
+            for (int x = 0; x < 18; ++x) { // the box, left of its text
+                const QColor c = imagem.pixelColor(x, y);
+                contraste = std::max(contraste, std::abs(c.red() - pagina.red()) + std::abs(c.green() - pagina.green())
+                                                    + std::abs(c.blue() - pagina.blue()));
+            }
+        }
+        return int(QDialog::Rejected);
+    });
+    clicar(*w, qPrintable(botao));
+    QVERIFY2(contraste >= 40, qPrintable(QString::number(contraste)));
 }
 
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()

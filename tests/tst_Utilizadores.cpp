@@ -282,8 +282,8 @@ void TesteUtilizadores::eliminar()
     QVERIFY2(bd.db()->gestaoEliminarUtilizador(id, erro), qPrintable(erro));
     QCOMPARE(bd.valor("SELECT count(*) FROM utilizadores WHERE id = ?", {id}).toInt(), 0);
 
-    QVERIFY(!bd.db()->gestaoEliminarUtilizador(id, erro));
-    QCOMPARE(erro, DatabaseManager::erroRegistoNaoEncontrado());
+    // Already gone: nothing left to do, and no failure.
+    QVERIFY2(bd.db()->gestaoEliminarUtilizador(id, erro), qPrintable(erro));
 }
 
 void TesteUtilizadores::adaptadores()
@@ -304,8 +304,8 @@ void TesteUtilizadores::adaptadores()
     QCOMPARE(r.value("ok").toBool(), true);
     QCOMPARE(r.value("erro").toString(), QString());
     r = bd.db()->gestaoEliminarUtilizadorQml(id);
-    QCOMPARE(r.value("ok").toBool(), false);
-    QCOMPARE(r.value("erro").toString(), DatabaseManager::erroRegistoNaoEncontrado());
+    QCOMPARE(r.value("ok").toBool(), true);
+    QCOMPARE(r.value("erro").toString(), QString());
 }
 
 // The login takes 4 to 10 digits: a PIN saved at any other length locks its
