@@ -63,6 +63,7 @@ QPixmap glifo(const QString &emoji, const QFont &fonte, qreal razao)
     cache.insert(chave, imagem);
     return imagem;
 }
+
 // The pieces of a text that fit `largura`: broken at blanks, and inside a
 // word only when that word alone is wider.
 QStringList quebrar(const QString &texto, const QFont &fonte, int largura)
