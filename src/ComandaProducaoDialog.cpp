@@ -2,7 +2,6 @@
 
 #include "I18n.h"
 #include "Relogio.h"
-#include "Toque.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,7 +160,7 @@ void ComandaProducaoDialog::construirUI()
     linha->addWidget(titulo);
     linha->addStretch();
     auto *fechar = new QPushButton(t(QStringLiteral("comum.fechar")), cabecalho);
-    fechar->setFixedHeight(Toque::ALVO_MINIMO); // a finger's height in the 52 px bar
+    fechar->setFixedHeight(34);
     fechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #e67e22; border: none; color: white; border-radius: 6px; font-size: 13px; "
         "font-weight: bold; padding: 0 22px; min-height: 0; }QPushButton:hover { background: #d97706; }"));

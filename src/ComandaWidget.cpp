@@ -5,24 +5,22 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnvioProducao.h"
-#include "FormularioLista.h"
 #include "FiscalManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "ReceiptDialog.h"
-#include "Toque.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
-#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -48,14 +46,14 @@ const char *const COR_ARTIGO_SEM_FAMILIA = "#2d4a6e";
 
 const char *const ESTILO_BOTAO_TRANSPARENTE =
     "QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
-    "font-size: 13px; min-height: 38px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
+    "font-size: 13px; min-height: 34px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
 
 const char *const ESTILO_BOTAO_TILE =
     "QPushButton { background: transparent; border: 2px solid %1; border-radius: %2px; }"
     "QPushButton:hover { background: rgba(255,255,255,20); border-color: white; }"
     "QPushButton:pressed { background: rgba(255,255,255,40); }";
 
-// Runs a function when the label is released under a finger or the mouse.
+// Runs a function when a mouse button or a finger is released on the label.
 class LabelClicavel : public QObject
 {
 public:
@@ -68,12 +66,8 @@ public:
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override
     {
-        // Only a release on the label: a finger that scrolled the list away
-        // from it ends outside, and is no touch on it.
         if (evento->type() == QEvent::MouseButtonRelease) {
-            auto *rotulo = static_cast<QWidget *>(objeto);
-            if (rotulo->rect().contains(static_cast<QMouseEvent *>(evento)->position().toPoint()))
-                m_acao();
+            m_acao();
             return true;
         }
         return QObject::eventFilter(objeto, evento);
@@ -185,6 +179,20 @@ QPushButton *criarBotaoTile(const QString &cor, int raio)
     return botao;
 }
 
+// The window's style gives every button a min-height of 48 px, which Qt puts
+// in place of a fixed height: this one clears it and takes the bar's room,
+// up to its 38 px.
+QPushButton *criarBotaoBarra(const QString &cor, QWidget *barra)
+{
+    auto *botao = new QPushButton(barra);
+    botao->setFixedHeight(38);
+    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    botao->setStyleSheet(QStringLiteral(
+        "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
+        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
+    return botao;
+}
+
 QString textoImprimirConta()
 {
     return QStringLiteral("🖨  ") + t(QStringLiteral("comanda.imp_conta_curto"));
@@ -211,10 +219,8 @@ QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
 }
 
 // One row of the order list, built once and shown again for whichever line it
-// stands for at each refresh: the name on top, with the whole width, and under
-// it the quantity in a box, the unit price and the amount. Touching the
-// quantity or the amount edits the line the row shows at that moment; both
-// are a finger's size.
+// stands for at each refresh. Touching the quantity or the amount edits the
+// line the row shows at that moment.
 class ComandaWidget::LinhaLista : public QWidget
 {
 public:
@@ -223,31 +229,33 @@ public:
         setObjectName(QStringLiteral("linhaComanda"));
         setAttribute(Qt::WA_StyledBackground);
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(6, 3, 6, 3);
-        layout->setSpacing(0);
+        layout->setContentsMargins(6, 1, 6, 4);
+        layout->setSpacing(2);
 
         m_nome = new RotuloEncurtado(QString(), this);
         m_nome->setObjectName(QStringLiteral("linhaNome"));
         m_nome->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        layout->addWidget(m_nome);
-
         m_unitario = new QLabel(this);
         m_unitario->setObjectName(QStringLiteral("linhaUnitario"));
+        auto *primeira = new QHBoxLayout;
+        primeira->setContentsMargins(0, 0, 0, 0);
+        primeira->setSpacing(6);
+        primeira->addWidget(m_nome, 1);
+        primeira->addWidget(m_unitario);
+        layout->addLayout(primeira);
+
         m_quantidade = new QLabel(this);
         m_quantidade->setAlignment(Qt::AlignCenter);
         m_quantidade->setObjectName(QStringLiteral("linhaQuantidade"));
-        m_quantidade->setFixedHeight(Toque::ALVO_MINIMO);
         new LabelClicavel(m_quantidade, [this, ecra] { ecra->editarQuantidade(m_indice); });
         m_valor = new QLabel(this);
         m_valor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_valor->setObjectName(QStringLiteral("linhaValor"));
-        m_valor->setMinimumSize(Toque::ALVO_MINIMO * 2, Toque::ALVO_MINIMO);
         new LabelClicavel(m_valor, [this, ecra] { ecra->editarPrecoUnitario(m_indice); });
         auto *segunda = new QHBoxLayout;
         segunda->setContentsMargins(0, 0, 0, 0);
-        segunda->setSpacing(8);
+        segunda->setSpacing(4);
         segunda->addWidget(m_quantidade);
-        segunda->addWidget(m_unitario);
         segunda->addStretch();
         segunda->addWidget(m_valor);
         layout->addLayout(segunda);
@@ -260,8 +268,9 @@ public:
         m_nome->definirTexto(nome);
         m_unitario->setText(unitario);
         m_quantidade->setText(quantidade);
-        // A weighed quantity ("1,500") needs more room than a count.
-        m_quantidade->setFixedWidth(medida ? 64 : Toque::ALVO_MINIMO + 4);
+        // 48 px for a measured quantity, 20 for a count; wider only when the
+        // number would be cut there (a count of 100 or more).
+        m_quantidade->setFixedWidth(qMax(medida ? 48 : 20, m_quantidade->fontMetrics().horizontalAdvance(quantidade)));
         m_valor->setText(valor);
         // The list's style sheet dresses every row; only a highlighted one
         // (a line not yet sent while others were) carries its own.
@@ -372,13 +381,13 @@ QWidget *ComandaWidget::construirBarraInferior()
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(6);
 
-    btnGestao = Toque::botaoDeBarra(QStringLiteral("#1f2937"));
+    btnGestao = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
     btnGestao->setText(t(QStringLiteral("nav.gestao")));
     connect(btnGestao, &QPushButton::clicked, this, &ComandaWidget::irGestao);
-    btnMesas = Toque::botaoDeBarra(QStringLiteral("#1f2937"));
+    btnMesas = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
     btnMesas->setText(t(QStringLiteral("nav.mesas")));
     connect(btnMesas, &QPushButton::clicked, this, &ComandaWidget::tentarVoltar);
-    btnComentario = Toque::botaoDeBarra(QStringLiteral("#1f2937"));
+    btnComentario = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
     btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
     connect(btnComentario, &QPushButton::clicked, this, &ComandaWidget::acaoComentario);
 
@@ -424,20 +433,9 @@ QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &famili
     layout->setSpacing(12);
     lblFamiliasTitulo = new QLabel(t(QStringLiteral("familias.titulo")), pagina);
     lblFamiliasTitulo->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-weight: bold; color: #9ca3af; letter-spacing: 1px;"));
+        QStringLiteral("font-size: 14px; font-weight: bold; color: #6b7280; letter-spacing: 1px;"));
     layout->addWidget(lblFamiliasTitulo);
 
-    lblSemArtigos = nullptr;
-    if (familias.isEmpty()) {
-        // A new store: say why the page is empty and where items come from.
-        lblSemArtigos = new QLabel(t(QStringLiteral("familias.sem_artigos")), pagina);
-        lblSemArtigos->setObjectName(QStringLiteral("lblSemArtigos"));
-        lblSemArtigos->setWordWrap(true);
-        lblSemArtigos->setAlignment(Qt::AlignCenter);
-        lblSemArtigos->setStyleSheet(QStringLiteral("font-size: 16px; color: #9ca3af; padding: 24px;"));
-        layout->addWidget(lblSemArtigos, 1);
-        return pagina;
-    }
     auto *conteudo = new QWidget;
     QGridLayout *grelha = criarGrelhaTiles(conteudo);
     layout->addWidget(criarAreaDeslizante(conteudo), 1);
@@ -464,8 +462,6 @@ void ComandaWidget::mostrarPaginaFamilias()
         area->verticalScrollBar()->setValue(0);   // as a page built anew
     }
     lblFamiliasTitulo->setText(t(QStringLiteral("familias.titulo")));
-    if (lblSemArtigos)
-        lblSemArtigos->setText(t(QStringLiteral("familias.sem_artigos")));
     stackCatalogo->setCurrentIndex(0);
 }
 
@@ -481,7 +477,8 @@ QWidget *ComandaWidget::construirPainelArtigos()
     auto *topo = new QHBoxLayout;
     btnVoltarFamilias = new QPushButton(t(QStringLiteral("familias.voltar")), pagina);
     btnVoltarFamilias->setFixedWidth(110);
-    btnVoltarFamilias->setStyleSheet(QLatin1String(ESTILO_BOTAO_TRANSPARENTE));
+    btnVoltarFamilias->setStyleSheet(QString::fromLatin1(ESTILO_BOTAO_TRANSPARENTE)
+                                         .replace(QStringLiteral("min-height: 34px"), QStringLiteral("min-height: 32px")));
     connect(btnVoltarFamilias, &QPushButton::clicked, this, &ComandaWidget::mostrarFamilias);
     topo->addWidget(btnVoltarFamilias);
     topo->addSpacing(12);
@@ -502,9 +499,7 @@ QWidget *ComandaWidget::construirPainelComanda()
     auto *painel = new QWidget(this);
     painel->setAttribute(Qt::WA_StyledBackground);
     painel->setStyleSheet(QStringLiteral("background-color: #1f2937;"));
-    // 320 at the least: room for the three buttons' texts with a margin in
-    // every language (300 would touch their edges on a 1024 px screen).
-    painel->setMinimumWidth(320);
+    painel->setMinimumWidth(300);
     painel->setMaximumWidth(380);
     auto *exterior = new QVBoxLayout(painel);
     exterior->setContentsMargins(0, 0, 0, 0);
@@ -528,24 +523,12 @@ QWidget *ComandaWidget::construirPainelComanda()
         "QListWidget::item:selected { background: #374151; color: white; }"
         "QListWidget::item:hover { background: #2d3748; }"
         "QWidget#linhaComanda { background: transparent; }"
-        "QLabel#linhaNome { color: #f9fafb; font-size: 14px; }"
-        "QLabel#linhaUnitario { color: #9ca3af; font-size: 12px; }"
-        "QLabel#linhaQuantidade { color: #f9fafb; font-size: 16px; font-weight: bold; background: #1f2937; "
-        "border: 1px solid #374151; border-radius: 6px; }"
-        "QLabel#linhaValor { color: #f59e0b; font-size: 14px; font-weight: bold; }"
-        "QLabel#linhaComentarios { color: #9ca3af; font-size: 12px; font-style: italic; }"));
-    // An order without lines says how one is added, in the list's frame.
-    lblComandaVazia = new QLabel(t(QStringLiteral("comanda.sem_linhas")), conteudo);
-    lblComandaVazia->setObjectName(QStringLiteral("lblComandaVazia"));
-    lblComandaVazia->setWordWrap(true);
-    lblComandaVazia->setAlignment(Qt::AlignCenter);
-    lblComandaVazia->setStyleSheet(QStringLiteral("background: #111827; border: 1px solid #374151; border-radius: 8px; "
-                                                  "color: #9ca3af; font-size: 14px; padding: 16px;"));
-    pilhaComanda = new QStackedWidget(conteudo);
-    pilhaComanda->addWidget(listaComanda);
-    pilhaComanda->addWidget(lblComandaVazia);
-    pilhaComanda->setCurrentWidget(lblComandaVazia);
-    layout->addWidget(pilhaComanda, 1);
+        "QLabel#linhaNome { color: #f9fafb; font-size: 12px; }"
+        "QLabel#linhaUnitario { color: #6b7280; font-size: 10px; }"
+        "QLabel#linhaQuantidade { color: #f9fafb; font-size: 14px; font-weight: bold; }"
+        "QLabel#linhaValor { color: #f59e0b; font-size: 12px; font-weight: bold; }"
+        "QLabel#linhaComentarios { color: #9ca3af; font-size: 10px; font-style: italic; }"));
+    layout->addWidget(listaComanda, 1);
 
     auto *linha = new QFrame(conteudo);
     linha->setFrameShape(QFrame::HLine);
@@ -579,7 +562,7 @@ QWidget *ComandaWidget::construirCartaoInfo()
     layout->setSpacing(2);
 
     const QString estiloLegenda = QStringLiteral(
-        "font-size: 11px; color: #9ca3af; font-weight: bold; background: transparent; border: none;");
+        "font-size: 11px; color: #6b7280; font-weight: bold; background: transparent; border: none;");
     auto *legendas = new QHBoxLayout;
     lblMesaCaption = new QLabel(t(QStringLiteral("comanda.mesa_label")), cartao);
     lblMesaCaption->setStyleSheet(estiloLegenda);
@@ -594,8 +577,6 @@ QWidget *ComandaWidget::construirCartaoInfo()
     auto *nomes = new QHBoxLayout;
     lblMesaInfo = new QLabel(QStringLiteral("—"), cartao);
     lblMesaInfo->setObjectName(QStringLiteral("lblMesaInfo"));
-    // The "▼" after the name offers another table: the table map, left as by the back button.
-    new LabelClicavel(lblMesaInfo, [this] { tentarVoltar(); });
     lblMesaInfo->setStyleSheet(QStringLiteral(
         "font-size: 15px; font-weight: bold; color: #f9fafb; background: transparent; border: none;"));
     lblOperadorInfo = new QLabel(QStringLiteral("—"), cartao);
@@ -619,20 +600,20 @@ QWidget *ComandaWidget::construirBotoesComanda()
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }"
+        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }"
         "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }"));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #b91c1c; }"));
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #b91c1c; }"));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0 6px; }QPushButton:hover { background: #15803d; }"
+        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #15803d; }"
         "QPushButton:pressed { background: #14532d; }"));
     // As in the bottom bar: the row holds the height, the styles' min-height 0 would not.
-    // Each button gets at least the width of its text and margins while the
-    // row has room; the row itself never grows past the panel.
+    // Each button gets at least the width of its text while the row has room;
+    // the row itself never grows past the panel, which may be only 300 px wide.
     botoes->setFixedHeight(44);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
         botao->setFixedHeight(44);
@@ -675,9 +656,7 @@ QWidget *ComandaWidget::criarTileFamilia(const TileFamilia &familia)
 
     auto *banda = new QWidget;
     banda->setAttribute(Qt::WA_StyledBackground);
-    // Rounded as the tile's lower corners, which it would otherwise overhang.
-    banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210); border-bottom-left-radius: 10px; "
-                                        "border-bottom-right-radius: 10px;"));
+    banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
     auto *layoutBanda = new QVBoxLayout(banda);
     layoutBanda->setContentsMargins(6, 6, 6, 6); // a long word keeps its letters in a narrow column
     layoutBanda->setSpacing(2);
@@ -785,7 +764,6 @@ void ComandaWidget::retraduzir()
     btnImprimirConta->setText(textoImprimirConta());
     btnLimpar->setText(t(QStringLiteral("comanda.limpar")));
     btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
-    lblComandaVazia->setText(t(QStringLiteral("comanda.sem_linhas")));
 }
 
 // ---- Loading a table ----
@@ -800,11 +778,8 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     consultaIds.clear();
     operadorNome = operador_nome.isEmpty() ? QString::number(operador_id) : operador_nome;
 
-    // The counter's name is kept as given for the documents; on screen it is
-    // said in the operator's language.
-    const QString nomeMostrado = mesaId < 1 ? t(QStringLiteral("comanda.balcao_titulo")) : mesaNome;
-    lblMesaCabecalho->setText(QStringLiteral("🍽  ") + nomeMostrado);
-    lblMesaInfo->setText(nomeMostrado + QStringLiteral("  ▼"));
+    lblMesaCabecalho->setText(QStringLiteral("🍽  ") + mesaNome);
+    lblMesaInfo->setText(mesaNome + QStringLiteral("  ▼"));
     lblOperadorInfo->setText(operadorNome);
 
     const bool contaPronta = carregarConta();
@@ -966,7 +941,6 @@ void ComandaWidget::atualizarComanda()
         listaComanda->doItemsLayout();
     alturasMudaram = false;
 
-    pilhaComanda->setCurrentWidget(linhaParaItem.isEmpty() ? static_cast<QWidget *>(lblComandaVazia) : listaComanda);
     const double total = calcularTotal();
     lblTotal->setText(AppFiscal::moeda() + QString::number(total, 'f', 2));
     if (contaId > 0 && !db->atualizarConta(contaId, itens, total))
@@ -1054,18 +1028,45 @@ void ComandaWidget::dialogoComentariosLinha(int i)
         return;
     }
 
-    // The framed form of the editors: a title, a box a finger ticks per
-    // comment, Save and Cancel at its foot.
-    FormularioLista editor(this, t(QStringLiteral("comanda.comentarios_titulo")), QStringLiteral("comentariosLinha"));
-    editor.dialogo.setMinimumWidth(360);
+    QDialog dialogo(this);
+    dialogo.setWindowTitle(t(QStringLiteral("comanda.comentarios_titulo")));
+    dialogo.setMinimumWidth(320);
+    // The window's dark background also fills the boxes, and the style draws
+    // an unticked box in that colour: the boxes carry their own outline.
+    dialogo.setStyleSheet(QStringLiteral(
+        "QDialog { background: #111827; }"
+        "QLabel, QCheckBox { color: #d1d5db; font-size: 13px; spacing: 8px; }"
+        "QCheckBox::indicator { border: 1px solid #9ca3af; border-radius: 3px; background: #1f2937; }"
+        "QCheckBox::indicator:checked { background: #16a34a; border-color: #16a34a; }"
+        "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; padding: 6px 16px; "
+        "min-width: 70px; }"));
+    auto *layout = new QVBoxLayout(&dialogo);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(10);
+
+    auto *conteudo = new QWidget;
+    auto *lista = new QVBoxLayout(conteudo);
     QList<QCheckBox *> caixas;
     for (const ComentarioGestao &comentario : catalogo) {
-        auto *caixa = new QCheckBox(comentario.descricao);
+        auto *caixa = new QCheckBox(comentario.descricao, conteudo);
         caixa->setChecked(itens.at(i).comentarios.contains(comentario.descricao));
-        editor.campos->addRow(caixa);
+        lista->addWidget(caixa);
         caixas.append(caixa);
     }
-    if (!editor.aceite())
+    auto *area = criarAreaDeslizante(conteudo);
+    area->setMaximumHeight(280);
+    layout->addWidget(area);
+
+    auto *botoes = new QDialogButtonBox(&dialogo);
+    QPushButton *guardar = botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
+    guardar->setStyleSheet(QStringLiteral("background: #16a34a; border: none; color: white; font-weight: bold; "
+                                          "border-radius: 6px; font-size: 13px; padding: 6px 16px; min-width: 70px;"));
+    botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
+    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    layout->addWidget(botoes);
+
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return;
     QStringList escolhidos;
     for (QCheckBox *caixa : std::as_const(caixas)) {

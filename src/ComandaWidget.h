@@ -127,7 +127,6 @@ private:
     QStackedWidget *stackCatalogo = nullptr;
     QWidget *paginaFamilias = nullptr;
     QLabel *lblFamiliasTitulo = nullptr;
-    QLabel *lblSemArtigos = nullptr; // in place of the tiles while nothing is for sale
     QGridLayout *grelhaArtigos = nullptr;
     QLabel *lblFamiliaTitulo = nullptr;
     QLabel *lblMesaCabecalho = nullptr;
@@ -136,8 +135,6 @@ private:
     QLabel *lblMesaInfo = nullptr;
     QLabel *lblOperadorInfo = nullptr;
     QListWidget *listaComanda = nullptr;
-    QLabel *lblComandaVazia = nullptr; // in place of the list while the order has no lines
-    QStackedWidget *pilhaComanda = nullptr;
     QLabel *lblTotalCaption = nullptr;
     QLabel *lblTotal = nullptr;
     QPushButton *btnVoltar = nullptr;

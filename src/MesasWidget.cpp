@@ -3,7 +3,6 @@
 #include "DatabaseManager.h"
 #include "I18n.h"
 #include "TileMesa.h"
-#include "Toque.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -64,10 +63,10 @@ void MesasWidget::construirUI()
 QWidget *MesasWidget::construirCabecalho()
 {
     auto *cabecalho = new QWidget(this);
-    cabecalho->setFixedHeight(52); // room for a finger-high refresh button
+    cabecalho->setFixedHeight(44);
     cabecalho->setStyleSheet(QStringLiteral("background-color: #0f172a; border-bottom: 1px solid #374151;"));
     auto *layout = new QHBoxLayout(cabecalho);
-    layout->setContentsMargins(16, 6, 16, 6);
+    layout->setContentsMargins(16, 4, 16, 4);
 
     m_titulo = new QLabel(t(QStringLiteral("mesas.titulo")), cabecalho);
     m_titulo->setStyleSheet(QStringLiteral(
@@ -76,13 +75,27 @@ QWidget *MesasWidget::construirCabecalho()
     layout->addStretch();
 
     m_btnAtualizar = new QPushButton(t(QStringLiteral("mesas.atualizar")), cabecalho);
-    m_btnAtualizar->setFixedSize(120, Toque::ALVO_MINIMO);
+    m_btnAtualizar->setFixedSize(120, 32);
     m_btnAtualizar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
         "font-size: 13px; min-height: 0; }QPushButton:hover { background: #374151; }"));
     connect(m_btnAtualizar, &QPushButton::clicked, this, &MesasWidget::atualizar);
     layout->addWidget(m_btnAtualizar);
     return cabecalho;
+}
+
+QPushButton *MesasWidget::criarBotaoBarra(const QString &cor, QWidget *barra)
+{
+    // The window's style gives every button a min-height of 48 px, which Qt
+    // puts in place of a fixed height: this one clears it and takes the
+    // bar's room, up to its 38 px.
+    auto *botao = new QPushButton(barra);
+    botao->setFixedHeight(38);
+    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    botao->setStyleSheet(QStringLiteral(
+        "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
+        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
+    return botao;
 }
 
 QWidget *MesasWidget::construirBarraInferior()
@@ -94,10 +107,10 @@ QWidget *MesasWidget::construirBarraInferior()
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(6);
 
-    m_btnBalcao = Toque::botaoDeBarra(QStringLiteral("#1e6b3a"));
-    m_btnCaixa = Toque::botaoDeBarra(QStringLiteral("#8e6b1f"));
-    m_btnGestao = Toque::botaoDeBarra(QStringLiteral("#1f2937"));
-    m_btnMesas = Toque::botaoDeBarra(QStringLiteral("#1f2937"));
+    m_btnBalcao = criarBotaoBarra(QStringLiteral("#1e6b3a"), barra);
+    m_btnCaixa = criarBotaoBarra(QStringLiteral("#8e6b1f"), barra);
+    m_btnGestao = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
+    m_btnMesas = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
     m_btnBalcao->setText(t(QStringLiteral("nav.balcao")));
     m_btnCaixa->setText(t(QStringLiteral("nav.caixa")));
     m_btnGestao->setText(t(QStringLiteral("nav.gestao")));

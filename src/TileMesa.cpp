@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 
 namespace {
 // The emoji a line starts with, with its trailing space: a surrogate pair,
@@ -62,15 +63,36 @@ QPixmap glifo(const QString &emoji, const QFont &fonte, qreal razao)
     cache.insert(chave, imagem);
     return imagem;
 }
+
+// The pieces of a text that fit `largura`: broken at blanks, and inside a
+// word only when that word alone is wider.
+QStringList quebrar(const QString &texto, const QFont &fonte, int largura)
+{
+    if (texto.isEmpty())
+        return {QString()};
+    QTextLayout layout(texto, fonte);
+    QTextOption opcao;
+    opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opcao);
+    QStringList pedacos;
+    layout.beginLayout();
+    for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+        linha.setLineWidth(qMax(1, largura));
+        pedacos.append(texto.mid(linha.textStart(), linha.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return pedacos;
+}
 } // namespace
 
-// A tile is made when its tab is shown: styled at once, with its state, so
-// that its size is measured once, in the map's font.
+// A tile is made when its tab is shown and styled at once, with its state.
+// Its width is its column's share, never its text's: the columns stay equal
+// and a long name wraps inside the tile.
 TileMesa::TileMesa(const Mesa &mesa, QWidget *parent) : QPushButton(parent)
 {
     setObjectName(QStringLiteral("tileMesa"));
-    setFixedHeight(110);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(ALTURA);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     mostrar(mesa);
     ensurePolished();
     connect(this, &QPushButton::clicked, this, [this] { emit mesaEscolhida(m_mesaId, m_mesaNome); });
@@ -93,7 +115,7 @@ void TileMesa::mostrar(const Mesa &mesa)
     m_mesaNome = mesa.nome;
     const QString novo = texto(mesa);
     if (novo != text()) {
-        m_tamanho = QSize();
+        m_linhas.clear();
         setText(novo);
     }
     const QString estado = mesa.ocupada() ? QStringLiteral("ocupada") : QStringLiteral("livre");
@@ -108,8 +130,15 @@ void TileMesa::mostrar(const Mesa &mesa)
     update();
 }
 
-// The button's frame and background from the style, then the label, centred
-// line by line as the button would lay it out.
+// The window's style gives every button a min-height, which Qt puts in place
+// of the fixed height; asking for ALTURA keeps the tile at it all the same.
+QSize TileMesa::sizeHint() const
+{
+    return QSize(0, ALTURA);
+}
+
+// The button's frame and background from the style, then the lines, each
+// centred inside the style's padding, the block centred in the tile.
 void TileMesa::paintEvent(QPaintEvent *)
 {
     QStylePainter p(this);
@@ -119,58 +148,60 @@ void TileMesa::paintEvent(QPaintEvent *)
     p.drawControl(QStyle::CE_PushButton, opcao);
 
     p.setPen(palette().color(QPalette::ButtonText));
-    const QStringList linhas = text().split(QLatin1Char('\n'));
+    const QRect area = areaDoTexto();
     const QFontMetrics fm(font());
-    int y = (height() - int(linhas.size()) * fm.lineSpacing() + fm.leading()) / 2;
-    for (const QString &linha : linhas) {
-        desenharLinha(p, linha, y);
+    const QList<LinhaDesenhada> &desenho = linhas();
+    int y = (height() - int(desenho.size()) * fm.lineSpacing() + fm.leading()) / 2;
+    for (const LinhaDesenhada &linha : desenho) {
+        const int emoji = larguraEmoji(linha.emoji);
+        int x = area.left() + (area.width() - emoji - fm.horizontalAdvance(linha.texto)) / 2;
+        if (emoji > 0)
+            p.drawPixmap(x, y, glifo(linha.emoji, font(), devicePixelRatioF()));
+        p.drawText(x + emoji, y + fm.ascent(), linha.texto);
         y += fm.lineSpacing();
     }
 }
 
-int TileMesa::larguraLinha(const QString &linha) const
+// Every text line wrapped to the width inside the padding; the emoji it
+// starts with goes before its first piece.
+const QList<TileMesa::LinhaDesenhada> &TileMesa::linhas() const
 {
-    const int n = comprimentoEmoji(linha);
-    const QPixmap emoji = n > 0 ? glifo(linha.left(n), font(), devicePixelRatioF()) : QPixmap();
-    const int larguraEmoji = emoji.isNull() ? 0 : qRound(emoji.width() / emoji.devicePixelRatio());
-    return larguraEmoji + fontMetrics().horizontalAdvance(linha.mid(n));
+    if (!m_linhas.isEmpty())
+        return m_linhas;
+    const int largura = areaDoTexto().width();
+    for (const QString &linha : text().split(QLatin1Char('\n'))) {
+        const QString emoji = linha.left(comprimentoEmoji(linha));
+        const QStringList pedacos = quebrar(linha.mid(emoji.size()), font(), largura - larguraEmoji(emoji));
+        for (int i = 0; i < pedacos.size(); ++i)
+            m_linhas.append({i == 0 ? emoji : QString(), pedacos.at(i)});
+    }
+    return m_linhas;
 }
 
-QSize TileMesa::sizeHint() const
+QRect TileMesa::areaDoTexto() const
 {
-    if (m_tamanho.isValid())
-        return m_tamanho;
-    const QStringList linhas = text().split(QLatin1Char('\n'));
-    int largura = 0;
-    for (const QString &linha : linhas)
-        largura = qMax(largura, larguraLinha(linha));
     QStyleOptionButton opcao;
     initStyleOption(&opcao);
-    const QSize texto(largura, int(linhas.size()) * fontMetrics().lineSpacing());
-    m_tamanho = style()->sizeFromContents(QStyle::CT_PushButton, &opcao, texto, this);
-    return m_tamanho;
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &opcao, this);
+}
+
+int TileMesa::larguraEmoji(const QString &emoji) const
+{
+    if (emoji.isEmpty())
+        return 0;
+    const QPixmap imagem = glifo(emoji, font(), devicePixelRatioF());
+    return qRound(imagem.width() / imagem.devicePixelRatio());
 }
 
 void TileMesa::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_tamanho = QSize();
+        m_linhas.clear();
     QPushButton::changeEvent(event);
 }
 
-QSize TileMesa::minimumSizeHint() const
+void TileMesa::resizeEvent(QResizeEvent *event)
 {
-    return sizeHint();
-}
-
-void TileMesa::desenharLinha(QPainter &p, const QString &linha, int y)
-{
-    const int n = comprimentoEmoji(linha);
-    int x = (width() - larguraLinha(linha)) / 2;
-    if (n > 0) {
-        const QPixmap emoji = glifo(linha.left(n), font(), devicePixelRatioF());
-        p.drawPixmap(x, y, emoji);
-        x += qRound(emoji.width() / emoji.devicePixelRatio());
-    }
-    p.drawText(x, y + fontMetrics().ascent(), linha.mid(n));
+    m_linhas.clear();
+    QPushButton::resizeEvent(event);
 }

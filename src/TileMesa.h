@@ -13,6 +13,8 @@ class TileMesa : public QPushButton
 {
     Q_OBJECT
 public:
+    static constexpr int ALTURA = 110;
+
     TileMesa(const Mesa &mesa, QWidget *parent);
 
     // Texts, state and the table the tile stands for, changed only where they differ.
@@ -22,10 +24,8 @@ public:
 
     static QString texto(const Mesa &mesa);
 
-    // From the cached glyphs: measuring a colour emoji through the font
-    // decodes its bitmap every time.
+    // As wide as its column, whatever the text; always ALTURA high.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 signals:
     void mesaEscolhida(int mesa_id, const QString &mesa_nome);
@@ -33,12 +33,21 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void desenharLinha(QPainter &p, const QString &linha, int y);
-    int larguraLinha(const QString &linha) const;
+    // One line as drawn: the emoji its text line starts with, on the first
+    // of the pieces the line is wrapped into, and the text.
+    struct LinhaDesenhada
+    {
+        QString emoji;
+        QString texto;
+    };
+    const QList<LinhaDesenhada> &linhas() const;
+    QRect areaDoTexto() const;
+    int larguraEmoji(const QString &emoji) const;
 
-    mutable QSize m_tamanho;   // the size hint, until the text, font or style changes
+    mutable QList<LinhaDesenhada> m_linhas;   // until the text, font, style or width changes
     int m_mesaId = 0;
     QString m_mesaNome;
 };

@@ -2,16 +2,13 @@
 #include "ComandaWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
-#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
-#include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "SondaSqlite.h"
-#include "Toque.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QStyleOptionButton>
 #include <QGridLayout>
 #include <QImage>
 #include <QJsonArray>
@@ -20,6 +17,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -61,18 +61,18 @@ private slots:
     void imagens();
     void tilesDoCatalogo();
     void tilesDasFamiliasSeguemOCatalogo();
-    void lojaSemArtigosDizOndeOsCriar_data();
-    void lojaSemArtigosDizOndeOsCriar();
+    void lojaSemArtigosSoComOTitulo();
     void capturasDeEcra_data();
     void capturasDeEcra();
     void painelCabeNoEcra_data();
     void painelCabeNoEcra();
-    void nomeDaMesaLevaAoMapa();
-    void pedidoVazioDizComoComecar();
-    void balcaoNaLinguaDoOperador_data();
-    void balcaoNaLinguaDoOperador();
-    void linhaADedo();
-    void comentariosNumFormularioADedo();
+    void medidasSobOEstiloDaJanela_data();
+    void medidasSobOEstiloDaJanela();
+    void nomesDasFamiliasInteiros();
+    void balcaoComONomeDado_data();
+    void balcaoComONomeDado();
+    void linhaComoEDisposta();
+    void comentariosNumDialogoProprio();
 };
 
 namespace {
@@ -85,10 +85,27 @@ struct VoltaAoPortugues {
     ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
 };
 
+// The main window's style, under which the screen is shown: every button of
+// it 48 px high at the least unless a button says otherwise.
+const char *const ESTILO_JANELA =
+    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
+    "font-size: 14px; }"
+    "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
+    "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
+    "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
+    "QPushButton:pressed { background-color: #e94560; color: white; }"
+    "QLabel.titulo { font-size: 22px; font-weight: bold; color: #e94560; }"
+    "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
+    "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
+    "QListWidget::item:selected { background-color: #0f3460; color: white; }"
+    "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px; "
+    "color: #e0e0e0; font-size: 16px; }"
+    "QLineEdit:focus { border-color: #e94560; }";
+
 // The order screen filling `janela`, under the main window's style, shown at `tamanho`.
 ComandaWidget *comandaNaJanela(QWidget &janela, DatabaseManager *db, const QSize &tamanho)
 {
-    janela.setStyleSheet(MainWindow::estiloGlobal());
+    janela.setStyleSheet(QLatin1String(ESTILO_JANELA));
     auto *layout = new QVBoxLayout(&janela);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *w = new ComandaWidget(db, &janela);
@@ -445,19 +462,24 @@ void TesteComandaWidget::caixaFechadaNaoAdiciona()
 void TesteComandaWidget::tocarNaLinha_data()
 {
     QTest::addColumn<int>("label"); // 2 quantity, 3 amount
+    QTest::addColumn<bool>("soltaFora"); // the button is released away from the label
     QTest::addColumn<QString>("negada");
     QTest::addColumn<QString>("titulo");
     QTest::addColumn<QString>("gravado");
-    QTest::newRow("quantidade") << 2 << QString() << t("comanda.nova_quantidade") << "1x4@0.8";
-    QTest::newRow("quantidade sem permissão") << 2 << "venda_alterar_quantidade" << t("perm.negado_titulo")
+    QTest::newRow("quantidade") << 2 << false << QString() << t("comanda.nova_quantidade") << "1x4@0.8";
+    QTest::newRow("quantidade solta fora") << 2 << true << QString() << t("comanda.nova_quantidade") << "1x4@0.8";
+    QTest::newRow("quantidade sem permissão") << 2 << false << "venda_alterar_quantidade" << t("perm.negado_titulo")
                                               << "1x1@0.8";
-    QTest::newRow("preço") << 3 << QString() << t("comanda.preco_unitario") << "1x1@4";
-    QTest::newRow("preço sem permissão") << 3 << "venda_alterar_preco" << t("perm.negado_titulo") << "1x1@0.8";
+    QTest::newRow("preço") << 3 << false << QString() << t("comanda.preco_unitario") << "1x1@4";
+    QTest::newRow("preço solto fora") << 3 << true << QString() << t("comanda.preco_unitario") << "1x1@4";
+    QTest::newRow("preço sem permissão") << 3 << false << "venda_alterar_preco" << t("perm.negado_titulo")
+                                         << "1x1@0.8";
 }
 
 void TesteComandaWidget::tocarNaLinha()
 {
     QFETCH(int, label);
+    QFETCH(bool, soltaFora);
     QFETCH(QString, negada);
     Sala s;
     if (!negada.isEmpty())
@@ -467,7 +489,12 @@ void TesteComandaWidget::tocarNaLinha()
     aplicar(s, w, "+1");
     s.guiao.seguinte(teclar("4"));
     QWidget *row = lista(w)->itemWidget(lista(w)->item(0));
-    QTest::mouseClick(row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).at(label), Qt::LeftButton);
+    QLabel *alvo = row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).at(label);
+    // Any release on the label counts, wherever the button is let go.
+    QTest::mousePress(alvo, Qt::LeftButton);
+    QCOMPARE(s.guiao.quantos(), 0);
+    QTest::mouseRelease(alvo, Qt::LeftButton, Qt::NoModifier,
+                        soltaFora ? QPoint(alvo->width() + 40, alvo->height() * 3) : alvo->rect().center());
     QCOMPARE(s.guiao.quantos(), 1);
     QTEST(s.guiao.ultimo().titulo, "titulo");
     QTEST(s.guardado(), "gravado");
@@ -909,44 +936,29 @@ void TesteComandaWidget::tilesDoCatalogo()
     QVERIFY(botaoDoTile(tileComTexto(artigos, "Sopa"))->styleSheet().contains("border: 2px solid #2d4a6e"));
 }
 
+// A store without items: the families page holds only its title and the
+// order its empty list.
+void TesteComandaWidget::lojaSemArtigosSoComOTitulo()
+{
+    Sala s;
+    s.bd.exec("DELETE FROM artigos");
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCoreApplication::processEvents();
+    QWidget *pagina = catalogo(*w)->widget(0);
+    QStringList textos;
+    for (QLabel *l : pagina->findChildren<QLabel *>())
+        textos << l->text();
+    QCOMPARE(textos, QStringList{t("familias.titulo")});
+    QVERIFY(tilesDaPagina(pagina).isEmpty());
+    QVERIFY(lista(*w)->isVisible());
+    QCOMPARE(lista(*w)->count(), 0);
+}
+
 // The family page is kept from one table to the next while it would show the
 // same; a change to the catalogue or to the language shows at the next table.
-void TesteComandaWidget::lojaSemArtigosDizOndeOsCriar_data()
-{
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<QString>("onde");
-    QTest::newRow("pt") << "pt" << "Gestão → Tabelas";
-    QTest::newRow("en") << "en" << "Management → Catalog";
-    QTest::newRow("nl") << "nl" << "Beheer → Tabellen";
-}
-
-// A new store's order screen says there is nothing for sale yet and where
-// items are made, in the language of the moment, until the first item exists.
-void TesteComandaWidget::lojaSemArtigosDizOndeOsCriar()
-{
-    QFETCH(QString, lingua);
-    QFETCH(QString, onde);
-    Sala s;
-    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
-    s.bd.exec("DELETE FROM artigos");
-    ComandaWidget w(s.bd.db());
-    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
-    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
-    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
-    QWidget *pagina = catalogo(w)->widget(0);
-    auto *aviso = pagina->findChild<QLabel *>("lblSemArtigos");
-    QVERIFY(aviso && aviso->isVisibleTo(&w));
-    QCOMPARE(aviso->text(), t("familias.sem_artigos"));
-    QVERIFY2(aviso->text().contains(onde), qPrintable(aviso->text()));
-    QVERIFY(tilesDaPagina(pagina).isEmpty());
-
-    s.bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES ('Café', 0.8, 1)");
-    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
-    pagina = catalogo(w)->widget(0);
-    QVERIFY(!pagina->findChild<QLabel *>("lblSemArtigos"));
-    QCOMPARE(tilesDaPagina(pagina).size(), 1);
-}
-
 void TesteComandaWidget::tilesDasFamiliasSeguemOCatalogo()
 {
     Sala s;
@@ -1033,9 +1045,9 @@ void TesteComandaWidget::painelCabeNoEcra_data()
     }
 }
 
-// The order panel is 320 px wide on a small screen: its buttons and
-// total stay inside the window with their texts whole, and a long item name
-// is shortened with "…" instead of pushing the panel off the screen.
+// The order panel is 300 px wide on a small screen: its buttons and total
+// stay inside the window with their texts whole, each button as wide as its
+// text asks, and a long item name is shortened with "…" instead of being cut.
 void TesteComandaWidget::painelCabeNoEcra()
 {
     QFETCH(QString, lingua);
@@ -1051,13 +1063,19 @@ void TesteComandaWidget::painelCabeNoEcra()
     w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     QCoreApplication::processEvents();
 
-    // Each text whole, with an inner margin of 6 px on each side of it.
+    QWidget *painel = lista(*w)->parentWidget();
+    while (!qobject_cast<QScrollArea *>(painel))
+        painel = painel->parentWidget();
+    painel = painel->parentWidget();
+    QCOMPARE(painel->width(), tamanho.width() < 1100 ? 300 : 380);
+    // Each text whole inside the button's frame; the buttons have no padding.
     for (const QString &texto : {t("comanda.pagar"), t("comanda.limpar"), "🖨  " + t("comanda.imp_conta_curto")}) {
         QPushButton *b = botao(*w, texto);
         QVERIFY(b);
         QVERIFY2(janela.rect().contains(QRect(b->mapTo(&janela, QPoint(0, 0)), b->size())), qPrintable(texto));
-        const int precisa = b->fontMetrics().horizontalAdvance(texto) + 2 * 6;
+        const int precisa = b->fontMetrics().horizontalAdvance(texto) + 2;
         QVERIFY2(precisa <= b->width(), qPrintable(QString("%1: %2 > %3").arg(texto).arg(precisa).arg(b->width())));
+        QCOMPARE(b->height(), 44);
     }
     const auto labels = w->findChildren<QLabel *>();
     auto total = std::find_if(labels.begin(), labels.end(), [](QLabel *l) { return l->text().startsWith("€"); });
@@ -1071,57 +1089,85 @@ void TesteComandaWidget::painelCabeNoEcra()
     QVERIFY(longo.startsWith(nome->text().chopped(1)));
 }
 
-// The "▼" after the table's name leads back to the table map, as the back button does.
-void TesteComandaWidget::nomeDaMesaLevaAoMapa()
+void TesteComandaWidget::medidasSobOEstiloDaJanela_data()
 {
-    Sala s;
-    ComandaWidget w(s.bd.db());
-    QSignalSpy voltou(&w, &ComandaWidget::voltarPedido);
-    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
-    auto *nome = w.findChild<QLabel *>("lblMesaInfo");
-    QCOMPARE(nome->text(), QString("Mesa 7  ▼"));
-    // A finger that slid off the name before lifting did not touch it.
-    QTest::mousePress(nome, Qt::LeftButton);
-    QTest::mouseRelease(nome, Qt::LeftButton, Qt::NoModifier, QPoint(nome->width() + 30, nome->height() / 2));
-    QCOMPARE(voltou.count(), 0);
-    QTest::mouseClick(nome, Qt::LeftButton);
-    QCOMPARE(voltou.count(), 1);
+    QTest::addColumn<QSize>("tamanho");
+    // The screen's room under the main window's 52 px header.
+    QTest::newRow("1024x768") << QSize(1024, 716);
+    QTest::newRow("1920x1080") << QSize(1920, 1028);
 }
 
-// An order without lines says how one starts, in place of the empty list.
-void TesteComandaWidget::pedidoVazioDizComoComecar()
+// The heights the screen fixes hold under the window's 48 px buttons.
+void TesteComandaWidget::medidasSobOEstiloDaJanela()
 {
+    QFETCH(QSize, tamanho);
     Sala s;
-    ComandaWidget w(s.bd.db());
-    w.resize(1024, 716);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
-    auto *vazia = w.findChild<QLabel *>("lblComandaVazia");
-    QVERIFY(vazia);
-    QCOMPARE(vazia->text(), t("comanda.sem_linhas"));
-    QVERIFY(vazia->isVisible());
-    QVERIFY(!lista(w)->isVisible());
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    w->mostrarArtigos(1, "Bebidas");
+    QCoreApplication::processEvents();
 
-    aplicar(s, w, "+1");
-    aplicar(s, w, "+1");
-    QVERIFY(!vazia->isVisible());
-    QVERIFY(lista(w)->isVisible());
+    QPushButton *voltar = botao(*w, t("comanda.voltar"));
+    QCOMPARE(voltar->parentWidget()->height(), 56);
+    QCOMPARE(voltar->width(), 100);
+    QVERIFY2(voltar->height() >= 34, qPrintable(QString::number(voltar->height())));
+    QPushButton *familias = botao(*w, t("familias.voltar"));
+    QCOMPARE(familias->width(), 110);
+    QVERIFY2(familias->height() >= 32, qPrintable(QString::number(familias->height())));
 
-    aplicar(s, w, "L");
-    QVERIFY(vazia->isVisible());
+    QWidget *barra = botao(*w, t("nav.gestao"))->parentWidget();
+    QCOMPARE(barra->height(), 52);
+    for (const char *chave : {"nav.gestao", "nav.mesas", "comanda.btn_comentario"}) {
+        QPushButton *b = botao(*w, t(chave));
+        QCOMPARE(b->parentWidget(), barra);
+        QCOMPARE(b->height(), 38);
+        QVERIFY(barra->rect().contains(b->geometry()));
+    }
+    for (const QString &texto : {t("comanda.pagar"), t("comanda.limpar"), "🖨  " + t("comanda.imp_conta_curto")})
+        QCOMPARE(botao(*w, texto)->height(), 44);
 }
 
-void TesteComandaWidget::balcaoNaLinguaDoOperador_data()
+// A family named with one long word keeps all its letters in a 1024 px
+// screen's six columns, also when the page scrolls and its bar takes room.
+void TesteComandaWidget::nomesDasFamiliasInteiros()
+{
+    Sala s;
+    s.bd.exec("DELETE FROM artigos");
+    s.bd.exec("DELETE FROM familias");
+    for (int f = 1; f <= 24; ++f) {
+        s.bd.exec("INSERT INTO familias (id, nome) VALUES (?, ?)", {f, f == 2 ? QString("Sobremesas") : QString("F%1").arg(f)});
+        s.bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES ('A', 1, ?)", {f});
+    }
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCoreApplication::processEvents();
+    QWidget *pagina = catalogo(*w)->widget(0);
+    QVERIFY(pagina->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
+    QLabel *nome = nullptr;
+    for (QLabel *l : tileComTexto(pagina, "Sobremesas")->findChildren<QLabel *>()) {
+        if (l->text() == "Sobremesas")
+            nome = l;
+    }
+    QVERIFY(nome);
+    QVERIFY2(nome->fontMetrics().horizontalAdvance(nome->text()) <= nome->contentsRect().width(),
+             qPrintable(QString("%1 > %2").arg(nome->fontMetrics().horizontalAdvance(nome->text()))
+                            .arg(nome->contentsRect().width())));
+}
+
+void TesteComandaWidget::balcaoComONomeDado_data()
 {
     QTest::addColumn<QString>("lingua");
+    QTest::newRow("pt") << "pt";
     QTest::newRow("en") << "en";
     QTest::newRow("nl") << "nl";
 }
 
-// The counter arrives named in Portuguese, the name its documents keep; the
-// screen says it in the operator's language.
-void TesteComandaWidget::balcaoNaLinguaDoOperador()
+// The counter is shown with the name it is given, whatever the language.
+void TesteComandaWidget::balcaoComONomeDado()
 {
     QFETCH(QString, lingua);
     Sala s;
@@ -1132,81 +1178,137 @@ void TesteComandaWidget::balcaoNaLinguaDoOperador()
     QStringList textos;
     for (QLabel *l : w.findChildren<QLabel *>())
         textos << l->text();
-    QVERIFY2(!textos.join('|').contains("Balcão"), qPrintable(textos.join('|')));
-    QCOMPARE(w.findChild<QLabel *>("lblMesaInfo")->text(), t("comanda.balcao_titulo") + "  ▼");
-    QVERIFY(textos.contains("🍽  " + t("comanda.balcao_titulo")));
+    QVERIFY2(textos.contains("🍽  Balcão"), qPrintable(textos.join('|')));
+    QCOMPARE(w.findChild<QLabel *>("lblMesaInfo")->text(), QString("Balcão  ▼"));
 }
 
-// The quantity and the amount of a line open their keypads at a touch: each
-// is a finger's size on a 1024x768 screen, a weighed quantity too.
-void TesteComandaWidget::linhaADedo()
+// A row of the order list as it is laid out: the description and the unit
+// price on the first line, the quantity and the amount on the second, the
+// comments below, each in its own size and colour.
+void TesteComandaWidget::linhaComoEDisposta()
 {
     Sala s;
+    s.guardarConta(R"([{"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":2},
+                       {"artigo_id":3,"designacao":"Queijo","preco_unit":12.5,"quantidade":1.25},
+                       {"artigo_id":2,"designacao":"Água","preco_unit":1.2,"quantidade":100,"comentarios":["Sem gelo"]}])");
     QWidget janela;
-    auto *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
-    aplicar(s, *w, "+1");
-    aplicar(s, *w, "+3");
-    aplicar(s, *w, "c0=Sem gelo");
+    aplicar(s, *w, "+1"); // a pending row, highlighted
     QCoreApplication::processEvents();
     QListWidget *l = lista(*w);
-    QCOMPARE(l->count(), 2);
-    for (int i = 0; i < l->count(); ++i) {
+    QCOMPARE(l->count(), 4);
+
+    struct Esperado {
+        QString texto;
+        int tamanho;
+        int peso;
+        QString cor;
+    };
+    auto confere = [](QLabel *label, const Esperado &e) {
+        QCOMPARE(label->text(), e.texto);
+        QCOMPARE(label->font().pixelSize(), e.tamanho);
+        QCOMPARE(label->font().weight(), QFont::Weight(e.peso));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(e.cor));
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text()));
+    };
+    const QString un = t("comanda.unidade_generica");
+    const QList<QList<Esperado>> linhas{
+        {{"Café", 12, QFont::Normal, "#f9fafb"}, {"0.80/" + un, 10, QFont::Normal, "#6b7280"}, {"2", 14, QFont::Bold, "#f9fafb"},
+         {"1.60 €", 12, QFont::Bold, "#f59e0b"}},
+        {{"Queijo", 12, QFont::Normal, "#f9fafb"}, {"12.50/kg", 10, QFont::Normal, "#6b7280"}, {"1,250", 14, QFont::Bold, "#f9fafb"},
+         {"15.63 €", 12, QFont::Bold, "#f59e0b"}},
+        {{"Água", 12, QFont::Normal, "#f9fafb"}, {"1.20/" + un, 10, QFont::Normal, "#6b7280"}, {"100", 14, QFont::Bold, "#f9fafb"},
+         {"120.00 €", 12, QFont::Bold, "#f59e0b"}, {"💬 Sem gelo", 10, QFont::Normal, "#9ca3af"}},
+        {{"Café", 12, QFont::DemiBold, "#93c5fd"}, {"0.80/" + un, 10, QFont::Normal, "#6b7280"}, {"1", 14, QFont::Bold, "#f9fafb"},
+         {"0.80 €", 12, QFont::Bold, "#f59e0b"}}};
+    for (int i = 0; i < linhas.size(); ++i) {
         QWidget *row = l->itemWidget(l->item(i));
-        for (const char *nome : {"linhaQuantidade", "linhaValor"}) {
-            auto *alvo = row->findChild<QLabel *>(nome);
-            QVERIFY2(alvo->width() >= Toque::ALVO_MINIMO && alvo->height() >= Toque::ALVO_MINIMO,
-                     qPrintable(QString("%1 %2: %3x%4").arg(i).arg(nome).arg(alvo->width()).arg(alvo->height())));
-            QVERIFY(row->rect().contains(alvo->geometry()));
-        }
-        QVERIFY(l->visualItemRect(l->item(i)).height() >= row->sizeHint().height());
+        QCOMPARE(row->layout()->contentsMargins(), QMargins(6, 1, 6, 4));
+        QCOMPARE(row->layout()->spacing(), 2);
+        const QList<QLabel *> labels = row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(labels.size(), linhas.at(i).size());
+        for (int j = 0; j < labels.size(); ++j)
+            confere(labels.at(j), linhas.at(i).at(j));
+        // The description and the unit price share the first line, the
+        // quantity and the amount the second.
+        QCOMPARE(labels.at(1)->geometry().center().y(), labels.at(0)->geometry().center().y());
+        QVERIFY(labels.at(2)->y() > labels.at(0)->y());
+        QCOMPARE(labels.at(3)->geometry().center().y(), labels.at(2)->geometry().center().y());
+        QVERIFY(row->rect().contains(labels.last()->geometry()));
     }
+    QCOMPARE(l->itemWidget(l->item(0))->findChild<QLabel *>("linhaQuantidade")->width(), 20);
+    QCOMPARE(l->itemWidget(l->item(1))->findChild<QLabel *>("linhaQuantidade")->width(), 48);
+    QVERIFY(l->itemWidget(l->item(2))->findChild<QLabel *>("linhaComentarios")->font().italic());
 }
 
-// The comments of a line open in the framed form of the editors: titled, each
-// box a finger's size and drawn on the dark panel even when unticked.
-void TesteComandaWidget::comentariosNumFormularioADedo()
+// The kitchen comments of a line in their own modal dialog: a scroll area of
+// check boxes in catalogue order, Save and Cancel in a button box; every box
+// can be seen on the dark dialog, ticked or not.
+void TesteComandaWidget::comentariosNumDialogoProprio()
 {
-    Toque::instalar();
     Sala s;
     QWidget janela;
-    auto *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     aplicar(s, *w, "+1");
-    QStringList pequenos, titulos;
-    int caixas = 0;
-    int caixasInvisiveis = 0;
+    aplicar(s, *w, "c0=Sem gelo");
+    QString classe, titulo, estilo, estiloGuardar;
+    QMargins margens;
+    int espaco = 0, larguraMinima = 0, alturaArea = 0;
+    QStringList caixas, botoes;
+    QList<int> contrastes;
     s.guiao.seguinte([&](QDialog &d) {
+        classe = d.metaObject()->className();
+        titulo = d.windowTitle();
+        estilo = d.styleSheet();
+        larguraMinima = d.minimumWidth();
+        margens = d.layout()->contentsMargins();
+        espaco = d.layout()->spacing();
+        alturaArea = d.findChild<QScrollArea *>()->maximumHeight();
+        for (QAbstractButton *b : d.findChild<QDialogButtonBox *>()->buttons())
+            botoes << b->text();
+        estiloGuardar = d.findChild<QDialogButtonBox *>()->buttons().value(0)->styleSheet();
         d.show();
         if (QTest::qWaitForWindowExposed(&d))
             QCoreApplication::processEvents();
-        pequenos = PainelTeste::alvosPequenos(&d);
-        for (QLabel *l : d.findChildren<QLabel *>())
-            if (l->isVisible())
-                titulos << l->text();
         const QImage imagem = d.grab().toImage();
-        const QColor fundo = imagem.pixelColor(d.rect().center().x(), d.height() - 4);
+        const QColor fundo("#111827");
         for (QCheckBox *caixa : d.findChildren<QCheckBox *>()) {
-            ++caixas;
+            caixas << caixa->text() + (caixa->isChecked() ? "*" : "");
             QStyleOptionButton opcao;
             opcao.initFrom(caixa);
             const QRect indicador = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, caixa)
                                         .translated(caixa->mapTo(&d, QPoint(0, 0)));
-            bool visto = false;
+            int contraste = 0;
             for (int x = indicador.left(); x <= indicador.right(); ++x)
-                visto = visto || qAbs(imagem.pixelColor(x, indicador.center().y()).lightness() - fundo.lightness()) > 60;
-            caixasInvisiveis += visto ? 0 : 1;
+                contraste = qMax(contraste, qAbs(imagem.pixelColor(x, indicador.center().y()).lightness() - fundo.lightness()));
+            contrastes << contraste;
+            if (caixa->text() == "Sem sal")
+                caixa->setChecked(true);
         }
-        return int(QDialog::Rejected);
+        d.findChild<QDialogButtonBox *>()->buttons().value(0)->click();
+        return d.result();
     });
     w->dialogoComentariosLinha(0);
-    QCOMPARE(s.guiao.quantos(), 1);
-    QVERIFY(titulos.contains(t("comanda.comentarios_titulo")));
-    QCOMPARE(caixas, 3);
-    QCOMPARE(caixasInvisiveis, 0);
-    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
+
+    QCOMPARE(classe, QString("QDialog"));
+    QCOMPARE(titulo, t("comanda.comentarios_titulo"));
+    QVERIFY2(estilo.contains("QDialog { background: #111827; }"), qPrintable(estilo));
+    QCOMPARE(larguraMinima, 320);
+    QCOMPARE(margens, QMargins(20, 20, 20, 16));
+    QCOMPARE(espaco, 10);
+    QCOMPARE(alturaArea, 280);
+    QCOMPARE(botoes, (QStringList{t("comum.guardar"), t("comum.cancelar")}));
+    QCOMPARE(estiloGuardar, QString("background: #16a34a; border: none; color: white; font-weight: bold; "
+                                    "border-radius: 6px; font-size: 13px; padding: 6px 16px; min-width: 70px;"));
+    QCOMPARE(caixas, (QStringList{"Bem passado", "Sem gelo*", "Sem sal"}));
+    for (int contraste : contrastes)
+        QVERIFY2(contraste > 60, qPrintable(QString::number(contraste)));
+    QCOMPARE(s.guardado(), QString("1x1@0.8{Sem gelo,Sem sal}"));
 }
 
 QTEST_MAIN(TesteComandaWidget)

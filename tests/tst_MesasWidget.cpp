@@ -1,14 +1,17 @@
 #include "BdTeste.h"
 #include "I18n.h"
 #include "MesasWidget.h"
+#include "TileMesa.h"
 
 #include <QDir>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 // The table map: tabs, tiles and the signals that lead to other screens.
 class TesteMesasWidget : public QObject
@@ -26,11 +29,45 @@ private slots:
     void tileAtualizadoNoLugar_data();
     void tileAtualizadoNoLugar();
     void retraduzMudaTextos();
+    void medidasSobOEstiloDaJanela_data();
+    void medidasSobOEstiloDaJanela();
+    void zonaDeNomeLongo_data();
+    void zonaDeNomeLongo();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
 
 namespace {
+// The main window's style, under which the map is shown: every button of it
+// 48 px high at the least unless a button says otherwise.
+const char *const ESTILO_JANELA =
+    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
+    "font-size: 14px; }"
+    "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
+    "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
+    "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
+    "QPushButton:pressed { background-color: #e94560; color: white; }"
+    "QLabel.titulo { font-size: 22px; font-weight: bold; color: #e94560; }"
+    "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
+    "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
+    "QListWidget::item:selected { background-color: #0f3460; color: white; }"
+    "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px; "
+    "color: #e0e0e0; font-size: 16px; }"
+    "QLineEdit:focus { border-color: #e94560; }";
+
+// The map filling `janela`, under the window's style, shown at `tamanho`.
+MesasWidget *mapaNaJanela(QWidget &janela, DatabaseManager *db, const QSize &tamanho)
+{
+    janela.setStyleSheet(QLatin1String(ESTILO_JANELA));
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *mapa = new MesasWidget(db, &janela);
+    layout->addWidget(mapa);
+    janela.resize(tamanho);
+    janela.show();
+    return mapa;
+}
+
 // Zones 1 "Sala" and 2 "Esplanada"; tables without a zone and with a zone row missing.
 void prepararSala(BdTeste &bd)
 {
@@ -326,6 +363,97 @@ void TesteMesasWidget::retraduzMudaTextos()
     QCOMPARE(selecionada.value(0), (QVariantList{0, "Balcão"})); // untranslated whatever the language
 }
 
+void TesteMesasWidget::medidasSobOEstiloDaJanela_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+// The heights the screen fixes hold under the window's 48 px buttons.
+void TesteMesasWidget::medidasSobOEstiloDaJanela()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    prepararSala(bd);
+    QWidget janela;
+    MesasWidget *mapa = mapaNaJanela(janela, bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCoreApplication::processEvents();
+
+    QWidget *cabecalho = mapa->layout()->itemAt(0)->widget();
+    QCOMPARE(cabecalho->height(), 44);
+    QCOMPARE(cabecalho->layout()->contentsMargins(), QMargins(16, 4, 16, 4));
+    QCOMPARE(botaoComTexto(mapa, t("mesas.atualizar"))->size(), QSize(120, 32));
+
+    QWidget *barra = mapa->layout()->itemAt(2)->widget();
+    QCOMPARE(barra->height(), 52);
+    for (const char *chave : {"nav.balcao", "nav.caixa", "nav.gestao", "nav.mesas"}) {
+        QPushButton *b = botaoComTexto(barra, t(chave));
+        QVERIFY2(b, chave);
+        QCOMPARE(b->height(), 38);
+        QVERIFY(barra->rect().contains(b->geometry()));
+    }
+    for (QPushButton *tile : tiles(mapa->findChild<QTabWidget *>()->widget(0)))
+        QCOMPARE(tile->height(), 110);
+}
+
+void TesteMesasWidget::zonaDeNomeLongo_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<int>("aba");
+    for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+        const QByteArray ecra = QByteArray::number(tamanho.width()) + "x" + QByteArray::number(tamanho.height());
+        QTest::newRow(ecra + " todas") << tamanho << 0;
+        QTest::newRow(ecra + " zona") << tamanho << 2;
+    }
+}
+
+// A wizard zone named near its 40-character limit gives table names wider
+// than a tile: the columns stay equal, the map does not scroll sideways and
+// every name is drawn whole inside its tile.
+void TesteMesasWidget::zonaDeNomeLongo()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(int, aba);
+    BdTeste bd;
+    QString erro;
+    QVERIFY2(bd.db()->configurarZonasMesasIniciais({{"Sala", 3}, {"Esplanada com vista para o mar e jardim", 14}}, erro),
+             qPrintable(erro));
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (50, 'Marta', '5050')");
+    bd.exec("INSERT INTO contas_abertas (mesa_id, operador_id, itens, total, atualizado_em) "
+            "SELECT id, 50, '[]', 123.45, '2024-05-01 13:00:00' FROM mesas WHERE nome LIKE '% 1_'");
+    QWidget janela;
+    MesasWidget *mapa = mapaNaJanela(janela, bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto *abas = mapa->findChild<QTabWidget *>();
+    QCOMPARE(abas->tabText(2), QString("Esplanada com vista para o mar e jardim"));
+    abas->setCurrentIndex(aba);
+    QCoreApplication::processEvents();
+
+    auto *pagina = qobject_cast<QScrollArea *>(abas->currentWidget());
+    QCOMPARE(pagina->horizontalScrollBar()->maximum(), 0);
+    const QList<QPushButton *> todos = tiles(pagina);
+    QCOMPARE(todos.size(), aba == 0 ? 17 : 14);
+    for (QPushButton *tile : todos) {
+        const QString nome = tile->text().section('\n', 0, 0);
+        QVERIFY2(qAbs(tile->width() - todos.first()->width()) <= 1,
+                 qPrintable(QString("%1: %2 px, first %3 px").arg(nome).arg(tile->width()).arg(todos.first()->width())));
+        QCOMPARE(tile->height(), 110);
+        QVERIFY(pagina->viewport()->rect().contains(QRect(tile->mapTo(pagina->viewport(), QPoint(0, 0)), tile->size())));
+        // The white letters keep off the tile's edges: nothing is cut there.
+        const QImage imagem = tile->grab().toImage();
+        for (int y = 0; y < imagem.height(); ++y) {
+            for (int x = 0; x < imagem.width(); ++x) {
+                const bool beira = x < 4 || x >= imagem.width() - 4 || y < 4 || y >= imagem.height() - 4;
+                const QColor cor = imagem.pixelColor(x, y);
+                QVERIFY2(!beira || qMin(cor.red(), qMin(cor.green(), cor.blue())) < 200,
+                         qPrintable(QString("%1: letter at %2,%3").arg(nome).arg(x).arg(y)));
+            }
+        }
+    }
+}
+
 void TesteMesasWidget::capturasDeEcra_data()
 {
     QTest::addColumn<QSize>("tamanho");
@@ -351,13 +479,7 @@ void TesteMesasWidget::capturasDeEcra()
                     "VALUES (?, 50, '[]', ?, '2024-05-01 13:00:00')", {i, 7.5 * i});
     }
     QWidget janela;
-    janela.setStyleSheet("background-color: #1a1a2e; color: #e0e0e0;");
-    auto *layout = new QVBoxLayout(&janela);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *mapa = new MesasWidget(bd.db(), &janela);
-    layout->addWidget(mapa);
-    janela.resize(tamanho);
-    janela.show();
+    auto *mapa = mapaNaJanela(janela, bd.db(), tamanho);
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     QCoreApplication::processEvents();
     QCOMPARE(mapa->findChild<QTabWidget *>()->count(), 4);
