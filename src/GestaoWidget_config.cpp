@@ -573,18 +573,11 @@ void GestaoWidget::eliminarSelecionado(const PaginaLista &p, const TextosElimina
     if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
                          t(QString::fromLatin1(textos.pergunta), {{QStringLiteral("nome"), nome}}), false))
         return;
-    if (apagar(id)) {
-        recarregar();
+    if (!apagar(id)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(textos.falha)));
         return;
     }
-    // Removed by another path since the list was read: not a failure.
-    if (db->ultimoErro() == DatabaseManager::erroRegistoNaoEncontrado()) {
-        recarregar();
-        Dialogos::informar(this, t(QString::fromLatin1(textos.perguntaTitulo)),
-                           t(QStringLiteral("gestao.registo_ja_eliminado")));
-        return;
-    }
-    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(textos.falha)));
+    recarregar();
 }
 
 void GestaoWidget::avisarRegistoDesaparecido(const QString &titulo, const std::function<void()> &recarregar)

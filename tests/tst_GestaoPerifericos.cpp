@@ -52,6 +52,8 @@ private slots:
     void cancelarENaoNadaEscrevem();
     void eliminarLinhaQueJaNaoExiste_data();
     void eliminarLinhaQueJaNaoExiste();
+    void gravarRegistoQueDesapareceu_data();
+    void gravarRegistoQueDesapareceu();
     void formularioDizOQueEdita_data();
     void formularioDizOQueEdita();
     void caixaPorMarcarVeSe();
@@ -585,9 +587,9 @@ void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste_data()
     }
 }
 
-// A row that another path removed since the list was read is said to be
-// gone, and leaves the list; a delete the store refuses keeps the fixed
-// failure text and the row.
+// A row that another path removed since the list was read is deleted all
+// the same: after the question nothing more is said and the list is read
+// again. A delete the store refuses keeps the fixed failure text and the row.
 void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste()
 {
     QFETCH(QString, pagina);
@@ -612,18 +614,54 @@ void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste()
     guiao.clicar(t("app.sim"));
     botao(janela, pagina, "btnEliminar")->click();
 
-    QCOMPARE(guiao.quantos(), 2);
     if (removidaAntes) {
-        QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+        QCOMPARE(guiao.quantos(), 1);
         QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
-        QCOMPARE(guiao.ultimo().texto, t("gestao.registo_ja_eliminado"));
         QCOMPARE(lista->rowCount(), 1);
         QCOMPARE(lista->item(0, 0)->text(), QStringLiteral("Segunda"));
     } else {
+        QCOMPARE(guiao.quantos(), 2);
         QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+        QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
         QCOMPARE(guiao.ultimo().texto, t(chaveFalha));
         QCOMPARE(lista->rowCount(), 2);
     }
+}
+
+void TesteGestaoPerifericos::gravarRegistoQueDesapareceu_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("tabelaBd");
+    QTest::newRow("secção") << "paginaSeccoes" << "seccoes";
+    QTest::newRow("impressora") << "paginaImpressoras" << "impressoras";
+    QTest::newRow("balança") << "paginaBalancas" << "balancas";
+}
+
+// A row removed by another path while its form is open is not written back:
+// the save says it is not found, and nothing is inserted in its place.
+void TesteGestaoPerifericos::gravarRegistoQueDesapareceu()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, tabelaBd);
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec(QStringLiteral("INSERT INTO %1 (id, nome, ordem) VALUES (1, 'Primeira', 1)").arg(tabelaBd));
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    janela.atualizarTudo();
+    guiao.seguinte([&](QDialog &d) {
+        d.findChildren<QLineEdit *>().first()->setText("Renomeada");
+        bd.exec(QStringLiteral("DELETE FROM %1").arg(tabelaBd));
+        return int(QDialog::Accepted);
+    });
+    tabela(janela, pagina)->setCurrentCell(0, 0);
+    botao(janela, pagina, "btnEditar")->click();
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
+    QCOMPARE(guiao.ultimo().texto, t("erro.registo_nao_encontrado"));
+    QCOMPARE(bd.contar(tabelaBd), 0);
 }
 
 void TesteGestaoPerifericos::formularioDizOQueEdita_data()
