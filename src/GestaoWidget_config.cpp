@@ -654,8 +654,8 @@ void GestaoWidget::eliminarSeccaoSel()
 
 bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
 {
-    FormularioLista form(this, FormularioLista::titulo(seccao.id == 0, QStringLiteral("gestao.nova_seccao_titulo"),
-                                                    QStringLiteral("gestao.editar_seccao_titulo"), seccao.nome));
+    FormularioLista form(this, t(seccao.id == 0 ? QStringLiteral("gestao.nova_seccao_titulo")
+                                                : QStringLiteral("gestao.editar_seccao_titulo")));
     form.dialogo.setObjectName(QStringLiteral("dialogoSeccao"));
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), seccao.nome, t(QStringLiteral("gestao.campo_nome")));
     auto *impressora = new QComboBox;
@@ -835,38 +835,53 @@ void GestaoWidget::configurarPortaComLinha(int linha)
         return;
     const QStringList atual = camposPortaCom(portaComConfigObter(porta));
 
-    FormularioLista form(this, t(QStringLiteral("gestao.config_com_titulo")), QStringLiteral("dialogoPortaCom"));
-    form.dialogo.setMinimumWidth(340);
-    QFormLayout *campos = form.campos;
+    QDialog dialogo(this);
+    dialogo.setObjectName(QStringLiteral("dialogoPortaCom"));
+    dialogo.setWindowTitle(t(QStringLiteral("gestao.config_com_titulo")));
+    dialogo.setMinimumWidth(340);
+    dialogo.setStyleSheet(QStringLiteral("QDialog { background: #111827; }"
+                                         "QLabel { color: #d1d5db; background: transparent; }"
+                                         "QComboBox { background: #1f2937; border: 1px solid #374151; "
+                                         "border-radius: 6px; color: #f3f4f6; padding: 6px; }"));
+    auto *form = new QFormLayout(&dialogo);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
     auto *nome = new QLabel(porta);
     nome->setStyleSheet(QStringLiteral("font-weight:bold;color:#f59e0b;background:transparent;"));
-    campos->addRow(t(QStringLiteral("gestao.config_com_porta")), nome);
+    form->addRow(t(QStringLiteral("gestao.config_com_porta")), nome);
     auto *baud = new QComboBox;
     baud->setObjectName(QStringLiteral("baud"));
     baud->setEditable(true);
     baud->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                     QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")});
     baud->setEditText(atual.at(0));
-    campos->addRow(t(QStringLiteral("gestao.config_com_baud")), baud);
+    form->addRow(t(QStringLiteral("gestao.config_com_baud")), baud);
     auto *paridade = new QComboBox;
     paridade->setObjectName(QStringLiteral("paridade"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_nenhuma")), QStringLiteral("N"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_par")), QStringLiteral("E"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_impar")), QStringLiteral("O"));
     paridade->setCurrentIndex(std::max(0, paridade->findData(atual.at(1).toUpper())));
-    campos->addRow(t(QStringLiteral("gestao.config_com_paridade")), paridade);
+    form->addRow(t(QStringLiteral("gestao.config_com_paridade")), paridade);
     auto *stopBits = new QComboBox;
     stopBits->setObjectName(QStringLiteral("stopBits"));
     stopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
     stopBits->setCurrentIndex(std::max(0, stopBits->findText(atual.at(2))));
-    campos->addRow(t(QStringLiteral("gestao.config_com_stopbits")), stopBits);
+    form->addRow(t(QStringLiteral("gestao.config_com_stopbits")), stopBits);
     auto *dataBits = new QComboBox;
     dataBits->setObjectName(QStringLiteral("dataBits"));
     dataBits->addItems({QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
     const int bits = dataBits->findText(atual.at(3));
     dataBits->setCurrentIndex(bits < 0 ? 3 : bits);
-    campos->addRow(t(QStringLiteral("gestao.config_com_databits")), dataBits);
-    if (!form.aceite())
+    form->addRow(t(QStringLiteral("gestao.config_com_databits")), dataBits);
+    auto *botoes = new QDialogButtonBox;
+    botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
+    botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
+    botoes->setStyleSheet(CSS_BTN);
+    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    form->addRow(botoes);
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return;
 
     QString velocidade = baud->currentText().trimmed();
@@ -984,8 +999,8 @@ void GestaoWidget::eliminarImpressoraSel()
 
 bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
 {
-    FormularioLista form(this, FormularioLista::titulo(impressora.id == 0, QStringLiteral("gestao.nova_impressora_titulo"),
-                                                    QStringLiteral("gestao.editar_impressora_titulo"), impressora.nome));
+    FormularioLista form(this, t(impressora.id == 0 ? QStringLiteral("gestao.nova_impressora_titulo")
+                                                    : QStringLiteral("gestao.editar_impressora_titulo")));
     form.dialogo.setObjectName(QStringLiteral("dialogoImpressora"));
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), impressora.nome, t(QStringLiteral("gestao.campo_nome")));
     auto *tipo = new QComboBox;
@@ -996,9 +1011,6 @@ bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
     QLineEdit *destino = form.texto(QStringLiteral("gestao.config_col_destino"), impressora.destino,
                                     t(QStringLiteral("gestao.config_col_destino")));
     destino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
-    // Wide enough to show its long hint whole.
-    destino->ensurePolished();
-    destino->setMinimumWidth(destino->fontMetrics().horizontalAdvance(destino->placeholderText()) + 24);
 
     // A serial port carries the parameters this terminal keeps for it, as the
     // scale form does; its bare name goes to the name field.
@@ -1145,8 +1157,8 @@ void GestaoWidget::eliminarBalancaSel()
 
 bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
 {
-    FormularioLista form(this, FormularioLista::titulo(balanca.id == 0, QStringLiteral("gestao.nova_balanca_titulo"),
-                                                    QStringLiteral("gestao.editar_balanca_titulo"), balanca.nome));
+    FormularioLista form(this, t(balanca.id == 0 ? QStringLiteral("gestao.nova_balanca_titulo")
+                                                 : QStringLiteral("gestao.editar_balanca_titulo")));
     form.dialogo.setObjectName(QStringLiteral("dialogoBalanca"));
     const bool serie = balanca.tipo == QLatin1String("serie");
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), balanca.nome, t(QStringLiteral("gestao.campo_nome")));
@@ -1165,8 +1177,6 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.bal_campo_modelo")), modelo);
 
     auto *destinos = new QStackedWidget;
-    // As tall as its field: the room the hidden hint leaves is not the list's.
-    destinos->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *rede = new QLineEdit(balanca.destino);
     rede->setObjectName(QStringLiteral("destinoRede"));
     rede->setPlaceholderText(t(QStringLiteral("gestao.bal_destino_placeholder")));

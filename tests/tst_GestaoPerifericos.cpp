@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -54,8 +56,9 @@ private slots:
     void eliminarLinhaQueJaNaoExiste();
     void gravarRegistoQueDesapareceu_data();
     void gravarRegistoQueDesapareceu();
-    void formularioDizOQueEdita_data();
-    void formularioDizOQueEdita();
+    void formulario_data();
+    void formulario();
+    void dialogoDaPorta();
     void caixaPorMarcarVeSe();
     void botoesDasLinhasInteiros_data();
     void botoesDasLinhasInteiros();
@@ -664,25 +667,27 @@ void TesteGestaoPerifericos::gravarRegistoQueDesapareceu()
     QCOMPARE(bd.contar(tabelaBd), 0);
 }
 
-void TesteGestaoPerifericos::formularioDizOQueEdita_data()
+void TesteGestaoPerifericos::formulario_data()
 {
     QTest::addColumn<QString>("pagina");
     QTest::addColumn<QString>("botaoPagina");
-    QTest::addColumn<QString>("esperado");
-    QTest::newRow("secção nova") << "paginaSeccoes" << "btnNovo" << "Nova secção";
-    QTest::newRow("secção") << "paginaSeccoes" << "btnEditar" << "Editar secção: Cozinha";
-    QTest::newRow("impressora nova") << "paginaImpressoras" << "btnNovo" << "Nova impressora";
-    QTest::newRow("impressora") << "paginaImpressoras" << "btnEditar" << "Editar impressora: Bar";
-    QTest::newRow("balança nova") << "paginaBalancas" << "btnNovo" << "Nova balança";
-    QTest::newRow("balança") << "paginaBalancas" << "btnEditar" << "Editar balança: Balcão";
+    QTest::addColumn<QString>("chaveTitulo");
+    QTest::newRow("secção nova") << "paginaSeccoes" << "btnNovo" << "gestao.nova_seccao_titulo";
+    QTest::newRow("secção") << "paginaSeccoes" << "btnEditar" << "gestao.editar_seccao_titulo";
+    QTest::newRow("impressora nova") << "paginaImpressoras" << "btnNovo" << "gestao.nova_impressora_titulo";
+    QTest::newRow("impressora") << "paginaImpressoras" << "btnEditar" << "gestao.editar_impressora_titulo";
+    QTest::newRow("balança nova") << "paginaBalancas" << "btnNovo" << "gestao.nova_balanca_titulo";
+    QTest::newRow("balança") << "paginaBalancas" << "btnEditar" << "gestao.editar_balanca_titulo";
 }
 
-// The form's own title bar says what is being created or edited.
-void TesteGestaoPerifericos::formularioDizOQueEdita()
+// Each form is a dialog of the window, with the window manager's own frame,
+// titled by its key alone, at least 420 wide, in the editing dialogs' sheet;
+// it opens with every field in sight.
+void TesteGestaoPerifericos::formulario()
 {
     QFETCH(QString, pagina);
     QFETCH(QString, botaoPagina);
-    QFETCH(QString, esperado);
+    QFETCH(QString, chaveTitulo);
     BdTeste bd;
     semDispositivos(bd);
     bd.exec("INSERT INTO seccoes (id, nome, ordem) VALUES (5, 'Cozinha', 1)");
@@ -692,15 +697,60 @@ void TesteGestaoPerifericos::formularioDizOQueEdita()
     GestaoWidget janela(bd.db());
     PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
-    QString mostrado;
+    QWidget *pai = nullptr;
+    QString folha;
+    bool semMoldura = true;
+    int largura = 0;
+    bool tudoAVista = false;
     guiao.seguinte([&](QDialog &d) {
-        if (auto *titulo = d.findChild<QLabel *>("tituloEditor"))
-            mostrado = titulo->text();
+        pai = d.parentWidget();
+        folha = d.styleSheet();
+        semMoldura = d.windowFlags().testFlag(Qt::FramelessWindowHint);
+        largura = d.minimumWidth();
+        d.show();
+        QCoreApplication::processEvents();
+        auto *area = d.findChild<QScrollArea *>();
+        tudoAVista = area && !area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible();
         return int(QDialog::Rejected);
     });
     tabela(janela, pagina)->setCurrentCell(0, 0);
     botao(janela, pagina, botaoPagina)->click();
-    QCOMPARE(mostrado, esperado);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().classe, QStringLiteral("QDialog"));
+    QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
+    QCOMPARE(pai, &janela);
+    QVERIFY(!semMoldura);
+    QCOMPARE(largura, 420);
+    QCOMPARE(folha, GestaoWidget::CSS_DIALOG_FORM);
+    QVERIFY(tudoAVista);
+}
+
+// The port dialog: its own title, width and sheet.
+void TesteGestaoPerifericos::dialogoDaPorta()
+{
+    EnumeradorDispositivos::fixar({}, {{"ttyUSB0", ""}});
+    BdTeste bd;
+    semDispositivos(bd);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    QWidget *pai = nullptr;
+    int largura = 0;
+    QString folha;
+    guiao.seguinte([&](QDialog &d) {
+        pai = d.parentWidget();
+        largura = d.minimumWidth();
+        folha = d.styleSheet();
+        return int(QDialog::Rejected);
+    });
+    botaoDaLinha(janela.findChild<QTableWidget *>("tabelaPortasCom"), 0, 3)->click();
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.config_com_titulo"));
+    QCOMPARE(pai, &janela);
+    QCOMPARE(largura, 340);
+    QCOMPARE(folha, QStringLiteral("QDialog { background: #111827; }"
+                                   "QLabel { color: #d1d5db; background: transparent; }"
+                                   "QComboBox { background: #1f2937; border: 1px solid #374151; "
+                                   "border-radius: 6px; color: #f3f4f6; padding: 6px; }"));
 }
 
 // The unticked "Default" box must stand out from the dark form: its square
