@@ -251,12 +251,13 @@ namespace {
 const QString ESTILO_CARTAO_CONFIG = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_TITULO_CARTAO = QStringLiteral(
     "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
+const QString ESTILO_NOTA = QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;");
 const QString ESTILO_ROTULO_CAMPO = QStringLiteral("color: #d1d5db; background: transparent; border: none;");
 const QString ESTILO_CAMPO_LOJA = QStringLiteral(
-    "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
+    "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 7px; "
     "font-size: 13px; }QLineEdit:focus { border-color: #f59e0b; }");
 const QString ESTILO_COMBO = QStringLiteral(
-    "QComboBox { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
+    "QComboBox { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 7px; "
     "font-size: 13px; }");
 const QString ESTILO_NOTA_FISCAL = QStringLiteral("font-size: 12px; background: transparent; border: none; color: %1;");
 const QString IDIOMA_POR_OMISSAO = QStringLiteral("pt");
@@ -288,11 +289,8 @@ const std::pair<const char *, const char *> MODULOS_FISCAIS[] = {
 QWidget *cartaoConfig(QVBoxLayout *&layout)
 {
     auto *cartao = new QWidget;
-    cartao->setObjectName(QStringLiteral("cartaoConfig"));
     cartao->setAttribute(Qt::WA_StyledBackground);
-    // Named, so the card's frame stays on the card: lists and scroll bars
-    // inside keep the window's look.
-    cartao->setStyleSheet(QStringLiteral("#cartaoConfig { %1 }").arg(ESTILO_CARTAO_CONFIG));
+    cartao->setStyleSheet(ESTILO_CARTAO_CONFIG);
     layout = new QVBoxLayout(cartao);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(10);
@@ -337,18 +335,14 @@ QWidget *GestaoWidget::construirConfigGeral()
     auto *layoutPagina = new QVBoxLayout(pagina);
     layoutPagina->setContentsMargins(0, 0, 0, 0);
     layoutPagina->setSpacing(0);
-    // The form scrolls; Save stays in a bar under it, in reach on a small screen.
-    pagina->setStyleSheet(QStringLiteral(
-        "#areaConfigGeral, #areaConfigGeral > QWidget, #conteudoConfigGeral { background: transparent; border: none; }"
-        "#barraGuardarGeral { background: #0d1117; border-top: 1px solid #1f2937; }"));
     auto *area = new QScrollArea;
-    area->setObjectName(QStringLiteral("areaConfigGeral"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     layoutPagina->addWidget(area, 1);
 
     auto *conteudo = new QWidget;
-    conteudo->setObjectName(QStringLiteral("conteudoConfigGeral"));
+    conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *layout = new QVBoxLayout(conteudo);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(18);
@@ -356,7 +350,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     area->setWidget(conteudo);
 
     const auto nota = [this](const QString &chave) {
-        QLabel *label = criarLabelI18n(chave, CSS_NOTA);
+        QLabel *label = criarLabelI18n(chave, ESTILO_NOTA);
         label->setWordWrap(true);
         return label;
     };
@@ -392,7 +386,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     fiscal->addWidget(separadorCartao());
     comboModuloFiscal = new QComboBox;
     comboModuloFiscal->setObjectName(QStringLiteral("comboModuloFiscal"));
-    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #9ca3af; }"));
+    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #6b7280; }"));
     for (const auto &[codigo, texto] : MODULOS_FISCAIS)
         comboModuloFiscal->addItem(QString::fromUtf8(texto), QString::fromLatin1(codigo));
     fiscal->addWidget(comboModuloFiscal);
@@ -405,14 +399,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     btnGuardarGeral->setObjectName(QStringLiteral("btnGuardarGeral"));
     btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT);
     marcarBotaoI18n(btnGuardarGeral, QStringLiteral("gestao.config_geral_guardar"));
-    auto *barra = new QWidget;
-    barra->setObjectName(QStringLiteral("barraGuardarGeral"));
-    barra->setAttribute(Qt::WA_StyledBackground);
-    auto *linhaGuardar = new QHBoxLayout(barra);
-    linhaGuardar->setContentsMargins(20, 10, 20, 10);
-    linhaGuardar->addWidget(btnGuardarGeral);
-    linhaGuardar->addStretch();
-    layoutPagina->addWidget(barra);
+    layout->addWidget(btnGuardarGeral, 0, Qt::AlignLeft);
     connect(btnGuardarGeral, &QPushButton::clicked, this, &GestaoWidget::guardarConfigGeralClicado);
     return pagina;
 }
@@ -746,7 +733,7 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     campoTesteDestino->setObjectName(QStringLiteral("campoTesteDestino"));
     campoTesteDestino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
     campoTesteDestino->setStyleSheet(QStringLiteral(
-        "QLineEdit { background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:11px 7px; "
+        "QLineEdit { background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:7px; "
         "font-size:13px; }QLineEdit:focus { border-color:#f59e0b; }"));
     AlfanumericoKeypadDialog::ligarAoCampo(campoTesteDestino, t(QStringLiteral("gestao.config_testar_titulo")), this,
                                            MAX_TEXTO_CAMPO);
@@ -821,7 +808,7 @@ void GestaoWidget::testarDestinoAdHoc()
     const bool ok = PrinterManager::imprimirTexto(
         destino, textoTeste(QStringLiteral("VelmorantePOS - lumtor-qt"), QStringLiteral("Destino: %1").arg(destino)), erro);
     lblResultadoTeste->setStyleSheet(QStringLiteral("color:%1;font-size:12px;background:transparent;")
-                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#f87171")));
+                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c")));
     lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : erro);
 }
 
@@ -1201,7 +1188,7 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.config_col_destino")), destinos);
     auto *ajuda = new QLabel(t(QStringLiteral("gestao.bal_destino_ajuda")));
     ajuda->setWordWrap(true);
-    ajuda->setStyleSheet(QStringLiteral("color:#9ca3af;font-size:12px;background:transparent;"));
+    ajuda->setStyleSheet(QStringLiteral("color:#6b7280;font-size:10px;background:transparent;"));
     ajuda->setVisible(!serie);
     form.campos->addRow(QString(), ajuda);
     connect(tipo, &QComboBox::currentIndexChanged, &form.dialogo, [destinos, ajuda](int indice) {

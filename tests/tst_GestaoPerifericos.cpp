@@ -260,7 +260,7 @@ void TesteGestaoPerifericos::testeAdHoc()
         QVERIFY(resultado->styleSheet().contains("#2ecc71"));
     } else {
         QVERIFY(resultado->text().contains(destino.section(':', 1)));
-        QVERIFY(resultado->styleSheet().contains("#f87171"));
+        QVERIFY(resultado->styleSheet().contains("#e74c3c"));
     }
 }
 
