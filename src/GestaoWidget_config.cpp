@@ -12,7 +12,6 @@
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PrinterManager.h"
-#include "Toque.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,22 +108,22 @@ QTableWidgetItem *celulaCentrada(const QString &texto)
     return item;
 }
 
+// The horizontal padding of a list's cells (CSS_TABELA).
 const int MARGEM_CELULA = 6;
 
-// A list whose rows carry a button: rows tall enough for it, and no
-// padding above and below a cell, which would squeeze the button.
+// A list whose rows carry a button: its cells have no padding above and
+// below, which would squeeze the button and cut its text.
 void linhasComBotao(QTableWidget *tabela)
 {
-    tabela->verticalHeader()->setDefaultSectionSize(48);
+    tabela->verticalHeader()->setDefaultSectionSize(40);
     tabela->setStyleSheet(tabela->styleSheet()
                           + QStringLiteral("QTableWidget::item { padding: 0 %1px; }").arg(MARGEM_CELULA));
 }
 
-// A row's button with room around it. It is measured once polished in its
-// place with the window's styles, and given some more width: its picture
-// character is drawn wider than the font says. The cell's padding narrows
-// the widget inside it, so the column is sized here, wide enough for the
-// widest button of the list (and the grid line the cell gives up).
+// A row's button shown whole: measured once polished in its place, with
+// some more width for its picture character, drawn wider than the font
+// says. Its column is as wide as the widest button of the list with the
+// cell's padding, and its row, when the button needs it, taller.
 void colocarBotao(QTableWidget *tabela, int linha, int coluna, QPushButton *botao)
 {
     auto *celula = new QWidget;
@@ -144,6 +143,7 @@ void colocarBotao(QTableWidget *tabela, int linha, int coluna, QPushButton *bota
         cabecalho->resizeSection(coluna, largura);
     }
     cabecalho->resizeSection(coluna, std::max(cabecalho->sectionSize(coluna), largura));
+    tabela->setRowHeight(linha, std::max(tabela->rowHeight(linha), celula->sizeHint().height() + grelha));
 }
 
 QString textoEstado(bool ativo)
@@ -512,8 +512,6 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     p.tabela->verticalHeader()->hide();
-    // A row is picked by a finger before Edit or Delete acts on it.
-    p.tabela->verticalHeader()->setDefaultSectionSize(Toque::ALVO_MINIMO);
     // Columns as wide as their texts (headers included), one takes the rest.
     p.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     p.tabela->horizontalHeader()->setSectionResizeMode(colunaEsticada, QHeaderView::Stretch);
@@ -713,8 +711,11 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     tabelaPortasCom->verticalHeader()->hide();
     linhasComBotao(tabelaPortasCom);
     QHeaderView *cabecalho = tabelaPortasCom->horizontalHeader();
-    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
+    cabecalho->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(3, QHeaderView::Fixed);
+    tabelaPortasCom->setColumnWidth(3, 150);
     tabelaPortasCom->setMaximumHeight(160);
     layout->addWidget(tabelaPortasCom);
 

@@ -800,7 +800,8 @@ void TesteGestaoPerifericos::botoesDasLinhasInteiros_data()
 }
 
 // A row's Test, Read weight or Configure button shows whole in its list on a
-// 1024x768 screen, whatever the language.
+// 1024x768 screen, whatever the language: not cut at its side, nor its text
+// at the bottom by the cell's padding.
 void TesteGestaoPerifericos::botoesDasLinhasInteiros()
 {
     QFETCH(QString, lingua);
@@ -829,6 +830,7 @@ void TesteGestaoPerifericos::botoesDasLinhasInteiros()
     // Nothing around it (its cell, the list) cuts any of it off.
     QCOMPARE(b->visibleRegion().boundingRect(), b->rect());
     QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+    QVERIFY2(b->height() >= b->sizeHint().height(), qPrintable(b->text()));
     I18n::definirIdiomaGlobal(bd.db(), "pt");
 }
 
