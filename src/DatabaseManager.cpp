@@ -1230,20 +1230,16 @@ bool db_gravarDispositivo(const QSqlDatabase &db, const QString &tabela, const Q
     return true;
 }
 
+// A row already gone is not a failure: after the delete it is not there.
 bool db_eliminarDispositivo(const QSqlDatabase &db, const QString &tabela, int id, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(tabela));
     q.addBindValue(id);
-    if (!q.exec()) {
-        erro = q.lastError().text();
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
-        erro = DatabaseManager::erroRegistoNaoEncontrado();
-        return false;
-    }
-    return true;
+    if (q.exec())
+        return true;
+    erro = q.lastError().text();
+    return false;
 }
 
 bool db_limparImpressoraPorDefeito(const QSqlDatabase &db, QString &erro)

@@ -6,16 +6,15 @@
 #include <functional>
 
 class QCheckBox;
+class QDialogButtonBox;
 class QFormLayout;
 class QLineEdit;
 class QScrollArea;
 class QSpinBox;
 class QWidget;
 
-// The modal editor of a list: a framed panel under the main window's header,
-// with its title on top, the fields in a scrolling form and Save and Cancel
-// at its foot. The settings pages and the catalogue window use it; callers
-// add their own rows to `campos` when no helper fits.
+// The modal form of a settings list page: fields in a scrolling form, Save and
+// Cancel. Callers add their own rows to `campos` when no helper fits.
 class FormularioLista
 {
 public:
@@ -35,18 +34,17 @@ public:
     // Asked when Save is pressed, with the form still open: false keeps it open.
     void confirmarAntesDeGuardar(std::function<bool()> confirmar);
 
-    // Runs the form, as tall as its fields when the screen allows (a small
-    // screen scrolls); true when saved.
+    // Opens large enough to show every field; a small screen scrolls.
     bool aceite();
 
     QDialog dialogo;
     QFormLayout *campos = nullptr;
 
 private:
-    void alinharRotulos();
     void ajustarAoConteudo();
 
     QScrollArea *area = nullptr;
     QWidget *conteudo = nullptr;
+    QDialogButtonBox *botoes = nullptr;
     std::function<bool()> m_confirmar;
 };

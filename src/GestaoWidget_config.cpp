@@ -12,7 +12,6 @@
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PrinterManager.h"
-#include "Toque.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,22 +108,22 @@ QTableWidgetItem *celulaCentrada(const QString &texto)
     return item;
 }
 
+// The horizontal padding of a list's cells (CSS_TABELA).
 const int MARGEM_CELULA = 6;
 
-// A list whose rows carry a button: rows tall enough for it, and no
-// padding above and below a cell, which would squeeze the button.
+// A list whose rows carry a button: its cells have no padding above and
+// below, which would squeeze the button and cut its text.
 void linhasComBotao(QTableWidget *tabela)
 {
-    tabela->verticalHeader()->setDefaultSectionSize(48);
+    tabela->verticalHeader()->setDefaultSectionSize(40);
     tabela->setStyleSheet(tabela->styleSheet()
                           + QStringLiteral("QTableWidget::item { padding: 0 %1px; }").arg(MARGEM_CELULA));
 }
 
-// A row's button with room around it. It is measured once polished in its
-// place with the window's styles, and given some more width: its picture
-// character is drawn wider than the font says. The cell's padding narrows
-// the widget inside it, so the column is sized here, wide enough for the
-// widest button of the list (and the grid line the cell gives up).
+// A row's button shown whole: measured once polished in its place, with
+// some more width for its picture character, drawn wider than the font
+// says. Its column is as wide as the widest button of the list with the
+// cell's padding, and its row, when the button needs it, taller.
 void colocarBotao(QTableWidget *tabela, int linha, int coluna, QPushButton *botao)
 {
     auto *celula = new QWidget;
@@ -144,6 +143,7 @@ void colocarBotao(QTableWidget *tabela, int linha, int coluna, QPushButton *bota
         cabecalho->resizeSection(coluna, largura);
     }
     cabecalho->resizeSection(coluna, std::max(cabecalho->sectionSize(coluna), largura));
+    tabela->setRowHeight(linha, std::max(tabela->rowHeight(linha), celula->sizeHint().height() + grelha));
 }
 
 QString textoEstado(bool ativo)
@@ -251,12 +251,13 @@ namespace {
 const QString ESTILO_CARTAO_CONFIG = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
 const QString ESTILO_TITULO_CARTAO = QStringLiteral(
     "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
+const QString ESTILO_NOTA = QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;");
 const QString ESTILO_ROTULO_CAMPO = QStringLiteral("color: #d1d5db; background: transparent; border: none;");
 const QString ESTILO_CAMPO_LOJA = QStringLiteral(
-    "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
+    "QLineEdit { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 7px; "
     "font-size: 13px; }QLineEdit:focus { border-color: #f59e0b; }");
 const QString ESTILO_COMBO = QStringLiteral(
-    "QComboBox { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 11px 7px; "
+    "QComboBox { background: #111827; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; padding: 7px; "
     "font-size: 13px; }");
 const QString ESTILO_NOTA_FISCAL = QStringLiteral("font-size: 12px; background: transparent; border: none; color: %1;");
 const QString IDIOMA_POR_OMISSAO = QStringLiteral("pt");
@@ -288,11 +289,8 @@ const std::pair<const char *, const char *> MODULOS_FISCAIS[] = {
 QWidget *cartaoConfig(QVBoxLayout *&layout)
 {
     auto *cartao = new QWidget;
-    cartao->setObjectName(QStringLiteral("cartaoConfig"));
     cartao->setAttribute(Qt::WA_StyledBackground);
-    // Named, so the card's frame stays on the card: lists and scroll bars
-    // inside keep the window's look.
-    cartao->setStyleSheet(QStringLiteral("#cartaoConfig { %1 }").arg(ESTILO_CARTAO_CONFIG));
+    cartao->setStyleSheet(ESTILO_CARTAO_CONFIG);
     layout = new QVBoxLayout(cartao);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(10);
@@ -337,18 +335,14 @@ QWidget *GestaoWidget::construirConfigGeral()
     auto *layoutPagina = new QVBoxLayout(pagina);
     layoutPagina->setContentsMargins(0, 0, 0, 0);
     layoutPagina->setSpacing(0);
-    // The form scrolls; Save stays in a bar under it, in reach on a small screen.
-    pagina->setStyleSheet(QStringLiteral(
-        "#areaConfigGeral, #areaConfigGeral > QWidget, #conteudoConfigGeral { background: transparent; border: none; }"
-        "#barraGuardarGeral { background: #0d1117; border-top: 1px solid #1f2937; }"));
     auto *area = new QScrollArea;
-    area->setObjectName(QStringLiteral("areaConfigGeral"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     layoutPagina->addWidget(area, 1);
 
     auto *conteudo = new QWidget;
-    conteudo->setObjectName(QStringLiteral("conteudoConfigGeral"));
+    conteudo->setStyleSheet(QStringLiteral("background: transparent;"));
     auto *layout = new QVBoxLayout(conteudo);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(18);
@@ -356,7 +350,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     area->setWidget(conteudo);
 
     const auto nota = [this](const QString &chave) {
-        QLabel *label = criarLabelI18n(chave, CSS_NOTA);
+        QLabel *label = criarLabelI18n(chave, ESTILO_NOTA);
         label->setWordWrap(true);
         return label;
     };
@@ -392,7 +386,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     fiscal->addWidget(separadorCartao());
     comboModuloFiscal = new QComboBox;
     comboModuloFiscal->setObjectName(QStringLiteral("comboModuloFiscal"));
-    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #9ca3af; }"));
+    comboModuloFiscal->setStyleSheet(ESTILO_COMBO + QStringLiteral("QComboBox:disabled { color: #6b7280; }"));
     for (const auto &[codigo, texto] : MODULOS_FISCAIS)
         comboModuloFiscal->addItem(QString::fromUtf8(texto), QString::fromLatin1(codigo));
     fiscal->addWidget(comboModuloFiscal);
@@ -405,14 +399,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     btnGuardarGeral->setObjectName(QStringLiteral("btnGuardarGeral"));
     btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT);
     marcarBotaoI18n(btnGuardarGeral, QStringLiteral("gestao.config_geral_guardar"));
-    auto *barra = new QWidget;
-    barra->setObjectName(QStringLiteral("barraGuardarGeral"));
-    barra->setAttribute(Qt::WA_StyledBackground);
-    auto *linhaGuardar = new QHBoxLayout(barra);
-    linhaGuardar->setContentsMargins(20, 10, 20, 10);
-    linhaGuardar->addWidget(btnGuardarGeral);
-    linhaGuardar->addStretch();
-    layoutPagina->addWidget(barra);
+    layout->addWidget(btnGuardarGeral, 0, Qt::AlignLeft);
     connect(btnGuardarGeral, &QPushButton::clicked, this, &GestaoWidget::guardarConfigGeralClicado);
     return pagina;
 }
@@ -525,8 +512,6 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     p.tabela->verticalHeader()->hide();
-    // A row is picked by a finger before Edit or Delete acts on it.
-    p.tabela->verticalHeader()->setDefaultSectionSize(Toque::ALVO_MINIMO);
     // Columns as wide as their texts (headers included), one takes the rest.
     p.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     p.tabela->horizontalHeader()->setSectionResizeMode(colunaEsticada, QHeaderView::Stretch);
@@ -573,18 +558,11 @@ void GestaoWidget::eliminarSelecionado(const PaginaLista &p, const TextosElimina
     if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
                          t(QString::fromLatin1(textos.pergunta), {{QStringLiteral("nome"), nome}}), false))
         return;
-    if (apagar(id)) {
-        recarregar();
+    if (!apagar(id)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(textos.falha)));
         return;
     }
-    // Removed by another path since the list was read: not a failure.
-    if (db->ultimoErro() == DatabaseManager::erroRegistoNaoEncontrado()) {
-        recarregar();
-        Dialogos::informar(this, t(QString::fromLatin1(textos.perguntaTitulo)),
-                           t(QStringLiteral("gestao.registo_ja_eliminado")));
-        return;
-    }
-    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(textos.falha)));
+    recarregar();
 }
 
 void GestaoWidget::avisarRegistoDesaparecido(const QString &titulo, const std::function<void()> &recarregar)
@@ -661,8 +639,8 @@ void GestaoWidget::eliminarSeccaoSel()
 
 bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
 {
-    FormularioLista form(this, FormularioLista::titulo(seccao.id == 0, QStringLiteral("gestao.nova_seccao_titulo"),
-                                                    QStringLiteral("gestao.editar_seccao_titulo"), seccao.nome));
+    FormularioLista form(this, t(seccao.id == 0 ? QStringLiteral("gestao.nova_seccao_titulo")
+                                                : QStringLiteral("gestao.editar_seccao_titulo")));
     form.dialogo.setObjectName(QStringLiteral("dialogoSeccao"));
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), seccao.nome, t(QStringLiteral("gestao.campo_nome")));
     auto *impressora = new QComboBox;
@@ -733,8 +711,11 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     tabelaPortasCom->verticalHeader()->hide();
     linhasComBotao(tabelaPortasCom);
     QHeaderView *cabecalho = tabelaPortasCom->horizontalHeader();
-    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
+    cabecalho->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    cabecalho->setSectionResizeMode(3, QHeaderView::Fixed);
+    tabelaPortasCom->setColumnWidth(3, 150);
     tabelaPortasCom->setMaximumHeight(160);
     layout->addWidget(tabelaPortasCom);
 
@@ -753,7 +734,7 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     campoTesteDestino->setObjectName(QStringLiteral("campoTesteDestino"));
     campoTesteDestino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
     campoTesteDestino->setStyleSheet(QStringLiteral(
-        "QLineEdit { background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:11px 7px; "
+        "QLineEdit { background:#1f2937; border:1px solid #374151; border-radius:6px; color:#f3f4f6; padding:7px; "
         "font-size:13px; }QLineEdit:focus { border-color:#f59e0b; }"));
     AlfanumericoKeypadDialog::ligarAoCampo(campoTesteDestino, t(QStringLiteral("gestao.config_testar_titulo")), this,
                                            MAX_TEXTO_CAMPO);
@@ -828,7 +809,7 @@ void GestaoWidget::testarDestinoAdHoc()
     const bool ok = PrinterManager::imprimirTexto(
         destino, textoTeste(QStringLiteral("VelmorantePOS - lumtor-qt"), QStringLiteral("Destino: %1").arg(destino)), erro);
     lblResultadoTeste->setStyleSheet(QStringLiteral("color:%1;font-size:12px;background:transparent;")
-                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#f87171")));
+                                         .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c")));
     lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : erro);
 }
 
@@ -842,38 +823,53 @@ void GestaoWidget::configurarPortaComLinha(int linha)
         return;
     const QStringList atual = camposPortaCom(portaComConfigObter(porta));
 
-    FormularioLista form(this, t(QStringLiteral("gestao.config_com_titulo")), QStringLiteral("dialogoPortaCom"));
-    form.dialogo.setMinimumWidth(340);
-    QFormLayout *campos = form.campos;
+    QDialog dialogo(this);
+    dialogo.setObjectName(QStringLiteral("dialogoPortaCom"));
+    dialogo.setWindowTitle(t(QStringLiteral("gestao.config_com_titulo")));
+    dialogo.setMinimumWidth(340);
+    dialogo.setStyleSheet(QStringLiteral("QDialog { background: #111827; }"
+                                         "QLabel { color: #d1d5db; background: transparent; }"
+                                         "QComboBox { background: #1f2937; border: 1px solid #374151; "
+                                         "border-radius: 6px; color: #f3f4f6; padding: 6px; }"));
+    auto *form = new QFormLayout(&dialogo);
+    form->setSpacing(12);
+    form->setContentsMargins(20, 20, 20, 16);
     auto *nome = new QLabel(porta);
     nome->setStyleSheet(QStringLiteral("font-weight:bold;color:#f59e0b;background:transparent;"));
-    campos->addRow(t(QStringLiteral("gestao.config_com_porta")), nome);
+    form->addRow(t(QStringLiteral("gestao.config_com_porta")), nome);
     auto *baud = new QComboBox;
     baud->setObjectName(QStringLiteral("baud"));
     baud->setEditable(true);
     baud->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
                     QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")});
     baud->setEditText(atual.at(0));
-    campos->addRow(t(QStringLiteral("gestao.config_com_baud")), baud);
+    form->addRow(t(QStringLiteral("gestao.config_com_baud")), baud);
     auto *paridade = new QComboBox;
     paridade->setObjectName(QStringLiteral("paridade"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_nenhuma")), QStringLiteral("N"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_par")), QStringLiteral("E"));
     paridade->addItem(t(QStringLiteral("gestao.config_com_paridade_impar")), QStringLiteral("O"));
     paridade->setCurrentIndex(std::max(0, paridade->findData(atual.at(1).toUpper())));
-    campos->addRow(t(QStringLiteral("gestao.config_com_paridade")), paridade);
+    form->addRow(t(QStringLiteral("gestao.config_com_paridade")), paridade);
     auto *stopBits = new QComboBox;
     stopBits->setObjectName(QStringLiteral("stopBits"));
     stopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
     stopBits->setCurrentIndex(std::max(0, stopBits->findText(atual.at(2))));
-    campos->addRow(t(QStringLiteral("gestao.config_com_stopbits")), stopBits);
+    form->addRow(t(QStringLiteral("gestao.config_com_stopbits")), stopBits);
     auto *dataBits = new QComboBox;
     dataBits->setObjectName(QStringLiteral("dataBits"));
     dataBits->addItems({QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")});
     const int bits = dataBits->findText(atual.at(3));
     dataBits->setCurrentIndex(bits < 0 ? 3 : bits);
-    campos->addRow(t(QStringLiteral("gestao.config_com_databits")), dataBits);
-    if (!form.aceite())
+    form->addRow(t(QStringLiteral("gestao.config_com_databits")), dataBits);
+    auto *botoes = new QDialogButtonBox;
+    botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
+    botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
+    botoes->setStyleSheet(CSS_BTN);
+    connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    form->addRow(botoes);
+    if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return;
 
     QString velocidade = baud->currentText().trimmed();
@@ -991,8 +987,8 @@ void GestaoWidget::eliminarImpressoraSel()
 
 bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
 {
-    FormularioLista form(this, FormularioLista::titulo(impressora.id == 0, QStringLiteral("gestao.nova_impressora_titulo"),
-                                                    QStringLiteral("gestao.editar_impressora_titulo"), impressora.nome));
+    FormularioLista form(this, t(impressora.id == 0 ? QStringLiteral("gestao.nova_impressora_titulo")
+                                                    : QStringLiteral("gestao.editar_impressora_titulo")));
     form.dialogo.setObjectName(QStringLiteral("dialogoImpressora"));
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), impressora.nome, t(QStringLiteral("gestao.campo_nome")));
     auto *tipo = new QComboBox;
@@ -1003,9 +999,6 @@ bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
     QLineEdit *destino = form.texto(QStringLiteral("gestao.config_col_destino"), impressora.destino,
                                     t(QStringLiteral("gestao.config_col_destino")));
     destino->setPlaceholderText(t(QStringLiteral("gestao.config_testar_placeholder")));
-    // Wide enough to show its long hint whole.
-    destino->ensurePolished();
-    destino->setMinimumWidth(destino->fontMetrics().horizontalAdvance(destino->placeholderText()) + 24);
 
     // A serial port carries the parameters this terminal keeps for it, as the
     // scale form does; its bare name goes to the name field.
@@ -1152,8 +1145,8 @@ void GestaoWidget::eliminarBalancaSel()
 
 bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
 {
-    FormularioLista form(this, FormularioLista::titulo(balanca.id == 0, QStringLiteral("gestao.nova_balanca_titulo"),
-                                                    QStringLiteral("gestao.editar_balanca_titulo"), balanca.nome));
+    FormularioLista form(this, t(balanca.id == 0 ? QStringLiteral("gestao.nova_balanca_titulo")
+                                                 : QStringLiteral("gestao.editar_balanca_titulo")));
     form.dialogo.setObjectName(QStringLiteral("dialogoBalanca"));
     const bool serie = balanca.tipo == QLatin1String("serie");
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), balanca.nome, t(QStringLiteral("gestao.campo_nome")));
@@ -1172,8 +1165,6 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.bal_campo_modelo")), modelo);
 
     auto *destinos = new QStackedWidget;
-    // As tall as its field: the room the hidden hint leaves is not the list's.
-    destinos->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *rede = new QLineEdit(balanca.destino);
     rede->setObjectName(QStringLiteral("destinoRede"));
     rede->setPlaceholderText(t(QStringLiteral("gestao.bal_destino_placeholder")));
@@ -1198,7 +1189,7 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.config_col_destino")), destinos);
     auto *ajuda = new QLabel(t(QStringLiteral("gestao.bal_destino_ajuda")));
     ajuda->setWordWrap(true);
-    ajuda->setStyleSheet(QStringLiteral("color:#9ca3af;font-size:12px;background:transparent;"));
+    ajuda->setStyleSheet(QStringLiteral("color:#6b7280;font-size:10px;background:transparent;"));
     ajuda->setVisible(!serie);
     form.campos->addRow(QString(), ajuda);
     connect(tipo, &QComboBox::currentIndexChanged, &form.dialogo, [destinos, ajuda](int indice) {

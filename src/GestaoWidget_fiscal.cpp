@@ -7,7 +7,6 @@
 #include "Dialogos.h"
 #include "I18n.h"
 #include "Relogio.h"
-#include "Toque.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -23,9 +22,9 @@
 #include <QVBoxLayout>
 
 namespace {
-// The padding of the window's ordinary button (GestaoWidget::CSS_BTN), for
-// sizing buttons in table cells.
-const int BOTAO_PADDING_V = 12;
+// The box of the window's ordinary button (CSS_BTN), for sizing buttons in
+// table cells.
+const int BOTAO_PADDING_V = 7;
 const int BOTAO_PADDING_H = 14;
 const int BOTAO_BORDA = 1;
 
@@ -57,7 +56,6 @@ QWidget *celulaAtiva(bool ativa)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignCenter);
     auto *caixa = new QCheckBox;
-    caixa->setMinimumWidth(Toque::ALVO_MINIMO); // a box without text is only as wide as its square
     caixa->setChecked(ativa);
     layout->addWidget(caixa);
     return celula;
@@ -109,7 +107,7 @@ void ajustarCelulasDeBotao(QTableWidget &tabela)
         const QFontMetrics medida = botao->fontMetrics();
         botao->setMinimumSize(
             qMax(110, medida.horizontalAdvance(botao->text()) + 2 * (BOTAO_PADDING_H + BOTAO_BORDA) + medida.averageCharWidth()),
-            qMax(Toque::ALVO_MINIMO, medida.height() + 2 * (BOTAO_PADDING_V + BOTAO_BORDA)));
+            qMax(28, medida.height() + 2 * (BOTAO_PADDING_V + BOTAO_BORDA)));
         const QSize precisa = celula->sizeHint();
         largura = qMax(largura, precisa.width());
         tabela.setRowHeight(linha, qMax(tabela.rowHeight(linha), precisa.height()));
@@ -125,7 +123,7 @@ QLabel *GestaoWidget::construirStatusCredenciaisAt()
     lblStatusAt->setObjectName(QStringLiteral("lblStatusAt"));
     lblStatusAt->setWordWrap(true);
     lblStatusAt->setStyleSheet(
-        CSS_NOTA);
+        QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;"));
     return lblStatusAt;
 }
 
@@ -166,7 +164,7 @@ void GestaoWidget::seriesAtClicado()
 
     auto *nota = new QLabel(t(QStringLiteral("fis.at_series_nota")));
     nota->setWordWrap(true);
-    nota->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 12px;"));
+    nota->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 12px;"));
     layout->addWidget(nota);
     auto *certificado = new QPushButton(t(QStringLiteral("fis.at_ws_config_botao")));
     certificado->setObjectName(QStringLiteral("btnCertificadoAt"));

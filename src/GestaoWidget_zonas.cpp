@@ -267,8 +267,7 @@ void GestaoWidget::eliminarZonaSel()
 bool GestaoWidget::dialogoZona(ZonaInfo &zona)
 {
     FormularioLista form(this,
-                         FormularioLista::titulo(zona.id == 0, QStringLiteral("gestao.nova_zona_titulo"),
-                                                 QStringLiteral("gestao.editar_zona_titulo"), zona.nome),
+                         t(zona.id == 0 ? QStringLiteral("gestao.nova_zona_titulo") : QStringLiteral("gestao.editar_zona_titulo")),
                          QStringLiteral("dialogoZona"));
     QLineEdit *nome = form.nome(zona.nome);
     QSpinBox *ordem = form.numero(QStringLiteral("gestao.config_col_ordem"), QStringLiteral("campoOrdem"), 0, ORDEM_MAX,
@@ -318,8 +317,7 @@ void GestaoWidget::eliminarMesaConfigSel()
 bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
 {
     FormularioLista form(this,
-                         FormularioLista::titulo(mesa.id == 0, QStringLiteral("gestao.nova_mesa_titulo"),
-                                                 QStringLiteral("gestao.editar_mesa_titulo"), mesa.nome),
+                         t(mesa.id == 0 ? QStringLiteral("gestao.nova_mesa_titulo") : QStringLiteral("gestao.editar_mesa_titulo")),
                          QStringLiteral("dialogoMesa"));
     QLineEdit *nome = form.nome(mesa.nome);
     const QList<ZonaInfo> zonas = db ? db->listarZonasInfo() : QList<ZonaInfo>();

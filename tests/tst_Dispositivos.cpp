@@ -24,6 +24,8 @@ private slots:
     void trocaDePorDefeitoFalhadaNaoDeixaSemNenhuma();
     void idInexistente_data();
     void idInexistente();
+    void eliminacaoRecusada_data();
+    void eliminacaoRecusada();
     void uidESyncPendente_data();
     void uidESyncPendente();
     void ordemDasListas();
@@ -273,13 +275,33 @@ void TesteDispositivos::idInexistente()
     QCOMPARE(erro, DatabaseManager::erroRegistoNaoEncontrado());
     QCOMPARE(bd.valor("SELECT count(*) FROM " + tabela + " WHERE nome = 'Fantasma'").toInt(), 0);
 
-    QVERIFY(!eliminar(bd.db(), tabela, id));
-    QCOMPARE(bd.db()->ultimoErro(), DatabaseManager::erroRegistoNaoEncontrado());
+    // Deleting a row that is not there leaves it not there: no failure.
+    QVERIFY(eliminar(bd.db(), tabela, id));
     QCOMPARE(bd.contar(tabela), antes);
 
     const int existente = bd.valor("SELECT id FROM " + tabela + " WHERE nome = 'Existe'").toInt();
     QVERIFY(eliminar(bd.db(), tabela, existente));
     QCOMPARE(bd.contar(tabela), antes - 1);
+    QVERIFY(eliminar(bd.db(), tabela, existente));
+}
+
+// A delete the database refuses is a failure, with the driver's text.
+void TesteDispositivos::eliminacaoRecusada()
+{
+    QFETCH(QString, tabela);
+    BdTeste bd;
+    QString erro;
+    QVERIFY(gravar(bd.db(), tabela, 0, "Fica", erro));
+    const int id = bd.valor("SELECT id FROM " + tabela + " WHERE nome = 'Fica'").toInt();
+    bd.exec("CREATE TRIGGER recusar BEFORE DELETE ON " + tabela + " BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    QVERIFY(!eliminar(bd.db(), tabela, id));
+    QVERIFY2(bd.db()->ultimoErro().contains("recusado"), qPrintable(bd.db()->ultimoErro()));
+    QCOMPARE(bd.valor("SELECT count(*) FROM " + tabela + " WHERE id = ?", {id}).toInt(), 1);
+}
+
+void TesteDispositivos::eliminacaoRecusada_data()
+{
+    idInexistente_data();
 }
 
 void TesteDispositivos::uidESyncPendente_data()
@@ -374,9 +396,10 @@ void TesteDispositivos::adaptadoresDeGravacao()
              (QVariantMap{{"ok", false}, {"erro", DatabaseManager::erroRegistoNaoEncontrado()}}));
     const int id = bd.valor("SELECT id FROM seccoes").toInt();
     QVERIFY(bd.db()->gestaoEliminarSeccaoQml(id));
-    QVERIFY(!bd.db()->gestaoEliminarSeccaoQml(id));
-    QVERIFY(!bd.db()->gestaoEliminarImpressoraQml(id));
-    QVERIFY(!bd.db()->gestaoEliminarBalancaQml(id));
+    QCOMPARE(bd.contar("seccoes"), 0);
+    QVERIFY(bd.db()->gestaoEliminarSeccaoQml(id));
+    QVERIFY(bd.db()->gestaoEliminarImpressoraQml(id));
+    QVERIFY(bd.db()->gestaoEliminarBalancaQml(id));
 }
 
 void TesteDispositivos::lerPesoBalancaQml()

@@ -12,9 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 // The general settings tab: the shop's identity, language and fiscal module
 // read from and written to a real database file.
@@ -30,8 +32,7 @@ private slots:
     void perguntaDoModulo_data();
     void perguntaDoModulo();
     void escritaRecusadaNaoDizGuardado();
-    void guardarAVistaSemRolar_data();
-    void guardarAVistaSemRolar();
+    void guardarNoFimDoFormulario();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -236,31 +237,20 @@ void TesteGestaoConfigGeral::escritaRecusadaNaoDizGuardado()
     QCOMPARE(nomes.first().at(0).toString(), QStringLiteral("Antiga"));
 }
 
-void TesteGestaoConfigGeral::guardarAVistaSemRolar_data()
+// Save is the last thing of the scrolled form, under the cards, on its left.
+void TesteGestaoConfigGeral::guardarNoFimDoFormulario()
 {
-    PainelTeste::casosDeCaptura();
-}
-
-// However long the form, Save is on screen, whole, without scrolling.
-void TesteGestaoConfigGeral::guardarAVistaSemRolar()
-{
-    QFETCH(QSize, tamanho);
-    QFETCH(QString, lingua);
     BdTeste bd;
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
     GestaoWidget janela(bd.db());
-    janela.atualizarPermissoes(6);
-    janela.retraduzir();
-    janela.resize(tamanho);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
-    QCoreApplication::processEvents();
+    PaginasGestao::abrirConfiguracoes(janela);
     auto *guardar = janela.findChild<QPushButton *>("btnGuardarGeral");
-    QVERIFY(guardar->isVisible());
-    QCOMPARE(guardar->visibleRegion().boundingRect(), guardar->rect());
-    QVERIFY(janela.rect().contains(QRect(guardar->mapTo(&janela, QPoint(0, 0)), guardar->size())));
+    QWidget *conteudo = guardar->parentWidget();
+    auto *area = qobject_cast<QScrollArea *>(conteudo->parentWidget()->parentWidget());
+    QVERIFY(area);
+    QCOMPARE(area->widget(), conteudo);
+    auto *layout = qobject_cast<QVBoxLayout *>(conteudo->layout());
+    QCOMPARE(layout->indexOf(guardar), layout->count() - 1);
+    QCOMPARE(layout->itemAt(layout->count() - 1)->alignment(), Qt::AlignLeft);
 }
 
 void TesteGestaoConfigGeral::capturasDeEcra_data()

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -52,8 +54,11 @@ private slots:
     void cancelarENaoNadaEscrevem();
     void eliminarLinhaQueJaNaoExiste_data();
     void eliminarLinhaQueJaNaoExiste();
-    void formularioDizOQueEdita_data();
-    void formularioDizOQueEdita();
+    void gravarRegistoQueDesapareceu_data();
+    void gravarRegistoQueDesapareceu();
+    void formulario_data();
+    void formulario();
+    void dialogoDaPorta();
     void caixaPorMarcarVeSe();
     void botoesDasLinhasInteiros_data();
     void botoesDasLinhasInteiros();
@@ -255,7 +260,7 @@ void TesteGestaoPerifericos::testeAdHoc()
         QVERIFY(resultado->styleSheet().contains("#2ecc71"));
     } else {
         QVERIFY(resultado->text().contains(destino.section(':', 1)));
-        QVERIFY(resultado->styleSheet().contains("#f87171"));
+        QVERIFY(resultado->styleSheet().contains("#e74c3c"));
     }
 }
 
@@ -585,9 +590,9 @@ void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste_data()
     }
 }
 
-// A row that another path removed since the list was read is said to be
-// gone, and leaves the list; a delete the store refuses keeps the fixed
-// failure text and the row.
+// A row that another path removed since the list was read is deleted all
+// the same: after the question nothing more is said and the list is read
+// again. A delete the store refuses keeps the fixed failure text and the row.
 void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste()
 {
     QFETCH(QString, pagina);
@@ -612,39 +617,77 @@ void TesteGestaoPerifericos::eliminarLinhaQueJaNaoExiste()
     guiao.clicar(t("app.sim"));
     botao(janela, pagina, "btnEliminar")->click();
 
-    QCOMPARE(guiao.quantos(), 2);
     if (removidaAntes) {
-        QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+        QCOMPARE(guiao.quantos(), 1);
         QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
-        QCOMPARE(guiao.ultimo().texto, t("gestao.registo_ja_eliminado"));
         QCOMPARE(lista->rowCount(), 1);
         QCOMPARE(lista->item(0, 0)->text(), QStringLiteral("Segunda"));
     } else {
+        QCOMPARE(guiao.quantos(), 2);
         QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+        QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
         QCOMPARE(guiao.ultimo().texto, t(chaveFalha));
         QCOMPARE(lista->rowCount(), 2);
     }
 }
 
-void TesteGestaoPerifericos::formularioDizOQueEdita_data()
+void TesteGestaoPerifericos::gravarRegistoQueDesapareceu_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("tabelaBd");
+    QTest::newRow("secção") << "paginaSeccoes" << "seccoes";
+    QTest::newRow("impressora") << "paginaImpressoras" << "impressoras";
+    QTest::newRow("balança") << "paginaBalancas" << "balancas";
+}
+
+// A row removed by another path while its form is open is not written back:
+// the save says it is not found, and nothing is inserted in its place.
+void TesteGestaoPerifericos::gravarRegistoQueDesapareceu()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, tabelaBd);
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec(QStringLiteral("INSERT INTO %1 (id, nome, ordem) VALUES (1, 'Primeira', 1)").arg(tabelaBd));
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    janela.atualizarTudo();
+    guiao.seguinte([&](QDialog &d) {
+        d.findChildren<QLineEdit *>().first()->setText("Renomeada");
+        bd.exec(QStringLiteral("DELETE FROM %1").arg(tabelaBd));
+        return int(QDialog::Accepted);
+    });
+    tabela(janela, pagina)->setCurrentCell(0, 0);
+    botao(janela, pagina, "btnEditar")->click();
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
+    QCOMPARE(guiao.ultimo().texto, t("erro.registo_nao_encontrado"));
+    QCOMPARE(bd.contar(tabelaBd), 0);
+}
+
+void TesteGestaoPerifericos::formulario_data()
 {
     QTest::addColumn<QString>("pagina");
     QTest::addColumn<QString>("botaoPagina");
-    QTest::addColumn<QString>("esperado");
-    QTest::newRow("secção nova") << "paginaSeccoes" << "btnNovo" << "Nova secção";
-    QTest::newRow("secção") << "paginaSeccoes" << "btnEditar" << "Editar secção: Cozinha";
-    QTest::newRow("impressora nova") << "paginaImpressoras" << "btnNovo" << "Nova impressora";
-    QTest::newRow("impressora") << "paginaImpressoras" << "btnEditar" << "Editar impressora: Bar";
-    QTest::newRow("balança nova") << "paginaBalancas" << "btnNovo" << "Nova balança";
-    QTest::newRow("balança") << "paginaBalancas" << "btnEditar" << "Editar balança: Balcão";
+    QTest::addColumn<QString>("chaveTitulo");
+    QTest::newRow("secção nova") << "paginaSeccoes" << "btnNovo" << "gestao.nova_seccao_titulo";
+    QTest::newRow("secção") << "paginaSeccoes" << "btnEditar" << "gestao.editar_seccao_titulo";
+    QTest::newRow("impressora nova") << "paginaImpressoras" << "btnNovo" << "gestao.nova_impressora_titulo";
+    QTest::newRow("impressora") << "paginaImpressoras" << "btnEditar" << "gestao.editar_impressora_titulo";
+    QTest::newRow("balança nova") << "paginaBalancas" << "btnNovo" << "gestao.nova_balanca_titulo";
+    QTest::newRow("balança") << "paginaBalancas" << "btnEditar" << "gestao.editar_balanca_titulo";
 }
 
-// The form's own title bar says what is being created or edited.
-void TesteGestaoPerifericos::formularioDizOQueEdita()
+// Each form is a dialog of the window, with the window manager's own frame,
+// titled by its key alone, at least 420 wide, in the editing dialogs' sheet;
+// it opens with every field in sight.
+void TesteGestaoPerifericos::formulario()
 {
     QFETCH(QString, pagina);
     QFETCH(QString, botaoPagina);
-    QFETCH(QString, esperado);
+    QFETCH(QString, chaveTitulo);
     BdTeste bd;
     semDispositivos(bd);
     bd.exec("INSERT INTO seccoes (id, nome, ordem) VALUES (5, 'Cozinha', 1)");
@@ -654,15 +697,60 @@ void TesteGestaoPerifericos::formularioDizOQueEdita()
     GestaoWidget janela(bd.db());
     PaginasGestao::abrirConfiguracoes(janela);
     janela.atualizarTudo();
-    QString mostrado;
+    QWidget *pai = nullptr;
+    QString folha;
+    bool semMoldura = true;
+    int largura = 0;
+    bool tudoAVista = false;
     guiao.seguinte([&](QDialog &d) {
-        if (auto *titulo = d.findChild<QLabel *>("tituloEditor"))
-            mostrado = titulo->text();
+        pai = d.parentWidget();
+        folha = d.styleSheet();
+        semMoldura = d.windowFlags().testFlag(Qt::FramelessWindowHint);
+        largura = d.minimumWidth();
+        d.show();
+        QCoreApplication::processEvents();
+        auto *area = d.findChild<QScrollArea *>();
+        tudoAVista = area && !area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible();
         return int(QDialog::Rejected);
     });
     tabela(janela, pagina)->setCurrentCell(0, 0);
     botao(janela, pagina, botaoPagina)->click();
-    QCOMPARE(mostrado, esperado);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().classe, QStringLiteral("QDialog"));
+    QCOMPARE(guiao.ultimo().titulo, t(chaveTitulo));
+    QCOMPARE(pai, &janela);
+    QVERIFY(!semMoldura);
+    QCOMPARE(largura, 420);
+    QCOMPARE(folha, GestaoWidget::CSS_DIALOG_FORM);
+    QVERIFY(tudoAVista);
+}
+
+// The port dialog: its own title, width and sheet.
+void TesteGestaoPerifericos::dialogoDaPorta()
+{
+    EnumeradorDispositivos::fixar({}, {{"ttyUSB0", ""}});
+    BdTeste bd;
+    semDispositivos(bd);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    QWidget *pai = nullptr;
+    int largura = 0;
+    QString folha;
+    guiao.seguinte([&](QDialog &d) {
+        pai = d.parentWidget();
+        largura = d.minimumWidth();
+        folha = d.styleSheet();
+        return int(QDialog::Rejected);
+    });
+    botaoDaLinha(janela.findChild<QTableWidget *>("tabelaPortasCom"), 0, 3)->click();
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.config_com_titulo"));
+    QCOMPARE(pai, &janela);
+    QCOMPARE(largura, 340);
+    QCOMPARE(folha, QStringLiteral("QDialog { background: #111827; }"
+                                   "QLabel { color: #d1d5db; background: transparent; }"
+                                   "QComboBox { background: #1f2937; border: 1px solid #374151; "
+                                   "border-radius: 6px; color: #f3f4f6; padding: 6px; }"));
 }
 
 // The unticked "Default" box must stand out from the dark form: its square
@@ -712,7 +800,8 @@ void TesteGestaoPerifericos::botoesDasLinhasInteiros_data()
 }
 
 // A row's Test, Read weight or Configure button shows whole in its list on a
-// 1024x768 screen, whatever the language.
+// 1024x768 screen, whatever the language: not cut at its side, nor its text
+// at the bottom by the cell's padding.
 void TesteGestaoPerifericos::botoesDasLinhasInteiros()
 {
     QFETCH(QString, lingua);
@@ -741,6 +830,7 @@ void TesteGestaoPerifericos::botoesDasLinhasInteiros()
     // Nothing around it (its cell, the list) cuts any of it off.
     QCOMPARE(b->visibleRegion().boundingRect(), b->rect());
     QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+    QVERIFY2(b->height() >= b->sizeHint().height(), qPrintable(b->text()));
     I18n::definirIdiomaGlobal(bd.db(), "pt");
 }
 

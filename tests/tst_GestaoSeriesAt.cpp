@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlError>
@@ -150,6 +151,7 @@ private slots:
     void seriesUmaLinhaFalhaNenhumaMuda();
     void seriesCanceladoNadaMuda();
     void semSeries();
+    void dialogoDeSeries();
     void registarParaAntesDoServico_data();
     void registarParaAntesDoServico();
     void capturas_data();
@@ -401,6 +403,42 @@ void TesteGestaoSeriesAt::semSeries()
     QVERIFY(textos.contains(t("fis.at_series_vazio")));
     QCOMPARE(botoes, (QStringList{t("fis.at_ws_config_botao"), t("app.ok")}));
     QCOMPARE(loja.valor("SELECT COUNT(*) FROM series_at").toInt(), 0);
+}
+
+// The series dialog as it opens: a dialog of the window, 760 x 420, rows 40
+// high, each Register button at least 110 x 28 and whole in its column.
+void TesteGestaoSeriesAt::dialogoDeSeries()
+{
+    Loja loja;
+    loja.criarSeries();
+    GestaoWidget janela(loja.db());
+    GuiaoDialogos guiao;
+    QWidget *pai = nullptr;
+    QSize tamanho;
+    int altura = 0;
+    QList<QSize> botoes;
+    int coluna = 0;
+    QString dica;
+    guiao.seguinte(noDialogoDeSeries([&](QTableWidget &tabela) {
+        pai = tabela.window()->parentWidget();
+        tamanho = tabela.window()->size();
+        altura = tabela.verticalHeader()->defaultSectionSize();
+        coluna = tabela.columnWidth(6);
+        for (int linha = 0; linha < tabela.rowCount(); ++linha)
+            botoes << botaoRegistar(tabela, linha)->minimumSize();
+        dica = botaoRegistar(tabela, 0)->toolTip();
+    }, QDialog::Rejected));
+    janela.seriesAtClicado();
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.config_util_series_at"));
+    QCOMPARE(pai, &janela);
+    QCOMPARE(tamanho, QSize(760, 420));
+    QCOMPARE(altura, 40);
+    QCOMPARE(botoes.size(), 3);
+    for (const QSize &b : std::as_const(botoes)) {
+        QVERIFY(b.width() >= 110 && b.height() >= 28);
+        QVERIFY(coluna >= b.width() + 12);
+    }
+    QCOMPARE(dica, t("fis.at_ws_registar_tooltip"));
 }
 
 void TesteGestaoSeriesAt::registarParaAntesDoServico_data()

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,8 +34,8 @@ private slots:
     void recusas_data();
     void recusas();
     void apagarZonaRefazAmbasAsListas();
-    void formularioDizOQueEdita_data();
-    void formularioDizOQueEdita();
+    void formulario_data();
+    void formulario();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -372,27 +371,32 @@ void TesteGestaoZonasMesas::apagarZonaRefazAmbasAsListas()
     QCOMPARE(m.linhas("paginaMesas"), QStringList{QStringLiteral("Sala 1|%1|4|1|%2").arg(t(NENHUMA), t("gestao.estado_ativo"))});
 }
 
-void TesteGestaoZonasMesas::formularioDizOQueEdita_data()
+void TesteGestaoZonasMesas::formulario_data()
 {
     QTest::addColumn<QString>("pagina");
     QTest::addColumn<QString>("linha"); // "" for New
-    QTest::addColumn<QString>("esperado");
-    QTest::newRow("zona nova") << "paginaZonas" << "" << "Nova zona";
-    QTest::newRow("zona") << "paginaZonas" << "Bar" << "Editar zona: Bar";
-    QTest::newRow("mesa nova") << "paginaMesas" << "" << "Nova mesa";
-    QTest::newRow("mesa") << "paginaMesas" << "Sala 2" << "Editar mesa: Sala 2";
+    QTest::addColumn<QString>("chaveTitulo");
+    QTest::newRow("zona nova") << "paginaZonas" << "" << "gestao.nova_zona_titulo";
+    QTest::newRow("zona") << "paginaZonas" << "Bar" << "gestao.editar_zona_titulo";
+    QTest::newRow("mesa nova") << "paginaMesas" << "" << "gestao.nova_mesa_titulo";
+    QTest::newRow("mesa") << "paginaMesas" << "Sala 2" << "gestao.editar_mesa_titulo";
 }
 
-void TesteGestaoZonasMesas::formularioDizOQueEdita()
+// Each form is a dialog of the window, titled by its key alone, at least 420
+// wide, in the editing dialogs' sheet; opening it sends nothing.
+void TesteGestaoZonasMesas::formulario()
 {
     QFETCH(QString, pagina);
     QFETCH(QString, linha);
-    QFETCH(QString, esperado);
+    QFETCH(QString, chaveTitulo);
     Montagem m;
-    QString mostrado;
+    QWidget *pai = nullptr;
+    int largura = 0;
+    QString folha;
     m.guiao.seguinte([&](QDialog &d) {
-        if (auto *titulo = d.findChild<QLabel *>("tituloEditor"))
-            mostrado = titulo->text();
+        pai = d.parentWidget();
+        largura = d.minimumWidth();
+        folha = d.styleSheet();
         return int(QDialog::Rejected);
     });
     if (linha.isEmpty()) {
@@ -401,7 +405,12 @@ void TesteGestaoZonasMesas::formularioDizOQueEdita()
         m.selecionar(pagina, linha);
         m.botao(pagina, "btnEditar")->click();
     }
-    QCOMPARE(mostrado, esperado);
+    QCOMPARE(m.guiao.quantos(), 1);
+    QCOMPARE(m.guiao.ultimo().classe, QStringLiteral("QDialog"));
+    QCOMPARE(m.guiao.ultimo().titulo, t(chaveTitulo));
+    QCOMPARE(pai, &m.janela);
+    QCOMPARE(largura, 420);
+    QCOMPARE(folha, GestaoWidget::CSS_DIALOG_FORM);
     QVERIFY(m.servidor.pedidos().isEmpty());
 }
 
