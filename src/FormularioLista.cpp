@@ -73,20 +73,9 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
     botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
     botoes->setStyleSheet(GestaoWidget::CSS_BTN);
     botoes->setContentsMargins(20, 8, 20, 16);
-    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, [this] {
-        if (!m_confirmar || m_confirmar())
-            dialogo.accept();
-    });
+    QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     layout->addWidget(botoes);
-}
-
-QString FormularioLista::titulo(bool novo, const QString &chaveNovo, const QString &chaveEditar, const QString &nome)
-{
-    if (novo)
-        return t(chaveNovo);
-    const QString nomeLimpo = nome.trimmed();
-    return nomeLimpo.isEmpty() ? t(chaveEditar) : QStringLiteral("%1: %2").arg(t(chaveEditar), nomeLimpo);
 }
 
 QLineEdit *FormularioLista::texto(const QString &chaveRotulo, const QString &valor, const QString &tituloTeclado)
@@ -138,11 +127,6 @@ QCheckBox *FormularioLista::ativo(int id, bool marcada)
     QCheckBox *campo = caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), marcada);
     campo->setObjectName(QStringLiteral("campoAtivo"));
     return campo;
-}
-
-void FormularioLista::confirmarAntesDeGuardar(std::function<bool()> confirmar)
-{
-    m_confirmar = std::move(confirmar);
 }
 
 // A scroll area proposes a small size of its own, and a combo box knows its

@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class QCheckBox;
 class QDialogButtonBox;
 class QFormLayout;
@@ -20,9 +18,6 @@ class FormularioLista
 public:
     FormularioLista(QWidget *pai, const QString &titulo, const QString &nomeObjeto = QString());
 
-    // "New item" for a record not stored yet, "Edit item: <name>" otherwise.
-    static QString titulo(bool novo, const QString &chaveNovo, const QString &chaveEditar, const QString &nome);
-
     QLineEdit *texto(const QString &chaveRotulo, const QString &valor, const QString &tituloTeclado);
     QLineEdit *nome(const QString &valor);
     QSpinBox *ordem(int valor);
@@ -30,9 +25,6 @@ public:
     QCheckBox *caixa(const QString &chaveRotulo, const QString &chaveTexto, bool marcada);
     // The active box exists only for a record that is already stored.
     QCheckBox *ativo(int id, bool marcada);
-
-    // Asked when Save is pressed, with the form still open: false keeps it open.
-    void confirmarAntesDeGuardar(std::function<bool()> confirmar);
 
     // Opens large enough to show every field; a small screen scrolls.
     bool aceite();
@@ -46,5 +38,4 @@ private:
     QScrollArea *area = nullptr;
     QWidget *conteudo = nullptr;
     QDialogButtonBox *botoes = nullptr;
-    std::function<bool()> m_confirmar;
 };
