@@ -5,7 +5,6 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "Relogio.h"
-#include "Toque.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -213,7 +212,7 @@ void ReceiptDialog::construirUI()
 
     auto *btnImprimir = new QPushButton(t(QStringLiteral("receipt.imprimir")));
     btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
-    btnImprimir->setFixedHeight(Toque::ALVO_MINIMO); // a finger's height in the 52 px bar
+    btnImprimir->setFixedHeight(34);
     btnImprimir->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
         "font-size: 13px; padding: 0 14px; min-height: 0; }"
@@ -222,10 +221,12 @@ void ReceiptDialog::construirUI()
 
     auto *btnFechar = new QPushButton(QStringLiteral("✕"));
     btnFechar->setObjectName(QStringLiteral("btnFechar"));
-    btnFechar->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
+    // Square, 34 px: a minimum of 0 in the sheet would shrink it to the cross's
+    // width; 32 px inside its 1 px border.
+    btnFechar->setFixedSize(34, 34);
     btnFechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 40px; min-height: 40px; }"
+        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 32px; min-height: 32px; }"
         "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -240,9 +241,6 @@ void ReceiptDialog::construirUI()
     browser = new QTextBrowser;
     browser->setOpenLinks(false);
     browser->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
-    // The receipt wraps to the view: Qt's rounding of table columns may leave it
-    // a pixel wider, which must not bring a scroll bar.
-    browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (!qrImagem.isNull())
         browser->document()->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(RECURSO_QR)), qrImagem);
     browser->setHtml(gerarHTML());
