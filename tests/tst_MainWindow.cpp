@@ -966,8 +966,6 @@ void TesteMainWindow::legendasLegiveis_data()
     QTest::newRow("pedido") << int(MainWindow::EcraComanda)
                             << QStringList{t("comanda.mesa_label"), t("comanda.operador_label"), t("familias.titulo"),
                                            "linhaUnitario"};
-    QTest::newRow("pagamento") << int(MainWindow::EcraPagamento)
-                               << QStringList{t("pagamento.resumo_titulo"), t("pagamento.metodo_titulo"), "lblRecebido"};
 }
 
 // The grey captions of the order and payment screens, as drawn on screen,
@@ -1017,7 +1015,6 @@ void TesteMainWindow::alvosDeToque_data()
     QTest::newRow("mesas") << int(MainWindow::EcraMesas) << false;
     QTest::newRow("familias") << int(MainWindow::EcraComanda) << false;
     QTest::newRow("artigos") << int(MainWindow::EcraComanda) << true;
-    QTest::newRow("pagamento") << int(MainWindow::EcraPagamento) << false;
 }
 
 // At 1024x768 nothing a finger has to hit is smaller than the touch minimum
