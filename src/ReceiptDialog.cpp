@@ -148,6 +148,16 @@ const char *const ESTILO_RECIBO =
     ".total-row { font-weight: bold; font-size: 15px; }";
 
 const char *const RISCO = "<hr class='dash'>";
+
+// Qt's rich text draws no border around a division or a span, only around a
+// table cell: the framed banners and the four hash characters sit in a cell.
+QString faixa(const QString &texto)
+{
+    return QStringLiteral("<table width='100%' style='margin-bottom:8px;'><tr><td class='center bold' "
+                          "style='border:2px solid #111;padding:4px;letter-spacing:2px;font-size:14px;'>%1</td>"
+                          "</tr></table>")
+        .arg(texto);
+}
 } // namespace
 
 ReceiptDialog::ReceiptDialog(const QString &mesaNome, const QString &operadorNome, const QList<ItemComanda> &itens,
@@ -257,14 +267,11 @@ QString ReceiptDialog::gerarHTML() const
                        .arg(QLatin1String(ESTILO_RECIBO));
     if (venda.segundaVia) {
         const QString numeroVia = venda.nVia >= 1 ? QStringLiteral(" (Nº %1)").arg(venda.nVia) : QString();
-        html += QStringLiteral("<div class='center bold' style='border:2px solid #111;padding:4px;margin-bottom:8px;"
-                               "letter-spacing:2px;font-size:14px;'>2ª VIA%1</div>")
-                    .arg(numeroVia);
+        html += faixa(QStringLiteral("2ª VIA") + numeroVia);
     }
     // A copy of a voided document must not pass for a valid receipt.
     if (venda.anulado)
-        html += QStringLiteral("<div class='center bold' style='border:2px solid #111;padding:4px;margin-bottom:8px;"
-                               "letter-spacing:2px;font-size:14px;'>ANULADO</div>");
+        html += faixa(QStringLiteral("ANULADO"));
     html += htmlCabecalho();
     html += htmlCliente();
     html += QLatin1String(RISCO);
@@ -402,7 +409,9 @@ QString ReceiptDialog::htmlRodape() const
     html += QStringLiteral("<div class='center small'>%1</div>")
                 .arg(modoTeste ? QStringLiteral("Nº TESTE/AT (chaves de teste)")
                                : QStringLiteral("Cert. AT nº %1").arg(venda.nrCert));
-    html += QStringLiteral("<div class='center' style='margin: 10px 0;'><span class='hash-box'>%1</span></div>")
+    // The cell's own margins (8px) and the division's (10px) become the table's.
+    html += QStringLiteral("<table align='center' style='margin: 18px 0;'><tr><td class='hash-box'>%1</td></tr>"
+                           "</table>")
                 .arg(esc(venda.keyChrs));
     html += QStringLiteral("<div class='center small'>ATCUD: %1</div>").arg(esc(venda.atcud));
     if (!qrImagem.isNull())

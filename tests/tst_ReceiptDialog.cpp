@@ -139,7 +139,7 @@ void TesteReceiptDialog::fragmentosPelaOrdem()
 
     verificarOrdem(html, {
         "<!DOCTYPE html>", "<meta charset=\"utf-8\">", "<body>",
-        "letter-spacing:2px;font-size:14px;'>2ª VIA (Nº 2)</div>",
+        "style='border:2px solid #111;padding:4px;letter-spacing:2px;font-size:14px;'>2ª VIA (Nº 2)</td>",
         "<div class='center'>", "<div class='logo'>Tasca Azul</div>",
         "<div class='small' style='font-weight:bold;'>Azul Lda</div>",
         "<div class='small'>NIF: 501234567</div>",
@@ -168,7 +168,7 @@ void TesteReceiptDialog::fragmentosPelaOrdem()
         "<td class='right'>IVA: €2,34</td></tr></table><hr class='dash'>",
         "<div class='center small'>Processado por programa certificado</div>",
         "<div class='center small'>Nº TESTE/AT (chaves de teste)</div>",
-        "<span class='hash-box'>aB3x</span>",
+        "<td class='hash-box'>aB3x</td>",
         "<div class='center small'>ATCUD: FA12FA1-15</div>",
         "<img src='qr' width='150' height='150'>",
         ">Obrigado!</div>",
