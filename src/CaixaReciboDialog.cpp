@@ -5,7 +5,6 @@
 #include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "Impressao.h"
-#include "Toque.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -208,7 +207,7 @@ void CaixaReciboDialog::construirUI()
     linhaBarra->addStretch();
 
     auto *botaoImprimir = new QPushButton(t(QStringLiteral("receipt.imprimir")));
-    botaoImprimir->setFixedHeight(Toque::ALVO_MINIMO); // a finger's height in the 52 px bar
+    botaoImprimir->setFixedHeight(34);
     botaoImprimir->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
         "font-size: 13px; padding: 0 14px; min-height: 0; }QPushButton:hover { background: #374151; color: white; }"));
@@ -217,11 +216,12 @@ void CaixaReciboDialog::construirUI()
     linhaBarra->addSpacing(8);
 
     auto *botaoFechar = new QPushButton(QStringLiteral("✕"));
-    // Square, a finger's size: a minimum of 0 in the sheet would shrink it to the cross's width.
-    botaoFechar->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
+    // Square, 34 px: a minimum of 0 in the sheet would shrink it to the cross's
+    // width; 32 px inside its 1 px border.
+    botaoFechar->setFixedSize(34, 34);
     botaoFechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 40px; min-height: 40px; }"
+        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 32px; min-height: 32px; }"
         "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
     connect(botaoFechar, &QPushButton::clicked, this, &CaixaReciboDialog::accept);
     linhaBarra->addWidget(botaoFechar);
@@ -230,9 +230,6 @@ void CaixaReciboDialog::construirUI()
     preview = new QTextBrowser;
     preview->setOpenLinks(false);
     preview->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
-    // The receipt wraps to the view: Qt's rounding of table columns may leave it
-    // a pixel wider, which must not bring a scroll bar.
-    preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     preview->setHtml(gerarHTML());
     // The view ignores the body's padding: without a margin the text would touch the paper's edges.
     preview->document()->setDocumentMargin(24);

@@ -4,14 +4,12 @@
 #include "ComandaProducaoDialog.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
-#include "EncaixeDialogo.h"
 #include "EnvioProducao.h"
 #include "FiscalManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PainelEscalavelView.h"
 #include "ReceiptDialog.h"
-#include "Toque.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -32,7 +30,7 @@
 
 namespace {
 const double TOLERANCIA = 0.005;
-const int ALTURA_PARCELA = 44; // room for a remove button a finger can hit
+const int ALTURA_PARCELA = 36;
 const int ALTURA_MAX_PARCELAS = 110;
 
 struct MetodoInfo
@@ -107,16 +105,14 @@ const char *const ESTILO_LIMPAR =
     "QPushButton:hover { background: #374151; border-color: #ef4444; color: #ef4444; }"
     "QPushButton:pressed { background: #ef4444; color: #111827; }";
 
-// Fields and buttons padded to a finger's height; a light border sets the
-// dialog off the dark screen behind it.
 const char *const ESTILO_DADOS_FISCAIS =
-    "QDialog { background: #111827; border: 1px solid #4b5563; }"
+    "QDialog { background: #111827; }"
     "QLabel { color: #d1d5db; background: transparent; }"
     "QLineEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; "
-    "padding: 11px 7px; font-size: 14px; }"
+    "padding: 7px; font-size: 14px; }"
     "QLineEdit:focus { border-color: #f59e0b; }"
     "QPushButton#btnMais { background: transparent; border: 1px dashed #374151; color: #9ca3af; "
-    "border-radius: 6px; padding: 12px 6px; font-size: 12px; text-align: left; }"
+    "border-radius: 6px; padding: 6px; font-size: 12px; text-align: left; }"
     "QPushButton#btnMais:hover { border-color: #f59e0b; color: #f59e0b; }";
 
 QLineEdit *novoCampo(const QString &nome, const QString &marcador = QString(), int limite = 0)
@@ -171,7 +167,7 @@ QWidget *PagamentoWidget::construirPainelResumo()
 
     lblResumoTitulo = new QLabel(t(QStringLiteral("pagamento.resumo_titulo")));
     lblResumoTitulo->setStyleSheet(
-        QStringLiteral("font-size: 15px; color: #9ca3af; font-weight: bold; letter-spacing: 1px;"));
+        QStringLiteral("font-size: 15px; color: #6b7280; font-weight: bold; letter-spacing: 1px;"));
     lblResumo = new QLabel;
     lblResumo->setObjectName(QStringLiteral("lblResumo"));
     lblResumo->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -202,7 +198,7 @@ void PagamentoWidget::construirPainelDireito()
 
     lblMetodoTitulo = new QLabel(t(QStringLiteral("pagamento.metodo_titulo")));
     lblMetodoTitulo->setStyleSheet(
-        QStringLiteral("font-size: 13px; color: #9ca3af; font-weight: bold; letter-spacing: 1px;"));
+        QStringLiteral("font-size: 13px; color: #6b7280; font-weight: bold; letter-spacing: 1px;"));
     layout->addWidget(lblMetodoTitulo);
     construirBotoesMetodo(layout);
 
@@ -294,7 +290,7 @@ QWidget *PagamentoWidget::construirBlocoDinheiro()
 
     lblRecebido = new QLabel(t(QStringLiteral("pagamento.recebido_label"), {{QStringLiteral("moeda"), moedaSemEspacos()}}));
     lblRecebido->setObjectName(QStringLiteral("lblRecebido"));
-    lblRecebido->setStyleSheet(QStringLiteral("font-size: 13px; color: #9ca3af;"));
+    lblRecebido->setStyleSheet(QStringLiteral("font-size: 13px; color: #6b7280;"));
     layout->addWidget(lblRecebido);
 
     edtRecebido = new QLineEdit;
@@ -526,7 +522,7 @@ void PagamentoWidget::atualizarListaParcelas()
         auto *linha = new QWidget;
         linha->setStyleSheet(QStringLiteral("background: #1f2937; border-radius: 6px;"));
         auto *layout = new QHBoxLayout(linha);
-        layout->setContentsMargins(10, 0, 2, 0);
+        layout->setContentsMargins(10, 0, 6, 0);
         layout->setSpacing(8);
 
         auto *nome = new QLabel(textoMetodo(metodoPorCodigo(parcela.metodo)));
@@ -535,7 +531,7 @@ void PagamentoWidget::atualizarListaParcelas()
         valor->setStyleSheet(QStringLiteral("color: #f59e0b; font-size: 12px; font-weight: bold;"));
         auto *remover = new QPushButton(QStringLiteral("✕"));
         remover->setObjectName(QStringLiteral("btnRemoverParcela"));
-        remover->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
+        remover->setFixedSize(24, 24);
         remover->setToolTip(t(QStringLiteral("pagamento.remover_parcela_tooltip")));
         remover->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: #ef4444; "
                                               "font-size: 14px; }QPushButton:hover { color: #fca5a5; }"));
@@ -667,8 +663,6 @@ bool PagamentoWidget::perguntarDadosFiscaisCliente(QString &nome, QString &nif, 
     dialogo.setWindowTitle(t(QStringLiteral("pagamento.dados_fiscais_titulo")));
     dialogo.setMinimumWidth(360);
     dialogo.setStyleSheet(QLatin1String(ESTILO_DADOS_FISCAIS));
-    // Over the payment screen, centred again when the address rows open.
-    EncaixeDialogo::manterAbaixoDoCabecalho(&dialogo);
 
     auto *layout = new QVBoxLayout(&dialogo);
     layout->setContentsMargins(20, 20, 20, 16);
@@ -710,18 +704,6 @@ bool PagamentoWidget::perguntarDadosFiscaisCliente(QString &nome, QString &nif, 
     formularioMorada->addRow(tituloLocalidade, edtLocalidade);
     painelMorada->hide();
     layout->addWidget(painelMorada);
-    // The two forms share one column of labels, so every field starts at the same place.
-    int larguraRotulos = 0;
-    for (QFormLayout *f : {formulario, formularioMorada})
-        for (int i = 0; i < f->rowCount(); ++i)
-            if (QLayoutItem *rotulo = f->itemAt(i, QFormLayout::LabelRole)) {
-                rotulo->widget()->ensurePolished(); // measured in the font it is shown in
-                larguraRotulos = std::max(larguraRotulos, rotulo->widget()->sizeHint().width());
-            }
-    for (QFormLayout *f : {formulario, formularioMorada})
-        for (int i = 0; i < f->rowCount(); ++i)
-            if (QLayoutItem *rotulo = f->itemAt(i, QFormLayout::LabelRole))
-                rotulo->widget()->setMinimumWidth(larguraRotulos);
 
     connect(btnMais, &QPushButton::clicked, &dialogo, [&dialogo, btnMais, painelMorada] {
         const bool mostrar = painelMorada->isHidden();
@@ -735,14 +717,14 @@ bool PagamentoWidget::perguntarDadosFiscaisCliente(QString &nome, QString &nif, 
                                                        QDialogButtonBox::AcceptRole);
     btnFinalizar->setObjectName(QStringLiteral("btnFinalizar"));
     btnFinalizar->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; padding: 12px 16px; "
+        "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; padding: 8px 16px; "
         "font-size: 14px; font-weight: bold; }QPushButton:hover { background: #15803d; }"));
     QPushButton *btnCancelarDados = caixaBotoes->addButton(t(QStringLiteral("comum.cancelar")),
                                                            QDialogButtonBox::RejectRole);
     btnCancelarDados->setObjectName(QStringLiteral("btnCancelarDados"));
     btnCancelarDados->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; border-radius: 8px; "
-        "padding: 12px 16px; font-size: 14px; }QPushButton:hover { border-color: #e94560; color: #e94560; }"));
+        "padding: 8px 16px; font-size: 14px; }QPushButton:hover { border-color: #e94560; color: #e94560; }"));
     connect(caixaBotoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     connect(caixaBotoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     layout->addWidget(caixaBotoes);

@@ -5,7 +5,6 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "Relogio.h"
-#include "Toque.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,6 +148,16 @@ const char *const ESTILO_RECIBO =
     ".total-row { font-weight: bold; font-size: 15px; }";
 
 const char *const RISCO = "<hr class='dash'>";
+
+// Qt's rich text draws no border around a division or a span, only around a
+// table cell: the framed banners and the four hash characters sit in a cell.
+QString faixa(const QString &texto)
+{
+    return QStringLiteral("<table width='100%' style='margin-bottom:8px;'><tr><td class='center bold' "
+                          "style='border:2px solid #111;padding:4px;letter-spacing:2px;font-size:14px;'>%1</td>"
+                          "</tr></table>")
+        .arg(texto);
+}
 } // namespace
 
 ReceiptDialog::ReceiptDialog(const QString &mesaNome, const QString &operadorNome, const QList<ItemComanda> &itens,
@@ -213,7 +222,7 @@ void ReceiptDialog::construirUI()
 
     auto *btnImprimir = new QPushButton(t(QStringLiteral("receipt.imprimir")));
     btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
-    btnImprimir->setFixedHeight(Toque::ALVO_MINIMO); // a finger's height in the 52 px bar
+    btnImprimir->setFixedHeight(34);
     btnImprimir->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
         "font-size: 13px; padding: 0 14px; min-height: 0; }"
@@ -222,10 +231,12 @@ void ReceiptDialog::construirUI()
 
     auto *btnFechar = new QPushButton(QStringLiteral("✕"));
     btnFechar->setObjectName(QStringLiteral("btnFechar"));
-    btnFechar->setFixedSize(Toque::ALVO_MINIMO, Toque::ALVO_MINIMO);
+    // Square, 34 px: a minimum of 0 in the sheet would shrink it to the cross's
+    // width; 32 px inside its 1 px border.
+    btnFechar->setFixedSize(34, 34);
     btnFechar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 40px; min-height: 40px; }"
+        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 32px; min-height: 32px; }"
         "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -240,9 +251,6 @@ void ReceiptDialog::construirUI()
     browser = new QTextBrowser;
     browser->setOpenLinks(false);
     browser->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
-    // The receipt wraps to the view: Qt's rounding of table columns may leave it
-    // a pixel wider, which must not bring a scroll bar.
-    browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (!qrImagem.isNull())
         browser->document()->addResource(QTextDocument::ImageResource, QUrl(QLatin1String(RECURSO_QR)), qrImagem);
     browser->setHtml(gerarHTML());
@@ -259,14 +267,11 @@ QString ReceiptDialog::gerarHTML() const
                        .arg(QLatin1String(ESTILO_RECIBO));
     if (venda.segundaVia) {
         const QString numeroVia = venda.nVia >= 1 ? QStringLiteral(" (Nº %1)").arg(venda.nVia) : QString();
-        html += QStringLiteral("<div class='center bold' style='border:2px solid #111;padding:4px;margin-bottom:8px;"
-                               "letter-spacing:2px;font-size:14px;'>2ª VIA%1</div>")
-                    .arg(numeroVia);
+        html += faixa(QStringLiteral("2ª VIA") + numeroVia);
     }
     // A copy of a voided document must not pass for a valid receipt.
     if (venda.anulado)
-        html += QStringLiteral("<div class='center bold' style='border:2px solid #111;padding:4px;margin-bottom:8px;"
-                               "letter-spacing:2px;font-size:14px;'>ANULADO</div>");
+        html += faixa(QStringLiteral("ANULADO"));
     html += htmlCabecalho();
     html += htmlCliente();
     html += QLatin1String(RISCO);
@@ -404,7 +409,9 @@ QString ReceiptDialog::htmlRodape() const
     html += QStringLiteral("<div class='center small'>%1</div>")
                 .arg(modoTeste ? QStringLiteral("Nº TESTE/AT (chaves de teste)")
                                : QStringLiteral("Cert. AT nº %1").arg(venda.nrCert));
-    html += QStringLiteral("<div class='center' style='margin: 10px 0;'><span class='hash-box'>%1</span></div>")
+    // The cell's own margins (8px) and the division's (10px) become the table's.
+    html += QStringLiteral("<table align='center' style='margin: 18px 0;'><tr><td class='hash-box'>%1</td></tr>"
+                           "</table>")
                 .arg(esc(venda.keyChrs));
     html += QStringLiteral("<div class='center small'>ATCUD: %1</div>").arg(esc(venda.atcud));
     if (!qrImagem.isNull())

@@ -3,12 +3,10 @@
 #include "CaixaReciboDialog.h"
 #include "I18n.h"
 #include "Impressao.h"
-#include "PainelTeste.h"
-#include "Toque.h"
+#include "MainWindow.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -64,7 +62,6 @@ private slots:
     void textosDeForaSaoEscapados();
     void nomeDaLojaOuMarca();
     void janelaEImpressao();
-    void previsaoSemBarraHorizontal();
     void capturas();
 };
 
@@ -243,9 +240,13 @@ void TesteCaixaReciboDialog::nomeDaLojaOuMarca()
     AppFiscal::init(bd.db());
 }
 
+// Under the main window's style, which the slip inherits: print 34 high, close
+// a square of 34.
 void TesteCaixaReciboDialog::janelaEImpressao()
 {
-    CaixaReciboDialog recibo(12, "Ana", "a", "Rui", "f", resumoCompleto(), 50, true, 45, -5, nullptr);
+    QWidget principal;
+    principal.setStyleSheet(MainWindow::estiloGlobal());
+    CaixaReciboDialog recibo(12, "Ana", "a", "Rui", "f", resumoCompleto(), 50, true, 45, -5, &principal);
     QCOMPARE(recibo.minimumSize(), QSize(480, 680));
     QVERIFY(recibo.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(recibo.isModal());
@@ -269,12 +270,10 @@ void TesteCaixaReciboDialog::janelaEImpressao()
             fechar = b;
     }
     QVERIFY(imprimir && fechar);
-    Toque::instalar(); // as the program does before its first window
     recibo.show();
     QVERIFY(QTest::qWaitForWindowExposed(&recibo));
-    // Print, close and the preview's scroll bar take a finger.
-    const QStringList pequenos = PainelTeste::alvosPequenos(&recibo);
-    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
+    QCOMPARE(imprimir->height(), 34);
+    QCOMPARE(fechar->size(), QSize(34, 34));
     imprimir->click();
     QVERIFY(impresso.contains("FECHO DE CAIXA #12"));
     QVERIFY(impresso.contains("Diferença: €-5,00"));
@@ -286,21 +285,6 @@ void TesteCaixaReciboDialog::janelaEImpressao()
     QVERIFY(abertura.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_abertura"));
     CaixaReciboDialog movimento(1, "Sangria", "Ana", "", 1, "", nullptr);
     QVERIFY(movimento.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_movimento"));
-}
-
-// The slip wraps to the preview's width; at some widths Qt rounds a table a
-// pixel wider, which must not bring a scroll bar under the slip.
-void TesteCaixaReciboDialog::previsaoSemBarraHorizontal()
-{
-    CaixaReciboDialog recibo(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumoCompleto(), 50,
-                             true, 45, -5, nullptr);
-    auto *preview = recibo.findChild<QTextBrowser *>();
-    recibo.show();
-    for (int largura = recibo.minimumWidth(); largura <= recibo.minimumWidth() + 60; largura += 2) {
-        recibo.resize(largura, recibo.minimumHeight());
-        QCoreApplication::processEvents();
-        QVERIFY2(!preview->horizontalScrollBar()->isVisible(), qPrintable(QString::number(largura)));
-    }
 }
 
 void TesteCaixaReciboDialog::capturas()

@@ -18,11 +18,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <memory>
@@ -42,6 +47,7 @@ struct Palavra
     QString texto;
     QRectF caixa; // points, from the top left corner of its page
     QSizeF pagina;
+    int numeroPagina = 1;
 };
 
 // Every word of a PDF with its box, as `pdftotext -bbox` reads it.
@@ -53,16 +59,18 @@ QList<Palavra> lerPalavras(const QString &pdf)
     QXmlStreamReader xml(p.readAllStandardOutput());
     QList<Palavra> palavras;
     QSizeF pagina;
+    int numeroPagina = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == QLatin1String("page")) {
             pagina = QSizeF(a.value("width").toDouble(), a.value("height").toDouble());
+            ++numeroPagina;
         } else if (xml.name() == QLatin1String("word")) {
             const QPointF de(a.value("xMin").toDouble(), a.value("yMin").toDouble());
             const QPointF ate(a.value("xMax").toDouble(), a.value("yMax").toDouble());
-            palavras.append({xml.readElementText(), QRectF(de, ate), pagina});
+            palavras.append({xml.readElementText(), QRectF(de, ate), pagina, numeroPagina});
         }
     }
     return palavras;
@@ -130,17 +138,24 @@ struct Regua
     double base;
 };
 
-QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
+constexpr int DPI = 150;
+
+// One page of the PDF as printed ink, in grey at DPI.
+QImage paginaImpressa(const QString &pdf, int numero)
 {
-    constexpr int DPI = 150;
-    const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("reguas"));
+    const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("pagina-cinzenta"));
+    const QString n = QString::number(numero);
     QProcess ppm;
     ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(DPI), QStringLiteral("-gray"),
-                                           QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
-                                           QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
-                                           prefixo});
+                                           QStringLiteral("-png"), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                           QStringLiteral("-singlefile"), pdf, prefixo});
     ppm.waitForFinished(60000);
-    const QImage pagina = QImage(prefixo + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    return QImage(prefixo + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
+{
+    const QImage pagina = paginaImpressa(pdf, 1);
     QList<Regua> reguas;
     int linhaAnterior = -2;
     for (int y = 0; y < pagina.height(); ++y) {
@@ -181,6 +196,83 @@ QStringList linhasDeTexto(const QList<Palavra> &palavras)
     return linhas;
 }
 
+// Ink of a frame: the receipts draw theirs in #888 and #111 on white.
+bool tinta(const QImage &imagem, int x, int y)
+{
+    return imagem.rect().contains(x, y) && qGray(imagem.pixel(x, y)) < 200;
+}
+
+// A frame around `texto` (in pixels of `imagem`): a line above and one below,
+// each within `alcance` pixels and running past both ends of the text, and a
+// line on either side running the text's whole height.
+bool emoldurado(const QImage &imagem, const QRect &texto, int alcance)
+{
+    const auto horizontal = [&](int y) {
+        for (int x = texto.left() - 2; x <= texto.right() + 2; ++x)
+            if (!tinta(imagem, x, y))
+                return false;
+        return true;
+    };
+    const auto vertical = [&](int x) {
+        for (int y = texto.top(); y <= texto.bottom(); ++y)
+            if (!tinta(imagem, x, y))
+                return false;
+        return true;
+    };
+    bool acima = false;
+    bool abaixo = false;
+    for (int d = 1; d <= alcance; ++d) {
+        acima = acima || horizontal(texto.top() - d);
+        abaixo = abaixo || horizontal(texto.bottom() + d);
+    }
+    bool esquerda = false;
+    for (int x = texto.left() - 1; x >= 0 && !esquerda; --x)
+        esquerda = vertical(x);
+    bool direita = false;
+    for (int x = texto.right() + 1; x < imagem.width() && !direita; ++x)
+        direita = vertical(x);
+    return acima && abaixo && esquerda && direita;
+}
+
+// The printed words that spell `texto` on one line (blanks and the letter
+// spacing may split it), or none.
+QList<Palavra> palavrasDe(const QList<Palavra> &palavras, const QString &texto)
+{
+    const QString procurado = QString(texto).remove(QLatin1Char(' '));
+    for (int i = 0; i < palavras.size(); ++i) {
+        QString lido;
+        for (int j = i; j < palavras.size() && procurado.startsWith(lido + palavras.at(j).texto); ++j) {
+            if (palavras.at(j).numeroPagina != palavras.at(i).numeroPagina
+                || qAbs(palavras.at(j).caixa.top() - palavras.at(i).caixa.top()) > 1)
+                break;
+            lido += palavras.at(j).texto;
+            if (lido == procurado)
+                return palavras.mid(i, j - i + 1);
+        }
+    }
+    return {};
+}
+
+// Where the browser shows `texto`, in pixels of its viewport, once scrolled to it.
+QRect ondeMostra(QTextBrowser *browser, const QString &texto)
+{
+    const QTextCursor achado = browser->document()->find(texto);
+    if (achado.isNull())
+        return QRect();
+    const QTextBlock bloco = achado.block();
+    const QTextLine linha = bloco.layout()->lineForTextPosition(achado.selectionStart() - bloco.position());
+    const QRectF noBloco = linha.naturalTextRect();
+    const QRectF caixaBloco = browser->document()->documentLayout()->blockBoundingRect(bloco);
+    QRectF noDocumento = noBloco.translated(caixaBloco.topLeft() - bloco.layout()->boundingRect().topLeft());
+    // The line's box runs from the cursor's position to the end of the text.
+    noDocumento.setLeft(caixaBloco.left() + linha.cursorToX(achado.selectionStart() - bloco.position()));
+    noDocumento.setRight(caixaBloco.left() + linha.cursorToX(achado.selectionEnd() - bloco.position()));
+    browser->verticalScrollBar()->setValue(int(noDocumento.top()) - 60);
+    QCoreApplication::processEvents();
+    return noDocumento.translated(-browser->horizontalScrollBar()->value(), -browser->verticalScrollBar()->value())
+        .toAlignedRect();
+}
+
 QPushButton *botaoImprimir(QWidget &janela)
 {
     for (QPushButton *b : janela.findChildren<QPushButton *>())
@@ -218,12 +310,13 @@ struct Documento
     std::unique_ptr<QWidget> janela;
     QString qrNoEcra;
     QString marca; // a text the printout must hold
+    QStringList emoldurados; // texts the receipt draws a frame around
 };
 
 Documento abrir(const QString &qual, BdTeste &bd)
 {
     Documento d;
-    if (qual == QLatin1String("venda") || qual == QLatin1String("segunda via")) {
+    if (qual == QLatin1String("venda") || qual.startsWith(QLatin1String("segunda via"))) {
         VendasTeste::abrirCaixa(bd);
         for (const auto &[id, nome] : {std::pair{1, "Bife da casa"}, {2, "Bica"}, {3, "Água 0,5 l"}})
             bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {id, QString::number(id), nome});
@@ -236,6 +329,9 @@ Documento abrir(const QString &qual, BdTeste &bd)
             d.janela = std::make_unique<ReceiptDialog>("Mesa 4", "Rui", itens, venda);
             d.marca = QStringLiteral("TOTAL:");
         } else {
+            const bool anulada = qual == QLatin1String("segunda via anulada");
+            if (anulada)
+                bd.exec("UPDATE docs SET anulado = 1 WHERE id = ?", {venda.docId});
             QList<ItemComanda> linhas;
             QString rotulo;
             QString erro;
@@ -244,6 +340,9 @@ Documento abrir(const QString &qual, BdTeste &bd)
                 QTest::qFail(qPrintable("no second copy: " + erro), __FILE__, __LINE__);
             d.janela = std::make_unique<ReceiptDialog>(rotulo, QString(), linhas, copia);
             d.marca = QStringLiteral("VIA");
+            d.emoldurados = QStringList{QStringLiteral("2ª VIA (Nº 1)"), copia.keyChrs};
+            if (anulada)
+                d.emoldurados << QStringLiteral("ANULADO");
         }
         auto *browser = d.janela->findChild<QTextBrowser *>();
         const QImage qr = browser->document()->resource(QTextDocument::ImageResource, QUrl("qr")).value<QImage>();
@@ -314,6 +413,8 @@ private slots:
     void reguasDesenhadas();
     void cabecalhosEValoresInteirosNoRolo_data();
     void cabecalhosEValoresInteirosNoRolo();
+    void moldurasDesenhadas_data();
+    void moldurasDesenhadas();
     void dialogoCanceladoNaoConstroiNemImprime();
 };
 
@@ -511,6 +612,63 @@ void TesteImpressao::cabecalhosEValoresInteirosNoRolo()
     for (const Palavra &p : palavras)
         if (p.texto.contains(QStringLiteral("€")))
             QVERIFY2(VALOR.match(p.texto).hasMatch(), qPrintable(QStringLiteral("amount cut: ") + p.texto));
+}
+
+void TesteImpressao::moldurasDesenhadas_data()
+{
+    QTest::addColumn<QString>("onde"); // "ecra" or the paper
+    QTest::addColumn<QString>("documento");
+    for (const char *documento : {"segunda via", "segunda via anulada"}) {
+        QTest::addRow("%s, ecrã", documento) << "ecra" << documento;
+        QTest::addRow("%s, rolo 72 mm", documento) << "rolo" << documento;
+        QTest::addRow("%s, A4", documento) << "A4" << documento;
+    }
+}
+
+// Qt's rich text draws no border around a division or a span: the frame of
+// the "2ª VIA" and "ANULADO" banners and of the four hash characters must be
+// drawn on screen and on paper, around texts that stay readable.
+void TesteImpressao::moldurasDesenhadas()
+{
+    QFETCH(QString, onde);
+    QFETCH(QString, documento);
+    BdTeste bd;
+    prepararLoja(bd);
+    Documento d = abrir(documento, bd);
+    QVERIFY(d.janela);
+    QCOMPARE(d.emoldurados.size(), documento.endsWith(QLatin1String("anulada")) ? 3 : 2);
+
+    if (onde == QLatin1String("ecra")) {
+        d.janela->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.janela.get()));
+        auto *browser = d.janela->findChild<QTextBrowser *>();
+        for (const QString &texto : std::as_const(d.emoldurados)) {
+            const QRect caixa = ondeMostra(browser, texto);
+            QVERIFY2(caixa.isValid(), qPrintable(texto + QStringLiteral(" not shown")));
+            const QImage imagem = browser->viewport()->grab().toImage();
+            QVERIFY2(emoldurado(imagem, caixa, 14), qPrintable(texto + QStringLiteral(" has no frame on screen")));
+        }
+        return;
+    }
+
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, onde == QLatin1String("rolo") ? ROLO_72 : A4, onde == QLatin1String("rolo"), pdf);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    for (const QString &texto : std::as_const(d.emoldurados)) {
+        const QList<Palavra> escritas = palavrasDe(palavras, texto);
+        QVERIFY2(!escritas.isEmpty(), qPrintable(texto + QStringLiteral(" not printed whole")));
+        QRectF caixa;
+        for (const Palavra &p : escritas) {
+            caixa |= p.caixa;
+            QVERIFY2(p.caixa.height() >= 7.0, qPrintable(QStringLiteral("%1 printed %2 pt high").arg(p.texto).arg(p.caixa.height())));
+        }
+        const double escala = DPI / 72.0;
+        const QRect emPixeis = QRectF(caixa.topLeft() * escala, caixa.size() * escala).toAlignedRect();
+        QVERIFY2(emoldurado(paginaImpressa(pdf, escritas.first().numeroPagina), emPixeis, 30),
+                 qPrintable(texto + QStringLiteral(" has no frame on paper")));
+    }
 }
 
 // Cancelling the print dialog prints nothing, and a costly document (the

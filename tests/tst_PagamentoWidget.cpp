@@ -4,14 +4,11 @@
 #include "DispositivosFalsos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
-#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
-#include "PainelTeste.h"
 #include "PagamentoWidget.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "SondaSqlite.h"
-#include "Toque.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -24,7 +21,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 
 namespace {
 ItemComanda linha(int artigoId, const QString &designacao, double qtd, double preco)
@@ -132,12 +128,12 @@ private slots:
     void painelFixoEntreToques_data();
     void painelFixoEntreToques();
     void resumoDoPedido();
+    void legendasELinhasDasParcelas();
     void resumoOcupaALarguraToda_data();
     void resumoOcupaALarguraToda();
     void tecladoNoCampoDoValor();
     void dadosDoClienteChegamAoDocumento();
     void dialogoDoClienteEOsSeusTeclados();
-    void dialogoDoClienteADedo();
     void vendaDeMesaLimpaRegistoDeProducao();
     void balcaoEnviaProducaoDepoisDaVenda();
     void retraduz();
@@ -563,7 +559,11 @@ void TestePagamentoWidget::dialogoDoClienteEOsSeusTeclados()
     bool moradaEscondida = false;
     int limiteNif = 0;
     QString marcadorNome;
+    QWidget *pai = nullptr;
+    int larguraMinima = 0;
     guiao.seguinte([&](QDialog &d) {
+        pai = d.parentWidget();
+        larguraMinima = d.minimumWidth();
         moradaEscondida = d.findChild<QWidget *>("painelMorada")->isHidden();
         limiteNif = d.findChild<QLineEdit *>("edtNif")->maxLength();
         marcadorNome = d.findChild<QLineEdit *>("edtNome")->placeholderText();
@@ -576,6 +576,8 @@ void TestePagamentoWidget::dialogoDoClienteEOsSeusTeclados()
     w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
     peca<QPushButton>(w, "btnConfirmar")->click();
 
+    QCOMPARE(pai, &w); // the toolkit centres it over the payment screen
+    QCOMPARE(larguraMinima, 360);
     QVERIFY(moradaEscondida);
     QCOMPARE(limiteNif, 20);
     QCOMPARE(marcadorNome, t("pagamento.consumidor_final"));
@@ -592,46 +594,43 @@ void TestePagamentoWidget::dialogoDoClienteEOsSeusTeclados()
              QString("Consumidor Final|999999990"));
 }
 
-// Under the main window's style every field and button of the customer
-// dialog takes a finger, the address rows too, and the fields of both forms
-// start at one place.
-void TestePagamentoWidget::dialogoDoClienteADedo()
+// The grey captions and the rows of accepted parts as the screen draws them:
+// captions in #6b7280, rows 36 high with their remove button of 24.
+void TestePagamentoWidget::legendasELinhasDasParcelas()
 {
-    Toque::instalar();
     BdTeste bd;
     AppFiscal::init(bd.db());
-    abrirCaixa(bd);
-    QWidget janela;
-    janela.setStyleSheet(MainWindow::estiloGlobal());
-    auto *layout = new QVBoxLayout(&janela);
-    auto *w = new PagamentoWidget(bd.db(), &janela);
-    layout->addWidget(w);
-    janela.resize(1024, 716);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    GuiaoDialogos guiao;
-    QStringList pequenos, pequenosComMorada;
-    QList<int> inicios;
-    guiao.seguinte([&](QDialog &d) {
-        d.show();
-        if (QTest::qWaitForWindowExposed(&d))
-            QCoreApplication::processEvents();
-        pequenos = PainelTeste::alvosPequenos(&d);
-        d.findChild<QPushButton *>("btnMais")->click();
-        QCoreApplication::processEvents();
-        pequenosComMorada = PainelTeste::alvosPequenos(&d);
-        for (const char *nome : {"edtNome", "edtNif", "edtMorada", "edtCodPostal", "edtLocalidade"})
-            inicios << d.findChild<QLineEdit *>(nome)->mapTo(&d, QPoint(0, 0)).x();
-        return int(QDialog::Rejected);
-    });
-    w->preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
-    peca<QPushButton>(*w, "btnConfirmar")->click();
-    QCOMPARE(guiao.quantos(), 1);
-    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
-    QVERIFY2(pequenosComMorada.isEmpty(), qPrintable(pequenosComMorada.join("; ")));
-    QCOMPARE(inicios.size(), 5);
-    for (int x : std::as_const(inicios))
-        QCOMPARE(x, inicios.constFirst());
+    PagamentoWidget w(bd.db());
+    w.resize(1024, 716);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
+    QStringList cinzentos;
+    for (QLabel *l : w.findChildren<QLabel *>() + painel(w)->findChildren<QLabel *>())
+        if (l->palette().color(l->foregroundRole()) == QColor("#6b7280"))
+            cinzentos << l->text();
+    cinzentos.sort();
+    QStringList esperados{t("pagamento.resumo_titulo"), t("pagamento.metodo_titulo"),
+                          t("pagamento.recebido_label", {{"moeda", "€"}})};
+    esperados.sort();
+    QCOMPARE(cinzentos, esperados);
+
+    peca<QPushButton>(w, "metodo_mb")->click();
+    escrever(peca<QLineEdit>(w, "edtRecebido"), "5");
+    peca<QPushButton>(w, "btnConfirmar")->click();
+    escrever(peca<QLineEdit>(w, "edtRecebido"), "2");
+    peca<QPushButton>(w, "btnConfirmar")->click();
+    QCoreApplication::processEvents();
+    auto *lista = peca<QListWidget>(w, "listaParcelas");
+    QCOMPARE(lista->count(), 2);
+    for (int i = 0; i < lista->count(); ++i) {
+        QWidget *linhaParcela = lista->itemWidget(lista->item(i));
+        QCOMPARE(linhaParcela->height(), 36);
+        QCOMPARE(linhaParcela->layout()->contentsMargins(), QMargins(10, 0, 6, 0));
+        auto *remover = linhaParcela->findChild<QPushButton *>("btnRemoverParcela");
+        QCOMPARE(remover->size(), QSize(24, 24));
+        QCOMPARE(remover->toolTip(), t("pagamento.remover_parcela_tooltip"));
+    }
 }
 
 void TestePagamentoWidget::vendaDeMesaLimpaRegistoDeProducao()

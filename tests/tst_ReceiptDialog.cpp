@@ -2,15 +2,14 @@
 #include "BdTeste.h"
 #include "I18n.h"
 #include "Impressao.h"
-#include "PainelTeste.h"
+#include "MainWindow.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
-#include "Toque.h"
 
+#include <QLabel>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,8 +104,7 @@ private slots:
     void moduloMocambique();
     void modoConferencia();
     void consultaSemClienteNemPagamentos();
-    void previsaoSemBarraHorizontal();
-    void barraDeBotoesADedo();
+    void janelaDoRecibo();
 };
 
 void TesteReceiptDialog::init()
@@ -141,7 +139,7 @@ void TesteReceiptDialog::fragmentosPelaOrdem()
 
     verificarOrdem(html, {
         "<!DOCTYPE html>", "<meta charset=\"utf-8\">", "<body>",
-        "letter-spacing:2px;font-size:14px;'>2ª VIA (Nº 2)</div>",
+        "style='border:2px solid #111;padding:4px;letter-spacing:2px;font-size:14px;'>2ª VIA (Nº 2)</td>",
         "<div class='center'>", "<div class='logo'>Tasca Azul</div>",
         "<div class='small' style='font-weight:bold;'>Azul Lda</div>",
         "<div class='small'>NIF: 501234567</div>",
@@ -170,7 +168,7 @@ void TesteReceiptDialog::fragmentosPelaOrdem()
         "<td class='right'>IVA: €2,34</td></tr></table><hr class='dash'>",
         "<div class='center small'>Processado por programa certificado</div>",
         "<div class='center small'>Nº TESTE/AT (chaves de teste)</div>",
-        "<span class='hash-box'>aB3x</span>",
+        "<td class='hash-box'>aB3x</td>",
         "<div class='center small'>ATCUD: FA12FA1-15</div>",
         "<img src='qr' width='150' height='150'>",
         ">Obrigado!</div>",
@@ -390,37 +388,32 @@ void TesteReceiptDialog::consultaSemClienteNemPagamentos()
     QVERIFY(html.contains("<img src='qr'"));
 }
 
-// The receipt wraps to the preview's width; at some widths Qt rounds its lines
-// table a pixel wider, which must not bring a scroll bar under the receipt.
-void TesteReceiptDialog::previsaoSemBarraHorizontal()
+// The window as the program shows it, under the main window's style: a
+// frameless modal dialog whose bar holds the title, a print button 34 high and
+// a square close button of 34.
+void TesteReceiptDialog::janelaDoRecibo()
 {
     BdTeste bd;
     definirLoja(bd, {{"nome", "Tasca Azul"}});
-    ReceiptDialog dlg("Mesa 4", "Rui", {linha(1, "Bife da casa", 1, 14.50), linha(2, "Bica", 2, 0.90)}, vendaBase());
-    auto *browser = dlg.findChild<QTextBrowser *>();
-    dlg.show();
-    for (int largura = dlg.minimumWidth(); largura <= dlg.minimumWidth() + 60; largura += 2) {
-        dlg.resize(largura, dlg.minimumHeight());
-        QCoreApplication::processEvents();
-        QVERIFY2(!browser->horizontalScrollBar()->isVisible(), qPrintable(QString::number(largura)));
-    }
-}
-
-// Print, close and the preview's scroll bar take a finger.
-void TesteReceiptDialog::barraDeBotoesADedo()
-{
-    Toque::instalar(); // as the program does before its first window
-    BdTeste bd;
-    definirLoja(bd, {{"nome", "Tasca Azul"}});
-    QList<ItemComanda> linhas;
-    for (int i = 1; i <= 12; ++i)
-        linhas << linha(i, QString("Prato %1").arg(i), 1, 9.50);
-    ReceiptDialog dlg("Mesa 4", "Rui", linhas, vendaBase());
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QVERIFY(dlg.findChild<QTextBrowser *>()->verticalScrollBar()->isVisible());
-    const QStringList pequenos = PainelTeste::alvosPequenos(&dlg);
-    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join("; ")));
+    QWidget principal;
+    principal.setStyleSheet(MainWindow::estiloGlobal());
+    auto *dlg = new ReceiptDialog("Mesa 4", "Rui", {linha(1, "Bife", 1, 12.50)}, vendaBase(), &principal);
+    QCOMPARE(dlg->minimumSize(), QSize(580, 680));
+    QVERIFY(dlg->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(dlg->isModal());
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QStringList rotulos;
+    for (const QLabel *r : dlg->findChildren<QLabel *>())
+        rotulos << r->text();
+    QCOMPARE(rotulos, (QStringList{"🧾", t("receipt.titulo")}));
+    auto *imprimir = dlg->findChild<QPushButton *>("btnImprimir");
+    auto *fechar = dlg->findChild<QPushButton *>("btnFechar");
+    QCOMPARE(imprimir->height(), 34);
+    QCOMPARE(fechar->size(), QSize(34, 34));
+    QCOMPARE(fechar->text(), QString("✕"));
+    fechar->click();
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(TesteReceiptDialog)

@@ -317,7 +317,7 @@ void TesteReciboQml::reciboDeSegundaViaAnulada()
     const VendaResult copia = bd.db()->prepararReimpressao(int(venda.docId), itens, mesaNome, erro);
     ReceiptDialog recibo(mesaNome, "Rui", itens, copia);
     const QString html = recibo.gerarHTML();
-    QCOMPARE(html.contains(">ANULADO</div>"), anulado);
+    QCOMPARE(html.contains(">ANULADO</td>"), anulado);
     QVERIFY(html.contains("2ª VIA (Nº 2)"));
     // Two stored lines of the same item stay two rows on the copy.
     QCOMPARE(html.count(">Cafe</td>"), 2);
