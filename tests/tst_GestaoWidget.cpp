@@ -519,7 +519,7 @@ void TesteGestaoWidget::mostradaDeNovoLeSoAVistaNoEcra()
     QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("0"));
     PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
     auto *documentosSync = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
-    QCOMPARE(documentosSync->item(0, 0)->text(), t("gestao.sync_sem_documentos"));
+    QCOMPARE(documentosSync->rowCount(), 0);
     filho<QPushButton>(janela, "btnNavDocumentos")->click();
     janela.hide();
     DocsTeste::inserirDoc(bd, {{"nome_cf", "Cliente Novo"}});
@@ -528,8 +528,7 @@ void TesteGestaoWidget::mostradaDeNovoLeSoAVistaNoEcra()
     auto *documentos = filho<QTableWidget>(janela, "tabelaDocumentos");
     QCOMPARE(documentos->rowCount(), 1);
     QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("0"));
-    QCOMPARE(documentosSync->rowCount(), 1);
-    QCOMPARE(documentosSync->item(0, 0)->text(), t("gestao.sync_sem_documentos"));
+    QCOMPARE(documentosSync->rowCount(), 0);
 
     DocsTeste::inserirDoc(bd, {{"nome_cf", "Mais Um"}});
     filho<QPushButton>(janela, "btnNavSincronismo")->click();
