@@ -5,7 +5,6 @@
 #include "Dialogos.h"
 #include "I18n.h"
 #include "Relogio.h"
-#include "Toque.h"
 #include "WebSyncClient.h"
 
 #include <QFontMetrics>
@@ -26,7 +25,7 @@ QString linhas(const QStringList &partes)
 
 const char *const ESTILO_BOTAO_VOLTAR =
     "QPushButton { background: transparent; border: 1px solid #374151; border-radius: 20px; color: #f59e0b; "
-    "font-size: 13px; font-weight: bold; padding: 11px 16px; min-height: 0; }"
+    "font-size: 13px; font-weight: bold; padding: 6px 16px; min-height: 0; }"
     "QPushButton:hover { background: #1f2937; }";
 const char *const ESTILO_BOTAO_TITULO =
     "QPushButton { color: #f3f4f6; font-size: 18px; font-weight: bold; background: transparent; border: none; "
@@ -63,25 +62,25 @@ const QString BOTAO_DESATIVADO =
     QStringLiteral("QPushButton:disabled { background: #111827; border: 1px solid #1f2937; color: #6b7280; }");
 } // namespace
 
-// Buttons, tabs and fields take a finger's height from their padding, not
-// from a min-height, so a size a widget sets itself still wins.
 const QString GestaoWidget::CSS_BTN = linhas({
     QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db;"),
-    QStringLiteral("border-radius: 6px; font-size: 13px; padding: 12px 14px; min-height: 0; }"),
+    QStringLiteral("border-radius: 6px; font-size: 13px; padding: 7px 14px; min-height: 0; }"),
     QStringLiteral("QPushButton:hover { background: #374151; color: white; }"),
     BOTAO_DESATIVADO,
 });
 
 const QString GestaoWidget::CSS_BTN_ACCENT = linhas({
     QStringLiteral("QPushButton { background: #b45309; border: 1px solid #d97706; color: white;"),
-    QStringLiteral("border-radius: 6px; font-size: 13px; font-weight: bold; padding: 12px 14px; min-height: 0; }"),
+    QStringLiteral("border-radius: 6px; font-size: 13px; font-weight: bold; padding: 7px 14px; min-height: 0; }"),
     QStringLiteral("QPushButton:hover { background: #d97706; }"),
     BOTAO_DESATIVADO,
 });
 
-// Defined before the dialog form, which takes it in.
+// On the dark sheets the style draws a check box's tick but not its square,
+// so an unticked box shows nothing: the square is drawn here, 18 px.
 const QString GestaoWidget::CSS_CAIXA_VISIVEL = linhas({
-    QStringLiteral("QCheckBox::indicator { border: 2px solid #9ca3af; border-radius: 4px; background: #1f2937; }"),
+    QStringLiteral("QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid #9ca3af; border-radius: 4px; "
+                   "background: #1f2937; }"),
     QStringLiteral("QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }"),
 });
 
@@ -93,7 +92,7 @@ const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
     QStringLiteral("QLabel { color: #d1d5db; background: transparent; }"),
     QStringLiteral("QLineEdit, QSpinBox, QComboBox {"),
     QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 6px;"),
-    QStringLiteral("color: #f3f4f6; padding: 11px 7px; font-size: 14px;"),
+    QStringLiteral("color: #f3f4f6; padding: 7px; font-size: 14px;"),
     QStringLiteral("}"),
     QStringLiteral("QCheckBox { color: #d1d5db; background: transparent; }"),
     QStringLiteral("QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: #f59e0b; }"),
@@ -103,7 +102,7 @@ const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
 const QString GestaoWidget::CSS_TABS_CONFIG = linhas({
     QStringLiteral("QTabWidget::pane { border: none; background: #0d1117; }"),
     QStringLiteral("QTabBar::tab {"),
-    QStringLiteral("background: transparent; color: #9ca3af; padding: 12px 18px;"),
+    QStringLiteral("background: transparent; color: #9ca3af; padding: 10px 18px;"),
     QStringLiteral("font-size: 13px; border: none; border-bottom: 2px solid transparent;"),
     QStringLiteral("}"),
     QStringLiteral("QTabBar::tab:selected { color: #f59e0b; border-bottom: 2px solid #f59e0b; font-weight: bold; }"),
@@ -178,8 +177,6 @@ QWidget *GestaoWidget::construirBarraTopo()
     btnTitulo->setObjectName(QStringLiteral("btnTitulo"));
     btnTitulo->setCursor(Qt::PointingHandCursor);
     btnTitulo->setStyleSheet(QString::fromUtf8(ESTILO_BOTAO_TITULO));
-    // Tapped to go to the dashboard: a finger's height, not its text's.
-    btnTitulo->setMinimumHeight(Toque::ALVO_MINIMO);
     btnAtualizar = new QPushButton(t(QStringLiteral("gestao.atualizar")));
     btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
     btnAtualizar->setStyleSheet(CSS_BTN);
@@ -199,7 +196,7 @@ QWidget *GestaoWidget::construirBarraTopo()
 QPushButton *GestaoWidget::criarBotaoNav(const QString &chave)
 {
     auto *botao = new QPushButton(t(chave));
-    botao->setFixedHeight(Toque::ALVO_MINIMO);
+    botao->setFixedHeight(38);
     botao->setCheckable(true);
     botao->setStyleSheet(QString::fromUtf8(ESTILO_BOTAO_NAV));
     reservarNegrito(botao);

@@ -344,7 +344,6 @@ private:
     QLabel *lblDataDocumentos = nullptr;
     QPushButton *btnVerDetalhe = nullptr;
     QPushButton *btnSegundaVia = nullptr;
-    QLabel *lblSemDocumentos = nullptr;
 
     // Reports
     QDateEdit *relDe = nullptr;
@@ -357,7 +356,6 @@ private:
     QCheckBox *chkRelResumido = nullptr;
     QPushButton *btnRelImprimir = nullptr;
     QTableWidget *tabelaRelatorio = nullptr;
-    QLabel *lblRelSemDados = nullptr;
     int relatorioAtual = 0;
     RelatorioVendas relatorioDados;
 

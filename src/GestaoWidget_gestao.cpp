@@ -7,7 +7,6 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "ReceiptDialog.h"
-#include "Toque.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -21,7 +20,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QSize>
 #include <QTableWidget>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -30,33 +28,14 @@
 
 namespace {
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
-// Said in place of a list that has nothing to show, filling its area.
-const QString ESTILO_SEM_DADOS = QStringLiteral("color: #9ca3af; background: #111827; border: 1px solid #1f2937; "
-                                                "border-radius: 8px; font-size: 15px; padding: 24px;");
 const QString ESTILO_ROTULO_DATA = QStringLiteral("color: #d1d5db; background: transparent; font-size: 13px;");
-const QString ESTILO_CAIXA = QStringLiteral("QCheckBox { color: #d1d5db; background: transparent; font-size: 13px; }");
-// A finger's height from the padding, and a finger-wide arrow for the calendar.
-const int PADDING_DATA_H = 10;
-const int LARGURA_SETA_DATA = 44;
+const QString ESTILO_CAIXA =
+    QStringLiteral("QCheckBox { color: #d1d5db; background: transparent; font-size: 13px; }");
+const QString ESTILO_NOTA_ONTEM =
+    QStringLiteral("color: #6b7280; font-size: 11px; background: transparent; border: none;");
 const QString ESTILO_DATA = QStringLiteral(
     "QDateEdit { background: #1f2937; border: 1px solid #374151; border-radius: 6px; color: #f3f4f6; "
-    "padding: 11px %1px; font-size: 13px; }"
-    "QDateEdit::drop-down { subcontrol-origin: border; subcontrol-position: right; width: %2px; "
-    "background: #374151; border: none; border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
-    "QDateEdit::down-arrow { image: url(:/icons/seta_baixo.png); width: 14px; height: 14px; }")
-    .arg(PADDING_DATA_H).arg(LARGURA_SETA_DATA);
-// The calendar under a date field: dark like the page, readable headers and
-// days a finger can hit (the day grid stretches to the calendar's size).
-const QString ESTILO_CALENDARIO = QStringLiteral(
-    "QCalendarWidget QWidget#qt_calendar_navigationbar { background: #1f2937; }"
-    "QCalendarWidget QToolButton { color: #f3f4f6; background: transparent; border: none; font-size: 15px; "
-    "font-weight: bold; min-width: 44px; min-height: 40px; }"
-    "QCalendarWidget QToolButton:pressed { background: #374151; }"
-    "QCalendarWidget QMenu { background: #1f2937; color: #f3f4f6; font-size: 15px; }"
-    "QCalendarWidget QAbstractItemView { background: #111827; color: #f3f4f6; font-size: 15px; outline: 0; "
-    "selection-background-color: #b45309; selection-color: #ffffff; }"
-    "QCalendarWidget QAbstractItemView:disabled { color: #9ca3af; }");
-const QSize TAMANHO_CALENDARIO(7 * 48, 8 * 44);
+    "padding: 6px 10px; font-size: 13px; }");
 const QString ESTILO_BOTAO_RELATORIO = QStringLiteral(
     "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
     "font-size: 13px; padding: 0 12px; }"
@@ -101,22 +80,12 @@ QDateEdit *criarCampoData(const QDate &data)
     campo->setDisplayFormat(FORMATO_DATA_ECRA);
     campo->setStyleSheet(ESTILO_DATA);
     traduzirCampoData(campo);
-    QCalendarWidget *calendario = campo->calendarWidget();
-    calendario->setStyleSheet(ESTILO_CALENDARIO);
-    calendario->setMinimumSize(TAMANHO_CALENDARIO);
-    calendario->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    QTextCharFormat cabecalho;
-    cabecalho.setForeground(QColor(QStringLiteral("#d1d5db")));
-    cabecalho.setBackground(QColor(QStringLiteral("#1f2937")));
-    calendario->setHeaderTextFormat(cabecalho);
-    QTextCharFormat fimDeSemana;
-    fimDeSemana.setForeground(QColor(QStringLiteral("#f87171")));
-    for (Qt::DayOfWeek dia : {Qt::Saturday, Qt::Sunday})
-        calendario->setWeekdayTextFormat(dia, fimDeSemana);
-    // The style's size hint leaves out the arrow: room for a whole date beside it.
-    campo->ensurePolished();
-    const int texto = campo->fontMetrics().horizontalAdvance(QDate(2000, 12, 31).toString(FORMATO_DATA_ECRA));
-    campo->setMinimumWidth(texto + 2 * (PADDING_DATA_H + 1) + LARGURA_SETA_DATA + campo->fontMetrics().averageCharWidth());
+    // The window's light text would sit on the calendar's white row of day
+    // names: that row takes a dark ground.
+    QTextCharFormat diasDaSemana;
+    diasDaSemana.setForeground(QColor(QStringLiteral("#d1d5db")));
+    diasDaSemana.setBackground(QColor(QStringLiteral("#1f2937")));
+    campo->calendarWidget()->setHeaderTextFormat(diasDaSemana);
     return campo;
 }
 
@@ -170,7 +139,7 @@ QWidget *GestaoWidget::criarCartao(const QString &titulo, QLabel *&valor, QLabel
     layout->addWidget(valor);
     if (extra) {
         *extra = new QLabel;
-        (*extra)->setStyleSheet(CSS_NOTA);
+        (*extra)->setStyleSheet(ESTILO_NOTA_ONTEM);
         layout->addWidget(*extra);
     }
     return cartao;
@@ -241,7 +210,7 @@ void GestaoWidget::preencherComparacaoOntem(double hoje, double ontem)
 {
     if (ontem <= 0) {
         lblVsOntem->setText(t(QStringLiteral("gestao.sem_dados_ontem")));
-        lblVsOntem->setStyleSheet(CSS_NOTA);
+        lblVsOntem->setStyleSheet(ESTILO_NOTA_ONTEM);
         return;
     }
     const double pct = (hoje - ontem) / ontem * 100.0;
@@ -252,7 +221,7 @@ void GestaoWidget::preencherComparacaoOntem(double hoje, double ontem)
                            {QStringLiteral("valor"), eur(ontem)}}));
     lblVsOntem->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: bold; background: transparent; "
                                              "border: none;")
-                                  .arg(subiu ? QStringLiteral("#27ae60") : QStringLiteral("#f87171")));
+                                  .arg(subiu ? QStringLiteral("#27ae60") : QStringLiteral("#c0392b")));
 }
 
 void GestaoWidget::preencherRecebimentos(const QList<MetodoPagamento> &metodos)
@@ -264,7 +233,7 @@ void GestaoWidget::preencherRecebimentos(const QList<MetodoPagamento> &metodos)
     }
     if (metodos.isEmpty()) {
         auto *vazio = new QLabel(t(QStringLiteral("gestao.sem_vendas_hoje")));
-        vazio->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 13px; background: transparent; border: none; "
+        vazio->setStyleSheet(QStringLiteral("color: #6b7280; font-size: 13px; background: transparent; border: none; "
                                             "padding: 8px 0;"));
         layoutRecebimentos->addWidget(vazio);
         return;
@@ -330,19 +299,10 @@ QWidget *GestaoWidget::construirDocumentos()
     tabelaDocumentos->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaDocumentos->setSelectionMode(QAbstractItemView::SingleSelection);
     tabelaDocumentos->verticalHeader()->hide();
-    // A row is picked by a finger before its details or a copy are asked for.
-    tabelaDocumentos->verticalHeader()->setDefaultSectionSize(Toque::ALVO_MINIMO);
     // No column follows its contents while the table fills: each new cell
     // would measure the whole column again.
     tabelaDocumentos->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     layout->addWidget(tabelaDocumentos, 1);
-    lblSemDocumentos = new QLabel;
-    lblSemDocumentos->setObjectName(QStringLiteral("lblSemDocumentos"));
-    lblSemDocumentos->setAlignment(Qt::AlignCenter);
-    lblSemDocumentos->setWordWrap(true);
-    lblSemDocumentos->setStyleSheet(ESTILO_SEM_DADOS);
-    lblSemDocumentos->hide();
-    layout->addWidget(lblSemDocumentos, 1);
     retraduzirGestao();
 
     connect(dataDocumentos, &QDateEdit::dateChanged, this, &GestaoWidget::carregarDocumentos);
@@ -357,8 +317,6 @@ void GestaoWidget::carregarDocumentos()
     if (!tabelaDocumentos || !db)
         return;
     const QList<DocGestao> docs = db->gestaoDocumentos(dataDocumentos->date().toString(FORMATO_DATA_ISO));
-    tabelaDocumentos->setVisible(!docs.isEmpty());
-    lblSemDocumentos->setVisible(docs.isEmpty());
     tabelaDocumentos->setRowCount(docs.size());
     for (int r = 0; r < docs.size(); ++r) {
         const DocGestao &d = docs.at(r);
@@ -372,7 +330,7 @@ void GestaoWidget::carregarDocumentos()
         tabelaDocumentos->setItem(r, 5, celulaDireita(eur(d.totValor)));
         auto *estado = new QTableWidgetItem(t(d.anulado ? QStringLiteral("gestao.doc_anulado")
                                                         : QStringLiteral("gestao.doc_normal")));
-        estado->setForeground(QColor(d.anulado ? QStringLiteral("#f87171") : QStringLiteral("#27ae60")));
+        estado->setForeground(QColor(d.anulado ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
         tabelaDocumentos->setItem(r, 6, estado);
     }
     // Filled, every column is sized once to its texts; the customer's takes the rest.
@@ -489,7 +447,7 @@ QWidget *GestaoWidget::construirRelatorios()
         auto *botao = new QPushButton(t(QString::fromLatin1(tipoRelatorio(id).chave)));
         botao->setObjectName(QStringLiteral("btnRelatorio%1").arg(id));
         botao->setCheckable(true);
-        botao->setFixedHeight(Toque::ALVO_MINIMO);
+        botao->setFixedHeight(34);
         botao->setStyleSheet(ESTILO_BOTAO_RELATORIO);
         reservarNegrito(botao);
         grupoRelatorio->addButton(botao, id);
@@ -524,13 +482,6 @@ QWidget *GestaoWidget::construirRelatorios()
     tabelaRelatorio->setSelectionMode(QAbstractItemView::NoSelection);
     tabelaRelatorio->verticalHeader()->hide();
     layout->addWidget(tabelaRelatorio, 1);
-    lblRelSemDados = new QLabel(t(QStringLiteral("gestao.rel_sem_dados")));
-    lblRelSemDados->setObjectName(QStringLiteral("lblRelSemDados"));
-    lblRelSemDados->setAlignment(Qt::AlignCenter);
-    lblRelSemDados->setWordWrap(true);
-    lblRelSemDados->setStyleSheet(ESTILO_SEM_DADOS);
-    lblRelSemDados->hide();
-    layout->addWidget(lblRelSemDados, 1);
 
     connect(relDe, &QDateEdit::dateChanged, this, &GestaoWidget::carregarRelatorios);
     connect(relAte, &QDateEdit::dateChanged, this, &GestaoWidget::carregarRelatorios);
@@ -595,9 +546,6 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
     lblRelResumo->setText(resumoRelatorio(relatorioDados));
     const QStringList cabecalhos = cabecalhosRelatorio();
     const QList<QStringList> linhas = linhasRelatorio(relatorioDados);
-    // Bare headers over nothing would read as a fault: an empty period says so.
-    tabelaRelatorio->setVisible(!linhas.isEmpty());
-    lblRelSemDados->setVisible(linhas.isEmpty());
     tabelaRelatorio->clear();
     tabelaRelatorio->setColumnCount(cabecalhos.size());
     tabelaRelatorio->setHorizontalHeaderLabels(cabecalhos);
@@ -606,16 +554,17 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
         for (int c = 0; c < linhas.at(r).size(); ++c)
             tabelaRelatorio->setItem(r, c, new QTableWidgetItem(linhas.at(r).at(c)));
     }
-    // The table fills its area: the item and operator reports give the room
-    // to their names, the others share it. Columns are sized once, filled.
+    // Filled, every column is sized once to its texts, so none keeps a width
+    // an earlier kind left; the item and operator reports give the rest of
+    // the width to their names.
     QHeaderView *cabecalho = tabelaRelatorio->horizontalHeader();
-    const int esticada = relatorioAtual == 2 ? 1 : relatorioAtual == 3 ? 0 : -1;
     for (int c = 0; c < cabecalhos.size(); ++c)
-        cabecalho->setSectionResizeMode(c, esticada < 0 ? QHeaderView::Stretch : QHeaderView::Interactive);
-    if (esticada >= 0) {
-        tabelaRelatorio->resizeColumnsToContents();
-        cabecalho->setSectionResizeMode(esticada, QHeaderView::Stretch);
-    }
+        cabecalho->setSectionResizeMode(c, QHeaderView::Interactive);
+    tabelaRelatorio->resizeColumnsToContents();
+    if (relatorioAtual == 2)
+        cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
+    else if (relatorioAtual == 3)
+        cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 // Every text goes in escaped: item names and labels come from outside.
@@ -684,8 +633,6 @@ void GestaoWidget::retraduzirRelatorios()
         btnRelImprimir->setText(t(QStringLiteral("gestao.rel_imprimir")));
     if (chkRelResumido)
         chkRelResumido->setText(t(QStringLiteral("gestao.rel_resumido")));
-    if (lblRelSemDados)
-        lblRelSemDados->setText(t(QStringLiteral("gestao.rel_sem_dados")));
     preencherTabelaRelatorioAtual();
 }
 
@@ -705,8 +652,6 @@ void GestaoWidget::retraduzirGestao()
         btnVerDetalhe->setText(t(QStringLiteral("gestao.ver_detalhe")));
     if (btnSegundaVia)
         btnSegundaVia->setText(t(QStringLiteral("gestao.segunda_via")));
-    if (lblSemDocumentos)
-        lblSemDocumentos->setText(t(QStringLiteral("gestao.sem_documentos_data")));
     if (tabelaDocumentos)
         tabelaDocumentos->setHorizontalHeaderLabels(
             {t(QStringLiteral("gestao.col_documento")), t(QStringLiteral("gestao.col_hora")),

@@ -53,7 +53,8 @@ QWidget *GestaoWidget::construirConfigLoja()
     linha->setFixedHeight(1);
     linha->setStyleSheet(QStringLiteral("background: #374151; border: none;"));
     c->addWidget(linha);
-    QLabel *info = criarLabelI18n(QStringLiteral("gestao.config_loja_info"), CSS_NOTA);
+    QLabel *info = criarLabelI18n(QStringLiteral("gestao.config_loja_info"),
+                                  QStringLiteral("color: #6b7280; font-size: 12px; background: transparent; border: none;"));
     info->setWordWrap(true);
     c->addWidget(info);
 

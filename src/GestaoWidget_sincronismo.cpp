@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -22,11 +23,11 @@ namespace {
 const QString ESTILO_TITULO = QStringLiteral(
     "color: #9ca3af; font-size: 12px; font-weight: bold; letter-spacing: .5px; background: transparent; border: none;");
 const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 10px;");
+const QString ESTILO_CINZENTO = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
 const QString ESTILO_ESTADO = QStringLiteral(
     "font-size: 13px; font-weight: bold; background: transparent; border: none; color: %1;");
 const QString SEM_VALOR = QStringLiteral("—");
 const int DOCUMENTOS_MOSTRADOS = 50;
-const int ALTURA_LINHA_CONTAGEM = 28;
 
 QFrame *separador()
 {
@@ -56,6 +57,37 @@ QTableWidget *tabelaSync(int colunas)
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     return tabela;
 }
+
+// The status card's area is never lower than the card, at the width it has:
+// on a small screen the room comes from the document list, which scrolls, so
+// the lock notice and the unlock button below the buttons are never cut.
+class AreaDoEstado : public QScrollArea
+{
+public:
+    QSize minimumSizeHint() const override
+    {
+        QSize minimo = QScrollArea::minimumSizeHint();
+        if (widget())
+            minimo.setHeight(qMax(minimo.height(), widget()->heightForWidth(viewport()->width())));
+        return minimo;
+    }
+
+protected:
+    // The card's height changes with its width (wrapped texts) and with what
+    // it shows (the lock notice and the unlock button).
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QScrollArea::resizeEvent(evento);
+        if (evento->size().width() != evento->oldSize().width())
+            updateGeometry();
+    }
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (objeto == widget() && evento->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(objeto, evento);
+    }
+};
 
 QTableWidgetItem *celulaDireita(const QString &texto)
 {
@@ -88,7 +120,7 @@ QWidget *GestaoWidget::construirSincronismo()
 
     lblSyncDetalhe = new QLabel;
     lblSyncDetalhe->setObjectName(QStringLiteral("lblSyncDetalhe"));
-    lblSyncDetalhe->setStyleSheet(CSS_NOTA);
+    lblSyncDetalhe->setStyleSheet(ESTILO_CINZENTO);
     lblSyncDetalhe->setWordWrap(true);
     lblSyncDetalhe->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     estado->addWidget(lblSyncDetalhe);
@@ -107,7 +139,7 @@ QWidget *GestaoWidget::construirSincronismo()
     lblSyncBloqueado = new QLabel;
     lblSyncBloqueado->setObjectName(QStringLiteral("lblSyncBloqueado"));
     lblSyncBloqueado->setStyleSheet(
-        QStringLiteral("color: #f87171; font-size: 12px; background: transparent; border: none;"));
+        QStringLiteral("color: #ef4444; font-size: 12px; background: transparent; border: none;"));
     lblSyncBloqueado->setWordWrap(true);
     lblSyncBloqueado->hide();
     estado->addSpacing(8);
@@ -119,12 +151,12 @@ QWidget *GestaoWidget::construirSincronismo()
     btnDesbloquearSync->hide();
     estado->addSpacing(4);
     estado->addWidget(btnDesbloquearSync);
-    estado->addStretch(); // a tall area keeps the rows together at the top
 
-    auto *area = new QScrollArea;
+    auto *area = new AreaDoEstado;
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    area->setMaximumWidth(820);
     area->setWidget(cartaoEstado);
 
     QVBoxLayout *tabelas = nullptr;
@@ -135,35 +167,22 @@ QWidget *GestaoWidget::construirSincronismo()
     tabelas->addWidget(separador());
     lblSyncUltimaLinha = new QLabel;
     lblSyncUltimaLinha->setObjectName(QStringLiteral("lblSyncUltimaLinha"));
-    lblSyncUltimaLinha->setStyleSheet(CSS_NOTA);
-    lblSyncUltimaLinha->setWordWrap(true);
+    lblSyncUltimaLinha->setStyleSheet(ESTILO_CINZENTO);
     tabelas->addWidget(lblSyncUltimaLinha);
     tabelaSyncContagens = tabelaSync(2);
     tabelaSyncContagens->setObjectName(QStringLiteral("tabelaSyncContagens"));
-    // Read-only figures, never touched: compact rows let all fifteen show
-    // on a 768-pixel screen.
-    tabelaSyncContagens->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tabelaSyncContagens->verticalHeader()->setDefaultSectionSize(ALTURA_LINHA_CONTAGEM);
     tabelas->addWidget(tabelaSyncContagens, 1);
-
-    // The status card with the newest documents below it, and the table
-    // counts beside them over the page's whole height.
-    auto *colunaEstado = new QWidget;
-    colunaEstado->setMaximumWidth(820);
-    auto *esquerda = new QVBoxLayout(colunaEstado);
-    esquerda->setContentsMargins(0, 0, 0, 0);
-    esquerda->setSpacing(12);
-    esquerda->addWidget(area, 3);
-    esquerda->addWidget(criarLabelI18n(QStringLiteral("gestao.sync_ultimos_docs"), ESTILO_TITULO));
-    tabelaSyncDocumentos = tabelaSync(5);
-    tabelaSyncDocumentos->setObjectName(QStringLiteral("tabelaSyncDocumentos"));
-    esquerda->addWidget(tabelaSyncDocumentos, 2);
 
     auto *lado = new QHBoxLayout;
     lado->setSpacing(20);
-    lado->addWidget(colunaEstado, 3);
-    lado->addWidget(cartaoTabelas, 2);
+    lado->addWidget(area, 1);
+    lado->addWidget(cartaoTabelas, 1);
     layout->addLayout(lado, 1);
+
+    layout->addWidget(criarLabelI18n(QStringLiteral("gestao.sync_ultimos_docs"), ESTILO_TITULO));
+    tabelaSyncDocumentos = tabelaSync(5);
+    tabelaSyncDocumentos->setObjectName(QStringLiteral("tabelaSyncDocumentos"));
+    layout->addWidget(tabelaSyncDocumentos, 1);
 
     retraduzirSincronismo();
     marcarBotaoI18n(btnSyncAgora, QStringLiteral("gestao.sync_agora"));
@@ -193,10 +212,10 @@ void GestaoWidget::carregarSincronismo()
     const bool ativo = syncClient && syncClient->configurado();
     if (bloqueado) {
         lblSyncEstado->setText(t(QStringLiteral("gestao.sync_bloqueado")));
-        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(QStringLiteral("#f87171")));
+        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(QStringLiteral("#ef4444")));
     } else {
         lblSyncEstado->setText(t(ativo ? QStringLiteral("gestao.sync_ativo") : QStringLiteral("gestao.sync_inativo")));
-        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(ativo ? QStringLiteral("#27ae60") : QStringLiteral("#9ca3af")));
+        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(ativo ? QStringLiteral("#27ae60") : QStringLiteral("#6b7280")));
     }
     btnSyncAgora->setEnabled(sincronismoAtivo());
     btnSyncImagens->setEnabled(!bloqueado);
@@ -270,26 +289,12 @@ void GestaoWidget::preencherContagensSync()
         tabelaSyncContagens->setItem(r, 0, new QTableWidgetItem(tabelas.at(r).nome));
         tabelaSyncContagens->setItem(r, 1, celulaDireita(QString::number(tabelas.at(r).total)));
     }
+    tabelaSyncContagens->resizeRowsToContents();
 }
 
 void GestaoWidget::preencherDocumentosSync()
 {
     const QList<DocSyncGestao> docs = db->gestaoDocumentosSync(DOCUMENTOS_MOSTRADOS);
-    tabelaSyncDocumentos->clearSpans();
-    // Without documents one line says so, and the table keeps to that line:
-    // the status card above takes the room.
-    if (docs.isEmpty()) {
-        tabelaSyncDocumentos->setRowCount(1);
-        auto *vazio = new QTableWidgetItem(t(QStringLiteral("gestao.sync_sem_documentos")));
-        vazio->setForeground(QColor(QStringLiteral("#9ca3af")));
-        tabelaSyncDocumentos->setItem(0, 0, vazio);
-        tabelaSyncDocumentos->setSpan(0, 0, 1, tabelaSyncDocumentos->columnCount());
-        tabelaSyncDocumentos->setMaximumHeight(tabelaSyncDocumentos->horizontalHeader()->sizeHint().height()
-                                               + tabelaSyncDocumentos->rowHeight(0)
-                                               + 2 * tabelaSyncDocumentos->frameWidth());
-        return;
-    }
-    tabelaSyncDocumentos->setMaximumHeight(QWIDGETSIZE_MAX);
     tabelaSyncDocumentos->setRowCount(int(docs.size()));
     for (int r = 0; r < docs.size(); ++r) {
         const DocSyncGestao &d = docs.at(r);

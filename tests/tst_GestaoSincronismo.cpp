@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -35,7 +36,8 @@ private slots:
     void imagensComFalhas();
     void paginaConstruidaDepois_data();
     void paginaConstruidaDepois();
-    void cabeNoEcraPequeno();
+    void desbloquearInteiroNoEcraPequeno_data();
+    void desbloquearInteiroNoEcraPequeno();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -88,11 +90,11 @@ void TesteGestaoSincronismo::estado_data()
     QTest::addColumn<QString>("ultima");
 
     const QString nenhuma5 = t("gestao.sync_nenhuma_sessao", {{"min", 5}});
-    QTest::newRow("bloqueado por numeração") << "numeracao" << true << "5" << "gestao.sync_bloqueado" << "#f87171"
+    QTest::newRow("bloqueado por numeração") << "numeracao" << true << "5" << "gestao.sync_bloqueado" << "#ef4444"
                                              << false << false << nenhuma5;
     QTest::newRow("bloqueado por backup, sem ligação") << "backup" << false << "5" << "gestao.sync_bloqueado"
-                                                       << "#f87171" << false << false << "—";
-    QTest::newRow("não configurado") << "" << false << "5" << "gestao.sync_inativo" << "#9ca3af" << false << true << "—";
+                                                       << "#ef4444" << false << false << "—";
+    QTest::newRow("não configurado") << "" << false << "5" << "gestao.sync_inativo" << "#6b7280" << false << true << "—";
     QTest::newRow("ativo, intervalo abc") << "" << true << "abc" << "gestao.sync_ativo" << "#27ae60" << true << true
                                           << nenhuma5;
     QTest::newRow("ativo, intervalo 0") << "" << true << "0" << "gestao.sync_ativo" << "#27ae60" << true << true
@@ -168,9 +170,8 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
     QCOMPARE(textoDe(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", 0}}));
     QCOMPARE(textoDe(janela, "lblSyncDetalhe"), QString());
     auto *docs = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
-    QCOMPARE(docs->rowCount(), 1); // one line says there is none
-    QCOMPARE(docs->item(0, 0)->text(), t("gestao.sync_sem_documentos"));
-    QCOMPARE(docs->columnSpan(0, 0), 5);
+    QCOMPARE(docs->rowCount(), 0);
+    QCOMPARE(docs->columnCount(), 5);
 
     const int a = DocsTeste::inserirDoc(bd, {{"numero", 7}, {"tot_valor", 12.5}, {"d_doc", "2026-12-01"},
                                              {"h_doc", "10:00:00"}});
@@ -193,7 +194,6 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
     QCOMPARE(contagens->item(7, 1)->text(), QStringLiteral("3"));
 
     QCOMPARE(docs->rowCount(), 3);
-    QCOMPARE(docs->columnSpan(0, 0), 1);
     const QString serie = bd.valor("SELECT doc_serie FROM docs WHERE id = ?", {a}).toString();
     const QString tipo = bd.valor("SELECT doc_type FROM docs WHERE id = ?", {a}).toString();
     QCOMPARE(docs->item(0, 4)->text(), t("gestao.sync_pendente"));
@@ -321,23 +321,66 @@ void TesteGestaoSincronismo::paginaConstruidaDepois()
     QCOMPARE(desbloquear->toolTip(), QString());
 }
 
-// On a 1024 x 768 screen (the window below the header) all fifteen table
-// counts show without scrolling, and an empty document list keeps to its one
-// line instead of taking the room.
-void TesteGestaoSincronismo::cabeNoEcraPequeno()
+void TesteGestaoSincronismo::desbloquearInteiroNoEcraPequeno_data()
 {
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<bool>("depois"); // blocked while the page is already on screen
+    for (const char *lingua : {"pt", "en", "nl"})
+        for (const char *motivo : {"backup", "numeracao"})
+            QTest::addRow("%s, %s", lingua, motivo) << lingua << motivo << false;
+    QTest::newRow("pt, backup, com a página já à vista") << "pt" << "backup" << true;
+}
+
+// Blocked after a restore (or a numbering conflict) on a 1024 x 768 screen,
+// with documents listed and the link set up: the status card shows whole, so
+// the notice and the unlock button are seen without scrolling inside it.
+void TesteGestaoSincronismo::desbloquearInteiroNoEcraPequeno()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, motivo);
+    QFETCH(bool, depois);
     BdTeste bd;
-    GestaoWidget janela(bd.db());
-    janela.resize(1024, 768 - 52);
-    janela.show();
-    filho<QPushButton>(janela, "btnNavSincronismo")->click();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    auto *contagens = filho<QTableWidget>(janela, "tabelaSyncContagens");
-    QCOMPARE(contagens->rowCount(), 15);
-    QCOMPARE(contagens->verticalScrollBar()->maximum(), 0);
-    auto *docs = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
-    QVERIFY2(docs->height() < janela.height() / 8, qPrintable(QString::number(docs->height())));
-    QCOMPARE(docs->verticalScrollBar()->maximum(), 0);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    for (int n = 1; n <= 8; ++n)
+        DocsTeste::inserirDoc(bd, {{"numero", n}, {"tot_valor", 4.5 * n}});
+    const auto bloquear = [&] {
+        bd.db()->configSet("sync_bloqueado", "1");
+        bd.db()->configSet("sync_bloqueado_motivo", motivo);
+    };
+    if (!depois)
+        bloquear();
+    WebSyncClient cliente(bd.db());
+    cliente.configurar("http://127.0.0.1:9", "k", 3);
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    janela.setSyncClient(&cliente);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::mostrarNoEcra(moldura, janela, QSize(1024, 768));
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    QCoreApplication::processEvents();
+    if (depois) {
+        bloquear();
+        janela.atualizarTudo();
+        QCoreApplication::processEvents();
+    }
+
+    auto *desbloquear = filho<QPushButton>(janela, "btnDesbloquearSync");
+    QVERIFY(desbloquear->isVisible());
+    QVERIFY(desbloquear->isEnabled());
+    QScrollArea *area = nullptr;
+    for (QWidget *w = desbloquear; w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    QVERIFY(area);
+    QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+    const QRect botao(desbloquear->mapTo(area->viewport(), QPoint(0, 0)), desbloquear->size());
+    QVERIFY2(area->viewport()->rect().contains(botao),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 fora de %5x%6")
+                            .arg(botao.x()).arg(botao.y()).arg(botao.width()).arg(botao.height())
+                            .arg(area->viewport()->width()).arg(area->viewport()->height())));
+    const QRect noEcra(desbloquear->mapTo(&moldura, QPoint(0, 0)), desbloquear->size());
+    QVERIFY(moldura.rect().contains(noEcra));
+    QVERIFY(filho<QLabel>(janela, "lblSyncBloqueado")->isVisible());
 }
 
 void TesteGestaoSincronismo::capturasDeEcra_data()

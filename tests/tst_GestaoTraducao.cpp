@@ -249,7 +249,6 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
     // The calendars under the date fields name the months in English too.
     for (const char *nome : {"dataDocumentos", "relDe", "relAte"})
         QCOMPARE(filho<QDateEdit>(gestao, nome)->calendarWidget()->locale().monthName(12), QStringLiteral("December"));
-    QCOMPARE(filho<QLabel>(gestao, "lblSemDocumentos")->text(), en("gestao.sem_documentos_data"));
     QCOMPARE(filho<QLineEdit>(gestao, "campoTesteDestino")->placeholderText(), en("gestao.config_testar_placeholder"));
 
     // Every tab and sub-tab.

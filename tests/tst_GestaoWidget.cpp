@@ -9,8 +9,14 @@
 #include "PainelTeste.h"
 #include "ReceiptDialog.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -38,6 +44,9 @@ private slots:
     void eur();
     void carimboSincronizacao_data();
     void carimboSincronizacao();
+    void estilosPartilhados_data();
+    void estilosPartilhados();
+    void barraDeNavegacao();
     void permissoes_data();
     void permissoes();
     void paginaSemDireitoDaLugarAosDocumentos();
@@ -48,6 +57,7 @@ private slots:
     void semVendasHoje();
     void documentosDoDia();
     void diaSemDocumentos();
+    void calendarioLegivel();
     void mostradaDeNovoLeSoAVistaNoEcra();
     void detalheMostraDecimais();
     void segundaVia_data();
@@ -58,7 +68,11 @@ private slots:
     void relatorios_data();
     void relatorios();
     void relatorioMudaTipoSemConsultar();
+    void colunasDeOutroTipoNaoCortam_data();
+    void colunasDeOutroTipoNaoCortam();
     void periodoSemDados();
+    void caixaMostraOQuadrado_data();
+    void caixaMostraOQuadrado();
     void periodoInvertido();
     void impressaoPorDiaEscapada();
     void impressaoParaPdf();
@@ -154,6 +168,24 @@ void abrirRelatorios(GestaoWidget &janela, int tipo)
     filho<QPushButton>(janela, QStringLiteral("btnRelatorio%1").arg(tipo))->click();
 }
 
+// The largest spread of one colour channel over a part of an image: near 0
+// where nothing stands out from the ground.
+int amplitudeDeCor(const QImage &imagem, const QRect &zona)
+{
+    int minimo[3] = {255, 255, 255}, maximo[3] = {0, 0, 0};
+    const QRect dentro = zona.intersected(imagem.rect());
+    for (int y = dentro.top(); y <= dentro.bottom(); ++y)
+        for (int x = dentro.left(); x <= dentro.right(); ++x) {
+            const QRgb cor = imagem.pixel(x, y);
+            const int canais[3] = {qRed(cor), qGreen(cor), qBlue(cor)};
+            for (int i = 0; i < 3; ++i) {
+                minimo[i] = qMin(minimo[i], canais[i]);
+                maximo[i] = qMax(maximo[i], canais[i]);
+            }
+        }
+    return qMax(maximo[0] - minimo[0], qMax(maximo[1] - minimo[1], maximo[2] - minimo[2]));
+}
+
 // The HTML of a printout, taken where the printer would get it.
 QString imprimirRelatorio(GestaoWidget &janela)
 {
@@ -214,6 +246,47 @@ void TesteGestaoWidget::carimboSincronizacao()
 {
     QFETCH(bool, ok);
     QTEST(GestaoWidget::carimboSincronizacao(QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)), ok), "texto");
+}
+
+// The shared style sheets keep the sizes of the management window's look.
+void TesteGestaoWidget::estilosPartilhados_data()
+{
+    QTest::addColumn<QString>("folha");
+    QTest::addColumn<QString>("linha");
+    QTest::newRow("CSS_BTN") << GestaoWidget::CSS_BTN
+                             << "border-radius: 6px; font-size: 13px; padding: 7px 14px; min-height: 0; }";
+    QTest::newRow("CSS_BTN_ACCENT")
+        << GestaoWidget::CSS_BTN_ACCENT
+        << "border-radius: 6px; font-size: 13px; font-weight: bold; padding: 7px 14px; min-height: 0; }";
+    QTest::newRow("CSS_DIALOG_FORM") << GestaoWidget::CSS_DIALOG_FORM << "color: #f3f4f6; padding: 7px; font-size: 14px;";
+    QTest::newRow("CSS_TABS_CONFIG") << GestaoWidget::CSS_TABS_CONFIG
+                                     << "background: transparent; color: #9ca3af; padding: 10px 18px;";
+    QTest::newRow("CSS_TABELA") << GestaoWidget::CSS_TABELA << "QTableWidget::item, QListWidget::item { padding: 6px; }";
+}
+
+void TesteGestaoWidget::estilosPartilhados()
+{
+    QFETCH(QString, folha);
+    QFETCH(QString, linha);
+    QVERIFY2(folha.split('\n').contains(linha), qPrintable(folha));
+}
+
+// Under the program's own style sheet, which makes every button 48 px high,
+// the navigation buttons keep their 38 px inside the 52 px bar.
+void TesteGestaoWidget::barraDeNavegacao()
+{
+    BdTeste bd;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::mostrarNoEcra(moldura, janela, QSize(1024, 768));
+    for (const char *nome : {"btnNavDocumentos", "btnNavTabelas", "btnNavRelatorios", "btnNavSincronismo",
+                             "btnNavConfiguracoes"}) {
+        auto *botao = filho<QPushButton>(janela, nome);
+        QVERIFY2(botao->isVisible(), nome);
+        QCOMPARE(botao->height(), 38);
+        QVERIFY2(botao->parentWidget()->rect().contains(botao->geometry()), nome);
+    }
 }
 
 void TesteGestaoWidget::permissoes_data()
@@ -318,11 +391,11 @@ void TesteGestaoWidget::comparacaoComOntem_data()
     QTest::addColumn<QString>("linha");
     QTest::addColumn<QString>("cor");
     QTest::newRow("subida") << 38.60 << 20.0 << QStringLiteral("▲ 93% vs ontem (€20,00)") << "#27ae60";
-    QTest::newRow("nada hoje") << 0.0 << 20.0 << QStringLiteral("▼ 100% vs ontem (€20,00)") << "#f87171";
+    QTest::newRow("nada hoje") << 0.0 << 20.0 << QStringLiteral("▼ 100% vs ontem (€20,00)") << "#c0392b";
     QTest::newRow("igual") << 20.0 << 20.0 << QStringLiteral("▲ 0% vs ontem (€20,00)") << "#27ae60";
     QTest::newRow("meio ponto para cima") << 22.5 << 20.0 << QStringLiteral("▲ 13% vs ontem (€20,00)") << "#27ae60";
-    QTest::newRow("meio ponto para baixo") << 17.5 << 20.0 << QStringLiteral("▼ 13% vs ontem (€20,00)") << "#f87171";
-    QTest::newRow("sem ontem") << 10.0 << 0.0 << QStringLiteral("sem dados de ontem") << "#9ca3af";
+    QTest::newRow("meio ponto para baixo") << 17.5 << 20.0 << QStringLiteral("▼ 13% vs ontem (€20,00)") << "#c0392b";
+    QTest::newRow("sem ontem") << 10.0 << 0.0 << QStringLiteral("sem dados de ontem") << "#6b7280";
 }
 
 void TesteGestaoWidget::comparacaoComOntem()
@@ -394,7 +467,7 @@ void TesteGestaoWidget::documentosDoDia()
     auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
     QCOMPARE(tabela->rowCount(), 200);
     QCOMPARE(linhasTabela(tabela).first(), QStringLiteral("FS A/205|12:00:00|Cliente|999999990|MB|€205,00|Anulado"));
-    QCOMPARE(tabela->item(0, 6)->foreground().color(), QColor("#f87171"));
+    QCOMPARE(tabela->item(0, 6)->foreground().color(), QColor("#c0392b"));
     QCOMPARE(tabela->item(1, 6)->text(), QStringLiteral("Normal"));
     QCOMPARE(tabela->item(1, 6)->foreground().color(), QColor("#27ae60"));
     QCOMPARE(tabela->item(199, 0)->text(), QStringLiteral("FS A/6"));
@@ -404,8 +477,8 @@ void TesteGestaoWidget::documentosDoDia()
     QCOMPARE(linhasTabela(tabela).size(), 1);
 }
 
-// A day without documents says so; a day with them shows them, every
-// column but the customer's as wide as its texts and header.
+// A day without documents is an empty table; a day with them shows them,
+// every column but the customer's as wide as its texts and header.
 void TesteGestaoWidget::diaSemDocumentos()
 {
     BdTeste bd;
@@ -418,14 +491,11 @@ void TesteGestaoWidget::diaSemDocumentos()
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     filho<QPushButton>(janela, "btnNavDocumentos")->click();
     auto *tabela = filho<QTableWidget>(janela, "tabelaDocumentos");
-    auto *vazio = filho<QLabel>(janela, "lblSemDocumentos");
-    QVERIFY(tabela->isHidden());
-    QVERIFY(vazio->isVisible());
-    QCOMPARE(vazio->text(), t("gestao.sem_documentos_data"));
+    QVERIFY(tabela->isVisible());
+    QCOMPARE(tabela->rowCount(), 0);
+    QCOMPARE(titulosColunas(tabela).size(), 7);
 
     filho<QDateEdit>(janela, "dataDocumentos")->setDate(QDate::fromString(hoje(bd, "-1 day"), "yyyy-MM-dd"));
-    QVERIFY(tabela->isVisible());
-    QVERIFY(vazio->isHidden());
     QCOMPARE(tabela->rowCount(), 3);
     for (int coluna : {0, 1, 3, 4, 5, 6}) {
         const int largura = tabela->columnWidth(coluna);
@@ -449,7 +519,7 @@ void TesteGestaoWidget::mostradaDeNovoLeSoAVistaNoEcra()
     QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("0"));
     PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
     auto *documentosSync = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
-    QCOMPARE(documentosSync->item(0, 0)->text(), t("gestao.sync_sem_documentos"));
+    QCOMPARE(documentosSync->rowCount(), 0);
     filho<QPushButton>(janela, "btnNavDocumentos")->click();
     janela.hide();
     DocsTeste::inserirDoc(bd, {{"nome_cf", "Cliente Novo"}});
@@ -458,8 +528,7 @@ void TesteGestaoWidget::mostradaDeNovoLeSoAVistaNoEcra()
     auto *documentos = filho<QTableWidget>(janela, "tabelaDocumentos");
     QCOMPARE(documentos->rowCount(), 1);
     QCOMPARE(filho<QLabel>(janela, "lblDocsHoje")->text(), QStringLiteral("0"));
-    QCOMPARE(documentosSync->rowCount(), 1);
-    QCOMPARE(documentosSync->item(0, 0)->text(), t("gestao.sync_sem_documentos"));
+    QCOMPARE(documentosSync->rowCount(), 0);
 
     DocsTeste::inserirDoc(bd, {{"nome_cf", "Mais Um"}});
     filho<QPushButton>(janela, "btnNavSincronismo")->click();
@@ -469,6 +538,35 @@ void TesteGestaoWidget::mostradaDeNovoLeSoAVistaNoEcra()
     // A page already read since the window came back shows it as it was.
     filho<QPushButton>(janela, "btnNavDocumentos")->click();
     QCOMPARE(documentos->rowCount(), 1);
+}
+
+// The calendar under a date field, in the window's light text: its row of
+// day names stands out from its ground.
+void TesteGestaoWidget::calendarioLegivel()
+{
+    BdTeste bd;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, QSize(1024, 768));
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
+    auto *campo = filho<QDateEdit>(janela, "dataDocumentos");
+    QTest::mouseClick(campo, Qt::LeftButton, {}, QPoint(campo->width() - 6, campo->height() / 2));
+    QCalendarWidget *calendario = campo->calendarWidget();
+    QTRY_VERIFY(calendario->isVisible());
+    auto *vista = calendario->findChild<QAbstractItemView *>();
+    QVERIFY(vista);
+    const QImage imagem = vista->grab().toImage();
+    int menor = 255;
+    int nomes = 0;
+    for (int c = 0; c < vista->model()->columnCount(); ++c) {
+        const QModelIndex nome = vista->model()->index(0, c);
+        if (nome.data().toString().isEmpty())
+            continue;
+        ++nomes;
+        menor = qMin(menor, amplitudeDeCor(imagem, vista->visualRect(nome)));
+    }
+    QCOMPARE(nomes, 7);
+    QVERIFY2(menor >= 100, qPrintable(QString::number(menor)));
 }
 
 void TesteGestaoWidget::detalheMostraDecimais()
@@ -605,15 +703,6 @@ void TesteGestaoWidget::relatorios()
     QTEST(titulosColunas(tabela), "cabecalhos");
     QTEST(linhasTabela(tabela), "linhas");
     QCOMPARE(filho<QLabel>(janela, "lblRelResumo")->text(), QStringLiteral("2 docs · Total: €17,60"));
-
-    // The table fills its area.
-    janela.resize(1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    int largura = 0;
-    for (int c = 0; c < tabela->columnCount(); ++c)
-        largura += tabela->columnWidth(c);
-    QCOMPARE(largura, tabela->viewport()->width());
 }
 
 void TesteGestaoWidget::relatorioMudaTipoSemConsultar()
@@ -631,8 +720,47 @@ void TesteGestaoWidget::relatorioMudaTipoSemConsultar()
     QCOMPARE(filho<QTableWidget>(janela, "tabelaRelatorio")->rowCount(), 0);
 }
 
-// A period without sales says so in the report's area, whatever the kind;
-// one with sales shows its table again.
+void TesteGestaoWidget::colunasDeOutroTipoNaoCortam_data()
+{
+    QTest::addColumn<int>("antes");
+    QTest::addColumn<int>("depois");
+    QTest::newRow("IVA, depois artigos") << 0 << 2;
+    QTest::newRow("IVA, depois operadores") << 0 << 3;
+    QTest::newRow("pagamentos, depois artigos") << 1 << 2;
+    QTest::newRow("artigos, depois IVA") << 2 << 0;
+}
+
+// A kind shown after another keeps none of its columns at a width the other
+// left: every column but the stretched one is as wide as its header and texts.
+void TesteGestaoWidget::colunasDeOutroTipoNaoCortam()
+{
+    QFETCH(int, antes);
+    QFETCH(int, depois);
+    BdTeste bd;
+    prepararRelatorio(bd);
+    const int doc = bd.valor("SELECT id FROM docs WHERE d_doc = '2024-03-04'").toInt();
+    DocsTeste::inserirLinha(bd, doc, 10, "CAFE-EXPRESSO-DUPLO-GRANDE", "Café duplo", 12.5, 1234.5);
+    GestaoWidget janela(bd.db());
+    janela.resize(1024, 768);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    definirPeriodo(janela, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    abrirRelatorios(janela, antes);
+    filho<QPushButton>(janela, QStringLiteral("btnRelatorio%1").arg(depois))->click();
+    auto *tabela = filho<QTableWidget>(janela, "tabelaRelatorio");
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    for (int c = 0; c < tabela->columnCount(); ++c) {
+        if (cabecalho->sectionResizeMode(c) == QHeaderView::Stretch)
+            continue;
+        const int precisa = qMax(cabecalho->sectionSizeHint(c), static_cast<QAbstractItemView *>(tabela)->sizeHintForColumn(c));
+        QVERIFY2(tabela->columnWidth(c) >= precisa,
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(titulosColunas(tabela).at(c)).arg(tabela->columnWidth(c))
+                                .arg(precisa)));
+    }
+}
+
+// A period without sales shows each kind as its table with headers and no
+// rows; a period with sales fills it again.
 void TesteGestaoWidget::periodoSemDados()
 {
     BdTeste bd;
@@ -643,18 +771,56 @@ void TesteGestaoWidget::periodoSemDados()
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     definirPeriodo(janela, QDate(2024, 2, 1), QDate(2024, 2, 29));
     auto *tabela = filho<QTableWidget>(janela, "tabelaRelatorio");
-    auto *vazio = filho<QLabel>(janela, "lblRelSemDados");
+    const int colunas[] = {4, 3, 4, 3};
     for (int tipo = 0; tipo < 4; ++tipo) {
         abrirRelatorios(janela, tipo);
-        QVERIFY(tabela->isHidden());
-        QVERIFY(vazio->isVisible());
-        QCOMPARE(vazio->text(), t("gestao.rel_sem_dados"));
+        QVERIFY(tabela->isVisible());
+        QCOMPARE(tabela->rowCount(), 0);
+        QCOMPARE(titulosColunas(tabela).size(), colunas[tipo]);
+        QCOMPARE(filho<QLabel>(janela, "lblRelResumo")->text(), QStringLiteral("0 docs · Total: €0,00"));
     }
 
     filho<QDateEdit>(janela, "relAte")->setDate(QDate(2024, 3, 31));
-    QVERIFY(tabela->isVisible());
-    QVERIFY(vazio->isHidden());
     QCOMPARE(tabela->rowCount(), 2);
+}
+
+void TesteGestaoWidget::caixaMostraOQuadrado_data()
+{
+    QTest::addColumn<bool>("noDialogo"); // a dialog in the editing form's sheet, or the reports' summary box
+    QTest::newRow("Resumido dos relatórios") << false;
+    QTest::newRow("formulário de edição") << true;
+}
+
+// Unticked, a check box under the window's dark sheets still shows its
+// square.
+void TesteGestaoWidget::caixaMostraOQuadrado()
+{
+    QFETCH(bool, noDialogo);
+    BdTeste bd;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, QSize(1024, 768));
+    QDialog dialogo(&janela);
+    QCheckBox *caixa = nullptr;
+    QWidget *ecra = &moldura;
+    if (noDialogo) {
+        dialogo.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM);
+        caixa = new QCheckBox(QStringLiteral("Ativo"));
+        (new QVBoxLayout(&dialogo))->addWidget(caixa);
+        dialogo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
+        ecra = &dialogo;
+    } else {
+        PaginasGestao::abrir(janela, GestaoWidget::PaginaRelatorios);
+        caixa = filho<QCheckBox>(janela, "chkRelResumido");
+    }
+    caixa->setChecked(false);
+    QStyleOptionButton opcao;
+    opcao.initFrom(caixa);
+    const QRect quadrado = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, caixa);
+    const QImage imagem = ecra->grab().toImage();
+    const int amplitude = amplitudeDeCor(imagem, quadrado.translated(caixa->mapTo(ecra, QPoint(0, 0))));
+    QVERIFY2(amplitude >= 60, qPrintable(QString::number(amplitude)));
 }
 
 void TesteGestaoWidget::periodoInvertido()

@@ -1,7 +1,10 @@
 #include "PaginasGestao.h"
 
+#include "MainWindow.h"
+
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace {
 const char *botaoDaPagina(GestaoWidget::Pagina pagina)
@@ -51,4 +54,15 @@ void PaginasGestao::abrirConfiguracoes(GestaoWidget &janela, int operador)
 {
     janela.atualizarPermissoes(operador);
     abrir(janela, GestaoWidget::PaginaConfiguracoes);
+}
+
+void PaginasGestao::mostrarNoEcra(QWidget &moldura, GestaoWidget &janela, const QSize &ecra)
+{
+    const int cabecalho = 52;
+    moldura.setStyleSheet(MainWindow::estiloGlobal());
+    moldura.resize(ecra);
+    janela.setGeometry(0, cabecalho, ecra.width(), ecra.height() - cabecalho);
+    moldura.show();
+    if (!QTest::qWaitForWindowExposed(&moldura))
+        qWarning("PaginasGestao: the window was not exposed");
 }

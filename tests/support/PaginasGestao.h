@@ -2,6 +2,8 @@
 
 #include "GestaoWidget.h"
 
+#include <QSize>
+
 // The management window builds each page of its stack on its first display:
 // a test reaches a page's widgets by opening it, as its navigation button does.
 namespace PaginasGestao {
@@ -15,4 +17,8 @@ constexpr int GERENTE = 1;
 // Logs `operador` in on the window, as the main window does at login, and
 // opens the settings page.
 void abrirConfiguracoes(GestaoWidget &janela, int operador = GERENTE);
+// Shows the window as the program does on a screen of this size: under the
+// main window's style sheet, below its 52 px header. `moldura` stands for the
+// main window and must be the window's parent.
+void mostrarNoEcra(QWidget &moldura, GestaoWidget &janela, const QSize &ecra);
 }
