@@ -84,9 +84,6 @@ const QString GestaoWidget::CSS_CAIXA_VISIVEL = linhas({
     QStringLiteral("QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }"),
 });
 
-const QString GestaoWidget::CSS_NOTA =
-    QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
-
 const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
     QStringLiteral("QDialog { background: #111827; }"),
     QStringLiteral("QLabel { color: #d1d5db; background: transparent; }"),

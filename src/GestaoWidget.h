@@ -64,8 +64,6 @@ public:
     static const QString CSS_DIALOG_FORM;
     // A check box whose unticked square is seen on the dark pages and dialogs.
     static const QString CSS_CAIXA_VISIVEL;
-    // Grey small print under a setting or a figure.
-    static const QString CSS_NOTA;
     static const QString CSS_TABS_CONFIG;
 
 public slots:
