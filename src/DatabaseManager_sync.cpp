@@ -1110,19 +1110,16 @@ QString db_falhaCopia(const QString &de, const QString &para, const QString &mot
     return motivo.isEmpty() ? texto : texto + QStringLiteral(": ") + motivo;
 }
 
-// What a copy that did not stand tells the operator: `de` and `para` as the
-// operator knows them.
-QString db_erroCopia(const CopiaBaseDados &copia, const QString &de, const QString &para)
+// A backup of the database file at `destino`, checked, or false with why.
+bool db_copiaVerificada(const QString &caminho, const QString &destino, QString &erro)
 {
-    if (copia.resultado() == CopiaBaseDados::Resultado::Cancelada)
-        return t(QStringLiteral("erro.copia_cancelada"));
-    return db_falhaCopia(de, para, copia.motivo());
+    CopiaBaseDados copia(caminho, destino);
+    if (copia.executar() == CopiaBaseDados::Resultado::Concluida)
+        return true;
+    erro = db_falhaCopia(caminho, destino, copia.motivo());
+    return false;
 }
 
-CopiaBaseDados::Resultado db_copiar(const ExecutorCopia &executar, CopiaBaseDados &copia)
-{
-    return executar ? executar(copia) : copia.executar();
-}
 
 // A connection of its own on another database file, removed when it goes.
 class LigacaoAuxiliar
@@ -1286,22 +1283,17 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
 }
 } // namespace
 
-bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro, const ExecutorCopia &executar)
+bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro)
 {
     if (m_caminhoFicheiro.isEmpty()) {
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
         return false;
     }
     caminhoBackup = db_nomeBackupAutomatico(m_caminhoFicheiro);
-    CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
-    if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
-        return true;
-    erro = db_erroCopia(copia, m_caminhoFicheiro, caminhoBackup);
-    return false;
+    return db_copiaVerificada(m_caminhoFicheiro, caminhoBackup, erro);
 }
 
-bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro,
-                                        const ExecutorCopia &executar)
+bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro)
 {
     if (m_caminhoFicheiro.isEmpty()) {
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
@@ -1318,14 +1310,10 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
         return false;
     }
     caminhoBackup = pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + carimbo + QStringLiteral(".sqlite");
-    CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
-    if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
-        return true;
-    erro = db_erroCopia(copia, m_caminhoFicheiro, caminhoBackup);
-    return false;
+    return db_copiaVerificada(m_caminhoFicheiro, caminhoBackup, erro);
 }
 
-bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, const ExecutorCopia &executar)
+bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
 {
     const QString caminho = m_caminhoFicheiro;
     if (caminho.isEmpty()) {
@@ -1343,14 +1331,14 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, c
     const QString temporario = db_nomeReposicao(caminho);
     CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
     reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
-    const CopiaBaseDados::Resultado r = db_copiar(executar, reposta);
+    const CopiaBaseDados::Resultado r = reposta.executar();
     if (r == CopiaBaseDados::Resultado::Danificada) {
         erro = t(QStringLiteral("erro.backup_invalido"),
                  {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}});
         return false;
     }
     if (r != CopiaBaseDados::Resultado::Concluida) {
-        erro = db_erroCopia(reposta, caminhoBackup, caminho);
+        erro = db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
         return false;
     }
     // The database in use is kept before it is given up: as a checked copy,
@@ -1358,13 +1346,8 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, c
     // is for), as the closed file itself.
     const QString anterior = db_nomeBackupAutomatico(caminho);
     CopiaBaseDados guardada(caminho, anterior);
-    const CopiaBaseDados::Resultado g = db_copiar(executar, guardada);
+    const CopiaBaseDados::Resultado g = guardada.executar();
     QString motivo;
-    if (g == CopiaBaseDados::Resultado::Cancelada) {
-        erro = db_erroCopia(guardada, caminho, anterior);
-        QFile::remove(temporario);
-        return false;
-    }
     desligar();
     if (g != CopiaBaseDados::Resultado::Concluida && !db_guardarFicheiroFechado(caminho, anterior, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
