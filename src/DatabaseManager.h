@@ -419,7 +419,9 @@ public:
     Q_INVOKABLE QVariantList syncResumoTabelasQml();
 
     // Writes a store's history as the central server sends it, all or nothing;
-    // rows already held (same uid) are not written twice.
+    // rows already held (same uid) are not written twice. Refused, with
+    // nothing written, while a document, bill, cash session or movement made
+    // here waits to be sent: the cursors the restore raises would pass it.
     bool syncAplicarHistorico(const QJsonObject &resposta, QString &erro);
 
     // Backups are whole copies made by SQLite (CopiaBaseDados) and checked
