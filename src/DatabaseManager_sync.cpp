@@ -1317,7 +1317,9 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
         limpo = QStringLiteral("backup");
     const QString carimbo = db_carimbo();
     const QString pasta = QFileInfo(m_caminhoFicheiro).absolutePath() + QStringLiteral("/backups");
-    if (!QDir().mkpath(pasta)) {
+    QString motivo;
+    if (!OperacoesFicheiro::criarPasta(pasta, motivo)) {
+        QDir().rmdir(pasta); // made but not flushed: the next backup makes it again
         erro = t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
         return false;
     }

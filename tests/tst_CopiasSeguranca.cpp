@@ -270,6 +270,8 @@ private slots:
     void discoCheioDuranteACopia();
     void nenhumEventoDuranteACopia_data();
     void nenhumEventoDuranteACopia();
+    void pastaDeBackupsCriadaComFluxo_data();
+    void pastaDeBackupsCriadaComFluxo();
 };
 
 void TesteCopiasSeguranca::nomeDoBackupManual_data()
@@ -720,6 +722,46 @@ void TesteCopiasSeguranca::nenhumEventoDuranteACopia()
     QVERIFY2(copiar(bd, operacao, backup, caminho, erro), qPrintable(erro));
     QCOMPARE(corridos, QStringList());
     QTRY_COMPARE(corridos.size(), 2);
+}
+
+void TesteCopiasSeguranca::pastaDeBackupsCriadaComFluxo_data()
+{
+    QTest::addColumn<bool>("fluxoFalha");
+    QTest::newRow("primeiro backup manual") << false;
+    QTest::newRow("o fluxo da pasta de dados falha") << true;
+}
+
+// The first manual backup makes the backups folder; the data folder that
+// holds it is flushed before the copy goes in, or the backup is refused and
+// the folder goes, to be made again by the next one.
+void TesteCopiasSeguranca::pastaDeBackupsCriadaComFluxo()
+{
+    QFETCH(bool, fluxoFalha);
+    BdTeste bd;
+    const QString backups = bd.pasta() + "/backups";
+    OperacoesFicheiroRegistadas operacoes;
+    if (fluxoFalha)
+        operacoes.falharEm("pasta", "^" + QRegularExpression::escape(bd.pasta()) + "$");
+    bool pastaFeitaAoFluxo = false;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        if (tipo == "pasta" && registo == bd.pasta())
+            pastaFeitaAoFluxo = QFileInfo(backups).isDir() && todosOsFicheiros(backups).isEmpty();
+    });
+    QString caminho, erro;
+    const bool feito = bd.db()->fazerBackupManual("primeiro", caminho, erro);
+
+    QVERIFY(pastaFeitaAoFluxo);
+    QCOMPARE(operacoes.registo().first(), "pasta:" + bd.pasta());
+    if (!fluxoFalha) {
+        QVERIFY2(feito, qPrintable(erro));
+        QVERIFY(QFileInfo(caminho).isFile());
+        return;
+    }
+    QVERIFY(!feito);
+    QCOMPARE(erro, t("erro.backup_pasta_falhou", {{"pasta", backups}}));
+    QVERIFY(!QFileInfo::exists(backups));
+    QVERIFY2(bd.db()->fazerBackupManual("segundo", caminho, erro), qPrintable(erro));
+    QCOMPARE(operacoes.registo().count("pasta:" + bd.pasta()), 2);
 }
 
 QTEST_MAIN(TesteCopiasSeguranca)
