@@ -27,7 +27,7 @@ class CopiaBaseDados
 {
 public:
     enum class Verificacao { Rapida, Completa };   // PRAGMA quick_check or integrity_check
-    enum class Resultado { PorFazer, Concluida, DestinoExiste, Falhou, Danificada };
+    enum class Resultado { Concluida, DestinoExiste, Falhou, Danificada };
 
     // What the temporary name adds to the final one.
     static const QString SUFIXO_PARCIAL;
@@ -44,7 +44,6 @@ public:
 
     Resultado executar();
 
-    QString origem() const { return m_origem; }
     QString destino() const { return m_destino; }
     // Why it failed; empty for an existing target.
     QString motivo() const { return m_motivo; }
