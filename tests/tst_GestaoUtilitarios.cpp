@@ -944,7 +944,10 @@ void TesteGestaoUtilitarios::nadaCorreDuranteACopia()
     QTimer::singleShot(0, [&] { docsQuandoCorreu = bd.contar("docs"); });
     acao < 0 ? janela.backupManualClicado() : executar(janela, acao);
 
-    QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+    // Done (the reset's run against the server may add its own box after).
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos();
+    QVERIFY(std::any_of(caixas.cbegin(), caixas.cend(),
+                        [](const GuiaoDialogos::Registo &r) { return r.icone == QMessageBox::Information; }));
     QCOMPARE(docsQuandoCorreu, acao == ReporLoja ? 0 : -1);
     QTRY_VERIFY(docsQuandoCorreu >= 0);
 }
