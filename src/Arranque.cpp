@@ -99,8 +99,13 @@ QString pos_pastaDados()
     const QString base = appImage.isEmpty() ? pastaAcimaDoExecutavel()
                                             : QFileInfo(appImage).absolutePath();
     const QString pasta = base + QStringLiteral("/data");
-    if (!QFileInfo::exists(pasta) && QDir().mkpath(pasta))
+    if (QFileInfo::exists(pasta))
+        return pasta;
+    QString erro;
+    if (OperacoesFicheiro::criarPasta(pasta, erro))
         QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    else
+        qWarning().noquote() << QStringLiteral("DB: pasta de dados %1 não criada de forma segura: %2").arg(pasta, erro);
     return pasta;
 }
 

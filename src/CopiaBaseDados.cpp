@@ -15,10 +15,7 @@
 #include <thread>
 
 namespace {
-// Pages per step of the copy: small enough for the progress bar and a
-// cancel to answer at once, large enough to cost nothing.
-const int PAGINAS_POR_PASSO = 1024;
-// Instructions between two looks at a cancel while the copy is checked.
+// Instructions between two looks at whether the check was stopped.
 const int INSTRUCOES_POR_OLHAR = 100000;
 // Connections that check the copy at once, one table at a time: enough for
 // the largest table to set the pace on a store of years.
@@ -180,10 +177,11 @@ bool listaLivreInteira(QFile &ficheiro, qint64 tamanhoPagina, qint64 paginas, qi
 }
 } // namespace
 
-// A read-only connection that checks the copy. A cancel interrupts what it
+// A read-only connection that checks the copy. Once one table is found
+// damaged the others need no reading: a stop interrupts what this connection
 // runs at once, even inside SQLite's walk of one large tree, which calls no
-// progress callback; the callback still catches a cancel that came between
-// the look before a statement and its start.
+// progress callback; the callback still catches a stop that came between the
+// look before a statement and its start.
 class CopiaBaseDados::LigacaoVerificacao
 {
 public:
@@ -194,7 +192,7 @@ public:
             return;
         sqlite3_progress_handler(
             db(), INSTRUCOES_POR_OLHAR,
-            [](void *eu) { return static_cast<CopiaBaseDados *>(eu)->cancelada() ? 1 : 0; }, &copia);
+            [](void *eu) { return static_cast<CopiaBaseDados *>(eu)->m_verificacaoParada.load() ? 1 : 0; }, &copia);
         std::lock_guard<std::mutex> trinco(copia.m_trincoVerificacao);
         copia.m_verificacoes.push_back(db());
     }
@@ -214,20 +212,17 @@ public:
     sqlite3 *db() const { return m_ligacao.db(); }
 
     // One check: Concluida when its only row is "ok", Danificada with the
-    // first thing it found, Cancelada when it was stopped, Falhou when it
-    // could not run.
+    // first thing it found, Falhou when it could not run or was stopped.
     Resultado correr(const QByteArray &sql, QString &motivo)
     {
-        if (m_copia.cancelada())
-            return Resultado::Cancelada;
+        if (m_copia.m_verificacaoParada)
+            return Resultado::Falhou;
         sqlite3_stmt *q = nullptr;
         int rc = sqlite3_prepare_v2(db(), sql.constData(), -1, &q, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(q);
         Resultado r = Resultado::Concluida;
-        if (rc == SQLITE_INTERRUPT) {
-            r = Resultado::Cancelada;
-        } else if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_ROW) {
             motivo = erroDe(db());
             r = Resultado::Falhou;
         } else {
@@ -254,8 +249,9 @@ CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Ve
 CopiaBaseDados::Resultado CopiaBaseDados::executar()
 {
     m_motivo.clear();
+    m_verificacaoParada = false;
     if (QFileInfo::exists(m_destino))
-        return m_resultado = Resultado::DestinoExiste;
+        return Resultado::DestinoExiste;
     // A file of this name can only be what a killed copy left.
     removerComCompanheiros(m_parcial);
     Resultado r = criarParcial();
@@ -268,14 +264,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
     }
     if (r == Resultado::Concluida)
         r = verificarEGuardar();
-    if (r == Resultado::Concluida && cancelada())
-        r = Resultado::Cancelada;
     QString erro;
     if (r == Resultado::Concluida && !OperacoesFicheiro::darNomeFinal(m_parcial, m_destino, erro))
         r = falhar(erro);
     if (r != Resultado::Concluida)
         removerComCompanheiros(m_parcial);
-    return m_resultado = r;
+    return r;
 }
 
 CopiaBaseDados::Resultado CopiaBaseDados::criarParcial()
@@ -288,14 +282,9 @@ CopiaBaseDados::Resultado CopiaBaseDados::criarParcial()
     return Resultado::Concluida;
 }
 
-void CopiaBaseDados::cancelar()
+void CopiaBaseDados::pararVerificacao()
 {
-    m_cancelada = true;
-    interromperVerificacao();
-}
-
-void CopiaBaseDados::interromperVerificacao()
-{
+    m_verificacaoParada = true;
     std::lock_guard<std::mutex> trinco(m_trincoVerificacao);
     for (sqlite3 *db : m_verificacoes)
         sqlite3_interrupt(db);
@@ -303,10 +292,12 @@ void CopiaBaseDados::interromperVerificacao()
 
 // The check, and the last step, on connections of their own: the one that
 // wrote the copy would read it back half as fast. On a large store the flush
-// is long: it runs while the check reads the copy, before the last look at a
-// cancel, and the rename's own flush then finds little left to write.
+// is long: it runs while the check reads the copy, and the rename's own flush
+// then finds little left to write.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
 {
+    if (m_antesDaVerificacao)
+        m_antesDaVerificacao();
     QString erroFluxo;
     bool fluxoFeito = true;
     std::thread fluxo([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
@@ -337,21 +328,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
     sqlite3_backup *passo = sqlite3_backup_init(copia, "main", fonte, "main");
     if (!passo)
         return falhar(erroDe(copia));
-    int rc = SQLITE_OK;
-    while (!cancelada()) {
-        rc = sqlite3_backup_step(passo, PAGINAS_POR_PASSO);
-        if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-            break;
-        const int total = sqlite3_backup_pagecount(passo);
-        avisar(Fase::Copiar, total > 0 ? int(qint64(total - sqlite3_backup_remaining(passo)) * 100 / total) : 100);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_OK)
-            sqlite3_sleep(10);
-    }
+    int rc;
+    while ((rc = sqlite3_backup_step(passo, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        sqlite3_sleep(10);
     const int fim = sqlite3_backup_finish(passo);
     if (rc != SQLITE_DONE)
-        return cancelada() ? Resultado::Cancelada : falhar(QString::fromUtf8(sqlite3_errstr(rc)));
+        return falhar(QString::fromUtf8(sqlite3_errstr(rc)));
     if (fim != SQLITE_OK)
         return falhar(erroDe(copia));
     // The pages carry the store's write-ahead-log mode: the copy is a plain
@@ -366,9 +348,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
 
 CopiaBaseDados::Resultado CopiaBaseDados::verificar()
 {
-    avisar(Fase::Verificar, 100);
-    const Resultado r = m_verificacao == Verificacao::Completa ? verificarInteira() : verificarPorTabelas();
-    return cancelada() ? Resultado::Cancelada : r;
+    return m_verificacao == Verificacao::Completa ? verificarInteira() : verificarPorTabelas();
 }
 
 // A file from outside is checked whole, with every constraint, as SQLite
@@ -389,7 +369,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarInteira()
 // refuse: those were checked as each row was written, and evaluating them
 // again on every row would double the check. Each connection takes the next
 // table, with its indexes, until none is left or one fails; the first
-// failure stops the others.
+// failure stops the others, whose own outcome then no longer counts.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
 {
     QStringList tabelas;
@@ -405,7 +385,6 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             return falhar(erro);
     }
     std::atomic<int> proxima{0};
-    std::atomic<bool> parar{false};
     std::mutex trinco;
     Resultado primeiraFalha = Resultado::Concluida;
     QString motivo;
@@ -415,7 +394,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         Resultado r = copia.aberta() && correr(copia.db(), "PRAGMA ignore_check_constraints = ON", erro)
                           ? Resultado::Concluida
                           : Resultado::Falhou;
-        while (r == Resultado::Concluida && !parar) {
+        while (r == Resultado::Concluida && !m_verificacaoParada) {
             const int i = proxima++;
             if (i >= tabelas.size())
                 break;
@@ -430,8 +409,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             return;
         primeiraFalha = r;
         motivo = erro;
-        parar = true;
-        interromperVerificacao();
+        pararVerificacao();
     };
     const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     const int fios = int(std::min<qsizetype>(std::min(VERIFICACOES_MAX, nucleos), tabelas.size()));
@@ -441,7 +419,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
     verificador();
     for (std::thread &fio : outros)
         fio.join();
-    if (primeiraFalha == Resultado::Concluida || primeiraFalha == Resultado::Cancelada)
+    if (primeiraFalha == Resultado::Concluida)
         return primeiraFalha;
     return falhar(motivo, primeiraFalha);
 }
@@ -481,8 +459,3 @@ CopiaBaseDados::Resultado CopiaBaseDados::falhar(const QString &motivo, Resultad
     return resultado;
 }
 
-void CopiaBaseDados::avisar(Fase fase, int porCento) const
-{
-    if (m_progresso)
-        m_progresso(fase, porCento);
-}

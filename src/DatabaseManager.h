@@ -10,7 +10,6 @@
 #include <QVariantMap>
 #include <QVariantList>
 
-#include "CopiaBaseDados.h"
 #include "RegistosCaixa.h"
 #include "RegistosCatalogo.h"
 #include "RegistosDispositivos.h"
@@ -414,21 +413,23 @@ public:
     Q_INVOKABLE QVariantList syncResumoTabelasQml();
 
     // Writes a store's history as the central server sends it, all or nothing;
-    // rows already held (same uid) are not written twice.
+    // rows already held (same uid) are not written twice. Refused, with
+    // nothing written, while a document, bill, cash session or movement made
+    // here waits to be sent: the cursors the restore raises would pass it.
     bool syncAplicarHistorico(const QJsonObject &resposta, QString &erro);
 
     // Backups are whole copies made by SQLite (CopiaBaseDados) and checked
     // before they take their name; they never overwrite a file and are
-    // readable by the owner only. `executar` runs each copy (by default here
-    // and now); a cancelled copy fails with t("erro.copia_cancelada") and
-    // leaves no file.
-    bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro, const ExecutorCopia &executar = {});
-    bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro,
-                           const ExecutorCopia &executar = {});
+    // readable by the owner only. Each runs to its end before it returns,
+    // with no event handled meanwhile.
+    bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro);
+    bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro);
     // Puts a checked copy of a backup, already blocked, in place of the
     // database file, after an automatic backup of the current one. A backup
-    // of a newer program is refused before anything is copied.
-    bool reporBackup(const QString &caminhoBackup, QString &erro, const ExecutorCopia &executar = {});
+    // of a newer program is refused before anything is copied. Nothing else
+    // may use the connection between its close and its reopening: no event is
+    // handled until it returns.
+    bool reporBackup(const QString &caminhoBackup, QString &erro);
     Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);

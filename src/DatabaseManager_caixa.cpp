@@ -217,6 +217,13 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
         erro = t(QStringLiteral("caixa.valor_msg"));
         return false;
     }
+    // What a document's payments may carry: a NaN would otherwise reach the
+    // table's NOT NULL rule, and a billion or more would pass the balance
+    // check after a float as large.
+    if (!fis_valorAceitavel(valor)) {
+        erro = t(QStringLiteral("erro.documento_fora_limites"));
+        return false;
+    }
     if (valor > info.saldo) {
         erro = t(QStringLiteral("erro.valor_superior_saldo"),
                  {{QStringLiteral("valor"), AppFiscal::moeda() + QString::number(info.saldo, 'f', 2)}});

@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "DialetoSql.h"
+#include "FiscalManager.h"
 #include "I18n.h"
 
 #include <QSqlError>
@@ -133,6 +134,18 @@ QList<std::pair<int, QString>> DatabaseManager::familiasSimples()
     return lista;
 }
 
+namespace {
+// An item's numbers within what a sale of it can carry, as the sale writer
+// bounds its lines, and no negative VAT rate; a negative price is the
+// operator's to choose. The stock counts only where it is written, on insert.
+bool db_artigoDentroDosLimites(const ArtigoGestao &a, bool novo)
+{
+    return fis_valorAceitavel(a.preco1) && fis_valorAceitavel(a.iva) && a.iva >= 0
+           && fis_valorAceitavel(a.iva_compra) && a.iva_compra >= 0 && fis_valorAceitavel(a.stock_minimo)
+           && (!novo || fis_valorAceitavel(a.stock));
+}
+} // namespace
+
 bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro)
 {
     if (a.designacao.trimmed().isEmpty()) {
@@ -140,6 +153,10 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro)
         return false;
     }
     const bool novo = a.id < 1;
+    if (!db_artigoDentroDosLimites(a, novo)) {
+        erro = t(QStringLiteral("erro.linha_fora_limites"), {{QStringLiteral("designacao"), a.designacao.trimmed()}});
+        return false;
+    }
     QSqlQuery q(m_db);
     if (novo)
         q.prepare(QStringLiteral(

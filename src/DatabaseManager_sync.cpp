@@ -948,17 +948,44 @@ bool db_inserirLinhas(QSqlDatabase &db, const QJsonObject &cabeca, const QString
     return true;
 }
 
-// The highest local id the restore gave a row of each table whose cursor it
-// raises; 0 where it inserted none.
-struct MaioresInseridos {
-    qint64 docs = 0;
-    qint64 consultas = 0;
-    qint64 sessoes = 0;
-    qint64 movimentos = 0;
+// The four tables whose cursors the restore raises, in the order it raises them.
+const std::pair<const char *, const char *> CURSORES_RESTAURO[] = {
+    {"docs", "sync_cursor_docs"},
+    {"consultas", "sync_cursor_consultas"},
+    {"caixa_sessao", "sync_cursor_caixasessao"},
+    {"caixa", "sync_cursor_caixa"},
 };
 
-bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, qint64 &maior,
-                      QString &erro)
+qint64 db_cursor(DatabaseManager &bd, const char *chave)
+{
+    bool ok = false;
+    const qint64 cursor = bd.configStr(QLatin1String(chave), QStringLiteral("0")).toLongLong(&ok);
+    return ok ? cursor : 0;
+}
+
+// Restored rows take ids above every local one, so the cursors they raise
+// would pass over any row made here and not yet sent, which would then never
+// go. The restore waits until there is none: an open cash session counts too,
+// since it goes once it is closed.
+bool db_nadaPorEnviar(DatabaseManager &bd, QSqlDatabase &db, QString &erro)
+{
+    for (const auto &[tabela, chave] : CURSORES_RESTAURO) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1 WHERE id > ?)").arg(QLatin1String(tabela)));
+        q.addBindValue(db_cursor(bd, chave));
+        if (!q.exec() || !q.next()) {
+            erro = q.lastError().text() + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
+            return false;
+        }
+        if (q.value(0).toBool()) {
+            erro = t(QStringLiteral("erro.historico_por_enviar"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qint64> &mapaDocs, QString &erro)
 {
     const QString tabela = QStringLiteral("docs");
     for (const QJsonValue &v : docs) {
@@ -971,7 +998,6 @@ bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qi
                 || !db_inserirLinhas(db, doc, QStringLiteral("doc_linhas"), COLUNAS_DOC_LINHAS,
                                      QStringLiteral("doc_id"), local, erro))
                 return false;
-            maior = qMax<qint64>(maior, local);
         }
         // 0, a negative or a missing id names no document: a bill that
         // lacks "doc_id_final" must not find a document that lacks "id".
@@ -982,7 +1008,7 @@ bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qi
 }
 
 bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const QHash<qint64, qint64> &mapaDocs,
-                           qint64 &maior, QString &erro)
+                           QString &erro)
 {
     const QString tabela = QStringLiteral("consultas");
     for (const QJsonValue &v : consultas) {
@@ -997,13 +1023,12 @@ bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const 
             || !db_inserirLinhas(db, consulta, QStringLiteral("consulta_linhas"), COLUNAS_CONSULTA_LINHAS,
                                  QStringLiteral("consulta_id"), local, erro))
             return false;
-        maior = qMax<qint64>(maior, local);
     }
     return true;
 }
 
 bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint64, qint64> &mapaSessoes,
-                         qint64 &maior, QString &erro)
+                         QString &erro)
 {
     const QString tabela = QStringLiteral("caixa_sessao");
     for (const QJsonValue &v : sessoes) {
@@ -1014,7 +1039,6 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
             local = db_inserirRestauro(db, tabela, COLUNAS_CAIXA_SESSAO, sessao, QString(), 0, erro);
             if (local < 0)
                 return false;
-            maior = qMax<qint64>(maior, local);
         }
         if (idTerminal > 0)
             mapaSessoes.insert(idTerminal, local);
@@ -1023,7 +1047,7 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
 }
 
 bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
-                            const QHash<qint64, qint64> &mapaSessoes, qint64 &maior, QString &erro)
+                            const QHash<qint64, qint64> &mapaSessoes, QString &erro)
 {
     const QString tabela = QStringLiteral("caixa");
     for (const QJsonValue &v : movimentos) {
@@ -1031,50 +1055,37 @@ bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
         if (db_idLocalPorUid(db, tabela, movimento.value(QLatin1String("uid")).toString()) >= 0)
             continue;
         const qint64 sessao = mapaSessoes.value(db_idJson(movimento.value(QLatin1String("sessao_id"))), 0);
-        const long long local =
-            db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro);
-        if (local < 0)
+        if (db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro) < 0)
             return false;
-        maior = qMax<qint64>(maior, local);
     }
     return true;
 }
 
-// Raised inside the restore's own transaction: the restored rows must never
-// be sent back to the server, and a restore that fails leaves them untouched.
-// A cursor rises only to the highest row the restore wrote: a local row above
-// it that was never sent stays pending and goes with the next push.
-bool db_subirCursoresRestauro(DatabaseManager &bd, const MaioresInseridos &maiores, QString &erro)
+// After the commit, so the restored rows are not sent back: each cursor rises
+// to its table's highest id. A cursor that cannot be read or written stays as
+// it was; the rows above it then go to the server, which knows them by uid.
+void db_subirCursoresRestauro(DatabaseManager &bd, QSqlDatabase &db)
 {
-    const std::pair<const char *, qint64> cursores[] = {
-        {"sync_cursor_docs", maiores.docs},
-        {"sync_cursor_consultas", maiores.consultas},
-        {"sync_cursor_caixasessao", maiores.sessoes},
-        {"sync_cursor_caixa", maiores.movimentos},
-    };
-    for (const auto &[chave, maior] : cursores) {
-        bool ok = false;
-        const qlonglong guardado = bd.configStr(QLatin1String(chave), QStringLiteral("0")).toLongLong(&ok);
-        if (maior > (ok ? guardado : 0) && !bd.configSet(QLatin1String(chave), QString::number(maior))) {
-            erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(QLatin1String(chave));
-            return false;
-        }
+    for (const auto &[tabela, chave] : CURSORES_RESTAURO) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM %1").arg(QLatin1String(tabela))) || !q.next())
+            continue;
+        const qint64 maximo = q.value(0).toLongLong();
+        if (maximo > db_cursor(bd, chave))
+            bd.configSet(QLatin1String(chave), QString::number(maximo));
     }
-    return true;
 }
 
-// Every section of a history reply, inside the caller's transaction.
+// Every section of a history reply, inside the caller's transaction; nothing
+// is written while a local row waits to be sent.
 bool db_aplicarHistorico(DatabaseManager &bd, QSqlDatabase &db, const QJsonObject &resposta, QString &erro)
 {
     QHash<qint64, qint64> mapaDocs;
     QHash<qint64, qint64> mapaSessoes;
-    MaioresInseridos maiores;
-    return db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, maiores.docs, erro)
-           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, maiores.consultas, erro)
-           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, maiores.sessoes, erro)
-           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, maiores.movimentos,
-                                     erro)
-           && db_subirCursoresRestauro(bd, maiores, erro);
+    return db_nadaPorEnviar(bd, db, erro) && db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, erro)
+           && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, erro)
+           && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, erro)
+           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro);
 }
 } // namespace
 
@@ -1085,9 +1096,10 @@ bool DatabaseManager::syncAplicarHistorico(const QJsonObject &resposta, QString 
         erro = tx.erro();
         return false;
     }
-    if (!db_aplicarHistorico(*this, m_db, resposta, erro))
+    if (!db_aplicarHistorico(*this, m_db, resposta, erro) || !tx.commit(erro))
         return false; // the guard rolls back
-    return tx.commit(erro);
+    db_subirCursoresRestauro(*this, m_db);
+    return true;
 }
 
 // ---- Backups and restore ----
@@ -1110,19 +1122,16 @@ QString db_falhaCopia(const QString &de, const QString &para, const QString &mot
     return motivo.isEmpty() ? texto : texto + QStringLiteral(": ") + motivo;
 }
 
-// What a copy that did not stand tells the operator: `de` and `para` as the
-// operator knows them.
-QString db_erroCopia(const CopiaBaseDados &copia, const QString &de, const QString &para)
+// A backup of the database file at `destino`, checked, or false with why.
+bool db_copiaVerificada(const QString &caminho, const QString &destino, QString &erro)
 {
-    if (copia.resultado() == CopiaBaseDados::Resultado::Cancelada)
-        return t(QStringLiteral("erro.copia_cancelada"));
-    return db_falhaCopia(de, para, copia.motivo());
+    CopiaBaseDados copia(caminho, destino);
+    if (copia.executar() == CopiaBaseDados::Resultado::Concluida)
+        return true;
+    erro = db_falhaCopia(caminho, destino, copia.motivo());
+    return false;
 }
 
-CopiaBaseDados::Resultado db_copiar(const ExecutorCopia &executar, CopiaBaseDados &copia)
-{
-    return executar ? executar(copia) : copia.executar();
-}
 
 // A connection of its own on another database file, removed when it goes.
 class LigacaoAuxiliar
@@ -1286,22 +1295,17 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
 }
 } // namespace
 
-bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro, const ExecutorCopia &executar)
+bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro)
 {
     if (m_caminhoFicheiro.isEmpty()) {
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
         return false;
     }
     caminhoBackup = db_nomeBackupAutomatico(m_caminhoFicheiro);
-    CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
-    if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
-        return true;
-    erro = db_erroCopia(copia, m_caminhoFicheiro, caminhoBackup);
-    return false;
+    return db_copiaVerificada(m_caminhoFicheiro, caminhoBackup, erro);
 }
 
-bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro,
-                                        const ExecutorCopia &executar)
+bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro)
 {
     if (m_caminhoFicheiro.isEmpty()) {
         erro = t(QStringLiteral("erro.backup_sem_caminho"));
@@ -1313,19 +1317,17 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
         limpo = QStringLiteral("backup");
     const QString carimbo = db_carimbo();
     const QString pasta = QFileInfo(m_caminhoFicheiro).absolutePath() + QStringLiteral("/backups");
-    if (!QDir().mkpath(pasta)) {
+    QString motivo;
+    if (!OperacoesFicheiro::criarPasta(pasta, motivo)) {
+        QDir().rmdir(pasta); // made but not flushed: the next backup makes it again
         erro = t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
         return false;
     }
     caminhoBackup = pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + carimbo + QStringLiteral(".sqlite");
-    CopiaBaseDados copia(m_caminhoFicheiro, caminhoBackup);
-    if (db_copiar(executar, copia) == CopiaBaseDados::Resultado::Concluida)
-        return true;
-    erro = db_erroCopia(copia, m_caminhoFicheiro, caminhoBackup);
-    return false;
+    return db_copiaVerificada(m_caminhoFicheiro, caminhoBackup, erro);
 }
 
-bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, const ExecutorCopia &executar)
+bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
 {
     const QString caminho = m_caminhoFicheiro;
     if (caminho.isEmpty()) {
@@ -1343,14 +1345,14 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, c
     const QString temporario = db_nomeReposicao(caminho);
     CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
     reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
-    const CopiaBaseDados::Resultado r = db_copiar(executar, reposta);
+    const CopiaBaseDados::Resultado r = reposta.executar();
     if (r == CopiaBaseDados::Resultado::Danificada) {
         erro = t(QStringLiteral("erro.backup_invalido"),
                  {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}});
         return false;
     }
     if (r != CopiaBaseDados::Resultado::Concluida) {
-        erro = db_erroCopia(reposta, caminhoBackup, caminho);
+        erro = db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
         return false;
     }
     // The database in use is kept before it is given up: as a checked copy,
@@ -1358,13 +1360,8 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro, c
     // is for), as the closed file itself.
     const QString anterior = db_nomeBackupAutomatico(caminho);
     CopiaBaseDados guardada(caminho, anterior);
-    const CopiaBaseDados::Resultado g = db_copiar(executar, guardada);
+    const CopiaBaseDados::Resultado g = guardada.executar();
     QString motivo;
-    if (g == CopiaBaseDados::Resultado::Cancelada) {
-        erro = db_erroCopia(guardada, caminho, anterior);
-        QFile::remove(temporario);
-        return false;
-    }
     desligar();
     if (g != CopiaBaseDados::Resultado::Concluida && !db_guardarFicheiroFechado(caminho, anterior, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
@@ -1557,7 +1554,10 @@ bool DatabaseManager::substituirPorHistorico(const QJsonObject &resposta, QStrin
             return false;
         }
     }
-    return tx.commit(erro);
+    if (!tx.commit(erro))
+        return false;
+    db_subirCursoresRestauro(*this, m_db);
+    return true;
 }
 
 bool DatabaseManager::manterDadosLocaisPermitido(QString &erro)

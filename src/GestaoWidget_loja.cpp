@@ -3,7 +3,6 @@
 #include "GestaoWidget.h"
 
 #include "AppFiscal.h"
-#include "CopiaComProgresso.h"
 #include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
@@ -213,7 +212,7 @@ bool GestaoWidget::resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &m
 bool GestaoWidget::fazerBackupDaTroca(QString &caminho)
 {
     QString erro;
-    if (CopiaComProgresso::backupAutomatico(this, db, caminho, erro))
+    if (db->fazerBackupAntesDeTrocarLoja(caminho, erro))
         return true;
     Dialogos::erroCritico(this, tituloSync(),
                           t(QStringLiteral("gestao.sync_trocar_loja_erro_backup"), {{QStringLiteral("erro"), erro}}));
@@ -276,7 +275,7 @@ void GestaoWidget::substituirPorHistoricoDaLoja()
         CursorEspera espera;
         QString caminho;
         ok = syncClient->obterHistorico(historico, erro, &docs, &consultas)
-             && CopiaComProgresso::backupAutomatico(this, db, caminho, erro) && db->substituirPorHistorico(historico, erro);
+             && db->fazerBackupAntesDeTrocarLoja(caminho, erro) && db->substituirPorHistorico(historico, erro);
     }
     if (!ok) {
         Dialogos::avisar(this, tituloSync(), t(QStringLiteral("gestao.sync_restaurar_erro"), {{QStringLiteral("erro"), erro}}));

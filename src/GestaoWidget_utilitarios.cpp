@@ -4,7 +4,6 @@
 // button's state is no guard.
 #include "GestaoWidget.h"
 
-#include "CopiaComProgresso.h"
 #include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
@@ -196,7 +195,7 @@ void GestaoWidget::backupManualClicado()
         return;
     QString caminho;
     QString erro;
-    if (!CopiaComProgresso::backupManual(this, db, pedido.textValue(), caminho, erro)) {
+    if (!db->fazerBackupManual(pedido.textValue(), caminho, erro)) {
         Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
         return;
     }
@@ -223,7 +222,7 @@ void GestaoWidget::reporBackupClicado()
                          false))
         return;
     QString erro;
-    if (!CopiaComProgresso::reporBackup(this, db, escolhido, erro)) {
+    if (!db->reporBackup(escolhido, erro)) {
         Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
         return;
     }
@@ -269,7 +268,7 @@ void GestaoWidget::reporDadosLocais(const TextosReposicao &textos)
 {
     QString backup;
     QString erro;
-    if (!CopiaComProgresso::backupAutomatico(this, db, backup, erro)) {
+    if (!db->fazerBackupAntesDeTrocarLoja(backup, erro)) {
         Dialogos::erroCritico(this, textos.titulo,
                               t(QString::fromLatin1(textos.erroBackup), {{QStringLiteral("erro"), erro}}));
         return;

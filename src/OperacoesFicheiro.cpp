@@ -1,11 +1,14 @@
 #include "OperacoesFicheiro.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -83,5 +86,25 @@ bool OperacoesFicheiro::darNomeFinal(const QString &de, const QString &para, QSt
         return true;
     if (!QFileInfo::exists(de))
         QFile::remove(para);
+    return false;
+}
+
+bool OperacoesFicheiro::criarPasta(const QString &pasta, QString &erro)
+{
+    const QString caminho = QDir::cleanPath(QFileInfo(pasta).absoluteFilePath());
+    QStringList porCriar; // outermost first
+    for (QString p = caminho; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath())
+        porCriar.prepend(p);
+    for (const QString &p : std::as_const(porCriar)) {
+        if (::mkdir(QFile::encodeName(p).constData(), 0777) != 0 && errno != EEXIST) {
+            erro = QStringLiteral("%1: %2").arg(p, qt_error_string(errno));
+            return false;
+        }
+        if (!atuais().sincronizarPasta(QFileInfo(p).absolutePath(), erro))
+            return false;
+    }
+    if (QFileInfo(caminho).isDir())
+        return true;
+    erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(ENOTDIR));
     return false;
 }

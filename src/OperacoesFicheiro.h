@@ -30,4 +30,9 @@ public:
     // folder could not be flushed is undone, as a power cut may undo it, so
     // the file is neither reported nor left as made. `de` must exist.
     static bool darNomeFinal(const QString &de, const QString &para, QString &erro);
+    // Creates the folder `pasta` and any missing folder above it, flushing
+    // the folder that holds each one right after creating it: a new folder is
+    // only as durable as its entry in its parent. False, saying which, when
+    // one cannot be made or flushed; what was made stays.
+    static bool criarPasta(const QString &pasta, QString &erro);
 };

@@ -64,6 +64,8 @@ private slots:
     void moverComFluxos_data();
     void moverComFluxos();
     void copiasIncompletasRemovidasAoArrancar();
+    void pastaDadosCriadaComFluxo_data();
+    void pastaDadosCriadaComFluxo();
 };
 
 void TesteArranque::pastaDados_data()
@@ -366,6 +368,43 @@ void TesteArranque::copiasIncompletasRemovidasAoArrancar()
         QVERIFY2(!QFileInfo::exists(dados + nome), qPrintable(nome));
     for (const QString &nome : guardados)
         QCOMPARE(ler(dados + nome), nome.toUtf8());
+}
+
+void TesteArranque::pastaDadosCriadaComFluxo_data()
+{
+    QTest::addColumn<QString>("acima"); // the folder of the AppImage, under the test's folder
+    QTest::addColumn<bool>("acimaExiste");
+    QTest::newRow("primeiro arranque") << "caixa" << true;
+    QTest::newRow("também a pasta acima por criar") << "caixa" << false;
+    QTest::newRow("duas pastas acima por criar") << "opt/caixa" << false;
+}
+
+// A folder the program creates is on disk before anything goes into it: the
+// folder that holds it is flushed right after, each level in turn.
+void TesteArranque::pastaDadosCriadaComFluxo()
+{
+    QFETCH(QString, acima);
+    QFETCH(bool, acimaExiste);
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/" + acima;
+    if (acimaExiste)
+        QVERIFY(QDir().mkpath(base));
+    qputenv("APPIMAGE", (base + "/p.AppImage").toUtf8());
+    QStringList esperado;
+    for (QString p = base + "/data"; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath())
+        esperado.prepend("pasta:" + QFileInfo(p).absolutePath() + " com " + QFileInfo(p).fileName());
+    OperacoesFicheiroRegistadas operacoes;
+    QStringList fluxos; // each step, with the folders the flushed one then holds (one at most here)
+    operacoes.antesDeCada([&](const QString &tipo, const QString &pasta) {
+        fluxos << tipo + ":" + pasta + " com "
+                      + QDir(pasta).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(',');
+    });
+
+    QCOMPARE(pos_pastaDados(), base + "/data");
+    QCOMPARE(fluxos, esperado);
+    // Once there, nothing more is flushed.
+    pos_pastaDados();
+    QCOMPARE(fluxos.size(), esperado.size());
 }
 
 QTEST_MAIN(TesteArranque)

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 const QString ABERTURA = "2025-03-10 10:00:00";
 
@@ -287,6 +289,15 @@ void TesteCaixaSessoes::movimentosRecusados_data()
     QTest::newRow("zero") << true << 0.0 << "caixa.valor_msg";
     QTest::newRow("arredonda para zero") << true << 0.004 << "caixa.valor_msg";
     QTest::newRow("negativo") << true << -3.0 << "caixa.valor_msg";
+    // Beyond what a document's payments carry, with a float as large.
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN") << true << std::numeric_limits<double>::quiet_NaN() << "erro.documento_fora_limites";
+    QTest::newRow("+inf") << true << inf << "erro.documento_fora_limites";
+    QTest::newRow("-inf") << true << -inf << "caixa.valor_msg";
+    QTest::newRow("1e9") << true << 1e9 << "erro.documento_fora_limites";
+    QTest::newRow("arredonda para 1e9") << true << 999999999.996 << "erro.documento_fora_limites";
+    QTest::newRow("-1e9") << true << -1e9 << "caixa.valor_msg";
+    QTest::newRow("1e12") << true << 1e12 << "erro.documento_fora_limites";
 }
 
 void TesteCaixaSessoes::movimentosRecusados()
@@ -296,11 +307,14 @@ void TesteCaixaSessoes::movimentosRecusados()
     QFETCH(QString, chave);
     BdTeste bd;
     if (comSessao)
-        abrirSessao(bd, 50.0);
+        abrirSessao(bd, 2e12);
     QString erro;
     QVERIFY(!bd.db()->caixaMovimento(7, "Sangria", valor, QString(), erro, 1));
     QCOMPARE(erro, t(chave));
     QCOMPARE(bd.contar("caixa"), 0);
+    // Just below the limit a withdrawal goes in.
+    if (comSessao)
+        QVERIFY2(bd.db()->caixaMovimento(7, "Sangria", 999999999.99, QString(), erro, 1), qPrintable(erro));
 }
 
 void TesteCaixaSessoes::descricaoDoMovimento_data()

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 // Items, families and kitchen comments as the catalogue window stores them.
 class TesteCatalogo : public QObject
 {
@@ -27,6 +29,8 @@ private slots:
     void idInexistenteNaoContaComoGravado();
     void comentarioGuardadoComoEscrito();
     void adaptadores();
+    void numerosForaDosLimites_data();
+    void numerosForaDosLimites();
 };
 
 namespace {
@@ -357,6 +361,56 @@ void TesteCatalogo::adaptadores()
         taxas << taxa;
     QCOMPARE(bd.db()->taxasIvaQml(), taxas);
     QCOMPARE(bd.db()->proximoCodigoArtigoQml(), QStringLiteral("1"));
+}
+
+void TesteCatalogo::numerosForaDosLimites_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<double>("valor");
+    QTest::addColumn<bool>("aceite");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QList<std::pair<QString, double>> estranhos{
+        {"NaN", nan}, {"+inf", inf}, {"-inf", -inf}, {"1e9", 1e9}, {"-1e9", -1e9}, {"1e12", 1e12}};
+    for (const QString campo : {"preco1", "iva", "iva_compra", "stock", "stock_minimo"}) {
+        for (const auto &[nome, valor] : estranhos)
+            QTest::newRow(qPrintable(campo + " " + nome)) << campo << valor << false;
+        QTest::newRow(qPrintable(campo + " quase 1e9")) << campo << 999999999.99 << true;
+    }
+    // A negative price is saved as typed, and so is a stock below zero; a
+    // negative VAT rate would take VAT off the sale.
+    QTest::newRow("preço negativo") << "preco1" << -5.0 << true;
+    QTest::newRow("stock negativo") << "stock" << -5.0 << true;
+    QTest::newRow("IVA negativo") << "iva" << -5.0 << false;
+    QTest::newRow("IVA de compra negativo") << "iva_compra" << -5.0 << false;
+}
+
+// The item writer takes what a sale of the item can carry, as the sale
+// writer bounds its lines, with the sale writer's text.
+void TesteCatalogo::numerosForaDosLimites()
+{
+    QFETCH(QString, campo);
+    QFETCH(double, valor);
+    QFETCH(bool, aceite);
+    BdTeste bd;
+    ArtigoGestao a = artigoSimples(QStringLiteral(" Bica "));
+    double *const numeros[] = {&a.preco1, &a.iva, &a.iva_compra, &a.stock, &a.stock_minimo};
+    const QStringList campos{"preco1", "iva", "iva_compra", "stock", "stock_minimo"};
+    *numeros[campos.indexOf(campo)] = valor;
+    QString erro;
+    QCOMPARE(bd.db()->gestaoSalvarArtigo(a, erro), aceite);
+    if (aceite) {
+        QCOMPARE(bd.valor(QString("SELECT %1 FROM artigos").arg(campo)).toDouble(), valor);
+        return;
+    }
+    QCOMPARE(erro, t("erro.linha_fora_limites", {{"designacao", "Bica"}}));
+    QCOMPARE(bd.contar("artigos"), 0);
+    // An existing item is left as it was.
+    QVERIFY(bd.db()->gestaoSalvarArtigo(artigoSimples(QStringLiteral("Bica")), erro));
+    a.id = bd.valor("SELECT id FROM artigos").toInt();
+    const QString antes = bd.valor("SELECT preco1 || '/' || iva || '/' || iva_compra || '/' || stock_minimo FROM artigos").toString();
+    QCOMPARE(bd.db()->gestaoSalvarArtigo(a, erro), campo == "stock"); // the stock is not written on update
+    QCOMPARE(bd.valor("SELECT preco1 || '/' || iva || '/' || iva_compra || '/' || stock_minimo FROM artigos").toString(), antes);
 }
 
 QTEST_GUILESS_MAIN(TesteCatalogo)

@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "ContagemTabelas.h"
+#include "CopiaBaseDados.h"
 #include "DocsTeste.h"
 #include "I18n.h"
 #include "OperacoesFicheiroRegistadas.h"
@@ -12,15 +13,14 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <QtEndian>
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
-#include <thread>
 
 namespace {
 const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
@@ -182,20 +182,6 @@ void danificarCopia(const QString &copia, const QString &dano)
     }
 }
 
-// Waits until a connection of the copy is reading `caminho`: while one is,
-// no other can take the file for itself. False if the copy ended first.
-bool esperarLeitor(const QString &caminho, const std::atomic<bool> &terminada)
-{
-    sqlite3 *db = nullptr;
-    bool lendo = false;
-    if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        while (!lendo && !terminada)
-            lendo = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_BUSY;
-    }
-    sqlite3_close(db);
-    return lendo;
-}
-
 // While it lives, no file of the process grows past `bytes`: a full disk
 // for whatever writes there.
 class LimiteFicheiros
@@ -279,12 +265,13 @@ private slots:
     void fluxoAntesEDepoisDeCadaRenomeacao();
     void fluxoFalhadoFalhaAOperacao_data();
     void fluxoFalhadoFalhaAOperacao();
-    void progressoECancelamento_data();
-    void progressoECancelamento();
     void copiaDanificadaRecusada_data();
     void copiaDanificadaRecusada();
-    void cancelamentoDuranteAVerificacao();
     void discoCheioDuranteACopia();
+    void nenhumEventoDuranteACopia_data();
+    void nenhumEventoDuranteACopia();
+    void pastaDeBackupsCriadaComFluxo_data();
+    void pastaDeBackupsCriadaComFluxo();
 };
 
 void TesteCopiasSeguranca::nomeDoBackupManual_data()
@@ -644,55 +631,6 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
                  qPrintable(nome));
 }
 
-void TesteCopiasSeguranca::progressoECancelamento_data()
-{
-    QTest::addColumn<int>("cancelarEm"); // -1: never
-    QTest::newRow("até ao fim") << -1;
-    QTest::newRow("cancelada a copiar") << int(CopiaBaseDados::Fase::Copiar);
-    QTest::newRow("cancelada a verificar") << int(CopiaBaseDados::Fase::Verificar);
-}
-
-void TesteCopiasSeguranca::progressoECancelamento()
-{
-    QFETCH(int, cancelarEm);
-    BdTeste bd;
-    lastrar(bd);
-    QList<QPair<int, int>> avisos;
-    const ExecutorCopia executar = [&](CopiaBaseDados &copia) {
-        copia.definirProgresso([&](CopiaBaseDados::Fase fase, int porCento) {
-            avisos.append({int(fase), porCento});
-            if (int(fase) == cancelarEm)
-                copia.cancelar();
-        });
-        return copia.executar();
-    };
-    QString caminho, erro;
-    const bool feito = bd.db()->fazerBackupManual("grande", caminho, erro, executar);
-
-    QVERIFY(!avisos.isEmpty());
-    if (cancelarEm >= 0) {
-        QVERIFY(!feito);
-        QCOMPARE(erro, t("erro.copia_cancelada"));
-        QCOMPARE(caminho, bd.pasta() + "/backups/grande_" + CARIMBO + ".sqlite");
-        QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
-        QCOMPARE(avisos.last().first, cancelarEm);
-        return;
-    }
-    QVERIFY2(feito, qPrintable(erro));
-    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM lastro").toInt(), 3000);
-    // The pages copied, in several steps up to all of them, then the check.
-    int anterior = 0;
-    for (int i = 0; i + 1 < avisos.size(); ++i) {
-        QCOMPARE(avisos.at(i).first, int(CopiaBaseDados::Fase::Copiar));
-        QVERIFY(avisos.at(i).second >= anterior);
-        anterior = avisos.at(i).second;
-    }
-    QVERIFY2(avisos.size() > 3, qPrintable(QString::number(avisos.size())));
-    QVERIFY(avisos.first().second < 100);
-    QCOMPARE(avisos.at(avisos.size() - 2).second, 100);
-    QCOMPARE(avisos.last(), qMakePair(int(CopiaBaseDados::Fase::Verificar), 100));
-}
-
 void TesteCopiasSeguranca::copiaDanificadaRecusada_data()
 {
     QTest::addColumn<QString>("dano");
@@ -722,60 +660,20 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada()
         lastrar(bd);
         bd.exec("DELETE FROM lastro");
     }
+    QVERIFY(QDir(bd.pasta()).mkpath("backups"));
+    CopiaBaseDados copia(bd.caminho(), bd.pasta() + "/backups/danificada.sqlite");
     QString inteira = "ok";
-    const ExecutorCopia executar = [&](CopiaBaseDados &copia) {
-        copia.definirProgresso([&](CopiaBaseDados::Fase fase, int) {
-            if (fase != CopiaBaseDados::Fase::Verificar)
-                return;
-            const QString parcial = copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL;
-            danificarCopia(parcial, dano);
-            inteira = lerEm(parcial, "PRAGMA quick_check").toString();
-        });
-        return copia.executar();
-    };
-    QString caminho, erro;
-    QVERIFY(!bd.db()->fazerBackupManual("danificada", caminho, erro, executar));
+    copia.definirAntesDaVerificacao([&] {
+        const QString parcial = copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL;
+        danificarCopia(parcial, dano);
+        inteira = lerEm(parcial, "PRAGMA quick_check").toString();
+    });
+    const CopiaBaseDados::Resultado r = copia.executar();
     QVERIFY2(inteira != "ok", "the whole-file check finds nothing wrong: no damage to look for");
-    QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para %2: ").arg(bd.caminho(), caminho)), qPrintable(erro));
+    QVERIFY(r == CopiaBaseDados::Resultado::Danificada || r == CopiaBaseDados::Resultado::Falhou);
+    QVERIFY(!copia.motivo().isEmpty());
     QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
     QCOMPARE(bd.contar("docs"), 399);
-}
-
-// A cancel that comes while the copy's tables are being read stops the
-// check and leaves no file.
-void TesteCopiasSeguranca::cancelamentoDuranteAVerificacao()
-{
-    BdTeste bd;
-    bd.exec("CREATE TABLE muitas (a INTEGER, b TEXT)");
-    bd.exec("CREATE INDEX muitas_a ON muitas (a)");
-    bd.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
-            "INSERT INTO muitas SELECT i, printf('linha %d', i) FROM n");
-    bool leitorVisto = false;
-    const ExecutorCopia executar = [&](CopiaBaseDados &copia) {
-        std::atomic<bool> aVerificar{false};
-        std::atomic<bool> terminada{false};
-        copia.definirProgresso([&](CopiaBaseDados::Fase fase, int) {
-            if (fase == CopiaBaseDados::Fase::Verificar)
-                aVerificar = true;
-        });
-        CopiaBaseDados::Resultado resultado = CopiaBaseDados::Resultado::PorFazer;
-        std::thread fio([&] {
-            resultado = copia.executar();
-            terminada = true;
-        });
-        while (!aVerificar && !terminada)
-            std::this_thread::yield();
-        leitorVisto = esperarLeitor(copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL, terminada);
-        copia.cancelar();
-        fio.join();
-        return resultado;
-    };
-    QString caminho, erro;
-    const bool feito = bd.db()->fazerBackupManual("grande", caminho, erro, executar);
-    QVERIFY2(leitorVisto, "the check ended before it was seen reading the copy");
-    QVERIFY(!feito);
-    QCOMPARE(erro, t("erro.copia_cancelada"));
-    QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
 }
 
 // A copy that cannot be written whole fails as such, and leaves nothing.
@@ -796,6 +694,74 @@ void TesteCopiasSeguranca::discoCheioDuranteACopia()
     QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
     QVERIFY2(bd.db()->fazerBackupManual("depois", caminho, erro), qPrintable(erro));
     QCOMPARE(lerEm(caminho, "SELECT count(*) FROM lastro").toInt(), 3000);
+}
+
+void TesteCopiasSeguranca::nenhumEventoDuranteACopia_data()
+{
+    QTest::addColumn<int>("operacao");
+    QTest::newRow("backup manual") << int(Manual);
+    QTest::newRow("backup automático") << int(Automatica);
+    QTest::newRow("reposição") << int(Reposicao);
+}
+
+// A copy holds the graphical thread to its end: a timer that is due, or a
+// call already queued (the periodic synchronisation, a touch), waits until it
+// returns, so nothing uses the store between a restore's close and reopening.
+void TesteCopiasSeguranca::nenhumEventoDuranteACopia()
+{
+    QFETCH(int, operacao);
+    BdTeste bd;
+    lastrar(bd);
+    QString backup, caminho, erro;
+    QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
+    Relogio::fixar(INSTANTE.addSecs(1));
+    QStringList corridos;
+    QTimer::singleShot(0, [&] { corridos << "temporizador"; });
+    QMetaObject::invokeMethod(qApp, [&] { corridos << "chamada"; }, Qt::QueuedConnection);
+
+    QVERIFY2(copiar(bd, operacao, backup, caminho, erro), qPrintable(erro));
+    QCOMPARE(corridos, QStringList());
+    QTRY_COMPARE(corridos.size(), 2);
+}
+
+void TesteCopiasSeguranca::pastaDeBackupsCriadaComFluxo_data()
+{
+    QTest::addColumn<bool>("fluxoFalha");
+    QTest::newRow("primeiro backup manual") << false;
+    QTest::newRow("o fluxo da pasta de dados falha") << true;
+}
+
+// The first manual backup makes the backups folder; the data folder that
+// holds it is flushed before the copy goes in, or the backup is refused and
+// the folder goes, to be made again by the next one.
+void TesteCopiasSeguranca::pastaDeBackupsCriadaComFluxo()
+{
+    QFETCH(bool, fluxoFalha);
+    BdTeste bd;
+    const QString backups = bd.pasta() + "/backups";
+    OperacoesFicheiroRegistadas operacoes;
+    if (fluxoFalha)
+        operacoes.falharEm("pasta", "^" + QRegularExpression::escape(bd.pasta()) + "$");
+    bool pastaFeitaAoFluxo = false;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        if (tipo == "pasta" && registo == bd.pasta())
+            pastaFeitaAoFluxo = QFileInfo(backups).isDir() && todosOsFicheiros(backups).isEmpty();
+    });
+    QString caminho, erro;
+    const bool feito = bd.db()->fazerBackupManual("primeiro", caminho, erro);
+
+    QVERIFY(pastaFeitaAoFluxo);
+    QCOMPARE(operacoes.registo().first(), "pasta:" + bd.pasta());
+    if (!fluxoFalha) {
+        QVERIFY2(feito, qPrintable(erro));
+        QVERIFY(QFileInfo(caminho).isFile());
+        return;
+    }
+    QVERIFY(!feito);
+    QCOMPARE(erro, t("erro.backup_pasta_falhou", {{"pasta", backups}}));
+    QVERIFY(!QFileInfo::exists(backups));
+    QVERIFY2(bd.db()->fazerBackupManual("segundo", caminho, erro), qPrintable(erro));
+    QCOMPARE(operacoes.registo().count("pasta:" + bd.pasta()), 2);
 }
 
 QTEST_MAIN(TesteCopiasSeguranca)

@@ -8,6 +8,7 @@
 #include "ImpressoraSemLeitura.h"
 #include "LojaDeVendas.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +46,7 @@ namespace {
 const int RONDAS = 40;
 const int RONDAS_COPIA = 30;
 const int ESPERA_OCUPADA_MS = 5000;   // the connection's busy timeout
+const int ESPERA_VENDAS_MS = 60000;   // for the seller's first sales, however loaded the machine
 
 VendaResult vender(BdTeste &bd, int conta)
 {
@@ -369,8 +371,11 @@ void TesteFalhasLoja::copiaDuranteVendas()
     LojaDeVendas::preparar(bd);
     QProcess vendedor;
     iniciarVendedor(vendedor, {bd.caminho()});
-    while (bd.contar(QStringLiteral("docs")) < 20 && vendedor.state() == QProcess::Running)
-        QThread::msleep(5);
+    // Bounded, and the wait on the seller notices it dying.
+    const QDeadlineTimer limite(ESPERA_VENDAS_MS);
+    while (bd.contar(QStringLiteral("docs")) < 20 && vendedor.state() == QProcess::Running && !limite.hasExpired())
+        vendedor.waitForFinished(5);
+    QVERIFY2(bd.contar(QStringLiteral("docs")) >= 20, vendedor.readAllStandardError().constData());
     int anteriores = 0;
     for (int i = 0; i < 6; ++i) {
         QString caminho, erro;

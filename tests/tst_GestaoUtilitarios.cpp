@@ -9,7 +9,6 @@
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
-#include "OperacoesFicheiroRegistadas.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "Relogio.h"
@@ -25,10 +24,8 @@
 #include <QJsonObject>
 #include <QLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -54,8 +51,6 @@ private slots:
     void backupManual_data();
     void backupManual();
     void backupRepetidoNoMesmoSegundo();
-    void copiaEmCursoCancelada_data();
-    void copiaEmCursoCancelada();
     void reporBackupBom();
     void reporBackupMau();
     void reposicaoTerminaSemPerguntar();
@@ -69,6 +64,8 @@ private slots:
     void novaSerie();
     void capturas_data();
     void capturas();
+    void nadaCorreDuranteACopia_data();
+    void nadaCorreDuranteACopia();
 };
 
 namespace {
@@ -211,45 +208,6 @@ QStringList escritas(BdTeste &bd)
     while (q.next())
         linhas << q.value(0).toString();
     return linhas;
-}
-
-// Runs `acao` (a button's handler) with the first copy held at its flush,
-// whole and checked, and calls `enquanto` with the progress dialog from the
-// screen's event loop while the copy waits. The dialog is shown by then.
-void copiaSegura(GestaoWidget &janela, const std::function<void()> &acao,
-                 const std::function<void(QProgressDialog &)> &enquanto)
-{
-    OperacoesFicheiroRegistadas operacoes;
-    QSemaphore chegou;
-    QSemaphore largar;
-    bool primeiro = true;
-    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-        if (tipo == "ficheiro" && registo.endsWith(".parcial") && std::exchange(primeiro, false)) {
-            chegou.release();
-            largar.tryAcquire(1, 30000); // a copy on the graphical thread would wait here for ever
-        }
-    });
-    QTimer sonda;
-    sonda.setInterval(5);
-    bool parada = false;
-    QObject::connect(&sonda, &QTimer::timeout, [&] {
-        if (!parada && !chegou.tryAcquire())
-            return;
-        parada = true;
-        QCoreApplication::sendPostedEvents(); // the progress the copy reported
-        auto *dialogo = janela.findChild<QProgressDialog *>("dlgProgressoCopia");
-        if (!dialogo || !dialogo->isVisible())
-            return;
-        sonda.stop();
-        enquanto(*dialogo);
-        largar.release();
-    });
-    sonda.start();
-    acao();
-    if (sonda.isActive()) { // never got that far: let the copy go
-        sonda.stop();
-        largar.release();
-    }
 }
 
 QWidget *painelPin(LoginWidget *login)
@@ -548,72 +506,6 @@ void TesteGestaoUtilitarios::backupRepetidoNoMesmoSegundo()
     QFile f(caminho);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), primeiro);
-}
-
-void TesteGestaoUtilitarios::copiaEmCursoCancelada_data()
-{
-    QTest::addColumn<int>("acao"); // -1: the manual backup
-    QTest::newRow("backup manual") << -1;
-    QTest::newRow("repor backup") << int(Repor);
-    QTest::newRow("repor loja") << int(ReporLoja);
-}
-
-// Every copy runs behind a modal progress bar while the screen goes on
-// answering; Cancel, even with the copy made and checked, leaves no file and
-// changes nothing.
-void TesteGestaoUtilitarios::copiaEmCursoCancelada()
-{
-    QFETCH(int, acao);
-    BdTeste bd;
-    povoar(bd);
-    Ligacao ligacao(bd);
-    QString backup, erro;
-    QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
-    Relogio::fixar(INSTANTE.addSecs(1));
-    const auto contagens = contarTodasAsTabelas(bd.sql());
-    const QString config = configInteira(bd);
-    const QStringList ficheiros = ficheirosExtra(bd);
-    GestaoWidget janela(bd.db());
-    janela.setSyncClient(&ligacao.cliente);
-    janela.atualizarPermissoes(superUser(bd));
-    QSignalSpy saida(&janela, &GestaoWidget::sairDaAplicacao);
-    GuiaoDialogos guiao;
-    if (acao < 0) {
-        guiao.seguinte(escreverNome("fecho"));
-    } else {
-        guiao.clicar(t("app.sim"));
-        if (acao == Repor)
-            guiao.seguinte(GuiaoDialogos::escolherFicheiro(backup));
-        guiao.clicar(t("app.sim"));
-    }
-    guiao.clicar(t("app.ok"));
-    int valor = -1;
-    QString rotulo;
-    Qt::WindowModality modalidade = Qt::NonModal;
-    bool chamado = false;
-    copiaSegura(
-        janela, [&] { acao < 0 ? janela.backupManualClicado() : executar(janela, acao); },
-        [&](QProgressDialog &dialogo) {
-            chamado = true;
-            valor = dialogo.value();
-            rotulo = dialogo.labelText();
-            modalidade = dialogo.windowModality();
-            dialogo.findChild<QPushButton *>("btnCancelarCopia")->click();
-        });
-
-    QVERIFY(chamado);
-    QCOMPARE(valor, 100);
-    QCOMPARE(rotulo, t("gestao.copia_progresso_verificar"));
-    QCOMPARE(modalidade, Qt::ApplicationModal);
-    QVERIFY2(guiao.ultimo().texto.contains(t("erro.copia_cancelada")), qPrintable(guiao.ultimo().texto));
-    QCOMPARE(contarTodasAsTabelas(bd.sql()), contagens);
-    QCOMPARE(configInteira(bd), config);
-    QCOMPARE(ficheirosExtra(bd), ficheiros);
-    for (const QString &nome : QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden))
-        QVERIFY2(!nome.contains(".parcial") && !nome.contains(".repor_") && !nome.contains(".bak_"), qPrintable(nome));
-    QVERIFY(ligacao.servidor.pedidos().isEmpty());
-    QCOMPARE(saida.count(), 0);
-    QVERIFY(!janela.findChild<QProgressDialog *>("dlgProgressoCopia"));
 }
 
 void TesteGestaoUtilitarios::reporBackupBom()
@@ -1010,14 +902,54 @@ void TesteGestaoUtilitarios::capturas()
     PainelTeste::capturar(janela, "gestao_utilitarios_" + sufixo);
     janela.atualizarPermissoes(empregado(bd));
     PainelTeste::capturar(janela, "gestao_utilitarios_empregado_" + sufixo);
-    GuiaoDialogos guiao;
-    guiao.seguinte(escreverNome("fecho"));
-    guiao.clicar(t("app.ok"));
-    copiaSegura(janela, [&] { janela.backupManualClicado(); }, [&](QProgressDialog &dialogo) {
-        PainelTeste::capturar(dialogo, "gestao_copia_progresso_" + sufixo);
-    });
     I18n::definirIdiomaGlobal(bd.db(), "pt");
     QVERIFY(true);
+}
+
+void TesteGestaoUtilitarios::nadaCorreDuranteACopia_data()
+{
+    QTest::addColumn<int>("acao"); // -1: the manual backup
+    QTest::newRow("backup manual") << -1;
+    QTest::newRow("repor backup") << int(Repor);
+    QTest::newRow("repor loja") << int(ReporLoja);
+}
+
+// The periodic synchronisation or a touch that falls due while a copy runs
+// waits for it: nothing runs between a restore's close and reopening, nor
+// between a reset's backup and its wipe. Only the reset's own run against
+// the server, after the wipe, lets it in before the handler returns.
+void TesteGestaoUtilitarios::nadaCorreDuranteACopia()
+{
+    QFETCH(int, acao);
+    BdTeste bd;
+    povoar(bd);
+    Ligacao ligacao(bd);
+    QString backup, erro;
+    QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
+    Relogio::fixar(INSTANTE.addSecs(1));
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    janela.atualizarPermissoes(superUser(bd));
+    GuiaoDialogos guiao;
+    if (acao < 0) {
+        guiao.seguinte(escreverNome("fecho"));
+    } else {
+        guiao.clicar(t("app.sim"));
+        if (acao == Repor)
+            guiao.seguinte(GuiaoDialogos::escolherFicheiro(backup));
+        guiao.clicar(t("app.sim"));
+    }
+    guiao.clicar(t("app.ok"));
+    int docsQuandoCorreu = -1;
+    QTimer::singleShot(0, [&] { docsQuandoCorreu = bd.contar("docs"); });
+    acao < 0 ? janela.backupManualClicado() : executar(janela, acao);
+
+    // Done (the reset's run against the server may add its own box after).
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos();
+    QVERIFY(std::any_of(caixas.cbegin(), caixas.cend(),
+                        [](const GuiaoDialogos::Registo &r) { return r.icone == QMessageBox::Information; }));
+    QCOMPARE(docsQuandoCorreu, acao == ReporLoja ? 0 : -1);
+    QTRY_VERIFY(docsQuandoCorreu >= 0);
 }
 
 QTEST_MAIN(TesteGestaoUtilitarios)

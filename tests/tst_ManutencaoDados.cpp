@@ -82,6 +82,18 @@ int empregado(BdTeste &bd)
     return bd.valor("SELECT id FROM utilizadores WHERE nome = 'Rui'").toInt();
 }
 
+// The four tables a history restore writes, with their cursors.
+const std::pair<const char *, const char *> TABELAS_RESTAURO[] = {
+    {"docs", "sync_cursor_docs"}, {"consultas", "sync_cursor_consultas"},
+    {"caixa_sessao", "sync_cursor_caixasessao"}, {"caixa", "sync_cursor_caixa"}};
+
+// Every local row of those tables as the server has it.
+void tudoEnviado(BdTeste &bd)
+{
+    for (const auto &[tabela, chave] : TABELAS_RESTAURO)
+        bd.db()->configSet(chave, bd.valor(QString("SELECT COALESCE(MAX(id), 0) FROM %1").arg(tabela)).toString());
+}
+
 const QStringList CURSORES{"sync_cursor_docs", "sync_cursor_consultas", "sync_cursor_stockmov",
                            "sync_cursor_caixa", "sync_cursor_caixasessao", "sync_cursor_anulacoes"};
 
@@ -154,8 +166,9 @@ private slots:
     void falhaDesfazORestauroInteiro();
     void cursoresSobemComORestauro_data();
     void cursoresSobemComORestauro();
-    void restauroNaoEscondeOQueFaltaEnviar();
-    void cursorNaoGravadoDesfazORestauro();
+    void restauroRecusadoComPorEnviar_data();
+    void restauroRecusadoComPorEnviar();
+    void cursorNaoGravadoNaoDesfazORestauro();
 
     void limpezaTotalDeixaOQueFica();
     void limpezaDeMovimentos();
@@ -268,6 +281,7 @@ void TesteManutencaoDados::docIdFinalMapeado()
     QFETCH(bool, mapeado);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}}); // local ids no longer match the sender's
+    tudoEnviado(bd);
     const QJsonObject resposta{{"ok", true},
                                {"docs", QJsonArray{docEnviado(idDoc, "uid-doc", 7)}},
                                {"consultas", QJsonArray{consultaEnviada("uid-cm", docIdFinal)}}};
@@ -290,6 +304,7 @@ void TesteManutencaoDados::linhasJaGuardadasNaoSeRepetem()
     bd.exec("INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, uid) VALUES (10, 'CM', 'A', 1, 'uid-cm')");
     bd.exec("INSERT INTO caixa_sessao (posto, estado, uid) VALUES (1, 'fechada', 'uid-ses')");
     bd.exec("INSERT INTO caixa (lid, d, valor, uid) VALUES (1, '2026-03-30', 5, 'uid-mov')");
+    tudoEnviado(bd);
     const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
 
     const QJsonObject resposta{
@@ -396,30 +411,31 @@ void TesteManutencaoDados::falhaDesfazORestauroInteiro()
 
 void TesteManutencaoDados::cursoresSobemComORestauro_data()
 {
-    QTest::addColumn<QString>("cursor"); // empty: not stored
-    QTest::addColumn<bool>("comDocumentos");
+    QTest::addColumn<QString>("cursor"); // sync_cursor_docs; empty: not stored
+    QTest::addColumn<bool>("comHistorico");
     QTest::addColumn<QString>("esperado");
-    QTest::addColumn<int>("docsPorEnviar");
-    // Three local documents, then the two of the reply as ids 4 and 5.
-    QTest::newRow("ausente sobe ao último restaurado") << "" << true << "5" << 0;
-    QTest::newRow("acima do restaurado fica") << "100" << true << "100" << 0;
-    QTest::newRow("ilegível sobe") << "abc" << true << "5" << 0;
-    QTest::newRow("resposta vazia não mexe") << "1" << false << "1" << 2;
+    // Three local documents, all sent; the reply's two become ids 4 and 5.
+    QTest::newRow("resposta vazia: no máximo fica") << "3" << false << "3";
+    QTest::newRow("resposta vazia: acima do máximo fica") << "100" << false << "100";
+    QTest::newRow("sobe ao máximo da tabela") << "3" << true << "5";
+    QTest::newRow("acima do máximo fica") << "100" << true << "100";
 }
 
+// Each of the four cursors ends at its table's highest id, never lower; the
+// other two are not touched.
 void TesteManutencaoDados::cursoresSobemComORestauro()
 {
     QFETCH(QString, cursor);
-    QFETCH(bool, comDocumentos);
+    QFETCH(bool, comHistorico);
     QFETCH(QString, esperado);
-    QFETCH(int, docsPorEnviar);
     BdTeste bd;
     for (int i = 1; i <= 3; ++i)
         DocsTeste::inserirDoc(bd, {{"numero", i}});
-    if (!cursor.isEmpty())
-        bd.db()->configSet("sync_cursor_docs", cursor);
+    bd.exec("INSERT INTO caixa_sessao (posto, estado, uid) VALUES (1, 'fechada', 's-local')");
+    tudoEnviado(bd);
+    bd.db()->configSet("sync_cursor_docs", cursor);
     QJsonObject resposta;
-    if (comDocumentos) {
+    if (comHistorico) {
         resposta.insert("docs", QJsonArray{docEnviado(1, "d1", 7), docEnviado(2, "d2", 8)});
         resposta.insert("consultas", QJsonArray{consultaEnviada("c1", 1)});
         resposta.insert("caixa_sessoes", QJsonArray{sessaoEnviada("s1", 1)});
@@ -428,75 +444,78 @@ void TesteManutencaoDados::cursoresSobemComORestauro()
     QString erro;
     QVERIFY2(bd.db()->syncAplicarHistorico(resposta, erro), qPrintable(erro));
     QCOMPARE(bd.db()->configStr("sync_cursor_docs"), esperado);
-    const QString intocado = comDocumentos ? QString() : QStringLiteral("intocado");
-    QCOMPARE(bd.db()->configStr("sync_cursor_consultas", "intocado"), comDocumentos ? "1" : intocado);
-    QCOMPARE(bd.db()->configStr("sync_cursor_caixasessao", "intocado"), comDocumentos ? "1" : intocado);
-    QCOMPARE(bd.db()->configStr("sync_cursor_caixa", "intocado"), comDocumentos ? "2" : intocado);
+    QCOMPARE(bd.db()->configStr("sync_cursor_consultas"), comHistorico ? "1" : "0");
+    QCOMPARE(bd.db()->configStr("sync_cursor_caixasessao"), comHistorico ? "2" : "1");
+    QCOMPARE(bd.db()->configStr("sync_cursor_caixa"), comHistorico ? "2" : "0");
     QCOMPARE(bd.db()->configStr("sync_cursor_stockmov", "intocado"), QString("intocado"));
     QCOMPARE(bd.db()->configStr("sync_cursor_anulacoes", "intocado"), QString("intocado"));
-    QCOMPARE(bd.db()->syncContarPendentes().docs, docsPorEnviar);
+    const SyncPendentes pendentes = bd.db()->syncContarPendentes();
+    QCOMPARE(pendentes.docs + pendentes.consultas + pendentes.caixa_sessao + pendentes.caixa, 0);
 }
 
-// A document, a bill and a cash movement made here and never sent, above
-// their cursors, while the restore brings rows of other kinds or rows already
-// held: the next push still carries each of them.
-void TesteManutencaoDados::restauroNaoEscondeOQueFaltaEnviar()
+void TesteManutencaoDados::restauroRecusadoComPorEnviar_data()
 {
+    QTest::addColumn<QString>("linha"); // made here after everything was sent
+    QTest::newRow("documento") << "INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, uid) "
+                                  "VALUES (1, 1, 50, '2026-03-31', '10:00:00', '260101A', 'FS', 'd-local')";
+    QTest::newRow("consulta") << "INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, uid) "
+                                 "VALUES (10, 'CM', 'A', 50, 'c-local')";
+    QTest::newRow("sessão de caixa fechada") << "INSERT INTO caixa_sessao (posto, estado, uid) "
+                                                "VALUES (1, 'fechada', 's-local')";
+    QTest::newRow("sessão de caixa aberta") << "INSERT INTO caixa_sessao (posto, estado, uid) "
+                                               "VALUES (1, 'aberta', 's-aberta')";
+    QTest::newRow("movimento de caixa") << "INSERT INTO caixa (lid, d, valor, uid) VALUES (2, '2026-03-31', -5, 'm-local')";
+}
+
+// The restored rows take ids above every local one, and the cursors rise to
+// them: a local row not yet sent would never go. Such a store is refused
+// before anything is written (the scripted path; the management window wipes
+// first).
+void TesteManutencaoDados::restauroRecusadoComPorEnviar()
+{
+    QFETCH(QString, linha);
     BdTeste bd;
     LigacaoTeste ligacao(bd.db());
-    const int enviado = DocsTeste::inserirDoc(bd, {{"numero", 1}, {"uid", "d-enviado"}});
-    DocsTeste::inserirDoc(bd, {{"numero", 2}, {"uid", "d-local"}});
+    DocsTeste::inserirDoc(bd, {{"numero", 1}, {"uid", "d-enviado"}});
     bd.exec("INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, uid) VALUES (10, 'CM', 'A', 1, 'c-enviada')");
-    bd.exec("INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, uid) VALUES (10, 'CM', 'A', 2, 'c-local')");
-    bd.exec("INSERT INTO caixa (lid, d, valor, uid) VALUES (1, '2026-03-30', 5, 'm-local')");
-    bd.db()->configSet("sync_cursor_docs", QString::number(enviado));
-    bd.db()->configSet("sync_cursor_consultas", "1");
-
-    const QJsonObject resposta{
+    bd.exec("INSERT INTO caixa_sessao (posto, estado, uid) VALUES (1, 'fechada', 's-enviada')");
+    bd.exec("INSERT INTO caixa (lid, d, valor, uid) VALUES (1, '2026-03-30', 5, 'm-enviado')");
+    tudoEnviado(bd);
+    bd.exec(linha);
+    const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
+    const QString config = configInteira(bd);
+    const QJsonObject historico{
         {"ok", true},
-        {"docs", QJsonArray{docEnviado(30, "d-enviado", 1)}},        // held already: nothing written
-        {"consultas", QJsonArray{consultaEnviada("c-enviada", 30)}}, // the same
-        {"caixa_sessoes", QJsonArray{sessaoEnviada("s-nova", 4)}},
+        {"docs", QJsonArray{docEnviado(30, "d-loja", 1)}},
+        {"consultas", QJsonArray{consultaEnviada("c-loja", 30)}},
+        {"caixa_sessoes", QJsonArray{sessaoEnviada("s-loja", 4)}},
+        {"caixa_movimentos", QJsonArray{movimentoEnviado("m-loja", 4)}},
     };
-    QString erro;
-    QVERIFY2(bd.db()->syncAplicarHistorico(resposta, erro), qPrintable(erro));
-    QCOMPARE(bd.db()->configStr("sync_cursor_docs"), QString::number(enviado));
-    QCOMPARE(bd.db()->configStr("sync_cursor_consultas"), QString("1"));
-    QCOMPARE(bd.db()->configStr("sync_cursor_caixa", "ausente"), QString("ausente"));
-    QCOMPARE(bd.db()->configStr("sync_cursor_caixasessao").toLongLong(), idPorUid(bd, "caixa_sessao", "s-nova"));
+    ligacao.servidor.responderJson("GET", "/api/sync/restaurar.php?loja_id=3", historico);
 
-    int enviados = 0;
-    QVERIFY2(ligacao.cliente.enviarPendentes(erro, &enviados), qPrintable(erro));
-    QCOMPARE(ligacao.servidor.rotasPedidas(), QStringList{"POST /api/sync/push.php"});
-    const QJsonObject push = ligacao.servidor.pedidos().last().json();
-    auto uids = [&](const char *tabela) {
-        QStringList r;
-        for (const QJsonValue &v : push.value(tabela).toArray())
-            r << v.toObject().value("uid").toString();
-        return r;
-    };
-    QCOMPARE(uids("docs"), QStringList{"d-local"});
-    QCOMPARE(uids("consultas"), QStringList{"c-local"});
-    QCOMPARE(uids("caixa"), QStringList{"m-local"});
-    QCOMPARE(uids("caixa_sessao"), QStringList());
+    const QVariantMap r = ligacao.cliente.restaurarHistoricoQml();
+    QCOMPARE(r.value("ok").toBool(), false);
+    QCOMPARE(r.value("erro").toString(), t("erro.historico_por_enviar"));
+    QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+    QCOMPARE(configInteira(bd), config);
 }
 
-// Restored rows never stand without their cursor: they would go back to the server.
-void TesteManutencaoDados::cursorNaoGravadoDesfazORestauro()
+// The cursors rise after the commit: one that cannot be written leaves the
+// restored rows in place and that cursor where it was.
+void TesteManutencaoDados::cursorNaoGravadoNaoDesfazORestauro()
 {
     BdTeste bd;
     for (const char *momento : {"INSERT", "UPDATE"})
         bd.exec(QString("CREATE TRIGGER recusa_%1 BEFORE %1 ON config WHEN NEW.chave = 'sync_cursor_caixa' "
                         "BEGIN SELECT RAISE(ABORT, 'recusado'); END").arg(momento));
-    const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
-    const QString config = configInteira(bd);
     const QJsonObject resposta{{"docs", QJsonArray{docEnviado(1, "d1", 7)}},
                                {"caixa_movimentos", QJsonArray{movimentoEnviado("m1", 0)}}};
     QString erro;
-    QVERIFY(!bd.db()->syncAplicarHistorico(resposta, erro));
-    QCOMPARE(erro, QString("Falha ao gravar sync_cursor_caixa — tabela: config"));
-    QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
-    QCOMPARE(configInteira(bd), config);
+    QVERIFY2(bd.db()->syncAplicarHistorico(resposta, erro), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 1);
+    QCOMPARE(bd.contar("caixa"), 1);
+    QCOMPARE(bd.db()->configStr("sync_cursor_docs"), QString::number(idPorUid(bd, "docs", "d1")));
+    QCOMPARE(bd.db()->configStr("sync_cursor_caixa", "ausente"), QString("ausente"));
 }
 
 // ---- Wipes and unlocking ----
