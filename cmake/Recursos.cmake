@@ -18,4 +18,4 @@ qt_add_resources(velmorante "sql_scripts"
 qt_add_resources(velmorante "icones"
     PREFIX "/"
     OPTIONS --compress-algo zstd
-    FILES icons/logo.png icons/mais.png icons/menos.png icons/seta_baixo.png)
+    FILES icons/logo.png)

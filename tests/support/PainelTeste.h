@@ -26,12 +26,6 @@ void casosDeCaptura();
 // The end of a screenshot's file name for a case, e.g. "1024x768_pt".
 QString sufixoDeCaptura(const QSize &tamanho, const QString &lingua);
 
-// Every visible, enabled control a finger uses on a screen or dialog (buttons,
-// tabs, combo and spin boxes with their arrows, text fields, scroll bars), in
-// the panels of its graphics scenes too, whose smaller side on screen (at the
-// scale it is shown) is below the touch minimum, as "class 'text' WxH".
-QStringList alvosPequenos(QWidget *ecra);
-
 // The child of `pai` with this object name; warns when there is none.
 template<typename T>
 T *filho(const QObject &pai, const QString &nome)
