@@ -54,10 +54,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_util_repor_confirmar1", "This will replace ALL current local data with the chosen backup. This action cannot be undone. Continue?"},
     {"gestao.config_util_repor_confirmar2", "Restore backup \":ficheiro\"?\n\nThe app will close right after — you'll need to reopen it."},
     {"gestao.config_util_repor_ok", "✓ Backup restored successfully. Sync has been locked until a super admin unlocks it (Management > Sync). The app will now close."},
-    {"gestao.copia_progresso_titulo", "Backup"},
-    {"gestao.copia_progresso_backup", "Copying the database…"},
-    {"gestao.copia_progresso_repor", "Copying the chosen backup…"},
-    {"gestao.copia_progresso_verificar", "Checking the copy…"},
     {"gestao.config_util_nova_serie_desc", "Advances the document numbering series to the next letter. Only use after reinstalling the store. Super admin only."},
     {"gestao.config_util_series_at", "AT Series"},
     {"gestao.config_util_series_at_desc", "Validation codes of the document series registered with the AT, and the test environment certificate."},
@@ -125,7 +121,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_col_tabela", "Table"},
     {"gestao.sync_col_registos", "Records"},
     {"gestao.sync_ultimos_docs", "Latest documents"},
-    {"gestao.sync_sem_documentos", "No documents yet."},
     {"gestao.sync_col_data", "Date"},
     {"gestao.sync_col_sincronizado", "Synced"},
     {"gestao.sync_sincronizado", "✓ Synced"},
@@ -309,7 +304,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.selecionar_impressora", "Select a printer."},
     {"gestao.selecionar_balanca", "Select a scale."},
     {"gestao.registo_desaparecido", "This record no longer exists. The list was refreshed."},
-    {"gestao.registo_ja_eliminado", "This record had already been deleted. The list was refreshed."},
     {"gestao.selecionar_seccao", "Select a section."},
     {"gestao.selecionar_zona", "Select a zone."},
     {"gestao.selecionar_mesa", "Select a table."},
@@ -325,13 +319,9 @@ const Dicionarios::Par pares[] = {
     {"gestao.sem_vendas_hoje", "No sales today."},
     {"gestao.sem_dados_ontem", "no data for yesterday"},
     {"gestao.sem_familia", "(no category)"},
-    {"gestao.artigo_sem_familia_msg", "This item has no category, so it will not appear on the order screen. Save anyway?"},
     {"gestao.sem_seccao", "(no section)"},
     {"gestao.sem_imagem", "No image"},
     {"gestao.sem_comentarios", "No comments yet."},
-    {"gestao.sem_artigos", "No items yet. Tap New item to create the first one."},
-    {"gestao.sem_artigos_filtro", "No item matches the search."},
-    {"gestao.sem_familias", "No categories yet. Tap New category to create the first one."},
     {"gestao.reset_loja_titulo", "Reset this store"},
     {"gestao.reset_loja_botao", "⚠  Reset store"},
     {"gestao.reset_loja_desc", "Deletes this terminal's local catalog and history (with an automatic backup) and pulls everything again from the central server. Use when this terminal is misconfigured (e.g. wrong fiscal module) and it can no longer be fixed by a normal import. Super admin only."},
@@ -458,7 +448,6 @@ const Dicionarios::Par pares[] = {
     {"comanda.consulta_erro_msg", "Could not register the table check:\n:erro"},
     {"comanda.vazia_titulo", "Empty order"},
     {"comanda.vazia_msg", "Add items before paying."},
-    {"comanda.sem_linhas", "Tap an item to add it to the order."},
     {"comanda.producao_titulo", "📋 Order sent to production"},
     {"comanda.producao_anulacoes_titulo", "🚫 Cancellations sent to production"},
     {"comanda.producao_anulacao_badge", "🚫 CANCELLED"},
@@ -567,7 +556,6 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "Invalid PIN or inactive user"},
-    {"erro.pin_partilhado", "This PIN is assigned to more than one user and cannot be used to log in. It must be changed on the central server."},
     {"erro.designacao_obrigatoria", "Description is required."},
     {"erro.nome_obrigatorio", "Name is required."},
     {"erro.pin_numerico", "PIN must be numeric."},
@@ -602,6 +590,7 @@ const Dicionarios::Par pares[] = {
     {"erro.posto_configurado_outra_loja", "This till is already configured for a different store."},
     {"erro.config_loja_gravar", "Could not save the store configuration: :erro"},
     {"erro.manter_dados_com_pendentes", ":n document(s) or movement(s) of the previous store are still to be sent. Synchronise before keeping the local data."},
+    {"erro.historico_por_enviar", "This terminal has documents, table checks or cash movements not yet sent to the server, or an open till session. Close the till and synchronise before restoring the history; nothing was changed."},
     {"erro.backup_sem_caminho", "No known file path (MySQL/ODBC mode?) — backup not applicable."},
     {"erro.backup_pasta_falhou", "Could not create the backups folder (:pasta)."},
     {"erro.reposicao_sem_caminho", "No known file path (MySQL/ODBC mode?) — restore not applicable."},
@@ -610,7 +599,6 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo)."},
     {"erro.backup_religar_reposto", "The backup was checked, but the restored database would not open; the previous database was put back."},
     {"erro.backup_versao_recente", "This backup was made by a newer version of the program (schema :versao_backup; this program only knows up to :versao_programa). Update the program before restoring it — nothing was changed."},
-    {"erro.copia_cancelada", "Copy cancelled — nothing was saved or changed."},
     {"erro.config_gravar", "Could not save the setting (:chave)."},
     {"erro.segredo_chave_falhou", "Could not prepare the local secret-protection key (:caminho)."},
     {"erro.segredo_ilegivel", "The stored secret cannot be read with this terminal's key — configure it again."},
@@ -639,7 +627,6 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Close application"},
     {"login.pin_vazio", "Enter your PIN."},
     {"login.pin_incorreto", "Wrong PIN. Try again."},
-    {"login.pin_partilhado_titulo", "Shared PIN"},
     {"login.impressao_nao_reconhecida", "Fingerprint not recognized"},
     {"login.a_processar", "Processing..."},
 
@@ -681,7 +668,6 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Log out"},
-    {"header.fechar", "✕  Exit"},
     {"header.sincronizar_agora", "Sync now"},
     {"header.sync_historico_pendente", "⚠ History needs confirming — see Management > Sync"},
 
@@ -689,7 +675,6 @@ const Dicionarios::Par pares[] = {
     {"familias.titulo", "Categories"},
     {"familias.voltar", "← Categories"},
     {"familias.artigos_count", ":n items"},
-    {"familias.sem_artigos", "There are no items for sale yet.\nCreate categories and items in Management → Catalog, or receive the catalogue from the central server in Management → Sync."},
 
     // bio
     {"bio.indisponivel", "Fingerprint reader unavailable"},

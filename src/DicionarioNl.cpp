@@ -54,10 +54,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_util_repor_confirmar1", "Hiermee worden ALLE huidige lokale gegevens vervangen door die van de gekozen back-up. Deze actie kan niet ongedaan worden gemaakt. Doorgaan?"},
     {"gestao.config_util_repor_confirmar2", "Back-up \":ficheiro\" herstellen?\n\nDe applicatie sluit meteen daarna — je moet ze opnieuw openen."},
     {"gestao.config_util_repor_ok", "✓ Back-up succesvol teruggezet. De synchronisatie is geblokkeerd totdat een super admin ze deblokkeert (Beheer > Synchronisatie). De applicatie wordt nu afgesloten."},
-    {"gestao.copia_progresso_titulo", "Back-up"},
-    {"gestao.copia_progresso_backup", "De database wordt gekopieerd…"},
-    {"gestao.copia_progresso_repor", "De gekozen back-up wordt gekopieerd…"},
-    {"gestao.copia_progresso_verificar", "De kopie wordt gecontroleerd…"},
     {"gestao.config_util_nova_serie_desc", "Zet de documentnummering door naar de volgende letter. Alleen gebruiken na een herinstallatie van de winkel. Alleen beschikbaar voor super admin."},
     {"gestao.config_util_series_at", "AT-series"},
     {"gestao.config_util_series_at_desc", "Validatiecodes van de documentseries die bij de AT zijn geregistreerd, en het certificaat van de testomgeving."},
@@ -125,7 +121,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_col_tabela", "Tabel"},
     {"gestao.sync_col_registos", "Records"},
     {"gestao.sync_ultimos_docs", "Laatste documenten"},
-    {"gestao.sync_sem_documentos", "Nog geen documenten."},
     {"gestao.sync_col_data", "Datum"},
     {"gestao.sync_col_sincronizado", "Gesynchroniseerd"},
     {"gestao.sync_sincronizado", "✓ Gesynchroniseerd"},
@@ -309,7 +304,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.selecionar_impressora", "Selecteer een printer."},
     {"gestao.selecionar_balanca", "Selecteer een weegschaal."},
     {"gestao.registo_desaparecido", "Dit record bestaat niet meer. De lijst is vernieuwd."},
-    {"gestao.registo_ja_eliminado", "Dit record was al verwijderd. De lijst is vernieuwd."},
     {"gestao.selecionar_seccao", "Selecteer een sectie."},
     {"gestao.selecionar_zona", "Selecteer een zone."},
     {"gestao.selecionar_mesa", "Selecteer een tafel."},
@@ -325,13 +319,9 @@ const Dicionarios::Par pares[] = {
     {"gestao.sem_vendas_hoje", "Geen verkopen vandaag."},
     {"gestao.sem_dados_ontem", "geen gegevens van gisteren"},
     {"gestao.sem_familia", "(geen categorie)"},
-    {"gestao.artigo_sem_familia_msg", "Dit artikel heeft geen categorie en verschijnt daarom niet op het bestelscherm. Toch opslaan?"},
     {"gestao.sem_seccao", "(geen sectie)"},
     {"gestao.sem_imagem", "Geen afbeelding"},
     {"gestao.sem_comentarios", "Nog geen opmerkingen."},
-    {"gestao.sem_artigos", "Nog geen artikelen. Tik op Nieuw artikel om het eerste aan te maken."},
-    {"gestao.sem_artigos_filtro", "Geen artikel komt overeen met de zoekopdracht."},
-    {"gestao.sem_familias", "Nog geen categorieën. Tik op Nieuwe categorie om de eerste aan te maken."},
     {"gestao.reset_loja_titulo", "Deze winkel resetten"},
     {"gestao.reset_loja_botao", "⚠  Winkel resetten"},
     {"gestao.reset_loja_desc", "Verwijdert de lokale catalogus en geschiedenis van dit apparaat (met automatische back-up) en haalt alles opnieuw op van de centrale server. Gebruik dit wanneer dit apparaat verkeerd is ingesteld (bijv. verkeerde fiscale module) en het niet meer met een gewone import te herstellen is. Alleen beschikbaar voor super admin."},
@@ -458,7 +448,6 @@ const Dicionarios::Par pares[] = {
     {"comanda.consulta_erro_msg", "Kon de raadpleging niet registreren:\n:erro"},
     {"comanda.vazia_titulo", "Lege bestelling"},
     {"comanda.vazia_msg", "Voeg artikelen toe voordat je betaalt."},
-    {"comanda.sem_linhas", "Tik op een artikel om het aan de bestelling toe te voegen."},
     {"comanda.producao_titulo", "📋 Bestelling naar productie verzonden"},
     {"comanda.producao_anulacoes_titulo", "🚫 Annuleringen naar productie verzonden"},
     {"comanda.producao_anulacao_badge", "🚫 ANNULERING"},
@@ -567,7 +556,6 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "Ongeldige pincode of inactieve gebruiker"},
-    {"erro.pin_partilhado", "Deze pincode is aan meer dan één gebruiker toegewezen en kan niet worden gebruikt om in te loggen. Hij moet op de centrale server worden gewijzigd."},
     {"erro.designacao_obrigatoria", "Omschrijving is verplicht."},
     {"erro.nome_obrigatorio", "Naam is verplicht."},
     {"erro.pin_numerico", "Pincode moet numeriek zijn."},
@@ -602,6 +590,7 @@ const Dicionarios::Par pares[] = {
     {"erro.posto_configurado_outra_loja", "Dit kassapunt is al geconfigureerd voor een andere winkel."},
     {"erro.config_loja_gravar", "Kon de winkelconfiguratie niet opslaan: :erro"},
     {"erro.manter_dados_com_pendentes", "Er zijn nog :n document(en) of beweging(en) van de vorige winkel te verzenden. Synchroniseer eerst voordat je de lokale gegevens behoudt."},
+    {"erro.historico_por_enviar", "Deze kassa heeft documenten, raadplegingen of kasbewegingen die nog niet naar de server zijn verzonden, of een open kassasessie. Sluit de kassa en synchroniseer voordat je de geschiedenis herstelt; er is niets gewijzigd."},
     {"erro.backup_sem_caminho", "Geen bekend bestandspad (MySQL/ODBC-modus?) — back-up niet van toepassing."},
     {"erro.backup_pasta_falhou", "Kon de back-upmap niet aanmaken (:pasta)."},
     {"erro.reposicao_sem_caminho", "Geen bekend bestandspad (MySQL/ODBC-modus?) — herstellen niet van toepassing."},
@@ -610,7 +599,6 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_invalido", "Het bestand :caminho is geen geldige back-up van dit programma (:motivo)."},
     {"erro.backup_religar_reposto", "De back-up is gecontroleerd, maar de herstelde database wilde niet openen; de vorige database is teruggezet."},
     {"erro.backup_versao_recente", "Deze back-up is gemaakt door een nieuwere versie van het programma (schema :versao_backup; dit programma kent alleen tot en met :versao_programa). Werk het programma bij voordat u hem terugzet — er is niets gewijzigd."},
-    {"erro.copia_cancelada", "Kopie geannuleerd — er is niets opgeslagen of gewijzigd."},
     {"erro.config_gravar", "Kon de instelling niet opslaan (:chave)."},
     {"erro.segredo_chave_falhou", "Kon de lokale sleutel voor het beveiligen van geheimen niet voorbereiden (:caminho)."},
     {"erro.segredo_ilegivel", "Het opgeslagen geheim kan niet worden gelezen met de sleutel van deze kassa — stel het opnieuw in."},
@@ -639,7 +627,6 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Applicatie sluiten"},
     {"login.pin_vazio", "Voer je pincode in."},
     {"login.pin_incorreto", "Onjuiste pincode. Probeer opnieuw."},
-    {"login.pin_partilhado_titulo", "Gedeelde pincode"},
     {"login.impressao_nao_reconhecida", "Vingerafdruk niet herkend"},
     {"login.a_processar", "Bezig met verwerken..."},
 
@@ -681,7 +668,6 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Afmelden"},
-    {"header.fechar", "✕  Sluiten"},
     {"header.sincronizar_agora", "Nu synchroniseren"},
     {"header.sync_historico_pendente", "⚠ Geschiedenis te bevestigen — zie Beheer > Synchronisatie"},
 
@@ -689,7 +675,6 @@ const Dicionarios::Par pares[] = {
     {"familias.titulo", "Categorieën"},
     {"familias.voltar", "← Categorieën"},
     {"familias.artigos_count", ":n artikelen"},
-    {"familias.sem_artigos", "Er zijn nog geen artikelen te koop.\nMaak categorieën en artikelen aan in Beheer → Tabellen, of haal de catalogus op van de centrale server in Beheer → Synchronisatie."},
 
     // bio
     {"bio.indisponivel", "Biometrische lezer niet beschikbaar"},

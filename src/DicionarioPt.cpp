@@ -55,10 +55,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_util_repor_confirmar1", "Isto vai substituir TODOS os dados locais actuais pelos do backup escolhido. Esta ação não pode ser desfeita. Continuar?"},
     {"gestao.config_util_repor_confirmar2", "Repor o backup \":ficheiro\"?\n\nA aplicação fecha-se logo a seguir — terá de a reabrir."},
     {"gestao.config_util_repor_ok", "✓ Backup reposto com sucesso. O sincronismo ficou bloqueado até um super admin o desbloquear (Gestão > Sincronismo). A aplicação vai fechar-se agora."},
-    {"gestao.copia_progresso_titulo", "Cópia de segurança"},
-    {"gestao.copia_progresso_backup", "A copiar a base de dados…"},
-    {"gestao.copia_progresso_repor", "A copiar o backup escolhido…"},
-    {"gestao.copia_progresso_verificar", "A verificar a cópia…"},
     {"gestao.config_util_nova_serie_desc", "Avança a numeração de documentos para a próxima letra. Só usar após reinstalação da loja. Só disponível para super admin."},
     {"gestao.config_util_series_at", "Séries AT"},
     {"gestao.config_util_series_at_desc", "Códigos de validação das séries de documentos registadas na AT e certificado do ambiente de testes."},
@@ -126,7 +122,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_col_tabela", "Tabela"},
     {"gestao.sync_col_registos", "Registos"},
     {"gestao.sync_ultimos_docs", "Últimos documentos"},
-    {"gestao.sync_sem_documentos", "Ainda não há documentos."},
     {"gestao.sync_col_data", "Data"},
     {"gestao.sync_col_sincronizado", "Sincronizado"},
     {"gestao.sync_sincronizado", "✓ Sincronizado"},
@@ -310,7 +305,6 @@ const Dicionarios::Par pares[] = {
     {"gestao.selecionar_impressora", "Seleciona uma impressora."},
     {"gestao.selecionar_balanca", "Seleciona uma balança."},
     {"gestao.registo_desaparecido", "Este registo já não existe. A lista foi atualizada."},
-    {"gestao.registo_ja_eliminado", "Este registo já tinha sido eliminado. A lista foi atualizada."},
     {"gestao.selecionar_seccao", "Seleciona uma secção."},
     {"gestao.selecionar_zona", "Seleciona uma zona."},
     {"gestao.selecionar_mesa", "Seleciona uma mesa."},
@@ -326,13 +320,9 @@ const Dicionarios::Par pares[] = {
     {"gestao.sem_vendas_hoje", "Sem vendas hoje."},
     {"gestao.sem_dados_ontem", "sem dados de ontem"},
     {"gestao.sem_familia", "(sem família)"},
-    {"gestao.artigo_sem_familia_msg", "Este artigo não tem família, por isso não aparece no ecrã de pedidos. Guardar mesmo assim?"},
     {"gestao.sem_seccao", "(sem secção)"},
     {"gestao.sem_imagem", "Sem imagem"},
     {"gestao.sem_comentarios", "Ainda não há comentários."},
-    {"gestao.sem_artigos", "Ainda não há artigos. Toca em Novo artigo para criar o primeiro."},
-    {"gestao.sem_artigos_filtro", "Nenhum artigo corresponde à pesquisa."},
-    {"gestao.sem_familias", "Ainda não há famílias. Toca em Nova família para criar a primeira."},
     {"gestao.reset_loja_titulo", "Repor esta loja"},
     {"gestao.reset_loja_botao", "⚠  Repor loja"},
     {"gestao.reset_loja_desc", "Apaga o catálogo e o histórico locais deste posto (com backup automático) e volta a puxar tudo do servidor central. Usar quando este posto está mal configurado (ex. módulo fiscal errado) e já não é possível corrigir por importação normal. Só disponível para super admin."},
@@ -459,7 +449,6 @@ const Dicionarios::Par pares[] = {
     {"comanda.consulta_erro_msg", "Não foi possível registar a consulta:\n:erro"},
     {"comanda.vazia_titulo", "Comanda vazia"},
     {"comanda.vazia_msg", "Adiciona artigos antes de pagar."},
-    {"comanda.sem_linhas", "Toca num artigo para o juntar ao pedido."},
     {"comanda.producao_titulo", "📋 Pedido enviado à produção"},
     {"comanda.producao_anulacoes_titulo", "🚫 Anulações enviadas à produção"},
     {"comanda.producao_anulacao_badge", "🚫 ANULAÇÃO"},
@@ -568,7 +557,6 @@ const Dicionarios::Par pares[] = {
 
     // erro
     {"erro.pin_invalido", "PIN inválido ou utilizador inativo"},
-    {"erro.pin_partilhado", "Este PIN está atribuído a mais do que um utilizador e não pode ser usado para entrar. Tem de ser alterado no servidor central."},
     {"erro.designacao_obrigatoria", "Designação obrigatória."},
     {"erro.nome_obrigatorio", "Nome obrigatório."},
     {"erro.pin_numerico", "PIN deve ser numérico."},
@@ -603,6 +591,7 @@ const Dicionarios::Par pares[] = {
     {"erro.posto_configurado_outra_loja", "Este posto já está configurado para outra loja."},
     {"erro.config_loja_gravar", "Não foi possível gravar a configuração da loja: :erro"},
     {"erro.manter_dados_com_pendentes", "Há :n documento(s) ou movimento(s) da loja anterior por enviar. Sincroniza antes de manter os dados locais."},
+    {"erro.historico_por_enviar", "Há documentos, consultas ou movimentos de caixa deste posto por enviar ao servidor, ou uma sessão de caixa aberta. Fecha a caixa e sincroniza antes de restaurar o histórico; nada foi alterado."},
     {"erro.backup_sem_caminho", "Sem caminho de ficheiro conhecido (modo MySQL/ODBC?) — backup não aplicável."},
     {"erro.backup_pasta_falhou", "Não foi possível criar a pasta de backups (:pasta)."},
     {"erro.reposicao_sem_caminho", "Sem caminho de ficheiro conhecido (modo MySQL/ODBC?) — reposição não aplicável."},
@@ -611,7 +600,6 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo)."},
     {"erro.backup_religar_reposto", "A cópia foi verificada, mas a base de dados restaurada não abriu; a base de dados anterior foi reposta."},
     {"erro.backup_versao_recente", "Este backup foi feito por uma versão mais recente do programa (esquema :versao_backup; este programa só conhece até ao :versao_programa). Atualize o programa antes de o repor — nada foi alterado."},
-    {"erro.copia_cancelada", "Cópia cancelada — nada foi gravado nem alterado."},
     {"erro.config_gravar", "Não foi possível gravar a configuração (:chave)."},
     {"erro.segredo_chave_falhou", "Não foi possível preparar a chave local de proteção de segredos (:caminho)."},
     {"erro.segredo_ilegivel", "O segredo guardado não pode ser lido com a chave deste posto — volte a configurá-lo."},
@@ -640,7 +628,6 @@ const Dicionarios::Par pares[] = {
     {"login.fechar_app", "✕  Fechar aplicação"},
     {"login.pin_vazio", "Introduz o teu PIN."},
     {"login.pin_incorreto", "PIN incorreto. Tenta novamente."},
-    {"login.pin_partilhado_titulo", "PIN partilhado"},
     {"login.impressao_nao_reconhecida", "Impressão não reconhecida"},
     {"login.a_processar", "A processar..."},
 
@@ -682,7 +669,6 @@ const Dicionarios::Par pares[] = {
 
     // header
     {"header.sair", "🔒  Sair"},
-    {"header.fechar", "✕  Fechar"},
     {"header.sincronizar_agora", "Sincronizar agora"},
     {"header.sync_historico_pendente", "⚠ Histórico por confirmar — ver Gestão > Sincronismo"},
 
@@ -690,7 +676,6 @@ const Dicionarios::Par pares[] = {
     {"familias.titulo", "Famílias"},
     {"familias.voltar", "← Famílias"},
     {"familias.artigos_count", ":n artigos"},
-    {"familias.sem_artigos", "Ainda não há artigos à venda.\nCrie famílias e artigos em Gestão → Tabelas, ou receba o catálogo do servidor central em Gestão → Sincronismo."},
 
     // bio
     {"bio.indisponivel", "Leitor biométrico não disponível"},
