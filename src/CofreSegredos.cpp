@@ -1,8 +1,8 @@
 #include "CofreSegredos.h"
 
 #include "I18n.h"
+#include "OperacoesFicheiro.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -107,6 +107,18 @@ bool decifrar(const QByteArray &chave, const QByteArray &nonce, const QByteArray
     return true;
 }
 
+// Owner-only, as the key in it, and flushed into the folder above it.
+bool criarPastaDaChave(const QString &pasta)
+{
+    if (QFileInfo::exists(pasta))
+        return true;
+    QString motivo;
+    if (!OperacoesFicheiro::criarPastaOuNada(pasta, motivo))
+        return false;
+    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
 QString erroChave(const QString &caminho)
 {
     return t(QStringLiteral("erro.segredo_chave_falhou"), {{QStringLiteral("caminho"), caminho}});
@@ -176,21 +188,15 @@ bool CofreSegredos::lerChave(QByteArray &chave, QString &erro) const
 }
 
 // The file is made owner-only from its first byte, and never overwritten: a
-// second key would orphan every value protected with the first.
+// second key would orphan every value protected with the first. It is on
+// disk, with its folder, before any value is protected with it: a key lost to
+// a power cut would leave the stored values unreadable.
 bool CofreSegredos::criarChave(QString &erro) const
 {
-    const QFileInfo info(m_caminhoChave);
-    const QString pasta = info.absolutePath();
-    if (m_caminhoChave.isEmpty()) {
+    const QString pasta = QFileInfo(m_caminhoChave).absolutePath();
+    if (m_caminhoChave.isEmpty() || !criarPastaDaChave(pasta)) {
         erro = erroChave(m_caminhoChave);
         return false;
-    }
-    if (!QFileInfo::exists(pasta)) {
-        if (!QDir().mkpath(pasta)) {
-            erro = erroChave(m_caminhoChave);
-            return false;
-        }
-        QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     ChaveEmMemoria chave;
     chave.bytes = QByteArray(TAM_CHAVE, '\0');
@@ -206,8 +212,12 @@ bool CofreSegredos::criarChave(QString &erro) const
         erro = erroChave(m_caminhoChave);
         return false;
     }
-    if (f.write(chave.bytes) != TAM_CHAVE || !f.flush()) {
-        f.remove();
+    const bool escrita = f.write(chave.bytes) == TAM_CHAVE && f.flush();
+    f.close();
+    QString motivo;
+    if (!escrita || !OperacoesFicheiro::atuais().sincronizarFicheiro(m_caminhoChave, motivo)
+        || !OperacoesFicheiro::atuais().sincronizarPasta(pasta, motivo)) {
+        QFile::remove(m_caminhoChave);
         erro = erroChave(m_caminhoChave);
         return false;
     }

@@ -28,6 +28,14 @@ double db_centimos(double valor)
     return fis_arredondarCent(valor);
 }
 
+// An amount a document's payments could carry, in cents: a NaN would
+// otherwise reach the table's NOT NULL rule with the driver's text, and an
+// amount of a billion or more would be stored as given.
+bool db_montanteAceitavel(double valor)
+{
+    return fis_valorAceitavel(db_centimos(valor));
+}
+
 // Date-times read back as "yyyy-MM-dd HH:mm:ss"; a value that does not read as
 // one is kept as stored.
 QString db_textoDataHora(const QVariant &valor)
@@ -189,6 +197,10 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
         erro = t(QStringLiteral("erro.caixa_ja_aberta"));
         return false;
     }
+    if (!db_montanteAceitavel(fundo)) {
+        erro = t(QStringLiteral("erro.documento_fora_limites"));
+        return false;
+    }
     QSqlQuery q(m_db);
     const bool preparada = q.prepare(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura,"
                              " saldo_inicial, uid) VALUES (?, 'aberta', ")
@@ -263,6 +275,10 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
     const CaixaInfo info = caixaEstado(posto);
     if (!info.aberta) {
         erro = t(QStringLiteral("erro.caixa_nao_aberta"));
+        return false;
+    }
+    if (comContagem && !db_montanteAceitavel(saldoContado)) {
+        erro = t(QStringLiteral("erro.documento_fora_limites"));
         return false;
     }
     esperado = info.saldo;

@@ -32,6 +32,30 @@ bool sincronizar(const QString &caminho, int modo, QString &erro)
     erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(falha));
     return false;
 }
+
+// The folder and any missing one above it, outermost first, the folder that
+// holds each flushed right after it is made; `feitas` gets those this call made.
+bool criarPastas(const QString &pasta, QStringList &feitas, QString &erro)
+{
+    const QString caminho = QDir::cleanPath(QFileInfo(pasta).absoluteFilePath());
+    QStringList porCriar; // outermost first
+    for (QString p = caminho; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath())
+        porCriar.prepend(p);
+    for (const QString &p : std::as_const(porCriar)) {
+        if (::mkdir(QFile::encodeName(p).constData(), 0777) == 0) {
+            feitas << p;
+        } else if (errno != EEXIST) {
+            erro = QStringLiteral("%1: %2").arg(p, qt_error_string(errno));
+            return false;
+        }
+        if (!OperacoesFicheiro::atuais().sincronizarPasta(QFileInfo(p).absolutePath(), erro))
+            return false;
+    }
+    if (QFileInfo(caminho).isDir())
+        return true;
+    erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(ENOTDIR));
+    return false;
+}
 } // namespace
 
 bool OperacoesFicheiro::sincronizarFicheiro(const QString &caminho, QString &erro)
@@ -91,20 +115,16 @@ bool OperacoesFicheiro::darNomeFinal(const QString &de, const QString &para, QSt
 
 bool OperacoesFicheiro::criarPasta(const QString &pasta, QString &erro)
 {
-    const QString caminho = QDir::cleanPath(QFileInfo(pasta).absoluteFilePath());
-    QStringList porCriar; // outermost first
-    for (QString p = caminho; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath())
-        porCriar.prepend(p);
-    for (const QString &p : std::as_const(porCriar)) {
-        if (::mkdir(QFile::encodeName(p).constData(), 0777) != 0 && errno != EEXIST) {
-            erro = QStringLiteral("%1: %2").arg(p, qt_error_string(errno));
-            return false;
-        }
-        if (!atuais().sincronizarPasta(QFileInfo(p).absolutePath(), erro))
-            return false;
-    }
-    if (QFileInfo(caminho).isDir())
+    QStringList feitas;
+    return criarPastas(pasta, feitas, erro);
+}
+
+bool OperacoesFicheiro::criarPastaOuNada(const QString &pasta, QString &erro)
+{
+    QStringList feitas;
+    if (criarPastas(pasta, feitas, erro))
         return true;
-    erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(ENOTDIR));
+    for (auto p = feitas.crbegin(); p != feitas.crend(); ++p)
+        QDir().rmdir(*p);
     return false;
 }

@@ -35,4 +35,8 @@ public:
     // only as durable as its entry in its parent. False, saying which, when
     // one cannot be made or flushed; what was made stays.
     static bool criarPasta(const QString &pasta, QString &erro);
+    // The same for a folder whose contents must survive a power cut: on
+    // failure the folders it made are removed again while still empty, so
+    // the next call makes and flushes them anew instead of finding them.
+    static bool criarPastaOuNada(const QString &pasta, QString &erro);
 };

@@ -2,9 +2,9 @@
 
 #include "DatabaseManager.h"
 #include "I18n.h"
+#include "OperacoesFicheiro.h"
 #include "PastaImagens.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -257,6 +257,15 @@ QString nomeParaMultipart(QString nome)
     nome.replace(QLatin1Char('\r'), QStringLiteral("%0D"));
     nome.replace(QLatin1Char('\n'), QStringLiteral("%0A"));
     return nome;
+}
+
+// A folder of the images folder, flushed into the one above it: a locally
+// chosen image waits there for its upload. False when it could not be made
+// so; the caller then writes nothing into it.
+bool criarPastaImagens(const QString &pasta)
+{
+    QString motivo;
+    return OperacoesFicheiro::criarPastaOuNada(pasta, motivo);
 }
 
 QString caminhoUrlImagem(const QString &nome)
@@ -557,7 +566,7 @@ bool WebSyncClient::descarregarImagens(QString &erro, int *escritas)
         erro = erroBloqueio();
         return false;
     }
-    QDir().mkpath(pastaImagens());
+    criarPastaImagens(pastaImagens()); // made again before each image is written
     QStringList falhas;
     int n = 0;
     const QStringList nomes = db->imagensReferenciadas();
@@ -582,7 +591,9 @@ bool WebSyncClient::descarregarImagens(QString &erro, int *escritas)
 bool WebSyncClient::descarregarImagem(const QString &nome)
 {
     const QString caminho = caminhoImagem(nome);
-    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    // Not written is listed as not downloaded and fetched again next time.
+    if (!criarPastaImagens(QFileInfo(caminho).absolutePath()))
+        return false;
     bool ok = false;
     QString erro;
     const QByteArray bytes = get(caminhoUrlImagem(nome), ok, erro, ESPERA_JSON_MS);
@@ -647,8 +658,9 @@ bool WebSyncClient::enviarImagemGenerica(const QString &caminho, QString &fichei
         return false;
     }
     const QString destino = caminhoImagem(nome);
-    QDir().mkpath(QFileInfo(destino).absolutePath());
-    QFile::copy(caminho, destino); // never overwrites; the upload stands either way
+    // Never overwrites; the upload stands either way, and a missing copy is downloaded again.
+    if (criarPastaImagens(QFileInfo(destino).absolutePath()))
+        QFile::copy(caminho, destino);
     ficheiroServidor = nome;
     return true;
 }
@@ -674,9 +686,8 @@ bool WebSyncClient::guardarImagemLocalPendente(const QString &caminho, QString &
     }
     const QString sufixo = info.suffix().isEmpty() ? QStringLiteral("jpg") : info.suffix();
     const QString nome = QStringLiteral("local_%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), sufixo);
-    QDir().mkpath(pastaImagens());
     const QString destino = caminhoImagem(nome);
-    if (destino.isEmpty() || !QFile::copy(caminho, destino)) {
+    if (destino.isEmpty() || !criarPastaImagens(pastaImagens()) || !QFile::copy(caminho, destino)) {
         erro = t(QStringLiteral("sync.erro_guardar_imagem_local"));
         return false;
     }

@@ -68,6 +68,8 @@ private slots:
     void fecharSemContagem();
     void fecharSemSessaoRecusa();
     void fecharSessaoJaFechadaRecusa();
+    void fundoEContagemForaDosLimites_data();
+    void fundoEContagemForaDosLimites();
     void datasSessao();
     void saldoLeSoOPeriodoDaSessao();
     void adaptadores();
@@ -81,6 +83,8 @@ void TesteCaixaSessoes::abrirGuardaFundoEmCentimos_data()
     QTest::newRow("metade arredonda para cima") << 0.125 << 0.13;
     QTest::newRow("zero e valido") << 0.0 << 0.0;
     QTest::newRow("valor normal") << 50.0 << 50.0;
+    QTest::newRow("logo abaixo do limite") << 999999999.99 << 999999999.99;
+    QTest::newRow("negativo abaixo do limite conta 0") << -999999999.99 << 0.0;
 }
 
 void TesteCaixaSessoes::abrirGuardaFundoEmCentimos()
@@ -306,8 +310,12 @@ void TesteCaixaSessoes::movimentosRecusados()
     QFETCH(double, valor);
     QFETCH(QString, chave);
     BdTeste bd;
-    if (comSessao)
-        abrirSessao(bd, 2e12);
+    if (comSessao) {
+        // A float as large, as stored before floats were bounded, so the
+        // balance is not what refuses.
+        const int sessao = abrirSessao(bd, 1.0);
+        bd.exec("UPDATE caixa_sessao SET saldo_inicial = 2e12 WHERE id = ?", {sessao});
+    }
     QString erro;
     QVERIFY(!bd.db()->caixaMovimento(7, "Sangria", valor, QString(), erro, 1));
     QCOMPARE(erro, t(chave));
@@ -432,6 +440,51 @@ void TesteCaixaSessoes::fecharSessaoJaFechadaRecusa()
     QVERIFY(!bd.db()->caixaFechar(9, 10.0, true, esperado, diferenca, erro, 1));
     QCOMPARE(erro, t("erro.caixa_nao_aberta"));
     QCOMPARE(bd.valor("SELECT estado FROM caixa_sessao WHERE id = ?", {sessao}).toString(), QString("aberta"));
+}
+
+void TesteCaixaSessoes::fundoEContagemForaDosLimites_data()
+{
+    QTest::addColumn<double>("valor");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("+inf") << inf;
+    QTest::newRow("-inf") << -inf;
+    QTest::newRow("1e9") << 1e9;
+    QTest::newRow("arredonda para 1e9") << 999999999.996;
+    QTest::newRow("1e12") << 1e12;
+    QTest::newRow("-1e12") << -1e12;
+}
+
+// A float or a count no document could carry is refused before anything is
+// written, with the text the withdrawal uses.
+void TesteCaixaSessoes::fundoEContagemForaDosLimites()
+{
+    QFETCH(double, valor);
+    BdTeste bd;
+    QString erro;
+    QVERIFY(!bd.db()->caixaAbrir(7, valor, erro, 1));
+    QCOMPARE(erro, t("erro.documento_fora_limites"));
+    QCOMPARE(bd.contar("caixa_sessao"), 0);
+
+    const int sessao = abrirSessao(bd, 10.0);
+    double esperado = -1;
+    double diferenca = -2;
+    erro.clear();
+    QVERIFY(!bd.db()->caixaFechar(9, valor, true, esperado, diferenca, erro, 1));
+    QCOMPARE(erro, t("erro.documento_fora_limites"));
+    QCOMPARE(esperado, -1.0);
+    QCOMPARE(diferenca, -2.0);
+    QCOMPARE(bd.valor("SELECT estado || ':' || COALESCE(saldo_contado, '-') || ':' || COALESCE(diferenca, '-')"
+                      " || ':' || COALESCE(data_fecho, '-') FROM caixa_sessao WHERE id = ?", {sessao})
+                 .toString(),
+             QString("aberta:-:-:-"));
+    // Without a count the amount is not read; just below the limit a count goes in.
+    QVERIFY2(bd.db()->caixaFechar(9, valor, false, esperado, diferenca, erro, 1), qPrintable(erro));
+    abrirSessao(bd, 10.0);
+    QVERIFY2(bd.db()->caixaFechar(9, 999999999.99, true, esperado, diferenca, erro, 1), qPrintable(erro));
+    QCOMPARE(bd.valor("SELECT saldo_contado FROM caixa_sessao WHERE estado = 'fechada' ORDER BY id DESC LIMIT 1")
+                 .toDouble(),
+             999999999.99);
 }
 
 void TesteCaixaSessoes::datasSessao()

@@ -1,9 +1,26 @@
 #include "CofreSegredos.h"
 #include "I18n.h"
+#include "OperacoesFicheiroRegistadas.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+// Every folder and file below `pasta`, relative to it.
+QStringList conteudo(const QString &pasta)
+{
+    QStringList r;
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << QDir(pasta).relativeFilePath(it.next());
+    r.sort();
+    return r;
+}
+}
 
 class TesteCofreSegredos : public QObject
 {
@@ -12,6 +29,8 @@ private slots:
     void idaEVolta_data();
     void idaEVolta();
     void chaveSoDoDonoEUnica();
+    void chaveNoDiscoAntesDeUsada_data();
+    void chaveNoDiscoAntesDeUsada();
     void recusado_data();
     void recusado();
 };
@@ -65,6 +84,65 @@ void TesteCofreSegredos::chaveSoDoDonoEUnica()
     QVERIFY(cofre.proteger("dois", "ctx", protegido, erro));
     QVERIFY(chave.open(QIODevice::ReadOnly));
     QCOMPARE(chave.readAll(), antes);
+}
+
+void TesteCofreSegredos::chaveNoDiscoAntesDeUsada_data()
+{
+    QTest::addColumn<QString>("tipo");   // the flush made to fail, none when empty
+    QTest::addColumn<QString>("onde");   // its path below the test folder
+    QTest::addColumn<QStringList>("fica"); // what the failed protection leaves
+    QTest::newRow("sem falha") << "" << "" << QStringList();
+    QTest::newRow("pasta de cima da loja") << "pasta" << "" << QStringList();
+    QTest::newRow("pasta de cima das chaves") << "pasta" << "loja" << QStringList();
+    QTest::newRow("ficheiro da chave") << "ficheiro" << "loja/chaves/segredos.chave"
+                                       << QStringList{"loja", "loja/chaves"};
+    QTest::newRow("entrada da chave") << "pasta" << "loja/chaves" << QStringList{"loja", "loja/chaves"};
+}
+
+// Each new folder is flushed into the one above it as it is made, and the key
+// and its entry before any value is protected with it; a flush that fails
+// fails the protection and leaves nothing that the next one would not make
+// and flush again.
+void TesteCofreSegredos::chaveNoDiscoAntesDeUsada()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, onde);
+    QFETCH(QStringList, fica);
+    QTemporaryDir pasta;
+    const QString raiz = pasta.path();
+    const QString caminho = raiz + "/loja/chaves/segredos.chave";
+    const CofreSegredos cofre(caminho);
+    OperacoesFicheiroRegistadas operacoes;
+    QStringList passos; // each flush, with what its folder or file held then
+    operacoes.antesDeCada([&](const QString &t, const QString &p) {
+        const QString relativo = QDir(raiz).relativeFilePath(p);
+        passos << t + ":" + relativo + " "
+                      + (t == "pasta" ? QDir(p).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',')
+                                      : QString::number(QFileInfo(p).size()));
+    });
+    if (!tipo.isEmpty())
+        operacoes.falharEm(tipo, "^" + QRegularExpression::escape(QDir::cleanPath(raiz + "/" + onde)) + "$");
+    const QStringList esperados{"pasta:. loja", "pasta:loja chaves", "ficheiro:loja/chaves/segredos.chave 32",
+                                "pasta:loja/chaves segredos.chave"};
+
+    QString protegido, erro;
+    const bool feito = cofre.proteger("Segr3do!pfx", "ctx", protegido, erro);
+    if (tipo.isEmpty()) {
+        QVERIFY2(feito, qPrintable(erro));
+        QCOMPARE(passos, esperados);
+        return;
+    }
+    QVERIFY(!feito);
+    QCOMPARE(erro, t("erro.segredo_chave_falhou", {{"caminho", caminho}}));
+    QCOMPARE(conteudo(raiz), fica);
+
+    passos.clear();
+    QVERIFY2(cofre.proteger("Segr3do!pfx", "ctx", protegido, erro), qPrintable(erro));
+    // Folders that were left stand flushed; the others are made and flushed again.
+    QCOMPARE(passos, esperados.mid(fica.isEmpty() ? 0 : 2));
+    QString lido;
+    QVERIFY2(cofre.revelar(protegido, "ctx", lido, erro), qPrintable(erro));
+    QCOMPARE(lido, QStringLiteral("Segr3do!pfx"));
 }
 
 void TesteCofreSegredos::recusado_data()

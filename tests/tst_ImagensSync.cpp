@@ -1,6 +1,8 @@
+#include "Arranque.h"
 #include "BdTeste.h"
 #include "I18n.h"
 #include "InstalacaoTeste.h"
+#include "OperacoesFicheiroRegistadas.h"
 #include "PastaImagens.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
@@ -56,6 +58,8 @@ private slots:
     void execucaoEnviaPendentesEMarcaALinha();
     void respostaSemFicheiroValido_data();
     void respostaSemFicheiroValido();
+    void pastasNovasFluidas_data();
+    void pastasNovasFluidas();
 
 private:
     std::unique_ptr<InstalacaoTeste> instalacao;
@@ -272,6 +276,105 @@ void TesteImagensSync::respostaSemFicheiroValido()
     QCOMPARE(ficheirosDebaixoDe(instalacao->raiz() + "/loja"), QStringList());
     const QByteArray disposicao = servidor.pedidos().first().partes().first().disposicao;
     QCOMPARE(disposicao, "form-data; name=\"imagem\"; filename=\"" + QString(ficheiroLocal).replace("\"", "%22").toUtf8() + "\"");
+}
+
+void TesteImagensSync::pastasNovasFluidas_data()
+{
+    QTest::addColumn<QString>("operacao");
+    QTest::addColumn<QString>("nomeImagem");  // as the server names it
+    QTest::addColumn<QStringList>("fluxos"); // each folder flushed, with the folders it then held
+    QTest::addColumn<QString>("falha");      // the folder whose flush fails, none when empty
+    QTest::addColumn<bool>("feitaAMesma");   // the operation still says the image was sent
+    QTest::addColumn<QStringList>("refeitos"); // the flushes of the next try
+
+    const QStringList dados{"pasta:data images"};
+    const QStringList subpasta{"pasta:data images", "pasta:data/images sub"};
+    QTest::newRow("guardada localmente") << "guardar" << "" << dados << "" << false << QStringList();
+    QTest::newRow("guardada localmente, fluxo falha") << "guardar" << "" << dados << "data" << false << dados;
+    QTest::newRow("descarregada") << "descarregar" << "sub/nova.png" << subpasta << "" << false << QStringList();
+    // The images folder was made, and flushed, by the download's first step.
+    QTest::newRow("descarregada, fluxo falha") << "descarregar" << "sub/nova.png" << subpasta << "data/images"
+                                               << false << subpasta.mid(1);
+    QTest::newRow("copiada depois do envio") << "enviar" << "sub/srv.png" << subpasta << "" << true
+                                             << QStringList();
+    // Both folders were made by the failed copy, so both go.
+    QTest::newRow("copiada depois do envio, fluxo falha") << "enviar" << "sub/srv.png" << subpasta
+                                                          << "data/images" << true << subpasta;
+}
+
+// Each folder made in the images folder is flushed into the one above it
+// before an image goes in. When that flush fails the folder goes and nothing
+// is written there: a locally kept image is a failed save, a downloaded one is
+// listed as not downloaded, and the copy of an uploaded one is left to a
+// later download; the next try makes the folder again.
+void TesteImagensSync::pastasNovasFluidas()
+{
+    QFETCH(QString, operacao);
+    QFETCH(QString, nomeImagem);
+    QFETCH(QStringList, fluxos);
+    QFETCH(QString, falha);
+    QFETCH(bool, feitaAMesma);
+    QFETCH(QStringList, refeitos);
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    const QByteArray bytes = pngDeTeste(Qt::cyan);
+    if (operacao == "guardar")
+        servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", false}, {"erro", "Indisponível"}});
+    else
+        servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", true}, {"ficheiro", nomeImagem}});
+    if (operacao == "descarregar") {
+        servidor.responder("GET", "/images/" + nomeImagem.toUtf8(), imagem(bytes));
+        bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', ?)", {nomeImagem});
+    }
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor.url(), "k", 1);
+    const QString origem = escrever(instalacao->raiz() + "/escolhida/foto.png", bytes);
+    const QString dados = QFileInfo(pos_pastaDados()).absoluteFilePath();
+    OperacoesFicheiroRegistadas operacoes;
+    QStringList passos;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &pasta) {
+        passos << tipo + ":" + QDir(dados + "/..").relativeFilePath(pasta) + " "
+                      + QDir(pasta).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(',');
+    });
+    if (!falha.isEmpty())
+        operacoes.falharEm("pasta", "^" + QRegularExpression::escape(QDir::cleanPath(dados + "/../" + falha)) + "$");
+
+    // True when the operation says the image was kept, written or sent; `nome` is its name.
+    const auto executar = [&](QString &nome, QString &erro) {
+        if (operacao == "descarregar") {
+            int escritas = 0;
+            nome = nomeImagem;
+            return cliente.descarregarImagens(erro, &escritas) && escritas == 1;
+        }
+        bool enviada = false;
+        return cliente.enviarOuGuardarImagemArtigo(origem, nome, enviada, erro) && enviada == (operacao == "enviar")
+               && !nome.isEmpty();
+    };
+    QString nome, erro;
+    const bool feita = executar(nome, erro);
+    if (falha.isEmpty()) {
+        QVERIFY2(feita, qPrintable(erro));
+        QCOMPARE(passos, fluxos);
+        QFile guardada(pastaImagens() + "/" + nome);
+        QVERIFY(guardada.open(QIODevice::ReadOnly));
+        QCOMPARE(guardada.readAll(), bytes);
+        return;
+    }
+    QCOMPARE(feita, feitaAMesma);
+    QVERIFY(!QFileInfo::exists(dados + "/../" + falha + "/" + (nomeImagem.isEmpty() ? "images" : "sub")));
+    if (operacao == "guardar") {
+        QCOMPARE(erro, t("sync.erro_guardar_imagem_local"));
+        QVERIFY(nome.isEmpty());
+    } else if (operacao == "descarregar") {
+        QCOMPARE(erro, t("sync.erro_imagens_nao_descarregadas", {{"n", 1}, {"lista", nomeImagem}}));
+    }
+    QCOMPARE(ficheirosDebaixoDe(dados), QStringList());
+
+    // The next try makes the folder again, flushed, and the image goes in.
+    passos.clear();
+    QVERIFY2(executar(nome, erro), qPrintable(erro));
+    QCOMPARE(passos, refeitos);
+    QVERIFY(QFileInfo::exists(pastaImagens() + "/" + nome));
 }
 
 QTEST_MAIN(TesteImagensSync)
