@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 // The catalogue window driven as an operator would, on a real store file.
 class TesteTabelasWidget : public QObject
@@ -86,6 +87,8 @@ private slots:
     void estilosDaJanela();
     void caixasPorMarcarVeemSe_data();
     void caixasPorMarcarVeemSe();
+    void colunaPrincipalLegivel_data();
+    void colunaPrincipalLegivel();
 
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
@@ -1389,6 +1392,66 @@ void TesteTabelasWidget::caixasPorMarcarVeemSe()
     });
     clicar(*w, qPrintable(botao));
     QVERIFY2(contraste >= 40, qPrintable(QString::number(contraste)));
+}
+
+void TesteTabelasWidget::colunaPrincipalLegivel_data()
+{
+    QTest::addColumn<QString>("nomeTabela");
+    QTest::addColumn<int>("principal");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("dados");
+    QTest::addColumn<bool>("ocupaTudo");
+    QTest::newRow("artigos: código e família longos, 1024") << "tabelaArtigos" << 1 << 1024
+        << "UPDATE artigos SET codigo = 'ABCDEFGHIJ-CODIGO-LONGO-0123456789' WHERE id = 1; "
+           "UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita, ovo e salada mista' WHERE id = 3; "
+           "UPDATE familias SET nome = 'Pratos do dia com acompanhamentos variados da casa' WHERE id = 2"
+        << false;
+    QTest::newRow("utilizadores: e-mail longo, 1024") << "tabelaUtilizadores" << 0 << 1024
+        << "UPDATE utilizadores SET email = "
+           "'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3"
+        << false;
+    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << 1024 << "" << true;
+    QTest::newRow("utilizadores curtos ocupam a largura, 1920") << "tabelaUtilizadores" << 0 << 1920 << "" << true;
+}
+
+// The column a list stretches over the spare width names its rows (an
+// item's description, a user's name): long texts in the columns beside it
+// must not squeeze it below its own header and texts.
+void TesteTabelasWidget::colunaPrincipalLegivel()
+{
+    QFETCH(QString, nomeTabela);
+    QFETCH(int, principal);
+    QFETCH(int, largura);
+    QFETCH(QString, dados);
+    QFETCH(bool, ocupaTudo);
+    BdTeste bd;
+    prepararLoja(bd);
+    for (const QString &instrucao : dados.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        bd.exec(instrucao.trimmed());
+    I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("nl"));
+    QWidget janela;
+    janela.setStyleSheet("QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }");
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *w = new TabelasWidget(bd.db(), &janela);
+    layout->addWidget(w);
+    w->atualizarPermissoes(Sofia);
+    w->retraduzir();
+    janela.resize(largura, largura * 3 / 4);
+    auto *abas = w->findChild<QTabWidget *>();
+    QTableWidget *t = tabela(*w, qPrintable(nomeTabela));
+    abas->setCurrentWidget(t->parentWidget());
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCoreApplication::processEvents();
+
+    QHeaderView *cabecalho = t->horizontalHeader();
+    const auto *vista = static_cast<const QAbstractItemView *>(t);
+    const int precisa = std::max(cabecalho->sectionSizeHint(principal), vista->sizeHintForColumn(principal));
+    QVERIFY2(t->columnWidth(principal) >= precisa,
+             qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(principal)).arg(precisa)));
+    if (ocupaTudo)
+        QCOMPARE(cabecalho->length(), t->viewport()->width());
 }
 
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()
