@@ -658,7 +658,9 @@ QWidget *TabelasWidget::construirArtigos()
     filtroFamilia = new QComboBox;
     filtroFamilia->setObjectName(QStringLiteral("filtroFamilia"));
     filtroFamilia->setFixedWidth(180);
-    filtroFamilia->setStyleSheet(CSS_CAMPO_BARRA);
+    // Only the box itself: a sheet without a selector would reach its open
+    // list too, whose padding then cuts long family names short.
+    filtroFamilia->setStyleSheet(QStringLiteral("QComboBox { %1 }").arg(CSS_CAMPO_BARRA));
     connect(filtroFamilia, &QComboBox::currentIndexChanged, this, &TabelasWidget::aplicarFiltroArtigos);
 
     btnNovoArtigo = botao(QStringLiteral("btnNovoArtigo"), CSS_BTN_ACCENT_TAB);

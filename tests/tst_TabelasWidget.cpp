@@ -89,6 +89,7 @@ private slots:
     void caixasPorMarcarVeemSe();
     void colunaPrincipalLegivel_data();
     void colunaPrincipalLegivel();
+    void filtroMostraFamiliasInteiras();
 
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
@@ -1452,6 +1453,35 @@ void TesteTabelasWidget::colunaPrincipalLegivel()
              qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(principal)).arg(precisa)));
     if (ocupaTudo)
         QCOMPARE(cabecalho->length(), t->viewport()->width());
+}
+
+// The family filter's list is opened to pick one: each name in it whole.
+// A name cut short reads differently once the list has room to spare.
+void TesteTabelasWidget::filtroMostraFamiliasInteiras()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    const QString longo = QStringLiteral("Pratos do dia com acompanhamentos variados da casa");
+    bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {longo});
+    QWidget janela;
+    janela.setStyleSheet("QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }");
+    auto *w = new TabelasWidget(bd.db(), &janela);
+    janela.resize(1024, 768);
+    w->resize(janela.size());
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
+    filtro->showPopup();
+    QAbstractItemView *lista = filtro->view();
+    QVERIFY(QTest::qWaitForWindowExposed(lista->window()));
+    const QModelIndex indice = lista->model()->index(filtro->findText(longo), 0);
+    const QRect visivel = lista->visualRect(indice) & lista->viewport()->rect();
+    const QImage mostrado = lista->viewport()->grab(visivel).toImage();
+    lista->window()->resize(lista->window()->width() + 600, lista->window()->height());
+    QCoreApplication::processEvents();
+    const QImage comFolga = lista->viewport()->grab(visivel).toImage();
+    filtro->hidePopup();
+    QVERIFY(mostrado == comFolga);
 }
 
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()
