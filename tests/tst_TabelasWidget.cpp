@@ -117,6 +117,12 @@ void prepararLoja(BdTeste &bd, const QString &modulo = QStringLiteral("PT"))
             "(3, '8', 'Pudim', 2, 3, 13, 4, 'cx', 1), (4, '9', 'Água', NULL, 1, 6, 0, 'un', 0)");
 }
 
+// What every screen inherits from the main window's sheet: its page colour,
+// text colour and font, and its button height.
+const QString ESTILO_DA_JANELA = QStringLiteral(
+    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }"
+    "QPushButton { min-height: 48px; }");
+
 using PainelTeste::filho;
 
 QTableWidget *tabela(TabelasWidget &w, const char *nome)
@@ -1371,7 +1377,7 @@ void TesteTabelasWidget::caixasPorMarcarVeemSe()
     prepararLoja(bd);
     GuiaoDialogos guiao;
     QWidget janela;
-    janela.setStyleSheet("QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }");
+    janela.setStyleSheet(ESTILO_DA_JANELA);
     auto *w = new TabelasWidget(bd.db(), &janela);
     abrirComo(*w, Sofia);
     int contraste = 0;
@@ -1431,7 +1437,7 @@ void TesteTabelasWidget::colunaPrincipalLegivel()
         bd.exec(instrucao.trimmed());
     I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("nl"));
     QWidget janela;
-    janela.setStyleSheet("QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }");
+    janela.setStyleSheet(ESTILO_DA_JANELA);
     auto *layout = new QVBoxLayout(&janela);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *w = new TabelasWidget(bd.db(), &janela);
@@ -1464,7 +1470,7 @@ void TesteTabelasWidget::filtroMostraFamiliasInteiras()
     const QString longo = QStringLiteral("Pratos do dia com acompanhamentos variados da casa");
     bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {longo});
     QWidget janela;
-    janela.setStyleSheet("QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }");
+    janela.setStyleSheet(ESTILO_DA_JANELA);
     auto *w = new TabelasWidget(bd.db(), &janela);
     janela.resize(1024, 768);
     w->resize(janela.size());
@@ -1545,11 +1551,17 @@ void TesteTabelasWidget::capturasDeEcra()
     bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo'), ('bem passado'), ('sem sal')");
     I18n::definirIdiomaGlobal(bd.db(), idioma);
     GuiaoDialogos guiao;
-    TabelasWidget w(bd.db());
-    w.resize(tamanho);
+    QWidget janela;
+    janela.setStyleSheet(ESTILO_DA_JANELA);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tabelas = new TabelasWidget(bd.db(), &janela);
+    layout->addWidget(tabelas);
+    TabelasWidget &w = *tabelas;
+    janela.resize(tamanho);
     w.atualizarPermissoes(Sofia);
     w.retraduzir();
-    w.show();
+    janela.show();
     const QString base = QStringLiteral("tabelas_%1_%2x%3_").arg(idioma).arg(tamanho.width()).arg(tamanho.height());
     auto *abas = w.findChild<QTabWidget *>();
     const QStringList nomes = {"artigos", "familias", "comentarios", "utilizadores"};
