@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -167,6 +168,44 @@ void esticarPrimeiraColuna(QTableWidget *tabela)
     cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
     cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
 }
+
+// The column a list stretches over the spare width names its rows (an item's
+// description, a user's name). When the columns beside it, fitted to their
+// contents, leave it less than its header and texts need, it fits its
+// contents too and the list scrolls sideways rather than cut them.
+void ajustarColunaPrincipal(QTableWidget *tabela, int coluna)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    const QAbstractItemView *vista = tabela;
+    int precisa = 0;
+    for (int c = 0; c < tabela->columnCount(); ++c)
+        precisa += std::max(cabecalho->sectionSizeHint(c), vista->sizeHintForColumn(c));
+    cabecalho->setSectionResizeMode(coluna, precisa <= tabela->viewport()->width() ? QHeaderView::Stretch
+                                                                                  : QHeaderView::ResizeToContents);
+}
+
+// Adjusts the column again whenever the list's visible width changes.
+class ColunaPrincipalAoRedimensionar : public QObject
+{
+public:
+    ColunaPrincipalAoRedimensionar(QTableWidget *tabela, int coluna)
+        : QObject(tabela), m_tabela(tabela), m_coluna(coluna)
+    {
+        tabela->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Resize)
+            ajustarColunaPrincipal(m_tabela, m_coluna);
+        return false;
+    }
+
+private:
+    QTableWidget *m_tabela;
+    int m_coluna;
+};
 
 void definirCabecalhos(QTableWidget *tabela, const QStringList &chaves)
 {
@@ -619,7 +658,9 @@ QWidget *TabelasWidget::construirArtigos()
     filtroFamilia = new QComboBox;
     filtroFamilia->setObjectName(QStringLiteral("filtroFamilia"));
     filtroFamilia->setFixedWidth(180);
-    filtroFamilia->setStyleSheet(CSS_CAMPO_BARRA);
+    // Only the box itself: a sheet without a selector would reach its open
+    // list too, whose padding then cuts long family names short.
+    filtroFamilia->setStyleSheet(QStringLiteral("QComboBox { %1 }").arg(CSS_CAMPO_BARRA));
     connect(filtroFamilia, &QComboBox::currentIndexChanged, this, &TabelasWidget::aplicarFiltroArtigos);
 
     btnNovoArtigo = botao(QStringLiteral("btnNovoArtigo"), CSS_BTN_ACCENT_TAB);
@@ -634,6 +675,7 @@ QWidget *TabelasWidget::construirArtigos()
         tabelaArtigos->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
                                                                           : QHeaderView::ResizeToContents);
     connect(tabelaArtigos, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarArtigoSel);
+    new ColunaPrincipalAoRedimensionar(tabelaArtigos, 1);
 
     auto *pesquisa = new QWidget;
     // As wide as its two fields: the bar's stretch takes the rest.
@@ -703,6 +745,7 @@ void TabelasWidget::renderArtigosFiltrados(const QList<ArtigoGestao> &artigos)
         tabelaArtigos->setItem(i, 5, estado);
     }
     tabelaArtigos->resizeColumnToContents(0);
+    ajustarColunaPrincipal(tabelaArtigos, 1);
 }
 
 void TabelasWidget::novoArtigo()
@@ -1074,6 +1117,7 @@ QWidget *TabelasWidget::construirUtilizadores()
     tabelaUtilizadores = novaTabela(QStringLiteral("tabelaUtilizadores"), 7);
     esticarPrimeiraColuna(tabelaUtilizadores);
     connect(tabelaUtilizadores, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarUtilizadorSel);
+    new ColunaPrincipalAoRedimensionar(tabelaUtilizadores, 0);
     return paginaDeAba(nullptr, btnNovoUtilizador, btnEditarUtilizador, btnEliminarUtilizador, tabelaUtilizadores,
                        lblInfoUtilizadores);
 }
@@ -1099,6 +1143,7 @@ void TabelasWidget::carregarUtilizadores()
                                                            : QStringLiteral("gestao.estado_inativo")),
                                                  Qt::AlignCenter));
     }
+    ajustarColunaPrincipal(tabelaUtilizadores, 0);
 }
 
 // A super user's account (its PIN, its active flag, the account itself) is

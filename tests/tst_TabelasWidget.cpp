@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 // The catalogue window driven as an operator would, on a real store file.
 class TesteTabelasWidget : public QObject
@@ -86,6 +87,9 @@ private slots:
     void estilosDaJanela();
     void caixasPorMarcarVeemSe_data();
     void caixasPorMarcarVeemSe();
+    void colunaPrincipalLegivel_data();
+    void colunaPrincipalLegivel();
+    void filtroMostraFamiliasInteiras();
 
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
@@ -112,6 +116,12 @@ void prepararLoja(BdTeste &bd, const QString &modulo = QStringLiteral("PT"))
             "(1, 'COLA1', 'Refrigerante', 1, 1.5, 23, 0, 'un', 0), (2, '7', 'Coca-Cola', 1, 2.5, 23, 0, 'un', 0), "
             "(3, '8', 'Pudim', 2, 3, 13, 4, 'cx', 1), (4, '9', 'Água', NULL, 1, 6, 0, 'un', 0)");
 }
+
+// What every screen inherits from the main window's sheet: its page colour,
+// text colour and font, and its button height.
+const QString ESTILO_DA_JANELA = QStringLiteral(
+    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }"
+    "QPushButton { min-height: 48px; }");
 
 using PainelTeste::filho;
 
@@ -1367,7 +1377,7 @@ void TesteTabelasWidget::caixasPorMarcarVeemSe()
     prepararLoja(bd);
     GuiaoDialogos guiao;
     QWidget janela;
-    janela.setStyleSheet("QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }");
+    janela.setStyleSheet(ESTILO_DA_JANELA);
     auto *w = new TabelasWidget(bd.db(), &janela);
     abrirComo(*w, Sofia);
     int contraste = 0;
@@ -1389,6 +1399,95 @@ void TesteTabelasWidget::caixasPorMarcarVeemSe()
     });
     clicar(*w, qPrintable(botao));
     QVERIFY2(contraste >= 40, qPrintable(QString::number(contraste)));
+}
+
+void TesteTabelasWidget::colunaPrincipalLegivel_data()
+{
+    QTest::addColumn<QString>("nomeTabela");
+    QTest::addColumn<int>("principal");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("dados");
+    QTest::addColumn<bool>("ocupaTudo");
+    QTest::newRow("artigos: código e família longos, 1024") << "tabelaArtigos" << 1 << 1024
+        << "UPDATE artigos SET codigo = 'ABCDEFGHIJ-CODIGO-LONGO-0123456789' WHERE id = 1; "
+           "UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita, ovo e salada mista' WHERE id = 3; "
+           "UPDATE familias SET nome = 'Pratos do dia com acompanhamentos variados da casa' WHERE id = 2"
+        << false;
+    QTest::newRow("utilizadores: e-mail longo, 1024") << "tabelaUtilizadores" << 0 << 1024
+        << "UPDATE utilizadores SET email = "
+           "'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3"
+        << false;
+    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << 1024 << "" << true;
+    QTest::newRow("utilizadores curtos ocupam a largura, 1920") << "tabelaUtilizadores" << 0 << 1920 << "" << true;
+}
+
+// The column a list stretches over the spare width names its rows (an
+// item's description, a user's name): long texts in the columns beside it
+// must not squeeze it below its own header and texts.
+void TesteTabelasWidget::colunaPrincipalLegivel()
+{
+    QFETCH(QString, nomeTabela);
+    QFETCH(int, principal);
+    QFETCH(int, largura);
+    QFETCH(QString, dados);
+    QFETCH(bool, ocupaTudo);
+    BdTeste bd;
+    prepararLoja(bd);
+    for (const QString &instrucao : dados.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        bd.exec(instrucao.trimmed());
+    I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("nl"));
+    QWidget janela;
+    janela.setStyleSheet(ESTILO_DA_JANELA);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *w = new TabelasWidget(bd.db(), &janela);
+    layout->addWidget(w);
+    w->atualizarPermissoes(Sofia);
+    w->retraduzir();
+    janela.resize(largura, largura * 3 / 4);
+    auto *abas = w->findChild<QTabWidget *>();
+    QTableWidget *t = tabela(*w, qPrintable(nomeTabela));
+    abas->setCurrentWidget(t->parentWidget());
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCoreApplication::processEvents();
+
+    QHeaderView *cabecalho = t->horizontalHeader();
+    const auto *vista = static_cast<const QAbstractItemView *>(t);
+    const int precisa = std::max(cabecalho->sectionSizeHint(principal), vista->sizeHintForColumn(principal));
+    QVERIFY2(t->columnWidth(principal) >= precisa,
+             qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(principal)).arg(precisa)));
+    if (ocupaTudo)
+        QCOMPARE(cabecalho->length(), t->viewport()->width());
+}
+
+// The family filter's list is opened to pick one: each name in it whole.
+// A name cut short reads differently once the list has room to spare.
+void TesteTabelasWidget::filtroMostraFamiliasInteiras()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    const QString longo = QStringLiteral("Pratos do dia com acompanhamentos variados da casa");
+    bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {longo});
+    QWidget janela;
+    janela.setStyleSheet(ESTILO_DA_JANELA);
+    auto *w = new TabelasWidget(bd.db(), &janela);
+    janela.resize(1024, 768);
+    w->resize(janela.size());
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
+    filtro->showPopup();
+    QAbstractItemView *lista = filtro->view();
+    QVERIFY(QTest::qWaitForWindowExposed(lista->window()));
+    const QModelIndex indice = lista->model()->index(filtro->findText(longo), 0);
+    const QRect visivel = lista->visualRect(indice) & lista->viewport()->rect();
+    const QImage mostrado = lista->viewport()->grab(visivel).toImage();
+    lista->window()->resize(lista->window()->width() + 600, lista->window()->height());
+    QCoreApplication::processEvents();
+    const QImage comFolga = lista->viewport()->grab(visivel).toImage();
+    filtro->hidePopup();
+    QVERIFY(mostrado == comFolga);
 }
 
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()
@@ -1452,11 +1551,17 @@ void TesteTabelasWidget::capturasDeEcra()
     bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo'), ('bem passado'), ('sem sal')");
     I18n::definirIdiomaGlobal(bd.db(), idioma);
     GuiaoDialogos guiao;
-    TabelasWidget w(bd.db());
-    w.resize(tamanho);
+    QWidget janela;
+    janela.setStyleSheet(ESTILO_DA_JANELA);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tabelas = new TabelasWidget(bd.db(), &janela);
+    layout->addWidget(tabelas);
+    TabelasWidget &w = *tabelas;
+    janela.resize(tamanho);
     w.atualizarPermissoes(Sofia);
     w.retraduzir();
-    w.show();
+    janela.show();
     const QString base = QStringLiteral("tabelas_%1_%2x%3_").arg(idioma).arg(tamanho.width()).arg(tamanho.height());
     auto *abas = w.findChild<QTabWidget *>();
     const QStringList nomes = {"artigos", "familias", "comentarios", "utilizadores"};
