@@ -162,18 +162,28 @@ QSqlQuery *ConsultasPreparadas::correrQt(const QString &sql, const QVariantList 
 
 sqlite3_stmt *ConsultasPreparadas::instrucaoC(const QString &sql, QString &erro)
 {
-    const auto existente = m_instrucoesC.constFind(sql);
-    if (existente != m_instrucoesC.constEnd())
-        return existente.value();
-    const QByteArray texto = sql.toUtf8();
-    sqlite3_stmt *instrucao = nullptr;
-    if (sqlite3_prepare_v3(m_ligacao, texto.constData(), int(texto.size()) + 1, SQLITE_PREPARE_PERSISTENT,
-                           &instrucao, nullptr) != SQLITE_OK) {
-        erro = erroSqlite(m_ligacao, "Unable to execute statement");
-        sqlite3_finalize(instrucao);
-        return nullptr;
+    // A text written in the code (QStringLiteral) lies unchanged where the
+    // program was loaded: its address finds its statement without hashing
+    // and comparing the whole text at every run.
+    const bool noCodigo = !sql.data_ptr().isMutable();
+    if (noCodigo) {
+        const auto conhecido = m_porEndereco.constFind(sql.constData());
+        if (conhecido != m_porEndereco.constEnd() && conhecido->tamanho == sql.size())
+            return conhecido->instrucao;
     }
-    m_instrucoesC.insert(sql, instrucao);
+    sqlite3_stmt *instrucao = m_instrucoesC.value(sql);
+    if (!instrucao) {
+        const QByteArray texto = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_ligacao, texto.constData(), int(texto.size()) + 1, SQLITE_PREPARE_PERSISTENT,
+                               &instrucao, nullptr) != SQLITE_OK) {
+            erro = erroSqlite(m_ligacao, "Unable to execute statement");
+            sqlite3_finalize(instrucao);
+            return nullptr;
+        }
+        m_instrucoesC.insert(sql, instrucao);
+    }
+    if (noCodigo)
+        m_porEndereco.insert(sql.constData(), {sql.size(), instrucao});
     return instrucao;
 }
 

@@ -51,6 +51,7 @@ private slots:
     void valoresLidosComoOsDaLigacao_data();
     void valoresLidosComoOsDaLigacao();
     void leituraSemLinhasCorreUmaVez();
+    void cadaTextoASuaInstrucao();
 };
 
 void TesteVendaPreparada::reusoDepoisDeVendaRecusada_data()
@@ -242,6 +243,29 @@ void TesteVendaPreparada::leituraSemLinhasCorreUmaVez()
         erro.clear();
         QVERIFY(!consultas.ler(falha, {}, erro).ok());
         QCOMPARE(erro, qt.lastError().text());
+    }
+}
+
+// A statement is found again by its text, a text written in the code also by
+// its address: different literals, a text built while running and a shorter
+// text over a literal's characters each run their own statement, in any order.
+void TesteVendaPreparada::cadaTextoASuaInstrucao()
+{
+    BdTeste bd;
+    ConsultasPreparadas consultas(bd.sql());
+    auto primeiroValor = [&](const QString &sql) {
+        QString erro;
+        LinhasLidas linhas = consultas.ler(sql, {}, erro);
+        return linhas.proxima() ? linhas.valor(0).toInt() : -1;
+    };
+    const QString doze = QStringLiteral("SELECT 12");
+    const QString construido = QStringLiteral("SELECT ") + QString::number(1);
+    for (int vez = 0; vez < 2; ++vez) {
+        QCOMPARE(primeiroValor(QStringLiteral("SELECT 1")), 1);
+        QCOMPARE(primeiroValor(QStringLiteral("SELECT 2")), 2);
+        QCOMPARE(primeiroValor(construido), 1);
+        QCOMPARE(primeiroValor(doze), 12);
+        QCOMPARE(primeiroValor(QString::fromRawData(doze.constData(), 8)), 1);
     }
 }
 
