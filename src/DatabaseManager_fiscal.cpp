@@ -63,11 +63,62 @@ QString doisDigitos(int valor)
     return QStringLiteral("%1").arg(valor, 2, 10, QLatin1Char('0'));
 }
 
+// Writes `valor` as `n` digits, zero-padded, ending at `fim`.
+void algarismos(QChar *fim, int valor, int n)
+{
+    for (; n > 0; --n, valor /= 10)
+        *--fim = QChar(u'0' + valor % 10);
+}
+
+// The stored forms "yyyy-MM-dd" and "HH:mm:ss", written straight from the
+// numbers: a format pattern is parsed again at every call, and every sale is
+// dated. A year outside four digits takes the pattern's way.
+QString textoData(const QDate &dia)
+{
+    if (!dia.isValid() || dia.year() < 0 || dia.year() > 9999)
+        return dia.toString(QStringLiteral("yyyy-MM-dd"));
+    QString texto(10, u'-');
+    algarismos(texto.data() + 4, dia.year(), 4);
+    algarismos(texto.data() + 7, dia.month(), 2);
+    algarismos(texto.data() + 10, dia.day(), 2);
+    return texto;
+}
+
+QString textoHora(const QTime &hora)
+{
+    if (!hora.isValid())
+        return QString();
+    QString texto(8, u':');
+    algarismos(texto.data() + 2, hora.hour(), 2);
+    algarismos(texto.data() + 5, hora.minute(), 2);
+    algarismos(texto.data() + 8, hora.second(), 2);
+    return texto;
+}
+
 // A list bound as one JSON text, read in SQL through json_each: one
 // statement serves any number of values.
 QString listaJson(const QJsonArray &valores)
 {
     return QString::fromUtf8(QJsonDocument(valores).toJson(QJsonDocument::Compact));
+}
+
+// The same for ids, "[21,22]", written without a JSON document: every sale
+// names its items.
+QString listaJsonIds(const QList<int> &ids)
+{
+    QString texto(QLatin1Char('['));
+    for (int id : ids) {
+        if (texto.size() > 1)
+            texto += QLatin1Char(',');
+        texto += QString::number(id);
+    }
+    return texto + QLatin1Char(']');
+}
+
+// A text column as read; NULL stays a null text, so it is bound back as NULL.
+QString textoLido(const LinhasLidas &q, int coluna)
+{
+    return q.nulo(coluna) ? QString() : QString::fromUtf8(q.texto(coluna));
 }
 
 // "yySSPP<letters>": year, store, terminal, revision letters.
@@ -382,9 +433,9 @@ RegistoSerie registoDaLinha(const LinhasLidas &q)
 {
     RegistoSerie r;
     // An unregistered series may issue documents.
-    r.ativa = q.valor(0).isNull() || q.valor(0).toInt() == 1;
-    r.registada = !q.valor(1).isNull();
-    r.codigo = q.valor(1).toString();
+    r.ativa = q.nulo(0) || q.inteiro(0) == 1;
+    r.registada = !q.nulo(1);
+    r.codigo = textoLido(q, 1);
     return r;
 }
 
@@ -533,29 +584,30 @@ struct FactosLoja
 
 bool lerFactosLoja(ConsultasPreparadas &consultas, bool daVenda, FactosLoja &f, QString &erro)
 {
-    QString sql = QStringLiteral("SELECT (SELECT valor FROM config WHERE chave = 'sync_loja_id'), "
-                                 "(SELECT valor FROM config WHERE chave = 'serie_revisao'), "
-                                 "(SELECT valor FROM config WHERE chave = 'loja_nif')");
-    if (daVenda)
-        sql += QStringLiteral(", (SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1), "
-                              "(SELECT limite_maxim FROM tipos_docs WHERE numero = 1), "
-                              "COALESCE((SELECT MIN(id) FROM armazens WHERE ativo = 1 AND principal = 1), "
-                              "(SELECT MIN(id) FROM armazens WHERE ativo = 1))");
-    LinhasLidas q = consultas.ler(sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
+    static const QString sql = QStringLiteral("SELECT (SELECT valor FROM config WHERE chave = 'sync_loja_id'), "
+                                              "(SELECT valor FROM config WHERE chave = 'serie_revisao'), "
+                                              "(SELECT valor FROM config WHERE chave = 'loja_nif')");
+    static const QString sqlVenda =
+        sql + QStringLiteral(", (SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1), "
+                             "(SELECT limite_maxim FROM tipos_docs WHERE numero = 1), "
+                             "COALESCE((SELECT MIN(id) FROM armazens WHERE ativo = 1 AND principal = 1), "
+                             "(SELECT MIN(id) FROM armazens WHERE ativo = 1))");
+    LinhasLidas q = consultas.ler(daVenda ? sqlVenda : sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
     if (!q.ok())
         return false;
     if (!q.proxima()) {
         erro = q.erro();
         return false;
     }
-    f.loja = q.valor(0).toString().toInt();
-    f.revisao = q.valor(1).toString().toInt();
-    f.lojaNif = q.valor(2).toString().trimmed();
+    // Configuration values are texts: a number in them reads as the text says.
+    f.loja = textoLido(q, 0).toInt();
+    f.revisao = textoLido(q, 1).toInt();
+    f.lojaNif = textoLido(q, 2).trimmed();
     if (daVenda) {
-        f.sessao = q.valor(3).toInt();
-        if (q.valor(4).toDouble() > 0)
-            f.limiteSimplificada = q.valor(4).toDouble();
-        f.armazem = q.valor(5).toInt();
+        f.sessao = int(q.inteiro(3));
+        if (q.numero(4) > 0)
+            f.limiteSimplificada = q.numero(4);
+        f.armazem = int(q.inteiro(5));
     }
     return true;
 }
@@ -587,8 +639,8 @@ CabecalhoFiscal cabecalhoAgora(const FactosLoja &f, double total)
     const QDateTime agora = Relogio::agora();
     CabecalhoFiscal c;
     c.dia = agora.date();
-    c.data = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
-    c.hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
+    c.data = textoData(agora.date());
+    c.hora = textoHora(agora.time());
     c.serie = serieDocumento(c.dia, f.loja, POSTO, f.revisao);
     c.total = total;
     return c;
@@ -635,9 +687,9 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
         return false;
     }
     e.registo = registoDaLinha(q);
-    e.numero = q.valor(2).toInt();
+    e.numero = int(q.inteiro(2));
     e.anterior = q.valor(3).toByteArray();
-    e.ultimaData = q.valor(4).toString();
+    e.ultimaData = textoLido(q, 4);
     return true;
 }
 
@@ -848,10 +900,23 @@ QString selecaoCatalogo(const QString &chave)
         .arg(chave);
 }
 
-bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
-                        const QDate &dia, CatalogoDaVenda &cat, QString &erro)
+// The item of a catalogue row (its id in `coluna`), read once: an item named
+// by two lines, or by a line and a recipe, comes more than once.
+ArtigoStock &artigoDaFila(CatalogoDaVenda &cat, const LinhasLidas &q, int coluna)
 {
-    QJsonArray ids;
+    const int id = int(q.inteiro(coluna));
+    auto artigo = cat.artigos.find(id);
+    if (artigo == cat.artigos.end())
+        artigo = cat.artigos.insert(id, {id, q.inteiro(3) != 0, textoLido(q, 4), textoLido(q, 5), q.numero(6),
+                                         q.inteiro(8) != 0, q.numero(7)});
+    return artigo.value();
+}
+
+// `data` is the day the recipes must be valid on, "yyyy-MM-dd".
+bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
+                        const QString &data, CatalogoDaVenda &cat, QString &erro)
+{
+    QList<int> ids;
     QJsonArray codigos;
     for (const ItemComanda &item : itens) {
         if (item.artigoId >= 1)
@@ -863,13 +928,11 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
     static const QString porId = selecaoCatalogo(QStringLiteral("id"));
     static const QString porCodigo = selecaoCatalogo(QStringLiteral("codigo"));
     static const QString porAmbos = porId + QStringLiteral(" UNION ALL ") + porCodigo;
-    const QString data = dia.toString(QStringLiteral("yyyy-MM-dd"));
     QVariantList valores;
-    for (const QJsonArray &lista : {ids, codigos}) {
-        if (!lista.isEmpty()) {
-            const QString json = listaJson(lista);
+    for (const QString &json : {ids.isEmpty() ? QString() : listaJsonIds(ids),
+                                codigos.isEmpty() ? QString() : listaJson(codigos)}) {
+        if (!json.isEmpty())
             valores << json << armazem << json << data << armazem;
-        }
     }
     const QString sql = ids.isEmpty() ? (codigos.isEmpty() ? QString() : porCodigo)
                                       : (codigos.isEmpty() ? porId : porAmbos);
@@ -878,27 +941,27 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
     LinhasLidas q = consultas.ler(sql, valores, erro);
     if (!q.ok())
         return false;
-    // An item named by two lines, or by id and by code, comes more than once.
     QSet<int> linhasFicha;
     while (q.proxima()) {
-        const bool componente = q.valor(0).toInt() == 1;
-        const int id = q.valor(componente ? 2 : 1).toInt();
-        if (!cat.artigos.contains(id))
-            cat.artigos.insert(id, {id, q.valor(3).toInt() != 0, q.valor(4).toString(), q.valor(5).toString(),
-                                    q.valor(6).toDouble(), q.valor(8).toBool(), q.valor(7).toDouble()});
-        if (!componente) {
-            const QString codigo = q.valor(4).toString();
-            if (!cat.porCodigo.contains(codigo) || cat.porCodigo.value(codigo) > id)
-                cat.porCodigo.insert(codigo, id);
+        if (q.inteiro(0) == 0) {
+            const ArtigoStock &artigo = artigoDaFila(cat, q, 1);
+            // Only lines without an id look their item up by code.
+            if (!codigos.isEmpty()) {
+                const auto existente = cat.porCodigo.constFind(artigo.codigo);
+                if (existente == cat.porCodigo.constEnd() || existente.value() > artigo.id)
+                    cat.porCodigo.insert(artigo.codigo, artigo.id);
+            }
             continue;
         }
-        const int linha = q.valor(11).toInt();
+        const int linha = int(q.inteiro(11));
         if (linhasFicha.contains(linha))
             continue;
         linhasFicha.insert(linha);
-        const int dono = q.valor(1).toInt();
-        cat.fichas[dono].append({linha, id, q.valor(9).toDouble()});
-        cat.rendimentos.insert(dono, q.valor(10).toDouble() > 0 ? q.valor(10).toDouble() : 1.0);
+        const int ingrediente = artigoDaFila(cat, q, 2).id;
+        const int dono = int(q.inteiro(1));
+        cat.fichas[dono].append({linha, ingrediente, q.numero(9)});
+        const double rendimento = q.numero(10);
+        cat.rendimentos.insert(dono, rendimento > 0 ? rendimento : 1.0);
     }
     for (QList<Componente> &componentes : cat.fichas)
         std::sort(componentes.begin(), componentes.end(),
@@ -981,17 +1044,18 @@ Movimento aplicarMovimento(ConsultasPreparadas &consultas, ArtigoStock &a, int a
     return Movimento::Aplicado;
 }
 
-// Deducts a sale's lines: an item with a recipe valid on the day by its
-// ingredients, any other item by itself when it counts stock. A failure that
+// Deducts a sale's lines: an item with a recipe valid on `data`
+// ("yyyy-MM-dd") by its ingredients, any other item by itself when it counts
+// stock. A failure that
 // undid the caller's transaction ends the deduction: every movement after it
 // would be written on its own, without the sale.
 BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
-                       const ContextoMovimento &ctx, const QDate &dia)
+                       const ContextoMovimento &ctx, const QString &data)
 {
     BaixaStock baixa;
     CatalogoDaVenda cat;
     QString erro;
-    if (!lerCatalogoDaVenda(consultas, itens, armazem, dia, cat, erro)) {
+    if (!lerCatalogoDaVenda(consultas, itens, armazem, data, cat, erro)) {
         qWarning().noquote() << "Stock: falha ao ler os artigos da venda —" << erro;
         return baixa;
     }
@@ -1377,7 +1441,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         return r;
 
     const BaixaStock baixa = baixarStock(consultas, itens, factos.armazem,
-                                         {r.docId, c.docType, c.serie, n.numero, operador_id}, c.dia);
+                                         {r.docId, c.docType, c.serie, n.numero, operador_id}, c.data);
     for (const QString &falha : baixa.falhas)
         qWarning().noquote() << "Stock: erro na baixa (doc" << r.docId << "):" << falha;
     if (!tx.aberta() || baixa.meioMovimento) {
@@ -1518,7 +1582,7 @@ bool lerCatalogoDoArtigo(ConsultasPreparadas &consultas, int artigoId, int armaz
 {
     ItemComanda linha;
     linha.artigoId = artigoId;
-    return lerCatalogoDaVenda(consultas, {linha}, armazem, dia, cat, erro);
+    return lerCatalogoDaVenda(consultas, {linha}, armazem, textoData(dia), cat, erro);
 }
 
 // The yield of the item's recipe version valid on the day; 1 when there is
@@ -1586,7 +1650,8 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
     if (!transacaoAberta(m_db))
         ponto.emplace(m_db, QStringLiteral("baixa_stock"));
     const BaixaStock baixa =
-        baixarStock(preparadas(), itens, armazemPrincipalId(), {docId, docType, serie, numero, operadorId}, dia);
+        baixarStock(preparadas(), itens, armazemPrincipalId(), {docId, docType, serie, numero, operadorId},
+                    textoData(dia));
     QString erro;
     if (ponto && ponto->ok() && !baixa.meioMovimento)
         ponto->libertar(erro);
