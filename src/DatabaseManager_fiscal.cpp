@@ -859,17 +859,40 @@ struct ArtigoStock
 
 struct Componente
 {
-    int linha = 0;   // the recipe row: the order the ingredients are deducted in
+    int dono = 0;            // the item whose recipe the row is
+    int linha = 0;           // the recipe row: the order the ingredients are deducted in
     int ingredienteId = 0;
     double quantidade = 0.0;
+    double rendimento = 1.0; // of the recipe
 };
 
+// A sale names a handful of items: plain lists, searched in order, cost less
+// to fill than tables by key.
 struct CatalogoDaVenda
 {
-    QHash<int, ArtigoStock> artigos; // the lines' items and their ingredients, by id
-    QHash<QString, int> porCodigo;   // the lowest id holding each code
-    QHash<int, QList<Componente>> fichas;
-    QHash<int, double> rendimentos;
+    QList<ArtigoStock> artigos;    // the lines' items and their ingredients, each once
+    QList<Componente> componentes; // every recipe row once, in row order
+    QHash<QString, int> porCodigo; // lines without an id: the lowest id holding each code
+
+    ArtigoStock *artigo(int id)
+    {
+        for (ArtigoStock &a : artigos) {
+            if (a.id == id)
+                return &a;
+        }
+        return nullptr;
+    }
+
+    // The rows of `dono`'s recipe, in order; empty without a recipe.
+    QList<Componente> ficha(int dono) const
+    {
+        QList<Componente> linhas;
+        for (const Componente &c : componentes) {
+            if (c.dono == dono)
+                linhas.append(c);
+        }
+        return linhas;
+    }
 };
 
 // The recipe version of an item valid on a day (bound after the item): of
@@ -902,14 +925,14 @@ QString selecaoCatalogo(const QString &chave)
 
 // The item of a catalogue row (its id in `coluna`), read once: an item named
 // by two lines, or by a line and a recipe, comes more than once.
-ArtigoStock &artigoDaFila(CatalogoDaVenda &cat, const LinhasLidas &q, int coluna)
+const ArtigoStock &artigoDaFila(CatalogoDaVenda &cat, const LinhasLidas &q, int coluna)
 {
     const int id = int(q.inteiro(coluna));
-    auto artigo = cat.artigos.find(id);
-    if (artigo == cat.artigos.end())
-        artigo = cat.artigos.insert(id, {id, q.inteiro(3) != 0, textoLido(q, 4), textoLido(q, 5), q.numero(6),
-                                         q.inteiro(8) != 0, q.numero(7)});
-    return artigo.value();
+    if (const ArtigoStock *lido = cat.artigo(id))
+        return *lido;
+    cat.artigos.append({id, q.inteiro(3) != 0, textoLido(q, 4), textoLido(q, 5), q.numero(6), q.inteiro(8) != 0,
+                        q.numero(7)});
+    return cat.artigos.last();
 }
 
 // `data` is the day the recipes must be valid on, "yyyy-MM-dd".
@@ -941,7 +964,7 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
     LinhasLidas q = consultas.ler(sql, valores, erro);
     if (!q.ok())
         return false;
-    QSet<int> linhasFicha;
+    cat.artigos.reserve(2 * itens.size());
     while (q.proxima()) {
         if (q.inteiro(0) == 0) {
             const ArtigoStock &artigo = artigoDaFila(cat, q, 1);
@@ -953,19 +976,16 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
             }
             continue;
         }
-        const int linha = int(q.inteiro(11));
-        if (linhasFicha.contains(linha))
-            continue;
-        linhasFicha.insert(linha);
-        const int ingrediente = artigoDaFila(cat, q, 2).id;
-        const int dono = int(q.inteiro(1));
-        cat.fichas[dono].append({linha, ingrediente, q.numero(9)});
         const double rendimento = q.numero(10);
-        cat.rendimentos.insert(dono, rendimento > 0 ? rendimento : 1.0);
+        cat.componentes.append({int(q.inteiro(1)), int(q.inteiro(11)), artigoDaFila(cat, q, 2).id, q.numero(9),
+                                rendimento > 0 ? rendimento : 1.0});
     }
-    for (QList<Componente> &componentes : cat.fichas)
-        std::sort(componentes.begin(), componentes.end(),
-                  [](const Componente &a, const Componente &b) { return a.linha < b.linha; });
+    // A recipe named by several lines came once for each.
+    auto porLinha = [](const Componente &a, const Componente &b) { return a.linha < b.linha; };
+    std::sort(cat.componentes.begin(), cat.componentes.end(), porLinha);
+    cat.componentes.erase(std::unique(cat.componentes.begin(), cat.componentes.end(),
+                                      [](const Componente &a, const Componente &b) { return a.linha == b.linha; }),
+                          cat.componentes.end());
     return true;
 }
 
@@ -983,13 +1003,11 @@ ArtigoStock *artigoDaLinha(CatalogoDaVenda &cat, const ItemComanda &item)
         }
         id = cat.porCodigo.value(codigo);
     }
-    const auto encontrado = cat.artigos.find(id);
-    if (encontrado == cat.artigos.end()) {
+    ArtigoStock *encontrado = cat.artigo(id);
+    if (!encontrado)
         qWarning().noquote() << "Stock: artigo NÃO encontrado (artigo_id=" << item.artigoId << "codigo=" << item.codigo
                              << "designacao=" << item.designacao << ") — stock não desconta.";
-        return nullptr;
-    }
-    return &encontrado.value();
+    return encontrado;
 }
 
 enum class Movimento { Aplicado, Recusado, AMeio };
@@ -1075,16 +1093,15 @@ BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> 
         ArtigoStock *artigo = artigoDaLinha(cat, item);
         if (!artigo)
             continue;
-        const QList<Componente> componentes = cat.fichas.value(artigo->id);
+        const QList<Componente> componentes = cat.ficha(artigo->id);
         if (!componentes.isEmpty()) {
-            const double rendimento = cat.rendimentos.value(artigo->id, 1.0);
             for (const Componente &comp : componentes) {
-                ArtigoStock &ingrediente = cat.artigos[comp.ingredienteId];
-                const double qtd = fis_arredondar(comp.quantidade / rendimento * item.quantidade, 3);
-                if (!ingrediente.baixaStock || comp.ingredienteId <= 0 || qtd <= 0)
+                ArtigoStock *ingrediente = cat.artigo(comp.ingredienteId);
+                const double qtd = fis_arredondar(comp.quantidade / comp.rendimento * item.quantidade, 3);
+                if (!ingrediente || !ingrediente->baixaStock || comp.ingredienteId <= 0 || qtd <= 0)
                     continue;
                 QString falha;
-                const Movimento m = aplicarMovimento(consultas, ingrediente, armazem, -qtd, ctx,
+                const Movimento m = aplicarMovimento(consultas, *ingrediente, armazem, -qtd, ctx,
                                                      QStringLiteral("Ficha: ") + item.designacao, emTransacao, falha);
                 if (m != Movimento::Aplicado
                     && falhou(m, QStringLiteral("ingrediente %1: %2").arg(comp.ingredienteId).arg(falha)))
@@ -1605,10 +1622,10 @@ double DatabaseManager::fichaAtiva(int artigoId, QList<FichaComponente> &compone
     CatalogoDaVenda cat;
     QString erro;
     if (lerCatalogoDoArtigo(consultas, artigoId, 0, dia, cat, erro)) {
-        for (const Componente &c : cat.fichas.value(artigoId)) {
-            const ArtigoStock ingrediente = cat.artigos.value(c.ingredienteId);
-            componentes.append({c.ingredienteId, ingrediente.codigo, ingrediente.designacao, c.quantidade,
-                                ingrediente.baixaStock});
+        for (const Componente &c : cat.ficha(artigoId)) {
+            if (const ArtigoStock *ingrediente = cat.artigo(c.ingredienteId))
+                componentes.append({c.ingredienteId, ingrediente->codigo, ingrediente->designacao, c.quantidade,
+                                    ingrediente->baixaStock});
         }
     }
     return rendimentoDaVersao(consultas, artigoId, dia);
@@ -1625,8 +1642,9 @@ QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, doub
     ConsultasPreparadas &consultas = preparadas();
     CatalogoDaVenda cat;
     QString erro;
+    ArtigoStock *artigo = nullptr;
     if (!lerCatalogoDoArtigo(consultas, artigoId, armazemId, Relogio::agora().date(), cat, erro)
-        || !cat.artigos.contains(artigoId))
+        || !(artigo = cat.artigo(artigoId)))
         return t(QStringLiteral("erro.artigo_nao_encontrado"));
 
     PontoSalvaguarda ponto(m_db, QStringLiteral("movimento_stock"));
@@ -1634,7 +1652,7 @@ QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, doub
         return ponto.erro();
     // A failed step is rolled back with the savepoint, whatever putting the
     // stock back could not undo.
-    if (aplicarMovimento(consultas, cat.artigos[artigoId], armazemId, qtd,
+    if (aplicarMovimento(consultas, *artigo, armazemId, qtd,
                          {docId, docType, serie, numero, operadorId, tipo}, obs, transacaoAberta(m_db), erro)
         != Movimento::Aplicado)
         return erro;
