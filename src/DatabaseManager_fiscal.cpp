@@ -981,8 +981,8 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
                                 rendimento > 0 ? rendimento : 1.0});
     }
     // A recipe named by several lines came once for each.
-    auto porLinha = [](const Componente &a, const Componente &b) { return a.linha < b.linha; };
-    std::sort(cat.componentes.begin(), cat.componentes.end(), porLinha);
+    std::sort(cat.componentes.begin(), cat.componentes.end(),
+              [](const Componente &a, const Componente &b) { return a.linha < b.linha; });
     cat.componentes.erase(std::unique(cat.componentes.begin(), cat.componentes.end(),
                                       [](const Componente &a, const Componente &b) { return a.linha == b.linha; }),
                           cat.componentes.end());
@@ -1064,9 +1064,8 @@ Movimento aplicarMovimento(ConsultasPreparadas &consultas, ArtigoStock &a, int a
 
 // Deducts a sale's lines: an item with a recipe valid on `data`
 // ("yyyy-MM-dd") by its ingredients, any other item by itself when it counts
-// stock. A failure that
-// undid the caller's transaction ends the deduction: every movement after it
-// would be written on its own, without the sale.
+// stock. A failure that undid the caller's transaction ends the deduction:
+// every movement after it would be written on its own, without the sale.
 BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
                        const ContextoMovimento &ctx, const QString &data)
 {
