@@ -23,10 +23,10 @@ QString erroSqlite(sqlite3 *ligacao, const char *contexto)
     return QString::fromUtf8(sqlite3_errmsg(ligacao)) + QLatin1Char(' ') + QLatin1String(contexto);
 }
 
+// Ready for its next run, which binds its values again.
 void libertar(sqlite3_stmt *instrucao)
 {
     sqlite3_reset(instrucao);
-    sqlite3_clear_bindings(instrucao);
 }
 } // namespace
 
@@ -228,6 +228,9 @@ sqlite3_stmt *ConsultasPreparadas::correrC(const QString &sql, const QVariantLis
     sqlite3_stmt *instrucao = instrucaoC(sql, erro);
     if (!instrucao)
         return nullptr;
+    // A parameter given no value runs as NULL, never with an earlier run's.
+    if (valores.size() < sqlite3_bind_parameter_count(instrucao))
+        sqlite3_clear_bindings(instrucao);
     if (!ligarValores(instrucao, valores)) {
         erro = erroSqlite(m_ligacao, "Unable to bind parameters");
         libertar(instrucao);

@@ -52,6 +52,7 @@ private slots:
     void valoresLidosComoOsDaLigacao();
     void leituraSemLinhasCorreUmaVez();
     void cadaTextoASuaInstrucao();
+    void parametrosSemValorSaoNulos();
 };
 
 void TesteVendaPreparada::reusoDepoisDeVendaRecusada_data()
@@ -266,6 +267,22 @@ void TesteVendaPreparada::cadaTextoASuaInstrucao()
         QCOMPARE(primeiroValor(construido), 1);
         QCOMPARE(primeiroValor(doze), 12);
         QCOMPARE(primeiroValor(QString::fromRawData(doze.constData(), 8)), 1);
+    }
+}
+
+// A run that gives a statement fewer values than it has parameters runs the
+// others as NULL, never with the values of the run before.
+void TesteVendaPreparada::parametrosSemValorSaoNulos()
+{
+    BdTeste bd;
+    ConsultasPreparadas consultas(bd.sql());
+    const QString sql = QStringLiteral("SELECT ?, ? IS NULL");
+    QString erro;
+    for (const QVariantList &valores : {QVariantList{1, 2}, QVariantList{3}}) {
+        LinhasLidas linhas = consultas.ler(sql, valores, erro);
+        QVERIFY2(linhas.proxima(), qPrintable(erro));
+        QCOMPARE(linhas.inteiro(0), valores.first().toLongLong());
+        QCOMPARE(linhas.inteiro(1), valores.size() == 1 ? 1 : 0);
     }
 }
 
