@@ -58,16 +58,21 @@ QString docSerieLetra(int revisao)
     return letras;
 }
 
-QString doisDigitos(int valor)
-{
-    return QStringLiteral("%1").arg(valor, 2, 10, QLatin1Char('0'));
-}
-
 // Writes `valor` as `n` digits, zero-padded, ending at `fim`.
 void algarismos(QChar *fim, int valor, int n)
 {
     for (; n > 0; --n, valor /= 10)
         *--fim = QChar(u'0' + valor % 10);
+}
+
+// At least two digits: 0 to 99 zero-padded, any other number as written.
+QString doisDigitos(int valor)
+{
+    if (valor < 0 || valor > 99)
+        return QString::number(valor);
+    QString texto(2, u'0');
+    algarismos(texto.data() + 2, valor, 2);
+    return texto;
 }
 
 // The stored forms "yyyy-MM-dd" and "HH:mm:ss", written straight from the
@@ -1235,34 +1240,32 @@ struct ConsultaAConsolidar
 bool consultasAConsolidar(ConsultasPreparadas &consultas, int contaId, const QList<int> &consultaIds,
                           QList<ConsultaAConsolidar> &lista, QString &erro)
 {
-    const QString colunas = QStringLiteral("SELECT c.id, c.doc_type, c.doc_serie, c.numero FROM ");
-    const QString abertas = QStringLiteral(" AND c.anulado = 0 AND c.consolidada = 0");
-    QString sql;
+    static const QString colunas = QStringLiteral("SELECT c.id, c.doc_type, c.doc_serie, c.numero FROM ");
+    static const QString abertas = QStringLiteral(" AND c.anulado = 0 AND c.consolidada = 0");
+    static const QString daConta = colunas + QStringLiteral("consultas c WHERE c.conta_aberta_id = ?") + abertas;
+    static const QString dadas =
+        colunas + QStringLiteral("json_each(?) j CROSS JOIN consultas c ON c.id = j.value WHERE 1") + abertas;
+    // The account's own bills come in the first half.
+    static const QString ambas = daConta + QStringLiteral(" UNION ALL ") + dadas
+                                 + QStringLiteral(" AND c.conta_aberta_id IS NOT ?");
     QVariantList valores;
-    if (contaId > 0) {
-        sql = colunas + QStringLiteral("consultas c WHERE c.conta_aberta_id = ?") + abertas;
+    if (contaId > 0)
         valores << contaId;
-    }
     if (!consultaIds.isEmpty()) {
         QJsonArray ids;
         for (int id : QSet<int>(consultaIds.begin(), consultaIds.end()))
             ids.append(id);
-        sql += (sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + colunas
-               + QStringLiteral("json_each(?) j CROSS JOIN consultas c ON c.id = j.value WHERE 1") + abertas;
         valores << listaJson(ids);
-        if (contaId > 0) {
-            // The account's own bills came in the first half.
-            sql += QStringLiteral(" AND c.conta_aberta_id IS NOT ?");
+        if (contaId > 0)
             valores << contaId;
-        }
     }
-    if (sql.isEmpty())
+    if (valores.isEmpty())
         return true;
-    LinhasLidas q = consultas.ler(sql, valores, erro);
+    LinhasLidas q = consultas.ler(consultaIds.isEmpty() ? daConta : (contaId > 0 ? ambas : dadas), valores, erro);
     if (!q.ok())
         return false;
     while (q.proxima())
-        lista.append({q.valor(0).toLongLong(), q.valor(1).toString(), q.valor(2).toString(), q.valor(3).toInt()});
+        lista.append({q.inteiro(0), textoLido(q, 1), textoLido(q, 2), int(q.inteiro(3))});
     std::stable_sort(lista.begin(), lista.end(),
                      [](const ConsultaAConsolidar &a, const ConsultaAConsolidar &b) { return a.numero < b.numero; });
     return true;

@@ -420,10 +420,14 @@ void TesteVendaReal::cincoTaxas()
 void TesteVendaReal::relogioLidoUmaVez_data()
 {
     QTest::addColumn<QDateTime>("agora");
+    QTest::addColumn<QString>("loja");
     QTest::addColumn<QString>("esperado");   // d_doc h_doc doc_serie
-    QTest::newRow("ultimo segundo do ano") << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))
+    QTest::newRow("ultimo segundo do ano") << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)) << "0"
                                            << "2025-12-31 23:59:59 250001A";
-    QTest::newRow("zeros a esquerda") << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)) << "2026-01-02 03:04:05 260001A";
+    QTest::newRow("zeros a esquerda") << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)) << "7"
+                                      << "2026-01-02 03:04:05 260701A";
+    QTest::newRow("loja de tres algarismos") << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)) << "123"
+                                             << "2026-01-02 03:04:05 2612301A";
 }
 
 // Date, time and series come from one reading of the clock, in the stored
@@ -431,9 +435,11 @@ void TesteVendaReal::relogioLidoUmaVez_data()
 void TesteVendaReal::relogioLidoUmaVez()
 {
     QFETCH(QDateTime, agora);
+    QFETCH(QString, loja);
     QFETCH(QString, esperado);
     BdTeste bd;
     abrirCaixa(bd);
+    bd.db()->configSet("sync_loja_id", loja);
     Relogio::fixar(agora);
     const VendaResult r = vender(bd, {linha(1, 3)}, {pag("cash", 3)});
     QVERIFY2(r.ok, qPrintable(r.erro));
