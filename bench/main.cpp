@@ -682,8 +682,13 @@ int main(int argc, char *argv[])
         escrever(linha);
     escrever(QString());
     escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));
+    // The screens' own shop opens its cash session by the database's clock:
+    // a run on a later day than the history's would stop at the login's
+    // warning about a session opened on another day.
+    Relogio::libertar();
     for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
         escrever(linha);
+    Relogio::fixar(QDateTime(hoje, QTime(20, 0)));
     for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
         escrever(linha);
     // Last: each copy of the whole store pushes the store's pages out of the
