@@ -33,6 +33,16 @@ qint64 valor(const QSqlDatabase &db, const QString &sql)
     return q.exec(sql) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
+// The thirteen counters and the fifteen table counts, in order.
+QList<qint64> numeros(const SyncPendentes &p, const QList<SyncTabelaInfo> &tabelas)
+{
+    QList<qint64> n{p.docs, p.consultas, p.stock_movimentos, p.caixa, p.caixa_sessao, p.anulacoes, p.artigos,
+                    p.seccoes, p.impressoras, p.familias, p.utilizadores, p.comentarios, p.balancas};
+    for (const SyncTabelaInfo &t : tabelas)
+        n << t.total;
+    return n;
+}
+
 // Every cursor at `fracao` of its table's ids: 0 nothing sent, 1 everything.
 void porCursores(DatabaseManager &dbm, double fracao)
 {
@@ -85,15 +95,25 @@ QStringList Sincronismo::medir(const QString &caminho, int vezes)
                                         [&] { dbm.syncHaPendentes(); });
         const Medicao pendentes = cronometrar(QStringLiteral("page: pending counts (%1)").arg(estado), vezesPagina,
                                         [&] { dbm.syncContarPendentes(); });
-        const Medicao pagina = cronometrar(QStringLiteral("page: pending counts + table counts (%1)").arg(estado),
-                                     vezesPagina, [&] {
-                                         dbm.syncContarPendentes();
-                                         dbm.syncResumoTabelas();
-                                     });
+        const Medicao separadas = cronometrar(QStringLiteral("page: pending counts + table counts (%1)").arg(estado),
+                                        vezesPagina, [&] {
+                                            dbm.syncContarPendentes();
+                                            dbm.syncResumoTabelas();
+                                        });
+        const Medicao pagina = cronometrar(QStringLiteral("page: both, each table counted once, as the page (%1)").arg(estado),
+                                     vezesPagina, [&] { dbm.syncContagens(); });
         linhas << linhaAlvo(cabecalho, ALVO_CABECALHO_MS)
                << QStringLiteral("%1  %2").arg(QStringLiteral("  ratio to the floor"), -60)
                       .arg(cabecalho.mediana() / mPiso.mediana(), 9, 'f', 1)
-               << linhaAlvo(pendentes, ALVO_PAGINA_MS) << linhaAlvo(pagina, ALVO_PAGINA_MS);
+               << linhaAlvo(pendentes, ALVO_PAGINA_MS) << linhaAlvo(separadas, ALVO_PAGINA_MS)
+               << linhaAlvo(pagina, ALVO_PAGINA_MS);
+        // The counts taken together must be the ones taken apart.
+        const SyncContagens juntas = dbm.syncContagens();
+        linhas << QStringLiteral("%1  %2")
+                      .arg(QStringLiteral("  counts taken together and apart"), -60)
+                      .arg(numeros(juntas.pendentes, juntas.tabelas) == numeros(p, dbm.syncResumoTabelas())
+                               ? QStringLiteral("the same")
+                               : QStringLiteral("DIFFER"));
     }
 
     for (const auto &[chave, antes] : guardados) {

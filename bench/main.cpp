@@ -2,7 +2,7 @@
 // history, on an empty database and on ten years of generated history.
 //
 //   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
-//                    [--vendas-ecras N] [--so-gestao]
+//                    [--vendas-ecras N] [--so-gestao | --so-vendas | --so-sincronismo]
 
 #include "Catalogo.h"
 #include "Copias.h"
@@ -35,7 +35,7 @@ namespace {
 const int AQUECIMENTO = 5;
 const int OPERADOR = Catalogo::idOperador(1);
 const double ALVO_RACIO_HISTORIA = 1.2;
-const double ALVO_PISO_SEM_ESPERA = 1.5;     // synchronous=OFF: the work alone
+const double ALVO_PISO_SEM_ESPERA = 1.3;     // synchronous=OFF: the work alone
 const double ALVO_PISO_DURABILIDADE = 1.3;   // the program's own synchronous setting
 const int ALVO_INSTRUCOES = 30;
 const double ALVO_LEITURA_MS = 20.0;
@@ -50,6 +50,8 @@ struct Opcoes
     bool perfil = false;
     int vendasEcras = 1000;
     bool soGestao = false;
+    bool soVendas = false;
+    bool soSincronismo = false;
     QString lancar;    // set in a process the benchmark starts to time a launch
     QString bd;
 };
@@ -107,13 +109,18 @@ Opcoes lerOpcoes(const QCoreApplication &app)
                                          QStringLiteral("n"), QStringLiteral("1000"));
     const QCommandLineOption soGestao(QStringLiteral("so-gestao"),
                                       QStringLiteral("Only the back office on the large history."));
+    const QCommandLineOption soVendas(QStringLiteral("so-vendas"),
+                                      QStringLiteral("Only the sales on the empty database beside their floors."));
+    const QCommandLineOption soSincronismo(QStringLiteral("so-sincronismo"),
+                                           QStringLiteral("Only the synchronisation status on the large history."));
     QCommandLineOption lancar(QStringLiteral("lancar"), QStringLiteral("(internal) launch a window to be timed."),
                               QStringLiteral("nua|programa"));
     QCommandLineOption bd(QStringLiteral("bd"), QStringLiteral("(internal) database of the launched program."),
                           QStringLiteral("ficheiro"));
     lancar.setFlags(QCommandLineOption::HiddenFromHelp);
     bd.setFlags(QCommandLineOption::HiddenFromHelp);
-    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, lancar, bd});
+    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, soVendas, soSincronismo, lancar,
+                  bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -123,10 +130,14 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.perfil = p.isSet(perfil);
     o.vendasEcras = p.value(vendasEcras).toInt();
     o.soGestao = p.isSet(soGestao);
+    o.soVendas = p.isSet(soVendas);
+    o.soSincronismo = p.isSet(soSincronismo);
     o.lancar = p.value(lancar);
     o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
         falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
+    if (int(o.soGestao) + int(o.soVendas) + int(o.soSincronismo) > 1)
+        falhar(QStringLiteral("--so-gestao, --so-vendas and --so-sincronismo exclude each other"));
     return o;
 }
 
@@ -526,37 +537,72 @@ double racio(const Medicao &a, const Medicao &b)
     return a.mediana() / b.mediana();
 }
 
-void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
+void escreverInstrucoesEFilas(const BaseVazia &vazia)
 {
-    for (const Vendas *v : {&vazia.vendas, &grande.vendas, &vazia.semEsperaDisco}) {
-        for (const Medicao *m : {&v->venda, &v->piso, &v->pisoC})
-            escrever(m->linha());
-    }
-    for (const Medicao *m : {&grande.mapa, &grande.saldo, &grande.resumo, &grande.relatorio, &grande.relatorioDiario,
-                             &grande.arranque, &vazia.arranque})
-        escrever(m->linha());
-    escrever(QString());
     escrever(linhaContagem(QStringLiteral("statements per sale, registarVendaReal"), vazia.instrucoes.venda));
     escrever(QStringLiteral("%1  %2 statements").arg(QStringLiteral("statements per sale, floor"), -60)
                  .arg(vazia.instrucoes.piso.instrucoes));
     escrever(vazia.filas);
+}
+
+QString sincronizacaoDoPrograma(const BaseVazia &vazia)
+{
+    return QStringLiteral("synchronous=%1 (the program's)").arg(vazia.sincronizacao);
+}
+
+void escreverRaciosBaseVazia(const BaseVazia &vazia)
+{
+    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, synchronous=OFF, empty database"),
+                        racio(vazia.semEsperaDisco.venda, vazia.semEsperaDisco.pisoC), ALVO_PISO_SEM_ESPERA));
+    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, %1, empty database").arg(sincronizacaoDoPrograma(vazia)),
+                        racio(vazia.vendas.venda, vazia.vendas.pisoC), ALVO_PISO_DURABILIDADE));
+}
+
+void escreverRacioPisoQt(const Vendas &v)
+{
+    escrever(QStringLiteral("%1  %2  (the Qt SQL floor per sale, for comparison)")
+                 .arg(QStringLiteral("ratio Qt SQL floor/C floor, ") + v.pisoC.nome().section(QStringLiteral(", "), 2), -60)
+                 .arg(racio(v.piso, v.pisoC), 6, 'f', 2));
+}
+
+void escreverMedicoes(const Vendas &v)
+{
+    for (const Medicao *m : {&v.venda, &v.piso, &v.pisoC})
+        escrever(m->linha());
+}
+
+// The sales on the empty database alone: the writer's own work beside its floors.
+void escreverBaseVazia(const BaseVazia &vazia)
+{
+    for (const Vendas *v : {&vazia.vendas, &vazia.semEsperaDisco})
+        escreverMedicoes(*v);
+    escrever(QString());
+    escreverInstrucoesEFilas(vazia);
+    escreverRaciosBaseVazia(vazia);
+    for (const Vendas *v : {&vazia.semEsperaDisco, &vazia.vendas})
+        escreverRacioPisoQt(*v);
+}
+
+void escreverResultados(const BaseVazia &vazia, const BaseGrande &grande)
+{
+    for (const Vendas *v : {&vazia.vendas, &grande.vendas, &vazia.semEsperaDisco})
+        escreverMedicoes(*v);
+    for (const Medicao *m : {&grande.mapa, &grande.saldo, &grande.resumo, &grande.relatorio, &grande.relatorioDiario,
+                             &grande.arranque, &vazia.arranque})
+        escrever(m->linha());
+    escrever(QString());
+    escreverInstrucoesEFilas(vazia);
     escrever(linhaRacio(QStringLiteral("ratio sale(large)/sale(empty)"), racio(grande.vendas.venda, vazia.vendas.venda),
                         ALVO_RACIO_HISTORIA));
     // What the size of the file costs any writer, this run's disk included.
     escrever(QStringLiteral("%1  %2  (the same rows on the C floor, for comparison)")
                  .arg(QStringLiteral("ratio C floor(large)/C floor(empty)"), -60)
                  .arg(racio(grande.vendas.pisoC, vazia.vendas.pisoC), 6, 'f', 2));
-    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, synchronous=OFF, empty database"),
-                        racio(vazia.semEsperaDisco.venda, vazia.semEsperaDisco.pisoC), ALVO_PISO_SEM_ESPERA));
-    const QString sinc = QStringLiteral("synchronous=%1 (the program's)").arg(vazia.sincronizacao);
-    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, %1, empty database").arg(sinc),
-                        racio(vazia.vendas.venda, vazia.vendas.pisoC), ALVO_PISO_DURABILIDADE));
-    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, %1, large database").arg(sinc),
+    escreverRaciosBaseVazia(vazia);
+    escrever(linhaRacio(QStringLiteral("ratio sale/C floor, %1, large database").arg(sincronizacaoDoPrograma(vazia)),
                         racio(grande.vendas.venda, grande.vendas.pisoC), ALVO_PISO_DURABILIDADE));
     for (const Vendas *v : {&vazia.semEsperaDisco, &vazia.vendas, &grande.vendas})
-        escrever(QStringLiteral("%1  %2  (the Qt SQL floor per sale, for comparison)")
-                     .arg(QStringLiteral("ratio Qt SQL floor/C floor, ") + v->pisoC.nome().section(QStringLiteral(", "), 2), -60)
-                     .arg(racio(v->piso, v->pisoC), 6, 'f', 2));
+        escreverRacioPisoQt(*v);
     for (const Medicao *m : {&grande.mapa, &grande.saldo, &grande.resumo})
         escrever(linhaAlvo(*m, ALVO_LEITURA_MS));
     escrever(linhaAlvo(grande.relatorio, ALVO_RELATORIO_MS));
@@ -594,12 +640,21 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(silenciar);
     if (!o.lancar.isEmpty())
         return Ecras::lancar(o.lancar, o.bd);
-    garantirCache(o);
+    if (!o.soVendas)
+        garantirCache(o);
 
     QTemporaryDir pasta(QFileInfo(o.cache).absolutePath() + QStringLiteral("/trabalho-XXXXXX"));
     if (!pasta.isValid())
         falhar(QStringLiteral("cannot create a work folder beside the cache"));
     g_pastaTrabalho = &pasta;
+    // The sales on the empty database need no history; the clock stands as in
+    // a whole run.
+    if (o.soVendas) {
+        Relogio::fixar(QDateTime(QDate::currentDate(), QTime(20, 0)));
+        escreverBaseVazia(medirBaseVazia(pasta.path(), o.repeticoes, o.perfil));
+        g_pastaTrabalho = nullptr;
+        return 0;
+    }
     QDate hoje;
     const QString grande = copiarCache(o.cache, pasta, hoje);
     // The clock stands at 20:00 on the history's last day, whenever the run.
@@ -614,6 +669,12 @@ int main(int argc, char *argv[])
         g_pastaTrabalho = nullptr;
         return 0;
     }
+    if (o.soSincronismo) {
+        for (const QString &linha : Sincronismo::medir(grande, o.repeticoes))
+            escrever(linha);
+        g_pastaTrabalho = nullptr;
+        return 0;
+    }
     const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes, o.perfil);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
@@ -621,8 +682,13 @@ int main(int argc, char *argv[])
         escrever(linha);
     escrever(QString());
     escrever(QStringLiteral("Screens, offscreen at 1024x768, %1 timed calls per figure:").arg(vezesEcras));
+    // The screens' own shop opens its cash session by the database's clock:
+    // a run on a later day than the history's would stop at the login's
+    // warning about a session opened on another day.
+    Relogio::libertar();
     for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
         escrever(linha);
+    Relogio::fixar(QDateTime(hoje, QTime(20, 0)));
     for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
         escrever(linha);
     // Last: each copy of the whole store pushes the store's pages out of the

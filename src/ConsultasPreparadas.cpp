@@ -23,10 +23,10 @@ QString erroSqlite(sqlite3 *ligacao, const char *contexto)
     return QString::fromUtf8(sqlite3_errmsg(ligacao)) + QLatin1Char(' ') + QLatin1String(contexto);
 }
 
+// Ready for its next run, which binds its values again.
 void libertar(sqlite3_stmt *instrucao)
 {
     sqlite3_reset(instrucao);
-    sqlite3_clear_bindings(instrucao);
 }
 } // namespace
 
@@ -162,18 +162,28 @@ QSqlQuery *ConsultasPreparadas::correrQt(const QString &sql, const QVariantList 
 
 sqlite3_stmt *ConsultasPreparadas::instrucaoC(const QString &sql, QString &erro)
 {
-    const auto existente = m_instrucoesC.constFind(sql);
-    if (existente != m_instrucoesC.constEnd())
-        return existente.value();
-    const QByteArray texto = sql.toUtf8();
-    sqlite3_stmt *instrucao = nullptr;
-    if (sqlite3_prepare_v3(m_ligacao, texto.constData(), int(texto.size()) + 1, SQLITE_PREPARE_PERSISTENT,
-                           &instrucao, nullptr) != SQLITE_OK) {
-        erro = erroSqlite(m_ligacao, "Unable to execute statement");
-        sqlite3_finalize(instrucao);
-        return nullptr;
+    // A text written in the code (QStringLiteral) lies unchanged where the
+    // program was loaded: its address finds its statement without hashing
+    // and comparing the whole text at every run.
+    const bool noCodigo = !sql.data_ptr().isMutable();
+    if (noCodigo) {
+        const auto conhecido = m_porEndereco.constFind(sql.constData());
+        if (conhecido != m_porEndereco.constEnd() && conhecido->tamanho == sql.size())
+            return conhecido->instrucao;
     }
-    m_instrucoesC.insert(sql, instrucao);
+    sqlite3_stmt *instrucao = m_instrucoesC.value(sql);
+    if (!instrucao) {
+        const QByteArray texto = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_ligacao, texto.constData(), int(texto.size()) + 1, SQLITE_PREPARE_PERSISTENT,
+                               &instrucao, nullptr) != SQLITE_OK) {
+            erro = erroSqlite(m_ligacao, "Unable to execute statement");
+            sqlite3_finalize(instrucao);
+            return nullptr;
+        }
+        m_instrucoesC.insert(sql, instrucao);
+    }
+    if (noCodigo)
+        m_porEndereco.insert(sql.constData(), {sql.size(), instrucao});
     return instrucao;
 }
 
@@ -218,6 +228,9 @@ sqlite3_stmt *ConsultasPreparadas::correrC(const QString &sql, const QVariantLis
     sqlite3_stmt *instrucao = instrucaoC(sql, erro);
     if (!instrucao)
         return nullptr;
+    // A parameter given no value runs as NULL, never with an earlier run's.
+    if (valores.size() < sqlite3_bind_parameter_count(instrucao))
+        sqlite3_clear_bindings(instrucao);
     if (!ligarValores(instrucao, valores)) {
         erro = erroSqlite(m_ligacao, "Unable to bind parameters");
         libertar(instrucao);

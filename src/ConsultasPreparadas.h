@@ -93,5 +93,13 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_consultas;
     sqlite3 *m_ligacao = nullptr;   // null when the connection is not SQLite
     QHash<QString, sqlite3_stmt *> m_instrucoesC;
+    // The same statements by the address of a text without an owner (a
+    // literal; a text over raw data must stay unchanged while this lives).
+    struct PorEndereco
+    {
+        qsizetype tamanho = 0;
+        sqlite3_stmt *instrucao = nullptr;
+    };
+    QHash<const QChar *, PorEndereco> m_porEndereco;
     qint64 m_ultimoId = 0;
 };

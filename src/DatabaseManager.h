@@ -410,6 +410,9 @@ public:
     QList<DocSyncGestao> gestaoDocumentosSync(int limite);
     // Row counts of fifteen local tables in a fixed order; a failed count reads 0.
     QList<SyncTabelaInfo> syncResumoTabelas();
+    // The pending and the table counts as the synchronisation page shows them,
+    // each table counted once.
+    SyncContagens syncContagens();
     Q_INVOKABLE QVariantList syncResumoTabelasQml();
 
     // Writes a store's history as the central server sends it, all or nothing;

@@ -58,9 +58,46 @@ QString docSerieLetra(int revisao)
     return letras;
 }
 
+// Writes `valor` as `n` digits, zero-padded, ending at `fim`.
+void algarismos(QChar *fim, int valor, int n)
+{
+    for (; n > 0; --n, valor /= 10)
+        *--fim = QChar(u'0' + valor % 10);
+}
+
+// At least two digits: 0 to 99 zero-padded, any other number as written.
 QString doisDigitos(int valor)
 {
-    return QStringLiteral("%1").arg(valor, 2, 10, QLatin1Char('0'));
+    if (valor < 0 || valor > 99)
+        return QString::number(valor);
+    QString texto(2, u'0');
+    algarismos(texto.data() + 2, valor, 2);
+    return texto;
+}
+
+// The stored forms "yyyy-MM-dd" and "HH:mm:ss", written straight from the
+// numbers: a format pattern is parsed again at every call, and every sale is
+// dated. A year outside four digits takes the pattern's way.
+QString textoData(const QDate &dia)
+{
+    if (!dia.isValid() || dia.year() < 0 || dia.year() > 9999)
+        return dia.toString(QStringLiteral("yyyy-MM-dd"));
+    QString texto(10, u'-');
+    algarismos(texto.data() + 4, dia.year(), 4);
+    algarismos(texto.data() + 7, dia.month(), 2);
+    algarismos(texto.data() + 10, dia.day(), 2);
+    return texto;
+}
+
+QString textoHora(const QTime &hora)
+{
+    if (!hora.isValid())
+        return QString();
+    QString texto(8, u':');
+    algarismos(texto.data() + 2, hora.hour(), 2);
+    algarismos(texto.data() + 5, hora.minute(), 2);
+    algarismos(texto.data() + 8, hora.second(), 2);
+    return texto;
 }
 
 // A list bound as one JSON text, read in SQL through json_each: one
@@ -68,6 +105,25 @@ QString doisDigitos(int valor)
 QString listaJson(const QJsonArray &valores)
 {
     return QString::fromUtf8(QJsonDocument(valores).toJson(QJsonDocument::Compact));
+}
+
+// The same for ids, "[21,22]", written without a JSON document: every sale
+// names its items.
+QString listaJsonIds(const QList<int> &ids)
+{
+    QString texto(QLatin1Char('['));
+    for (int id : ids) {
+        if (texto.size() > 1)
+            texto += QLatin1Char(',');
+        texto += QString::number(id);
+    }
+    return texto + QLatin1Char(']');
+}
+
+// A text column as read; NULL stays a null text, so it is bound back as NULL.
+QString textoLido(const LinhasLidas &q, int coluna)
+{
+    return q.nulo(coluna) ? QString() : QString::fromUtf8(q.texto(coluna));
 }
 
 // "yySSPP<letters>": year, store, terminal, revision letters.
@@ -382,9 +438,9 @@ RegistoSerie registoDaLinha(const LinhasLidas &q)
 {
     RegistoSerie r;
     // An unregistered series may issue documents.
-    r.ativa = q.valor(0).isNull() || q.valor(0).toInt() == 1;
-    r.registada = !q.valor(1).isNull();
-    r.codigo = q.valor(1).toString();
+    r.ativa = q.nulo(0) || q.inteiro(0) == 1;
+    r.registada = !q.nulo(1);
+    r.codigo = textoLido(q, 1);
     return r;
 }
 
@@ -533,29 +589,30 @@ struct FactosLoja
 
 bool lerFactosLoja(ConsultasPreparadas &consultas, bool daVenda, FactosLoja &f, QString &erro)
 {
-    QString sql = QStringLiteral("SELECT (SELECT valor FROM config WHERE chave = 'sync_loja_id'), "
-                                 "(SELECT valor FROM config WHERE chave = 'serie_revisao'), "
-                                 "(SELECT valor FROM config WHERE chave = 'loja_nif')");
-    if (daVenda)
-        sql += QStringLiteral(", (SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1), "
-                              "(SELECT limite_maxim FROM tipos_docs WHERE numero = 1), "
-                              "COALESCE((SELECT MIN(id) FROM armazens WHERE ativo = 1 AND principal = 1), "
-                              "(SELECT MIN(id) FROM armazens WHERE ativo = 1))");
-    LinhasLidas q = consultas.ler(sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
+    static const QString sql = QStringLiteral("SELECT (SELECT valor FROM config WHERE chave = 'sync_loja_id'), "
+                                              "(SELECT valor FROM config WHERE chave = 'serie_revisao'), "
+                                              "(SELECT valor FROM config WHERE chave = 'loja_nif')");
+    static const QString sqlVenda =
+        sql + QStringLiteral(", (SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1), "
+                             "(SELECT limite_maxim FROM tipos_docs WHERE numero = 1), "
+                             "COALESCE((SELECT MIN(id) FROM armazens WHERE ativo = 1 AND principal = 1), "
+                             "(SELECT MIN(id) FROM armazens WHERE ativo = 1))");
+    LinhasLidas q = consultas.ler(daVenda ? sqlVenda : sql, daVenda ? QVariantList{POSTO} : QVariantList{}, erro);
     if (!q.ok())
         return false;
     if (!q.proxima()) {
         erro = q.erro();
         return false;
     }
-    f.loja = q.valor(0).toString().toInt();
-    f.revisao = q.valor(1).toString().toInt();
-    f.lojaNif = q.valor(2).toString().trimmed();
+    // Configuration values are texts: a number in them reads as the text says.
+    f.loja = textoLido(q, 0).toInt();
+    f.revisao = textoLido(q, 1).toInt();
+    f.lojaNif = textoLido(q, 2).trimmed();
     if (daVenda) {
-        f.sessao = q.valor(3).toInt();
-        if (q.valor(4).toDouble() > 0)
-            f.limiteSimplificada = q.valor(4).toDouble();
-        f.armazem = q.valor(5).toInt();
+        f.sessao = int(q.inteiro(3));
+        if (q.numero(4) > 0)
+            f.limiteSimplificada = q.numero(4);
+        f.armazem = int(q.inteiro(5));
     }
     return true;
 }
@@ -587,8 +644,8 @@ CabecalhoFiscal cabecalhoAgora(const FactosLoja &f, double total)
     const QDateTime agora = Relogio::agora();
     CabecalhoFiscal c;
     c.dia = agora.date();
-    c.data = agora.date().toString(QStringLiteral("yyyy-MM-dd"));
-    c.hora = agora.time().toString(QStringLiteral("HH:mm:ss"));
+    c.data = textoData(agora.date());
+    c.hora = textoHora(agora.time());
     c.serie = serieDocumento(c.dia, f.loja, POSTO, f.revisao);
     c.total = total;
     return c;
@@ -635,9 +692,9 @@ bool lerEstadoSerie(ConsultasPreparadas &consultas, TabelaNumerada tabela, const
         return false;
     }
     e.registo = registoDaLinha(q);
-    e.numero = q.valor(2).toInt();
+    e.numero = int(q.inteiro(2));
     e.anterior = q.valor(3).toByteArray();
-    e.ultimaData = q.valor(4).toString();
+    e.ultimaData = textoLido(q, 4);
     return true;
 }
 
@@ -807,17 +864,40 @@ struct ArtigoStock
 
 struct Componente
 {
-    int linha = 0;   // the recipe row: the order the ingredients are deducted in
+    int dono = 0;            // the item whose recipe the row is
+    int linha = 0;           // the recipe row: the order the ingredients are deducted in
     int ingredienteId = 0;
     double quantidade = 0.0;
+    double rendimento = 1.0; // of the recipe
 };
 
+// A sale names a handful of items: plain lists, searched in order, cost less
+// to fill than tables by key.
 struct CatalogoDaVenda
 {
-    QHash<int, ArtigoStock> artigos; // the lines' items and their ingredients, by id
-    QHash<QString, int> porCodigo;   // the lowest id holding each code
-    QHash<int, QList<Componente>> fichas;
-    QHash<int, double> rendimentos;
+    QList<ArtigoStock> artigos;    // the lines' items and their ingredients, each once
+    QList<Componente> componentes; // every recipe row once, in row order
+    QHash<QString, int> porCodigo; // lines without an id: the lowest id holding each code
+
+    ArtigoStock *artigo(int id)
+    {
+        for (ArtigoStock &a : artigos) {
+            if (a.id == id)
+                return &a;
+        }
+        return nullptr;
+    }
+
+    // The rows of `dono`'s recipe, in order; empty without a recipe.
+    QList<Componente> ficha(int dono) const
+    {
+        QList<Componente> linhas;
+        for (const Componente &c : componentes) {
+            if (c.dono == dono)
+                linhas.append(c);
+        }
+        return linhas;
+    }
 };
 
 // The recipe version of an item valid on a day (bound after the item): of
@@ -848,10 +928,23 @@ QString selecaoCatalogo(const QString &chave)
         .arg(chave);
 }
 
-bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
-                        const QDate &dia, CatalogoDaVenda &cat, QString &erro)
+// The item of a catalogue row (its id in `coluna`), read once: an item named
+// by two lines, or by a line and a recipe, comes more than once.
+const ArtigoStock &artigoDaFila(CatalogoDaVenda &cat, const LinhasLidas &q, int coluna)
 {
-    QJsonArray ids;
+    const int id = int(q.inteiro(coluna));
+    if (const ArtigoStock *lido = cat.artigo(id))
+        return *lido;
+    cat.artigos.append({id, q.inteiro(3) != 0, textoLido(q, 4), textoLido(q, 5), q.numero(6), q.inteiro(8) != 0,
+                        q.numero(7)});
+    return cat.artigos.last();
+}
+
+// `data` is the day the recipes must be valid on, "yyyy-MM-dd".
+bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
+                        const QString &data, CatalogoDaVenda &cat, QString &erro)
+{
+    QList<int> ids;
     QJsonArray codigos;
     for (const ItemComanda &item : itens) {
         if (item.artigoId >= 1)
@@ -863,13 +956,11 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
     static const QString porId = selecaoCatalogo(QStringLiteral("id"));
     static const QString porCodigo = selecaoCatalogo(QStringLiteral("codigo"));
     static const QString porAmbos = porId + QStringLiteral(" UNION ALL ") + porCodigo;
-    const QString data = dia.toString(QStringLiteral("yyyy-MM-dd"));
     QVariantList valores;
-    for (const QJsonArray &lista : {ids, codigos}) {
-        if (!lista.isEmpty()) {
-            const QString json = listaJson(lista);
+    for (const QString &json : {ids.isEmpty() ? QString() : listaJsonIds(ids),
+                                codigos.isEmpty() ? QString() : listaJson(codigos)}) {
+        if (!json.isEmpty())
             valores << json << armazem << json << data << armazem;
-        }
     }
     const QString sql = ids.isEmpty() ? (codigos.isEmpty() ? QString() : porCodigo)
                                       : (codigos.isEmpty() ? porId : porAmbos);
@@ -878,31 +969,28 @@ bool lerCatalogoDaVenda(ConsultasPreparadas &consultas, const QList<ItemComanda>
     LinhasLidas q = consultas.ler(sql, valores, erro);
     if (!q.ok())
         return false;
-    // An item named by two lines, or by id and by code, comes more than once.
-    QSet<int> linhasFicha;
+    cat.artigos.reserve(2 * itens.size());
     while (q.proxima()) {
-        const bool componente = q.valor(0).toInt() == 1;
-        const int id = q.valor(componente ? 2 : 1).toInt();
-        if (!cat.artigos.contains(id))
-            cat.artigos.insert(id, {id, q.valor(3).toInt() != 0, q.valor(4).toString(), q.valor(5).toString(),
-                                    q.valor(6).toDouble(), q.valor(8).toBool(), q.valor(7).toDouble()});
-        if (!componente) {
-            const QString codigo = q.valor(4).toString();
-            if (!cat.porCodigo.contains(codigo) || cat.porCodigo.value(codigo) > id)
-                cat.porCodigo.insert(codigo, id);
+        if (q.inteiro(0) == 0) {
+            const ArtigoStock &artigo = artigoDaFila(cat, q, 1);
+            // Only lines without an id look their item up by code.
+            if (!codigos.isEmpty()) {
+                const auto existente = cat.porCodigo.constFind(artigo.codigo);
+                if (existente == cat.porCodigo.constEnd() || existente.value() > artigo.id)
+                    cat.porCodigo.insert(artigo.codigo, artigo.id);
+            }
             continue;
         }
-        const int linha = q.valor(11).toInt();
-        if (linhasFicha.contains(linha))
-            continue;
-        linhasFicha.insert(linha);
-        const int dono = q.valor(1).toInt();
-        cat.fichas[dono].append({linha, id, q.valor(9).toDouble()});
-        cat.rendimentos.insert(dono, q.valor(10).toDouble() > 0 ? q.valor(10).toDouble() : 1.0);
+        const double rendimento = q.numero(10);
+        cat.componentes.append({int(q.inteiro(1)), int(q.inteiro(11)), artigoDaFila(cat, q, 2).id, q.numero(9),
+                                rendimento > 0 ? rendimento : 1.0});
     }
-    for (QList<Componente> &componentes : cat.fichas)
-        std::sort(componentes.begin(), componentes.end(),
-                  [](const Componente &a, const Componente &b) { return a.linha < b.linha; });
+    // A recipe named by several lines came once for each.
+    std::sort(cat.componentes.begin(), cat.componentes.end(),
+              [](const Componente &a, const Componente &b) { return a.linha < b.linha; });
+    cat.componentes.erase(std::unique(cat.componentes.begin(), cat.componentes.end(),
+                                      [](const Componente &a, const Componente &b) { return a.linha == b.linha; }),
+                          cat.componentes.end());
     return true;
 }
 
@@ -920,13 +1008,11 @@ ArtigoStock *artigoDaLinha(CatalogoDaVenda &cat, const ItemComanda &item)
         }
         id = cat.porCodigo.value(codigo);
     }
-    const auto encontrado = cat.artigos.find(id);
-    if (encontrado == cat.artigos.end()) {
+    ArtigoStock *encontrado = cat.artigo(id);
+    if (!encontrado)
         qWarning().noquote() << "Stock: artigo NÃO encontrado (artigo_id=" << item.artigoId << "codigo=" << item.codigo
                              << "designacao=" << item.designacao << ") — stock não desconta.";
-        return nullptr;
-    }
-    return &encontrado.value();
+    return encontrado;
 }
 
 enum class Movimento { Aplicado, Recusado, AMeio };
@@ -981,17 +1067,17 @@ Movimento aplicarMovimento(ConsultasPreparadas &consultas, ArtigoStock &a, int a
     return Movimento::Aplicado;
 }
 
-// Deducts a sale's lines: an item with a recipe valid on the day by its
-// ingredients, any other item by itself when it counts stock. A failure that
-// undid the caller's transaction ends the deduction: every movement after it
-// would be written on its own, without the sale.
+// Deducts a sale's lines: an item with a recipe valid on `data`
+// ("yyyy-MM-dd") by its ingredients, any other item by itself when it counts
+// stock. A failure that undid the caller's transaction ends the deduction:
+// every movement after it would be written on its own, without the sale.
 BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> &itens, int armazem,
-                       const ContextoMovimento &ctx, const QDate &dia)
+                       const ContextoMovimento &ctx, const QString &data)
 {
     BaixaStock baixa;
     CatalogoDaVenda cat;
     QString erro;
-    if (!lerCatalogoDaVenda(consultas, itens, armazem, dia, cat, erro)) {
+    if (!lerCatalogoDaVenda(consultas, itens, armazem, data, cat, erro)) {
         qWarning().noquote() << "Stock: falha ao ler os artigos da venda —" << erro;
         return baixa;
     }
@@ -1011,16 +1097,15 @@ BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> 
         ArtigoStock *artigo = artigoDaLinha(cat, item);
         if (!artigo)
             continue;
-        const QList<Componente> componentes = cat.fichas.value(artigo->id);
+        const QList<Componente> componentes = cat.ficha(artigo->id);
         if (!componentes.isEmpty()) {
-            const double rendimento = cat.rendimentos.value(artigo->id, 1.0);
             for (const Componente &comp : componentes) {
-                ArtigoStock &ingrediente = cat.artigos[comp.ingredienteId];
-                const double qtd = fis_arredondar(comp.quantidade / rendimento * item.quantidade, 3);
-                if (!ingrediente.baixaStock || comp.ingredienteId <= 0 || qtd <= 0)
+                ArtigoStock *ingrediente = cat.artigo(comp.ingredienteId);
+                const double qtd = fis_arredondar(comp.quantidade / comp.rendimento * item.quantidade, 3);
+                if (!ingrediente || !ingrediente->baixaStock || comp.ingredienteId <= 0 || qtd <= 0)
                     continue;
                 QString falha;
-                const Movimento m = aplicarMovimento(consultas, ingrediente, armazem, -qtd, ctx,
+                const Movimento m = aplicarMovimento(consultas, *ingrediente, armazem, -qtd, ctx,
                                                      QStringLiteral("Ficha: ") + item.designacao, emTransacao, falha);
                 if (m != Movimento::Aplicado
                     && falhou(m, QStringLiteral("ingrediente %1: %2").arg(comp.ingredienteId).arg(falha)))
@@ -1155,34 +1240,32 @@ struct ConsultaAConsolidar
 bool consultasAConsolidar(ConsultasPreparadas &consultas, int contaId, const QList<int> &consultaIds,
                           QList<ConsultaAConsolidar> &lista, QString &erro)
 {
-    const QString colunas = QStringLiteral("SELECT c.id, c.doc_type, c.doc_serie, c.numero FROM ");
-    const QString abertas = QStringLiteral(" AND c.anulado = 0 AND c.consolidada = 0");
-    QString sql;
+    static const QString colunas = QStringLiteral("SELECT c.id, c.doc_type, c.doc_serie, c.numero FROM ");
+    static const QString abertas = QStringLiteral(" AND c.anulado = 0 AND c.consolidada = 0");
+    static const QString daConta = colunas + QStringLiteral("consultas c WHERE c.conta_aberta_id = ?") + abertas;
+    static const QString dadas =
+        colunas + QStringLiteral("json_each(?) j CROSS JOIN consultas c ON c.id = j.value WHERE 1") + abertas;
+    // The account's own bills come in the first half.
+    static const QString ambas = daConta + QStringLiteral(" UNION ALL ") + dadas
+                                 + QStringLiteral(" AND c.conta_aberta_id IS NOT ?");
     QVariantList valores;
-    if (contaId > 0) {
-        sql = colunas + QStringLiteral("consultas c WHERE c.conta_aberta_id = ?") + abertas;
+    if (contaId > 0)
         valores << contaId;
-    }
     if (!consultaIds.isEmpty()) {
         QJsonArray ids;
         for (int id : QSet<int>(consultaIds.begin(), consultaIds.end()))
             ids.append(id);
-        sql += (sql.isEmpty() ? QString() : QStringLiteral(" UNION ALL ")) + colunas
-               + QStringLiteral("json_each(?) j CROSS JOIN consultas c ON c.id = j.value WHERE 1") + abertas;
         valores << listaJson(ids);
-        if (contaId > 0) {
-            // The account's own bills came in the first half.
-            sql += QStringLiteral(" AND c.conta_aberta_id IS NOT ?");
+        if (contaId > 0)
             valores << contaId;
-        }
     }
-    if (sql.isEmpty())
+    if (valores.isEmpty())
         return true;
-    LinhasLidas q = consultas.ler(sql, valores, erro);
+    LinhasLidas q = consultas.ler(consultaIds.isEmpty() ? daConta : (contaId > 0 ? ambas : dadas), valores, erro);
     if (!q.ok())
         return false;
     while (q.proxima())
-        lista.append({q.valor(0).toLongLong(), q.valor(1).toString(), q.valor(2).toString(), q.valor(3).toInt()});
+        lista.append({q.inteiro(0), textoLido(q, 1), textoLido(q, 2), int(q.inteiro(3))});
     std::stable_sort(lista.begin(), lista.end(),
                      [](const ConsultaAConsolidar &a, const ConsultaAConsolidar &b) { return a.numero < b.numero; });
     return true;
@@ -1377,7 +1460,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         return r;
 
     const BaixaStock baixa = baixarStock(consultas, itens, factos.armazem,
-                                         {r.docId, c.docType, c.serie, n.numero, operador_id}, c.dia);
+                                         {r.docId, c.docType, c.serie, n.numero, operador_id}, c.data);
     for (const QString &falha : baixa.falhas)
         qWarning().noquote() << "Stock: erro na baixa (doc" << r.docId << "):" << falha;
     if (!tx.aberta() || baixa.meioMovimento) {
@@ -1518,7 +1601,7 @@ bool lerCatalogoDoArtigo(ConsultasPreparadas &consultas, int artigoId, int armaz
 {
     ItemComanda linha;
     linha.artigoId = artigoId;
-    return lerCatalogoDaVenda(consultas, {linha}, armazem, dia, cat, erro);
+    return lerCatalogoDaVenda(consultas, {linha}, armazem, textoData(dia), cat, erro);
 }
 
 // The yield of the item's recipe version valid on the day; 1 when there is
@@ -1541,10 +1624,10 @@ double DatabaseManager::fichaAtiva(int artigoId, QList<FichaComponente> &compone
     CatalogoDaVenda cat;
     QString erro;
     if (lerCatalogoDoArtigo(consultas, artigoId, 0, dia, cat, erro)) {
-        for (const Componente &c : cat.fichas.value(artigoId)) {
-            const ArtigoStock ingrediente = cat.artigos.value(c.ingredienteId);
-            componentes.append({c.ingredienteId, ingrediente.codigo, ingrediente.designacao, c.quantidade,
-                                ingrediente.baixaStock});
+        for (const Componente &c : cat.ficha(artigoId)) {
+            if (const ArtigoStock *ingrediente = cat.artigo(c.ingredienteId))
+                componentes.append({c.ingredienteId, ingrediente->codigo, ingrediente->designacao, c.quantidade,
+                                    ingrediente->baixaStock});
         }
     }
     return rendimentoDaVersao(consultas, artigoId, dia);
@@ -1561,8 +1644,9 @@ QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, doub
     ConsultasPreparadas &consultas = preparadas();
     CatalogoDaVenda cat;
     QString erro;
+    ArtigoStock *artigo = nullptr;
     if (!lerCatalogoDoArtigo(consultas, artigoId, armazemId, Relogio::agora().date(), cat, erro)
-        || !cat.artigos.contains(artigoId))
+        || !(artigo = cat.artigo(artigoId)))
         return t(QStringLiteral("erro.artigo_nao_encontrado"));
 
     PontoSalvaguarda ponto(m_db, QStringLiteral("movimento_stock"));
@@ -1570,7 +1654,7 @@ QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, doub
         return ponto.erro();
     // A failed step is rolled back with the savepoint, whatever putting the
     // stock back could not undo.
-    if (aplicarMovimento(consultas, cat.artigos[artigoId], armazemId, qtd,
+    if (aplicarMovimento(consultas, *artigo, armazemId, qtd,
                          {docId, docType, serie, numero, operadorId, tipo}, obs, transacaoAberta(m_db), erro)
         != Movimento::Aplicado)
         return erro;
@@ -1586,7 +1670,8 @@ QStringList DatabaseManager::baixarStockVenda(const QList<ItemComanda> &itens, q
     if (!transacaoAberta(m_db))
         ponto.emplace(m_db, QStringLiteral("baixa_stock"));
     const BaixaStock baixa =
-        baixarStock(preparadas(), itens, armazemPrincipalId(), {docId, docType, serie, numero, operadorId}, dia);
+        baixarStock(preparadas(), itens, armazemPrincipalId(), {docId, docType, serie, numero, operadorId},
+                    textoData(dia));
     QString erro;
     if (ponto && ponto->ok() && !baixa.meioMovimento)
         ponto->libertar(erro);

@@ -108,13 +108,41 @@ qint64 db_numero(ConsultasPreparadas &consultas, const QString &sql, const QVari
     return linhas.proxima() ? linhas.valor(0).toLongLong() : 0;
 }
 
+// Whole-table row counts, each taken at most once while this lives: the
+// sync page shows the rows of tables whose pending rows it counts too.
+class TotaisTabelas
+{
+public:
+    explicit TotaisTabelas(ConsultasPreparadas &consultas)
+        : m_consultas(consultas)
+    {
+    }
+
+    // The rows of `tabela`; 0 when they cannot be counted.
+    qint64 total(const QString &tabela)
+    {
+        auto contado = m_totais.constFind(tabela);
+        if (contado == m_totais.constEnd())
+            contado = m_totais.insert(
+                tabela, db_numero(m_consultas, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela), {}));
+        return contado.value();
+    }
+
+    bool contado(const QString &tabela) const { return m_totais.contains(tabela); }
+
+private:
+    ConsultasPreparadas &m_consultas;
+    QHash<QString, qint64> m_totais;
+};
+
 // The exact number of rows above `cursor`. Counting a range visits every row
 // in it, while the whole table is counted from its narrowest index's pages
 // without visiting rows, several times faster a row. So the rows above are
-// visited only when they are at most a quarter of the table; otherwise the
-// whole table is counted, and when its ids run without a gap the rows above
-// follow from the highest id.
-qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, const TabelaCursor &t, qint64 cursor)
+// visited when they are at most a quarter of the table and its whole count
+// is not already known; otherwise the whole count serves: when the ids run
+// without a gap the rows above follow from the highest id, else the smaller
+// side of the cursor is visited.
+qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, TotaisTabelas &totais, const TabelaCursor &t, qint64 cursor)
 {
     const QString tabela = QLatin1String(t.tabela);
     if (*t.condicao)
@@ -134,15 +162,33 @@ qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, const TabelaCursor &t, q
     }
     if (!lida || cursor >= maior)
         return 0;
+    const qint64 ids = maior - menor + 1;
     const qint64 acimaNoMaximo = maior - qMax(cursor, menor - 1);
-    if (4 * acimaNoMaximo <= maior - menor + 1)
-        return db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?").arg(tabela), {cursor});
-    const qint64 total = db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela), {});
+    const QString acima = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?").arg(tabela);
+    if (!totais.contado(tabela) && 4 * acimaNoMaximo <= ids)
+        return db_numero(consultas, acima, {cursor});
+    const qint64 total = totais.total(tabela);
     if (cursor < menor)
         return total;
-    if (total == maior - menor + 1)
+    if (total == ids)
         return maior - cursor;
+    if (2 * acimaNoMaximo <= ids)
+        return db_numero(consultas, acima, {cursor});
     return total - db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id <= ?").arg(tabela), {cursor});
+}
+
+// The pending counts, reading each whole count through `totais`.
+SyncPendentes db_contarPendentes(ConsultasPreparadas &consultas, TotaisTabelas &totais)
+{
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
+    SyncPendentes r;
+    for (int i = 0; i < N_CURSORES; ++i)
+        r.*(TABELAS_CURSOR[i].campo) = int(db_contarAcimaDe(consultas, totais, TABELAS_CURSOR[i], cursores[i]));
+    for (const TabelaFlag &t : TABELAS_FLAG)
+        r.*(t.campo) = int(db_numero(
+            consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)),
+            {}));
+    return r;
 }
 }
 
@@ -160,15 +206,8 @@ bool DatabaseManager::syncHaPendentes()
 SyncPendentes DatabaseManager::syncContarPendentes()
 {
     ConsultasPreparadas &consultas = preparadas();
-    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
-    SyncPendentes r;
-    for (int i = 0; i < N_CURSORES; ++i)
-        r.*(TABELAS_CURSOR[i].campo) = int(db_contarAcimaDe(consultas, TABELAS_CURSOR[i], cursores[i]));
-    for (const TabelaFlag &t : TABELAS_FLAG)
-        r.*(t.campo) = int(db_numero(
-            consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)),
-            {}));
-    return r;
+    TotaisTabelas totais(consultas);
+    return db_contarPendentes(consultas, totais);
 }
 
 QVariantMap DatabaseManager::syncContarPendentesQml()
@@ -801,7 +840,9 @@ QList<DocSyncGestao> DatabaseManager::gestaoDocumentosSync(int limite)
     return lista;
 }
 
-QList<SyncTabelaInfo> DatabaseManager::syncResumoTabelas()
+namespace {
+// The summarised tables, labelled, in the page's order.
+QList<SyncTabelaInfo> db_resumoTabelas(TotaisTabelas &totais)
 {
     struct TabelaResumo {
         const char *tabela;
@@ -828,12 +869,28 @@ QList<SyncTabelaInfo> DatabaseManager::syncResumoTabelas()
     for (const TabelaResumo &m : mapa) {
         SyncTabelaInfo info;
         info.nome = t(QLatin1String(m.rotulo));
-        QSqlQuery q(m_db);
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(m.tabela))) && q.next())
-            info.total = q.value(0).toInt();
+        info.total = int(totais.total(QLatin1String(m.tabela)));
         lista << info;
     }
     return lista;
+}
+} // namespace
+
+QList<SyncTabelaInfo> DatabaseManager::syncResumoTabelas()
+{
+    TotaisTabelas totais(preparadas());
+    return db_resumoTabelas(totais);
+}
+
+// The tables first: the pending counts then take their whole counts from them.
+SyncContagens DatabaseManager::syncContagens()
+{
+    ConsultasPreparadas &consultas = preparadas();
+    TotaisTabelas totais(consultas);
+    SyncContagens r;
+    r.tabelas = db_resumoTabelas(totais);
+    r.pendentes = db_contarPendentes(consultas, totais);
+    return r;
 }
 
 QVariantList DatabaseManager::syncResumoTabelasQml()

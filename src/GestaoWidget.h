@@ -412,7 +412,7 @@ private:
     bool sincronismoAtivo() const;
     // The headers of the table counts and of the last documents.
     void retraduzirSincronismo();
-    void preencherContagensSync();
+    void preencherContagensSync(const QList<SyncTabelaInfo> &tabelas);
     void preencherDocumentosSync();
     void mostrarLinhaUltimaSincronizacao();
 

@@ -222,7 +222,8 @@ void GestaoWidget::carregarSincronismo()
     if (!db)
         return;
 
-    const SyncPendentes p = db->syncContarPendentes();
+    const SyncContagens contagens = db->syncContagens();
+    const SyncPendentes &p = contagens.pendentes;
     lblSyncPorEnviar->setText(t(QStringLiteral("gestao.sync_registos_n"), {{QStringLiteral("n"), p.total()}}));
     lblSyncDetalhe->setText(p.total() == 0 ? QString()
                                            : t(QStringLiteral("gestao.sync_detalhe"),
@@ -247,7 +248,7 @@ void GestaoWidget::carregarSincronismo()
                                      : SEM_VALOR);
     }
     mostrarLinhaUltimaSincronizacao();
-    preencherContagensSync();
+    preencherContagensSync(contagens.tabelas);
     preencherDocumentosSync();
 }
 
@@ -281,9 +282,8 @@ void GestaoWidget::retraduzirSincronismo()
              t(QStringLiteral("gestao.sync_col_sincronizado"))});
 }
 
-void GestaoWidget::preencherContagensSync()
+void GestaoWidget::preencherContagensSync(const QList<SyncTabelaInfo> &tabelas)
 {
-    const QList<SyncTabelaInfo> tabelas = db->syncResumoTabelas();
     tabelaSyncContagens->setRowCount(int(tabelas.size()));
     for (int r = 0; r < tabelas.size(); ++r) {
         tabelaSyncContagens->setItem(r, 0, new QTableWidgetItem(tabelas.at(r).nome));

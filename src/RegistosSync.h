@@ -70,3 +70,10 @@ struct SyncTabelaInfo {
     QString nome;
     int total = 0;
 };
+
+// What the synchronisation page counts on each refresh: the rows waiting to
+// be sent and the rows of each summarised table.
+struct SyncContagens {
+    SyncPendentes pendentes;
+    QList<SyncTabelaInfo> tabelas;
+};

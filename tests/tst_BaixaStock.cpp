@@ -56,6 +56,8 @@ private slots:
     void receitas();
     void duasVersoesNoMesmoDia();
     void artigoSemReceita();
+    void textosDoArtigoNoMovimento_data();
+    void textosDoArtigoNoMovimento();
     void semArmazemAtivo();
     void linhasQueNaoCorrespondem();
     void movimentoTudoOuNada();
@@ -153,6 +155,31 @@ void TesteBaixaStock::artigoSemReceita()
 
     QVERIFY(bd.db()->baixarStockVenda({linhaDe(artigo, "Queijo", 1)}, 43, "FS", "260001A", 4, 7, HOJE).isEmpty());
     QCOMPARE(bd.valor("SELECT stock FROM stock_armazem WHERE artigo_id = ?", {artigo}).toDouble(), -3.5);
+}
+
+void TesteBaixaStock::textosDoArtigoNoMovimento_data()
+{
+    QTest::addColumn<QVariant>("codigo");
+    QTest::addColumn<QString>("designacao");
+    QTest::addColumn<QString>("esperado");   // quote(codigo)|designacao|stock_antes of the movement
+    QTest::newRow("acentos e simbolos") << QVariant("Ç1") << "Açúcar mascavado ☕ 5€" << "'Ç1'|Açúcar mascavado ☕ 5€|2.75";
+    QTest::newRow("codigo nulo") << QVariant(QMetaType(QMetaType::QString)) << "Sal" << "NULL|Sal|2.75";
+    QTest::newRow("designacao vazia") << QVariant("V1") << "" << "'V1'||2.75";
+}
+
+// The movement copies the item's code and description as stored, in any
+// alphabet, a missing code as NULL, and its stock before with the decimals.
+void TesteBaixaStock::textosDoArtigoNoMovimento()
+{
+    QFETCH(QVariant, codigo);
+    QFETCH(QString, designacao);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    bd.exec("INSERT INTO artigos (codigo, designacao, stock, baixa_stock) VALUES (?, ?, 2.75, 1)", {codigo, designacao});
+    const int artigo = bd.valor("SELECT max(id) FROM artigos").toInt();
+    QVERIFY(bd.db()->baixarStockVenda({linhaDe(artigo, "Linha", 1)}, 1, "FS", "260001A", 1, 7, HOJE).isEmpty());
+    QCOMPARE(bd.valor("SELECT quote(codigo) || '|' || designacao || '|' || stock_antes FROM stock_movimentos").toString(),
+             esperado);
 }
 
 void TesteBaixaStock::semArmazemAtivo()

@@ -31,6 +31,8 @@ private slots:
     void estado();
     void imagensSemLigacaoConfigurada();
     void pendentesEDocumentos();
+    void contagensDaPaginaComoAsSeparadas_data();
+    void contagensDaPaginaComoAsSeparadas();
     void sincronizarAgora_data();
     void sincronizarAgora();
     void imagensComFalhas();
@@ -66,6 +68,38 @@ struct Ligacao : LigacaoTeste {
                                 {"docs", QJsonObject{{"1", numero}}}});
     }
 };
+
+// The movement tables with their cursor keys, in the order of the counters.
+const char *const CURSORES[][2] = {
+    {"docs", "sync_cursor_docs"},         {"consultas", "sync_cursor_consultas"},
+    {"stock_movimentos", "sync_cursor_stockmov"}, {"caixa", "sync_cursor_caixa"},
+    {"caixa_sessao", "sync_cursor_caixasessao"},  {"pedido_anulacoes", "sync_cursor_anulacoes"},
+};
+
+// A history of which part was sent: rows in every movement table, ids with a
+// gap (docs) or starting past 1 (cancellations), open and closed cash
+// sessions, and flagged catalogue rows.
+void historiaEmParte(BdTeste &bd)
+{
+    const QString ate = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ";
+    bd.exec(ate.arg(40) + "INSERT INTO docs (id, tipo_doc, numero, d_doc, h_doc, doc_serie, doc_type) "
+                          "SELECT i, 1, i, '2026-12-01', '10:00:00', 'A', 'FS' FROM n WHERE i NOT BETWEEN 11 AND 20");
+    bd.exec(ate.arg(12) + "INSERT INTO consultas (id, tipo_doc, doc_type, doc_serie, numero) "
+                          "SELECT i, 1, 'CM', 'A', i FROM n");
+    bd.exec(ate.arg(80) + "INSERT INTO stock_movimentos (id, artigo_id, qtd) SELECT i, 1, -1 FROM n");
+    bd.exec(ate.arg(6) + "INSERT INTO caixa (id, lid, d) SELECT i, i, '2026-12-01' FROM n");
+    bd.exec(ate.arg(9) + "INSERT INTO caixa_sessao (id, estado) "
+                         "SELECT i, CASE WHEN i % 3 = 0 THEN 'aberta' ELSE 'fechada' END FROM n");
+    bd.exec(ate.arg(11) + "INSERT INTO pedido_anulacoes (id) SELECT i FROM n WHERE i >= 5");
+    bd.exec("INSERT INTO artigos (designacao, sync_pendente) VALUES ('Cafe', 1), ('Cha', 0)");
+    bd.exec("INSERT INTO comentarios (descricao, sync_pendente) VALUES ('Sem gelo', 1)");
+}
+
+QList<int> contadores(const SyncPendentes &p)
+{
+    return {p.docs,    p.consultas, p.stock_movimentos, p.caixa,        p.caixa_sessao, p.anulacoes,  p.artigos,
+            p.seccoes, p.impressoras, p.familias,      p.utilizadores, p.comentarios,  p.balancas};
+}
 } // namespace
 
 void TesteGestaoSincronismo::init()
@@ -204,6 +238,77 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
     QCOMPARE(docs->item(2, 1)->text(), QStringLiteral("2026-12-01"));
     QCOMPARE(docs->item(2, 2)->text(), QStringLiteral("10:00:00"));
     QCOMPARE(docs->item(2, 3)->text(), GestaoWidget::eur(12.5));
+}
+
+void TesteGestaoSincronismo::contagensDaPaginaComoAsSeparadas_data()
+{
+    // The cursors of docs, consultas, stock_movimentos, caixa, caixa_sessao
+    // and pedido_anulacoes; an empty text leaves the key out.
+    QTest::addColumn<QStringList>("cursores");
+    QTest::newRow("nada enviado") << QStringList{"", "", "", "", "", ""};
+    QTest::newRow("metade") << QStringList{"20", "6", "40", "3", "4", "8"};
+    QTest::newRow("tres quartos") << QStringList{"30", "9", "60", "4", "6", "9"};
+    QTest::newRow("tudo") << QStringList{"40", "12", "80", "6", "9", "11"};
+    QTest::newRow("num buraco, antes do primeiro id, falta um")
+        << QStringList{"15", "1", "79", "0", "8", "2"};
+    QTest::newRow("cursores que nao sao numeros") << QStringList{"abc", "-5", "12x", "", "3", "9"};
+}
+
+// The page counts each table once and shares the count between its pending
+// rows and its table summary: the numbers it shows are those of the separate
+// counts, which are those of plain counts above each cursor.
+void TesteGestaoSincronismo::contagensDaPaginaComoAsSeparadas()
+{
+    QFETCH(QStringList, cursores);
+    BdTeste bd;
+    historiaEmParte(bd);
+    QList<int> acima;
+    for (int i = 0; i < cursores.size(); ++i) {
+        const QString tabela = CURSORES[i][0];
+        if (!cursores.at(i).isEmpty())
+            bd.db()->configSet(CURSORES[i][1], cursores.at(i));
+        bool numero = false;
+        const qint64 cursor = cursores.at(i).toLongLong(&numero);
+        acima << bd.valor("SELECT count(*) FROM " + tabela + " WHERE id > ?"
+                              + (tabela == "caixa_sessao" ? " AND estado = 'fechada'" : ""),
+                          {numero ? cursor : 0})
+                     .toInt();
+    }
+
+    const SyncPendentes separadas = bd.db()->syncContarPendentes();
+    const QList<SyncTabelaInfo> tabelas = bd.db()->syncResumoTabelas();
+    QCOMPARE(contadores(separadas).mid(0, 6), acima);
+    QCOMPARE(tabelas.at(7).total, bd.contar("docs"));
+    QCOMPARE(tabelas.at(9).total, bd.contar("stock_movimentos"));
+
+    const SyncContagens juntas = bd.db()->syncContagens();
+    QCOMPARE(contadores(juntas.pendentes), contadores(separadas));
+    QCOMPARE(juntas.tabelas.size(), tabelas.size());
+    for (int r = 0; r < tabelas.size(); ++r) {
+        QCOMPARE(juntas.tabelas.at(r).nome, tabelas.at(r).nome);
+        QCOMPARE(juntas.tabelas.at(r).total, tabelas.at(r).total);
+    }
+
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    janela.atualizarTudo();
+    QCOMPARE(textoDe(janela, "lblSyncPorEnviar"), t("gestao.sync_registos_n", {{"n", separadas.total()}}));
+    QCOMPARE(textoDe(janela, "lblSyncDetalhe"),
+             t("gestao.sync_detalhe", {{"docs", separadas.docs},
+                                       {"cm", separadas.consultas},
+                                       {"stock", separadas.stock_movimentos},
+                                       {"caixa", separadas.caixa},
+                                       {"artigos", separadas.artigos},
+                                       {"seccoes", separadas.seccoes},
+                                       {"impressoras", separadas.impressoras},
+                                       {"familias", separadas.familias},
+                                       {"utilizadores", separadas.utilizadores}}));
+    auto *contagens = filho<QTableWidget>(janela, "tabelaSyncContagens");
+    QCOMPARE(contagens->rowCount(), tabelas.size());
+    for (int r = 0; r < tabelas.size(); ++r) {
+        QCOMPARE(contagens->item(r, 0)->text(), tabelas.at(r).nome);
+        QCOMPARE(contagens->item(r, 1)->text(), QString::number(tabelas.at(r).total));
+    }
 }
 
 void TesteGestaoSincronismo::sincronizarAgora_data()

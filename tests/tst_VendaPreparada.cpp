@@ -51,6 +51,8 @@ private slots:
     void valoresLidosComoOsDaLigacao_data();
     void valoresLidosComoOsDaLigacao();
     void leituraSemLinhasCorreUmaVez();
+    void cadaTextoASuaInstrucao();
+    void parametrosSemValorSaoNulos();
 };
 
 void TesteVendaPreparada::reusoDepoisDeVendaRecusada_data()
@@ -242,6 +244,45 @@ void TesteVendaPreparada::leituraSemLinhasCorreUmaVez()
         erro.clear();
         QVERIFY(!consultas.ler(falha, {}, erro).ok());
         QCOMPARE(erro, qt.lastError().text());
+    }
+}
+
+// A statement is found again by its text, a text written in the code also by
+// its address: different literals, a text built while running and a shorter
+// text over a literal's characters each run their own statement, in any order.
+void TesteVendaPreparada::cadaTextoASuaInstrucao()
+{
+    BdTeste bd;
+    ConsultasPreparadas consultas(bd.sql());
+    auto primeiroValor = [&](const QString &sql) {
+        QString erro;
+        LinhasLidas linhas = consultas.ler(sql, {}, erro);
+        return linhas.proxima() ? linhas.valor(0).toInt() : -1;
+    };
+    const QString doze = QStringLiteral("SELECT 12");
+    const QString construido = QStringLiteral("SELECT ") + QString::number(1);
+    for (int vez = 0; vez < 2; ++vez) {
+        QCOMPARE(primeiroValor(QStringLiteral("SELECT 1")), 1);
+        QCOMPARE(primeiroValor(QStringLiteral("SELECT 2")), 2);
+        QCOMPARE(primeiroValor(construido), 1);
+        QCOMPARE(primeiroValor(doze), 12);
+        QCOMPARE(primeiroValor(QString::fromRawData(doze.constData(), 8)), 1);
+    }
+}
+
+// A run that gives a statement fewer values than it has parameters runs the
+// others as NULL, never with the values of the run before.
+void TesteVendaPreparada::parametrosSemValorSaoNulos()
+{
+    BdTeste bd;
+    ConsultasPreparadas consultas(bd.sql());
+    const QString sql = QStringLiteral("SELECT ?, ? IS NULL");
+    QString erro;
+    for (const QVariantList &valores : {QVariantList{1, 2}, QVariantList{3}}) {
+        LinhasLidas linhas = consultas.ler(sql, valores, erro);
+        QVERIFY2(linhas.proxima(), qPrintable(erro));
+        QCOMPARE(linhas.inteiro(0), valores.first().toLongLong());
+        QCOMPARE(linhas.inteiro(1), valores.size() == 1 ? 1 : 0);
     }
 }
 

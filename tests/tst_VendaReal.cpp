@@ -75,6 +75,7 @@ private slots:
     void vendaAoBalcao();
     void dadosDoCliente();
     void cincoTaxas();
+    void relogioLidoUmaVez_data();
     void relogioLidoUmaVez();
 };
 
@@ -416,18 +417,37 @@ void TesteVendaReal::cincoTaxas()
              QString("5,10,15,20,25"));
 }
 
+void TesteVendaReal::relogioLidoUmaVez_data()
+{
+    QTest::addColumn<QDateTime>("agora");
+    QTest::addColumn<QString>("loja");
+    QTest::addColumn<QString>("esperado");   // d_doc h_doc doc_serie
+    QTest::newRow("ultimo segundo do ano") << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)) << "0"
+                                           << "2025-12-31 23:59:59 250001A";
+    QTest::newRow("zeros a esquerda") << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)) << "7"
+                                      << "2026-01-02 03:04:05 260701A";
+    QTest::newRow("loja de tres algarismos") << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)) << "123"
+                                             << "2026-01-02 03:04:05 2612301A";
+}
+
+// Date, time and series come from one reading of the clock, in the stored
+// forms, and the payment is stamped with the same moment.
 void TesteVendaReal::relogioLidoUmaVez()
 {
+    QFETCH(QDateTime, agora);
+    QFETCH(QString, loja);
+    QFETCH(QString, esperado);
     BdTeste bd;
     abrirCaixa(bd);
-    Relogio::fixar(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)));
+    bd.db()->configSet("sync_loja_id", loja);
+    Relogio::fixar(agora);
     const VendaResult r = vender(bd, {linha(1, 3)}, {pag("cash", 3)});
     QVERIFY2(r.ok, qPrintable(r.erro));
-    QCOMPARE(r.docSerie, QString("250001A"));
-    QCOMPARE(bd.valor("SELECT d_doc || ' ' || h_doc || ' ' || doc_serie FROM docs").toString(),
-             QString("2025-12-31 23:59:59 250001A"));
-    QCOMPARE(bd.valor("SELECT ano FROM series_at").toInt(), 2025);
-    QCOMPARE(r.dDoc + " " + r.hDoc, QString("2025-12-31 23:59:59"));
+    QCOMPARE(r.docSerie, esperado.section(' ', 2));
+    QCOMPARE(bd.valor("SELECT d_doc || ' ' || h_doc || ' ' || doc_serie FROM docs").toString(), esperado);
+    QCOMPARE(bd.valor("SELECT ano FROM series_at").toInt(), agora.date().year());
+    QCOMPARE(r.dDoc + " " + r.hDoc, esperado.section(' ', 0, 1));
+    QCOMPARE(bd.valor("SELECT criado_em FROM doc_pagamentos").toString(), esperado.section(' ', 0, 1));
 }
 
 QTEST_GUILESS_MAIN(TesteVendaReal)
