@@ -103,13 +103,17 @@ QString ComandaProducaoDialog::gerarCartao(const ComandaSeccaoGrupo &grupo, bool
         ? grupo.info.impressora + QStringLiteral(" · ") + t(QStringLiteral("gestao.tipo_ecra_curto"))
         : grupo.info.impressora;
 
+    // Qt's rich text draws no border on a division, only on a table cell, and
+    // takes a table's full width only from its attribute: the card and its
+    // name are cells, so the frame and the rule under the name show.
     return QStringLiteral(
-               "<td style='vertical-align:top;padding:10px;'><div style='background:#fff;color:#000;"
-               "border-radius:8px;padding:14px 16px;width:250px;border:%1;'>%2<div style='text-align:center;"
-               "font-weight:800;font-size:16px;border-bottom:2px solid %3;padding-bottom:6px;margin-bottom:8px;"
-               "color:%3;'>%4</div><div style='font-size:11px;color:#444;margin-bottom:8px;line-height:1.5;'>"
+               "<td style='vertical-align:top;padding:10px;'><table style='border-collapse:collapse;'><tr><td "
+               "style='background:#fff;color:#000;border-radius:8px;padding:14px 16px;width:250px;border:%1;'>%2"
+               "<table width='100%' style='border-collapse:collapse;margin-bottom:8px;'><tr><td style='text-align:center;"
+               "font-weight:800;font-size:16px;border-bottom:2px solid %3;padding-bottom:6px;color:%3;'>%4</td></tr>"
+               "</table><div style='font-size:11px;color:#444;margin-bottom:8px;line-height:1.5;'>"
                "🖨️ %5<br>%6: <b>%7</b> · %8<br>%9</div><table style='width:100%;border-collapse:collapse;"
-               "font-size:15px;'>%10</table></div></td>")
+               "font-size:15px;'>%10</table></td></tr></table></td>")
         .arg(borda, selo, cor, grupo.seccao.toHtmlEscaped(), destino.toHtmlEscaped(),
              t(QStringLiteral("comanda.mesa_label")), mesaNome.toHtmlEscaped(), operadorNome.toHtmlEscaped(),
              dataHora, linhas);

@@ -31,6 +31,7 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 const QStringList ComandaWidget::CORES = {
@@ -110,6 +111,59 @@ protected:
 
 private:
     QString m_texto;
+};
+
+// A family's name on its tile, 13 px bold, wrapping at blanks. A word wider
+// than the tile's column takes the font down just enough for that word to
+// show whole, to 10 px at the least, instead of losing its last letters.
+class NomeFamilia : public QLabel
+{
+public:
+    static const int TAMANHO = 13;
+    static const int TAMANHO_MINIMO = 10;
+
+    explicit NomeFamilia(const QString &nome) : QLabel(nome)
+    {
+        setWordWrap(true);
+        aplicar(TAMANHO);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QLabel::resizeEvent(evento);
+        const int tamanho = tamanhoQueCabe(contentsRect().width());
+        if (tamanho != m_tamanho)
+            aplicar(tamanho);
+    }
+
+private:
+    int tamanhoQueCabe(int largura) const
+    {
+        static const QRegularExpression brancos(QStringLiteral("\\s+"));
+        const QStringList palavras = text().split(brancos, Qt::SkipEmptyParts);
+        QFont fonte = font();
+        int tamanho = TAMANHO;
+        for (; tamanho > TAMANHO_MINIMO; --tamanho) {
+            fonte.setPixelSize(tamanho);
+            const QFontMetrics medida(fonte);
+            const bool cabem = std::all_of(palavras.cbegin(), palavras.cend(), [&](const QString &palavra) {
+                return medida.horizontalAdvance(palavra) <= largura;
+            });
+            if (cabem)
+                break;
+        }
+        return tamanho;
+    }
+
+    void aplicar(int tamanho)
+    {
+        m_tamanho = tamanho;
+        setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: bold; background: transparent;")
+                          .arg(tamanho));
+    }
+
+    int m_tamanho = 0;
 };
 
 // The first of the pictures folders that holds a readable picture.
@@ -658,12 +712,9 @@ QWidget *ComandaWidget::criarTileFamilia(const TileFamilia &familia)
     banda->setAttribute(Qt::WA_StyledBackground);
     banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
     auto *layoutBanda = new QVBoxLayout(banda);
-    layoutBanda->setContentsMargins(6, 6, 6, 6); // a long word keeps its letters in a narrow column
+    layoutBanda->setContentsMargins(10, 6, 10, 6);
     layoutBanda->setSpacing(2);
-    auto *lblNome = new QLabel(familia.nome);
-    lblNome->setWordWrap(true);
-    lblNome->setStyleSheet(
-        QStringLiteral("color: white; font-size: 13px; font-weight: bold; background: transparent;"));
+    auto *lblNome = new NomeFamilia(familia.nome);
     auto *lblContagem = new QLabel(familia.contagem);
     lblContagem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; background: transparent;"));
     layoutBanda->addWidget(lblNome);

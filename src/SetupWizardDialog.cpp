@@ -364,8 +364,8 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
 }
 
 // The dialog's minimum height leaves out what its wrapped texts take at its
-// width, so once the step's stretch is used up a new row would squeeze all
-// rows: the dialog grows instead.
+// width, so once the step's stretch is used up a new row or a message would
+// squeeze all rows: the dialog grows instead.
 void SetupWizardDialog::crescerParaOConteudo()
 {
     if (!isVisible())
@@ -418,6 +418,7 @@ void SetupWizardDialog::mostrarErro(int passo, const QString &texto)
     irParaPasso(passo);
     m_lblErro->setText(texto);
     m_lblErro->show();
+    crescerParaOConteudo();
 }
 
 void SetupWizardDialog::limparErro()

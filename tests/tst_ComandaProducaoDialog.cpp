@@ -5,9 +5,12 @@
 #include "Relogio.h"
 
 #include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 Q_DECLARE_METATYPE(ComandaSeccaoGrupo)
 
@@ -26,6 +29,8 @@ private slots:
     void cartaoDeAnulacao();
     void htmlSoComOsTitulosPresentes();
     void dialogoFechaPeloBotao();
+    void cartaoComMolduraERegra_data();
+    void cartaoComMolduraERegra();
 };
 
 namespace {
@@ -141,16 +146,17 @@ void TesteComandaProducaoDialog::cartaoEscapaEMostraComentarioEmMaiusculas()
     ComandaProducaoDialog dialogo({g}, {}, "Mesa <1>", "Ana & Rui");
     const QString cartao = dialogo.gerarCartao(g, false);
 
-    QVERIFY(cartao.startsWith("<td style='vertical-align:top;padding:10px;'><div style='background:#fff;color:#000;"
-                              "border-radius:8px;padding:14px 16px;width:250px;border:1px solid #ccc;'><div "));
-    QVERIFY(cartao.contains("color:#000000;'>Bar &amp; Co</div>"));
+    QVERIFY(cartao.startsWith("<td style='vertical-align:top;padding:10px;'><table style='border-collapse:collapse;'>"
+                              "<tr><td style='background:#fff;color:#000;border-radius:8px;padding:14px 16px;"
+                              "width:250px;border:1px solid #ccc;'><table "));
+    QVERIFY(cartao.contains("border-bottom:2px solid #000000;padding-bottom:6px;color:#000000;'>Bar &amp; Co</td>"));
     QVERIFY(cartao.contains("🖨️ Ecrã · " + t("gestao.tipo_ecra_curto") + "<br>" + t("comanda.mesa_label")
                             + ": <b>Mesa &lt;1&gt;</b> · Ana &amp; Rui<br>15/03/2024 20:45</div>"));
     QVERIFY(cartao.contains("vertical-align:top;'>2&times;</td><td style='padding:5px 0;border-bottom:1px dashed #bbb;"
                             "color:#000000;'>Gin &lt;Tónico&gt;<br><span style='font-style:italic;font-weight:700;"
                             "font-size:16px;'>💬 COM LIMÃO &amp; GELO</span></td></tr>"));
     QVERIFY(cartao.contains(">Água</td></tr>")); // blank comment: no comment part
-    QVERIFY(cartao.endsWith("</table></div></td>"));
+    QVERIFY(cartao.endsWith("</table></td></tr></table></td>"));
 }
 
 void TesteComandaProducaoDialog::cartaoDeAnulacao()
@@ -231,6 +237,62 @@ void TesteComandaProducaoDialog::dialogoFechaPeloBotao()
 
     dialogo.resize(1024, 768);
     dialogo.grab().save(QDir::temp().filePath("velmorante_comanda_producao.png"));
+}
+
+void TesteComandaProducaoDialog::cartaoComMolduraERegra_data()
+{
+    QTest::addColumn<bool>("anulado");
+    QTest::addColumn<QColor>("corRegra");
+    QTest::addColumn<QColor>("corMoldura");
+    QTest::newRow("pedido") << false << QColor("#000000") << QColor("#cccccc");
+    QTest::newRow("anulação") << true << QColor("#c0392b") << QColor("#c0392b");
+}
+
+// As drawn on screen: the section name is underlined by its rule, and the
+// card is framed, in red for a cancellation.
+void TesteComandaProducaoDialog::cartaoComMolduraERegra()
+{
+    QFETCH(bool, anulado);
+    QFETCH(QColor, corRegra);
+    QFETCH(QColor, corMoldura);
+    ComandaSeccaoGrupo g = grupoCom("Cozinha", {{"Bife", 1, ""}});
+    g.info.impressora = QStringLiteral("Ecrã 2");
+    g.info.tipo = QStringLiteral("ecra");
+    ComandaProducaoDialog dialogo(anulado ? QList<ComandaSeccaoGrupo>() : QList<ComandaSeccaoGrupo>{g},
+                                  anulado ? QList<ComandaSeccaoGrupo>{g} : QList<ComandaSeccaoGrupo>(), "Mesa 5",
+                                  "Ana");
+    dialogo.resize(1024, 768);
+    dialogo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
+    auto *browser = dialogo.findChild<QTextBrowser *>();
+    const QImage imagem = browser->viewport()->grab().toImage();
+    auto perto = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+    };
+
+    const QTextCursor nome = browser->document()->find("Cozinha");
+    QVERIFY(!nome.isNull());
+    QTextCursor inicio(browser->document());
+    inicio.setPosition(nome.selectionStart());
+    const QRect texto = browser->cursorRect(inicio);
+
+    // The rule: a long run of its colour under the name.
+    int maiorTraco = 0;
+    for (int y = texto.bottom() + 1; y <= texto.bottom() + 16 && y < imagem.height(); ++y) {
+        int traco = 0;
+        for (int x = 0; x < imagem.width(); ++x) {
+            traco = perto(imagem.pixelColor(x, y), corRegra) ? traco + 1 : 0;
+            maiorTraco = qMax(maiorTraco, traco);
+        }
+    }
+    QVERIFY2(maiorTraco >= 100, qPrintable(QString("longest run under the name: %1 px").arg(maiorTraco)));
+
+    // The frame: crossed on the way from the name to the page's background.
+    const int y = texto.center().y();
+    bool moldura = false;
+    for (int x = texto.left() - 1; x >= 0 && !perto(imagem.pixelColor(x, y), QColor("#374151")); --x)
+        moldura = moldura || perto(imagem.pixelColor(x, y), corMoldura);
+    QVERIFY2(moldura, "no frame left of the card's name");
 }
 
 QTEST_MAIN(TesteComandaProducaoDialog)

@@ -68,6 +68,7 @@ private slots:
     void painelCabeNoEcra();
     void medidasSobOEstiloDaJanela_data();
     void medidasSobOEstiloDaJanela();
+    void nomesDasFamiliasInteiros_data();
     void nomesDasFamiliasInteiros();
     void balcaoComONomeDado_data();
     void balcaoComONomeDado();
@@ -1129,33 +1130,79 @@ void TesteComandaWidget::medidasSobOEstiloDaJanela()
         QCOMPARE(botao(*w, texto)->height(), 44);
 }
 
-// A family named with one long word keeps all its letters in a 1024 px
-// screen's six columns, also when the page scrolls and its bar takes room.
+void TesteComandaWidget::nomesDasFamiliasInteiros_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<bool>("encolhe");
+    // The screen's room under the main window's 52 px header.
+    const QSize pequeno(1024, 716), grande(1920, 1028);
+    QTest::newRow("uma palavra longa, 1024") << pequeno << "Refrigerantes" << true;
+    QTest::newRow("uma palavra longa, 1920") << grande << "Refrigerantes" << false;
+    QTest::newRow("palavras curtas, 1024") << pequeno << "Vinhos do Porto e da Madeira" << false;
+    QTest::newRow("palavras curtas, 1920") << grande << "Vinhos do Porto e da Madeira" << false;
+    QTest::newRow("uma longa entre curtas, 1024") << pequeno << "Refrigerantes e sumos" << true;
+    QTest::newRow("uma longa entre curtas, 1920") << grande << "Refrigerantes e sumos" << false;
+}
+
+// A family's name shows every word whole inside its tile, the six columns
+// staying equal, also when the page scrolls and its bar takes room: 13 px
+// bold when its words fit the column, a font just small enough otherwise.
 void TesteComandaWidget::nomesDasFamiliasInteiros()
 {
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, nome);
+    QFETCH(bool, encolhe);
     Sala s;
     s.bd.exec("DELETE FROM artigos");
     s.bd.exec("DELETE FROM familias");
     for (int f = 1; f <= 24; ++f) {
-        s.bd.exec("INSERT INTO familias (id, nome) VALUES (?, ?)", {f, f == 2 ? QString("Sobremesas") : QString("F%1").arg(f)});
+        s.bd.exec("INSERT INTO familias (id, nome) VALUES (?, ?)", {f, f == 2 ? nome : QString("F%1").arg(f)});
         s.bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES ('A', 1, ?)", {f});
     }
     QWidget janela;
-    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), tamanho);
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
     QCoreApplication::processEvents();
     QWidget *pagina = catalogo(*w)->widget(0);
-    QVERIFY(pagina->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
-    QLabel *nome = nullptr;
-    for (QLabel *l : tileComTexto(pagina, "Sobremesas")->findChildren<QLabel *>()) {
-        if (l->text() == "Sobremesas")
-            nome = l;
+    if (tamanho.width() < 1100)
+        QVERIFY(pagina->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
+
+    const QList<QWidget *> tiles = tilesDaPagina(pagina);
+    for (QWidget *tile : tiles)
+        QVERIFY2(qAbs(tile->width() - tiles.constFirst()->width()) <= 1,
+                 qPrintable(QString("%1 px, first %2 px").arg(tile->width()).arg(tiles.constFirst()->width())));
+    QWidget *tile = tileComTexto(pagina, nome);
+    QVERIFY(tile);
+    QLabel *rotulo = nullptr;
+    for (QLabel *l : tile->findChildren<QLabel *>()) {
+        if (l->text() == nome)
+            rotulo = l;
     }
-    QVERIFY(nome);
-    QVERIFY2(nome->fontMetrics().horizontalAdvance(nome->text()) <= nome->contentsRect().width(),
-             qPrintable(QString("%1 > %2").arg(nome->fontMetrics().horizontalAdvance(nome->text()))
-                            .arg(nome->contentsRect().width())));
+    QVERIFY(rotulo);
+    QVERIFY(rotulo->font().bold());
+    const int largura = rotulo->contentsRect().width();
+    auto maiorPalavra = [&nome](const QFont &fonte) {
+        int maior = 0;
+        for (const QString &palavra : nome.split(' '))
+            maior = qMax(maior, QFontMetrics(fonte).horizontalAdvance(palavra));
+        return maior;
+    };
+    const int px = rotulo->font().pixelSize();
+    QVERIFY2(maiorPalavra(rotulo->font()) <= largura,
+             qPrintable(QString("%1 px font: %2 > %3").arg(px).arg(maiorPalavra(rotulo->font())).arg(largura)));
+    if (encolhe) {
+        QVERIFY2(px < 13 && px >= 10, qPrintable(QString::number(px)));
+        QFont maior = rotulo->font();
+        maior.setPixelSize(px + 1);
+        QVERIFY2(maiorPalavra(maior) > largura, "smaller than it needs to be");
+    } else {
+        QCOMPARE(px, 13);
+    }
+    // Every line it wraps to is inside the label, and the label inside the tile.
+    QVERIFY(rotulo->height() >= rotulo->heightForWidth(rotulo->width()));
+    QVERIFY(tile->rect().contains(QRect(rotulo->mapTo(tile, QPoint(0, 0)), rotulo->size())));
 }
 
 void TesteComandaWidget::balcaoComONomeDado_data()

@@ -396,12 +396,12 @@ void TesteEnvioProducao::seccoesDeEcraNumSoDialogo()
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.ultimo().classe, QStringLiteral("ComandaProducaoDialog"));
     QVERIFY(cozinhaJaImpressa); // printed first, then shown
-    QVERIFY(html.contains(">Bar</div>"));
+    QVERIFY(html.contains(">Bar</td>"));
     QVERIFY(html.contains("🖨️ Monitor · " + t("gestao.tipo_ecra_curto")));
     QVERIFY(html.contains("💬 SEM GELO"));
-    QVERIFY(html.contains(">Pastelaria</div>"));
+    QVERIFY(html.contains(">Pastelaria</td>"));
     QVERIFY(html.contains("&minus;1&times;"));
-    QVERIFY(!html.contains(">Cozinha</div>"));
+    QVERIFY(!html.contains(">Cozinha</td>"));
 }
 
 void TesteEnvioProducao::adaptadoresDevolvemEcraEFalhas()

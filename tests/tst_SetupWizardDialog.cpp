@@ -145,6 +145,8 @@ private slots:
     void verificacoesDoPasso2();
     void linhasDeZona();
     void linhasGuardamAAlturaAoAdicionar();
+    void linhasGuardamAAlturaComAMensagem_data();
+    void linhasGuardamAAlturaComAMensagem();
     void botoesDasMesasVisiveis();
     void concluirGravaTudo();
     void fecharCedoNaoConfigura();
@@ -356,6 +358,43 @@ void TesteSetupWizardDialog::linhasGuardamAAlturaAoAdicionar()
                                     .arg(zonas).arg(i + 1).arg(linha->height()).arg(linha->sizeHint().height())));
         }
     }
+}
+
+// The message under the rows takes room of its own: the rows, four to six of
+// them, keep the height they ask for and their names stay whole.
+void TesteSetupWizardDialog::linhasGuardamAAlturaComAMensagem_data()
+{
+    QTest::addColumn<int>("zonas");
+    QTest::newRow("4 zonas") << 4;
+    QTest::newRow("5 zonas") << 5;
+    QTest::newRow("6 zonas") << 6;
+}
+
+void TesteSetupWizardDialog::linhasGuardamAAlturaComAMensagem()
+{
+    QFETCH(int, zonas);
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    a.passos()->setCurrentIndex(2);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QList<std::pair<QString, int>> lista{{QStringLiteral("Esplanada coberta junto ao jardim norte"), 4}};
+    for (int i = 1; i < zonas; ++i)
+        lista.append({QString(), 4}); // blank: the finish answers with the message
+    a.zonas(lista);
+    QCoreApplication::processEvents();
+    a.seguinte()->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(a.erro()->text(), erroZonaSemNome);
+    QVERIFY(a.erro()->isVisible());
+    for (int i = 0; i < zonas; ++i) {
+        QWidget *linha = a.nomesZona().at(i)->parentWidget();
+        QVERIFY2(linha->height() == linha->sizeHint().height(),
+                 qPrintable(QString("row %1: %2 px, asks %3 px").arg(i + 1).arg(linha->height())
+                                .arg(linha->sizeHint().height())));
+    }
+    QVERIFY(a.erro()->height() >= a.erro()->heightForWidth(a.erro()->width()));
 }
 
 // The table count's step buttons show a light mark on the dark field: the
