@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -60,6 +61,8 @@ private slots:
     void formulario();
     void dialogoDaPorta();
     void caixaPorMarcarVeSe();
+    void dicaDoDestinoInteira_data();
+    void dicaDoDestinoInteira();
     void botoesDasLinhasInteiros_data();
     void botoesDasLinhasInteiros();
     void capturasDeEcra_data();
@@ -785,6 +788,50 @@ void TesteGestaoPerifericos::caixaPorMarcarVeSe()
     });
     botao(janela, "paginaImpressoras", "btnNovo")->click();
     QVERIFY2(maisClaro > 100, qPrintable(QString::number(maisClaro)));
+}
+
+void TesteGestaoPerifericos::dicaDoDestinoInteira_data()
+{
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << lingua;
+}
+
+// The empty destination field of a new printer shows its hint whole, as the
+// field paints it: not cut short with an ellipsis.
+void TesteGestaoPerifericos::dicaDoDestinoInteira()
+{
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    semDispositivos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    QString dica;
+    QString mostrada;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        for (QLineEdit *campo : d.findChildren<QLineEdit *>()) {
+            if (campo->placeholderText() != t("gestao.config_testar_placeholder"))
+                continue;
+            dica = campo->placeholderText();
+            QStyleOptionFrame opcao;
+            opcao.initFrom(campo);
+            opcao.lineWidth = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, campo);
+            const QRect texto = campo->style()
+                                    ->subElementRect(QStyle::SE_LineEditContents, &opcao, campo)
+                                    .marginsRemoved(campo->textMargins());
+            const int margem = 2; // the line edit's own inner margin on each side
+            mostrada = campo->fontMetrics().elidedText(dica, Qt::ElideRight, texto.width() - 2 * margem);
+        }
+        return int(QDialog::Rejected);
+    });
+    botao(janela, "paginaImpressoras", "btnNovo")->click();
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY(!dica.isEmpty());
+    QCOMPARE(mostrada, dica);
 }
 
 void TesteGestaoPerifericos::botoesDasLinhasInteiros_data()
