@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QFrame>
 #include <QLineEdit>
@@ -45,6 +46,20 @@ protected:
 private:
     std::function<void()> m_acao;
 };
+
+// A line edit proposes room for 17 x's, which cuts a longer hint short
+// with an ellipsis: a field with a hint asks for room for all of it.
+void darLugarAsDicas(const QWidget *conteudo)
+{
+    for (QLineEdit *campo : conteudo->findChildren<QLineEdit *>()) {
+        const QString dica = campo->placeholderText();
+        if (dica.isEmpty())
+            continue;
+        const QFontMetrics medida = campo->fontMetrics();
+        const int falta = medida.horizontalAdvance(dica) - medida.horizontalAdvance(QString(17, QLatin1Char('x')));
+        campo->setMinimumWidth(campo->sizeHint().width() + std::max(0, falta));
+    }
+}
 } // namespace
 
 FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QString &nomeObjeto)
@@ -131,9 +146,10 @@ QCheckBox *FormularioLista::ativo(int id, bool marcada)
 
 // A scroll area proposes a small size of its own, and a combo box knows its
 // size only once shown: when the form shows, it takes the size of its
-// fields, within the screen.
+// fields, hints included, within the screen.
 void FormularioLista::ajustarAoConteudo()
 {
+    darLugarAsDicas(conteudo);
     campos->invalidate();
     const QSize pagina = conteudo->sizeHint();
     const int barra = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);

@@ -28,13 +28,13 @@ public:
 
     // Opens large enough to show every field; a small screen scrolls.
     bool aceite();
+    // Takes the size of its fields again, once they have changed.
+    void ajustarAoConteudo();
 
     QDialog dialogo;
     QFormLayout *campos = nullptr;
 
 private:
-    void ajustarAoConteudo();
-
     QScrollArea *area = nullptr;
     QWidget *conteudo = nullptr;
     QDialogButtonBox *botoes = nullptr;

@@ -1192,9 +1192,12 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     ajuda->setStyleSheet(QStringLiteral("color:#6b7280;font-size:10px;background:transparent;"));
     ajuda->setVisible(!serie);
     form.campos->addRow(QString(), ajuda);
-    connect(tipo, &QComboBox::currentIndexChanged, &form.dialogo, [destinos, ajuda](int indice) {
+    // The form fits the shown editor: the help gets its room, and the port
+    // choice is not stretched into the room the help leaves.
+    connect(tipo, &QComboBox::currentIndexChanged, &form.dialogo, [destinos, ajuda, &form](int indice) {
         destinos->setCurrentIndex(indice);
         ajuda->setVisible(indice == 0);
+        form.ajustarAoConteudo();
     });
 
     auto *protocolo = new QComboBox;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -60,6 +61,10 @@ private slots:
     void formulario();
     void dialogoDaPorta();
     void caixaPorMarcarVeSe();
+    void trocaDeTipoDaBalanca_data();
+    void trocaDeTipoDaBalanca();
+    void dicaDoDestinoInteira_data();
+    void dicaDoDestinoInteira();
     void botoesDasLinhasInteiros_data();
     void botoesDasLinhasInteiros();
     void capturasDeEcra_data();
@@ -785,6 +790,100 @@ void TesteGestaoPerifericos::caixaPorMarcarVeSe()
     });
     botao(janela, "paginaImpressoras", "btnNovo")->click();
     QVERIFY2(maisClaro > 100, qPrintable(QString::number(maisClaro)));
+}
+
+void TesteGestaoPerifericos::trocaDeTipoDaBalanca_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<int>("novoTipo");
+    QTest::newRow("série para rede") << "serie" << "ttyUSB0:9600:N:1:8" << 0;
+    QTest::newRow("rede para série") << "rede" << "192.168.1.20:9000" << 1;
+}
+
+// Switching a scale's kind in its form shows the other destination editor
+// (and the help under the network one) with every field still in sight and
+// no editor stretched into the room the other left.
+void TesteGestaoPerifericos::trocaDeTipoDaBalanca()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, destino);
+    QFETCH(int, novoTipo);
+    EnumeradorDispositivos::fixar({}, {{"ttyUSB0", ""}});
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec("INSERT INTO balancas (id, nome, tipo, destino, protocolo, ordem, ativo) VALUES (1, 'Talho', ?, ?, 'generico', 1, 1)",
+            {tipo, destino});
+    GuiaoDialogos guiao;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::abrirConfiguracoes(janela);
+    PaginasGestao::mostrarNoEcra(moldura, janela, QSize(1024, 768));
+    janela.atualizarTudo();
+    bool tudoAVista = false;
+    int alturaEditor = 0;
+    int alturaProposta = 0;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        d.findChild<QComboBox *>("tipo")->setCurrentIndex(novoTipo);
+        QCoreApplication::processEvents();
+        auto *area = d.findChild<QScrollArea *>();
+        tudoAVista = !area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible();
+        const auto *destinos = d.findChild<QStackedWidget *>();
+        alturaEditor = destinos->currentWidget()->height();
+        alturaProposta = destinos->sizeHint().height(); // the taller of its two editors
+        return int(QDialog::Rejected);
+    });
+    tabela(janela, "paginaBalancas")->setCurrentCell(0, 0);
+    botao(janela, "paginaBalancas", "btnEditar")->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY(tudoAVista);
+    QCOMPARE(alturaEditor, alturaProposta);
+}
+
+void TesteGestaoPerifericos::dicaDoDestinoInteira_data()
+{
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << lingua;
+}
+
+// The empty destination field of a new printer shows its hint whole, as the
+// field paints it: not cut short with an ellipsis.
+void TesteGestaoPerifericos::dicaDoDestinoInteira()
+{
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    semDispositivos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    QString dica;
+    QString mostrada;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        for (QLineEdit *campo : d.findChildren<QLineEdit *>()) {
+            if (campo->placeholderText() != t("gestao.config_testar_placeholder"))
+                continue;
+            dica = campo->placeholderText();
+            QStyleOptionFrame opcao;
+            opcao.initFrom(campo);
+            opcao.lineWidth = campo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, campo);
+            const QRect texto = campo->style()
+                                    ->subElementRect(QStyle::SE_LineEditContents, &opcao, campo)
+                                    .marginsRemoved(campo->textMargins());
+            const int margem = 2; // the line edit's own inner margin on each side
+            mostrada = campo->fontMetrics().elidedText(dica, Qt::ElideRight, texto.width() - 2 * margem);
+        }
+        return int(QDialog::Rejected);
+    });
+    botao(janela, "paginaImpressoras", "btnNovo")->click();
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY(!dica.isEmpty());
+    QCOMPARE(mostrada, dica);
 }
 
 void TesteGestaoPerifericos::botoesDasLinhasInteiros_data()
