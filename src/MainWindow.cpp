@@ -89,7 +89,24 @@ QString dataMostrada(const QString &iso)
 void RotuloEstadoSync::mostrar(const QString &texto)
 {
     completo = texto;
+    updateGeometry();
+    // The header lays itself out again now, so the text is shortened to the
+    // room it really gets, not to the room the last message had.
+    if (QLayout *linha = parentWidget() ? parentWidget()->layout() : nullptr)
+        linha->activate();
     encurtar();
+}
+
+QSize RotuloEstadoSync::sizeHint() const
+{
+    QSize tamanho = QLabel::sizeHint();
+    tamanho.rwidth() += fontMetrics().horizontalAdvance(completo) - fontMetrics().horizontalAdvance(text());
+    return tamanho;
+}
+
+QSize RotuloEstadoSync::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
 }
 
 void RotuloEstadoSync::resizeEvent(QResizeEvent *event)
@@ -286,10 +303,7 @@ QWidget *MainWindow::setupGlobalHeader()
     lblSyncStatus->setStyleSheet(
         QStringLiteral("font-size: 11px; color: #6b7280; background: transparent; border: none; margin-right: 12px;"));
     lblSyncStatus->setObjectName(QStringLiteral("lblSyncStatus"));
-    // A run's message can be long: it gets the room the header has left,
-    // never widening the window.
-    lblSyncStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(lblSyncStatus, 3);
+    layout->addWidget(lblSyncStatus);
 
     btnSync = new QPushButton(QStringLiteral("☁"));
     btnSync->setObjectName(QStringLiteral("btnSync"));

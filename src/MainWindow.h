@@ -26,6 +26,10 @@ class RotuloEstadoSync : public QLabel
 {
 public:
     void mostrar(const QString &texto);
+    // As wide as the whole message when the header has the room, down to
+    // nothing when it has not.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

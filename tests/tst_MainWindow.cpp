@@ -134,6 +134,8 @@ private slots:
     void semExecucaoPeriodicaDuranteAsPerguntasDaLigacao();
     void mensagemLongaAcabaEmPalavraInteira_data();
     void mensagemLongaAcabaEmPalavraInteira();
+    void nomeDaLojaEntreEspacosIguais_data();
+    void nomeDaLojaEntreEspacosIguais();
     void entradaNaLinguaAtual_data();
     void entradaNaLinguaAtual();
     void barraDoMapaCabeNaBarra();
@@ -628,6 +630,42 @@ void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira()
     QCoreApplication::processEvents();
     verificar(QSize(1920, 1080));
     QVERIFY(estado->text().size() > mostradoAntes);
+}
+
+void TesteMainWindow::nomeDaLojaEntreEspacosIguais_data()
+{
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("sem mensagem") << QString();
+    QTest::newRow("mensagem curta") << QStringLiteral("OK");
+}
+
+// The status takes only the room its message needs, so the store's name stays
+// centred between the brand and the status, as when no message was shown.
+void TesteMainWindow::nomeDaLojaEntreEspacosIguais()
+{
+    QFETCH(QString, mensagem);
+    BdTeste bd;
+    bd.exec("INSERT OR REPLACE INTO config (chave, valor) VALUES ('loja_nome', 'Loja 1')");
+    configurarSync(bd, "5");
+    MainWindow janela(bd.db());
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
+    if (!mensagem.isNull())
+        emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(true, mensagem);
+    QCoreApplication::processEvents();
+    QLabel *versao = nullptr;
+    for (QLabel *l : janela.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("V:0.01Beta"))
+            versao = l;
+    QVERIFY(versao);
+    auto *nome = janela.findChild<QLabel *>("lblNomeLoja");
+    auto *estado = janela.findChild<QLabel *>("lblSyncStatus");
+    QCOMPARE(estado->text(), mensagem.isNull() ? QString() : QStringLiteral("⇅ ") + mensagem);
+    const int esquerda = nome->geometry().left() - versao->geometry().right();
+    const int direita = estado->geometry().left() - nome->geometry().right();
+    QVERIFY2(qAbs(esquerda - direita) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(esquerda).arg(direita)));
+    // Its 12 px right margin and the label's own few pixels around the text.
+    QVERIFY2(estado->width() <= estado->fontMetrics().horizontalAdvance(estado->text()) + 12 + 10,
+             qPrintable(QString::number(estado->width())));
 }
 
 void TesteMainWindow::entradaNaLinguaAtual_data()
