@@ -76,9 +76,11 @@ QWidget *MesasWidget::construirCabecalho()
 
     m_btnAtualizar = new QPushButton(t(QStringLiteral("mesas.atualizar")), cabecalho);
     m_btnAtualizar->setFixedSize(120, 32);
+    // Without its own padding the window's 10 px above and below would leave
+    // a 32 px button no room for its text.
     m_btnAtualizar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
-        "font-size: 13px; min-height: 0; }QPushButton:hover { background: #374151; }"));
+        "font-size: 13px; min-height: 0; padding: 0; }QPushButton:hover { background: #374151; }"));
     connect(m_btnAtualizar, &QPushButton::clicked, this, &MesasWidget::atualizar);
     layout->addWidget(m_btnAtualizar);
     return cabecalho;

@@ -14,6 +14,7 @@
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
 #include "SondaSqlite.h"
+#include "TabelasWidget.h"
 #include "TileMesa.h"
 #include "WebSyncClient.h"
 
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -102,6 +106,33 @@ void configurarSync(BdTeste &bd, const QString &intervalo)
     if (!intervalo.isNull())
         bd.db()->configSet("sync_intervalo_min", intervalo);
 }
+
+// The shown buttons and one-line labels under `raiz` whose text needs more
+// room than the box leaves it once borders and padding are taken off:
+// "where 'text' box WxH, text WxH".
+QStringList textosCortados(QWidget *raiz, const QString &onde)
+{
+    QStringList cortados;
+    auto verificar = [&](const QWidget *w, const QString &texto, const QRect &caixa) {
+        const QFontMetrics medida(w->font());
+        const QSize precisa(medida.horizontalAdvance(texto), medida.height());
+        if (caixa.height() < precisa.height() - 1 || caixa.width() < precisa.width() - 1)
+            cortados << QStringLiteral("%1 '%2' box %3x%4, text %5x%6").arg(onde, texto).arg(caixa.width())
+                            .arg(caixa.height()).arg(precisa.width()).arg(precisa.height());
+    };
+    for (QPushButton *b : raiz->findChildren<QPushButton *>()) {
+        if (!b->isVisible() || b->text().isEmpty())
+            continue;
+        QStyleOptionButton opcao;
+        opcao.initFrom(b);
+        opcao.text = b->text();
+        verificar(b, b->text(), b->style()->subElementRect(QStyle::SE_PushButtonContents, &opcao, b));
+    }
+    for (QLabel *l : raiz->findChildren<QLabel *>())
+        if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap() && !Qt::mightBeRichText(l->text()))
+            verificar(l, l->text(), l->contentsRect());
+    return cortados;
+}
 }
 
 class TesteMainWindow : public QObject
@@ -143,6 +174,8 @@ private slots:
     void dialogosAbaixoDoCabecalho();
     void tamanhosDosTiles_data();
     void tamanhosDosTiles();
+    void textosInteirosNosEcras_data();
+    void textosInteirosNosEcras();
 };
 
 void TesteMainWindow::pinVazioEErrado()
@@ -832,6 +865,59 @@ void TesteMainWindow::tamanhosDosTiles()
     for (QLabel *nome : familias.at(1)->findChildren<QLabel *>())
         if (nome->text() == QStringLiteral("Sobremesas e doçaria regional"))
             QVERIFY(nome->wordWrap() && nome->width() < familias.at(1)->width());
+}
+
+void TesteMainWindow::textosInteirosNosEcras_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("tamanho");
+    for (const char *lingua : {"pt", "en", "nl"})
+        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %dx%d", lingua, tamanho.width(), tamanho.height()) << lingua << tamanho;
+}
+
+// Every button and one-line label of the screens and of every page and tab of
+// the management and catalogue windows shows its text whole, in each language.
+void TesteMainWindow::textosInteirosNosEcras()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    criarCatalogo(bd);
+    bd.exec("UPDATE utilizadores SET idioma = ?", {lingua});
+    I18n::definirIdiomaGlobal(nullptr, lingua);
+    MainWindow janela(bd.db());
+    QVERIFY(mostrarEm(janela, tamanho));
+    QStringList cortados = textosCortados(&janela, QStringLiteral("login"));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCoreApplication::processEvents();
+    auto fotografar = [&](const QString &onde) {
+        QCoreApplication::processEvents();
+        cortados += textosCortados(&janela, onde);
+    };
+    fotografar(QStringLiteral("mapa"));
+    emit janela.findChild<MesasWidget *>()->mesaSelecionada(0, QStringLiteral("Balcão"));
+    fotografar(QStringLiteral("comanda"));
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    auto *gestao = janela.findChild<GestaoWidget *>();
+    for (const auto pagina : {GestaoWidget::PaginaDocumentos, GestaoWidget::PaginaSincronismo,
+                              GestaoWidget::PaginaRelatorios, GestaoWidget::PaginaConfiguracoes}) {
+        PaginasGestao::abrir(*gestao, pagina);
+        fotografar(QStringLiteral("gestão %1").arg(int(pagina)));
+    }
+    auto percorrerAbas = [&](QWidget *janelaAbas, const QString &nome) {
+        for (QTabWidget *abas : janelaAbas->findChildren<QTabWidget *>()) {
+            for (int i = 0; abas->isVisible() && i < abas->count(); ++i) {
+                abas->setCurrentIndex(i);
+                fotografar(QStringLiteral("%1 '%2'").arg(nome, abas->tabText(i)));
+            }
+        }
+    };
+    percorrerAbas(gestao, QStringLiteral("configurações"));
+    emit gestao->irTabelas();
+    percorrerAbas(janela.findChild<TabelasWidget *>(), QStringLiteral("tabelas"));
+    cortados.removeDuplicates();
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("\n"))));
 }
 
 QTEST_MAIN(TesteMainWindow)
