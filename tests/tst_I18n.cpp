@@ -114,6 +114,8 @@ private slots:
     void perguntas();
     void perguntaMostraBotoesTraduzidos_data();
     void perguntaMostraBotoesTraduzidos();
+    void dialogosDoToolkitNaLingua_data();
+    void dialogosDoToolkitNaLingua();
 };
 
 void TesteI18n::dicionariosTemAsMesmasChaves()
@@ -499,6 +501,30 @@ void TesteI18n::perguntaMostraBotoesTraduzidos()
     botoes.sort();
     QCOMPARE(vistos, botoes);
     QCOMPARE(padrao, t(tipo == Pergunta::SimNao ? "app.nao" : "app.cancelar"));
+}
+
+void TesteI18n::dialogosDoToolkitNaLingua_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<bool>("traduzido");
+    QTest::newRow("pt") << "pt" << true;
+    QTest::newRow("nl") << "nl" << true;
+    QTest::newRow("en") << "en" << false;
+}
+
+// The file, colour and print dialogs are the toolkit's: their labels follow
+// the operator's language too, and English is the toolkit's own.
+void TesteI18n::dialogosDoToolkitNaLingua()
+{
+    QFETCH(QString, lingua);
+    QFETCH(bool, traduzido);
+    BdTeste bd;
+    const int id = novoOperador(bd, lingua);
+    const int outro = novoOperador(bd, lingua == "en" ? QStringLiteral("nl") : QStringLiteral("en"));
+    I18n::setOperador(bd.db(), outro);
+    I18n::setOperador(bd.db(), id);
+    const QString rotulo = QCoreApplication::translate("QFileDialog", "Look in:");
+    QCOMPARE(rotulo != QStringLiteral("Look in:"), traduzido);
 }
 
 QTEST_MAIN(TesteI18n)
