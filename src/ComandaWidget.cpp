@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "Arranque.h"
+#include "BarraInferior.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnvioProducao.h"
@@ -233,20 +234,6 @@ QPushButton *criarBotaoTile(const QString &cor, int raio)
     return botao;
 }
 
-// The window's style gives every button a min-height of 48 px, which Qt puts
-// in place of a fixed height: this one clears it and takes the bar's room,
-// up to its 38 px.
-QPushButton *criarBotaoBarra(const QString &cor, QWidget *barra)
-{
-    auto *botao = new QPushButton(barra);
-    botao->setFixedHeight(38);
-    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    botao->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
-    return botao;
-}
-
 QString textoImprimirConta()
 {
     return QStringLiteral("🖨  ") + t(QStringLiteral("comanda.imp_conta_curto"));
@@ -435,13 +422,13 @@ QWidget *ComandaWidget::construirBarraInferior()
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(6);
 
-    btnGestao = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
+    btnGestao = BarraInferior::botao(QStringLiteral("#1f2937"), barra);
     btnGestao->setText(t(QStringLiteral("nav.gestao")));
     connect(btnGestao, &QPushButton::clicked, this, &ComandaWidget::irGestao);
-    btnMesas = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
+    btnMesas = BarraInferior::botao(QStringLiteral("#1f2937"), barra);
     btnMesas->setText(t(QStringLiteral("nav.mesas")));
     connect(btnMesas, &QPushButton::clicked, this, &ComandaWidget::tentarVoltar);
-    btnComentario = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
+    btnComentario = BarraInferior::botao(QStringLiteral("#1f2937"), barra);
     btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
     connect(btnComentario, &QPushButton::clicked, this, &ComandaWidget::acaoComentario);
 

@@ -1,5 +1,6 @@
 #include "MesasWidget.h"
 
+#include "BarraInferior.h"
 #include "DatabaseManager.h"
 #include "I18n.h"
 #include "TileMesa.h"
@@ -86,20 +87,6 @@ QWidget *MesasWidget::construirCabecalho()
     return cabecalho;
 }
 
-QPushButton *MesasWidget::criarBotaoBarra(const QString &cor, QWidget *barra)
-{
-    // The window's style gives every button a min-height of 48 px, which Qt
-    // puts in place of a fixed height: this one clears it and takes the
-    // bar's room, up to its 38 px.
-    auto *botao = new QPushButton(barra);
-    botao->setFixedHeight(38);
-    botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    botao->setStyleSheet(QStringLiteral(
-        "QPushButton { background: %1; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 12px; min-height: 0; }QPushButton:hover { background: #374151; }").arg(cor));
-    return botao;
-}
-
 QWidget *MesasWidget::construirBarraInferior()
 {
     auto *barra = new QWidget(this);
@@ -109,10 +96,10 @@ QWidget *MesasWidget::construirBarraInferior()
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(6);
 
-    m_btnBalcao = criarBotaoBarra(QStringLiteral("#1e6b3a"), barra);
-    m_btnCaixa = criarBotaoBarra(QStringLiteral("#8e6b1f"), barra);
-    m_btnGestao = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
-    m_btnMesas = criarBotaoBarra(QStringLiteral("#1f2937"), barra);
+    m_btnBalcao = BarraInferior::botao(QStringLiteral("#1e6b3a"), barra);
+    m_btnCaixa = BarraInferior::botao(QStringLiteral("#8e6b1f"), barra);
+    m_btnGestao = BarraInferior::botao(QStringLiteral("#1f2937"), barra);
+    m_btnMesas = BarraInferior::botao(QStringLiteral("#1f2937"), barra);
     m_btnBalcao->setText(t(QStringLiteral("nav.balcao")));
     m_btnCaixa->setText(t(QStringLiteral("nav.caixa")));
     m_btnGestao->setText(t(QStringLiteral("nav.gestao")));

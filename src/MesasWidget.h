@@ -43,7 +43,6 @@ private:
     void construirUI();
     QWidget *construirCabecalho();
     QWidget *construirBarraInferior();
-    static QPushButton *criarBotaoBarra(const QString &cor, QWidget *barra);
     void reconstruir(const QList<QList<Mesa>> &paginas, int colunas);
     bool mesmasMesas(const QList<QList<Mesa>> &paginas) const;
     void redispor(int colunas);

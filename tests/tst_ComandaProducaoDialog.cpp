@@ -2,6 +2,7 @@
 #include "Dialogos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "Relogio.h"
 
 #include <QDir>
@@ -45,16 +46,6 @@ ComandaSeccaoGrupo grupoBar()
                ItemProducao{QStringLiteral("Vinho"), 0.5, QString()}};
     return g;
 }
-
-// The main window's style, under which the dialog opens: every button of it
-// 48 px high at the least unless a button says otherwise.
-const char *const ESTILO_JANELA =
-    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
-    "font-size: 14px; }"
-    "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
-    "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
-    "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
-    "QPushButton:pressed { background-color: #e94560; color: white; }";
 
 ComandaSeccaoGrupo grupoCom(const QString &seccao, const QList<ItemProducao> &itens)
 {
@@ -199,7 +190,7 @@ void TesteComandaProducaoDialog::dialogoFechaPeloBotao()
     ComandaSeccaoGrupo g = grupoBar();
     g.info.tipo = QStringLiteral("ecra");
     QWidget janela;
-    janela.setStyleSheet(QLatin1String(ESTILO_JANELA));
+    janela.setStyleSheet(MainWindow::estiloGlobal());
     ComandaProducaoDialog dialogo({g}, {grupoCom("Cozinha", {{"Bife", 1, ""}})}, "Mesa 5", "Ana", &janela);
     QVERIFY(dialogo.isModal());
     QCOMPARE(dialogo.minimumSize(), QSize(680, 560));

@@ -2,6 +2,7 @@
 #include "ComandaWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "ReceiptDialog.h"
 #include "SondaSqlite.h"
@@ -86,27 +87,10 @@ struct VoltaAoPortugues {
     ~VoltaAoPortugues() { I18n::definirIdiomaGlobal(db, "pt"); }
 };
 
-// The main window's style, under which the screen is shown: every button of
-// it 48 px high at the least unless a button says otherwise.
-const char *const ESTILO_JANELA =
-    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
-    "font-size: 14px; }"
-    "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
-    "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
-    "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
-    "QPushButton:pressed { background-color: #e94560; color: white; }"
-    "QLabel.titulo { font-size: 22px; font-weight: bold; color: #e94560; }"
-    "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
-    "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
-    "QListWidget::item:selected { background-color: #0f3460; color: white; }"
-    "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px; "
-    "color: #e0e0e0; font-size: 16px; }"
-    "QLineEdit:focus { border-color: #e94560; }";
-
 // The order screen filling `janela`, under the main window's style, shown at `tamanho`.
 ComandaWidget *comandaNaJanela(QWidget &janela, DatabaseManager *db, const QSize &tamanho)
 {
-    janela.setStyleSheet(QLatin1String(ESTILO_JANELA));
+    janela.setStyleSheet(MainWindow::estiloGlobal());
     auto *layout = new QVBoxLayout(&janela);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *w = new ComandaWidget(db, &janela);

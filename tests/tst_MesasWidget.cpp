@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "MesasWidget.h"
 #include "TileMesa.h"
 
@@ -38,27 +39,10 @@ private slots:
 };
 
 namespace {
-// The main window's style, under which the map is shown: every button of it
-// 48 px high at the least unless a button says otherwise.
-const char *const ESTILO_JANELA =
-    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-family: 'Segoe UI', Arial, sans-serif; "
-    "font-size: 14px; }"
-    "QPushButton { background-color: #16213e; color: #e0e0e0; border: 2px solid #0f3460; border-radius: 8px; "
-    "padding: 10px 16px; font-size: 15px; min-height: 48px; }"
-    "QPushButton:hover { background-color: #0f3460; border-color: #e94560; }"
-    "QPushButton:pressed { background-color: #e94560; color: white; }"
-    "QLabel.titulo { font-size: 22px; font-weight: bold; color: #e94560; }"
-    "QListWidget { background-color: #16213e; border: 1px solid #0f3460; border-radius: 6px; }"
-    "QListWidget::item { padding: 10px; border-bottom: 1px solid #0f3460; }"
-    "QListWidget::item:selected { background-color: #0f3460; color: white; }"
-    "QLineEdit { background-color: #16213e; border: 2px solid #0f3460; border-radius: 6px; padding: 8px; "
-    "color: #e0e0e0; font-size: 16px; }"
-    "QLineEdit:focus { border-color: #e94560; }";
-
 // The map filling `janela`, under the window's style, shown at `tamanho`.
 MesasWidget *mapaNaJanela(QWidget &janela, DatabaseManager *db, const QSize &tamanho)
 {
-    janela.setStyleSheet(QLatin1String(ESTILO_JANELA));
+    janela.setStyleSheet(MainWindow::estiloGlobal());
     auto *layout = new QVBoxLayout(&janela);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *mapa = new MesasWidget(db, &janela);
