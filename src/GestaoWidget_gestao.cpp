@@ -367,7 +367,13 @@ void GestaoWidget::verDocumentoSel()
     tabela->setStyleSheet(CSS_TABELA);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->verticalHeader()->hide();
-    tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // A long item name wraps at whole words instead of losing its end: the
+    // figures take only the room they need and each row grows to its name.
+    QHeaderView *colunas = tabela->horizontalHeader();
+    colunas->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int coluna = 1; coluna < 4; ++coluna)
+        colunas->setSectionResizeMode(coluna, QHeaderView::ResizeToContents);
+    tabela->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (int r = 0; r < linhas.size(); ++r) {
         const DocLinhaGestao &l = linhas.at(r);
         tabela->setItem(r, 0, new QTableWidgetItem(l.designacao));

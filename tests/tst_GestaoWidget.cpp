@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -60,6 +61,7 @@ private slots:
     void calendarioLegivel();
     void mostradaDeNovoLeSoAVistaNoEcra();
     void detalheMostraDecimais();
+    void detalheMostraNomesInteiros();
     void segundaVia_data();
     void segundaVia();
     void documentoIdZeroAvisa();
@@ -596,6 +598,46 @@ void TesteGestaoWidget::detalheMostraDecimais()
     QTest::mouseDClick(tabela->viewport(), Qt::LeftButton, {}, celula);
     QCOMPARE(titulo, QStringLiteral("Documento FS A/1"));
     QCOMPARE(linhas, QStringList({"Queijo|0,35|€12,00|€4,20", "Café|2|€0,80|€1,60"}));
+}
+
+// A long item name in the detail dialog is shown whole, not cut at the end:
+// its cell is as tall as the name wrapped at the cell's width.
+void TesteGestaoWidget::detalheMostraNomesInteiros()
+{
+    BdTeste bd;
+    const QString nomes[] = {QStringLiteral("Vinho tinto reserva Douro 2019 garrafa de 75 cl"),
+                             QStringLiteral("Bife da vazia grelhado com batata frita e ovo a cavalo")};
+    const int doc = DocsTeste::inserirDoc(bd, {{"tot_valor", 1244.46}});
+    DocsTeste::inserirLinha(bd, doc, 1, "V1", nomes[0], 12, 1223.06);
+    DocsTeste::inserirLinha(bd, doc, 2, "B9", nomes[1], 2, 21.40);
+    GuiaoDialogos guiao;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::mostrarNoEcra(moldura, janela, QSize(1024, 768));
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
+    filho<QTableWidget>(janela, "tabelaDocumentos")->setCurrentCell(0, 0);
+    QStringList cortados;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            cortados << QStringLiteral("dialog not shown");
+        const auto *tabela = d.findChild<QTableWidget *>();
+        const QFontMetrics letra(tabela->font());
+        for (int r = 0; r < tabela->rowCount(); ++r) {
+            const QRect celula = tabela->visualItemRect(tabela->item(r, 0));
+            const QRect precisa = letra.boundingRect(QRect(0, 0, celula.width() - 12, 10000), Qt::TextWordWrap,
+                                                     tabela->item(r, 0)->text());
+            if (precisa.height() > celula.height())
+                cortados << QStringLiteral("%1 (%2 px in %3)").arg(tabela->item(r, 0)->text()).arg(precisa.height())
+                                .arg(celula.height());
+        }
+        PainelTeste::capturar(d, "gestao_detalhe_nomes_longos");
+        return int(QDialog::Rejected);
+    });
+    filho<QPushButton>(janela, "btnVerDetalhe")->click();
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join("; ")));
 }
 
 void TesteGestaoWidget::segundaVia_data()
