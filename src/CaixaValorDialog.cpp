@@ -169,7 +169,12 @@ void CaixaValorDialog::encaixarNaCena(QWidget *painel)
 {
     painel->setStyleSheet(QStringLiteral("background: transparent;"));
     visor->setText(eur(VALOR_MAIS_LARGO));
-    painel->adjustSize();
+    // Not adjustSize(): on a small screen it stops at two thirds of its height
+    // and the panel falls back to the layout's minimum, which leaves out the
+    // second line of a wrapped subtitle and squeezes the keys together.
+    painel->ensurePolished();
+    const QSize dica = painel->sizeHint();
+    painel->resize(dica.width(), painel->hasHeightForWidth() ? painel->heightForWidth(dica.width()) : dica.height());
     auto *cena = new QGraphicsScene(this);
     cena->setBackgroundBrush(QColor(QLatin1String(COR_FUNDO)));
     cena->addWidget(painel);
