@@ -34,7 +34,9 @@ const int CASAS = 2;
 const int PRESSAO_LONGA_MS = 450;
 const int MAXIMO_MOTIVO = 255;
 const int MAXIMO_MOTIVO_TECLADO = 60;
-const double VALOR_MAIS_LARGO = 9999999.99; // the pad is sized to show it
+// The pad is sized to show it: the keys reach eight integer digits (99999989),
+// and a wider amount would push the keys past the dialog's edge.
+const double VALOR_MAIS_LARGO = 99999999.99;
 
 QPushButton *novaTecla(const QString &texto, int altura, const char *estilo)
 {

@@ -69,6 +69,7 @@ private slots:
     void semMotivoNaoHaCampo();
     void teclasInteirasESeparadas_data();
     void teclasInteirasESeparadas();
+    void valorMaximoCabe();
     void capturas();
 };
 
@@ -304,6 +305,26 @@ void TesteCaixaValorDialog::teclasInteirasESeparadas()
                 QVERIFY2(baixo.top() - cima.bottom() - 1 >= 6, qPrintable(QString("%1 px").arg(baixo.top() - cima.bottom() - 1)));
         }
     }
+}
+
+// The largest amount the keys reach shows whole, and the keys stay inside the
+// dialog rather than being pushed past its right edge.
+void TesteCaixaValorDialog::valorMaximoCabe()
+{
+    CaixaValorDialog pad("Abrir Caixa", "Fundo de maneio (numerário inicial).", false, nullptr, true);
+    pad.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pad));
+    tocar(pad, "9999998 9 . 9 9");
+    QCoreApplication::processEvents(); // lets a pending relayout happen
+    QCOMPARE(visor(pad), QString("€99999989,99"));
+    QWidget *painel = PainelTeste::painel(pad);
+    QVERIFY(painel);
+    for (QLabel *rotulo : painel->findChildren<QLabel *>()) {
+        if (rotulo->text() == visor(pad))
+            QVERIFY(rotulo->fontMetrics().horizontalAdvance(rotulo->text()) <= rotulo->contentsRect().width());
+    }
+    for (QPushButton *tecla : painel->findChildren<QPushButton *>())
+        QVERIFY2(tecla->mapTo(painel, QPoint(tecla->width(), 0)).x() <= pad.width(), qPrintable(tecla->text()));
 }
 
 void TesteCaixaValorDialog::capturas()
