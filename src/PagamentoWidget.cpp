@@ -205,8 +205,11 @@ void PagamentoWidget::construirPainelDireito()
     listaParcelas = new QListWidget;
     listaParcelas->setObjectName(QStringLiteral("listaParcelas"));
     listaParcelas->setFrameShape(QFrame::NoFrame);
-    listaParcelas->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; border: none; }QListWidget::item { border: none; }"));
+    // The scroll bar takes the panel's dark background: its arrows are drawn
+    // light, or they would be black on #111827.
+    listaParcelas->setStyleSheet(QStringLiteral(
+        "QListWidget { background: transparent; border: none; }QListWidget::item { border: none; }"
+        "QScrollBar { color: #d1d5db; }"));
     listaParcelas->setSelectionMode(QAbstractItemView::NoSelection);
     listaParcelas->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listaParcelas->hide();

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +138,7 @@ private slots:
     void vendaDeMesaLimpaRegistoDeProducao();
     void balcaoEnviaProducaoDepoisDaVenda();
     void retraduz();
+    void setasDaListaDeParcelasVisiveis();
 };
 
 void TestePagamentoWidget::init()
@@ -723,6 +725,37 @@ void TestePagamentoWidget::retraduz()
     QCOMPARE(peca<QPushButton>(w, "btnConfirmar")->text(), t("pagamento.confirmar"));
     QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(), QString("Received (€)"));
     I18n::definirIdiomaGlobal(bd.db(), "pt");
+}
+
+// Four parts overflow the list's 110 px: its scroll bar shows, arrows included,
+// on the panel's dark background.
+void TestePagamentoWidget::setasDaListaDeParcelasVisiveis()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(1024, 708);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.preparar(0, {linha(1, "Bife", 1, 29)}, 29, "Mesa 1", "Rui", 1, {}, 1);
+    peca<QPushButton>(w, "metodo_mb")->click();
+    for (const char *valor : {"1", "2", "3", "4"}) {
+        escrever(peca<QLineEdit>(w, "edtRecebido"), valor);
+        peca<QPushButton>(w, "btnConfirmar")->click();
+    }
+    auto *lista = peca<QListWidget>(w, "listaParcelas");
+    QScrollBar *barra = lista->verticalScrollBar();
+    QVERIFY(barra->isVisible());
+    // The up arrow: inside its button, inner to the button's 2 px bevel, some
+    // pixel must stand out from the button's own fill.
+    const QImage imagem = barra->grab().toImage();
+    const int lado = barra->width();
+    const int fundo = qGray(imagem.pixel(lado / 4, 3));
+    int contraste = 0;
+    for (int y = 3; y < lado - 3; ++y)
+        for (int x = 3; x < lado - 3; ++x)
+            contraste = qMax(contraste, qAbs(qGray(imagem.pixel(x, y)) - fundo));
+    QVERIFY2(contraste >= 60, qPrintable(QString::number(contraste)));
 }
 
 QTEST_MAIN(TestePagamentoWidget)
