@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,9 +175,19 @@ QWidget *PagamentoWidget::construirPainelResumo()
     lblResumo->setWordWrap(true);
     lblResumo->setStyleSheet(QStringLiteral("font-size: 17px; color: #d1d5db; line-height: 1.7;"));
 
+    // A long bill scrolls inside its half: left to itself the summary would
+    // make the screen taller than the display, its last lines, its total and
+    // the confirm button beyond the bottom edge.
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("areaResumo"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    area->setWidget(lblResumo);
+
     layout->addWidget(lblResumoTitulo);
-    layout->addWidget(lblResumo);
-    layout->addStretch();
+    layout->addWidget(area, 1);
     return painel;
 }
 

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -139,6 +140,8 @@ private slots:
     void balcaoEnviaProducaoDepoisDaVenda();
     void retraduz();
     void setasDaListaDeParcelasVisiveis();
+    void contaLongaCabeNoEcra_data();
+    void contaLongaCabeNoEcra();
 };
 
 void TestePagamentoWidget::init()
@@ -756,6 +759,50 @@ void TestePagamentoWidget::setasDaListaDeParcelasVisiveis()
         for (int x = 3; x < lado - 3; ++x)
             contraste = qMax(contraste, qAbs(qGray(imagem.pixel(x, y)) - fundo));
     QVERIFY2(contraste >= 60, qPrintable(QString::number(contraste)));
+}
+
+void TestePagamentoWidget::contaLongaCabeNoEcra_data()
+{
+    tamanhosDoEcra();
+}
+
+// A bill of forty lines: the screen stays the display's height, the confirm
+// button on it, and the summary scrolls down to its total.
+void TestePagamentoWidget::contaLongaCabeNoEcra()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(tamanho);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QList<ItemComanda> itens;
+    for (int i = 1; i <= 40; ++i)
+        itens << linha(i, QStringLiteral("Prato %1").arg(i), 1, 10);
+    w.preparar(0, itens, 400, "Mesa 1", "Rui", 1, {}, 1);
+    QCoreApplication::processEvents();
+    QVERIFY(w.minimumSizeHint().height() <= tamanho.height()); // the window is never pushed past the display
+    QCOMPARE(w.size(), tamanho);
+
+    auto *vista = w.findChild<QGraphicsView *>();
+    auto *confirmar = peca<QPushButton>(w, "btnConfirmar");
+    const QRectF naCena(confirmar->mapTo(painel(w), QPoint(0, 0)), confirmar->size());
+    const QRect noEcra = vista->mapFromScene(naCena).boundingRect().translated(vista->mapTo(&w, QPoint(0, 0)));
+    QVERIFY(w.rect().contains(noEcra));
+
+    // Scrolled to its end, wherever it scrolls, the summary shows its last
+    // line and total whole, above the screen's bottom edge.
+    auto *resumo = w.findChild<QLabel *>("lblResumo");
+    for (QWidget *pai = resumo->parentWidget(); pai; pai = pai->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(pai))
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    }
+    QCoreApplication::processEvents();
+    const int precisa = resumo->heightForWidth(resumo->width());
+    QVERIFY2(resumo->height() >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(resumo->height()).arg(precisa)));
+    const QPoint fim = resumo->mapTo(&w, QPoint(0, precisa));
+    QVERIFY2(fim.y() <= tamanho.height(), qPrintable(QString::number(fim.y())));
 }
 
 QTEST_MAIN(TestePagamentoWidget)
