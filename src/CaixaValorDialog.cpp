@@ -34,7 +34,9 @@ const int CASAS = 2;
 const int PRESSAO_LONGA_MS = 450;
 const int MAXIMO_MOTIVO = 255;
 const int MAXIMO_MOTIVO_TECLADO = 60;
-const double VALOR_MAIS_LARGO = 9999999.99; // the pad is sized to show it
+// The pad is sized to show it: the keys reach eight integer digits (99999989),
+// and a wider amount would push the keys past the dialog's edge.
+const double VALOR_MAIS_LARGO = 99999999.99;
 
 QPushButton *novaTecla(const QString &texto, int altura, const char *estilo)
 {
@@ -169,7 +171,12 @@ void CaixaValorDialog::encaixarNaCena(QWidget *painel)
 {
     painel->setStyleSheet(QStringLiteral("background: transparent;"));
     visor->setText(eur(VALOR_MAIS_LARGO));
-    painel->adjustSize();
+    // Not adjustSize(): on a small screen it stops at two thirds of its height
+    // and the panel falls back to the layout's minimum, which leaves out the
+    // second line of a wrapped subtitle and squeezes the keys together.
+    painel->ensurePolished();
+    const QSize dica = painel->sizeHint();
+    painel->resize(dica.width(), painel->hasHeightForWidth() ? painel->heightForWidth(dica.width()) : dica.height());
     auto *cena = new QGraphicsScene(this);
     cena->setBackgroundBrush(QColor(QLatin1String(COR_FUNDO)));
     cena->addWidget(painel);

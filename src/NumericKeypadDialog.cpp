@@ -300,8 +300,9 @@ void NumericKeypadDialog::construirPainel(const QString &titulo)
     connect(confirmar, &QPushButton::clicked, this, &NumericKeypadDialog::accept);
     layout->addLayout(linhaCancelarConfirmar(this, cancelar, confirmar));
 
-    // Sized for the widest value it is meant to show: seven integer digits.
-    QString maisLargo = AppFiscal::moeda() + QStringLiteral("9999999");
+    // Sized for the widest value the keys can reach: eight integer digits
+    // (99999989), so the last digit typed never pushes the currency out of sight.
+    QString maisLargo = AppFiscal::moeda() + QStringLiteral("99999999");
     if (casas > 0)
         maisLargo += QLatin1Char(',') + QString(casas, QLatin1Char('0'));
     visor->setText(maisLargo);

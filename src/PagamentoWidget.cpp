@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,9 +175,19 @@ QWidget *PagamentoWidget::construirPainelResumo()
     lblResumo->setWordWrap(true);
     lblResumo->setStyleSheet(QStringLiteral("font-size: 17px; color: #d1d5db; line-height: 1.7;"));
 
+    // A long bill scrolls inside its half: left to itself the summary would
+    // make the screen taller than the display, its last lines, its total and
+    // the confirm button beyond the bottom edge.
+    auto *area = new QScrollArea;
+    area->setObjectName(QStringLiteral("areaResumo"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    area->setWidget(lblResumo);
+
     layout->addWidget(lblResumoTitulo);
-    layout->addWidget(lblResumo);
-    layout->addStretch();
+    layout->addWidget(area, 1);
     return painel;
 }
 
@@ -205,8 +216,11 @@ void PagamentoWidget::construirPainelDireito()
     listaParcelas = new QListWidget;
     listaParcelas->setObjectName(QStringLiteral("listaParcelas"));
     listaParcelas->setFrameShape(QFrame::NoFrame);
-    listaParcelas->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; border: none; }QListWidget::item { border: none; }"));
+    // The scroll bar takes the panel's dark background: its arrows are drawn
+    // light, or they would be black on #111827.
+    listaParcelas->setStyleSheet(QStringLiteral(
+        "QListWidget { background: transparent; border: none; }QListWidget::item { border: none; }"
+        "QScrollBar { color: #d1d5db; }"));
     listaParcelas->setSelectionMode(QAbstractItemView::NoSelection);
     listaParcelas->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     listaParcelas->hide();

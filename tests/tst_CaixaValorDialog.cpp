@@ -67,6 +67,9 @@ private slots:
     void motivoObrigatorio();
     void campoDeMotivoAbreTeclado();
     void semMotivoNaoHaCampo();
+    void teclasInteirasESeparadas_data();
+    void teclasInteirasESeparadas();
+    void valorMaximoCabe();
     void capturas();
 };
 
@@ -262,6 +265,66 @@ void TesteCaixaValorDialog::semMotivoNaoHaCampo()
     QCOMPARE(pad.windowTitle(), QString("Sangria"));
     QStringList esperados{"Sangria", "€0,00"};
     QCOMPARE(PainelTeste::rotulos(pad), esperados); // no subtitle label when it is empty
+}
+
+// Subtitles of the three languages, on one line or wrapped onto two: every key
+// shows whole inside the panel, at its height and with the grid's 6 px between
+// rows.
+void TesteCaixaValorDialog::teclasInteirasESeparadas_data()
+{
+    QTest::addColumn<QString>("subtitulo");
+    QTest::addColumn<bool>("pedirMotivo");
+    QTest::newRow("sem subtitulo") << "" << false;
+    QTest::newRow("pt uma linha") << "Valor a retirar da gaveta e respetivo motivo." << true;
+    QTest::newRow("en duas linhas") << "Amount to remove from the drawer and its reason." << true;
+    QTest::newRow("nl duas linhas") << "Uit de kassalade te halen bedrag en de bijbehorende reden." << true;
+    QTest::newRow("nl duas linhas sem motivo") << "Uit de kassalade te halen bedrag en de bijbehorende reden." << false;
+}
+
+void TesteCaixaValorDialog::teclasInteirasESeparadas()
+{
+    QFETCH(QString, subtitulo);
+    QFETCH(bool, pedirMotivo);
+    CaixaValorDialog pad("Saída", subtitulo, pedirMotivo, nullptr, false);
+    pad.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pad));
+    QWidget *painel = PainelTeste::painel(pad);
+    QVERIFY(painel);
+    QCOMPARE(pad.size(), painel->size()); // the scene shows the whole panel
+    QList<QRect> teclas;
+    for (QPushButton *tecla : painel->findChildren<QPushButton *>()) {
+        const QRect r(tecla->mapTo(painel, QPoint(0, 0)), tecla->size());
+        QVERIFY2(painel->rect().contains(r), qPrintable(tecla->text()));
+        QVERIFY2(tecla->height() >= tecla->minimumHeight(), qPrintable(tecla->text()));
+        teclas << r;
+    }
+    for (const QRect &cima : std::as_const(teclas)) {
+        for (const QRect &baixo : std::as_const(teclas)) {
+            const bool mesmaColuna = cima.left() < baixo.right() && baixo.left() < cima.right();
+            if (mesmaColuna && baixo.top() > cima.top())
+                QVERIFY2(baixo.top() - cima.bottom() - 1 >= 6, qPrintable(QString("%1 px").arg(baixo.top() - cima.bottom() - 1)));
+        }
+    }
+}
+
+// The largest amount the keys reach shows whole, and the keys stay inside the
+// dialog rather than being pushed past its right edge.
+void TesteCaixaValorDialog::valorMaximoCabe()
+{
+    CaixaValorDialog pad("Abrir Caixa", "Fundo de maneio (numerário inicial).", false, nullptr, true);
+    pad.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pad));
+    tocar(pad, "9999998 9 . 9 9");
+    QCoreApplication::processEvents(); // lets a pending relayout happen
+    QCOMPARE(visor(pad), QString("€99999989,99"));
+    QWidget *painel = PainelTeste::painel(pad);
+    QVERIFY(painel);
+    for (QLabel *rotulo : painel->findChildren<QLabel *>()) {
+        if (rotulo->text() == visor(pad))
+            QVERIFY(rotulo->fontMetrics().horizontalAdvance(rotulo->text()) <= rotulo->contentsRect().width());
+    }
+    for (QPushButton *tecla : painel->findChildren<QPushButton *>())
+        QVERIFY2(tecla->mapTo(painel, QPoint(tecla->width(), 0)).x() <= pad.width(), qPrintable(tecla->text()));
 }
 
 void TesteCaixaValorDialog::capturas()

@@ -416,6 +416,7 @@ private slots:
     void moldurasDesenhadas_data();
     void moldurasDesenhadas();
     void dialogoCanceladoNaoConstroiNemImprime();
+    void capturas();
 };
 
 void TesteImpressao::initTestCase()
@@ -691,6 +692,26 @@ void TesteImpressao::dialogoCanceladoNaoConstroiNemImprime()
     QTextDocument documento(QStringLiteral("x"));
     QVERIFY(!Impressao::imprimirDocumento(documento, nullptr));
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+// The printouts for a person to look at, each document on a 72 mm roll and on
+// A4; written only when VELMORANTE_CAPTURAS names a folder.
+void TesteImpressao::capturas()
+{
+    const QString pasta = qEnvironmentVariable("VELMORANTE_CAPTURAS");
+    if (pasta.isEmpty())
+        QSKIP("VELMORANTE_CAPTURAS is not set");
+    QDir().mkpath(pasta);
+    for (const char *documento : {"venda", "segunda via", "segunda via anulada", "abertura", "saida", "fecho"}) {
+        for (const auto &[papel, nome] : {std::pair{ROLO_72, "rolo72"}, {A4, "A4"}}) {
+            BdTeste bd;
+            prepararLoja(bd);
+            Documento d = abrir(QString::fromUtf8(documento), bd);
+            QVERIFY(d.janela);
+            const QString ficheiro = QStringLiteral("%1_%2.pdf").arg(QString::fromUtf8(documento).replace(' ', '-'), nome);
+            imprimirEm(d, papel, papel == ROLO_72, QDir(pasta).filePath(ficheiro));
+        }
+    }
 }
 
 QTEST_MAIN(TesteImpressao)

@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +139,9 @@ private slots:
     void vendaDeMesaLimpaRegistoDeProducao();
     void balcaoEnviaProducaoDepoisDaVenda();
     void retraduz();
+    void setasDaListaDeParcelasVisiveis();
+    void contaLongaCabeNoEcra_data();
+    void contaLongaCabeNoEcra();
 };
 
 void TestePagamentoWidget::init()
@@ -723,6 +728,81 @@ void TestePagamentoWidget::retraduz()
     QCOMPARE(peca<QPushButton>(w, "btnConfirmar")->text(), t("pagamento.confirmar"));
     QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(), QString("Received (€)"));
     I18n::definirIdiomaGlobal(bd.db(), "pt");
+}
+
+// Four parts overflow the list's 110 px: its scroll bar shows, arrows included,
+// on the panel's dark background.
+void TestePagamentoWidget::setasDaListaDeParcelasVisiveis()
+{
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(1024, 708);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.preparar(0, {linha(1, "Bife", 1, 29)}, 29, "Mesa 1", "Rui", 1, {}, 1);
+    peca<QPushButton>(w, "metodo_mb")->click();
+    for (const char *valor : {"1", "2", "3", "4"}) {
+        escrever(peca<QLineEdit>(w, "edtRecebido"), valor);
+        peca<QPushButton>(w, "btnConfirmar")->click();
+    }
+    auto *lista = peca<QListWidget>(w, "listaParcelas");
+    QScrollBar *barra = lista->verticalScrollBar();
+    QVERIFY(barra->isVisible());
+    // The up arrow: inside its button, inner to the button's 2 px bevel, some
+    // pixel must stand out from the button's own fill.
+    const QImage imagem = barra->grab().toImage();
+    const int lado = barra->width();
+    const int fundo = qGray(imagem.pixel(lado / 4, 3));
+    int contraste = 0;
+    for (int y = 3; y < lado - 3; ++y)
+        for (int x = 3; x < lado - 3; ++x)
+            contraste = qMax(contraste, qAbs(qGray(imagem.pixel(x, y)) - fundo));
+    QVERIFY2(contraste >= 60, qPrintable(QString::number(contraste)));
+}
+
+void TestePagamentoWidget::contaLongaCabeNoEcra_data()
+{
+    tamanhosDoEcra();
+}
+
+// A bill of forty lines: the screen stays the display's height, the confirm
+// button on it, and the summary scrolls down to its total.
+void TestePagamentoWidget::contaLongaCabeNoEcra()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    w.resize(tamanho);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QList<ItemComanda> itens;
+    for (int i = 1; i <= 40; ++i)
+        itens << linha(i, QStringLiteral("Prato %1").arg(i), 1, 10);
+    w.preparar(0, itens, 400, "Mesa 1", "Rui", 1, {}, 1);
+    QCoreApplication::processEvents();
+    QVERIFY(w.minimumSizeHint().height() <= tamanho.height()); // the window is never pushed past the display
+    QCOMPARE(w.size(), tamanho);
+
+    auto *vista = w.findChild<QGraphicsView *>();
+    auto *confirmar = peca<QPushButton>(w, "btnConfirmar");
+    const QRectF naCena(confirmar->mapTo(painel(w), QPoint(0, 0)), confirmar->size());
+    const QRect noEcra = vista->mapFromScene(naCena).boundingRect().translated(vista->mapTo(&w, QPoint(0, 0)));
+    QVERIFY(w.rect().contains(noEcra));
+
+    // Scrolled to its end, wherever it scrolls, the summary shows its last
+    // line and total whole, above the screen's bottom edge.
+    auto *resumo = w.findChild<QLabel *>("lblResumo");
+    for (QWidget *pai = resumo->parentWidget(); pai; pai = pai->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(pai))
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    }
+    QCoreApplication::processEvents();
+    const int precisa = resumo->heightForWidth(resumo->width());
+    QVERIFY2(resumo->height() >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(resumo->height()).arg(precisa)));
+    const QPoint fim = resumo->mapTo(&w, QPoint(0, precisa));
+    QVERIFY2(fim.y() <= tamanho.height(), qPrintable(QString::number(fim.y())));
 }
 
 QTEST_MAIN(TestePagamentoWidget)

@@ -98,6 +98,8 @@ private slots:
     void alfaLigadoAoCampo();
 
     void textoLongoNaoEmpurraTeclasParaFora();
+    void valorMaximoCabeNoVisor_data();
+    void valorMaximoCabeNoVisor();
 };
 
 // ---------------------------------------------------------------------------
@@ -485,6 +487,35 @@ void TesteTeclados::textoLongoNaoEmpurraTeclasParaFora()
     QCOMPARE(alfa.texto(), QString(60, QLatin1Char('w')));
     // The end of the text, where typing goes on, stays in sight.
     QVERIFY(visor(alfa).endsWith(QStringLiteral("ww|")));
+}
+
+void TesteTeclados::valorMaximoCabeNoVisor_data()
+{
+    QTest::addColumn<bool>("moeda");
+    QTest::addColumn<int>("casas");
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("mostra");
+    QTest::newRow("montante") << true << 2 << "9 9 9 9 9 9 8 9 . 9 9" << "€99999989,99";
+    QTest::newRow("quantidade") << false << 3 << "9 9 9 9 9 9 8 9 . 9 9 9" << "99999989,999";
+}
+
+// The integer part reaches eight digits: the largest value shows whole in the
+// visor, currency symbol included.
+void TesteTeclados::valorMaximoCabeNoVisor()
+{
+    QFETCH(bool, moeda);
+    QFETCH(int, casas);
+    QFETCH(QString, teclas);
+    QFETCH(QString, mostra);
+    NumericKeypadDialog d(QStringLiteral("Valor"), 0, nullptr, moeda, casas);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(tocar(d, teclas));
+    QCOMPARE(visor(d), mostra);
+    auto *rotulo = painelDe(d)->findChild<QLabel *>(QStringLiteral("visor"));
+    QVERIFY2(rotulo->fontMetrics().horizontalAdvance(mostra) <= rotulo->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 px in %2").arg(rotulo->fontMetrics().horizontalAdvance(mostra))
+                            .arg(rotulo->contentsRect().width())));
 }
 
 QTEST_MAIN(TesteTeclados)
