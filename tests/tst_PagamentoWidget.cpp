@@ -48,6 +48,14 @@ QString textoTroco(const QString &valor)
 }
 
 // The right-hand panel lives in a graphics scene, not under the screen.
+// The screen shown at the size of the display it fills.
+bool mostrarEm(PagamentoWidget &w, const QSize &tamanho)
+{
+    w.resize(tamanho);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}
+
 QWidget *painel(PagamentoWidget &w)
 {
     for (QGraphicsItem *item : w.findChild<QGraphicsView *>()->scene()->items()) {
@@ -385,9 +393,7 @@ void TestePagamentoWidget::painelCabeNoEcra()
     bd.db()->configSet("fiscal_modulo", modulo);
     AppFiscal::init(bd.db());
     PagamentoWidget w(bd.db());
-    w.resize(tamanho);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(mostrarEm(w, tamanho));
     w.preparar(0, {linha(1, "Bife", 1, 12.5), linha(2, "Vinho", 1, 14)}, 26.5, "Mesa 1", "Rui", 1, {}, 1);
     auto *vista = w.findChild<QGraphicsView *>();
     vista->resize(vista->size() - QSize(1, 1)); // as the window manager would, once laid out
@@ -413,9 +419,7 @@ void TestePagamentoWidget::painelFixoEntreToques()
     BdTeste bd;
     AppFiscal::init(bd.db());
     PagamentoWidget w(bd.db());
-    w.resize(tamanho);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(mostrarEm(w, tamanho));
     w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
     auto *vista = w.findChild<QGraphicsView *>();
     auto ondeEsta = [&](const char *nome) {
@@ -462,9 +466,7 @@ void TestePagamentoWidget::resumoOcupaALarguraToda()
     BdTeste bd;
     AppFiscal::init(bd.db());
     PagamentoWidget w(bd.db());
-    w.resize(tamanho);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(mostrarEm(w, tamanho));
     w.preparar(0, {linha(1, "Bife", 1, 12.5), linha(2, "Vinho", 1, 14)}, 26.5, "Mesa 1", "Rui", 1, {}, 1);
     QCoreApplication::processEvents();
     auto *resumo = w.findChild<QLabel *>("lblResumo");
@@ -774,9 +776,7 @@ void TestePagamentoWidget::contaLongaCabeNoEcra()
     BdTeste bd;
     AppFiscal::init(bd.db());
     PagamentoWidget w(bd.db());
-    w.resize(tamanho);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(mostrarEm(w, tamanho));
     QList<ItemComanda> itens;
     for (int i = 1; i <= 40; ++i)
         itens << linha(i, QStringLiteral("Prato %1").arg(i), 1, 10);
