@@ -38,6 +38,13 @@ public:
     QLabel *erro() const { return d.findChild<QLabel *>("lblErro"); }
     QPushButton *voltar() const { return d.findChild<QPushButton *>("btnVoltar"); }
     QPushButton *seguinte() const { return d.findChild<QPushButton *>("btnConcluir"); }
+    // The dialog on screen at its zones step.
+    bool mostrarNasZonas() const
+    {
+        passos()->setCurrentIndex(2);
+        d.show();
+        return QTest::qWaitForWindowExposed(&d);
+    }
 
     QPushButton *botao(const QString &texto) const
     {
@@ -344,9 +351,7 @@ void TesteSetupWizardDialog::linhasGuardamAAlturaAoAdicionar()
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    a.passos()->setCurrentIndex(2);
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(a.mostrarNasZonas());
     for (int zonas = 2; zonas <= 6; ++zonas) {
         a.botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
         QCoreApplication::processEvents();
@@ -376,9 +381,7 @@ void TesteSetupWizardDialog::linhasGuardamAAlturaComAMensagem()
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    a.passos()->setCurrentIndex(2);
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(a.mostrarNasZonas());
     QList<std::pair<QString, int>> lista{{QStringLiteral("Esplanada coberta junto ao jardim norte"), 4}};
     for (int i = 1; i < zonas; ++i)
         lista.append({QString(), 4}); // blank: the finish answers with the message
@@ -404,9 +407,7 @@ void TesteSetupWizardDialog::botoesDasMesasVisiveis()
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    a.passos()->setCurrentIndex(2);
-    d.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(a.mostrarNasZonas());
     QSpinBox *mesas = a.mesasZona().constFirst();
     const QImage imagem = mesas->grab().toImage();
     int claros = 0;

@@ -2,6 +2,7 @@
 #include "BdTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "PainelTeste.h"
 #include "ServidorCentralTeste.h"
 #include "TabelasWidget.h"
@@ -117,11 +118,16 @@ void prepararLoja(BdTeste &bd, const QString &modulo = QStringLiteral("PT"))
             "(3, '8', 'Pudim', 2, 3, 13, 4, 'cx', 1), (4, '9', 'Água', NULL, 1, 6, 0, 'un', 0)");
 }
 
-// What every screen inherits from the main window's sheet: its page colour,
-// text colour and font, and its button height.
-const QString ESTILO_DA_JANELA = QStringLiteral(
-    "QWidget { background-color: #1a1a2e; color: #e0e0e0; font-size: 14px; }"
-    "QPushButton { min-height: 48px; }");
+// The catalogue window filling `janela`, under the main window's sheet.
+TabelasWidget *tabelasNaJanela(QWidget &janela, DatabaseManager *db)
+{
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *tabelas = new TabelasWidget(db, &janela);
+    layout->addWidget(tabelas);
+    return tabelas;
+}
 
 using PainelTeste::filho;
 
@@ -1377,7 +1383,7 @@ void TesteTabelasWidget::caixasPorMarcarVeemSe()
     prepararLoja(bd);
     GuiaoDialogos guiao;
     QWidget janela;
-    janela.setStyleSheet(ESTILO_DA_JANELA);
+    janela.setStyleSheet(MainWindow::estiloGlobal());
     auto *w = new TabelasWidget(bd.db(), &janela);
     abrirComo(*w, Sofia);
     int contraste = 0;
@@ -1437,11 +1443,7 @@ void TesteTabelasWidget::colunaPrincipalLegivel()
         bd.exec(instrucao.trimmed());
     I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("nl"));
     QWidget janela;
-    janela.setStyleSheet(ESTILO_DA_JANELA);
-    auto *layout = new QVBoxLayout(&janela);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *w = new TabelasWidget(bd.db(), &janela);
-    layout->addWidget(w);
+    auto *w = tabelasNaJanela(janela, bd.db());
     w->atualizarPermissoes(Sofia);
     w->retraduzir();
     janela.resize(largura, largura * 3 / 4);
@@ -1470,7 +1472,7 @@ void TesteTabelasWidget::filtroMostraFamiliasInteiras()
     const QString longo = QStringLiteral("Pratos do dia com acompanhamentos variados da casa");
     bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {longo});
     QWidget janela;
-    janela.setStyleSheet(ESTILO_DA_JANELA);
+    janela.setStyleSheet(MainWindow::estiloGlobal());
     auto *w = new TabelasWidget(bd.db(), &janela);
     janela.resize(1024, 768);
     w->resize(janela.size());
@@ -1552,11 +1554,7 @@ void TesteTabelasWidget::capturasDeEcra()
     I18n::definirIdiomaGlobal(bd.db(), idioma);
     GuiaoDialogos guiao;
     QWidget janela;
-    janela.setStyleSheet(ESTILO_DA_JANELA);
-    auto *layout = new QVBoxLayout(&janela);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *tabelas = new TabelasWidget(bd.db(), &janela);
-    layout->addWidget(tabelas);
+    auto *tabelas = tabelasNaJanela(janela, bd.db());
     TabelasWidget &w = *tabelas;
     janela.resize(tamanho);
     w.atualizarPermissoes(Sofia);
