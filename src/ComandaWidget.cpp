@@ -3,6 +3,7 @@
 #include "AppFiscal.h"
 #include "Arranque.h"
 #include "BarraInferior.h"
+#include "CaixaVisivel.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnvioProducao.h"
@@ -1069,15 +1070,11 @@ void ComandaWidget::dialogoComentariosLinha(int i)
     QDialog dialogo(this);
     dialogo.setWindowTitle(t(QStringLiteral("comanda.comentarios_titulo")));
     dialogo.setMinimumWidth(320);
-    // The window's dark background also fills the boxes, and the style draws
-    // an unticked box in that colour: the boxes carry their own outline.
     dialogo.setStyleSheet(QStringLiteral(
         "QDialog { background: #111827; }"
         "QLabel, QCheckBox { color: #d1d5db; font-size: 13px; spacing: 8px; }"
-        "QCheckBox::indicator { border: 1px solid #9ca3af; border-radius: 3px; background: #1f2937; }"
-        "QCheckBox::indicator:checked { background: #16a34a; border-color: #16a34a; }"
         "QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db; padding: 6px 16px; "
-        "min-width: 70px; }"));
+        "min-width: 70px; }") + CaixaVisivel::regra(QStringLiteral("#16a34a")));
     auto *layout = new QVBoxLayout(&dialogo);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(10);

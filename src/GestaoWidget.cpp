@@ -1,6 +1,7 @@
 #include "GestaoWidget.h"
 
 #include "AppFiscal.h"
+#include "CaixaVisivel.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "I18n.h"
@@ -76,13 +77,7 @@ const QString GestaoWidget::CSS_BTN_ACCENT = linhas({
     BOTAO_DESATIVADO,
 });
 
-// On the dark sheets the style draws a check box's tick but not its square,
-// so an unticked box shows nothing: the square is drawn here, 18 px.
-const QString GestaoWidget::CSS_CAIXA_VISIVEL = linhas({
-    QStringLiteral("QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid #9ca3af; border-radius: 4px; "
-                   "background: #1f2937; }"),
-    QStringLiteral("QCheckBox::indicator:checked { background: #f59e0b; border-color: #f59e0b; }"),
-});
+const QString GestaoWidget::CSS_CAIXA_VISIVEL = CaixaVisivel::regra();
 
 const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
     QStringLiteral("QDialog { background: #111827; }"),

@@ -1,6 +1,7 @@
 #include "TabelasWidget.h"
 
 #include "AppFiscal.h"
+#include "CaixaVisivel.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "I18n.h"
@@ -74,11 +75,7 @@ QString cssEditor(const QStringList &campos, bool comCaixas)
                                    "color:#f3f4f6; padding:7px; font-size:14px; }")
                   + focados.join(QStringLiteral(", ")) + QStringLiteral(" { border-color:#f59e0b; }");
     if (comCaixas)
-        css += QStringLiteral("QCheckBox { color:#d1d5db; spacing:8px; }"
-                              "QCheckBox::indicator { width:18px; height:18px; border:1px solid #374151; "
-                              "border-radius:4px; background:#1f2937; }"
-                              "QCheckBox::indicator:checked { background:#f59e0b; border-color:#f59e0b; }"
-                              "QCheckBox::indicator:disabled { background:#111827; }");
+        css += QStringLiteral("QCheckBox { color:#d1d5db; spacing:8px; }") + CaixaVisivel::regra();
     return css;
 }
 

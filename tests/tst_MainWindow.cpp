@@ -15,6 +15,7 @@
 #include "ServidorCentralTeste.h"
 #include "SondaSqlite.h"
 #include "TabelasWidget.h"
+#include "TextosInteiros.h"
 #include "TileMesa.h"
 #include "WebSyncClient.h"
 
@@ -107,32 +108,6 @@ void configurarSync(BdTeste &bd, const QString &intervalo)
         bd.db()->configSet("sync_intervalo_min", intervalo);
 }
 
-// The shown buttons and one-line labels under `raiz` whose text needs more
-// room than the box leaves it once borders and padding are taken off:
-// "where 'text' box WxH, text WxH".
-QStringList textosCortados(QWidget *raiz, const QString &onde)
-{
-    QStringList cortados;
-    auto verificar = [&](const QWidget *w, const QString &texto, const QRect &caixa) {
-        const QFontMetrics medida(w->font());
-        const QSize precisa(medida.horizontalAdvance(texto), medida.height());
-        if (caixa.height() < precisa.height() - 1 || caixa.width() < precisa.width() - 1)
-            cortados << QStringLiteral("%1 '%2' box %3x%4, text %5x%6").arg(onde, texto).arg(caixa.width())
-                            .arg(caixa.height()).arg(precisa.width()).arg(precisa.height());
-    };
-    for (QPushButton *b : raiz->findChildren<QPushButton *>()) {
-        if (!b->isVisible() || b->text().isEmpty())
-            continue;
-        QStyleOptionButton opcao;
-        opcao.initFrom(b);
-        opcao.text = b->text();
-        verificar(b, b->text(), b->style()->subElementRect(QStyle::SE_PushButtonContents, &opcao, b));
-    }
-    for (QLabel *l : raiz->findChildren<QLabel *>())
-        if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap() && !Qt::mightBeRichText(l->text()))
-            verificar(l, l->text(), l->contentsRect());
-    return cortados;
-}
 }
 
 class TesteMainWindow : public QObject
@@ -862,9 +837,12 @@ void TesteMainWindow::tamanhosDosTiles()
         QCOMPARE(familias.at(i)->height(), 160);
     }
     QCOMPARE(familias.at(6)->x(), familias.at(0)->x());
+    QLabel *nomeLongo = nullptr;
     for (QLabel *nome : familias.at(1)->findChildren<QLabel *>())
         if (nome->text() == QStringLiteral("Sobremesas e doçaria regional"))
-            QVERIFY(nome->wordWrap() && nome->width() < familias.at(1)->width());
+            nomeLongo = nome;
+    QVERIFY(nomeLongo);
+    QVERIFY(nomeLongo->wordWrap() && nomeLongo->width() < familias.at(1)->width());
 }
 
 void TesteMainWindow::textosInteirosNosEcras_data()

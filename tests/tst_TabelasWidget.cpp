@@ -1,5 +1,6 @@
 #include "AppFiscal.h"
 #include "BdTeste.h"
+#include "CaixaVisivel.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
@@ -1337,9 +1338,7 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
              qPrintable(estilo));
     QVERIFY2(estilo.contains(":focus { border-color:#f59e0b; }"), qPrintable(estilo));
     // A box left to the platform is dark on the dark page: drawn by the sheet.
-    QCOMPARE(estilo.contains("QCheckBox { color:#d1d5db; spacing:8px; }QCheckBox::indicator { width:18px; height:18px; "
-                             "border:1px solid #374151; border-radius:4px; background:#1f2937; }"),
-             caixas);
+    QCOMPARE(estilo.contains("QCheckBox { color:#d1d5db; spacing:8px; }" + CaixaVisivel::regra()), caixas);
 }
 
 // The window's own sizes: buttons, fields and rows as plain as the rest of

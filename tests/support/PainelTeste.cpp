@@ -27,7 +27,7 @@ QPushButton *PainelTeste::botao(QWidget &dialogo, const QString &texto)
                 return b;
         }
     }
-    qWarning("PainelTeste: no button '%s'", qPrintable(texto));
+    QTest::qFail(qPrintable(QStringLiteral("no button '%1' on the panel").arg(texto)), __FILE__, __LINE__);
     return nullptr;
 }
 

@@ -1,0 +1,31 @@
+#include "TextosInteiros.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+QStringList textosCortados(QWidget *raiz, const QString &onde)
+{
+    QStringList cortados;
+    auto verificar = [&](const QWidget *w, const QString &texto, const QRect &caixa) {
+        const QFontMetrics medida(w->font());
+        const QSize precisa(medida.horizontalAdvance(texto), medida.height());
+        if (caixa.height() < precisa.height() - 1 || caixa.width() < precisa.width() - 1)
+            cortados << QStringLiteral("%1 '%2' box %3x%4, text %5x%6").arg(onde, texto).arg(caixa.width())
+                            .arg(caixa.height()).arg(precisa.width()).arg(precisa.height());
+    };
+    for (QPushButton *b : raiz->findChildren<QPushButton *>()) {
+        if (!b->isVisible() || b->text().isEmpty())
+            continue;
+        QStyleOptionButton opcao;
+        opcao.initFrom(b);
+        opcao.text = b->text();
+        verificar(b, b->text(), b->style()->subElementRect(QStyle::SE_PushButtonContents, &opcao, b));
+    }
+    for (QLabel *l : raiz->findChildren<QLabel *>())
+        if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap() && !Qt::mightBeRichText(l->text()))
+            verificar(l, l->text(), l->contentsRect());
+    return cortados;
+}

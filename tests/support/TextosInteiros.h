@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The shown buttons and one-line labels under `raiz` whose text needs more
+// room than the box leaves it once borders and padding are taken off, one
+// line each: "where 'text' box WxH, text WxH". Empty when every text is whole.
+QStringList textosCortados(QWidget *raiz, const QString &onde);
