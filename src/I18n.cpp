@@ -4,51 +4,13 @@
 #include "Dialogos.h"
 #include "Dicionarios.h"
 
-#include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTranslator>
 
 namespace {
 QString g_lingua = QStringLiteral("pt");
-
-// The toolkit's own texts (file, colour and print dialogs, network errors)
-// follow the current language; English is the toolkit's own. Debian ships
-// Brazilian Portuguese only, which reads far better than English here.
-QStringList traducoesDoToolkit(const QString &lingua)
-{
-    if (lingua == QLatin1String("nl"))
-        return {QStringLiteral("qtbase_nl")};
-    if (lingua == QLatin1String("pt"))
-        return {QStringLiteral("qtbase_pt_PT"), QStringLiteral("qtbase_pt"), QStringLiteral("qtbase_pt_BR")};
-    return {};
-}
-
-void traduzirToolkit()
-{
-    static QTranslator tradutor;
-    if (!QCoreApplication::instance())
-        return;
-    QCoreApplication::removeTranslator(&tradutor);
-    const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const QString &nome : traducoesDoToolkit(g_lingua)) {
-        if (tradutor.load(nome, pasta)) {
-            QCoreApplication::installTranslator(&tradutor);
-            return;
-        }
-    }
-}
-
-void mudarLingua(const QString &codigo)
-{
-    if (codigo == g_lingua)
-        return;
-    g_lingua = codigo;
-    traduzirToolkit();
-}
 
 const QHash<QString, QString> &dicionarioAtivo()
 {
@@ -127,7 +89,6 @@ bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &tex
 void I18n::init(DatabaseManager *db)
 {
     g_lingua = codigoValido(db ? idiomaDaLoja(db) : QStringLiteral("pt"));
-    traduzirToolkit();
 }
 
 void I18n::setOperador(DatabaseManager *db, int operadorId)
@@ -137,7 +98,7 @@ void I18n::setOperador(DatabaseManager *db, int operadorId)
     QString codigo = db->operadorIdioma(operadorId);
     if (codigo.isEmpty())
         codigo = idiomaDaLoja(db);
-    mudarLingua(codigoValido(codigo));
+    g_lingua = codigoValido(codigo);
 }
 
 // The store's answer is not looked at: a failed store still changes the
@@ -147,7 +108,7 @@ void I18n::definirIdiomaGlobal(DatabaseManager *db, const QString &codigo)
     if (!db || !idiomasDisponiveis().contains(codigo))
         return;
     db->configSet(QStringLiteral("idioma"), codigo);
-    mudarLingua(codigo);
+    g_lingua = codigo;
 }
 
 QString I18n::linguaAtual()

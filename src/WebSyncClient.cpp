@@ -268,6 +268,18 @@ bool criarPastaImagens(const QString &pasta)
     return OperacoesFicheiro::criarPastaOuNada(pasta, motivo);
 }
 
+// A copy's data is on disk before it takes its name, but the name itself is
+// only as durable as its folder's entry: flushed before any row names the
+// image. When that flush fails the file goes, as a power cut may take it.
+bool entradaFluida(const QString &ficheiro)
+{
+    QString motivo;
+    if (OperacoesFicheiro::atuais().sincronizarPasta(QFileInfo(ficheiro).absolutePath(), motivo))
+        return true;
+    QFile::remove(ficheiro);
+    return false;
+}
+
 QString caminhoUrlImagem(const QString &nome)
 {
     QStringList segmentos;
@@ -687,7 +699,8 @@ bool WebSyncClient::guardarImagemLocalPendente(const QString &caminho, QString &
     const QString sufixo = info.suffix().isEmpty() ? QStringLiteral("jpg") : info.suffix();
     const QString nome = QStringLiteral("local_%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), sufixo);
     const QString destino = caminhoImagem(nome);
-    if (destino.isEmpty() || !criarPastaImagens(pastaImagens()) || !QFile::copy(caminho, destino)) {
+    if (destino.isEmpty() || !criarPastaImagens(pastaImagens()) || !QFile::copy(caminho, destino)
+        || !entradaFluida(destino)) {
         erro = t(QStringLiteral("sync.erro_guardar_imagem_local"));
         return false;
     }

@@ -1,8 +1,10 @@
 #include "BdTeste.h"
 #include "Dialogos.h"
 #include "Dicionarios.h"
+#include "DispositivosFalsos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "PrinterManager.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -114,8 +116,8 @@ private slots:
     void perguntas();
     void perguntaMostraBotoesTraduzidos_data();
     void perguntaMostraBotoesTraduzidos();
-    void dialogosDoToolkitNaLingua_data();
-    void dialogosDoToolkitNaLingua();
+    void textosDoToolkitFicamComoSao_data();
+    void textosDoToolkitFicamComoSao();
 };
 
 void TesteI18n::dicionariosTemAsMesmasChaves()
@@ -503,28 +505,43 @@ void TesteI18n::perguntaMostraBotoesTraduzidos()
     QCOMPARE(padrao, t(tipo == Pergunta::SimNao ? "app.nao" : "app.cancelar"));
 }
 
-void TesteI18n::dialogosDoToolkitNaLingua_data()
+void TesteI18n::textosDoToolkitFicamComoSao_data()
 {
     QTest::addColumn<QString>("lingua");
-    QTest::addColumn<bool>("traduzido");
-    QTest::newRow("pt") << "pt" << true;
-    QTest::newRow("nl") << "nl" << true;
-    QTest::newRow("en") << "en" << false;
+    QTest::addColumn<QString>("via"); // how the language became current
+    QTest::newRow("pt no arranque") << "pt" << "arranque";
+    QTest::newRow("pt do operador") << "pt" << "operador";
+    QTest::newRow("nl mudada na loja") << "nl" << "loja";
+    QTest::newRow("en do operador") << "en" << "operador";
 }
 
-// The file, colour and print dialogs are the toolkit's: their labels follow
-// the operator's language too, and English is the toolkit's own.
-void TesteI18n::dialogosDoToolkitNaLingua()
+// Only the program's own dictionaries follow the language: a closed printer
+// port still reports the socket's own reason, whatever language is current
+// and however it became so.
+void TesteI18n::textosDoToolkitFicamComoSao()
 {
     QFETCH(QString, lingua);
-    QFETCH(bool, traduzido);
+    QFETCH(QString, via);
     BdTeste bd;
-    const int id = novoOperador(bd, lingua);
-    const int outro = novoOperador(bd, lingua == "en" ? QStringLiteral("nl") : QStringLiteral("en"));
-    I18n::setOperador(bd.db(), outro);
-    I18n::setOperador(bd.db(), id);
-    const QString rotulo = QCoreApplication::translate("QFileDialog", "Look in:");
-    QCOMPARE(rotulo != QStringLiteral("Look in:"), traduzido);
+    const QString outra = lingua == "en" ? QStringLiteral("pt") : QStringLiteral("en");
+    guardarIdiomaLoja(bd, via == "arranque" ? lingua : outra);
+    I18n::init(bd.db());
+    if (via == "operador")
+        I18n::setOperador(bd.db(), novoOperador(bd, lingua));
+    else if (via == "loja")
+        I18n::definirIdiomaGlobal(bd.db(), lingua);
+    QCOMPARE(I18n::linguaAtual(), lingua);
+
+    quint16 porta = 0;
+    {
+        ImpressoraTcpFalsa fechada;
+        QVERIFY(fechada.aOuvir());
+        porta = fechada.porta();
+    }
+    const QString endereco = "127.0.0.1:" + QString::number(porta);
+    QString erro;
+    QVERIFY(!PrinterManager::imprimirTexto(endereco, "x", erro));
+    QCOMPARE(erro, t("printer.erro_ligar_rede", {{"endereco", endereco}, {"detalhe", "Connection refused"}}));
 }
 
 QTEST_MAIN(TesteI18n)

@@ -60,6 +60,8 @@ private slots:
     void respostaSemFicheiroValido();
     void pastasNovasFluidas_data();
     void pastasNovasFluidas();
+    void imagemGuardadaComEntradaFluida_data();
+    void imagemGuardadaComEntradaFluida();
 
 private:
     std::unique_ptr<InstalacaoTeste> instalacao;
@@ -287,7 +289,8 @@ void TesteImagensSync::pastasNovasFluidas_data()
     QTest::addColumn<bool>("feitaAMesma");   // the operation still says the image was sent
     QTest::addColumn<QStringList>("refeitos"); // the flushes of the next try
 
-    const QStringList dados{"pasta:data images"};
+    // A kept image's own entry is flushed too, once it is named.
+    const QStringList dados{"pasta:data images", "pasta:data/images "};
     const QStringList subpasta{"pasta:data images", "pasta:data/images sub"};
     QTest::newRow("guardada localmente") << "guardar" << "" << dados << "" << false << QStringList();
     QTest::newRow("guardada localmente, fluxo falha") << "guardar" << "" << dados << "data" << false << dados;
@@ -375,6 +378,61 @@ void TesteImagensSync::pastasNovasFluidas()
     QVERIFY2(executar(nome, erro), qPrintable(erro));
     QCOMPARE(passos, refeitos);
     QVERIFY(QFileInfo::exists(pastaImagens() + "/" + nome));
+}
+
+void TesteImagensSync::imagemGuardadaComEntradaFluida_data()
+{
+    QTest::addColumn<bool>("pastaExiste");
+    QTest::addColumn<bool>("fluxoFalha");
+    QTest::newRow("pasta de imagens nova") << false << false;
+    QTest::newRow("pasta de imagens que já existia") << true << false;
+    QTest::newRow("o fluxo da pasta de imagens falha") << true << true;
+}
+
+// A kept image survives a power cut only once the images folder that names it
+// is flushed; the save ends with that flush, before any row can name the
+// image. When the flush fails the save fails and the file goes, so no row
+// comes to name an image that a cut may take away; the next try keeps it.
+void TesteImagensSync::imagemGuardadaComEntradaFluida()
+{
+    QFETCH(bool, pastaExiste);
+    QFETCH(bool, fluxoFalha);
+    BdTeste bd;
+    WebSyncClient cliente(bd.db());
+    const QByteArray bytes = pngDeTeste(Qt::magenta);
+    const QString origem = escrever(instalacao->raiz() + "/escolhida/foto.png", bytes);
+    const QString imagens = QDir::cleanPath(QFileInfo(pastaImagens()).absoluteFilePath());
+    if (pastaExiste)
+        QVERIFY(QDir().mkpath(imagens));
+    OperacoesFicheiroRegistadas operacoes;
+    QStringList naPasta; // the files the images folder held at each of its flushes
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        if (tipo == "pasta" && registo == imagens)
+            naPasta << QDir(imagens).entryList(QDir::Files).join(',');
+    });
+    if (fluxoFalha)
+        operacoes.falharEm("pasta", "^" + QRegularExpression::escape(imagens) + "$");
+
+    QString nome, erro;
+    const bool guardada = cliente.guardarImagemLocalPendente(origem, nome, erro);
+    if (!fluxoFalha) {
+        QVERIFY2(guardada, qPrintable(erro));
+        QCOMPARE(naPasta, QStringList{nome});
+        QCOMPARE(operacoes.registo().last(), "pasta:" + imagens);
+        QFile ficheiro(imagens + "/" + nome);
+        QVERIFY(ficheiro.open(QIODevice::ReadOnly));
+        QCOMPARE(ficheiro.readAll(), bytes);
+        return;
+    }
+    QVERIFY(!guardada);
+    QCOMPARE(erro, t("sync.erro_guardar_imagem_local"));
+    QVERIFY(nome.isEmpty());
+    QCOMPARE(naPasta.size(), 1);
+    QCOMPARE(ficheirosDebaixoDe(imagens), QStringList());
+
+    naPasta.clear();
+    QVERIFY2(cliente.guardarImagemLocalPendente(origem, nome, erro), qPrintable(erro));
+    QCOMPARE(naPasta, QStringList{nome});
 }
 
 QTEST_MAIN(TesteImagensSync)
