@@ -1,14 +1,12 @@
 #include "CaixaReciboDialog.h"
 
 #include "AppFiscal.h"
+#include "BarraRecibo.h"
 #include "CaixaValorDialog.h"
 #include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "Impressao.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -188,43 +186,10 @@ void CaixaReciboDialog::construirUI()
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *barra = new QWidget;
-    barra->setFixedHeight(52);
-    barra->setStyleSheet(QStringLiteral("background: #111827; border-bottom: 1px solid #374151;"));
-    auto *linhaBarra = new QHBoxLayout(barra);
-    linhaBarra->setContentsMargins(16, 0, 16, 0);
-    auto *icone = new QLabel(QStringLiteral("🧾"));
-    icone->setStyleSheet(QStringLiteral("font-size: 20px; background: transparent;"));
-    linhaBarra->addWidget(icone);
-    linhaBarra->addSpacing(8);
     const char *chaveTitulo = tipo == Abertura   ? "caixa.recibo_titulo_abertura"
                               : tipo == Movimento ? "caixa.recibo_titulo_movimento"
                                                   : "caixa.recibo_titulo_fecho";
-    auto *rotuloTitulo = new QLabel(t(QString::fromLatin1(chaveTitulo)));
-    rotuloTitulo->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: bold; color: #f9fafb; background: transparent;"));
-    linhaBarra->addWidget(rotuloTitulo);
-    linhaBarra->addStretch();
-
-    auto *botaoImprimir = new QPushButton(t(QStringLiteral("receipt.imprimir")));
-    botaoImprimir->setFixedHeight(34);
-    botaoImprimir->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 14px; min-height: 0; }QPushButton:hover { background: #374151; color: white; }"));
-    connect(botaoImprimir, &QPushButton::clicked, this, &CaixaReciboDialog::imprimir);
-    linhaBarra->addWidget(botaoImprimir);
-    linhaBarra->addSpacing(8);
-
-    auto *botaoFechar = new QPushButton(QStringLiteral("✕"));
-    // Square, 34 px: a minimum of 0 in the sheet would shrink it to the cross's
-    // width; 32 px inside its 1 px border.
-    botaoFechar->setFixedSize(34, 34);
-    botaoFechar->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 32px; min-height: 32px; }"
-        "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
-    connect(botaoFechar, &QPushButton::clicked, this, &CaixaReciboDialog::accept);
-    linhaBarra->addWidget(botaoFechar);
+    QWidget *barra = BarraRecibo::criar(this, t(QString::fromLatin1(chaveTitulo)), [this] { imprimir(); });
     layout->addWidget(barra);
 
     preview = new QTextBrowser;

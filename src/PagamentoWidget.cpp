@@ -295,11 +295,6 @@ QWidget *PagamentoWidget::construirBlocoDinheiro()
     linhas->setSpacing(8);
     layoutPresets->addLayout(linhas);
     construirPresets(linhas);
-    // Hidden for card and the other methods, yet its room stays: the panel keeps
-    // one size and one scale, so nothing under the operator's finger moves.
-    QSizePolicy politica = painelPresets->sizePolicy();
-    politica.setRetainSizeWhenHidden(true);
-    painelPresets->setSizePolicy(politica);
     layout->addWidget(painelPresets);
 
     lblRecebido = new QLabel(t(QStringLiteral("pagamento.recebido_label"), {{QStringLiteral("moeda"), moedaSemEspacos()}}));

@@ -1,16 +1,14 @@
 #include "ReceiptDialog.h"
 
 #include "AppFiscal.h"
+#include "BarraRecibo.h"
 #include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "Impressao.h"
 #include "Relogio.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMap>
 #include <QPainter>
-#include <QPushButton>
 #include <QStringList>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -208,45 +206,7 @@ void ReceiptDialog::construirUI()
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *barra = new QWidget;
-    barra->setFixedHeight(52);
-    barra->setStyleSheet(QStringLiteral("background: #111827; border-bottom: 1px solid #374151;"));
-    auto *layoutBarra = new QHBoxLayout(barra);
-    layoutBarra->setContentsMargins(16, 0, 16, 0);
-
-    auto *icone = new QLabel(QStringLiteral("🧾"));
-    icone->setStyleSheet(QStringLiteral("font-size: 20px; background: transparent;"));
-    auto *titulo = new QLabel(t(QStringLiteral("receipt.titulo")));
-    titulo->setStyleSheet(
-        QStringLiteral("font-size: 17px; font-weight: bold; color: #f9fafb; background: transparent;"));
-
-    auto *btnImprimir = new QPushButton(t(QStringLiteral("receipt.imprimir")));
-    btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
-    btnImprimir->setFixedHeight(34);
-    btnImprimir->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 6px; "
-        "font-size: 13px; padding: 0 14px; min-height: 0; }"
-        "QPushButton:hover { background: #374151; color: white; }"));
-    connect(btnImprimir, &QPushButton::clicked, this, &ReceiptDialog::imprimir);
-
-    auto *btnFechar = new QPushButton(QStringLiteral("✕"));
-    btnFechar->setObjectName(QStringLiteral("btnFechar"));
-    // Square, 34 px: a minimum of 0 in the sheet would shrink it to the cross's
-    // width; 32 px inside its 1 px border.
-    btnFechar->setFixedSize(34, 34);
-    btnFechar->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1e293b; border: 1px solid #374151; color: #f9fafb; border-radius: 6px; "
-        "font-size: 18px; font-weight: bold; padding: 0; margin: 0; min-width: 32px; min-height: 32px; }"
-        "QPushButton:hover { background: #e94560; border-color: #e94560; color: white; }"));
-    connect(btnFechar, &QPushButton::clicked, this, &QDialog::accept);
-
-    layoutBarra->addWidget(icone);
-    layoutBarra->addSpacing(8);
-    layoutBarra->addWidget(titulo);
-    layoutBarra->addStretch();
-    layoutBarra->addWidget(btnImprimir);
-    layoutBarra->addSpacing(8);
-    layoutBarra->addWidget(btnFechar);
+    QWidget *barra = BarraRecibo::criar(this, t(QStringLiteral("receipt.titulo")), [this] { imprimir(); });
 
     browser = new QTextBrowser;
     browser->setOpenLinks(false);

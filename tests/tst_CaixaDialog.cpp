@@ -6,12 +6,14 @@
 #include "DocsTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
 #include "Relogio.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -84,6 +86,7 @@ private slots:
     void fecharComContagem();
     void fecharGavetaVazia();
     void fecharJanela();
+    void capturas_data();
     void capturas();
 };
 
@@ -338,15 +341,29 @@ void TesteCaixaDialog::fecharJanela()
     QCOMPARE(bd.contar("caixa_sessao"), 0);
 }
 
+void TesteCaixaDialog::capturas_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// Both views over the main window, with its style and its room under the header.
 void TesteCaixaDialog::capturas()
 {
+    INICIAR_CAPTURA();
     BdTeste bd;
-    CaixaDialog fechada(bd.db(), OPERADOR, "Ana", nullptr);
-    PainelTeste::capturar(fechada, "CaixaDialog_fechada");
-    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, 'Ana', '1')");
-    abrirSessao(bd, 150.0);
-    CaixaDialog aberta(bd.db(), OPERADOR, "Ana", nullptr);
-    PainelTeste::capturar(aberta, "CaixaDialog_aberta");
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    MainWindow janela(bd.db());
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
+    CaixaDialog fechada(bd.db(), OPERADOR, "Ana", &janela);
+    PainelTeste::capturar(fechada, "CaixaDialog_fechada_" + sufixo);
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, 'Maria da Conceição Albuquerque', '1')");
+    abrirSessao(bd, 99999.99);
+    CaixaDialog aberta(bd.db(), OPERADOR, "Maria da Conceição Albuquerque", &janela);
+    PainelTeste::capturar(aberta, "CaixaDialog_aberta_" + sufixo);
 }
 
 QTEST_MAIN(TesteCaixaDialog)

@@ -4,9 +4,11 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "MainWindow.h"
+#include "PainelTeste.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -62,6 +64,7 @@ private slots:
     void textosDeForaSaoEscapados();
     void nomeDaLojaOuMarca();
     void janelaEImpressao();
+    void capturas_data();
     void capturas();
 };
 
@@ -287,17 +290,35 @@ void TesteCaixaReciboDialog::janelaEImpressao()
     QVERIFY(movimento.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_movimento"));
 }
 
+void TesteCaixaReciboDialog::capturas_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// The three slips over the main window, with its style and its room under the
+// header.
 void TesteCaixaReciboDialog::capturas()
 {
-    const QString pasta = qEnvironmentVariable("VELMORANTE_CAPTURAS");
-    if (pasta.isEmpty())
-        QSKIP("VELMORANTE_CAPTURAS not set");
-    CaixaReciboDialog recibo(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumoCompleto(), 50,
-                             true, 45, -5, nullptr);
-    recibo.resize(480, 900);
-    recibo.show();
-    QTest::qWait(50);
-    recibo.grab().save(pasta + "/CaixaReciboDialog_fecho.png");
+    INICIAR_CAPTURA();
+    BdTeste bd;
+    bd.db()->configSet("loja_nome", "Restaurante Panorâmico do Miradouro");
+    AppFiscal::init(bd.db());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    MainWindow janela(bd.db());
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
+    const QString operador = "Maria da Conceição Albuquerque";
+    CaixaReciboDialog abertura(12, operador, "10/03/2025 10:00:00", 99999.99, &janela);
+    PainelTeste::capturar(abertura, "CaixaReciboDialog_abertura_" + sufixo);
+    CaixaReciboDialog movimento(12, "Saída", operador, "10/03/2025 15:00:00", 1234.5,
+                                "Pagamento ao fornecedor de gás e de água engarrafada", &janela);
+    PainelTeste::capturar(movimento, "CaixaReciboDialog_movimento_" + sufixo);
+    CaixaReciboDialog fecho(12, operador, "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumoCompleto(), 50,
+                            true, 45, -5, &janela);
+    PainelTeste::capturar(fecho, "CaixaReciboDialog_fecho_" + sufixo);
 }
 
 QTEST_MAIN(TesteCaixaReciboDialog)

@@ -3,12 +3,14 @@
 #include "CaixaValorDialog.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -70,6 +72,7 @@ private slots:
     void teclasInteirasESeparadas_data();
     void teclasInteirasESeparadas();
     void valorMaximoCabe();
+    void capturas_data();
     void capturas();
 };
 
@@ -327,12 +330,29 @@ void TesteCaixaValorDialog::valorMaximoCabe()
         QVERIFY2(tecla->mapTo(painel, QPoint(tecla->width(), 0)).x() <= pad.width(), qPrintable(tecla->text()));
 }
 
+void TesteCaixaValorDialog::capturas_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// The pad with a reason over the main window, with its style and its room
+// under the header.
 void TesteCaixaValorDialog::capturas()
 {
-    CaixaValorDialog pad("Saída", t("caixa.retirar_gaveta") + t("caixa.retirar_gaveta_motivo"), true, nullptr, false);
+    INICIAR_CAPTURA();
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    MainWindow janela(bd.db());
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
+    CaixaValorDialog pad("Saída", t("caixa.retirar_gaveta") + t("caixa.retirar_gaveta_motivo"), true, &janela,
+                         false);
     tocar(pad, "1 2 . 5");
     campoMotivo(pad)->setText("Pagamento ao fornecedor de gás");
-    PainelTeste::capturar(pad, "CaixaValorDialog_saida");
+    PainelTeste::capturar(pad, "CaixaValorDialog_saida_" + sufixo);
 }
 
 QTEST_MAIN(TesteCaixaValorDialog)

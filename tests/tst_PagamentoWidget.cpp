@@ -4,11 +4,14 @@
 #include "DispositivosFalsos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "PagamentoWidget.h"
+#include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "SondaSqlite.h"
+#include "TextosInteiros.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -137,6 +141,8 @@ private slots:
     void painelCabeNoEcra();
     void painelFixoEntreToques_data();
     void painelFixoEntreToques();
+    void semFaixaVaziaSemPresets_data();
+    void semFaixaVaziaSemPresets();
     void resumoDoPedido();
     void legendasELinhasDasParcelas();
     void resumoOcupaALarguraToda_data();
@@ -150,6 +156,8 @@ private slots:
     void setasDaListaDeParcelasVisiveis();
     void contaLongaCabeNoEcra_data();
     void contaLongaCabeNoEcra();
+    void capturas_data();
+    void capturas();
 };
 
 void TestePagamentoWidget::init()
@@ -364,9 +372,14 @@ void TestePagamentoWidget::presetsSoEmDinheiro()
     QVERIFY(peca<QWidget>(w, "painelPresets")->isHidden());
     QVERIFY(!peca<QPushButton>(w, "btnLimpar")->isVisible());
     QCOMPARE(peca<QLabel>(w, "lblRecebido")->text(), t("pagamento.valor_pagar_label", {{"moeda", "MT"}}));
-    QCOMPARE(painel(w)->size(), comPresets); // the quick amounts' room stays
+    // The three rows of quick amounts give their room back at once.
+    QVERIFY2(painel(w)->height() <= comPresets.height() - 3 * 40,
+             qPrintable(QStringLiteral("%1 of %2").arg(painel(w)->height()).arg(comPresets.height())));
     QCOMPARE(painel(w)->size(), painel(w)->layout()->sizeHint());
     QCOMPARE(w.findChild<QGraphicsView *>()->scene()->sceneRect().size(), QSizeF(painel(w)->size()));
+    peca<QPushButton>(w, "metodo_cash")->click();
+    QCOMPARE(painel(w)->size(), comPresets);
+    peca<QPushButton>(w, "metodo_mb")->click();
 
     // A new bill starts over in cash, with the cash caption.
     w.preparar(0, {linha(1, "Bife", 1, 7)}, 7, "Mesa 1", "Rui", 1, {}, 1);
@@ -411,8 +424,9 @@ void TestePagamentoWidget::painelFixoEntreToques_data()
     tamanhosDoEcra();
 }
 
-// Changing the method, or paying a part, neither rescales the right panel nor
-// moves its buttons under the operator's finger; it is never shown enlarged.
+// The panel is never shown enlarged. Among the methods without quick amounts
+// nothing moves under the operator's finger, and back in cash every button is
+// where it was.
 void TestePagamentoWidget::painelFixoEntreToques()
 {
     QFETCH(QSize, tamanho);
@@ -426,16 +440,98 @@ void TestePagamentoWidget::painelFixoEntreToques()
         QWidget *peca = painel(w)->findChild<QWidget *>(nome);
         return vista->mapFromScene(QPointF(peca->mapTo(painel(w), QPoint(0, 0))));
     };
-    const double escala = vista->transform().m11();
-    QVERIFY(escala <= 1.0);
-    const QPoint confirmar = ondeEsta("btnConfirmar");
-    const QPoint metodo = ondeEsta("metodo_mbway");
-    for (const char *m : {"mb", "mbway", "outros", "cash", "mb"}) {
+    struct Vista
+    {
+        double escala;
+        QPoint confirmar;
+        QPoint metodo;
+    };
+    QMap<bool, Vista> porDinheiro; // what each kind of method first showed
+    porDinheiro.insert(true, {vista->transform().m11(), ondeEsta("btnConfirmar"), ondeEsta("metodo_mbway")});
+    for (const char *m : {"mb", "mbway", "outros", "cash", "mb", "cash"}) {
         peca<QPushButton>(w, "metodo_" + QString(m))->click();
-        QCOMPARE(vista->transform().m11(), escala);
-        QCOMPARE(ondeEsta("btnConfirmar"), confirmar);
-        QCOMPARE(ondeEsta("metodo_mbway"), metodo);
+        const Vista agora{vista->transform().m11(), ondeEsta("btnConfirmar"), ondeEsta("metodo_mbway")};
+        QVERIFY(agora.escala <= 1.0);
+        const bool dinheiro = QString(m) == "cash";
+        if (!porDinheiro.contains(dinheiro)) {
+            porDinheiro.insert(dinheiro, agora);
+            continue;
+        }
+        QCOMPARE(agora.escala, porDinheiro.value(dinheiro).escala);
+        QCOMPARE(agora.confirmar, porDinheiro.value(dinheiro).confirmar);
+        QCOMPARE(agora.metodo, porDinheiro.value(dinheiro).metodo);
     }
+}
+
+void TestePagamentoWidget::semFaixaVaziaSemPresets_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::addRow("1024x768 %s", lingua) << QSize(1024, 716) << QString(lingua);
+        QTest::addRow("1920x1080 %s", lingua) << QSize(1920, 1028) << QString(lingua);
+    }
+}
+
+// Card hides the quick amounts and the panel closes up at once, before any
+// repaint: the amount's caption takes their place under the method buttons
+// (or under the accepted parts), the panel is as tall as what it shows and
+// is shown whole; cash brings them back to where they were.
+void TestePagamentoWidget::semFaixaVaziaSemPresets()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    AppFiscal::init(bd.db());
+    PagamentoWidget w(bd.db());
+    QVERIFY(mostrarEm(w, tamanho));
+    w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
+    QWidget *p = painel(w);
+    QVERIFY(p);
+    auto *vista = w.findChild<QGraphicsView *>();
+    auto *presets = p->findChild<QWidget *>("painelPresets");
+    auto *legenda = p->findChild<QLabel *>("lblRecebido");
+    auto *ultimaFila = p->findChild<QPushButton *>("metodo_outros");
+    auto *lista = p->findChild<QListWidget *>("listaParcelas");
+    auto *campo = p->findChild<QLineEdit *>("edtRecebido");
+    QVERIFY(vista && presets && legenda && ultimaFila && lista && campo);
+    auto topo = [p](QWidget *x) { return x->mapTo(p, QPoint(0, 0)).y(); };
+    auto fundo = [p](QWidget *x) { return x->mapTo(p, QPoint(0, x->height())).y(); };
+    auto mostradoInteiro = [&] {
+        const QRect mostrado = vista->mapFromScene(vista->scene()->sceneRect()).boundingRect();
+        return vista->scene()->sceneRect() == QRectF(p->rect()) && vista->transform().m11() <= 1.0
+               && vista->viewport()->rect().adjusted(-1, -1, 1, 1).contains(mostrado);
+    };
+
+    const int folga = topo(presets) - fundo(ultimaFila);
+    const int alturaEmDinheiro = p->height();
+    const int legendaEmDinheiro = topo(legenda);
+    QVERIFY(folga >= 0);
+
+    peca<QPushButton>(w, "metodo_mb")->click();
+    QCOMPARE(topo(legenda) - fundo(ultimaFila), folga);
+    QCOMPARE(p->height(), alturaEmDinheiro - (legendaEmDinheiro - topo(legenda)));
+    QVERIFY(mostradoInteiro());
+    QCOMPARE(textosCortados(p, "cartão"), QStringList());
+
+    peca<QPushButton>(w, "metodo_cash")->click();
+    QCOMPARE(topo(presets) - fundo(ultimaFila), folga);
+    QCOMPARE(topo(legenda), legendaEmDinheiro);
+    QCOMPARE(p->height(), alturaEmDinheiro);
+    QVERIFY(mostradoInteiro());
+
+    // A part in cash: card is preselected for the rest, its caption right
+    // under the list of parts.
+    escrever(campo, "5");
+    peca<QPushButton>(w, "btnConfirmar")->click();
+    QCOMPARE(metodoMarcado(w), QString("mb"));
+    QVERIFY(lista->isVisible());
+    QCOMPARE(topo(lista) - fundo(ultimaFila), folga);
+    QCOMPARE(topo(legenda) - fundo(lista), folga);
+    QVERIFY(mostradoInteiro());
+    QCOMPARE(textosCortados(p, "duas partes"), QStringList());
 }
 
 void TestePagamentoWidget::resumoDoPedido()
@@ -803,6 +899,49 @@ void TestePagamentoWidget::contaLongaCabeNoEcra()
     QVERIFY2(resumo->height() >= precisa, qPrintable(QStringLiteral("%1 < %2").arg(resumo->height()).arg(precisa)));
     const QPoint fim = resumo->mapTo(&w, QPoint(0, precisa));
     QVERIFY2(fim.y() <= tamanho.height(), qPrintable(QString::number(fim.y())));
+}
+
+void TestePagamentoWidget::capturas_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// The screen in the main window: cash, card, two parts and a long bill with
+// long names and three-digit quantities.
+void TestePagamentoWidget::capturas()
+{
+    INICIAR_CAPTURA();
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    AppFiscal::init(bd.db());
+    MainWindow janela(bd.db());
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
+
+    janela.irParaPagamento(0, {linha(1, "Bife à casa com batata frita", 1, 12.5), linha(2, "Vinho tinto", 2, 14)},
+                           40.5, {});
+    auto *w = janela.findChild<PagamentoWidget *>();
+    QVERIFY(w);
+    PainelTeste::capturar(janela, "pagamento_dinheiro_" + sufixo);
+    peca<QPushButton>(*w, "metodo_mb")->click();
+    PainelTeste::capturar(janela, "pagamento_cartao_" + sufixo);
+    escrever(peca<QLineEdit>(*w, "edtRecebido"), "20");
+    peca<QPushButton>(*w, "btnConfirmar")->click();
+    peca<QPushButton>(*w, "metodo_cash")->click();
+    escrever(peca<QLineEdit>(*w, "edtRecebido"), "10");
+    peca<QPushButton>(*w, "btnConfirmar")->click();
+    PainelTeste::capturar(janela, "pagamento_duas_partes_" + sufixo);
+    peca<QPushButton>(*w, "metodo_cash")->click();
+    PainelTeste::capturar(janela, "pagamento_duas_partes_dinheiro_" + sufixo);
+
+    QList<ItemComanda> itens;
+    for (int i = 1; i <= 40; ++i)
+        itens << linha(i, QStringLiteral("Arroz de marisco à moda da casa com gambas %1").arg(i), 125, 1234.5);
+    janela.irParaPagamento(0, itens, 40 * 125 * 1234.5, {});
+    PainelTeste::capturar(janela, "pagamento_conta_longa_" + sufixo);
 }
 
 QTEST_MAIN(TestePagamentoWidget)

@@ -3,6 +3,7 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "MainWindow.h"
+#include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 
@@ -10,6 +11,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +107,8 @@ private slots:
     void modoConferencia();
     void consultaSemClienteNemPagamentos();
     void janelaDoRecibo();
+    void capturas_data();
+    void capturas();
 };
 
 void TesteReceiptDialog::init()
@@ -414,6 +418,45 @@ void TesteReceiptDialog::janelaDoRecibo()
     QCOMPARE(fechar->text(), QString("✕"));
     fechar->click();
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
+}
+
+void TesteReceiptDialog::capturas_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// A sale with a customer, long names and two parts, and a second copy, over
+// the main window with its style and its room under the header.
+void TesteReceiptDialog::capturas()
+{
+    INICIAR_CAPTURA();
+    BdTeste bd;
+    definirLoja(bd, {{"nome", "Restaurante Panorâmico do Miradouro"}, {"nome_fiscal", "Panorâmico Lda"},
+                     {"nif", "501234567"}, {"morada", "Avenida da República 1234"}, {"cp", "1000-001"},
+                     {"localidade", "Lisboa"}, {"telefone", "213456789"}, {"slogan", "Volte sempre!"}});
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    MainWindow janela(bd.db());
+    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
+    VendaResult v = vendaBase();
+    v.adqNome = "Maria da Conceição Albuquerque";
+    v.adqNif = "123456789";
+    v.adqMorada = "Rua das Flores 12";
+    v.total = 2 * 125 * 12.5;
+    v.troco = 0;
+    v.pagamentos = {{"mb", 2000, 2000}, {"cash", v.total - 2000, v.total - 2000}};
+    const QList<ItemComanda> itens{linha(1, "Arroz de marisco à moda da casa com gambas", 125, 12.5),
+                                   linha(2, "Vinho tinto da casa reserva especial", 125, 12.5, 13)};
+    const QString mesa = "Esplanada do Jardim Municipal — Mesa 40";
+    ReceiptDialog venda(mesa, "Maria da Conceição Albuquerque", itens, v, &janela);
+    PainelTeste::capturar(venda, "ReceiptDialog_venda_" + sufixo);
+    v.segundaVia = true;
+    v.nVia = 2;
+    ReceiptDialog copia(mesa, "Rui", itens, v, &janela);
+    PainelTeste::capturar(copia, "ReceiptDialog_segunda_via_" + sufixo);
 }
 
 QTEST_MAIN(TesteReceiptDialog)
