@@ -80,41 +80,6 @@ private:
     std::function<void()> m_acao;
 };
 
-// A label that shows as much of its text as its width allows, ending in "…",
-// so a long item name never widens the order panel past the screen.
-class RotuloEncurtado : public QLabel
-{
-public:
-    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr) : QLabel(texto, pai), m_texto(texto)
-    {
-        setToolTip(texto);
-        setMinimumWidth(0);
-    }
-    // A new whole text, shortened to the width the label already has.
-    void definirTexto(const QString &texto)
-    {
-        if (texto == m_texto)
-            return;
-        m_texto = texto;
-        setToolTip(texto);
-        setText(testAttribute(Qt::WA_Resized)
-                    ? fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width())
-                    : texto);
-    }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *evento) override
-    {
-        QLabel::resizeEvent(evento);
-        setText(fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width()));
-    }
-
-private:
-    QString m_texto;
-};
-
 // A family's name on its tile, 13 px bold, wrapping at blanks. A word wider
 // than the tile's column takes the font down just enough for that word to
 // show whole, to 10 px at the least, instead of losing its last letters.
@@ -259,6 +224,52 @@ QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
     return soma;
 }
 }
+
+// A label that shows as much of its text as its width allows, ending in "…",
+// so a long item or table name never widens the order panel past the screen.
+class ComandaWidget::RotuloEncurtado : public QLabel
+{
+public:
+    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr) : QLabel(texto, pai), m_texto(texto)
+    {
+        setToolTip(texto);
+        setMinimumWidth(0);
+    }
+    // A new whole text, shortened to the width the label already has.
+    void definirTexto(const QString &texto)
+    {
+        if (texto == m_texto)
+            return;
+        m_texto = texto;
+        setToolTip(texto);
+        if (testAttribute(Qt::WA_Resized))
+            encurtar();
+        else
+            setText(texto);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QLabel::resizeEvent(evento);
+        encurtar();
+    }
+    // A style that changes the font (a row turned pending draws its name in
+    // weight 600) changes no size: the text is measured again in the new font.
+    void changeEvent(QEvent *evento) override
+    {
+        QLabel::changeEvent(evento);
+        if (evento->type() == QEvent::FontChange && testAttribute(Qt::WA_Resized))
+            encurtar();
+    }
+
+private:
+    void encurtar() { setText(fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width())); }
+
+    QString m_texto;
+};
 
 // One row of the order list, built once and shown again for whichever line it
 // stands for at each refresh. Touching the quantity or the amount edits the
@@ -617,7 +628,7 @@ QWidget *ComandaWidget::construirCartaoInfo()
     layout->addLayout(legendas);
 
     auto *nomes = new QHBoxLayout;
-    lblMesaInfo = new QLabel(QStringLiteral("—"), cartao);
+    lblMesaInfo = new RotuloEncurtado(QStringLiteral("—"), cartao);
     lblMesaInfo->setObjectName(QStringLiteral("lblMesaInfo"));
     lblMesaInfo->setStyleSheet(QStringLiteral(
         "font-size: 15px; font-weight: bold; color: #f9fafb; background: transparent; border: none;"));
@@ -625,8 +636,7 @@ QWidget *ComandaWidget::construirCartaoInfo()
     lblOperadorInfo->setStyleSheet(
         QStringLiteral("font-size: 13px; color: #d1d5db; background: transparent; border: none;"));
     lblOperadorInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    nomes->addWidget(lblMesaInfo);
-    nomes->addStretch();
+    nomes->addWidget(lblMesaInfo, 1); // the spare room, and no more
     nomes->addWidget(lblOperadorInfo);
     layout->addLayout(nomes);
     return cartao;
@@ -818,7 +828,7 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     operadorNome = operador_nome.isEmpty() ? QString::number(operador_id) : operador_nome;
 
     lblMesaCabecalho->setText(QStringLiteral("🍽  ") + mesaNome);
-    lblMesaInfo->setText(mesaNome + QStringLiteral("  ▼"));
+    lblMesaInfo->definirTexto(mesaNome + QStringLiteral("  ▼"));
     lblOperadorInfo->setText(operadorNome);
 
     const bool contaPronta = carregarConta();
