@@ -1061,12 +1061,12 @@ void TesteComandaWidget::capturasDeEcra()
     aplicar(s, *w, "+1");
     QCoreApplication::processEvents();
     QCOMPARE(tilesDaPagina(catalogo(*w)->widget(0)).size(), 8);
-    const QString prefixo = QDir::temp().filePath(QString("velmorante_comanda_%1x%2_").arg(tamanho.width()).arg(tamanho.height()));
-    QVERIFY(janela.grab().save(prefixo + "familias.png"));
+    const QString prefixo = QString("comanda_%1x%2_").arg(tamanho.width()).arg(tamanho.height());
+    PainelTeste::capturar(janela, prefixo + "familias");
     botaoDoTile(tileComTexto(catalogo(*w)->widget(0), "Pratos"))->click();
     QCoreApplication::processEvents();
     QCOMPARE(tilesDaPagina(catalogo(*w)->widget(1)).size(), 5);
-    QVERIFY(janela.grab().save(prefixo + "artigos.png"));
+    PainelTeste::capturar(janela, prefixo + "artigos");
 }
 
 void TesteComandaWidget::painelCabeNoEcra_data()
