@@ -47,9 +47,27 @@ namespace {
 const int COLUNAS_TILES = 6;
 const char *const COR_ARTIGO_SEM_FAMILIA = "#2d4a6e";
 
-const char *const ESTILO_BOTAO_TRANSPARENTE =
-    "QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; border-radius: 6px; "
-    "font-size: 13px; min-height: 34px; padding: 0 8px; }QPushButton:hover { border-color: #e94560; color: #e94560; }";
+// The window's sheet gives every button a min-height of 48 px, which Qt puts
+// in place of any height set on the button itself, so these heights live in
+// the buttons' own sheets: the back buttons set a floor of their own; the
+// order buttons clear the floor and stop at the height of their row, which
+// holds it.
+const int ALTURA_VOLTAR = 34;
+const int ALTURA_VOLTAR_FAMILIAS = 32;
+const int ALTURA_BOTOES_COMANDA = 44;
+
+QString estiloBotaoTransparente(int alturaMinima)
+{
+    return QStringLiteral("QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; "
+                          "border-radius: 6px; font-size: 13px; min-height: %1px; padding: 0 8px; }"
+                          "QPushButton:hover { border-color: #e94560; color: #e94560; }")
+        .arg(alturaMinima);
+}
+
+QString alturaBotaoComanda()
+{
+    return QStringLiteral("min-height: 0; max-height: %1px;").arg(ALTURA_BOTOES_COMANDA);
+}
 
 const char *const ESTILO_BOTAO_TILE =
     "QPushButton { background: transparent; border: 2px solid %1; border-radius: %2px; }"
@@ -78,41 +96,6 @@ protected:
 
 private:
     std::function<void()> m_acao;
-};
-
-// A label that shows as much of its text as its width allows, ending in "…",
-// so a long item name never widens the order panel past the screen.
-class RotuloEncurtado : public QLabel
-{
-public:
-    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr) : QLabel(texto, pai), m_texto(texto)
-    {
-        setToolTip(texto);
-        setMinimumWidth(0);
-    }
-    // A new whole text, shortened to the width the label already has.
-    void definirTexto(const QString &texto)
-    {
-        if (texto == m_texto)
-            return;
-        m_texto = texto;
-        setToolTip(texto);
-        setText(testAttribute(Qt::WA_Resized)
-                    ? fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width())
-                    : texto);
-    }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *evento) override
-    {
-        QLabel::resizeEvent(evento);
-        setText(fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width()));
-    }
-
-private:
-    QString m_texto;
 };
 
 // A family's name on its tile, 13 px bold, wrapping at blanks. A word wider
@@ -260,6 +243,52 @@ QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
 }
 }
 
+// A label that shows as much of its text as its width allows, ending in "…",
+// so a long item or table name never widens the order panel past the screen.
+class ComandaWidget::RotuloEncurtado : public QLabel
+{
+public:
+    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr) : QLabel(texto, pai), m_texto(texto)
+    {
+        setToolTip(texto);
+        setMinimumWidth(0);
+    }
+    // A new whole text, shortened to the width the label already has.
+    void definirTexto(const QString &texto)
+    {
+        if (texto == m_texto)
+            return;
+        m_texto = texto;
+        setToolTip(texto);
+        if (testAttribute(Qt::WA_Resized))
+            encurtar();
+        else
+            setText(texto);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QLabel::resizeEvent(evento);
+        encurtar();
+    }
+    // A style that changes the font (a row turned pending draws its name in
+    // weight 600) changes no size: the text is measured again in the new font.
+    void changeEvent(QEvent *evento) override
+    {
+        QLabel::changeEvent(evento);
+        if (evento->type() == QEvent::FontChange && testAttribute(Qt::WA_Resized))
+            encurtar();
+    }
+
+private:
+    void encurtar() { setText(fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width())); }
+
+    QString m_texto;
+};
+
 // One row of the order list, built once and shown again for whichever line it
 // stands for at each refresh. Touching the quantity or the amount edits the
 // line the row shows at that moment.
@@ -400,7 +429,7 @@ QWidget *ComandaWidget::construirCabecalho()
 
     btnVoltar = new QPushButton(t(QStringLiteral("comanda.voltar")), cabecalho);
     btnVoltar->setFixedWidth(100);
-    btnVoltar->setStyleSheet(QLatin1String(ESTILO_BOTAO_TRANSPARENTE));
+    btnVoltar->setStyleSheet(estiloBotaoTransparente(ALTURA_VOLTAR));
     connect(btnVoltar, &QPushButton::clicked, this, &ComandaWidget::tentarVoltar);
     layout->addWidget(btnVoltar);
     layout->addSpacing(16);
@@ -519,8 +548,7 @@ QWidget *ComandaWidget::construirPainelArtigos()
     auto *topo = new QHBoxLayout;
     btnVoltarFamilias = new QPushButton(t(QStringLiteral("familias.voltar")), pagina);
     btnVoltarFamilias->setFixedWidth(110);
-    btnVoltarFamilias->setStyleSheet(QString::fromLatin1(ESTILO_BOTAO_TRANSPARENTE)
-                                         .replace(QStringLiteral("min-height: 34px"), QStringLiteral("min-height: 32px")));
+    btnVoltarFamilias->setStyleSheet(estiloBotaoTransparente(ALTURA_VOLTAR_FAMILIAS));
     connect(btnVoltarFamilias, &QPushButton::clicked, this, &ComandaWidget::mostrarFamilias);
     topo->addWidget(btnVoltarFamilias);
     topo->addSpacing(12);
@@ -617,7 +645,7 @@ QWidget *ComandaWidget::construirCartaoInfo()
     layout->addLayout(legendas);
 
     auto *nomes = new QHBoxLayout;
-    lblMesaInfo = new QLabel(QStringLiteral("—"), cartao);
+    lblMesaInfo = new RotuloEncurtado(QStringLiteral("—"), cartao);
     lblMesaInfo->setObjectName(QStringLiteral("lblMesaInfo"));
     lblMesaInfo->setStyleSheet(QStringLiteral(
         "font-size: 15px; font-weight: bold; color: #f9fafb; background: transparent; border: none;"));
@@ -625,8 +653,7 @@ QWidget *ComandaWidget::construirCartaoInfo()
     lblOperadorInfo->setStyleSheet(
         QStringLiteral("font-size: 13px; color: #d1d5db; background: transparent; border: none;"));
     lblOperadorInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    nomes->addWidget(lblMesaInfo);
-    nomes->addStretch();
+    nomes->addWidget(lblMesaInfo, 1); // the spare room, and no more
     nomes->addWidget(lblOperadorInfo);
     layout->addLayout(nomes);
     return cartao;
@@ -642,23 +669,24 @@ QWidget *ComandaWidget::construirBotoesComanda()
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }"
-        "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }"));
+        "font-size: 12px; font-weight: bold; %1 padding: 0; }"
+        "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }")
+                                        .arg(alturaBotaoComanda()));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #b91c1c; }"));
+        "font-weight: bold; %1 padding: 0; }QPushButton:hover { background: #b91c1c; }")
+                                 .arg(alturaBotaoComanda()));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; min-height: 0; max-height: 44px; padding: 0; }QPushButton:hover { background: #15803d; }"
-        "QPushButton:pressed { background: #14532d; }"));
-    // As in the bottom bar: the row holds the height, the styles' min-height 0 would not.
+        "font-weight: bold; %1 padding: 0; }QPushButton:hover { background: #15803d; }"
+        "QPushButton:pressed { background: #14532d; }")
+                                .arg(alturaBotaoComanda()));
     // Each button gets at least the width of its text while the row has room;
     // the row itself never grows past the panel, which may be only 300 px wide.
-    botoes->setFixedHeight(44);
+    botoes->setFixedHeight(ALTURA_BOTOES_COMANDA);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
-        botao->setFixedHeight(44);
         botao->setMinimumWidth(1);
         botao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         layout->addWidget(botao); // equal stretch would cut the longest text first
@@ -818,7 +846,7 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     operadorNome = operador_nome.isEmpty() ? QString::number(operador_id) : operador_nome;
 
     lblMesaCabecalho->setText(QStringLiteral("🍽  ") + mesaNome);
-    lblMesaInfo->setText(mesaNome + QStringLiteral("  ▼"));
+    lblMesaInfo->definirTexto(mesaNome + QStringLiteral("  ▼"));
     lblOperadorInfo->setText(operadorNome);
 
     const bool contaPronta = carregarConta();

@@ -63,6 +63,7 @@ signals:
 
 private:
     class LinhaLista;
+    class RotuloEncurtado;
 
     // What a family tile shows; the page is built again only when one changes.
     struct TileFamilia {
@@ -132,7 +133,7 @@ private:
     QLabel *lblMesaCabecalho = nullptr;
     QLabel *lblMesaCaption = nullptr;
     QLabel *lblOperadorCaption = nullptr;
-    QLabel *lblMesaInfo = nullptr;
+    RotuloEncurtado *lblMesaInfo = nullptr;
     QLabel *lblOperadorInfo = nullptr;
     QListWidget *listaComanda = nullptr;
     QLabel *lblTotalCaption = nullptr;

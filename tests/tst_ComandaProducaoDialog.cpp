@@ -1,11 +1,12 @@
+#include "BdTeste.h"
 #include "ComandaProducaoDialog.h"
 #include "Dialogos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
+#include "PainelTeste.h"
 #include "Relogio.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +33,8 @@ private slots:
     void dialogoFechaPeloBotao();
     void cartaoComMolduraERegra_data();
     void cartaoComMolduraERegra();
+    void capturasDeEcra_data();
+    void capturasDeEcra();
 };
 
 namespace {
@@ -225,9 +228,27 @@ void TesteComandaProducaoDialog::dialogoFechaPeloBotao()
         return d.result();
     });
     QCOMPARE(Dialogos::executar(dialogo), int(QDialog::Accepted));
+}
 
-    dialogo.resize(1024, 768);
-    dialogo.grab().save(QDir::temp().filePath("velmorante_comanda_producao.png"));
+void TesteComandaProducaoDialog::capturasDeEcra_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// The tickets on screen, a picture per size and language for the eye.
+void TesteComandaProducaoDialog::capturasDeEcra()
+{
+    INICIAR_CAPTURA();
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    ComandaSeccaoGrupo g = grupoBar();
+    g.info.tipo = QStringLiteral("ecra");
+    QWidget janela;
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    ComandaProducaoDialog dialogo({g}, {grupoCom("Cozinha", {{"Bife", 1, ""}})}, "Mesa 5", "Ana", &janela);
+    dialogo.resize(tamanho);
+    PainelTeste::capturar(dialogo, "comanda_producao_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
 }
 
 void TesteComandaProducaoDialog::cartaoComMolduraERegra_data()

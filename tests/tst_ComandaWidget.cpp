@@ -4,8 +4,10 @@
 #include "I18n.h"
 #include "MainWindow.h"
 #include "NumericKeypadDialog.h"
+#include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "SondaSqlite.h"
+#include "TextosInteiros.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -67,6 +69,10 @@ private slots:
     void capturasDeEcra();
     void painelCabeNoEcra_data();
     void painelCabeNoEcra();
+    void nomeDaMesaLongo_data();
+    void nomeDaMesaLongo();
+    void linhaPendenteEncurtada_data();
+    void linhaPendenteEncurtada();
     void medidasSobOEstiloDaJanela_data();
     void medidasSobOEstiloDaJanela();
     void nomesDasFamiliasInteiros_data();
@@ -282,6 +288,50 @@ QWidget *tileComTexto(QWidget *pagina, const QString &texto)
         }
     }
     return nullptr;
+}
+
+// Columns "lingua" and "tamanho": each language at the screen's room under
+// the main window's 52 px header on a 1024x768 and on a 1920x1080 display.
+void casosDeEcra()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("tamanho");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::addRow("%s 1024x768", lingua) << QString(lingua) << QSize(1024, 716);
+        QTest::addRow("%s 1920x1080", lingua) << QString(lingua) << QSize(1920, 1028);
+    }
+}
+
+// The order panel: the widget that holds the scroll area of the order list.
+QWidget *painelDaComanda(ComandaWidget &w)
+{
+    QWidget *painel = lista(w) ? lista(w)->parentWidget() : nullptr;
+    while (painel && !qobject_cast<QScrollArea *>(painel))
+        painel = painel->parentWidget();
+    return painel ? painel->parentWidget() : nullptr;
+}
+
+// The label of `raiz` showing exactly `texto`.
+QLabel *rotuloComTexto(QWidget &raiz, const QString &texto)
+{
+    for (QLabel *l : raiz.findChildren<QLabel *>()) {
+        if (l->text() == texto)
+            return l;
+    }
+    return nullptr;
+}
+
+// The whole of `w`, mapped into `janela`.
+QRect naJanela(QWidget *w, QWidget &janela)
+{
+    return QRect(w->mapTo(&janela, QPoint(0, 0)), w->size());
+}
+
+// `texto` shown whole, or its beginning followed by "…".
+bool inteiroOuEncurtado(const QString &mostrado, const QString &texto)
+{
+    return mostrado == texto || (mostrado.endsWith(QStringLiteral("…")) && mostrado.size() > 1
+                                 && texto.startsWith(mostrado.chopped(1)));
 }
 }
 
@@ -1011,23 +1061,17 @@ void TesteComandaWidget::capturasDeEcra()
     aplicar(s, *w, "+1");
     QCoreApplication::processEvents();
     QCOMPARE(tilesDaPagina(catalogo(*w)->widget(0)).size(), 8);
-    const QString prefixo = QDir::temp().filePath(QString("velmorante_comanda_%1x%2_").arg(tamanho.width()).arg(tamanho.height()));
-    QVERIFY(janela.grab().save(prefixo + "familias.png"));
+    const QString prefixo = QString("comanda_%1x%2_").arg(tamanho.width()).arg(tamanho.height());
+    PainelTeste::capturar(janela, prefixo + "familias");
     botaoDoTile(tileComTexto(catalogo(*w)->widget(0), "Pratos"))->click();
     QCoreApplication::processEvents();
     QCOMPARE(tilesDaPagina(catalogo(*w)->widget(1)).size(), 5);
-    QVERIFY(janela.grab().save(prefixo + "artigos.png"));
+    PainelTeste::capturar(janela, prefixo + "artigos");
 }
 
 void TesteComandaWidget::painelCabeNoEcra_data()
 {
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<QSize>("tamanho");
-    // The screen's room under the main window's 52 px header.
-    for (const char *lingua : {"pt", "en", "nl"}) {
-        QTest::addRow("%s 1024x768", lingua) << QString(lingua) << QSize(1024, 716);
-        QTest::addRow("%s 1920x1080", lingua) << QString(lingua) << QSize(1920, 1028);
-    }
+    casosDeEcra();
 }
 
 // The order panel is 300 px wide on a small screen: its buttons and total
@@ -1072,6 +1116,125 @@ void TesteComandaWidget::painelCabeNoEcra()
     QVERIFY(l->viewport()->rect().contains(QRect(nome->mapTo(l->viewport(), QPoint(0, 0)), nome->size())));
     QVERIFY(nome->text().endsWith("…"));
     QVERIFY(longo.startsWith(nome->text().chopped(1)));
+}
+
+void TesteComandaWidget::nomeDaMesaLongo_data()
+{
+    casosDeEcra();
+}
+
+// A table named after a long zone, with many lines: the info card shows its
+// name whole or ending in "…" inside the label, the order panel keeps its
+// width, and the operator, the total and Pay stay on screen, whole, with
+// every line's amount inside the panel's width.
+void TesteComandaWidget::nomeDaMesaLongo()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    Sala s;
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
+    const QString mesa = "Esplanada com vista para o mar e jardim 1";
+    s.bd.exec("UPDATE mesas SET nome = ? WHERE id = 7", {mesa});
+    QStringList linhas{R"({"artigo_id":4,"designacao":"Bife da vazia grelhado com batata frita e ovo","preco_unit":12.5,"quantidade":120})",
+                       R"({"artigo_id":1,"designacao":"Café","preco_unit":0.8,"quantidade":999})",
+                       R"({"artigo_id":3,"designacao":"Queijo da Serra amanteigado","preco_unit":12.5,"quantidade":105.25})"};
+    for (int i = 1; i <= 12; ++i)
+        linhas << QString(R"({"artigo_id":%1,"designacao":"Prato do dia número %1 com acompanhamento","preco_unit":9.5,"quantidade":%2})")
+                      .arg(100 + i).arg(100 + i);
+    s.guardarConta("[" + linhas.join(',') + "]");
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, mesa, OPERADOR, "Ana");
+    aplicar(s, *w, "+2");
+    QCoreApplication::processEvents();
+    PainelTeste::capturar(janela, "comanda_mesa_longa_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
+
+    QWidget *painel = painelDaComanda(*w);
+    QVERIFY(painel);
+    QVERIFY2(painel->width() >= 300 && painel->width() <= 380, qPrintable(QString::number(painel->width())));
+    const QRect visivel = naJanela(painel, janela).intersected(janela.rect());
+    QCOMPARE(visivel.width(), painel->width());
+
+    auto *nome = w->findChild<QLabel *>("lblMesaInfo");
+    QVERIFY(nome);
+    QVERIFY2(inteiroOuEncurtado(nome->text(), mesa + "  ▼"), qPrintable(nome->text()));
+    QVERIFY2(nome->fontMetrics().horizontalAdvance(nome->text()) <= nome->contentsRect().width(),
+             qPrintable(QString("%1: %2 > %3").arg(nome->text()).arg(nome->fontMetrics().horizontalAdvance(nome->text()))
+                            .arg(nome->contentsRect().width())));
+    QVERIFY(visivel.contains(naJanela(nome, janela)));
+
+    QList<QWidget *> devemVerSe{botao(*w, t("comanda.pagar")), rotuloComTexto(*w, t("comanda.total")),
+                                rotuloComTexto(*w, "€" + QString::number(w->calcularTotal(), 'f', 2)),
+                                rotuloComTexto(*w, "Ana")};
+    for (QWidget *x : std::as_const(devemVerSe)) {
+        QVERIFY(x);
+        QVERIFY2(visivel.contains(naJanela(x, janela)), qPrintable(x->property("text").toString()));
+    }
+    // The list scrolls its rows up and down, never sideways.
+    QListWidget *l = lista(*w);
+    QCOMPARE(l->count(), 16);
+    for (int i = 0; i < l->count(); ++i) {
+        auto *valor = l->itemWidget(l->item(i))->findChild<QLabel *>("linhaValor");
+        QVERIFY(valor);
+        const QRect r = naJanela(valor, janela);
+        QVERIFY2(r.left() >= visivel.left() && r.right() <= visivel.right(), qPrintable(valor->text()));
+    }
+    const QStringList cortados = textosCortados(painel, "order panel");
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
+}
+
+void TesteComandaWidget::linhaPendenteEncurtada_data()
+{
+    casosDeEcra();
+}
+
+// Once one line's quantity is changed the other lines are pending and
+// highlighted: a long description, now drawn 12 px in weight 600, ends in
+// "…" and fits its label when measured in that font.
+void TesteComandaWidget::linhaPendenteEncurtada()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    Sala s;
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
+    const QStringList nomes{"Arroz de marisco para duas pessoas com gambas e amêijoas",
+                            "Bacalhau à Brás com salada de alface, tomate e azeitonas"};
+    s.bd.exec("UPDATE artigos SET designacao = ? WHERE id = 2", {nomes.at(0)});
+    s.bd.exec("UPDATE artigos SET designacao = ? WHERE id = 4", {nomes.at(1)});
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    for (const char *acao : {"+1", "+2", "+4"}) {
+        aplicar(s, *w, acao);
+        QCoreApplication::processEvents();
+    }
+    aplicar(s, *w, "q0=2");
+    QCoreApplication::processEvents();
+    PainelTeste::capturar(janela, "comanda_pendentes_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
+
+    QListWidget *l = lista(*w);
+    QCOMPARE(l->count(), 3);
+    int destacadas = 0;
+    for (int i = 0; i < l->count(); ++i) {
+        QWidget *row = l->itemWidget(l->item(i));
+        if (!row->styleSheet().contains("#2563eb"))
+            continue;
+        auto *nome = row->findChild<QLabel *>("linhaNome");
+        QVERIFY(nome);
+        const QFont fonte = nome->font();
+        QCOMPARE(fonte.pixelSize(), 12);
+        QCOMPARE(fonte.weight(), QFont::DemiBold);
+        const QString inteiro = nomes.at(destacadas++);
+        QVERIFY2(nome->text().endsWith("…") && inteiroOuEncurtado(nome->text(), inteiro), qPrintable(nome->text()));
+        const int precisa = QFontMetrics(fonte).horizontalAdvance(nome->text());
+        QVERIFY2(precisa <= nome->contentsRect().width(),
+                 qPrintable(QString("%1: %2 > %3").arg(nome->text()).arg(precisa).arg(nome->contentsRect().width())));
+    }
+    QCOMPARE(destacadas, 2);
 }
 
 void TesteComandaWidget::medidasSobOEstiloDaJanela_data()
