@@ -244,29 +244,37 @@ QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
 }
 
 // A label that shows as much of its text as its width allows, ending in "…",
-// so a long item or table name never widens the order panel past the screen.
+// so a long item, table or operator name never widens the order panel past
+// the screen. A suffix (the table's "  ▼") is always shown whole after it.
 class ComandaWidget::RotuloEncurtado : public QLabel
 {
 public:
-    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr) : QLabel(texto, pai), m_texto(texto)
+    // `ateMetadeDoPai`: asks for its whole text, but for no more than half of
+    // its parent's width (the operator beside the table's name); otherwise
+    // it asks for nothing and takes the room it is given.
+    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr, bool ateMetadeDoPai = false)
+        : QLabel(texto, pai), m_texto(texto), m_ateMetadeDoPai(ateMetadeDoPai)
     {
-        setToolTip(texto);
         setMinimumWidth(0);
+        if (m_ateMetadeDoPai && pai)
+            pai->installEventFilter(this);
     }
     // A new whole text, shortened to the width the label already has.
-    void definirTexto(const QString &texto)
+    void definirTexto(const QString &texto, const QString &sufixo = QString())
     {
-        if (texto == m_texto)
+        if (texto == m_texto && sufixo == m_sufixo)
             return;
         m_texto = texto;
-        setToolTip(texto);
+        m_sufixo = sufixo;
+        if (m_ateMetadeDoPai)
+            updateGeometry();
         if (testAttribute(Qt::WA_Resized))
             encurtar();
         else
-            setText(texto);
+            setText(texto + sufixo);
     }
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-    QSize sizeHint() const override { return QSize(0, QLabel::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(larguraPedida(), QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override { return QSize(larguraPedida(), QLabel::sizeHint().height()); }
 
 protected:
     void resizeEvent(QResizeEvent *evento) override
@@ -282,11 +290,38 @@ protected:
         if (evento->type() == QEvent::FontChange && testAttribute(Qt::WA_Resized))
             encurtar();
     }
+    bool eventFilter(QObject *alvo, QEvent *evento) override
+    {
+        if (alvo == parentWidget() && evento->type() == QEvent::Resize)
+            updateGeometry();
+        return QLabel::eventFilter(alvo, evento);
+    }
 
 private:
-    void encurtar() { setText(fontMetrics().elidedText(m_texto, Qt::ElideRight, contentsRect().width())); }
+    int larguraPedida() const
+    {
+        if (!m_ateMetadeDoPai || !parentWidget())
+            return 0;
+        const QMargins margens = contentsMargins();
+        const int inteira = fontMetrics().horizontalAdvance(m_texto + m_sufixo) + margens.left() + margens.right();
+        const QWidget *pai = parentWidget();
+        const int linha = pai->layout() ? pai->layout()->contentsRect().width() : pai->contentsRect().width();
+        return qMin(inteira, linha / 2);
+    }
+    void encurtar()
+    {
+        const QFontMetrics medida = fontMetrics();
+        const int largura = contentsRect().width();
+        if (medida.horizontalAdvance(m_texto + m_sufixo) <= largura)
+            setText(m_texto + m_sufixo);
+        else
+            setText(medida.elidedText(m_texto, Qt::ElideRight, largura - medida.horizontalAdvance(m_sufixo))
+                    + m_sufixo);
+    }
 
     QString m_texto;
+    QString m_sufixo;
+    bool m_ateMetadeDoPai;
 };
 
 // One row of the order list, built once and shown again for whichever line it
@@ -649,7 +684,8 @@ QWidget *ComandaWidget::construirCartaoInfo()
     lblMesaInfo->setObjectName(QStringLiteral("lblMesaInfo"));
     lblMesaInfo->setStyleSheet(QStringLiteral(
         "font-size: 15px; font-weight: bold; color: #f9fafb; background: transparent; border: none;"));
-    lblOperadorInfo = new QLabel(QStringLiteral("—"), cartao);
+    lblOperadorInfo = new RotuloEncurtado(QStringLiteral("—"), cartao, true);
+    lblOperadorInfo->setObjectName(QStringLiteral("lblOperadorInfo"));
     lblOperadorInfo->setStyleSheet(
         QStringLiteral("font-size: 13px; color: #d1d5db; background: transparent; border: none;"));
     lblOperadorInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -846,8 +882,8 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     operadorNome = operador_nome.isEmpty() ? QString::number(operador_id) : operador_nome;
 
     lblMesaCabecalho->setText(QStringLiteral("🍽  ") + mesaNome);
-    lblMesaInfo->definirTexto(mesaNome + QStringLiteral("  ▼"));
-    lblOperadorInfo->setText(operadorNome);
+    lblMesaInfo->definirTexto(mesaNome, QStringLiteral("  ▼"));
+    lblOperadorInfo->definirTexto(operadorNome);
 
     const bool contaPronta = carregarConta();
     confirmadoPorArtigo = somarPorArtigo(itens);

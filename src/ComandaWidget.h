@@ -134,7 +134,7 @@ private:
     QLabel *lblMesaCaption = nullptr;
     QLabel *lblOperadorCaption = nullptr;
     RotuloEncurtado *lblMesaInfo = nullptr;
-    QLabel *lblOperadorInfo = nullptr;
+    RotuloEncurtado *lblOperadorInfo = nullptr;
     QListWidget *listaComanda = nullptr;
     QLabel *lblTotalCaption = nullptr;
     QLabel *lblTotal = nullptr;

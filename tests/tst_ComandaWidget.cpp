@@ -328,6 +328,12 @@ QRect naJanela(QWidget *w, QWidget &janela)
 }
 
 // `texto` shown whole, or its beginning followed by "…".
+// The label's text fits inside it, measured in its own font.
+bool cabe(const QLabel *rotulo)
+{
+    return rotulo->fontMetrics().horizontalAdvance(rotulo->text()) <= rotulo->contentsRect().width();
+}
+
 bool inteiroOuEncurtado(const QString &mostrado, const QString &texto)
 {
     return mostrado == texto || (mostrado.endsWith(QStringLiteral("…")) && mostrado.size() > 1
@@ -1159,10 +1165,10 @@ void TesteComandaWidget::nomeDaMesaLongo()
 
     auto *nome = w->findChild<QLabel *>("lblMesaInfo");
     QVERIFY(nome);
-    QVERIFY2(inteiroOuEncurtado(nome->text(), mesa + "  ▼"), qPrintable(nome->text()));
-    QVERIFY2(nome->fontMetrics().horizontalAdvance(nome->text()) <= nome->contentsRect().width(),
-             qPrintable(QString("%1: %2 > %3").arg(nome->text()).arg(nome->fontMetrics().horizontalAdvance(nome->text()))
-                            .arg(nome->contentsRect().width())));
+    // The name is shortened, the "▼" that opens the table's accounts stays.
+    QVERIFY2(nome->text().endsWith("  ▼") && inteiroOuEncurtado(nome->text().chopped(3), mesa),
+             qPrintable(nome->text()));
+    QVERIFY2(cabe(nome), qPrintable(nome->text()));
     QVERIFY(visivel.contains(naJanela(nome, janela)));
 
     QList<QWidget *> devemVerSe{botao(*w, t("comanda.pagar")), rotuloComTexto(*w, t("comanda.total")),
@@ -1183,6 +1189,21 @@ void TesteComandaWidget::nomeDaMesaLongo()
     }
     const QStringList cortados = textosCortados(painel, "order panel");
     QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
+
+    // An operator's name of the longest length a user may have shares the
+    // line with the table's name: each ends in "…" inside its half.
+    const QString operadorLongo = QString("Maria da Conceição ").repeated(5).left(80);
+    w->carregarMesa(MESA, mesa, OPERADOR, operadorLongo);
+    QCoreApplication::processEvents();
+    auto *operador = w->findChild<QLabel *>("lblOperadorInfo");
+    QVERIFY(operador);
+    QCOMPARE(painelDaComanda(*w)->width(), painel->width());
+    QVERIFY2(inteiroOuEncurtado(operador->text(), operadorLongo) && operador->text() != operadorLongo,
+             qPrintable(operador->text()));
+    QVERIFY2(cabe(operador) && cabe(nome), qPrintable(operador->text() + " | " + nome->text()));
+    QVERIFY(visivel.contains(naJanela(operador, janela)));
+    // Halves apart from the gap between them.
+    QVERIFY2(nome->width() + 8 >= operador->width(), qPrintable(QString("%1 < %2").arg(nome->width()).arg(operador->width())));
 }
 
 void TesteComandaWidget::linhaPendenteEncurtada_data()
