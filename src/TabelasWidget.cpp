@@ -167,16 +167,20 @@ void esticarPrimeiraColuna(QTableWidget *tabela)
 }
 
 // The column a list stretches over the spare width names its rows (an item's
-// description, a user's name). When the columns beside it, fitted to their
-// contents, leave it less than its header and texts need, it fits its
-// contents too and the list scrolls sideways rather than cut them.
+// description, a user's name): it takes what the other columns, fitted to
+// their contents, leave, and its long texts end in an ellipsis. It never gets
+// narrower than its header, which a squeezed section cuts at both ends
+// ("Naam" read "Jaam"): when the others leave it less, it fits its contents
+// too and the list scrolls sideways.
 void ajustarColunaPrincipal(QTableWidget *tabela, int coluna)
 {
     QHeaderView *cabecalho = tabela->horizontalHeader();
     const QAbstractItemView *vista = tabela;
-    int precisa = 0;
-    for (int c = 0; c < tabela->columnCount(); ++c)
-        precisa += std::max(cabecalho->sectionSizeHint(c), vista->sizeHintForColumn(c));
+    int precisa = cabecalho->sectionSizeHint(coluna);
+    for (int c = 0; c < tabela->columnCount(); ++c) {
+        if (c != coluna)
+            precisa += std::max(cabecalho->sectionSizeHint(c), vista->sizeHintForColumn(c));
+    }
     cabecalho->setSectionResizeMode(coluna, precisa <= tabela->viewport()->width() ? QHeaderView::Stretch
                                                                                   : QHeaderView::ResizeToContents);
 }

@@ -22,6 +22,8 @@
 #include <QFormLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -1406,60 +1408,142 @@ void TesteTabelasWidget::caixasPorMarcarVeemSe()
     QVERIFY2(contraste >= 40, qPrintable(QString::number(contraste)));
 }
 
+namespace {
+// The header sections of a list whose text does not fit, one line each:
+// the text measured in the header's bold font against the section's room
+// once the sheet's padding is taken off.
+QStringList cabecalhosCortados(QHeaderView *cabecalho)
+{
+    QStringList cortados;
+    QFont letra = cabecalho->font();
+    letra.setBold(true);
+    const QFontMetrics medida(letra);
+    for (int secao = 0; secao < cabecalho->count(); ++secao) {
+        QStyleOptionHeader opcao;
+        opcao.initFrom(cabecalho);
+        opcao.section = secao;
+        opcao.text = cabecalho->model()->headerData(secao, cabecalho->orientation()).toString();
+        opcao.rect = QRect(cabecalho->sectionViewportPosition(secao), 0, cabecalho->sectionSize(secao),
+                           cabecalho->height());
+        const QRect caixa = cabecalho->style()->subElementRect(QStyle::SE_HeaderLabel, &opcao, cabecalho);
+        const int precisa = medida.horizontalAdvance(opcao.text);
+        if (caixa.width() < precisa - 1)
+            cortados << QStringLiteral("'%1' room %2, text %3").arg(opcao.text).arg(caixa.width()).arg(precisa);
+    }
+    return cortados;
+}
+
+// The room a column takes when it fits its contents: its header or its
+// widest shown cell.
+int larguraDoConteudo(QTableWidget *tabela, int coluna)
+{
+    const QAbstractItemView *vista = tabela;
+    return std::max(tabela->horizontalHeader()->sectionSizeHint(coluna), vista->sizeHintForColumn(coluna));
+}
+} // namespace
+
 void TesteTabelasWidget::colunaPrincipalLegivel_data()
 {
     QTest::addColumn<QString>("nomeTabela");
     QTest::addColumn<int>("principal");
-    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QSize>("tamanho");
     QTest::addColumn<QString>("dados");
-    QTest::addColumn<bool>("ocupaTudo");
-    QTest::newRow("artigos: código e família longos, 1024") << "tabelaArtigos" << 1 << 1024
+    QTest::addColumn<bool>("cabe");    // the columns fit side by side, the main one at least its header
+    QTest::addColumn<bool>("inteira"); // the main column's texts are whole too
+    const QSize pequeno(1024, 768);
+    QTest::newRow("artigos: código e família longos, 1024") << "tabelaArtigos" << 1 << "nl" << pequeno
         << "UPDATE artigos SET codigo = 'ABCDEFGHIJ-CODIGO-LONGO-0123456789' WHERE id = 1; "
            "UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita, ovo e salada mista' WHERE id = 3; "
            "UPDATE familias SET nome = 'Pratos do dia com acompanhamentos variados da casa' WHERE id = 2"
-        << false;
-    QTest::newRow("utilizadores: e-mail longo, 1024") << "tabelaUtilizadores" << 0 << 1024
+        << true << false;
+    QTest::newRow("utilizadores: e-mail longo, 1024") << "tabelaUtilizadores" << 0 << "nl" << pequeno
         << "UPDATE utilizadores SET email = "
            "'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3"
-        << false;
-    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << 1024 << "" << true;
-    QTest::newRow("utilizadores curtos ocupam a largura, 1920") << "tabelaUtilizadores" << 0 << 1920 << "" << true;
+        << false << true;
+    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << "nl" << pequeno << "" << true
+                                                           << true;
+    QTest::newRow("utilizadores curtos ocupam a largura, 1920") << "tabelaUtilizadores" << 0 << "nl"
+                                                                 << QSize(1920, 1080) << "" << true << true;
+    // A 44-character family and a 72-character description, on enough rows
+    // for the list to scroll.
+    const QString longos = QStringLiteral(
+        "UPDATE familias SET nome = 'Pratos do dia, petiscos tradicionais da casa' WHERE id = 2; "
+        "UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita caseira, ovo estrelado e saladas' "
+        "WHERE id = 3; "
+        "INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT 100 + id, designacao || ' ' || id, 2, "
+        "999999999.99, 23 FROM artigos; "
+        "INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT 200 + id, designacao || ' ' || id, 2, "
+        "999999999.99, 23 FROM artigos; "
+        "INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT 300 + id, designacao || ' ' || id, 2, "
+        "999999999.99, 23 FROM artigos");
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        for (const QSize &tamanho : {pequeno, QSize(1920, 1080)})
+            QTest::addRow("artigos: família e designação longas, %s %dx%d", idioma, tamanho.width(), tamanho.height())
+                << "tabelaArtigos" << 1 << idioma << tamanho << longos << true << (tamanho != pequeno);
+    }
 }
 
 // The column a list stretches over the spare width names its rows (an
-// item's description, a user's name): long texts in the columns beside it
-// must not squeeze it below its own header and texts.
+// item's description, a user's name): it takes what the others, fitted to
+// their contents, leave, so every column stands inside the list and nothing
+// scrolls sideways; long texts beside it never squeeze it below its header.
+// Only when even its header cannot stand beside them does the list scroll,
+// and then the column shows its texts whole.
 void TesteTabelasWidget::colunaPrincipalLegivel()
 {
     QFETCH(QString, nomeTabela);
     QFETCH(int, principal);
-    QFETCH(int, largura);
+    QFETCH(QString, idioma);
+    QFETCH(QSize, tamanho);
     QFETCH(QString, dados);
-    QFETCH(bool, ocupaTudo);
+    QFETCH(bool, cabe);
+    QFETCH(bool, inteira);
     BdTeste bd;
     prepararLoja(bd);
     for (const QString &instrucao : dados.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         bd.exec(instrucao.trimmed());
-    I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("nl"));
+    I18n::definirIdiomaGlobal(bd.db(), idioma);
     QWidget janela;
     auto *w = tabelasNaJanela(janela, bd.db());
     w->atualizarPermissoes(Sofia);
     w->retraduzir();
-    janela.resize(largura, largura * 3 / 4);
+    janela.resize(tamanho);
     auto *abas = w->findChild<QTabWidget *>();
+    QVERIFY(abas);
     QTableWidget *t = tabela(*w, qPrintable(nomeTabela));
+    QVERIFY(t);
     abas->setCurrentWidget(t->parentWidget());
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     QCoreApplication::processEvents();
+    PainelTeste::capturar(janela, QStringLiteral("coluna_principal_%1_%2_%3x%4")
+                                      .arg(nomeTabela, idioma).arg(tamanho.width()).arg(tamanho.height()));
 
     QHeaderView *cabecalho = t->horizontalHeader();
-    const auto *vista = static_cast<const QAbstractItemView *>(t);
-    const int precisa = std::max(cabecalho->sectionSizeHint(principal), vista->sizeHintForColumn(principal));
-    QVERIFY2(t->columnWidth(principal) >= precisa,
-             qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(principal)).arg(precisa)));
-    if (ocupaTudo)
-        QCOMPARE(cabecalho->length(), t->viewport()->width());
+    const int largura = t->viewport()->width();
+    if (cabe) {
+        QVERIFY2(!t->horizontalScrollBar()->isVisible(),
+                 qPrintable(QString::number(t->horizontalScrollBar()->maximum())));
+        QCOMPARE(cabecalho->length(), largura);
+    }
+    for (int c = 0; c < t->columnCount(); ++c) {
+        const int inicio = cabecalho->sectionViewportPosition(c);
+        if (cabe)
+            QVERIFY2(inicio >= 0 && inicio + t->columnWidth(c) <= largura,
+                     qPrintable(QStringLiteral("column %1 at %2 + %3, list %4").arg(c).arg(inicio)
+                                    .arg(t->columnWidth(c)).arg(largura)));
+        if (c != principal)
+            QVERIFY2(t->columnWidth(c) >= larguraDoConteudo(t, c),
+                     qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(t->columnWidth(c))
+                                    .arg(larguraDoConteudo(t, c))));
+    }
+    const QStringList cortados = cabecalhosCortados(cabecalho);
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
+    if (inteira)
+        QVERIFY2(t->columnWidth(principal) >= larguraDoConteudo(t, principal),
+                 qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(principal))
+                                .arg(larguraDoConteudo(t, principal))));
 }
 
 // The family filter's list is opened to pick one: each name in it whole.
