@@ -822,8 +822,10 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     QComboBox *ivaCompra = listaIva(QStringLiteral("listaIvaCompra"), categorias, artigo.iva_compra_codigo);
     auto *unidade = new QComboBox;
     unidade->setObjectName(QStringLiteral("listaUnidade"));
-    for (const QString &u : {QStringLiteral("un"), QStringLiteral("kg"), QStringLiteral("l"), QStringLiteral("m")})
-        unidade->addItem(t(QStringLiteral("gestao.unidade_") + u), u);
+    const std::pair<const char *, const char *> unidades[] = {
+        {"un", "gestao.unidade_un"}, {"kg", "gestao.unidade_kg"}, {"l", "gestao.unidade_l"}, {"m", "gestao.unidade_m"}};
+    for (const auto &[codigo, chave] : unidades)
+        unidade->addItem(rotulo(chave), QString::fromLatin1(codigo));
     selecionarPorDado(unidade, artigo.unidade.isEmpty() ? QStringLiteral("un") : artigo.unidade);
     QCheckBox *controlaStock = caixa(QStringLiteral("caixaStock"), rotulo("gestao.campo_controlar_stock"),
                                      artigo.baixa_stock);

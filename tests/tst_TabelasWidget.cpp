@@ -52,6 +52,7 @@ private slots:
     void eliminarArtigoPerguntaComNaoPorOmissao();
     void editorPropoeCodigoEGravaNovo();
     void rotulosDeIvaDoModulo();
+    void unidadesPorExtenso();
     void numeroLido_data();
     void numeroLido();
     void editarMantemStockEUnidadeDesconhecidaViraUn();
@@ -523,6 +524,29 @@ void TesteTabelasWidget::rotulosDeIvaDoModulo()
              qPrintable(rotulos.join('|')));
     QCOMPARE(bd.valor("SELECT count(*) FROM artigos").toInt(), 4);
     AppFiscal::init(nullptr);
+}
+
+// Each unit under its own dictionary text, never a key shown raw.
+void TesteTabelasWidget::unidadesPorExtenso()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    QStringList rotulos, codigos;
+    guiao.seguinte([&](QDialog &d) {
+        auto *lista = filho<QComboBox>(d, "listaUnidade");
+        if (!lista)
+            return int(QDialog::Rejected);
+        rotulos = entradas(lista);
+        for (int i = 0; i < lista->count(); ++i)
+            codigos << lista->itemData(i).toString();
+        return int(QDialog::Rejected);
+    });
+    clicar(w, "btnNovoArtigo");
+    QCOMPARE(rotulos, (QStringList{"Unidade (un)", "Quilograma (kg)", "Litro (l)", "Metro (m)"}));
+    QCOMPARE(codigos, (QStringList{"un", "kg", "l", "m"}));
 }
 
 void TesteTabelasWidget::numeroLido_data()
