@@ -4,6 +4,7 @@
 #include "CaixaVisivel.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FormularioLista.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
@@ -28,8 +29,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -257,13 +256,20 @@ void prepararEditor(QDialog &dialogo, bool novo, const char *chaveNovo, const ch
     dialogo.setStyleSheet(estilo);
 }
 
-// The standard Save / Cancel pair of the editors.
-QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
+// The standard Save / Cancel pair of the editors, with the style's icons.
+void guardarCancelar(QDialogButtonBox *caixa)
 {
-    auto *caixa = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    caixa->clear();
+    caixa->setStandardButtons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     caixa->button(QDialogButtonBox::Save)->setText(t(QStringLiteral("comum.guardar")));
     caixa->button(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("comum.cancelar")));
     caixa->setStyleSheet(CSS_BTN_TAB);
+}
+
+QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
+{
+    auto *caixa = new QDialogButtonBox;
+    guardarCancelar(caixa);
     QObject::connect(caixa, &QDialogButtonBox::accepted, dialogo, &QDialog::accept);
     QObject::connect(caixa, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
     return caixa;
@@ -285,56 +291,13 @@ bool executarSimples(QDialog &dialogo, QFormLayout *form)
     return Dialogos::executar(dialogo) == QDialog::Accepted;
 }
 
-// An editor with a scrolled form opens tall enough for the whole form when
-// the screen allows; on a small screen the form scrolls.
-void mostrarSemRolarSeCouber(QDialog &dialogo, QWidget *pagina, const QWidget *botoes)
+// The larger editors: the settings form, whose fields sit on a page that
+// scrolls over the Save / Cancel row, in the catalogue's look.
+void prepararFormulario(FormularioLista &form, bool novo, const char *chaveNovo, const char *chaveEditar,
+                        int larguraMinima, const QString &estilo)
 {
-    // Each field takes its sheet's paddings and font before it is measured.
-    for (QWidget *campo : pagina->findChildren<QWidget *>())
-        campo->ensurePolished();
-    pagina->layout()->invalidate();
-    const QScreen *ecra = dialogo.screen();
-    const int maximo = ecra ? ecra->availableGeometry().height() - 40 : 700;
-    const int altura = pagina->sizeHint().height() + botoes->sizeHint().height() + 24;
-    const int largura = std::max(dialogo.minimumWidth(), pagina->sizeHint().width() + 24);
-    dialogo.resize(largura, std::min(altura, maximo));
-}
-
-// The larger editors: their form on a page that scrolls, over the Save /
-// Cancel row.
-struct FormularioComRolagem
-{
-    QVBoxLayout *corpo;
-    QWidget *pagina;
-    QFormLayout *form;
-};
-
-FormularioComRolagem formularioComRolagem(QDialog &dialogo)
-{
-    auto *corpo = new QVBoxLayout(&dialogo);
-    corpo->setContentsMargins(0, 0, 0, 0);
-    corpo->setSpacing(0);
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("paginaEditor"));
-    auto *form = new QFormLayout(pagina);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
-    area->setWidget(pagina);
-    corpo->addWidget(area, 1);
-    return {corpo, pagina, form};
-}
-
-// Adds the button row under the filled form and runs the editor; true when saved.
-bool executarComRolagem(QDialog &dialogo, const FormularioComRolagem &editor)
-{
-    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
-    botoes->setContentsMargins(20, 8, 20, 16);
-    editor.corpo->addWidget(botoes);
-    mostrarSemRolarSeCouber(dialogo, editor.pagina, botoes);
-    return Dialogos::executar(dialogo) == QDialog::Accepted;
+    prepararEditor(form.dialogo, novo, chaveNovo, chaveEditar, larguraMinima, estilo);
+    guardarCancelar(form.caixaDeBotoes());
 }
 
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
@@ -780,11 +743,11 @@ void TabelasWidget::eliminarArtigoSel()
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
 {
-    QDialog dialogo(this);
-    prepararEditor(dialogo, artigo.id == 0, "gestao.novo_artigo_titulo", "gestao.editar_artigo_titulo", 620,
-                   CSS_EDITOR_ARTIGO);
-    const FormularioComRolagem editor = formularioComRolagem(dialogo);
-    QFormLayout *form = editor.form;
+    FormularioLista editor(this, QString());
+    prepararFormulario(editor, artigo.id == 0, "gestao.novo_artigo_titulo", "gestao.editar_artigo_titulo", 620,
+                       CSS_EDITOR_ARTIGO);
+    QDialog &dialogo = editor.dialogo;
+    QFormLayout *form = editor.campos;
 
     auto rotulo = [](const char *chave) { return t(QString::fromLatin1(chave)); };
     QLineEdit *codigo = campoComTeclado(QStringLiteral("campoCodigo"), artigo.codigo, rotulo("gestao.campo_codigo"), &dialogo);
@@ -851,7 +814,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
-    if (!executarComRolagem(dialogo, editor))
+    if (!editor.aceite())
         return false;
 
     artigo.codigo = codigo->text().trimmed();
@@ -1203,11 +1166,11 @@ void TabelasWidget::eliminarUtilizadorSel()
 bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
 {
     const bool operadorSuper = db && db->operadorEhSuperUser(operadorId);
-    QDialog dialogo(this);
-    prepararEditor(dialogo, utilizador.id == 0, "gestao.novo_utilizador_titulo", "gestao.editar_utilizador_titulo", 420,
-                   CSS_EDITOR_UTILIZADOR);
-    const FormularioComRolagem editor = formularioComRolagem(dialogo);
-    QFormLayout *form = editor.form;
+    FormularioLista editor(this, QString());
+    prepararFormulario(editor, utilizador.id == 0, "gestao.novo_utilizador_titulo", "gestao.editar_utilizador_titulo",
+                       420, CSS_EDITOR_UTILIZADOR);
+    QDialog &dialogo = editor.dialogo;
+    QFormLayout *form = editor.campos;
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), utilizador.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -1256,7 +1219,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     form->addRow(QString(), gestor);
     form->addRow(QString(), superUser);
 
-    if (!executarComRolagem(dialogo, editor))
+    if (!editor.aceite())
         return false;
     UtilizadorGestao copia = utilizador;
     copia.nome = nome->text().trimmed();

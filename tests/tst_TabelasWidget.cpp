@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
@@ -1336,10 +1337,15 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
     TabelasWidget w(bd.db());
     abrirComo(w, Sofia);
     QString classe, tituloJanela, estilo;
+    QStringList legendas;
     QObject *pai = nullptr;
     bool janela = false;
     int larguraMinima = 0;
     guiao.seguinte([&](QDialog &d) {
+        // The standard pair, with the style's icons, in every editor.
+        const auto *caixa = d.findChild<QDialogButtonBox *>();
+        for (auto tipo : {QDialogButtonBox::Save, QDialogButtonBox::Cancel})
+            legendas << (caixa && caixa->button(tipo) ? caixa->button(tipo)->text() : QString());
         classe = QString::fromLatin1(d.metaObject()->className());
         pai = d.parent();
         janela = d.isWindow();
@@ -1357,6 +1363,7 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
     QVERIFY(janela);
     QCOMPARE(tituloJanela, t(chaveTitulo));
     QCOMPARE(larguraMinima, largura);
+    QCOMPARE(legendas, (QStringList{titulo("comum.guardar"), titulo("comum.cancelar")}));
     QVERIFY2(estilo.startsWith("QDialog { background:#111827; }QLabel { color:#d1d5db; background:transparent; }"),
              qPrintable(estilo));
     QVERIFY2(estilo.contains(campos + " { background:#1f2937; border:1px solid #374151; border-radius:6px; "
