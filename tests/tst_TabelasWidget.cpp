@@ -1593,11 +1593,17 @@ void TesteTabelasWidget::filtroMostraFamiliasInteiras()
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
+    QVERIFY(filtro);
     filtro->showPopup();
     QAbstractItemView *lista = filtro->view();
     QVERIFY(QTest::qWaitForWindowExposed(lista->window()));
     const QModelIndex indice = lista->model()->index(filtro->findText(longo), 0);
+    QVERIFY(indice.isValid());
     const QRect visivel = lista->visualRect(indice) & lista->viewport()->rect();
+    // An entry off the list's screen would compare two empty pictures.
+    QVERIFY2(!visivel.isEmpty(), qPrintable(QStringLiteral("entry at %1,%2, list %3x%4")
+                                                .arg(lista->visualRect(indice).x()).arg(lista->visualRect(indice).y())
+                                                .arg(lista->viewport()->width()).arg(lista->viewport()->height())));
     const QImage mostrado = lista->viewport()->grab(visivel).toImage();
     lista->window()->resize(lista->window()->width() + 600, lista->window()->height());
     QCoreApplication::processEvents();
