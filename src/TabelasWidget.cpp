@@ -9,6 +9,7 @@
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "RegistoComId.h"
+#include "RodaComFoco.h"
 #include "WebSyncClient.h"
 
 #include <QCheckBox>
@@ -298,6 +299,15 @@ void prepararFormulario(FormularioLista &form, bool novo, const char *chaveNovo,
 {
     prepararEditor(form.dialogo, novo, chaveNovo, chaveEditar, larguraMinima, estilo);
     guardarCancelar(form.caixaDeBotoes());
+}
+
+// Runs a larger editor; true when saved. On its page, which scrolls on a
+// short screen, a wheel turned over a list on the way down scrolls the page
+// and leaves the list as it was, unless the list has the focus.
+bool executarFormulario(FormularioLista &form)
+{
+    RodaComFoco::protegerTodos(&form.dialogo);
+    return form.aceite();
 }
 
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
@@ -814,7 +824,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
-    if (!editor.aceite())
+    if (!executarFormulario(editor))
         return false;
 
     artigo.codigo = codigo->text().trimmed();
@@ -1219,7 +1229,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     form->addRow(QString(), gestor);
     form->addRow(QString(), superUser);
 
-    if (!editor.aceite())
+    if (!executarFormulario(editor))
         return false;
     UtilizadorGestao copia = utilizador;
     copia.nome = nome->text().trimmed();

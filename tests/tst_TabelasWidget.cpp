@@ -9,6 +9,7 @@
 #include "TabelasWidget.h"
 #include "WebSyncClient.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -23,12 +24,15 @@
 #include <QFormLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 // The catalogue window driven as an operator would, on a real store file.
 class TesteTabelasWidget : public QObject
@@ -93,6 +97,8 @@ private slots:
     void estilosDaJanela();
     void caixasPorMarcarVeemSe_data();
     void caixasPorMarcarVeemSe();
+    void rodaSoMudaListaComFoco_data();
+    void rodaSoMudaListaComFoco();
     void colunaPrincipalLegivel_data();
     void colunaPrincipalLegivel();
     void filtroMostraFamiliasInteiras();
@@ -1437,6 +1443,81 @@ void TesteTabelasWidget::caixasPorMarcarVeemSe()
     });
     clicar(*w, qPrintable(botao));
     QVERIFY2(contraste >= 40, qPrintable(QString::number(contraste)));
+}
+
+void TesteTabelasWidget::rodaSoMudaListaComFoco_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("lista");
+    QTest::addColumn<bool>("comFoco");
+    QTest::newRow("artigo: família sem foco") << "btnNovoArtigo" << "listaFamilia" << false;
+    QTest::newRow("artigo: unidade sem foco") << "btnNovoArtigo" << "listaUnidade" << false;
+    QTest::newRow("artigo: família com foco") << "btnNovoArtigo" << "listaFamilia" << true;
+    QTest::newRow("utilizador: papel sem foco") << "btnNovoUtilizador" << "listaPapel" << false;
+    QTest::newRow("utilizador: idioma sem foco") << "btnNovoUtilizador" << "listaIdioma" << false;
+    QTest::newRow("utilizador: papel com foco") << "btnNovoUtilizador" << "listaPapel" << true;
+}
+
+// On an editor whose page scrolls, a wheel turned over a list on the way
+// down scrolls the page: the list changes only when the operator chose it.
+void TesteTabelasWidget::rodaSoMudaListaComFoco()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, lista);
+    QFETCH(bool, comFoco);
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    QWidget janela;
+    auto *w = tabelasNaJanela(janela, bd.db());
+    abrirComo(*w, Sofia);
+    bool achada = false, focada = false;
+    int rolagemMaxima = 0, rolagemAntes = 0, rolagemDepois = 0, antes = -1, depois = -1;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        auto *area = d.findChild<QScrollArea *>();
+        auto *seletor = d.findChild<QComboBox *>(lista);
+        achada = area && seletor && QTest::qWaitForWindowExposed(&d);
+        if (!achada)
+            return int(QDialog::Rejected);
+        // A short screen: the page scrolls, the list halfway down it.
+        d.resize(d.width(), 260);
+        QCoreApplication::processEvents();
+        area->verticalScrollBar()->setValue(0);
+        area->ensureWidgetVisible(seletor, 0, 0);
+        QCoreApplication::processEvents();
+        if (comFoco) {
+            d.activateWindow();
+            if (QTest::qWaitForWindowActive(&d))
+                seletor->setFocus();
+        }
+        focada = seletor->hasFocus();
+        rolagemMaxima = area->verticalScrollBar()->maximum();
+        rolagemAntes = area->verticalScrollBar()->value();
+        antes = seletor->currentIndex();
+        const QPointF centro = QRectF(seletor->rect()).center();
+        QWheelEvent roda(centro, seletor->mapToGlobal(centro), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        // As the mouse sends it (sendEvent would make it synthetic), so that
+        // an ignored wheel goes on to the page under the list.
+        QSpontaneKeyEvent::setSpontaneous(&roda);
+        qApp->notify(seletor, &roda);
+        QCoreApplication::processEvents();
+        depois = seletor->currentIndex();
+        rolagemDepois = area->verticalScrollBar()->value();
+        return int(QDialog::Rejected);
+    });
+    clicar(*w, qPrintable(botao));
+    QVERIFY(achada);
+    QCOMPARE(focada, comFoco);
+    QVERIFY2(rolagemMaxima > rolagemAntes, qPrintable(QStringLiteral("%1 of %2").arg(rolagemAntes).arg(rolagemMaxima)));
+    if (comFoco) {
+        QCOMPARE(depois, antes + 1);
+        QCOMPARE(rolagemDepois, rolagemAntes);
+    } else {
+        QCOMPARE(depois, antes);
+        QVERIFY2(rolagemDepois > rolagemAntes, qPrintable(QStringLiteral("%1 -> %2").arg(rolagemAntes).arg(rolagemDepois)));
+    }
 }
 
 namespace {
