@@ -7,6 +7,7 @@
 #include "PainelTeste.h"
 #include "ServidorCentralTeste.h"
 #include "TabelasWidget.h"
+#include "TextosInteiros.h"
 #include "WebSyncClient.h"
 
 #include <QApplication>
@@ -103,6 +104,8 @@ private slots:
     void colunaPrincipalLegivel();
     void filtroMostraFamiliasInteiras();
 
+    void editoresComTextosInteiros_data();
+    void editoresComTextosInteiros();
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
     void capturasDeEcra();
@@ -127,6 +130,22 @@ void prepararLoja(BdTeste &bd, const QString &modulo = QStringLiteral("PT"))
     bd.exec("INSERT INTO artigos (id, codigo, designacao, familia, preco1, iva, stock, unidades, desactivo) VALUES "
             "(1, 'COLA1', 'Refrigerante', 1, 1.5, 23, 0, 'un', 0), (2, '7', 'Coca-Cola', 1, 2.5, 23, 0, 'un', 0), "
             "(3, '8', 'Pudim', 2, 3, 13, 4, 'cx', 1), (4, '9', 'Água', NULL, 1, 6, 0, 'un', 0)");
+}
+
+// The longest texts the window shows: a 44-character family, a
+// 72-character description at the highest price, a long user, and enough
+// items for the list to scroll.
+void dadosLongos(BdTeste &bd)
+{
+    bd.exec("UPDATE familias SET nome = 'Pratos do dia, petiscos tradicionais da casa' WHERE id = 2");
+    bd.exec("UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita caseira, ovo estrelado e "
+            "saladas', preco1 = 999999999.99 WHERE id = 3");
+    for (int vez = 1; vez <= 3; ++vez)
+        bd.exec("INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT ? || id, designacao || ' ' || id, "
+                "2, 999999999.99, 23 FROM artigos",
+                {QString::number(vez * 100)});
+    bd.exec("UPDATE utilizadores SET nome = 'Maximiliano Alexandre Bartolomeu Fonseca', "
+            "email = 'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3");
 }
 
 // The catalogue window filling `janela`, under the main window's sheet.
@@ -1561,6 +1580,7 @@ void TesteTabelasWidget::colunaPrincipalLegivel_data()
     QTest::addColumn<QString>("idioma");
     QTest::addColumn<QSize>("tamanho");
     QTest::addColumn<QString>("dados");
+    QTest::addColumn<bool>("longos"); // dadosLongos() too
     QTest::addColumn<bool>("cabe");    // the columns fit side by side, the main one at least its header
     QTest::addColumn<bool>("inteira"); // the main column's texts are whole too
     const QSize pequeno(1024, 768);
@@ -1568,31 +1588,20 @@ void TesteTabelasWidget::colunaPrincipalLegivel_data()
         << "UPDATE artigos SET codigo = 'ABCDEFGHIJ-CODIGO-LONGO-0123456789' WHERE id = 1; "
            "UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita, ovo e salada mista' WHERE id = 3; "
            "UPDATE familias SET nome = 'Pratos do dia com acompanhamentos variados da casa' WHERE id = 2"
-        << true << false;
+        << false << true << false;
     QTest::newRow("utilizadores: e-mail longo, 1024") << "tabelaUtilizadores" << 0 << "nl" << pequeno
         << "UPDATE utilizadores SET email = "
            "'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3"
-        << false << true;
-    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << "nl" << pequeno << "" << true
-                                                           << true;
+        << false << false << true;
+    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << "nl" << pequeno << "" << false
+                                                           << true << true;
     QTest::newRow("utilizadores curtos ocupam a largura, 1920") << "tabelaUtilizadores" << 0 << "nl"
-                                                                 << QSize(1920, 1080) << "" << true << true;
-    // A 44-character family and a 72-character description, on enough rows
-    // for the list to scroll.
-    const QString longos = QStringLiteral(
-        "UPDATE familias SET nome = 'Pratos do dia, petiscos tradicionais da casa' WHERE id = 2; "
-        "UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita caseira, ovo estrelado e saladas' "
-        "WHERE id = 3; "
-        "INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT 100 + id, designacao || ' ' || id, 2, "
-        "999999999.99, 23 FROM artigos; "
-        "INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT 200 + id, designacao || ' ' || id, 2, "
-        "999999999.99, 23 FROM artigos; "
-        "INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT 300 + id, designacao || ' ' || id, 2, "
-        "999999999.99, 23 FROM artigos");
+                                                                 << QSize(1920, 1080) << "" << false << true
+                                                                 << true;
     for (const char *idioma : {"pt", "en", "nl"}) {
         for (const QSize &tamanho : {pequeno, QSize(1920, 1080)})
             QTest::addRow("artigos: família e designação longas, %s %dx%d", idioma, tamanho.width(), tamanho.height())
-                << "tabelaArtigos" << 1 << idioma << tamanho << longos << true << (tamanho != pequeno);
+                << "tabelaArtigos" << 1 << idioma << tamanho << "" << true << true << (tamanho != pequeno);
     }
 }
 
@@ -1609,10 +1618,13 @@ void TesteTabelasWidget::colunaPrincipalLegivel()
     QFETCH(QString, idioma);
     QFETCH(QSize, tamanho);
     QFETCH(QString, dados);
+    QFETCH(bool, longos);
     QFETCH(bool, cabe);
     QFETCH(bool, inteira);
     BdTeste bd;
     prepararLoja(bd);
+    if (longos)
+        dadosLongos(bd);
     for (const QString &instrucao : dados.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         bd.exec(instrucao.trimmed());
     I18n::definirIdiomaGlobal(bd.db(), idioma);
@@ -1693,6 +1705,62 @@ void TesteTabelasWidget::filtroMostraFamiliasInteiras()
     QVERIFY(mostrado == comFolga);
 }
 
+void TesteTabelasWidget::editoresComTextosInteiros_data()
+{
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha"); // first column; "" for New
+    QTest::addColumn<QString>("botao");
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        QTest::addRow("artigo novo, %s", idioma) << idioma << "tabelaArtigos" << "" << "btnNovoArtigo";
+        QTest::addRow("artigo longo, %s", idioma) << idioma << "tabelaArtigos" << "8" << "btnEditarArtigo";
+        QTest::addRow("família longa, %s", idioma) << idioma << "tabelaFamilias"
+                                                   << "Pratos do dia, petiscos tradicionais da casa" << "btnEditarFamilia";
+        QTest::addRow("comentário novo, %s", idioma) << idioma << "tabelaComentarios" << "" << "btnNovoComentario";
+        QTest::addRow("utilizador longo, %s", idioma) << idioma << "tabelaUtilizadores"
+                                                      << "Maximiliano Alexandre Bartolomeu Fonseca"
+                                                      << "btnEditarUtilizador";
+    }
+}
+
+// Every editor opens wide enough for its labels and buttons, in each
+// language and with the longest records.
+void TesteTabelasWidget::editoresComTextosInteiros()
+{
+    QFETCH(QString, idioma);
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(QString, botao);
+    BdTeste bd;
+    prepararLoja(bd);
+    dadosLongos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), idioma);
+    GuiaoDialogos guiao;
+    QWidget janela;
+    auto *w = tabelasNaJanela(janela, bd.db());
+    w->atualizarPermissoes(Sofia);
+    w->retraduzir();
+    bool aberto = false;
+    QStringList cortados;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        aberto = QTest::qWaitForWindowExposed(&d);
+        cortados = textosCortados(&d, d.windowTitle());
+        return int(QDialog::Rejected);
+    });
+    if (!linha.isEmpty()) {
+        auto *lista = filho<QTableWidget>(*w, tabela);
+        QVERIFY(lista);
+        selecionar(lista, linha);
+        QCOMPARE(lista->item(lista->currentRow(), 0)->text(), linha);
+    }
+    auto *b = filho<QPushButton>(*w, botao);
+    QVERIFY(b);
+    b->click();
+    QVERIFY(aberto);
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
+}
+
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()
 {
     BdTeste bd;
@@ -1751,6 +1819,7 @@ void TesteTabelasWidget::capturasDeEcra()
     QFETCH(QSize, tamanho);
     BdTeste bd;
     prepararLoja(bd);
+    dadosLongos(bd);
     bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo'), ('bem passado'), ('sem sal')");
     I18n::definirIdiomaGlobal(bd.db(), idioma);
     GuiaoDialogos guiao;
@@ -1784,7 +1853,13 @@ void TesteTabelasWidget::capturasDeEcra()
     clicar(w, "btnNovoComentario");
     guiao.seguinte(capturarEditor("editor_utilizador"));
     clicar(w, "btnNovoUtilizador");
-    QCOMPARE(editores, 4);
+    guiao.seguinte(capturarEditor("editor_artigo_longo"));
+    selecionar(tabela(w, "tabelaArtigos"), QStringLiteral("8"));
+    clicar(w, "btnEditarArtigo");
+    guiao.seguinte(capturarEditor("editor_utilizador_longo"));
+    selecionar(tabela(w, "tabelaUtilizadores"), QStringLiteral("Maximiliano Alexandre Bartolomeu Fonseca"));
+    clicar(w, "btnEditarUtilizador");
+    QCOMPARE(editores, 6);
 }
 
 QTEST_MAIN(TesteTabelasWidget)
