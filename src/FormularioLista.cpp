@@ -160,6 +160,11 @@ void FormularioLista::ajustarAoConteudo()
     dialogo.resize(tamanho);
 }
 
+QDialogButtonBox *FormularioLista::caixaDeBotoes() const
+{
+    return botoes;
+}
+
 bool FormularioLista::aceite()
 {
     return Dialogos::executar(dialogo) == QDialog::Accepted;

@@ -30,6 +30,8 @@ public:
     bool aceite();
     // Takes the size of its fields again, once they have changed.
     void ajustarAoConteudo();
+    // The Save / Cancel row, for a window that shows its own pair there.
+    QDialogButtonBox *caixaDeBotoes() const;
 
     QDialog dialogo;
     QFormLayout *campos = nullptr;

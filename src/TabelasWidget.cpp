@@ -4,10 +4,12 @@
 #include "CaixaVisivel.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FormularioLista.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "RegistoComId.h"
+#include "RodaComFoco.h"
 #include "WebSyncClient.h"
 
 #include <QCheckBox>
@@ -28,8 +30,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -167,16 +167,20 @@ void esticarPrimeiraColuna(QTableWidget *tabela)
 }
 
 // The column a list stretches over the spare width names its rows (an item's
-// description, a user's name). When the columns beside it, fitted to their
-// contents, leave it less than its header and texts need, it fits its
-// contents too and the list scrolls sideways rather than cut them.
+// description, a user's name): it takes what the other columns, fitted to
+// their contents, leave, and its long texts end in an ellipsis. It never gets
+// narrower than its header, which a squeezed section cuts at both ends
+// ("Naam" read "Jaam"): when the others leave it less, it fits its contents
+// too and the list scrolls sideways.
 void ajustarColunaPrincipal(QTableWidget *tabela, int coluna)
 {
     QHeaderView *cabecalho = tabela->horizontalHeader();
     const QAbstractItemView *vista = tabela;
-    int precisa = 0;
-    for (int c = 0; c < tabela->columnCount(); ++c)
-        precisa += std::max(cabecalho->sectionSizeHint(c), vista->sizeHintForColumn(c));
+    int precisa = cabecalho->sectionSizeHint(coluna);
+    for (int c = 0; c < tabela->columnCount(); ++c) {
+        if (c != coluna)
+            precisa += std::max(cabecalho->sectionSizeHint(c), vista->sizeHintForColumn(c));
+    }
     cabecalho->setSectionResizeMode(coluna, precisa <= tabela->viewport()->width() ? QHeaderView::Stretch
                                                                                   : QHeaderView::ResizeToContents);
 }
@@ -253,13 +257,20 @@ void prepararEditor(QDialog &dialogo, bool novo, const char *chaveNovo, const ch
     dialogo.setStyleSheet(estilo);
 }
 
-// The standard Save / Cancel pair of the editors.
-QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
+// The standard Save / Cancel pair of the editors, with the style's icons.
+void guardarCancelar(QDialogButtonBox *caixa)
 {
-    auto *caixa = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    caixa->clear();
+    caixa->setStandardButtons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     caixa->button(QDialogButtonBox::Save)->setText(t(QStringLiteral("comum.guardar")));
     caixa->button(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("comum.cancelar")));
     caixa->setStyleSheet(CSS_BTN_TAB);
+}
+
+QDialogButtonBox *botoesGuardarCancelar(QDialog *dialogo)
+{
+    auto *caixa = new QDialogButtonBox;
+    guardarCancelar(caixa);
     QObject::connect(caixa, &QDialogButtonBox::accepted, dialogo, &QDialog::accept);
     QObject::connect(caixa, &QDialogButtonBox::rejected, dialogo, &QDialog::reject);
     return caixa;
@@ -281,56 +292,22 @@ bool executarSimples(QDialog &dialogo, QFormLayout *form)
     return Dialogos::executar(dialogo) == QDialog::Accepted;
 }
 
-// An editor with a scrolled form opens tall enough for the whole form when
-// the screen allows; on a small screen the form scrolls.
-void mostrarSemRolarSeCouber(QDialog &dialogo, QWidget *pagina, const QWidget *botoes)
+// The larger editors: the settings form, whose fields sit on a page that
+// scrolls over the Save / Cancel row, in the catalogue's look.
+void prepararFormulario(FormularioLista &form, bool novo, const char *chaveNovo, const char *chaveEditar,
+                        int larguraMinima, const QString &estilo)
 {
-    // Each field takes its sheet's paddings and font before it is measured.
-    for (QWidget *campo : pagina->findChildren<QWidget *>())
-        campo->ensurePolished();
-    pagina->layout()->invalidate();
-    const QScreen *ecra = dialogo.screen();
-    const int maximo = ecra ? ecra->availableGeometry().height() - 40 : 700;
-    const int altura = pagina->sizeHint().height() + botoes->sizeHint().height() + 24;
-    const int largura = std::max(dialogo.minimumWidth(), pagina->sizeHint().width() + 24);
-    dialogo.resize(largura, std::min(altura, maximo));
+    prepararEditor(form.dialogo, novo, chaveNovo, chaveEditar, larguraMinima, estilo);
+    guardarCancelar(form.caixaDeBotoes());
 }
 
-// The larger editors: their form on a page that scrolls, over the Save /
-// Cancel row.
-struct FormularioComRolagem
+// Runs a larger editor; true when saved. On its page, which scrolls on a
+// short screen, a wheel turned over a list on the way down scrolls the page
+// and leaves the list as it was, unless the list has the focus.
+bool executarFormulario(FormularioLista &form)
 {
-    QVBoxLayout *corpo;
-    QWidget *pagina;
-    QFormLayout *form;
-};
-
-FormularioComRolagem formularioComRolagem(QDialog &dialogo)
-{
-    auto *corpo = new QVBoxLayout(&dialogo);
-    corpo->setContentsMargins(0, 0, 0, 0);
-    corpo->setSpacing(0);
-    auto *area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto *pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("paginaEditor"));
-    auto *form = new QFormLayout(pagina);
-    form->setSpacing(12);
-    form->setContentsMargins(20, 20, 20, 16);
-    area->setWidget(pagina);
-    corpo->addWidget(area, 1);
-    return {corpo, pagina, form};
-}
-
-// Adds the button row under the filled form and runs the editor; true when saved.
-bool executarComRolagem(QDialog &dialogo, const FormularioComRolagem &editor)
-{
-    QDialogButtonBox *botoes = botoesGuardarCancelar(&dialogo);
-    botoes->setContentsMargins(20, 8, 20, 16);
-    editor.corpo->addWidget(botoes);
-    mostrarSemRolarSeCouber(dialogo, editor.pagina, botoes);
-    return Dialogos::executar(dialogo) == QDialog::Accepted;
+    RodaComFoco::protegerTodos(&form.dialogo);
+    return form.aceite();
 }
 
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
@@ -776,11 +753,11 @@ void TabelasWidget::eliminarArtigoSel()
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
 {
-    QDialog dialogo(this);
-    prepararEditor(dialogo, artigo.id == 0, "gestao.novo_artigo_titulo", "gestao.editar_artigo_titulo", 620,
-                   CSS_EDITOR_ARTIGO);
-    const FormularioComRolagem editor = formularioComRolagem(dialogo);
-    QFormLayout *form = editor.form;
+    FormularioLista editor(this, QString());
+    prepararFormulario(editor, artigo.id == 0, "gestao.novo_artigo_titulo", "gestao.editar_artigo_titulo", 620,
+                       CSS_EDITOR_ARTIGO);
+    QDialog &dialogo = editor.dialogo;
+    QFormLayout *form = editor.campos;
 
     auto rotulo = [](const char *chave) { return t(QString::fromLatin1(chave)); };
     QLineEdit *codigo = campoComTeclado(QStringLiteral("campoCodigo"), artigo.codigo, rotulo("gestao.campo_codigo"), &dialogo);
@@ -818,8 +795,10 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     QComboBox *ivaCompra = listaIva(QStringLiteral("listaIvaCompra"), categorias, artigo.iva_compra_codigo);
     auto *unidade = new QComboBox;
     unidade->setObjectName(QStringLiteral("listaUnidade"));
-    for (const QString &u : {QStringLiteral("un"), QStringLiteral("kg"), QStringLiteral("l"), QStringLiteral("m")})
-        unidade->addItem(t(QStringLiteral("gestao.unidade_") + u), u);
+    const std::pair<const char *, const char *> unidades[] = {
+        {"un", "gestao.unidade_un"}, {"kg", "gestao.unidade_kg"}, {"l", "gestao.unidade_l"}, {"m", "gestao.unidade_m"}};
+    for (const auto &[codigo, chave] : unidades)
+        unidade->addItem(rotulo(chave), QString::fromLatin1(codigo));
     selecionarPorDado(unidade, artigo.unidade.isEmpty() ? QStringLiteral("un") : artigo.unidade);
     QCheckBox *controlaStock = caixa(QStringLiteral("caixaStock"), rotulo("gestao.campo_controlar_stock"),
                                      artigo.baixa_stock);
@@ -845,7 +824,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
-    if (!executarComRolagem(dialogo, editor))
+    if (!executarFormulario(editor))
         return false;
 
     artigo.codigo = codigo->text().trimmed();
@@ -1197,11 +1176,11 @@ void TabelasWidget::eliminarUtilizadorSel()
 bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
 {
     const bool operadorSuper = db && db->operadorEhSuperUser(operadorId);
-    QDialog dialogo(this);
-    prepararEditor(dialogo, utilizador.id == 0, "gestao.novo_utilizador_titulo", "gestao.editar_utilizador_titulo", 420,
-                   CSS_EDITOR_UTILIZADOR);
-    const FormularioComRolagem editor = formularioComRolagem(dialogo);
-    QFormLayout *form = editor.form;
+    FormularioLista editor(this, QString());
+    prepararFormulario(editor, utilizador.id == 0, "gestao.novo_utilizador_titulo", "gestao.editar_utilizador_titulo",
+                       420, CSS_EDITOR_UTILIZADOR);
+    QDialog &dialogo = editor.dialogo;
+    QFormLayout *form = editor.campos;
 
     QLineEdit *nome = campoComTeclado(QStringLiteral("campoNome"), utilizador.nome, t(QStringLiteral("gestao.campo_nome")),
                                       &dialogo);
@@ -1250,7 +1229,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     form->addRow(QString(), gestor);
     form->addRow(QString(), superUser);
 
-    if (!executarComRolagem(dialogo, editor))
+    if (!executarFormulario(editor))
         return false;
     UtilizadorGestao copia = utilizador;
     copia.nome = nome->text().trimmed();

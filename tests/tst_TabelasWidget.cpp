@@ -7,11 +7,14 @@
 #include "PainelTeste.h"
 #include "ServidorCentralTeste.h"
 #include "TabelasWidget.h"
+#include "TextosInteiros.h"
 #include "WebSyncClient.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
@@ -22,10 +25,15 @@
 #include <QFormLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 // The catalogue window driven as an operator would, on a real store file.
 class TesteTabelasWidget : public QObject
@@ -50,6 +58,7 @@ private slots:
     void eliminarArtigoPerguntaComNaoPorOmissao();
     void editorPropoeCodigoEGravaNovo();
     void rotulosDeIvaDoModulo();
+    void unidadesPorExtenso();
     void numeroLido_data();
     void numeroLido();
     void editarMantemStockEUnidadeDesconhecidaViraUn();
@@ -89,10 +98,14 @@ private slots:
     void estilosDaJanela();
     void caixasPorMarcarVeemSe_data();
     void caixasPorMarcarVeemSe();
+    void rodaSoMudaListaComFoco_data();
+    void rodaSoMudaListaComFoco();
     void colunaPrincipalLegivel_data();
     void colunaPrincipalLegivel();
     void filtroMostraFamiliasInteiras();
 
+    void editoresComTextosInteiros_data();
+    void editoresComTextosInteiros();
     void retraduzParaOIdiomaDoOperador();
     void capturasDeEcra_data();
     void capturasDeEcra();
@@ -117,6 +130,22 @@ void prepararLoja(BdTeste &bd, const QString &modulo = QStringLiteral("PT"))
     bd.exec("INSERT INTO artigos (id, codigo, designacao, familia, preco1, iva, stock, unidades, desactivo) VALUES "
             "(1, 'COLA1', 'Refrigerante', 1, 1.5, 23, 0, 'un', 0), (2, '7', 'Coca-Cola', 1, 2.5, 23, 0, 'un', 0), "
             "(3, '8', 'Pudim', 2, 3, 13, 4, 'cx', 1), (4, '9', 'Água', NULL, 1, 6, 0, 'un', 0)");
+}
+
+// The longest texts the window shows: a 44-character family, a
+// 72-character description at the highest price, a long user, and enough
+// items for the list to scroll.
+void dadosLongos(BdTeste &bd)
+{
+    bd.exec("UPDATE familias SET nome = 'Pratos do dia, petiscos tradicionais da casa' WHERE id = 2");
+    bd.exec("UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita caseira, ovo estrelado e "
+            "saladas', preco1 = 999999999.99 WHERE id = 3");
+    for (int vez = 1; vez <= 3; ++vez)
+        bd.exec("INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT ? || id, designacao || ' ' || id, "
+                "2, 999999999.99, 23 FROM artigos",
+                {QString::number(vez * 100)});
+    bd.exec("UPDATE utilizadores SET nome = 'Maximiliano Alexandre Bartolomeu Fonseca', "
+            "email = 'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3");
 }
 
 // The catalogue window filling `janela`, under the main window's sheet.
@@ -521,6 +550,29 @@ void TesteTabelasWidget::rotulosDeIvaDoModulo()
              qPrintable(rotulos.join('|')));
     QCOMPARE(bd.valor("SELECT count(*) FROM artigos").toInt(), 4);
     AppFiscal::init(nullptr);
+}
+
+// Each unit under its own dictionary text, never a key shown raw.
+void TesteTabelasWidget::unidadesPorExtenso()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    TabelasWidget w(bd.db());
+    w.atualizarPermissoes(Sofia);
+    QStringList rotulos, codigos;
+    guiao.seguinte([&](QDialog &d) {
+        auto *lista = filho<QComboBox>(d, "listaUnidade");
+        if (!lista)
+            return int(QDialog::Rejected);
+        rotulos = entradas(lista);
+        for (int i = 0; i < lista->count(); ++i)
+            codigos << lista->itemData(i).toString();
+        return int(QDialog::Rejected);
+    });
+    clicar(w, "btnNovoArtigo");
+    QCOMPARE(rotulos, (QStringList{"Unidade (un)", "Quilograma (kg)", "Litro (l)", "Metro (m)"}));
+    QCOMPARE(codigos, (QStringList{"un", "kg", "l", "m"}));
 }
 
 void TesteTabelasWidget::numeroLido_data()
@@ -1310,10 +1362,15 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
     TabelasWidget w(bd.db());
     abrirComo(w, Sofia);
     QString classe, tituloJanela, estilo;
+    QStringList legendas;
     QObject *pai = nullptr;
     bool janela = false;
     int larguraMinima = 0;
     guiao.seguinte([&](QDialog &d) {
+        // The standard pair, with the style's icons, in every editor.
+        const auto *caixa = d.findChild<QDialogButtonBox *>();
+        for (auto tipo : {QDialogButtonBox::Save, QDialogButtonBox::Cancel})
+            legendas << (caixa && caixa->button(tipo) ? caixa->button(tipo)->text() : QString());
         classe = QString::fromLatin1(d.metaObject()->className());
         pai = d.parent();
         janela = d.isWindow();
@@ -1331,6 +1388,7 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
     QVERIFY(janela);
     QCOMPARE(tituloJanela, t(chaveTitulo));
     QCOMPARE(larguraMinima, largura);
+    QCOMPARE(legendas, (QStringList{titulo("comum.guardar"), titulo("comum.cancelar")}));
     QVERIFY2(estilo.startsWith("QDialog { background:#111827; }QLabel { color:#d1d5db; background:transparent; }"),
              qPrintable(estilo));
     QVERIFY2(estilo.contains(campos + " { background:#1f2937; border:1px solid #374151; border-radius:6px; "
@@ -1406,60 +1464,210 @@ void TesteTabelasWidget::caixasPorMarcarVeemSe()
     QVERIFY2(contraste >= 40, qPrintable(QString::number(contraste)));
 }
 
+void TesteTabelasWidget::rodaSoMudaListaComFoco_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("lista");
+    QTest::addColumn<bool>("comFoco");
+    QTest::newRow("artigo: família sem foco") << "btnNovoArtigo" << "listaFamilia" << false;
+    QTest::newRow("artigo: unidade sem foco") << "btnNovoArtigo" << "listaUnidade" << false;
+    QTest::newRow("artigo: família com foco") << "btnNovoArtigo" << "listaFamilia" << true;
+    QTest::newRow("utilizador: papel sem foco") << "btnNovoUtilizador" << "listaPapel" << false;
+    QTest::newRow("utilizador: idioma sem foco") << "btnNovoUtilizador" << "listaIdioma" << false;
+    QTest::newRow("utilizador: papel com foco") << "btnNovoUtilizador" << "listaPapel" << true;
+}
+
+// On an editor whose page scrolls, a wheel turned over a list on the way
+// down scrolls the page: the list changes only when the operator chose it.
+void TesteTabelasWidget::rodaSoMudaListaComFoco()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, lista);
+    QFETCH(bool, comFoco);
+    BdTeste bd;
+    prepararLoja(bd);
+    GuiaoDialogos guiao;
+    QWidget janela;
+    auto *w = tabelasNaJanela(janela, bd.db());
+    abrirComo(*w, Sofia);
+    bool achada = false, focada = false;
+    int rolagemMaxima = 0, rolagemAntes = 0, rolagemDepois = 0, antes = -1, depois = -1;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        auto *area = d.findChild<QScrollArea *>();
+        auto *seletor = d.findChild<QComboBox *>(lista);
+        achada = area && seletor && QTest::qWaitForWindowExposed(&d);
+        if (!achada)
+            return int(QDialog::Rejected);
+        // A short screen: the page scrolls, the list halfway down it.
+        d.resize(d.width(), 260);
+        QCoreApplication::processEvents();
+        area->verticalScrollBar()->setValue(0);
+        area->ensureWidgetVisible(seletor, 0, 0);
+        QCoreApplication::processEvents();
+        if (comFoco) {
+            d.activateWindow();
+            if (QTest::qWaitForWindowActive(&d))
+                seletor->setFocus();
+        }
+        focada = seletor->hasFocus();
+        rolagemMaxima = area->verticalScrollBar()->maximum();
+        rolagemAntes = area->verticalScrollBar()->value();
+        antes = seletor->currentIndex();
+        const QPointF centro = QRectF(seletor->rect()).center();
+        QWheelEvent roda(centro, seletor->mapToGlobal(centro), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        // As the mouse sends it (sendEvent would make it synthetic), so that
+        // an ignored wheel goes on to the page under the list.
+        QSpontaneKeyEvent::setSpontaneous(&roda);
+        qApp->notify(seletor, &roda);
+        QCoreApplication::processEvents();
+        depois = seletor->currentIndex();
+        rolagemDepois = area->verticalScrollBar()->value();
+        return int(QDialog::Rejected);
+    });
+    clicar(*w, qPrintable(botao));
+    QVERIFY(achada);
+    QCOMPARE(focada, comFoco);
+    QVERIFY2(rolagemMaxima > rolagemAntes, qPrintable(QStringLiteral("%1 of %2").arg(rolagemAntes).arg(rolagemMaxima)));
+    if (comFoco) {
+        QCOMPARE(depois, antes + 1);
+        QCOMPARE(rolagemDepois, rolagemAntes);
+    } else {
+        QCOMPARE(depois, antes);
+        QVERIFY2(rolagemDepois > rolagemAntes, qPrintable(QStringLiteral("%1 -> %2").arg(rolagemAntes).arg(rolagemDepois)));
+    }
+}
+
+namespace {
+// The header sections of a list whose text does not fit, one line each:
+// the text measured in the header's bold font against the section's room
+// once the sheet's padding is taken off.
+QStringList cabecalhosCortados(QHeaderView *cabecalho)
+{
+    QStringList cortados;
+    QFont letra = cabecalho->font();
+    letra.setBold(true);
+    const QFontMetrics medida(letra);
+    for (int secao = 0; secao < cabecalho->count(); ++secao) {
+        QStyleOptionHeader opcao;
+        opcao.initFrom(cabecalho);
+        opcao.section = secao;
+        opcao.text = cabecalho->model()->headerData(secao, cabecalho->orientation()).toString();
+        opcao.rect = QRect(cabecalho->sectionViewportPosition(secao), 0, cabecalho->sectionSize(secao),
+                           cabecalho->height());
+        const QRect caixa = cabecalho->style()->subElementRect(QStyle::SE_HeaderLabel, &opcao, cabecalho);
+        const int precisa = medida.horizontalAdvance(opcao.text);
+        if (caixa.width() < precisa - 1)
+            cortados << QStringLiteral("'%1' room %2, text %3").arg(opcao.text).arg(caixa.width()).arg(precisa);
+    }
+    return cortados;
+}
+
+// The room a column takes when it fits its contents: its header or its
+// widest shown cell.
+int larguraDoConteudo(QTableWidget *tabela, int coluna)
+{
+    const QAbstractItemView *vista = tabela;
+    return std::max(tabela->horizontalHeader()->sectionSizeHint(coluna), vista->sizeHintForColumn(coluna));
+}
+} // namespace
+
 void TesteTabelasWidget::colunaPrincipalLegivel_data()
 {
     QTest::addColumn<QString>("nomeTabela");
     QTest::addColumn<int>("principal");
-    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QSize>("tamanho");
     QTest::addColumn<QString>("dados");
-    QTest::addColumn<bool>("ocupaTudo");
-    QTest::newRow("artigos: código e família longos, 1024") << "tabelaArtigos" << 1 << 1024
+    QTest::addColumn<bool>("longos"); // dadosLongos() too
+    QTest::addColumn<bool>("cabe");    // the columns fit side by side, the main one at least its header
+    QTest::addColumn<bool>("inteira"); // the main column's texts are whole too
+    const QSize pequeno(1024, 768);
+    QTest::newRow("artigos: código e família longos, 1024") << "tabelaArtigos" << 1 << "nl" << pequeno
         << "UPDATE artigos SET codigo = 'ABCDEFGHIJ-CODIGO-LONGO-0123456789' WHERE id = 1; "
            "UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita, ovo e salada mista' WHERE id = 3; "
            "UPDATE familias SET nome = 'Pratos do dia com acompanhamentos variados da casa' WHERE id = 2"
-        << false;
-    QTest::newRow("utilizadores: e-mail longo, 1024") << "tabelaUtilizadores" << 0 << 1024
+        << false << true << false;
+    QTest::newRow("utilizadores: e-mail longo, 1024") << "tabelaUtilizadores" << 0 << "nl" << pequeno
         << "UPDATE utilizadores SET email = "
            "'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3"
-        << false;
-    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << 1024 << "" << true;
-    QTest::newRow("utilizadores curtos ocupam a largura, 1920") << "tabelaUtilizadores" << 0 << 1920 << "" << true;
+        << false << false << true;
+    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << "nl" << pequeno << "" << false
+                                                           << true << true;
+    QTest::newRow("utilizadores curtos ocupam a largura, 1920") << "tabelaUtilizadores" << 0 << "nl"
+                                                                 << QSize(1920, 1080) << "" << false << true
+                                                                 << true;
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        for (const QSize &tamanho : {pequeno, QSize(1920, 1080)})
+            QTest::addRow("artigos: família e designação longas, %s %dx%d", idioma, tamanho.width(), tamanho.height())
+                << "tabelaArtigos" << 1 << idioma << tamanho << "" << true << true << (tamanho != pequeno);
+    }
 }
 
 // The column a list stretches over the spare width names its rows (an
-// item's description, a user's name): long texts in the columns beside it
-// must not squeeze it below its own header and texts.
+// item's description, a user's name): it takes what the others, fitted to
+// their contents, leave, so every column stands inside the list and nothing
+// scrolls sideways; long texts beside it never squeeze it below its header.
+// Only when even its header cannot stand beside them does the list scroll,
+// and then the column shows its texts whole.
 void TesteTabelasWidget::colunaPrincipalLegivel()
 {
     QFETCH(QString, nomeTabela);
     QFETCH(int, principal);
-    QFETCH(int, largura);
+    QFETCH(QString, idioma);
+    QFETCH(QSize, tamanho);
     QFETCH(QString, dados);
-    QFETCH(bool, ocupaTudo);
+    QFETCH(bool, longos);
+    QFETCH(bool, cabe);
+    QFETCH(bool, inteira);
     BdTeste bd;
     prepararLoja(bd);
+    if (longos)
+        dadosLongos(bd);
     for (const QString &instrucao : dados.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         bd.exec(instrucao.trimmed());
-    I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("nl"));
+    I18n::definirIdiomaGlobal(bd.db(), idioma);
     QWidget janela;
     auto *w = tabelasNaJanela(janela, bd.db());
     w->atualizarPermissoes(Sofia);
     w->retraduzir();
-    janela.resize(largura, largura * 3 / 4);
+    janela.resize(tamanho);
     auto *abas = w->findChild<QTabWidget *>();
+    QVERIFY(abas);
     QTableWidget *t = tabela(*w, qPrintable(nomeTabela));
+    QVERIFY(t);
     abas->setCurrentWidget(t->parentWidget());
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     QCoreApplication::processEvents();
+    PainelTeste::capturar(janela, QStringLiteral("coluna_principal_%1_%2_%3x%4")
+                                      .arg(nomeTabela, idioma).arg(tamanho.width()).arg(tamanho.height()));
 
     QHeaderView *cabecalho = t->horizontalHeader();
-    const auto *vista = static_cast<const QAbstractItemView *>(t);
-    const int precisa = std::max(cabecalho->sectionSizeHint(principal), vista->sizeHintForColumn(principal));
-    QVERIFY2(t->columnWidth(principal) >= precisa,
-             qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(principal)).arg(precisa)));
-    if (ocupaTudo)
-        QCOMPARE(cabecalho->length(), t->viewport()->width());
+    const int largura = t->viewport()->width();
+    if (cabe) {
+        QVERIFY2(!t->horizontalScrollBar()->isVisible(),
+                 qPrintable(QString::number(t->horizontalScrollBar()->maximum())));
+        QCOMPARE(cabecalho->length(), largura);
+    }
+    for (int c = 0; c < t->columnCount(); ++c) {
+        const int inicio = cabecalho->sectionViewportPosition(c);
+        if (cabe)
+            QVERIFY2(inicio >= 0 && inicio + t->columnWidth(c) <= largura,
+                     qPrintable(QStringLiteral("column %1 at %2 + %3, list %4").arg(c).arg(inicio)
+                                    .arg(t->columnWidth(c)).arg(largura)));
+        if (c != principal)
+            QVERIFY2(t->columnWidth(c) >= larguraDoConteudo(t, c),
+                     qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(t->columnWidth(c))
+                                    .arg(larguraDoConteudo(t, c))));
+    }
+    const QStringList cortados = cabecalhosCortados(cabecalho);
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
+    if (inteira)
+        QVERIFY2(t->columnWidth(principal) >= larguraDoConteudo(t, principal),
+                 qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(principal))
+                                .arg(larguraDoConteudo(t, principal))));
 }
 
 // The family filter's list is opened to pick one: each name in it whole.
@@ -1478,17 +1686,79 @@ void TesteTabelasWidget::filtroMostraFamiliasInteiras()
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
+    QVERIFY(filtro);
     filtro->showPopup();
     QAbstractItemView *lista = filtro->view();
     QVERIFY(QTest::qWaitForWindowExposed(lista->window()));
     const QModelIndex indice = lista->model()->index(filtro->findText(longo), 0);
+    QVERIFY(indice.isValid());
     const QRect visivel = lista->visualRect(indice) & lista->viewport()->rect();
+    // An entry off the list's screen would compare two empty pictures.
+    QVERIFY2(!visivel.isEmpty(), qPrintable(QStringLiteral("entry at %1,%2, list %3x%4")
+                                                .arg(lista->visualRect(indice).x()).arg(lista->visualRect(indice).y())
+                                                .arg(lista->viewport()->width()).arg(lista->viewport()->height())));
     const QImage mostrado = lista->viewport()->grab(visivel).toImage();
     lista->window()->resize(lista->window()->width() + 600, lista->window()->height());
     QCoreApplication::processEvents();
     const QImage comFolga = lista->viewport()->grab(visivel).toImage();
     filtro->hidePopup();
     QVERIFY(mostrado == comFolga);
+}
+
+void TesteTabelasWidget::editoresComTextosInteiros_data()
+{
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("linha"); // first column; "" for New
+    QTest::addColumn<QString>("botao");
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        QTest::addRow("artigo novo, %s", idioma) << idioma << "tabelaArtigos" << "" << "btnNovoArtigo";
+        QTest::addRow("artigo longo, %s", idioma) << idioma << "tabelaArtigos" << "8" << "btnEditarArtigo";
+        QTest::addRow("família longa, %s", idioma) << idioma << "tabelaFamilias"
+                                                   << "Pratos do dia, petiscos tradicionais da casa" << "btnEditarFamilia";
+        QTest::addRow("comentário novo, %s", idioma) << idioma << "tabelaComentarios" << "" << "btnNovoComentario";
+        QTest::addRow("utilizador longo, %s", idioma) << idioma << "tabelaUtilizadores"
+                                                      << "Maximiliano Alexandre Bartolomeu Fonseca"
+                                                      << "btnEditarUtilizador";
+    }
+}
+
+// Every editor opens wide enough for its labels and buttons, in each
+// language and with the longest records.
+void TesteTabelasWidget::editoresComTextosInteiros()
+{
+    QFETCH(QString, idioma);
+    QFETCH(QString, tabela);
+    QFETCH(QString, linha);
+    QFETCH(QString, botao);
+    BdTeste bd;
+    prepararLoja(bd);
+    dadosLongos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), idioma);
+    GuiaoDialogos guiao;
+    QWidget janela;
+    auto *w = tabelasNaJanela(janela, bd.db());
+    w->atualizarPermissoes(Sofia);
+    w->retraduzir();
+    bool aberto = false;
+    QStringList cortados;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        aberto = QTest::qWaitForWindowExposed(&d);
+        cortados = textosCortados(&d, d.windowTitle());
+        return int(QDialog::Rejected);
+    });
+    if (!linha.isEmpty()) {
+        auto *lista = filho<QTableWidget>(*w, tabela);
+        QVERIFY(lista);
+        selecionar(lista, linha);
+        QCOMPARE(lista->item(lista->currentRow(), 0)->text(), linha);
+    }
+    auto *b = filho<QPushButton>(*w, botao);
+    QVERIFY(b);
+    b->click();
+    QVERIFY(aberto);
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
 }
 
 void TesteTabelasWidget::retraduzParaOIdiomaDoOperador()
@@ -1549,6 +1819,7 @@ void TesteTabelasWidget::capturasDeEcra()
     QFETCH(QSize, tamanho);
     BdTeste bd;
     prepararLoja(bd);
+    dadosLongos(bd);
     bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo'), ('bem passado'), ('sem sal')");
     I18n::definirIdiomaGlobal(bd.db(), idioma);
     GuiaoDialogos guiao;
@@ -1582,7 +1853,13 @@ void TesteTabelasWidget::capturasDeEcra()
     clicar(w, "btnNovoComentario");
     guiao.seguinte(capturarEditor("editor_utilizador"));
     clicar(w, "btnNovoUtilizador");
-    QCOMPARE(editores, 4);
+    guiao.seguinte(capturarEditor("editor_artigo_longo"));
+    selecionar(tabela(w, "tabelaArtigos"), QStringLiteral("8"));
+    clicar(w, "btnEditarArtigo");
+    guiao.seguinte(capturarEditor("editor_utilizador_longo"));
+    selecionar(tabela(w, "tabelaUtilizadores"), QStringLiteral("Maximiliano Alexandre Bartolomeu Fonseca"));
+    clicar(w, "btnEditarUtilizador");
+    QCOMPARE(editores, 6);
 }
 
 QTEST_MAIN(TesteTabelasWidget)
