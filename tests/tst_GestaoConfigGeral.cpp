@@ -7,12 +7,15 @@
 #include "I18n.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "RodaTeste.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -33,6 +36,8 @@ private slots:
     void perguntaDoModulo();
     void escritaRecusadaNaoDizGuardado();
     void guardarNoFimDoFormulario();
+    void rodaSoEscolheComFoco_data();
+    void rodaSoEscolheComFoco();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -56,6 +61,14 @@ void guardar(GestaoWidget &janela)
 void escolher(QComboBox *c, const QString &codigo)
 {
     c->setCurrentIndex(c->findData(codigo));
+}
+
+// The scroll area that holds `w`.
+QScrollArea *areaDe(QWidget *w)
+{
+    while (w && !qobject_cast<QScrollArea *>(w))
+        w = w->parentWidget();
+    return qobject_cast<QScrollArea *>(w);
 }
 } // namespace
 
@@ -251,6 +264,56 @@ void TesteGestaoConfigGeral::guardarNoFimDoFormulario()
     auto *layout = qobject_cast<QVBoxLayout *>(conteudo->layout());
     QCOMPARE(layout->indexOf(guardar), layout->count() - 1);
     QCOMPARE(layout->itemAt(layout->count() - 1)->alignment(), Qt::AlignLeft);
+}
+
+void TesteGestaoConfigGeral::rodaSoEscolheComFoco_data()
+{
+    QTest::addColumn<QString>("seletor");
+    QTest::addColumn<bool>("focado");
+    QTest::addColumn<QString>("mostrado"); // after two notches down
+    QTest::addColumn<bool>("paginaRola");
+    QTest::newRow("idioma sem foco") << "comboIdioma" << false << "en" << true;
+    QTest::newRow("módulo sem foco") << "comboModuloFiscal" << false << "MZ" << true;
+    QTest::newRow("idioma com foco") << "comboIdioma" << true << "pt" << false;
+}
+
+// At 1024x768 the page scrolls down to Save past the selectors: a wheel
+// turned over one on the way scrolls the page and chooses nothing, so Save
+// keeps the stored choice. Only the focused selector takes the wheel.
+void TesteGestaoConfigGeral::rodaSoEscolheComFoco()
+{
+    QFETCH(QString, seletor);
+    QFETCH(bool, focado);
+    QFETCH(QString, mostrado);
+    QFETCH(bool, paginaRola);
+    BdTeste bd;
+    bd.db()->configSet("idioma", "en");
+    bd.db()->configSet("fiscal_modulo", "MZ");
+    GuiaoDialogos guiao;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, QSize(1024, 768));
+    PaginasGestao::abrirConfiguracoes(janela);
+    QComboBox *alvo = combo(janela, qPrintable(seletor));
+    QVERIFY(alvo);
+    QScrollArea *area = areaDe(alvo);
+    QVERIFY(area);
+    QCOMPARE(area->verticalScrollBar()->value(), 0);
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    if (focado) {
+        QApplication::setActiveWindow(&moldura);
+        alvo->setFocus();
+        QVERIFY(alvo->hasFocus());
+    } else {
+        QVERIFY(!alvo->hasFocus());
+    }
+
+    RodaTeste::rodarSobre(alvo, -2);
+    QCOMPARE(alvo->currentData().toString(), mostrado);
+    QCOMPARE(area->verticalScrollBar()->value() > 0, paginaRola);
+    guardar(janela);
+    QCOMPARE(bd.db()->configStr("idioma"), focado ? mostrado : QStringLiteral("en"));
+    QCOMPARE(bd.db()->configStr("fiscal_modulo"), QStringLiteral("MZ"));
 }
 
 void TesteGestaoConfigGeral::capturasDeEcra_data()
