@@ -8,6 +8,7 @@
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "RodaTeste.h"
+#include "TextosInteiros.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +37,8 @@ private slots:
     void perguntaDoModulo();
     void escritaRecusadaNaoDizGuardado();
     void guardarNoFimDoFormulario();
+    void guardarInteiroNoFimDaPagina_data();
+    void guardarInteiroNoFimDaPagina();
     void rodaSoEscolheComFoco_data();
     void rodaSoEscolheComFoco();
     void capturasDeEcra_data();
@@ -264,6 +267,48 @@ void TesteGestaoConfigGeral::guardarNoFimDoFormulario()
     auto *layout = qobject_cast<QVBoxLayout *>(conteudo->layout());
     QCOMPARE(layout->indexOf(guardar), layout->count() - 1);
     QCOMPARE(layout->itemAt(layout->count() - 1)->alignment(), Qt::AlignLeft);
+}
+
+void TesteGestaoConfigGeral::guardarInteiroNoFimDaPagina_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// A store without sales shows the longer fiscal note, which wraps; scrolled
+// to the end, Save shows whole above the navigation bar.
+void TesteGestaoConfigGeral::guardarInteiroNoFimDaPagina()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    for (const char *chave : {"loja_nome", "loja_nome_fiscal", "loja_slogan", "loja_nif", "loja_telefone", "loja_email",
+                              "loja_site", "loja_morada", "loja_localidade", "loja_cp", "loja_pais"})
+        bd.db()->configSet(chave, QString(60, QLatin1Char('W')));
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, tamanho);
+    PaginasGestao::abrirConfiguracoes(janela);
+    auto *guardar = janela.findChild<QPushButton *>("btnGuardarGeral");
+    QVERIFY(guardar);
+    QScrollArea *area = areaDe(guardar);
+    QVERIFY(area);
+    QCoreApplication::processEvents();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+
+    QWidget *visor = area->viewport();
+    const QRect noVisor(guardar->mapTo(visor, QPoint(0, 0)), guardar->size());
+    QVERIFY2(visor->rect().contains(noVisor), qPrintable(QStringLiteral("Save %1,%2 %3x%4 in a %5x%6 viewport")
+                                                             .arg(noVisor.x()).arg(noVisor.y()).arg(noVisor.width())
+                                                             .arg(noVisor.height()).arg(visor->width()).arg(visor->height())));
+    QVERIFY2(guardar->height() >= guardar->sizeHint().height(), qPrintable(QString::number(guardar->height())));
+    // The page ends above the navigation bar, and the window on the screen.
+    const QWidget *barraNav = janela.findChild<QPushButton *>("btnNavDocumentos")->parentWidget();
+    QVERIFY(visor->mapTo(&janela, QPoint(0, visor->height())).y() <= barraNav->y());
+    QVERIFY(moldura.rect().contains(janela.geometry()));
+    const QStringList cortados = textosCortados(guardar->parentWidget(), "geral");
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
 }
 
 void TesteGestaoConfigGeral::rodaSoEscolheComFoco_data()
