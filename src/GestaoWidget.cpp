@@ -57,24 +57,16 @@ const QString GestaoWidget::CSS_TABELA = linhas({
     QStringLiteral("QTableWidget::item:focus, QListWidget::item:focus { border: none; outline: none; }"),
 });
 
-namespace {
-// A button the operator may not use must look so.
-const QString BOTAO_DESATIVADO =
-    QStringLiteral("QPushButton:disabled { background: #111827; border: 1px solid #1f2937; color: #6b7280; }");
-} // namespace
-
 const QString GestaoWidget::CSS_BTN = linhas({
     QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db;"),
     QStringLiteral("border-radius: 6px; font-size: 13px; padding: 7px 14px; min-height: 0; }"),
     QStringLiteral("QPushButton:hover { background: #374151; color: white; }"),
-    BOTAO_DESATIVADO,
 });
 
 const QString GestaoWidget::CSS_BTN_ACCENT = linhas({
     QStringLiteral("QPushButton { background: #b45309; border: 1px solid #d97706; color: white;"),
     QStringLiteral("border-radius: 6px; font-size: 13px; font-weight: bold; padding: 7px 14px; min-height: 0; }"),
     QStringLiteral("QPushButton:hover { background: #d97706; }"),
-    BOTAO_DESATIVADO,
 });
 
 const QString GestaoWidget::CSS_CAIXA_VISIVEL = CaixaVisivel::regra();

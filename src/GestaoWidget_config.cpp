@@ -12,6 +12,7 @@
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "PrinterManager.h"
+#include "RodaComFoco.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,6 +187,10 @@ QWidget *GestaoWidget::construirConfiguracoes()
     tabsConfig->addTab(construirConfigZonasMesas(), t(QStringLiteral("gestao.config_tab_zonas_mesas")));
     tabsConfig->addTab(construirConfigUtilitarios(), t(QStringLiteral("gestao.config_tab_utilitarios")));
     layout->addWidget(tabsConfig, 1);
+    // The general settings scroll down to Save past the language and module
+    // selectors: a wheel turned over one on the way scrolls the page and
+    // chooses nothing.
+    RodaComFoco::protegerTodos(pagina);
     return pagina;
 }
 
@@ -653,6 +658,9 @@ bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
     form.campos->addRow(t(QStringLiteral("gestao.campo_impressora")), impressora);
     QSpinBox *ordem = form.ordem(seccao.ordem);
     QCheckBox *ativo = form.caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), seccao.ativo);
+    // A form scrolls on a small screen: its selectors take the wheel only
+    // with the focus, as do those of every form and dialog below.
+    RodaComFoco::protegerTodos(&form.dialogo);
     if (!form.aceite())
         return false;
     QString erro;
@@ -869,6 +877,7 @@ void GestaoWidget::configurarPortaComLinha(int linha)
     connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     form->addRow(botoes);
+    RodaComFoco::protegerTodos(&dialogo);
     if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return;
 
@@ -1028,6 +1037,7 @@ bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
                                   impressora.ativo);
     QCheckBox *porDefeito = form.caixa(QStringLiteral("gestao.imp_por_defeito_label"), QStringLiteral("gestao.imp_por_defeito"),
                                        impressora.porDefeito);
+    RodaComFoco::protegerTodos(&form.dialogo);
     if (!form.aceite())
         return false;
     QString erro;
@@ -1210,6 +1220,7 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.bal_campo_protocolo")), protocolo);
     QSpinBox *ordem = form.ordem(balanca.ordem);
     QCheckBox *ativo = form.caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), balanca.ativo);
+    RodaComFoco::protegerTodos(&form.dialogo);
     if (!form.aceite())
         return false;
     const bool ficaSerie = tipo->currentData().toString() == QLatin1String("serie");

@@ -18,16 +18,12 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
-// The box of the window's ordinary button (CSS_BTN), for sizing buttons in
-// table cells.
-const int BOTAO_PADDING_V = 7;
-const int BOTAO_PADDING_H = 14;
-const int BOTAO_BORDA = 1;
-
 enum ColunaSerie { ColTipo, ColSerie, ColPosto, ColAno, ColCodigo, ColAtiva, ColAcao, NumColunas };
 
 // An empty text when no file was chosen.
@@ -94,9 +90,9 @@ QTableWidget *tabelaSeries(const QList<DatabaseManager::SerieAt> &series)
 }
 
 // A table sizes its columns and rows by its items, never by the widgets in
-// its cells, and a styled button's size hint leaves out its padding: the
-// Register buttons get the room their text needs in the window's fonts (the
-// table is already inside the dialog, so they are known).
+// its cells: the Register buttons get the room their text needs in the
+// window's fonts, with the padding and border of their own sheet (the table
+// is already inside the dialog, so they are known).
 void ajustarCelulasDeBotao(QTableWidget &tabela)
 {
     int largura = tabela.columnWidth(ColAcao);
@@ -105,9 +101,12 @@ void ajustarCelulasDeBotao(QTableWidget &tabela)
         celula->ensurePolished();
         auto *botao = celula->findChild<QPushButton *>();
         const QFontMetrics medida = botao->fontMetrics();
-        botao->setMinimumSize(
-            qMax(110, medida.horizontalAdvance(botao->text()) + 2 * (BOTAO_PADDING_H + BOTAO_BORDA) + medida.averageCharWidth()),
-            qMax(28, medida.height() + 2 * (BOTAO_PADDING_V + BOTAO_BORDA)));
+        QStyleOptionButton opcao;
+        opcao.initFrom(botao);
+        opcao.text = botao->text();
+        const QSize caixa = botao->style()->sizeFromContents(
+            QStyle::CT_PushButton, &opcao, QSize(medida.horizontalAdvance(botao->text()), medida.height()), botao);
+        botao->setMinimumSize(qMax(110, caixa.width() + medida.averageCharWidth()), qMax(28, caixa.height()));
         const QSize precisa = celula->sizeHint();
         largura = qMax(largura, precisa.width());
         tabela.setRowHeight(linha, qMax(tabela.rowHeight(linha), precisa.height()));

@@ -27,11 +27,6 @@ const QString ESTILO_CARTAO = QStringLiteral("background: #1f2937; border: 1px s
 const QString ESTILO_TITULO_CARTAO =
     QStringLiteral("color: #f3f4f6; font-size: 14px; font-weight: bold; background: transparent; border: none;");
 const QString ESTILO_DESCRICAO = QStringLiteral("color: #9ca3af; font-size: 12px; background: transparent; border: none;");
-const QString ESTILO_BARRA = QStringLiteral(
-    "QScrollBar:vertical { background: #0d1117; width: 10px; margin: 0; border: none; }"
-    "QScrollBar::handle:vertical { background: #374151; border-radius: 5px; min-height: 30px; }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
 
 QPushButton *botaoUtilitario(const char *nome, const QString &estilo)
 {
@@ -66,7 +61,6 @@ QWidget *GestaoWidget::construirConfigUtilitarios()
     area->setObjectName(QStringLiteral("paginaUtilitarios"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setStyleSheet(ESTILO_BARRA);
     auto *aba = new QWidget;
     aba->setStyleSheet(QStringLiteral("background: transparent;"));
     area->setWidget(aba);

@@ -7,12 +7,16 @@
 #include "I18n.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "RodaTeste.h"
+#include "TextosInteiros.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -33,6 +37,10 @@ private slots:
     void perguntaDoModulo();
     void escritaRecusadaNaoDizGuardado();
     void guardarNoFimDoFormulario();
+    void guardarInteiroNoFimDaPagina_data();
+    void guardarInteiroNoFimDaPagina();
+    void rodaSoEscolheComFoco_data();
+    void rodaSoEscolheComFoco();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -56,6 +64,14 @@ void guardar(GestaoWidget &janela)
 void escolher(QComboBox *c, const QString &codigo)
 {
     c->setCurrentIndex(c->findData(codigo));
+}
+
+// The scroll area that holds `w`.
+QScrollArea *areaDe(QWidget *w)
+{
+    while (w && !qobject_cast<QScrollArea *>(w))
+        w = w->parentWidget();
+    return qobject_cast<QScrollArea *>(w);
 }
 } // namespace
 
@@ -251,6 +267,98 @@ void TesteGestaoConfigGeral::guardarNoFimDoFormulario()
     auto *layout = qobject_cast<QVBoxLayout *>(conteudo->layout());
     QCOMPARE(layout->indexOf(guardar), layout->count() - 1);
     QCOMPARE(layout->itemAt(layout->count() - 1)->alignment(), Qt::AlignLeft);
+}
+
+void TesteGestaoConfigGeral::guardarInteiroNoFimDaPagina_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// A store without sales shows the longer fiscal note, which wraps; scrolled
+// to the end, Save shows whole above the navigation bar.
+void TesteGestaoConfigGeral::guardarInteiroNoFimDaPagina()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    for (const char *chave : {"loja_nome", "loja_nome_fiscal", "loja_slogan", "loja_nif", "loja_telefone", "loja_email",
+                              "loja_site", "loja_morada", "loja_localidade", "loja_cp", "loja_pais"})
+        bd.db()->configSet(chave, QString(60, QLatin1Char('W')));
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, tamanho);
+    PaginasGestao::abrirConfiguracoes(janela);
+    auto *guardar = janela.findChild<QPushButton *>("btnGuardarGeral");
+    QVERIFY(guardar);
+    QScrollArea *area = areaDe(guardar);
+    QVERIFY(area);
+    QCoreApplication::processEvents();
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+
+    QWidget *visor = area->viewport();
+    const QRect noVisor(guardar->mapTo(visor, QPoint(0, 0)), guardar->size());
+    QVERIFY2(visor->rect().contains(noVisor), qPrintable(QStringLiteral("Save %1,%2 %3x%4 in a %5x%6 viewport")
+                                                             .arg(noVisor.x()).arg(noVisor.y()).arg(noVisor.width())
+                                                             .arg(noVisor.height()).arg(visor->width()).arg(visor->height())));
+    QVERIFY2(guardar->height() >= guardar->sizeHint().height(), qPrintable(QString::number(guardar->height())));
+    // The page ends above the navigation bar, and the window on the screen.
+    const QWidget *barraNav = janela.findChild<QPushButton *>("btnNavDocumentos")->parentWidget();
+    QVERIFY(visor->mapTo(&janela, QPoint(0, visor->height())).y() <= barraNav->y());
+    QVERIFY(moldura.rect().contains(janela.geometry()));
+    const QStringList cortados = textosCortados(guardar->parentWidget(), "geral");
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
+}
+
+void TesteGestaoConfigGeral::rodaSoEscolheComFoco_data()
+{
+    QTest::addColumn<QString>("seletor");
+    QTest::addColumn<bool>("focado");
+    QTest::addColumn<QString>("mostrado"); // after two notches down
+    QTest::addColumn<bool>("paginaRola");
+    QTest::newRow("idioma sem foco") << "comboIdioma" << false << "en" << true;
+    QTest::newRow("módulo sem foco") << "comboModuloFiscal" << false << "MZ" << true;
+    QTest::newRow("idioma com foco") << "comboIdioma" << true << "pt" << false;
+}
+
+// At 1024x768 the page scrolls down to Save past the selectors: a wheel
+// turned over one on the way scrolls the page and chooses nothing, so Save
+// keeps the stored choice. Only the focused selector takes the wheel.
+void TesteGestaoConfigGeral::rodaSoEscolheComFoco()
+{
+    QFETCH(QString, seletor);
+    QFETCH(bool, focado);
+    QFETCH(QString, mostrado);
+    QFETCH(bool, paginaRola);
+    BdTeste bd;
+    bd.db()->configSet("idioma", "en");
+    bd.db()->configSet("fiscal_modulo", "MZ");
+    GuiaoDialogos guiao;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, QSize(1024, 768));
+    PaginasGestao::abrirConfiguracoes(janela);
+    QComboBox *alvo = combo(janela, qPrintable(seletor));
+    QVERIFY(alvo);
+    QScrollArea *area = areaDe(alvo);
+    QVERIFY(area);
+    QCOMPARE(area->verticalScrollBar()->value(), 0);
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    if (focado) {
+        QApplication::setActiveWindow(&moldura);
+        alvo->setFocus();
+        QVERIFY(alvo->hasFocus());
+    } else {
+        QVERIFY(!alvo->hasFocus());
+    }
+
+    RodaTeste::rodarSobre(alvo, -2);
+    QCOMPARE(alvo->currentData().toString(), mostrado);
+    QCOMPARE(area->verticalScrollBar()->value() > 0, paginaRola);
+    guardar(janela);
+    QCOMPARE(bd.db()->configStr("idioma"), focado ? mostrado : QStringLiteral("en"));
+    QCOMPARE(bd.db()->configStr("fiscal_modulo"), QStringLiteral("MZ"));
 }
 
 void TesteGestaoConfigGeral::capturasDeEcra_data()

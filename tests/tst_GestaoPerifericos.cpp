@@ -6,6 +6,7 @@
 #include "I18n.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "RodaTeste.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,6 +61,8 @@ private slots:
     void formulario_data();
     void formulario();
     void dialogoDaPorta();
+    void seletoresSoRodamComFoco_data();
+    void seletoresSoRodamComFoco();
     void caixaPorMarcarVeSe();
     void trocaDeTipoDaBalanca_data();
     void trocaDeTipoDaBalanca();
@@ -756,6 +759,57 @@ void TesteGestaoPerifericos::dialogoDaPorta()
                                    "QLabel { color: #d1d5db; background: transparent; }"
                                    "QComboBox { background: #1f2937; border: 1px solid #374151; "
                                    "border-radius: 6px; color: #f3f4f6; padding: 6px; }"));
+}
+
+void TesteGestaoPerifericos::seletoresSoRodamComFoco_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("botaoPagina"); // "" for the first row's Configure button
+    QTest::newRow("secção nova") << "paginaSeccoes" << "btnNovo";
+    QTest::newRow("impressora nova") << "paginaImpressoras" << "btnNovo";
+    QTest::newRow("impressora") << "paginaImpressoras" << "btnEditar";
+    QTest::newRow("balança nova") << "paginaBalancas" << "btnNovo";
+    QTest::newRow("balança série") << "paginaBalancas" << "btnEditar";
+    QTest::newRow("porta série") << "paginaDispositivos" << "";
+}
+
+// A form scrolls on a small screen: a wheel turned over one of its selectors
+// without focus changes none of them (kind, port, protocol, order...).
+void TesteGestaoPerifericos::seletoresSoRodamComFoco()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, botaoPagina);
+    EnumeradorDispositivos::fixar({{"Epson TM-T20", true}}, {{"ttyUSB0", "USB Serial"}, {"ttyS0", ""}});
+    BdTeste bd;
+    semDispositivos(bd);
+    bd.exec("INSERT INTO seccoes (id, nome, ordem) VALUES (5, 'Cozinha', 1)");
+    inserirImpressora(bd, 1, "Bar", "fisica", "192.168.1.50:9100", 1);
+    bd.exec("INSERT INTO balancas (id, nome, tipo, destino, protocolo, ordem, ativo) "
+            "VALUES (1, 'Balcão', 'serie', 'ttyS0:9600:N:1:8', 'dolar', 3, 1)");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    janela.atualizarTudo();
+    int seletores = 0;
+    QStringList mudados;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        seletores = int(d.findChildren<QComboBox *>().size() + d.findChildren<QAbstractSpinBox *>().size());
+        mudados = RodaTeste::seletoresQueRodamSemFoco(&d);
+        return int(QDialog::Rejected);
+    });
+    if (botaoPagina.isEmpty()) {
+        QPushButton *configurar = botaoDaLinha(janela.findChild<QTableWidget *>("tabelaPortasCom"), 0, 3);
+        QVERIFY(configurar);
+        configurar->click();
+    } else {
+        tabela(janela, pagina)->setCurrentCell(0, 0);
+        botao(janela, pagina, botaoPagina)->click();
+    }
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY(seletores > 0);
+    QVERIFY2(mudados.isEmpty(), qPrintable(mudados.join('\n')));
 }
 
 // The unticked "Default" box must stand out from the dark form: its square

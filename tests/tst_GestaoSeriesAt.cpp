@@ -3,8 +3,10 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "PainelTeste.h"
 #include "Relogio.h"
+#include "TextosInteiros.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -152,6 +154,8 @@ private slots:
     void seriesCanceladoNadaMuda();
     void semSeries();
     void dialogoDeSeries();
+    void botoesRegistarInteiros_data();
+    void botoesRegistarInteiros();
     void registarParaAntesDoServico_data();
     void registarParaAntesDoServico();
     void capturas_data();
@@ -439,6 +443,42 @@ void TesteGestaoSeriesAt::dialogoDeSeries()
         QVERIFY(coluna >= b.width() + 12);
     }
     QCOMPARE(dica, t("fis.at_ws_registar_tooltip"));
+}
+
+void TesteGestaoSeriesAt::botoesRegistarInteiros_data()
+{
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << lingua;
+}
+
+// A table sizes its cells by its items, not by the buttons in them: each row's
+// Register button still shows its whole text, under the program's own sheet.
+void TesteGestaoSeriesAt::botoesRegistarInteiros()
+{
+    QFETCH(QString, lingua);
+    Loja loja;
+    loja.criarSeries();
+    I18n::definirIdiomaGlobal(loja.db(), lingua);
+    QWidget moldura;
+    moldura.setStyleSheet(MainWindow::estiloGlobal());
+    GestaoWidget janela(loja.db(), &moldura);
+    GuiaoDialogos guiao;
+    int botoes = 0;
+    QStringList cortados;
+    guiao.seguinte(noDialogoDeSeries([&](QTableWidget &tabela) {
+        tabela.window()->show();
+        if (!QTest::qWaitForWindowExposed(tabela.window()))
+            return;
+        for (int linha = 0; linha < tabela.rowCount(); ++linha) {
+            botoes += botaoRegistar(tabela, linha) ? 1 : 0;
+            cortados << textosCortados(tabela.cellWidget(linha, 6), QStringLiteral("linha %1").arg(linha));
+        }
+    }, QDialog::Rejected));
+    janela.seriesAtClicado();
+    I18n::definirIdiomaGlobal(loja.db(), "pt");
+    QCOMPARE(botoes, 3);
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
 }
 
 void TesteGestaoSeriesAt::registarParaAntesDoServico_data()

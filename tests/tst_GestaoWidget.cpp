@@ -5,6 +5,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "Impressao.h"
+#include "MainWindow.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "ReceiptDialog.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include <QStandardPaths>
 #include <QDir>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -45,8 +48,10 @@ private slots:
     void eur();
     void carimboSincronizacao_data();
     void carimboSincronizacao();
-    void estilosPartilhados_data();
-    void estilosPartilhados();
+    void folhasPintamAsCores_data();
+    void folhasPintamAsCores();
+    void botoesGuardamAsSuasMedidas_data();
+    void botoesGuardamAsSuasMedidas();
     void barraDeNavegacao();
     void permissoes_data();
     void permissoes();
@@ -250,27 +255,116 @@ void TesteGestaoWidget::carimboSincronizacao()
     QTEST(GestaoWidget::carimboSincronizacao(QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)), ok), "texto");
 }
 
-// The shared style sheets keep the sizes of the management window's look.
-void TesteGestaoWidget::estilosPartilhados_data()
+void TesteGestaoWidget::folhasPintamAsCores_data()
 {
     QTest::addColumn<QString>("folha");
-    QTest::addColumn<QString>("linha");
-    QTest::newRow("CSS_BTN") << GestaoWidget::CSS_BTN
-                             << "border-radius: 6px; font-size: 13px; padding: 7px 14px; min-height: 0; }";
-    QTest::newRow("CSS_BTN_ACCENT")
-        << GestaoWidget::CSS_BTN_ACCENT
-        << "border-radius: 6px; font-size: 13px; font-weight: bold; padding: 7px 14px; min-height: 0; }";
-    QTest::newRow("CSS_DIALOG_FORM") << GestaoWidget::CSS_DIALOG_FORM << "color: #f3f4f6; padding: 7px; font-size: 14px;";
-    QTest::newRow("CSS_TABS_CONFIG") << GestaoWidget::CSS_TABS_CONFIG
-                                     << "background: transparent; color: #9ca3af; padding: 10px 18px;";
-    QTest::newRow("CSS_TABELA") << GestaoWidget::CSS_TABELA << "QTableWidget::item, QListWidget::item { padding: 6px; }";
+    QTest::addColumn<QString>("onde");
+    QTest::addColumn<QString>("cor");
+    QTest::newRow("botão: fundo") << "CSS_BTN" << "fundo" << "#1f2937";
+    QTest::newRow("botão: contorno") << "CSS_BTN" << "contorno" << "#374151";
+    QTest::newRow("botão principal: fundo") << "CSS_BTN_ACCENT" << "fundo" << "#b45309";
+    QTest::newRow("botão principal: contorno") << "CSS_BTN_ACCENT" << "contorno" << "#d97706";
+    QTest::newRow("tabela: linha") << "CSS_TABELA" << "linha" << "#111827";
+    QTest::newRow("tabela: linha escolhida") << "CSS_TABELA" << "linha escolhida" << "#1e3a5f";
+    QTest::newRow("tabela: cabeçalho") << "CSS_TABELA" << "cabeçalho" << "#1f2937";
+    QTest::newRow("abas: a escolhida sublinhada") << "CSS_TABS_CONFIG" << "aba escolhida" << "#f59e0b";
+    QTest::newRow("diálogo: fundo") << "CSS_DIALOG_FORM" << "fundo" << "#111827";
+    QTest::newRow("diálogo: campo") << "CSS_DIALOG_FORM" << "campo" << "#1f2937";
 }
 
-void TesteGestaoWidget::estilosPartilhados()
+// Each shared sheet, applied under the program's own sheet, paints the
+// window's colours where it is drawn.
+void TesteGestaoWidget::folhasPintamAsCores()
 {
     QFETCH(QString, folha);
-    QFETCH(QString, linha);
-    QVERIFY2(folha.split('\n').contains(linha), qPrintable(folha));
+    QFETCH(QString, onde);
+    QFETCH(QString, cor);
+    const QMap<QString, QString> folhas{{"CSS_BTN", GestaoWidget::CSS_BTN},
+                                       {"CSS_BTN_ACCENT", GestaoWidget::CSS_BTN_ACCENT},
+                                       {"CSS_TABELA", GestaoWidget::CSS_TABELA},
+                                       {"CSS_TABS_CONFIG", GestaoWidget::CSS_TABS_CONFIG},
+                                       {"CSS_DIALOG_FORM", GestaoWidget::CSS_DIALOG_FORM}};
+    QWidget moldura;
+    moldura.setStyleSheet(MainWindow::estiloGlobal());
+    moldura.resize(600, 400);
+    auto *layout = new QVBoxLayout(&moldura);
+    auto *botao = new QPushButton("Guardar");
+    auto *tabela = new QTableWidget(2, 1);
+    tabela->setHorizontalHeaderLabels({"Nome"});
+    tabela->setItem(0, 0, new QTableWidgetItem("Bar"));
+    tabela->setItem(1, 0, new QTableWidgetItem("Cozinha"));
+    auto *abas = new QTabWidget;
+    abas->addTab(new QWidget, "Geral");
+    abas->addTab(new QWidget, "Loja");
+    QDialog dialogo(&moldura);
+    auto *campo = new QLineEdit(&dialogo);
+    (new QVBoxLayout(&dialogo))->addWidget(campo);
+    QWidget *alvo = botao;
+    if (folha == "CSS_TABELA")
+        alvo = tabela;
+    else if (folha == "CSS_TABS_CONFIG")
+        alvo = abas;
+    else if (folha == "CSS_DIALOG_FORM")
+        alvo = &dialogo;
+    alvo->setStyleSheet(folhas.value(folha));
+    layout->addWidget(botao, 0, Qt::AlignLeft);
+    layout->addWidget(tabela);
+    layout->addWidget(abas);
+    moldura.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&moldura));
+    tabela->selectRow(0);
+    if (alvo == &dialogo) {
+        dialogo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialogo));
+    }
+
+    using Ponto = std::pair<QWidget *, QPoint>;
+    const QMap<QString, Ponto> pontos{
+        {"fundo", alvo == &dialogo ? Ponto{&dialogo, {2, 2}} : Ponto{botao, {botao->width() / 2, 3}}},
+        {"contorno", {botao, {botao->width() / 2, 0}}},
+        {"linha", {tabela->viewport(), tabela->visualItemRect(tabela->item(1, 0)).center() + QPoint(40, 0)}},
+        {"linha escolhida", {tabela->viewport(), tabela->visualItemRect(tabela->item(0, 0)).center() + QPoint(40, 0)}},
+        {"cabeçalho", {tabela->horizontalHeader(), {3, 3}}},
+        {"aba escolhida", {abas->tabBar(), {abas->tabBar()->tabRect(0).center().x(), abas->tabBar()->tabRect(0).bottom()}}},
+        {"campo", {campo, {5, campo->height() / 2}}}};
+    const auto [widget, ponto] = pontos.value(onde);
+    QVERIFY(widget->rect().contains(ponto));
+    QCOMPARE(QColor(widget->grab().toImage().pixel(ponto)).name(), cor);
+}
+
+void TesteGestaoWidget::botoesGuardamAsSuasMedidas_data()
+{
+    QTest::addColumn<QString>("folha");
+    QTest::addColumn<bool>("negrito");
+    QTest::newRow("CSS_BTN") << GestaoWidget::CSS_BTN << false;
+    QTest::newRow("CSS_BTN_ACCENT") << GestaoWidget::CSS_BTN_ACCENT << true;
+}
+
+// The program's own sheet pads every button 10 x 16 px inside a 2 px border,
+// in 15 px letters, at least 48 px high: the window's buttons keep their own
+// 7 x 14 px padding, 1 px border and 13 px letters, as high as their text needs.
+void TesteGestaoWidget::botoesGuardamAsSuasMedidas()
+{
+    QFETCH(QString, folha);
+    QFETCH(bool, negrito);
+    QWidget moldura;
+    moldura.setStyleSheet(MainWindow::estiloGlobal());
+    auto *layout = new QVBoxLayout(&moldura);
+    auto *botao = new QPushButton("Guardar");
+    botao->setStyleSheet(folha);
+    layout->addWidget(botao, 0, Qt::AlignLeft);
+    moldura.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&moldura));
+
+    QStyleOptionButton opcao;
+    opcao.initFrom(botao);
+    opcao.text = botao->text();
+    QCOMPARE(botao->style()->subElementRect(QStyle::SE_PushButtonContents, &opcao, botao),
+             botao->rect().adjusted(15, 8, -15, -8));
+    QCOMPARE(botao->font().pixelSize(), 13);
+    QCOMPARE(botao->font().bold(), negrito);
+    QVERIFY2(botao->height() < 48, qPrintable(QString::number(botao->height())));
+    QVERIFY(botao->height() >= botao->fontMetrics().height() + 16);
 }
 
 // Under the program's own style sheet, which makes every button 48 px high,

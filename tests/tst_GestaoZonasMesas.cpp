@@ -4,6 +4,7 @@
 #include "I18n.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "RodaTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
@@ -36,6 +37,8 @@ private slots:
     void apagarZonaRefazAmbasAsListas();
     void formulario_data();
     void formulario();
+    void seletoresSoRodamComFoco_data();
+    void seletoresSoRodamComFoco();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -412,6 +415,38 @@ void TesteGestaoZonasMesas::formulario()
     QCOMPARE(largura, 420);
     QCOMPARE(folha, GestaoWidget::CSS_DIALOG_FORM);
     QVERIFY(m.servidor.pedidos().isEmpty());
+}
+
+void TesteGestaoZonasMesas::seletoresSoRodamComFoco_data()
+{
+    formulario_data();
+}
+
+// A wheel turned over the zone, seats or order of a form without focus
+// changes nothing; the form scrolls on a small screen.
+void TesteGestaoZonasMesas::seletoresSoRodamComFoco()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, linha);
+    Montagem m;
+    int seletores = 0;
+    QStringList mudados;
+    m.guiao.seguinte([&](QDialog &d) {
+        d.show();
+        QCoreApplication::processEvents();
+        seletores = int(d.findChildren<QComboBox *>().size() + d.findChildren<QAbstractSpinBox *>().size());
+        mudados = RodaTeste::seletoresQueRodamSemFoco(&d);
+        return int(QDialog::Rejected);
+    });
+    if (linha.isEmpty()) {
+        m.botao(pagina, "btnNovo")->click();
+    } else {
+        m.selecionar(pagina, linha);
+        m.botao(pagina, "btnEditar")->click();
+    }
+    QCOMPARE(m.guiao.quantos(), 1);
+    QVERIFY(seletores > 0);
+    QVERIFY2(mudados.isEmpty(), qPrintable(mudados.join('\n')));
 }
 
 void TesteGestaoZonasMesas::capturasDeEcra_data()
