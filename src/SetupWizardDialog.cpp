@@ -5,16 +5,19 @@
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -133,6 +136,39 @@ QLineEdit *criarCampoPin(QWidget *pai)
     campo->setMaxLength(maxDigitosPin);
     campo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), campo));
     return campo;
+}
+
+// The dialog's sheet leaves each step button's plus or minus a strip 5 px
+// wide and as tall as the button, so the plus came out as an upright bar
+// running into the top edge: each symbol is drawn in a square in the middle
+// of its button instead.
+class SimbolosInteiros : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement elemento, const QStyleOption *opcao, QPainter *pintor,
+                       const QWidget *widget) const override
+    {
+        if (elemento != PE_IndicatorSpinPlus && elemento != PE_IndicatorSpinMinus) {
+            QProxyStyle::drawPrimitive(elemento, opcao, pintor, widget);
+            return;
+        }
+        QStyleOption quadrado(*opcao);
+        const int lado = std::min(opcao->rect.height(), 10) & ~1; // even: the cross sits in the middle
+        quadrado.rect = QRect(0, 0, lado, lado);
+        quadrado.rect.moveCenter(opcao->rect.center());
+        QProxyStyle::drawPrimitive(elemento, &quadrado, pintor, widget);
+    }
+};
+
+// One for the program, kept by the application so it outlives every spin box.
+QStyle *estiloSimbolosInteiros()
+{
+    static QStyle *estilo = [] {
+        auto *novo = new SimbolosInteiros;
+        novo->setParent(qApp);
+        return novo;
+    }();
+    return estilo;
 }
 
 QString codigoDe(const QButtonGroup *grupo)
@@ -346,6 +382,7 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
     zona.mesas->setRange(0, 60);
     // The dialog's sheet leaves the arrows dark on dark; plus and minus stay readable.
     zona.mesas->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    zona.mesas->setStyle(estiloSimbolosInteiros());
     zona.mesas->setValue(mesas);
     zona.remover = new QPushButton(QStringLiteral("✕"), zona.linha);
     zona.remover->setFixedWidth(28);

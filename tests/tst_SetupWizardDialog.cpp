@@ -1,6 +1,7 @@
 #include "AppFiscal.h"
 #include "Arranque.h"
 #include "BdTeste.h"
+#include "EcrasTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "SetupWizardDialog.h"
@@ -8,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 namespace {
@@ -44,6 +47,30 @@ public:
         passos()->setCurrentIndex(2);
         d.show();
         return QTest::qWaitForWindowExposed(&d);
+    }
+
+    // The dialog opened on that screen and taken to its zones step: the
+    // language ("pt", "en" or "nl") chosen on step 1, an administrator on step 2.
+    bool mostrarNasZonasEm(QScreen *ecra, const QString &lingua)
+    {
+        const QHash<QString, QString> botoes{{"pt", "Português"}, {"en", "English"}, {"nl", "Nederlands"}};
+        botao(botoes.value(lingua))->click();
+        if (!EcrasTeste::mostrarEm(d, ecra))
+            return false;
+        seguinte()->click();
+        utilizador(QStringLiteral("Ana"), QStringLiteral("1234"), QStringLiteral("1234"));
+        seguinte()->click();
+        QCoreApplication::processEvents();
+        return passo() == 2;
+    }
+    // Adds or removes rows, with the buttons, until there are `n`.
+    void linhas(int n)
+    {
+        while (nomesZona().size() < n)
+            botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
+        while (nomesZona().size() > n)
+            removerZona().constLast()->click();
+        QCoreApplication::processEvents();
     }
 
     QPushButton *botao(const QString &texto) const
@@ -113,6 +140,17 @@ private:
     SetupWizardDialog &d;
 };
 
+// The light pixels (the symbol) inside a rectangle of an image.
+QRect marcaClara(const QImage &imagem, const QRect &caixa)
+{
+    QRect marca;
+    for (int y = caixa.top(); y <= caixa.bottom(); ++y)
+        for (int x = caixa.left(); x <= caixa.right(); ++x)
+            if (QColor(imagem.pixel(x, y)).lightness() > 128)
+                marca |= QRect(x, y, 1, 1);
+    return marca;
+}
+
 const QList<std::pair<QString, int>> zonasAna = {{QStringLiteral("Sala"), 4}, {QStringLiteral("Esplanada"), 2}};
 
 void concluirComoAna(SetupWizardDialog &d)
@@ -141,6 +179,9 @@ void desarmar(BdTeste &bd, const QString &tabela)
 class TesteSetupWizardDialog : public QObject
 {
     Q_OBJECT
+public:
+    static void initMain() { EcrasTeste::prepararOffscreen(); }
+
 private slots:
     void init();
     void estadoInicial();
@@ -155,6 +196,8 @@ private slots:
     void linhasGuardamAAlturaComAMensagem_data();
     void linhasGuardamAAlturaComAMensagem();
     void botoesDasMesasVisiveis();
+    void simbolosDasMesasInteiros_data();
+    void simbolosDasMesasInteiros();
     void concluirGravaTudo();
     void fecharCedoNaoConfigura();
     void falhasAoConcluir_data();
@@ -415,6 +458,63 @@ void TesteSetupWizardDialog::botoesDasMesasVisiveis()
         for (int x = imagem.width() * 3 / 4; x < imagem.width(); ++x)
             claros += QColor(imagem.pixel(x, y)).lightness() > 128;
     QVERIFY2(claros > 0, "no mark on the step buttons");
+}
+
+void TesteSetupWizardDialog::simbolosDasMesasInteiros_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+// The plus and the minus of the table count each show whole inside their
+// step button, a cross as wide as it is tall and a flat bar; so does the ✕ of
+// the remove key.
+void TesteSetupWizardDialog::simbolosDasMesasInteiros()
+{
+    QFETCH(QSize, tamanho);
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    if (!ecra)
+        QSKIP("no screen of that size on this platform");
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QVERIFY(a.mostrarNasZonasEm(ecra, "pt"));
+    a.linhas(2);
+    QPushButton *remover = a.removerZona().constFirst();
+    QVERIFY(remover->isVisible());
+    const QRect xis = marcaClara(remover->grab().toImage(), remover->rect().adjusted(2, 2, -2, -2));
+    QVERIFY2(remover->rect().adjusted(3, 3, -3, -3).contains(xis) && xis.width() >= 5
+                 && qAbs(xis.width() - xis.height()) <= 1,
+             qPrintable(QDebug::toString(xis) + " in " + QDebug::toString(remover->rect())));
+
+    QSpinBox *mesas = a.mesasZona().constFirst();
+    QVERIFY(mesas->value() > mesas->minimum() && mesas->value() < mesas->maximum());
+    const QImage imagem = mesas->grab().toImage();
+    QStyleOptionSpinBox opcao;
+    opcao.initFrom(mesas);
+    opcao.buttonSymbols = mesas->buttonSymbols();
+    opcao.frame = mesas->hasFrame();
+    opcao.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame
+                        | QStyle::SC_SpinBoxEditField;
+    opcao.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    for (const QStyle::SubControl botao : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+        const QRect caixa = mesas->style()->subControlRect(QStyle::CC_SpinBox, &opcao, botao, mesas);
+        const QRect marca = marcaClara(imagem, caixa);
+        const QString onde = QStringLiteral("%1 in %2").arg(QDebug::toString(marca), QDebug::toString(caixa));
+        QVERIFY2(!marca.isEmpty(), qPrintable(onde));
+        QVERIFY2(caixa.adjusted(1, 1, -1, -1).contains(marca), qPrintable("symbol cut: " + onde));
+        QVERIFY2(marca.width() >= 5, qPrintable("symbol too narrow: " + onde));
+        if (botao == QStyle::SC_SpinBoxUp) {
+            QVERIFY2(qAbs(marca.width() - marca.height()) <= 1, qPrintable("no cross: " + onde));
+            // Lit through the middle both ways.
+            const QPoint meio = marca.center();
+            QCOMPARE(marcaClara(imagem, QRect(marca.left(), meio.y(), marca.width(), 1)).width(), marca.width());
+            QCOMPARE(marcaClara(imagem, QRect(meio.x(), marca.top(), 1, marca.height())).height(), marca.height());
+        } else {
+            QVERIFY2(marca.height() * 2 <= marca.width(), qPrintable("no bar: " + onde));
+        }
+    }
 }
 
 void TesteSetupWizardDialog::concluirGravaTudo()
