@@ -4,17 +4,23 @@
 #include "DatabaseManager.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
+#include "RodaComFoco.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -133,6 +139,39 @@ QLineEdit *criarCampoPin(QWidget *pai)
     campo->setMaxLength(maxDigitosPin);
     campo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), campo));
     return campo;
+}
+
+// The dialog's sheet leaves each step button's plus or minus a strip 5 px
+// wide and as tall as the button, so the plus came out as an upright bar
+// running into the top edge: each symbol is drawn in a square in the middle
+// of its button instead.
+class SimbolosInteiros : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement elemento, const QStyleOption *opcao, QPainter *pintor,
+                       const QWidget *widget) const override
+    {
+        if (elemento != PE_IndicatorSpinPlus && elemento != PE_IndicatorSpinMinus) {
+            QProxyStyle::drawPrimitive(elemento, opcao, pintor, widget);
+            return;
+        }
+        QStyleOption quadrado(*opcao);
+        const int lado = std::min(opcao->rect.height(), 10) & ~1; // even: the cross sits in the middle
+        quadrado.rect = QRect(0, 0, lado, lado);
+        quadrado.rect.moveCenter(opcao->rect.center());
+        QProxyStyle::drawPrimitive(elemento, &quadrado, pintor, widget);
+    }
+};
+
+// One for the program, kept by the application so it outlives every spin box.
+QStyle *estiloSimbolosInteiros()
+{
+    static QStyle *estilo = [] {
+        auto *novo = new SimbolosInteiros;
+        novo->setParent(qApp);
+        return novo;
+    }();
+    return estilo;
 }
 
 QString codigoDe(const QButtonGroup *grupo)
@@ -320,9 +359,24 @@ QWidget *SetupWizardDialog::construirPassoZonas()
     cabecalho->addSpacing(36);
     layout->addLayout(cabecalho);
 
+    // Zones the screen cannot hold scroll in their own area, so Back and
+    // Finish stay on the screen.
+    auto *linhas = new QWidget;
+    auto *colunaLinhas = new QVBoxLayout(linhas);
+    colunaLinhas->setContentsMargins(0, 0, 0, 0);
     m_layoutZonas = new QVBoxLayout;
     m_layoutZonas->setSpacing(6);
-    layout->addLayout(m_layoutZonas);
+    colunaLinhas->addLayout(m_layoutZonas);
+    colunaLinhas->addStretch();
+    m_areaZonas = new QScrollArea(pagina);
+    m_areaZonas->setFrameShape(QFrame::NoFrame);
+    m_areaZonas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_areaZonas->setWidgetResizable(true);
+    m_areaZonas->setWidget(linhas);
+    // The rows stand on the dialog's own background.
+    m_areaZonas->viewport()->setAutoFillBackground(false);
+    linhas->setAutoFillBackground(false);
+    layout->addWidget(m_areaZonas);
 
     auto *adicionar = new QPushButton(txt("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"), pagina);
     connect(adicionar, &QPushButton::clicked, this, [this] { adicionarLinhaZona(QString(), 4); });
@@ -335,7 +389,7 @@ QWidget *SetupWizardDialog::construirPassoZonas()
 void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
 {
     LinhaZona zona;
-    zona.linha = new QWidget(m_passos->widget(PassoZonas));
+    zona.linha = new QWidget(m_areaZonas->widget());
     auto *layout = new QHBoxLayout(zona.linha);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -346,7 +400,9 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
     zona.mesas->setRange(0, 60);
     // The dialog's sheet leaves the arrows dark on dark; plus and minus stay readable.
     zona.mesas->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    zona.mesas->setStyle(estiloSimbolosInteiros());
     zona.mesas->setValue(mesas);
+    RodaComFoco::proteger(zona.mesas);
     zona.remover = new QPushButton(QStringLiteral("✕"), zona.linha);
     zona.remover->setFixedWidth(28);
     QWidget *linha = zona.linha;
@@ -360,20 +416,54 @@ void SetupWizardDialog::adicionarLinhaZona(const QString &nome, int mesas)
     zona.linha->show();
     m_zonas.append(zona);
     atualizarBotoesRemover();
-    crescerParaOConteudo();
+    ajustarAltura();
+    if (isVisible())
+        m_areaZonas->ensureWidgetVisible(zona.linha, 0, 0);
 }
 
 // The dialog's minimum height leaves out what its wrapped texts take at its
-// width, so once the step's stretch is used up a new row or a message would
-// squeeze all rows: the dialog grows instead.
-void SetupWizardDialog::crescerParaOConteudo()
+// width, so a new row or a message would squeeze all rows: the dialog takes
+// the height its pages ask instead, never less than it opened with. The rows
+// ask for their whole height while the screen holds them; what it cannot hold
+// scrolls, so Back and Finish stay on it. The dialog keeps its middle, so it
+// grows up and down alike and goes back where it stood when rows go.
+void SetupWizardDialog::ajustarAltura()
 {
+    QWidget *linhas = m_areaZonas->widget();
+    linhas->layout()->activate();
+    const int alturaLinhas = linhas->sizeHint().height();
+    m_areaZonas->setFixedHeight(alturaLinhas);
     if (!isVisible())
         return;
-    layout()->activate();
-    const int altura = layout()->totalHeightForWidth(width());
-    if (altura > height())
-        resize(width(), altura);
+    const int meio = geometry().top() + height() / 2;
+    if (m_alturaInicial == 0)
+        m_alturaInicial = height();
+    // The zones page and the stack of pages each follow a change on an event
+    // of their own: they are laid out now, from the page up, to be measured.
+    // The minimum counts too, as it measures the wrapped texts narrower.
+    const auto alturaPedida = [this] {
+        m_passos->widget(PassoZonas)->layout()->activate();
+        m_passos->layout()->activate();
+        layout()->activate();
+        return std::max(layout()->totalHeightForWidth(width()), minimumHeight());
+    };
+
+    const QRect area = screen()->availableGeometry();
+    const int cima = geometry().top() - frameGeometry().top();
+    const int baixo = frameGeometry().bottom() - geometry().bottom();
+    const int cabe = area.height() - cima - baixo;
+    const int excesso = alturaPedida() - cabe;
+    if (excesso > 0) {
+        const int umaLinha = m_zonas.constFirst().linha->sizeHint().height();
+        m_areaZonas->setFixedHeight(std::max(umaLinha, alturaLinhas - excesso));
+    }
+    const int altura = std::min(std::max(alturaPedida(), m_alturaInicial), cabe);
+
+    resize(width(), altura);
+    const int topo = std::clamp(meio - altura / 2, area.top() + cima, area.bottom() - baixo - altura + 1);
+    move(x(), topo - cima);
+    // The scroll range follows the rows on an event of its own too.
+    QCoreApplication::sendPostedEvents(m_areaZonas->viewport(), QEvent::LayoutRequest);
 }
 
 void SetupWizardDialog::removerLinhaZona(QWidget *linha)
@@ -389,6 +479,7 @@ void SetupWizardDialog::removerLinhaZona(QWidget *linha)
     if (m_zonas.isEmpty())
         adicionarLinhaZona(QString(), 4);
     atualizarBotoesRemover();
+    ajustarAltura();
 }
 
 // Step 3 never runs out of rows, so a lone row has nothing to remove.
@@ -418,13 +509,14 @@ void SetupWizardDialog::mostrarErro(int passo, const QString &texto)
     irParaPasso(passo);
     m_lblErro->setText(texto);
     m_lblErro->show();
-    crescerParaOConteudo();
+    ajustarAltura();
 }
 
 void SetupWizardDialog::limparErro()
 {
     m_lblErro->hide();
     m_lblErro->clear();
+    ajustarAltura();
 }
 
 bool SetupWizardDialog::utilizadorValido()

@@ -11,6 +11,7 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
 class QVBoxLayout;
@@ -43,7 +44,7 @@ private:
     void adicionarLinhaZona(const QString &nome, int mesas);
     void removerLinhaZona(QWidget *linha);
     void atualizarBotoesRemover();
-    void crescerParaOConteudo();
+    void ajustarAltura();
     void atualizarNavegacao();
     void irParaPasso(int indice);
     void mostrarErro(int passo, const QString &texto);
@@ -66,10 +67,13 @@ private:
     QLineEdit *m_pin = nullptr;
     QLineEdit *m_pinConfirmar = nullptr;
     QVBoxLayout *m_layoutZonas = nullptr;
+    QScrollArea *m_areaZonas = nullptr;
     QList<LinhaZona> m_zonas;
     QLabel *m_lblErro = nullptr;
     QPushButton *m_btnVoltar = nullptr;
     QPushButton *m_btnSeguinte = nullptr;
+    // The height the dialog opened with: it never goes below it.
+    int m_alturaInicial = 0;
     // The module stored when the store already has sales: it may not change.
     QString m_moduloBloqueado;
     // The user turned into the administrator, kept so a retry updates the

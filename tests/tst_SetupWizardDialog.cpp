@@ -1,15 +1,23 @@
 #include "AppFiscal.h"
 #include "Arranque.h"
 #include "BdTeste.h"
+#include "EcrasTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "PainelTeste.h"
 #include "SetupWizardDialog.h"
+#include "TextosInteiros.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 namespace {
@@ -44,6 +52,29 @@ public:
         passos()->setCurrentIndex(2);
         d.show();
         return QTest::qWaitForWindowExposed(&d);
+    }
+    // The dialog opened on that screen and taken to its zones step: the
+    // language ("pt", "en" or "nl") chosen on step 1, an administrator on step 2.
+    bool mostrarNasZonasEm(QScreen *ecra, const QString &lingua)
+    {
+        const QHash<QString, QString> botoes{{"pt", "Português"}, {"en", "English"}, {"nl", "Nederlands"}};
+        botao(botoes.value(lingua))->click();
+        if (!EcrasTeste::mostrarEm(d, ecra))
+            return false;
+        seguinte()->click();
+        utilizador(QStringLiteral("Ana"), QStringLiteral("1234"), QStringLiteral("1234"));
+        seguinte()->click();
+        QCoreApplication::processEvents();
+        return passo() == 2;
+    }
+    // Adds or removes rows, with the buttons, until there are `n`.
+    void linhas(int n)
+    {
+        while (nomesZona().size() < n)
+            botao(QStringLiteral("➕  Adicionar zona  /  Add zone  /  Zone toevoegen"))->click();
+        while (nomesZona().size() > n)
+            removerZona().constLast()->click();
+        QCoreApplication::processEvents();
     }
 
     QPushButton *botao(const QString &texto) const
@@ -113,6 +144,74 @@ private:
     SetupWizardDialog &d;
 };
 
+// The longest zone name the wizard takes: 40 characters.
+QString nomeLongo(int i)
+{
+    return QStringLiteral("%1 Esplanada coberta junto ao jardim norte").arg(i, 2, 10, QChar('0')).left(40);
+}
+
+// Where the dialog fails to stay usable on its screen: outside the screen,
+// Back or Finish out of reach, a row squeezed, a text cut.
+QStringList faltasNoEcra(SetupWizardDialog &d, QScreen *ecra, const QString &onde)
+{
+    Assistente a(d);
+    QStringList faltas;
+    const QRect area = ecra->availableGeometry();
+    if (!area.contains(d.frameGeometry()))
+        faltas << QStringLiteral("%1: dialog %2 off the screen %3").arg(onde, QDebug::toString(d.frameGeometry()),
+                                                                     QDebug::toString(area));
+    for (QPushButton *b : {a.voltar(), a.seguinte()}) {
+        const QPoint centro = b->mapTo(&d, b->rect().center());
+        const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
+        if (!b->isVisible() || !area.contains(global) || !d.rect().contains(b->geometry())
+            || d.childAt(centro) != b)
+            faltas << QStringLiteral("%1: '%2' out of reach at %3").arg(onde, b->text(), QDebug::toString(global));
+    }
+    const QList<QLineEdit *> nomes = a.nomesZona();
+    for (int i = 0; i < nomes.size(); ++i) {
+        const QWidget *linha = nomes.at(i)->parentWidget();
+        if (linha->height() != linha->sizeHint().height())
+            faltas << QStringLiteral("%1: row %2 is %3 px, asks %4 px").arg(onde).arg(i + 1).arg(linha->height())
+                          .arg(linha->sizeHint().height());
+    }
+    if (a.erro()->isVisible() && a.erro()->height() < a.erro()->heightForWidth(a.erro()->width()))
+        faltas << QStringLiteral("%1: the message is cut").arg(onde);
+    // The remove key is narrower than the sheet's paddings, so its ✕ is drawn
+    // over them: the pixels show it whole (simbolosDasMesasInteiros).
+    for (const QString &cortado : textosCortados(&d, onde)) {
+        if (!cortado.contains(QStringLiteral("'✕'")))
+            faltas << cortado;
+    }
+    return faltas;
+}
+
+// With a screenshot folder set, a picture of the screen with the dialog where
+// it stands on it.
+void capturarNoEcra(QWidget &d, QScreen *ecra, const QString &nome)
+{
+    const QString pasta = qEnvironmentVariable("VELMORANTE_CAPTURAS");
+    if (pasta.isEmpty())
+        return;
+    QDir().mkpath(pasta);
+    QImage imagem(ecra->geometry().size(), QImage::Format_RGB32);
+    imagem.fill(Qt::black);
+    QPainter pintor(&imagem);
+    pintor.drawPixmap(d.mapToGlobal(QPoint(0, 0)) - ecra->geometry().topLeft(), d.grab());
+    pintor.end();
+    imagem.save(QDir(pasta).filePath(nome + QStringLiteral(".png")));
+}
+
+// The light pixels (the symbol) inside a rectangle of an image.
+QRect marcaClara(const QImage &imagem, const QRect &caixa)
+{
+    QRect marca;
+    for (int y = caixa.top(); y <= caixa.bottom(); ++y)
+        for (int x = caixa.left(); x <= caixa.right(); ++x)
+            if (QColor(imagem.pixel(x, y)).lightness() > 128)
+                marca |= QRect(x, y, 1, 1);
+    return marca;
+}
+
 const QList<std::pair<QString, int>> zonasAna = {{QStringLiteral("Sala"), 4}, {QStringLiteral("Esplanada"), 2}};
 
 void concluirComoAna(SetupWizardDialog &d)
@@ -141,6 +240,9 @@ void desarmar(BdTeste &bd, const QString &tabela)
 class TesteSetupWizardDialog : public QObject
 {
     Q_OBJECT
+public:
+    static void initMain() { EcrasTeste::prepararOffscreen(); }
+
 private slots:
     void init();
     void estadoInicial();
@@ -155,6 +257,16 @@ private slots:
     void linhasGuardamAAlturaComAMensagem_data();
     void linhasGuardamAAlturaComAMensagem();
     void botoesDasMesasVisiveis();
+    void simbolosDasMesasInteiros_data();
+    void simbolosDasMesasInteiros();
+    void muitasZonasCabemNoEcra_data();
+    void muitasZonasCabemNoEcra();
+    void removerZonasVoltaAoTamanho_data();
+    void removerZonasVoltaAoTamanho();
+    void linhaNovaAVista();
+    void rodaSoMudaAsMesasComFoco();
+    void capturasDoPasso3_data();
+    void capturasDoPasso3();
     void concluirGravaTudo();
     void fecharCedoNaoConfigura();
     void falhasAoConcluir_data();
@@ -415,6 +527,233 @@ void TesteSetupWizardDialog::botoesDasMesasVisiveis()
         for (int x = imagem.width() * 3 / 4; x < imagem.width(); ++x)
             claros += QColor(imagem.pixel(x, y)).lightness() > 128;
     QVERIFY2(claros > 0, "no mark on the step buttons");
+}
+
+void TesteSetupWizardDialog::simbolosDasMesasInteiros_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+// The plus and the minus of the table count each show whole inside their
+// step button, a cross as wide as it is tall and a flat bar; so does the ✕ of
+// the remove key.
+void TesteSetupWizardDialog::simbolosDasMesasInteiros()
+{
+    QFETCH(QSize, tamanho);
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    if (!ecra)
+        QSKIP("no screen of that size on this platform");
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QVERIFY(a.mostrarNasZonasEm(ecra, "pt"));
+    a.linhas(2);
+    QPushButton *remover = a.removerZona().constFirst();
+    QVERIFY(remover->isVisible());
+    const QRect xis = marcaClara(remover->grab().toImage(), remover->rect().adjusted(2, 2, -2, -2));
+    QVERIFY2(remover->rect().adjusted(3, 3, -3, -3).contains(xis) && xis.width() >= 5
+                 && qAbs(xis.width() - xis.height()) <= 1,
+             qPrintable(QDebug::toString(xis) + " in " + QDebug::toString(remover->rect())));
+
+    QSpinBox *mesas = a.mesasZona().constFirst();
+    QVERIFY(mesas->value() > mesas->minimum() && mesas->value() < mesas->maximum());
+    const QImage imagem = mesas->grab().toImage();
+    QStyleOptionSpinBox opcao;
+    opcao.initFrom(mesas);
+    opcao.buttonSymbols = mesas->buttonSymbols();
+    opcao.frame = mesas->hasFrame();
+    opcao.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame
+                        | QStyle::SC_SpinBoxEditField;
+    opcao.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    for (const QStyle::SubControl botao : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+        const QRect caixa = mesas->style()->subControlRect(QStyle::CC_SpinBox, &opcao, botao, mesas);
+        const QRect marca = marcaClara(imagem, caixa);
+        const QString onde = QStringLiteral("%1 in %2").arg(QDebug::toString(marca), QDebug::toString(caixa));
+        QVERIFY2(!marca.isEmpty(), qPrintable(onde));
+        QVERIFY2(caixa.adjusted(1, 1, -1, -1).contains(marca), qPrintable("symbol cut: " + onde));
+        QVERIFY2(marca.width() >= 5, qPrintable("symbol too narrow: " + onde));
+        if (botao == QStyle::SC_SpinBoxUp) {
+            QVERIFY2(qAbs(marca.width() - marca.height()) <= 1, qPrintable("no cross: " + onde));
+            // Lit through the middle both ways.
+            const QPoint meio = marca.center();
+            QCOMPARE(marcaClara(imagem, QRect(marca.left(), meio.y(), marca.width(), 1)).width(), marca.width());
+            QCOMPARE(marcaClara(imagem, QRect(meio.x(), marca.top(), 1, marca.height())).height(), marca.height());
+        } else {
+            QVERIFY2(marca.height() * 2 <= marca.width(), qPrintable("no bar: " + onde));
+        }
+    }
+}
+
+void TesteSetupWizardDialog::muitasZonasCabemNoEcra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<int>("zonas");
+    QTest::addColumn<bool>("comErro");
+    for (const QSize tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+        for (const char *lingua : {"pt", "en", "nl"}) {
+            const QString caso = QStringLiteral("%1x%2 %3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua);
+            QTest::addRow("%s, 8 zonas", qPrintable(caso)) << tamanho << lingua << 8 << false;
+            QTest::addRow("%s, 12 zonas", qPrintable(caso)) << tamanho << lingua << 12 << false;
+            QTest::addRow("%s, 7 zonas e o erro", qPrintable(caso)) << tamanho << lingua << 7 << true;
+            QTest::addRow("%s, 40 zonas e o erro", qPrintable(caso)) << tamanho << lingua << 40 << true;
+        }
+    }
+}
+
+// However many zones, the dialog stays on its screen with Back and Finish in
+// reach; the rows that do not fit scroll.
+void TesteSetupWizardDialog::muitasZonasCabemNoEcra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    QFETCH(int, zonas);
+    QFETCH(bool, comErro);
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    if (!ecra)
+        QSKIP("no screen of that size on this platform");
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QVERIFY(a.mostrarNasZonasEm(ecra, lingua));
+    a.linhas(zonas);
+    for (int i = 0; i < zonas; ++i)
+        a.nomesZona().at(i)->setText(comErro && i == zonas - 1 ? QString() : nomeLongo(i + 1));
+    if (comErro) {
+        a.seguinte()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(a.erro()->text(), erroZonaSemNome);
+    }
+    const QStringList faltas = faltasNoEcra(d, ecra, QTest::currentDataTag());
+    QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join('\n')));
+
+    a.voltar()->click();
+    QCOMPARE(a.passo(), 1);
+    a.seguinte()->click();
+    QCOMPARE(a.passo(), 2);
+    if (!comErro)
+        return;
+    a.nomesZona().constLast()->setText(nomeLongo(zonas));
+    a.seguinte()->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(bd.contar("zonas"), zonas);
+}
+
+void TesteSetupWizardDialog::removerZonasVoltaAoTamanho_data()
+{
+    PainelTeste::casosDeCaptura(); // each screen size in each language
+}
+
+// Rows added and then removed bring the dialog back to the size and place it
+// had with that many rows, down to the one it opened with.
+void TesteSetupWizardDialog::removerZonasVoltaAoTamanho()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    if (!ecra)
+        QSKIP("no screen of that size on this platform");
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QVERIFY(a.mostrarNasZonasEm(ecra, lingua));
+    const int maximo = 14;
+    QList<QRect> lugares{d.frameGeometry()};
+    for (int n = 2; n <= maximo; ++n) {
+        a.linhas(n);
+        lugares << d.frameGeometry();
+        QVERIFY2(ecra->availableGeometry().contains(d.frameGeometry()), qPrintable(QString::number(n)));
+    }
+    QVERIFY(lugares.last().height() > lugares.first().height());
+    for (int n = maximo - 1; n >= 1; --n) {
+        a.linhas(n);
+        QCOMPARE(d.frameGeometry(), lugares.at(n - 1));
+        const QStringList faltas = faltasNoEcra(d, ecra, QStringLiteral("%1 zonas").arg(n));
+        QVERIFY2(faltas.isEmpty(), qPrintable(faltas.join('\n')));
+    }
+}
+
+// A row added below the ones in view scrolls into view, ready for its name.
+void TesteSetupWizardDialog::linhaNovaAVista()
+{
+    QScreen *ecra = EcrasTeste::ecra(QSize(1024, 768));
+    if (!ecra)
+        QSKIP("no 1024x768 screen on this platform");
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QVERIFY(a.mostrarNasZonasEm(ecra, "pt"));
+    auto *area = d.findChild<QScrollArea *>();
+    QVERIFY(area);
+    for (int n = 2; n <= 20; ++n) {
+        a.linhas(n);
+        QWidget *nova = a.nomesZona().constLast()->parentWidget();
+        const QRect noVisor(nova->mapTo(area->viewport(), QPoint(0, 0)), nova->size());
+        QVERIFY2(area->viewport()->rect().contains(noVisor),
+                 qPrintable(QStringLiteral("%1 zones: row at %2 in %3").arg(n).arg(QDebug::toString(noVisor),
+                                                                            QDebug::toString(area->viewport()->rect()))));
+    }
+}
+
+// Turning the wheel down the rows must not change a table count on the way:
+// a count takes the wheel only once it has the focus.
+void TesteSetupWizardDialog::rodaSoMudaAsMesasComFoco()
+{
+    QScreen *ecra = EcrasTeste::ecra(QSize(1024, 768));
+    if (!ecra)
+        QSKIP("no 1024x768 screen on this platform");
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QVERIFY(a.mostrarNasZonasEm(ecra, "pt"));
+    a.linhas(20);
+    QSpinBox *mesas = a.mesasZona().constFirst();
+    const auto rodar = [mesas] {
+        const QPoint centro = mesas->rect().center();
+        QWheelEvent roda(centro, mesas->mapToGlobal(centro), QPoint(), QPoint(0, 120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(mesas, &roda);
+    };
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QVERIFY(!mesas->hasFocus());
+    rodar();
+    QCOMPARE(mesas->value(), 6);
+    mesas->setFocus();
+    QVERIFY(mesas->hasFocus());
+    rodar();
+    QCOMPARE(mesas->value(), 7);
+}
+
+void TesteSetupWizardDialog::capturasDoPasso3_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// Pictures of step 3 on the screen with 1, 8 and 15 zones of the longest
+// names, and with the message under 15 of them.
+void TesteSetupWizardDialog::capturasDoPasso3()
+{
+    INICIAR_CAPTURA();
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    if (!ecra)
+        QSKIP("no screen of that size on this platform");
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    QVERIFY(a.mostrarNasZonasEm(ecra, lingua));
+    for (int zonas : {1, 8, 15}) {
+        a.linhas(zonas);
+        for (int i = 0; i < zonas; ++i)
+            a.nomesZona().at(i)->setText(nomeLongo(i + 1));
+        capturarNoEcra(d, ecra, QStringLiteral("assistente_zonas%1_%2").arg(zonas)
+                                    .arg(PainelTeste::sufixoDeCaptura(tamanho, lingua)));
+    }
+    a.nomesZona().constLast()->clear();
+    a.seguinte()->click();
+    capturarNoEcra(d, ecra, "assistente_zonas15_erro_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
 }
 
 void TesteSetupWizardDialog::concluirGravaTudo()
