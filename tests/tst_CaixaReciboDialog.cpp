@@ -303,12 +303,9 @@ void TesteCaixaReciboDialog::capturas()
     BdTeste bd;
     bd.db()->configSet("loja_nome", "Restaurante Panorâmico do Miradouro");
     AppFiscal::init(bd.db());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
-    MainWindow janela(bd.db());
-    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    JanelaDeCaptura captura(bd.db(), tamanho, lingua);
+    QVERIFY(captura.mostrada());
+    MainWindow &janela = captura.janela();
     const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     const QString operador = "Maria da Conceição Albuquerque";
     CaixaReciboDialog abertura(12, operador, "10/03/2025 10:00:00", 99999.99, &janela);

@@ -341,12 +341,9 @@ void TesteCaixaValorDialog::capturas()
 {
     INICIAR_CAPTURA();
     BdTeste bd;
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
-    MainWindow janela(bd.db());
-    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    JanelaDeCaptura captura(bd.db(), tamanho, lingua);
+    QVERIFY(captura.mostrada());
+    MainWindow &janela = captura.janela();
     const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     CaixaValorDialog pad("Saída", t("caixa.retirar_gaveta") + t("caixa.retirar_gaveta_motivo"), true, &janela,
                          false);

@@ -912,13 +912,10 @@ void TestePagamentoWidget::capturas()
 {
     INICIAR_CAPTURA();
     BdTeste bd;
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
     AppFiscal::init(bd.db());
-    MainWindow janela(bd.db());
-    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    JanelaDeCaptura captura(bd.db(), tamanho, lingua);
+    QVERIFY(captura.mostrada());
+    MainWindow &janela = captura.janela();
     const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
 
     janela.irParaPagamento(0, {linha(1, "Bife à casa com batata frita", 1, 12.5), linha(2, "Vinho tinto", 2, 14)},

@@ -434,12 +434,9 @@ void TesteReceiptDialog::capturas()
     definirLoja(bd, {{"nome", "Restaurante Panorâmico do Miradouro"}, {"nome_fiscal", "Panorâmico Lda"},
                      {"nif", "501234567"}, {"morada", "Avenida da República 1234"}, {"cp", "1000-001"},
                      {"localidade", "Lisboa"}, {"telefone", "213456789"}, {"slogan", "Volte sempre!"}});
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto voltaAoPt = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
-    MainWindow janela(bd.db());
-    janela.setGeometry(QRect(QPoint(0, 0), tamanho));
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    JanelaDeCaptura captura(bd.db(), tamanho, lingua);
+    QVERIFY(captura.mostrada());
+    MainWindow &janela = captura.janela();
     const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     VendaResult v = vendaBase();
     v.adqNome = "Maria da Conceição Albuquerque";

@@ -1,5 +1,8 @@
 #include "PainelTeste.h"
 
+#include "I18n.h"
+#include "MainWindow.h"
+
 #include <QDir>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -73,4 +76,23 @@ QString PainelTeste::textoDe(const QObject &pai, const QString &nome)
 {
     const auto *rotulo = filho<QLabel>(pai, nome);
     return rotulo ? rotulo->text() : QString();
+}
+
+JanelaDeCaptura::JanelaDeCaptura(DatabaseManager *db, const QSize &tamanho, const QString &lingua) : m_db(db)
+{
+    I18n::definirIdiomaGlobal(db, lingua);
+    m_janela = std::make_unique<MainWindow>(db);
+    m_janela->setGeometry(QRect(QPoint(0, 0), tamanho));
+}
+
+JanelaDeCaptura::~JanelaDeCaptura()
+{
+    m_janela.reset();
+    I18n::definirIdiomaGlobal(m_db, QStringLiteral("pt"));
+}
+
+bool JanelaDeCaptura::mostrada()
+{
+    m_janela->show();
+    return QTest::qWaitForWindowExposed(m_janela.get());
 }

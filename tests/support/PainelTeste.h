@@ -4,10 +4,13 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QLabel;
 class QPushButton;
 class QWidget;
+class DatabaseManager;
+class MainWindow;
 
 // Touch dialogs show their panel through a graphics scene, so the panel's
 // widgets are not children of the dialog: these find them through the scene.
@@ -43,6 +46,23 @@ T *filho(const QObject *pai, const QString &nome)
 // The text of the label with this object name.
 QString textoDe(const QObject &pai, const QString &nome);
 }
+
+// The main window of a store shown at a display's size in one language, for
+// the screenshots of what opens over it (its sheet, its room under the
+// header); the language is Portuguese again once it goes.
+class JanelaDeCaptura
+{
+public:
+    JanelaDeCaptura(DatabaseManager *db, const QSize &tamanho, const QString &lingua);
+    ~JanelaDeCaptura();
+    // Shown and exposed.
+    bool mostrada();
+    MainWindow &janela() { return *m_janela; }
+
+private:
+    DatabaseManager *m_db;
+    std::unique_ptr<MainWindow> m_janela;
+};
 
 // Starts a screenshot test fed by casosDeCaptura(): fetches `tamanho` and
 // `lingua`, and skips the test when no screenshot folder is set.
