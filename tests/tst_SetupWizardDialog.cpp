@@ -5,6 +5,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "PainelTeste.h"
+#include "RodaTeste.h"
 #include "SetupWizardDialog.h"
 #include "TextosInteiros.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyleOptionSpinBox>
@@ -710,21 +712,22 @@ void TesteSetupWizardDialog::rodaSoMudaAsMesasComFoco()
     QVERIFY(a.mostrarNasZonasEm(ecra, "pt"));
     a.linhas(20);
     QSpinBox *mesas = a.mesasZona().constFirst();
-    const auto rodar = [mesas] {
-        const QPoint centro = mesas->rect().center();
-        QWheelEvent roda(centro, mesas->mapToGlobal(centro), QPoint(), QPoint(0, 120), Qt::NoButton,
-                         Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(mesas, &roda);
-    };
+    auto *area = d.findChild<QScrollArea *>();
+    QVERIFY(area);
+    QScrollBar *barra = area->verticalScrollBar();
+    QVERIFY(barra->maximum() > 0);
     d.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&d));
     QVERIFY(!mesas->hasFocus());
-    rodar();
+    RodaTeste::rodarSobre(mesas, -1);
     QCOMPARE(mesas->value(), 6);
+    QVERIFY(barra->value() > 0); // the rows scrolled instead
     mesas->setFocus();
     QVERIFY(mesas->hasFocus());
-    rodar();
+    const int rolagem = barra->value();
+    RodaTeste::rodarSobre(mesas, 1);
     QCOMPARE(mesas->value(), 7);
+    QCOMPARE(barra->value(), rolagem);
 }
 
 void TesteSetupWizardDialog::capturasDoPasso3_data()

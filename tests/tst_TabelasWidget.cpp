@@ -5,6 +5,7 @@
 #include "I18n.h"
 #include "MainWindow.h"
 #include "PainelTeste.h"
+#include "RodaTeste.h"
 #include "ServidorCentralTeste.h"
 #include "TabelasWidget.h"
 #include "TextosInteiros.h"
@@ -31,9 +32,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 // The catalogue window driven as an operator would, on a real store file.
 class TesteTabelasWidget : public QObject
@@ -1514,13 +1513,7 @@ void TesteTabelasWidget::rodaSoMudaListaComFoco()
         rolagemMaxima = area->verticalScrollBar()->maximum();
         rolagemAntes = area->verticalScrollBar()->value();
         antes = seletor->currentIndex();
-        const QPointF centro = QRectF(seletor->rect()).center();
-        QWheelEvent roda(centro, seletor->mapToGlobal(centro), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                         Qt::NoScrollPhase, false);
-        // As the mouse sends it (sendEvent would make it synthetic), so that
-        // an ignored wheel goes on to the page under the list.
-        QSpontaneKeyEvent::setSpontaneous(&roda);
-        qApp->notify(seletor, &roda);
+        RodaTeste::rodarSobre(seletor, -1);
         QCoreApplication::processEvents();
         depois = seletor->currentIndex();
         rolagemDepois = area->verticalScrollBar()->value();
