@@ -1375,8 +1375,8 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
     const QString carimbo = db_carimbo();
     const QString pasta = QFileInfo(m_caminhoFicheiro).absolutePath() + QStringLiteral("/backups");
     QString motivo;
-    if (!OperacoesFicheiro::criarPasta(pasta, motivo)) {
-        QDir().rmdir(pasta); // made but not flushed: the next backup makes it again
+    // A folder made but not flushed goes again: the next backup makes it anew.
+    if (!OperacoesFicheiro::criarPastaOuNada(pasta, motivo)) {
         erro = t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
         return false;
     }
