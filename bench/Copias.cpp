@@ -13,6 +13,7 @@
 
 namespace {
 const double ALVO_RACIO_COPIA = 3.0;
+const double ALVO_RACIO_REPOSICAO = 3.0;
 
 bool correr(const QString &programa, const QStringList &argumentos)
 {
@@ -56,6 +57,8 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     Medicao backup(QStringLiteral("fazerBackupManual: copy + quick_check"));
     Medicao copias(QStringLiteral("  of which the copy, before its check"));
     Medicao verificacoes(QStringLiteral("  and the check by tables, the flush beside it, the rename"));
+    Medicao reposicao(QStringLiteral("reporBackup: the backup put back"));
+    const QString pastaDaBase = QFileInfo(caminho).absolutePath();
     copiarComCp(caminho, piso); // the file in the page cache for both
     QFile::remove(piso);
     for (int i = 0; i < vezes; ++i) {
@@ -67,9 +70,16 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         QString destino;
         QString erro;
         backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), destino, erro); });
-        QFile::remove(destino);
         if (!ok)
             return {QStringLiteral("backup failed: ") + erro};
+        // The backup just made is put back: its check, the copy of the store
+        // it replaces and the reopening.
+        reposicao.cronometrar([&] { ok = db.reporBackup(destino, erro); });
+        QFile::remove(destino);
+        for (const QString &deixado : QDir(pastaDaBase).entryList({QFileInfo(caminho).fileName() + QStringLiteral(".bak_*")}))
+            QFile::remove(pastaDaBase + QLatin1Char('/') + deixado);
+        if (!ok)
+            return {QStringLiteral("restore failed: ") + erro};
         if (!copiaEmPartes(caminho, pasta + QStringLiteral("/partes%1.sqlite").arg(i), copias, verificacoes))
             return {QStringLiteral("backup in parts failed")};
     }
@@ -77,7 +87,9 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     return {QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn:")
                 .arg(QFileInfo(caminho).size() / (1024 * 1024))
                 .arg(vezes),
-            cp.linha(), backup.linha(), copias.linha(), verificacoes.linha(),
+            cp.linha(), backup.linha(), copias.linha(), verificacoes.linha(), reposicao.linha(),
             linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), backup.mediana() / cp.mediana(),
-                       ALVO_RACIO_COPIA)};
+                       ALVO_RACIO_COPIA),
+            linhaRacio(QStringLiteral("ratio restore / cp + sync"), reposicao.mediana() / cp.mediana(),
+                       ALVO_RACIO_REPOSICAO)};
 }
