@@ -59,29 +59,39 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     Medicao verificacoes(QStringLiteral("  and the check by tables, the flush beside it, the rename"));
     Medicao reposicao(QStringLiteral("reporBackup: the backup put back"));
     const QString pastaDaBase = QFileInfo(caminho).absolutePath();
-    copiarComCp(caminho, piso); // the file in the page cache for both
-    QFile::remove(piso);
+    // A copy of the whole store that follows the writing of another whole
+    // file that stays runs several times slower, whatever the copy, and the
+    // one after it does not: so the restore puts back the backup of the turn
+    // before, that backup goes before this turn's is made, and an untimed
+    // copy follows each backup.
+    const auto assentar = [&] {
+        copiarComCp(caminho, piso);
+        QFile::remove(piso);
+    };
+    QString aRepor;
+    QString erro;
+    if (!db.fazerBackupManual(QStringLiteral("bench"), aRepor, erro))
+        return {QStringLiteral("backup failed: ") + erro};
+    assentar(); // also the store in the page cache for all
     for (int i = 0; i < vezes; ++i) {
         bool ok = true;
         cp.cronometrar([&] { ok = copiarComCp(caminho, piso); });
         QFile::remove(piso);
         if (!ok)
             return {QStringLiteral("backup: cp + sync failed")};
-        QString destino;
-        QString erro;
-        backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), destino, erro); });
-        if (!ok)
-            return {QStringLiteral("backup failed: ") + erro};
-        // The backup just made is put back: its check, the copy of the store
-        // it replaces and the reopening.
-        reposicao.cronometrar([&] { ok = db.reporBackup(destino, erro); });
-        QFile::remove(destino);
+        if (!copiaEmPartes(caminho, pasta + QStringLiteral("/partes%1.sqlite").arg(i), copias, verificacoes))
+            return {QStringLiteral("backup in parts failed")};
+        // Its check, the keeping of the store it replaces and the reopening.
+        reposicao.cronometrar([&] { ok = db.reporBackup(aRepor, erro); });
+        QFile::remove(aRepor);
         for (const QString &deixado : QDir(pastaDaBase).entryList({QFileInfo(caminho).fileName() + QStringLiteral(".bak_*")}))
             QFile::remove(pastaDaBase + QLatin1Char('/') + deixado);
         if (!ok)
             return {QStringLiteral("restore failed: ") + erro};
-        if (!copiaEmPartes(caminho, pasta + QStringLiteral("/partes%1.sqlite").arg(i), copias, verificacoes))
-            return {QStringLiteral("backup in parts failed")};
+        backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), aRepor, erro); });
+        if (!ok)
+            return {QStringLiteral("backup failed: ") + erro};
+        assentar();
     }
     QDir(pasta + QStringLiteral("/backups")).removeRecursively();
     return {QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn:")
