@@ -13,6 +13,7 @@
 
 namespace {
 const double ALVO_RACIO_COPIA = 3.0;
+const double ALVO_RACIO_REPOSICAO = 3.0;
 
 bool correr(const QString &programa, const QStringList &argumentos)
 {
@@ -56,28 +57,49 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     Medicao backup(QStringLiteral("fazerBackupManual: copy + quick_check"));
     Medicao copias(QStringLiteral("  of which the copy, before its check"));
     Medicao verificacoes(QStringLiteral("  and the check by tables, the flush beside it, the rename"));
-    copiarComCp(caminho, piso); // the file in the page cache for both
-    QFile::remove(piso);
+    Medicao reposicao(QStringLiteral("reporBackup: the backup put back"));
+    const QString pastaDaBase = QFileInfo(caminho).absolutePath();
+    // A copy of the whole store that follows the writing of another whole
+    // file that stays runs several times slower, whatever the copy, and the
+    // one after it does not: so the restore puts back the backup of the turn
+    // before, that backup goes before this turn's is made, and an untimed
+    // copy follows each backup.
+    const auto assentar = [&] {
+        copiarComCp(caminho, piso);
+        QFile::remove(piso);
+    };
+    QString aRepor;
+    QString erro;
+    if (!db.fazerBackupManual(QStringLiteral("bench"), aRepor, erro))
+        return {QStringLiteral("backup failed: ") + erro};
+    assentar(); // also the store in the page cache for all
     for (int i = 0; i < vezes; ++i) {
         bool ok = true;
         cp.cronometrar([&] { ok = copiarComCp(caminho, piso); });
         QFile::remove(piso);
         if (!ok)
             return {QStringLiteral("backup: cp + sync failed")};
-        QString destino;
-        QString erro;
-        backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), destino, erro); });
-        QFile::remove(destino);
-        if (!ok)
-            return {QStringLiteral("backup failed: ") + erro};
         if (!copiaEmPartes(caminho, pasta + QStringLiteral("/partes%1.sqlite").arg(i), copias, verificacoes))
             return {QStringLiteral("backup in parts failed")};
+        // Its check, the keeping of the store it replaces and the reopening.
+        reposicao.cronometrar([&] { ok = db.reporBackup(aRepor, erro); });
+        QFile::remove(aRepor);
+        for (const QString &deixado : QDir(pastaDaBase).entryList({QFileInfo(caminho).fileName() + QStringLiteral(".bak_*")}))
+            QFile::remove(pastaDaBase + QLatin1Char('/') + deixado);
+        if (!ok)
+            return {QStringLiteral("restore failed: ") + erro};
+        backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), aRepor, erro); });
+        if (!ok)
+            return {QStringLiteral("backup failed: ") + erro};
+        assentar();
     }
     QDir(pasta + QStringLiteral("/backups")).removeRecursively();
     return {QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn:")
                 .arg(QFileInfo(caminho).size() / (1024 * 1024))
                 .arg(vezes),
-            cp.linha(), backup.linha(), copias.linha(), verificacoes.linha(),
+            cp.linha(), backup.linha(), copias.linha(), verificacoes.linha(), reposicao.linha(),
             linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), backup.mediana() / cp.mediana(),
-                       ALVO_RACIO_COPIA)};
+                       ALVO_RACIO_COPIA),
+            linhaRacio(QStringLiteral("ratio restore / cp + sync"), reposicao.mediana() / cp.mediana(),
+                       ALVO_RACIO_REPOSICAO)};
 }

@@ -4,9 +4,11 @@
 #include <QStringList>
 
 // The manual backup (SQLite's online copy of the store, then its quick check)
-// beside its floor: `cp` of the same file followed by `sync` of the copy.
+// and the restore of that backup (the chosen file copied and checked, the
+// store it replaces kept, the restored store reopened) beside their floor:
+// `cp` of the same file followed by `sync` of the copy.
 namespace Copias {
-// Times both `vezes` times in turn on the store at `caminho`, copies written
-// in `pasta`; answers the lines to print, the ratio with its target last.
+// Times each `vezes` times in turn on the store at `caminho`, copies written
+// in `pasta`; answers the lines to print, the ratios with their targets last.
 QStringList medir(const QString &caminho, const QString &pasta, int vezes);
 }

@@ -7,7 +7,6 @@
 #include "I18n.h"
 #include "Janela.h"
 #include "MainWindow.h"
-#include "MesasWidget.h"
 #include "Medicao.h"
 #include "Pintura.h"
 
@@ -41,16 +40,6 @@ W *filho(QWidget *pai, const char *nome)
     return w;
 }
 
-// What the table map's management button does.
-GestaoWidget *abrirGestao(MainWindow &janela)
-{
-    emit janela.findChild<MesasWidget *>()->irGestao();
-    auto *gestao = janela.findChild<GestaoWidget *>();
-    if (!gestao)
-        falhar(QStringLiteral("the management window did not open"));
-    return gestao;
-}
-
 template <typename F>
 Medicao medirLeitura(const QString &nome, int vezes, F &&operacao)
 {
@@ -61,7 +50,7 @@ void medirPrimeiraVez(Medicao &m, DatabaseManager *db, int vezes)
 {
     for (int v = 0; v < vezes; ++v) {
         auto janela = Janela::entrar(db);
-        cronometrarPintura(m, janela.get(), [&] { abrirGestao(*janela); });
+        cronometrarPintura(m, janela.get(), [&] { Janela::abrirGestao(*janela); });
         janela.reset();
         assentar();
     }
@@ -72,7 +61,7 @@ void medirPrimeiraVez(Medicao &m, DatabaseManager *db, int vezes)
 void medirDocumentosEDeNovo(Medicao &documentos, Medicao &deNovo, DatabaseManager *db, const QDate &hoje, int vezes)
 {
     auto janela = Janela::entrar(db);
-    GestaoWidget *gestao = abrirGestao(*janela);
+    GestaoWidget *gestao = Janela::abrirGestao(*janela);
     filho<QPushButton>(gestao, "btnNavDocumentos")->click();
     auto *data = filho<QDateEdit>(gestao, "dataDocumentos");
     auto *tabela = filho<QTableWidget>(gestao, "tabelaDocumentos");
@@ -86,7 +75,7 @@ void medirDocumentosEDeNovo(Medicao &documentos, Medicao &deNovo, DatabaseManage
     for (int v = 0; v <= vezes; ++v) {
         filho<QPushButton>(gestao, "btnVoltar")->click();
         assentar();
-        cronometrarPintura(v ? deNovo : aquecimento, janela.get(), [&] { abrirGestao(*janela); });
+        cronometrarPintura(v ? deNovo : aquecimento, janela.get(), [&] { Janela::abrirGestao(*janela); });
     }
 }
 } // namespace

@@ -1,7 +1,9 @@
 #include "Janela.h"
 
 #include "Dialogos.h"
+#include "GestaoWidget.h"
 #include "MainWindow.h"
+#include "MesasWidget.h"
 #include "Pintura.h"
 
 #include <QDialog>
@@ -24,6 +26,17 @@ std::unique_ptr<MainWindow> Janela::entrar(DatabaseManager *db)
     janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
     assentar();
     return janela;
+}
+
+GestaoWidget *Janela::abrirGestao(MainWindow &janela)
+{
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    auto *gestao = janela.findChild<GestaoWidget *>();
+    if (!gestao) {
+        QTextStream(stderr) << "velmorante-bench: the management window did not open" << Qt::endl;
+        std::exit(2);
+    }
+    return gestao;
 }
 
 void Janela::medirLogin(Medicao &m, DatabaseManager *db, int vezes)

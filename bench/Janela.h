@@ -6,6 +6,7 @@
 #include <memory>
 
 class DatabaseManager;
+class GestaoWidget;
 class MainWindow;
 
 // The program's main window as the screen figures drive it.
@@ -17,6 +18,9 @@ const int GERENTE = 1;   // the seeded manager: every permission
 std::unique_ptr<MainWindow> mostrar(DatabaseManager *db);
 // Shown and the manager logged in: the table map.
 std::unique_ptr<MainWindow> entrar(DatabaseManager *db);
+// What the table map's management button does; the run ends when the
+// management window does not open.
+GestaoWidget *abrirGestao(MainWindow &janela);
 // `vezes` times on a new window: the manager's login up to the table map painted.
 void medirLogin(Medicao &m, DatabaseManager *db, int vezes);
 // Any dialog the figures do not expect ends the run, naming it; `bloco`

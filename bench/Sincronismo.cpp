@@ -1,16 +1,29 @@
 #include "Sincronismo.h"
 
+#include "AppFiscal.h"
 #include "DatabaseManager.h"
+#include "Dialogos.h"
+#include "GestaoWidget.h"
+#include "I18n.h"
+#include "Janela.h"
+#include "MainWindow.h"
 #include "Medicao.h"
+#include "Pintura.h"
 
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTableWidget>
+#include <QTextStream>
 #include <QVariant>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace {
 const double ALVO_CABECALHO_MS = 1.0;
 const double ALVO_PAGINA_MS = 100.0;
 const int AQUECIMENTO = 3;
+const int DOCUMENTOS_DA_PAGINA = 50;
 
 const std::pair<const char *, const char *> CURSORES[] = {
     {"docs", "sync_cursor_docs"},
@@ -43,6 +56,75 @@ QList<qint64> numeros(const SyncPendentes &p, const QList<SyncTabelaInfo> &tabel
     return n;
 }
 
+template <typename W>
+W *filho(QWidget *pai, const char *nome)
+{
+    auto *w = pai->findChild<W *>(QLatin1String(nome));
+    if (!w) {
+        QTextStream(stderr) << "velmorante-bench (sync page): no widget named " << nome << Qt::endl;
+        std::exit(2);
+    }
+    return w;
+}
+
+// The program's window on the management window's synchronisation page, as
+// the manager reaches it: each figure is the tap on the page's tab, read
+// while it waits (the window was left and opened again on the documents
+// page), up to the page painted.
+class PaginaNoEcra
+{
+public:
+    explicit PaginaNoEcra(DatabaseManager &dbm)
+    {
+        AppFiscal::init(&dbm);
+        I18n::init(&dbm);
+        Janela::recusarDialogos(QStringLiteral("sync page"));
+        m_janela = Janela::entrar(&dbm);
+        m_gestao = Janela::abrirGestao(*m_janela);
+        m_documentos = filho<QPushButton>(m_gestao, "btnNavDocumentos");
+        m_sincronismo = filho<QPushButton>(m_gestao, "btnNavSincronismo");
+        m_sair = filho<QPushButton>(m_gestao, "btnVoltar");
+        m_sincronismo->click(); // built on its first display
+        assentar();
+        m_tabela = filho<QTableWidget>(m_gestao, "tabelaSyncDocumentos");
+    }
+    ~PaginaNoEcra()
+    {
+        m_janela.reset();
+        assentar();
+        Dialogos::definirExecutor({});
+    }
+
+    // `vezes` timed taps after one untimed one.
+    Medicao medir(const QString &nome, int vezes)
+    {
+        Medicao m(nome);
+        Medicao aquecimento{QString()};
+        for (int v = 0; v <= vezes; ++v) {
+            m_documentos->click();
+            m_sair->click();
+            assentar();
+            Janela::abrirGestao(*m_janela);
+            assentar();
+            cronometrarPintura(v ? m : aquecimento, m_tabela, [&] { m_sincronismo->click(); });
+            if (m_tabela->rowCount() != DOCUMENTOS_DA_PAGINA) {
+                QTextStream(stderr) << "velmorante-bench (sync page): " << m_tabela->rowCount()
+                                    << " documents listed, not " << DOCUMENTOS_DA_PAGINA << Qt::endl;
+                std::exit(2);
+            }
+        }
+        return m;
+    }
+
+private:
+    std::unique_ptr<MainWindow> m_janela;
+    GestaoWidget *m_gestao = nullptr;
+    QPushButton *m_documentos = nullptr;
+    QPushButton *m_sincronismo = nullptr;
+    QPushButton *m_sair = nullptr;
+    QTableWidget *m_tabela = nullptr;
+};
+
 // Every cursor at `fracao` of its table's ids: 0 nothing sent, 1 everything.
 void porCursores(DatabaseManager &dbm, double fracao)
 {
@@ -71,9 +153,11 @@ QStringList Sincronismo::medir(const QString &caminho, int vezes)
 
     const int vezesPagina = qMax(5, vezes / 10);
     QStringList linhas{QStringLiteral("Sync status on the large history (%1 calls of the header's question, %2 of "
-                                      "the page's counts):")
+                                      "the page's counts and of the page shown, offscreen at %3x%4):")
                            .arg(vezes)
-                           .arg(vezesPagina)};
+                           .arg(vezesPagina)
+                           .arg(Janela::TAMANHO.width())
+                           .arg(Janela::TAMANHO.height())};
     // The least any statement costs: one prepared, run and read.
     QSqlQuery piso(dbm.ligacao());
     piso.prepare(QStringLiteral("SELECT 1"));
@@ -85,6 +169,7 @@ QStringList Sincronismo::medir(const QString &caminho, int vezes)
     linhas << mPiso.linha();
     // Three quarters sent leaves few enough rows above the cursors that they
     // are counted one by one.
+    PaginaNoEcra ecra(dbm);
     const std::pair<const char *, double> estados[] = {
         {"nothing sent", 0.0}, {"half sent", 0.5}, {"three quarters sent", 0.75}, {"everything sent", 1.0}};
     for (const auto &[nome, fracao] : estados) {
@@ -102,11 +187,14 @@ QStringList Sincronismo::medir(const QString &caminho, int vezes)
                                         });
         const Medicao pagina = cronometrar(QStringLiteral("page: both, each table counted once, as the page (%1)").arg(estado),
                                      vezesPagina, [&] { dbm.syncContagens(); });
+        const Medicao mostrada = ecra.medir(
+            QStringLiteral("page: shown and painted, %1 documents (%2)").arg(DOCUMENTOS_DA_PAGINA).arg(estado),
+            vezesPagina);
         linhas << linhaAlvo(cabecalho, ALVO_CABECALHO_MS)
                << QStringLiteral("%1  %2").arg(QStringLiteral("  ratio to the floor"), -60)
                       .arg(cabecalho.mediana() / mPiso.mediana(), 9, 'f', 1)
                << linhaAlvo(pendentes, ALVO_PAGINA_MS) << linhaAlvo(separadas, ALVO_PAGINA_MS)
-               << linhaAlvo(pagina, ALVO_PAGINA_MS);
+               << linhaAlvo(pagina, ALVO_PAGINA_MS) << linhaAlvo(mostrada, ALVO_PAGINA_MS);
         // The counts taken together must be the ones taken apart.
         const SyncContagens juntas = dbm.syncContagens();
         linhas << QStringLiteral("%1  %2")

@@ -2,7 +2,7 @@
 // history, on an empty database and on ten years of generated history.
 //
 //   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
-//                    [--vendas-ecras N] [--so-gestao | --so-vendas | --so-sincronismo]
+//                    [--vendas-ecras N] [--so-gestao | --so-vendas | --so-sincronismo | --so-copias]
 
 #include "Catalogo.h"
 #include "Copias.h"
@@ -40,6 +40,7 @@ const double ALVO_PISO_DURABILIDADE = 1.3;   // the program's own synchronous se
 const int ALVO_INSTRUCOES = 30;
 const double ALVO_LEITURA_MS = 20.0;
 const double ALVO_RELATORIO_MS = 300.0;
+const int COPIAS = 3;   // backups and restores of the whole store, each in turn with its floor
 
 struct Opcoes
 {
@@ -52,6 +53,7 @@ struct Opcoes
     bool soGestao = false;
     bool soVendas = false;
     bool soSincronismo = false;
+    bool soCopias = false;
     QString lancar;    // set in a process the benchmark starts to time a launch
     QString bd;
 };
@@ -113,14 +115,16 @@ Opcoes lerOpcoes(const QCoreApplication &app)
                                       QStringLiteral("Only the sales on the empty database beside their floors."));
     const QCommandLineOption soSincronismo(QStringLiteral("so-sincronismo"),
                                            QStringLiteral("Only the synchronisation status on the large history."));
+    const QCommandLineOption soCopias(QStringLiteral("so-copias"),
+                                      QStringLiteral("Only the backups and the restore on the large history."));
     QCommandLineOption lancar(QStringLiteral("lancar"), QStringLiteral("(internal) launch a window to be timed."),
                               QStringLiteral("nua|programa"));
     QCommandLineOption bd(QStringLiteral("bd"), QStringLiteral("(internal) database of the launched program."),
                           QStringLiteral("ficheiro"));
     lancar.setFlags(QCommandLineOption::HiddenFromHelp);
     bd.setFlags(QCommandLineOption::HiddenFromHelp);
-    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, soVendas, soSincronismo, lancar,
-                  bd});
+    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, soVendas, soSincronismo,
+                  soCopias, lancar, bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -132,12 +136,13 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.soGestao = p.isSet(soGestao);
     o.soVendas = p.isSet(soVendas);
     o.soSincronismo = p.isSet(soSincronismo);
+    o.soCopias = p.isSet(soCopias);
     o.lancar = p.value(lancar);
     o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
         falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
-    if (int(o.soGestao) + int(o.soVendas) + int(o.soSincronismo) > 1)
-        falhar(QStringLiteral("--so-gestao, --so-vendas and --so-sincronismo exclude each other"));
+    if (int(o.soGestao) + int(o.soVendas) + int(o.soSincronismo) + int(o.soCopias) > 1)
+        falhar(QStringLiteral("--so-gestao, --so-vendas, --so-sincronismo and --so-copias exclude each other"));
     return o;
 }
 
@@ -675,6 +680,12 @@ int main(int argc, char *argv[])
         g_pastaTrabalho = nullptr;
         return 0;
     }
+    if (o.soCopias) {
+        for (const QString &linha : Copias::medir(grande, pasta.path(), COPIAS))
+            escrever(linha);
+        g_pastaTrabalho = nullptr;
+        return 0;
+    }
     const BaseVazia vazia = medirBaseVazia(pasta.path(), o.repeticoes, o.perfil);
     const BaseGrande cheia = medirBaseGrande(grande, hoje, o);
     escreverResultados(vazia, cheia);
@@ -694,7 +705,7 @@ int main(int argc, char *argv[])
     // Last: each copy of the whole store pushes the store's pages out of the
     // system's cache, where a terminal in use keeps them.
     escrever(QString());
-    for (const QString &linha : Copias::medir(grande, pasta.path(), 3))
+    for (const QString &linha : Copias::medir(grande, pasta.path(), COPIAS))
         escrever(linha);
     g_pastaTrabalho = nullptr;
     return 0;

@@ -241,8 +241,8 @@ private:
 
 const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
 
-CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao)
-    : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(verificacao)
+CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino)
+    : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL)
 {
 }
 
@@ -301,7 +301,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
     QString erroFluxo;
     bool fluxoFeito = true;
     std::thread fluxo([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
-    Resultado r = verificar();
+    Resultado r = verificarPorTabelas();
     if (r == Resultado::Concluida && !m_acabamento.isEmpty()) {
         Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
         QString motivo;
@@ -346,28 +346,9 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
     return Resultado::Concluida;
 }
 
-CopiaBaseDados::Resultado CopiaBaseDados::verificar()
-{
-    return m_verificacao == Verificacao::Completa ? verificarInteira() : verificarPorTabelas();
-}
-
-// A file from outside is checked whole, with every constraint, as SQLite
-// checks it.
-CopiaBaseDados::Resultado CopiaBaseDados::verificarInteira()
-{
-    LigacaoVerificacao copia(*this);
-    if (!copia.aberta())
-        return falhar(copia.erro());
-    QString motivo;
-    const Resultado r = copia.correr("PRAGMA integrity_check", motivo);
-    if (r == Resultado::Danificada)
-        return falhar(QStringLiteral("integrity_check: ") + motivo, r);
-    return r == Resultado::Falhou ? falhar(motivo) : r;
-}
-
-// Our own backup is checked for damage, not for values the writers would
-// refuse: those were checked as each row was written, and evaluating them
-// again on every row would double the check. Each connection takes the next
+// A copy is checked for damage, not for values the writers would refuse:
+// those were checked as each row was written, and evaluating them again on
+// every row would double the check. Each connection takes the next
 // table, with its indexes, until none is left or one fails; the first
 // failure stops the others, whose own outcome then no longer counts.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
@@ -427,8 +408,9 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
 // What a check table by table does not read. The file must hold its pages
 // and no more: a copy cut short, or grown, reads otherwise. The list of free
 // pages, which no table reaches, must be whole. Whether a free page is also
-// in a table, or a page is in no list at all, only the whole-file check
-// would say: a backup made page by page from a sound store has neither.
+// in a table, or a page is in no list at all, only SQLite's whole-file check
+// would say, at many times the cost on a store of years: SQLite itself
+// writes neither.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarPaginas(sqlite3 *copia)
 {
     qint64 tamanhoPagina = 0;

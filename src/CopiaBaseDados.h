@@ -18,21 +18,19 @@ struct sqlite3;
 // thread: the threads it starts to check and flush are joined before it
 // returns, and no event of the caller's is handled meanwhile.
 //
-// The quick check runs table by table (each with its indexes) on several
+// The check runs table by table (each with its indexes) on several
 // connections at once, so it lasts about as long as the largest table; what
 // such a check does not look at, the file's length and its list of free
-// pages, is checked on the file itself. The full check is SQLite's own over
-// the whole file.
+// pages, is checked on the file itself.
 class CopiaBaseDados
 {
 public:
-    enum class Verificacao { Rapida, Completa };   // PRAGMA quick_check or integrity_check
     enum class Resultado { Concluida, DestinoExiste, Falhou, Danificada };
 
     // What the temporary name adds to the final one.
     static const QString SUFIXO_PARCIAL;
 
-    CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Rapida);
+    CopiaBaseDados(const QString &origem, const QString &destino);
 
     // A last statement run on the checked copy, on its own connection, before
     // it is flushed and renamed; its failure fails the copy.
@@ -54,8 +52,6 @@ private:
     Resultado criarParcial();
     Resultado copiar(sqlite3 *fonte, sqlite3 *copia);
     Resultado verificarEGuardar();
-    Resultado verificar();
-    Resultado verificarInteira();
     Resultado verificarPorTabelas();
     Resultado verificarPaginas(sqlite3 *copia);
     Resultado falhar(const QString &motivo, Resultado resultado = Resultado::Falhou);
@@ -64,7 +60,6 @@ private:
     QString m_origem;
     QString m_destino;
     QString m_parcial;
-    Verificacao m_verificacao;
     QByteArray m_acabamento;
     std::function<void()> m_antesDaVerificacao;
     std::atomic<bool> m_verificacaoParada{false};

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unistd.h>
+
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.
 struct TabelaCursor {
@@ -1190,16 +1192,18 @@ bool db_copiaVerificada(const QString &caminho, const QString &destino, QString 
 }
 
 
-// A connection of its own on another database file, removed when it goes.
+// A connection of its own on another database file, removed when it goes;
+// read-only unless asked.
 class LigacaoAuxiliar
 {
 public:
-    explicit LigacaoAuxiliar(const QString &caminho)
+    explicit LigacaoAuxiliar(const QString &caminho, bool escrita = false)
         : m_nome(QStringLiteral("auxiliar_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
         m_db.setDatabaseName(caminho);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!escrita)
+            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!m_db.open())
             m_erro = m_db.lastError().text();
     }
@@ -1230,7 +1234,7 @@ const char *const TABELAS_ESSENCIAIS[] = {
 
 // A file chosen for a restore must be a store of this program and nothing
 // more: a trigger or a view would run its own SQL inside every later write or
-// read, and our schema defines none. Its pages are checked whole on the copy.
+// read, and our schema defines none. Its pages are checked on the copy.
 bool db_backupValido(QSqlDatabase &db, QString &motivo)
 {
     if (!db_ficheiroLegivel(db, motivo))
@@ -1350,6 +1354,37 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
     }
     return guardado;
 }
+
+// The closed database file, kept whole for the restore that replaces it,
+// first out of write-ahead logging with its log written into it: kept, it
+// opens with nothing beside it, as backups do. Then it takes a second name,
+// `provisorio`, the automatic backup's followed by what start-up clears, to
+// take `anterior` once the restored copy has the database's name: on a store
+// of years a copy would write the whole file again, and a program killed
+// before the swap restarts on its store with no second name of it left.
+// Where the file system has no second names, or another program holds the
+// file and its log stays beside it, it is copied under `anterior` itself, and
+// `provisorio` is left empty. Never overwrites a file.
+bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &provisorio, QString &motivo)
+{
+    provisorio.clear();
+    if (QFileInfo::exists(anterior))
+        return false;
+    {
+        LigacaoAuxiliar base(caminho, true);
+        if (base.aberta())
+            QSqlQuery(base.db()).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
+    const QString segundo = anterior + CopiaBaseDados::SUFIXO_PARCIAL;
+    if (!QFileInfo::exists(caminho + QStringLiteral("-wal"))) {
+        QFile::remove(segundo); // what a killed restore left
+        if (::link(QFile::encodeName(caminho).constData(), QFile::encodeName(segundo).constData()) == 0) {
+            provisorio = segundo;
+            return true;
+        }
+    }
+    return db_guardarFicheiroFechado(caminho, anterior, motivo);
+}
 } // namespace
 
 bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro)
@@ -1375,8 +1410,8 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
     const QString carimbo = db_carimbo();
     const QString pasta = QFileInfo(m_caminhoFicheiro).absolutePath() + QStringLiteral("/backups");
     QString motivo;
-    if (!OperacoesFicheiro::criarPasta(pasta, motivo)) {
-        QDir().rmdir(pasta); // made but not flushed: the next backup makes it again
+    // A folder made but not flushed goes again: the next backup makes it anew.
+    if (!OperacoesFicheiro::criarPastaOuNada(pasta, motivo)) {
         erro = t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
         return false;
     }
@@ -1397,10 +1432,11 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     }
     if (!db_backupAceitavel(caminhoBackup, erro))
         return false;
-    // A copy of the backup, checked whole and already blocked, beside the
-    // database file.
+    // A copy of the backup, checked table by table as backups are and already
+    // blocked, beside the database file: the whole-file check would hold the
+    // window for a minute on a store of years.
     const QString temporario = db_nomeReposicao(caminho);
-    CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
+    CopiaBaseDados reposta(caminhoBackup, temporario);
     reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
     const CopiaBaseDados::Resultado r = reposta.executar();
     if (r == CopiaBaseDados::Resultado::Danificada) {
@@ -1412,28 +1448,37 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
         return false;
     }
-    // The database in use is kept before it is given up: as a checked copy,
-    // or, when SQLite cannot copy it whole (a damaged store is what a restore
-    // is for), as the closed file itself.
+    // The database in use is kept as the closed file itself: whole, even when
+    // damaged (what a restore is for), and on a store of years without
+    // writing it again.
     const QString anterior = db_nomeBackupAutomatico(caminho);
-    CopiaBaseDados guardada(caminho, anterior);
-    const CopiaBaseDados::Resultado g = guardada.executar();
+    QString provisorio;
     QString motivo;
     desligar();
-    if (g != CopiaBaseDados::Resultado::Concluida && !db_guardarFicheiroFechado(caminho, anterior, motivo)) {
+    if (!db_guardarAnterior(caminho, anterior, provisorio, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
         conectarSqlite(caminho);
         return false;
     }
     if (!db_trocarFicheiro(temporario, caminho, motivo)) {
+        if (!provisorio.isEmpty())
+            QFile::remove(provisorio); // a second name of the store in use again
         erro = db_falhaCopia(caminhoBackup, caminho, motivo);
+        conectarSqlite(caminho);
+        return false;
+    }
+    if (!provisorio.isEmpty() && !OperacoesFicheiro::renomearDuravel(provisorio, anterior, false, motivo)) {
+        // Not kept for sure, the previous store goes back in its place.
+        QString volta;
+        OperacoesFicheiro::renomearDuravel(QFileInfo::exists(provisorio) ? provisorio : anterior, caminho, true, volta);
+        erro = db_falhaCopia(caminho, anterior, motivo);
         conectarSqlite(caminho);
         return false;
     }
     if (!religarFicheiroReposto(caminho)) {
         // Never leave the terminal without its store: the previous database
-        // comes back from the copy just made.
+        // comes back from the file just kept.
         fecharLigacaoAtual();
         const QString devolvida = db_nomeReposicao(caminho);
         CopiaBaseDados volta(anterior, devolvida);

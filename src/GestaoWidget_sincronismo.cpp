@@ -89,6 +89,27 @@ protected:
     }
 };
 
+// Sets the table's cells with its columns held at their widths, then lets
+// those that fit their contents measure once. While they fit their contents,
+// each cell set on a filled table would measure its whole column again, and
+// every measure of the sent column draws the "⏳" of each pending document
+// from the colour-emoji font anew.
+template <typename Preencher>
+void preencherEMedirUmaVez(QTableWidget *tabela, Preencher &&preencher)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    QList<int> aoConteudo;
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        if (cabecalho->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
+            aoConteudo << c;
+            cabecalho->setSectionResizeMode(c, QHeaderView::Fixed);
+        }
+    }
+    preencher();
+    for (int c : aoConteudo)
+        cabecalho->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
 QTableWidgetItem *celulaDireita(const QString &texto)
 {
     auto *item = new QTableWidgetItem(texto);
@@ -284,30 +305,34 @@ void GestaoWidget::retraduzirSincronismo()
 
 void GestaoWidget::preencherContagensSync(const QList<SyncTabelaInfo> &tabelas)
 {
-    tabelaSyncContagens->setRowCount(int(tabelas.size()));
-    for (int r = 0; r < tabelas.size(); ++r) {
-        tabelaSyncContagens->setItem(r, 0, new QTableWidgetItem(tabelas.at(r).nome));
-        tabelaSyncContagens->setItem(r, 1, celulaDireita(QString::number(tabelas.at(r).total)));
-    }
+    preencherEMedirUmaVez(tabelaSyncContagens, [&] {
+        tabelaSyncContagens->setRowCount(int(tabelas.size()));
+        for (int r = 0; r < tabelas.size(); ++r) {
+            tabelaSyncContagens->setItem(r, 0, new QTableWidgetItem(tabelas.at(r).nome));
+            tabelaSyncContagens->setItem(r, 1, celulaDireita(QString::number(tabelas.at(r).total)));
+        }
+    });
     tabelaSyncContagens->resizeRowsToContents();
 }
 
 void GestaoWidget::preencherDocumentosSync()
 {
     const QList<DocSyncGestao> docs = db->gestaoDocumentosSync(DOCUMENTOS_MOSTRADOS);
-    tabelaSyncDocumentos->setRowCount(int(docs.size()));
-    for (int r = 0; r < docs.size(); ++r) {
-        const DocSyncGestao &d = docs.at(r);
-        tabelaSyncDocumentos->setItem(r, 0, new QTableWidgetItem(
-                                               QStringLiteral("%1 %2/%3").arg(d.doc_type, d.doc_serie).arg(d.numero)));
-        tabelaSyncDocumentos->setItem(r, 1, new QTableWidgetItem(d.d_doc));
-        tabelaSyncDocumentos->setItem(r, 2, new QTableWidgetItem(d.h_doc));
-        tabelaSyncDocumentos->setItem(r, 3, celulaDireita(eur(d.tot_valor)));
-        auto *enviado = new QTableWidgetItem(t(d.enviado ? QStringLiteral("gestao.sync_sincronizado")
-                                                         : QStringLiteral("gestao.sync_pendente")));
-        enviado->setForeground(QColor(d.enviado ? QStringLiteral("#27ae60") : QStringLiteral("#f59e0b")));
-        tabelaSyncDocumentos->setItem(r, 4, enviado);
-    }
+    preencherEMedirUmaVez(tabelaSyncDocumentos, [&] {
+        tabelaSyncDocumentos->setRowCount(int(docs.size()));
+        for (int r = 0; r < docs.size(); ++r) {
+            const DocSyncGestao &d = docs.at(r);
+            tabelaSyncDocumentos->setItem(
+                r, 0, new QTableWidgetItem(QStringLiteral("%1 %2/%3").arg(d.doc_type, d.doc_serie).arg(d.numero)));
+            tabelaSyncDocumentos->setItem(r, 1, new QTableWidgetItem(d.d_doc));
+            tabelaSyncDocumentos->setItem(r, 2, new QTableWidgetItem(d.h_doc));
+            tabelaSyncDocumentos->setItem(r, 3, celulaDireita(eur(d.tot_valor)));
+            auto *enviado = new QTableWidgetItem(t(d.enviado ? QStringLiteral("gestao.sync_sincronizado")
+                                                             : QStringLiteral("gestao.sync_pendente")));
+            enviado->setForeground(QColor(d.enviado ? QStringLiteral("#27ae60") : QStringLiteral("#f59e0b")));
+            tabelaSyncDocumentos->setItem(r, 4, enviado);
+        }
+    });
 }
 
 void GestaoWidget::sincronizarAgoraClicado()

@@ -261,6 +261,7 @@ private slots:
     void reaberturaFalhadaRepoeAAnterior_data();
     void reaberturaFalhadaRepoeAAnterior();
     void reposicaoBloqueadaAntesDeTomarONome();
+    void anteriorGuardadaSemCompanheiros();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
     void fluxoAntesEDepoisDeCadaRenomeacao();
     void fluxoFalhadoFalhaAOperacao_data();
@@ -413,6 +414,8 @@ void TesteCopiasSeguranca::reposicaoRecusada_data()
     QTest::newRow("inexistente") << "inexistente" << "erro.backup_nao_encontrado";
     QTest::newRow("lixo") << "lixo" << "erro.backup_invalido";
     QTest::newRow("truncado") << "truncado" << "erro.backup_invalido";
+    QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido";
+    QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido";
     QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido";
     QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido";
     QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido";
@@ -434,15 +437,19 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         QFile f(escolhido);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray("isto não é uma base de dados").repeated(200));
-    } else if (caso == "truncado") {
+    } else if (caso == "truncado" || caso == "tabela" || caso == "indice") {
         QVERIFY(QFile::remove(escolhido));
         bd.exec("BEGIN");
-        for (int i = 2; i < 400; ++i) // enough pages for the cut to reach into the tables
+        for (int i = 2; i < 400; ++i) // enough pages for the cut or the damage to reach into the trees
             DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
         bd.exec("COMMIT");
         QVERIFY(bd.db()->fazerBackupManual("grande", escolhido, erro));
-        QFile f(escolhido);
-        QVERIFY(f.resize(f.size() / 2));
+        if (caso == "truncado") {
+            QFile f(escolhido);
+            QVERIFY(f.resize(f.size() / 2));
+        } else {
+            danificarCopia(escolhido, caso);
+        }
     } else if (caso == "outro") {
         QVERIFY(QFile::remove(escolhido));
         executarEm(escolhido, {"CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)",
@@ -561,10 +568,28 @@ void TesteCopiasSeguranca::reposicaoBloqueadaAntesDeTomarONome()
     QCOMPARE(lerEm(escolhido, "SELECT valor FROM config WHERE chave = 'sync_bloqueado'").toString(), QString("0"));
 }
 
+// The store a restore replaces is kept whole under the automatic backup's
+// name, as a plain file like the backups: read, it leaves nothing beside it.
+void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
+{
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 1);
+    QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
+    QCOMPARE(lerEm(anterior, "PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
+}
+
 void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao_data()
 {
     QTest::addColumn<int>("operacao");
-    QTest::addColumn<int>("renomeacoes"); // a restore: its copy, the previous store's copy, the swap
+    QTest::addColumn<int>("renomeacoes"); // a restore: its copy, the swap, the name of the store it replaced
     QTest::newRow("backup manual") << int(Manual) << 1;
     QTest::newRow("backup automático") << int(Automatica) << 1;
     QTest::newRow("reposição") << int(Reposicao) << 3;
@@ -583,7 +608,7 @@ void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao()
     OperacoesFicheiroRegistadas operacoes;
     QVERIFY2(copiar(bd, operacao, backup, caminho, erro), qPrintable(erro));
     QCOMPARE(operacoes.renomeacoes().size(), renomeacoes);
-    QCOMPARE(operacoes.renomeacoes().last().section('>', 1), caminho);
+    QCOMPARE(operacoes.renomeacoes().filter(QRegularExpression(">" + QRegularExpression::escape(caminho) + "$")).size(), 1);
     QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
 }
 
@@ -592,12 +617,15 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
     QTest::addColumn<int>("operacao");
     QTest::addColumn<QString>("passo");
     QTest::addColumn<QString>("padrao");
-    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$";
-    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$";
-    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_";
-    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << ".";
-    QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$";
-    QTest::newRow("reposição: antes de trocar") << int(Reposicao) << "ficheiro" << "\\.repor_[0-9a-f]+$";
+    QTest::addColumn<bool>("doBackup"); // the copy that failed is the chosen backup's, else the store's
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false;
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false;
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false;
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false;
+    QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$" << true;
+    QTest::newRow("reposição: o nome da base substituída") << int(Reposicao) << "renomear" << "\\.parcial>.*\\.bak_[0-9_]+$"
+                                                           << false;
+    QTest::newRow("reposição: antes de trocar") << int(Reposicao) << "ficheiro" << "\\.repor_[0-9a-f]+$" << true;
 }
 
 // A flush that fails is a failed operation: nothing is reported made, no copy
@@ -607,6 +635,7 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     QFETCH(int, operacao);
     QFETCH(QString, passo);
     QFETCH(QString, padrao);
+    QFETCH(bool, doBackup);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString backup, caminho, erro;
@@ -618,7 +647,7 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     operacoes.falharEm(passo, padrao);
 
     QVERIFY(!copiar(bd, operacao, backup, caminho, erro));
-    const QString de = operacao == Reposicao ? backup : bd.caminho();
+    const QString de = doBackup ? backup : bd.caminho();
     QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para ").arg(de)), qPrintable(erro));
     QVERIFY2(erro.endsWith("falha simulada"), qPrintable(erro));
     QVERIFY(bd.db()->isConectado());

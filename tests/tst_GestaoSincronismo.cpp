@@ -11,6 +11,7 @@
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
+#include <QHeaderView>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +32,8 @@ private slots:
     void estado();
     void imagensSemLigacaoConfigurada();
     void pendentesEDocumentos();
+    void colunasAoConteudo_data();
+    void colunasAoConteudo();
     void contagensDaPaginaComoAsSeparadas_data();
     void contagensDaPaginaComoAsSeparadas();
     void sincronizarAgora_data();
@@ -93,6 +96,27 @@ void historiaEmParte(BdTeste &bd)
     bd.exec(ate.arg(11) + "INSERT INTO pedido_anulacoes (id) SELECT i FROM n WHERE i >= 5");
     bd.exec("INSERT INTO artigos (designacao, sync_pendente) VALUES ('Cafe', 1), ('Cha', 0)");
     bd.exec("INSERT INTO comentarios (descricao, sync_pendente) VALUES ('Sem gelo', 1)");
+}
+
+// The first column of `tabela` after the stretching one whose width is not
+// the one its contents and its header ask for, described; empty when all are.
+QString colunaForaDoConteudo(QTableWidget *tabela)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    const QAbstractItemView *vista = tabela; // where the column's measure is public
+    for (int c = 1; c < tabela->columnCount(); ++c) {
+        const int pedida = qBound(cabecalho->minimumSectionSize(),
+                                  qMax(vista->sizeHintForColumn(c), cabecalho->sectionSizeHint(c)),
+                                  cabecalho->maximumSectionSize());
+        if (cabecalho->sectionSize(c) != pedida)
+            return QStringLiteral("%1, coluna %2 (%3): %4 px, o conteúdo pede %5")
+                .arg(tabela->objectName())
+                .arg(c)
+                .arg(tabela->model()->headerData(c, Qt::Horizontal).toString())
+                .arg(cabecalho->sectionSize(c))
+                .arg(pedida);
+    }
+    return {};
 }
 
 QList<int> contadores(const SyncPendentes &p)
@@ -238,6 +262,47 @@ void TesteGestaoSincronismo::pendentesEDocumentos()
     QCOMPARE(docs->item(2, 1)->text(), QStringLiteral("2026-12-01"));
     QCOMPARE(docs->item(2, 2)->text(), QStringLiteral("10:00:00"));
     QCOMPARE(docs->item(2, 3)->text(), GestaoWidget::eur(12.5));
+}
+
+void TesteGestaoSincronismo::colunasAoConteudo_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// Each column after the first fits its header and its cells once the page is
+// on screen, as the contents change from one refresh to the next (no rows,
+// then long numbers and totals half sent, then all sent, then none sent).
+void TesteGestaoSincronismo::colunasAoConteudo()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, tamanho);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    QCoreApplication::processEvents();
+    auto *documentos = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
+    auto *contagens = filho<QTableWidget>(janela, "tabelaSyncContagens");
+    QVERIFY(documentos->isVisible());
+    QCOMPARE(documentos->rowCount(), 0);
+    QVERIFY2(colunaForaDoConteudo(documentos).isEmpty(), qPrintable(colunaForaDoConteudo(documentos)));
+
+    bd.exec("BEGIN");
+    for (int n = 1; n <= 60; ++n)
+        DocsTeste::inserirDoc(bd, {{"numero", 999940 + n}, {"tot_valor", 987654.32}, {"doc_serie", "2026A"}});
+    bd.exec("COMMIT");
+    const int ultimo = bd.valor("SELECT MAX(id) FROM docs").toInt();
+    for (int cursor : {ultimo - 25, ultimo, 0}) {
+        bd.db()->configSet("sync_cursor_docs", QString::number(cursor));
+        janela.atualizarTudo();
+        QCoreApplication::processEvents();
+        QCOMPARE(documentos->rowCount(), 50);
+        QCOMPARE(documentos->item(0, 4)->text(), t(cursor == ultimo ? "gestao.sync_sincronizado" : "gestao.sync_pendente"));
+        for (QTableWidget *tabela : {documentos, contagens})
+            QVERIFY2(colunaForaDoConteudo(tabela).isEmpty(), qPrintable(colunaForaDoConteudo(tabela)));
+    }
 }
 
 void TesteGestaoSincronismo::contagensDaPaginaComoAsSeparadas_data()
