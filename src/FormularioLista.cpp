@@ -4,6 +4,7 @@
 #include "GestaoWidget.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
+#include "RodaComFoco.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -167,5 +168,8 @@ QDialogButtonBox *FormularioLista::caixaDeBotoes() const
 
 bool FormularioLista::aceite()
 {
+    // The page scrolls on a short screen: a wheel turned over a selector on
+    // the way down scrolls it and chooses nothing, unless it has the focus.
+    RodaComFoco::protegerTodos(&dialogo);
     return Dialogos::executar(dialogo) == QDialog::Accepted;
 }

@@ -658,9 +658,6 @@ bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
     form.campos->addRow(t(QStringLiteral("gestao.campo_impressora")), impressora);
     QSpinBox *ordem = form.ordem(seccao.ordem);
     QCheckBox *ativo = form.caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), seccao.ativo);
-    // A form scrolls on a small screen: its selectors take the wheel only
-    // with the focus, as do those of every form and dialog below.
-    RodaComFoco::protegerTodos(&form.dialogo);
     if (!form.aceite())
         return false;
     QString erro;
@@ -1037,7 +1034,6 @@ bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
                                   impressora.ativo);
     QCheckBox *porDefeito = form.caixa(QStringLiteral("gestao.imp_por_defeito_label"), QStringLiteral("gestao.imp_por_defeito"),
                                        impressora.porDefeito);
-    RodaComFoco::protegerTodos(&form.dialogo);
     if (!form.aceite())
         return false;
     QString erro;
@@ -1220,7 +1216,6 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     form.campos->addRow(t(QStringLiteral("gestao.bal_campo_protocolo")), protocolo);
     QSpinBox *ordem = form.ordem(balanca.ordem);
     QCheckBox *ativo = form.caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), balanca.ativo);
-    RodaComFoco::protegerTodos(&form.dialogo);
     if (!form.aceite())
         return false;
     const bool ficaSerie = tipo->currentData().toString() == QLatin1String("serie");

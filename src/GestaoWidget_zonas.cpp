@@ -7,7 +7,6 @@
 #include "Dialogos.h"
 #include "FormularioLista.h"
 #include "I18n.h"
-#include "RodaComFoco.h"
 #include "RegistoComId.h"
 #include "NumericKeypadDialog.h"
 #include "WebSyncClient.h"
@@ -274,9 +273,6 @@ bool GestaoWidget::dialogoZona(ZonaInfo &zona)
     QSpinBox *ordem = form.numero(QStringLiteral("gestao.config_col_ordem"), QStringLiteral("campoOrdem"), 0, ORDEM_MAX,
                                   zona.ordem);
     QCheckBox *ativo = form.ativo(zona.id, zona.ativo);
-    // The form scrolls on a small screen: its selectors take the wheel only
-    // with the focus.
-    RodaComFoco::protegerTodos(&form.dialogo);
     if (!form.aceite())
         return false;
     const QString texto = nome->text().trimmed();
@@ -369,7 +365,6 @@ bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
         }
     });
 
-    RodaComFoco::protegerTodos(&form.dialogo);
     if (!form.aceite())
         return false;
     const QString texto = nome->text().trimmed();

@@ -9,7 +9,6 @@
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "RegistoComId.h"
-#include "RodaComFoco.h"
 #include "WebSyncClient.h"
 
 #include <QCheckBox>
@@ -299,15 +298,6 @@ void prepararFormulario(FormularioLista &form, bool novo, const char *chaveNovo,
 {
     prepararEditor(form.dialogo, novo, chaveNovo, chaveEditar, larguraMinima, estilo);
     guardarCancelar(form.caixaDeBotoes());
-}
-
-// Runs a larger editor; true when saved. On its page, which scrolls on a
-// short screen, a wheel turned over a list on the way down scrolls the page
-// and leaves the list as it was, unless the list has the focus.
-bool executarFormulario(FormularioLista &form)
-{
-    RodaComFoco::protegerTodos(&form.dialogo);
-    return form.aceite();
 }
 
 void selecionarPorDado(QComboBox *lista, const QVariant &valor)
@@ -824,7 +814,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
         form->addRow(rotulo("gestao.campo_stock_inicial"), stockInicial);
     form->addRow(rotulo("gestao.campo_imagem"), imagem);
 
-    if (!executarFormulario(editor))
+    if (!editor.aceite())
         return false;
 
     artigo.codigo = codigo->text().trimmed();
@@ -1229,7 +1219,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     form->addRow(QString(), gestor);
     form->addRow(QString(), superUser);
 
-    if (!executarFormulario(editor))
+    if (!editor.aceite())
         return false;
     UtilizadorGestao copia = utilizador;
     copia.nome = nome->text().trimmed();
