@@ -92,6 +92,15 @@ struct Montagem {
                 return t->setCurrentCell(r, 0);
         QFAIL(qPrintable(nome));
     }
+    // The page's form: a new record's when `nome` is empty, else the one of
+    // the row so named.
+    void abrirFormulario(const QString &nomePagina, const QString &nome)
+    {
+        if (nome.isEmpty())
+            return botao(nomePagina, QStringLiteral("btnNovo"))->click();
+        selecionar(nomePagina, nome);
+        botao(nomePagina, QStringLiteral("btnEditar"))->click();
+    }
     QStringList linhas(const QString &nomePagina)
     {
         QStringList r;
@@ -225,12 +234,7 @@ void TesteGestaoZonasMesas::propostaDeNome()
         }
         return int(QDialog::Rejected);
     });
-    if (editar.isEmpty()) {
-        m.botao("paginaMesas", "btnNovo")->click();
-    } else {
-        m.selecionar("paginaMesas", editar);
-        m.botao("paginaMesas", "btnEditar")->click();
-    }
+    m.abrirFormulario("paginaMesas", editar);
     QCOMPARE(vistos, nomes);
     QVERIFY(m.servidor.pedidos().isEmpty());
 }
@@ -283,12 +287,7 @@ void TesteGestaoZonasMesas::envios()
     for (const QString &p : std::as_const(passos))
         passosCompletos << (p == "zona=-" ? "zona=" + t(NENHUMA) : p);
     m.guiao.seguinte(preencher(passosCompletos));
-    if (selecionar.isEmpty()) {
-        m.botao(pagina, "btnNovo")->click();
-    } else {
-        m.selecionar(pagina, selecionar);
-        m.botao(pagina, "btnEditar")->click();
-    }
+    m.abrirFormulario(pagina, selecionar);
     QCOMPARE(m.guiao.quantos(), 1);
     QCOMPARE(m.servidor.rotasPedidas(), QStringList({"POST " + ZONAS_MESAS, "GET " + PULL}));
     QCOMPARE(m.enviados().first(), json(enviado));
@@ -402,12 +401,7 @@ void TesteGestaoZonasMesas::formulario()
         folha = d.styleSheet();
         return int(QDialog::Rejected);
     });
-    if (linha.isEmpty()) {
-        m.botao(pagina, "btnNovo")->click();
-    } else {
-        m.selecionar(pagina, linha);
-        m.botao(pagina, "btnEditar")->click();
-    }
+    m.abrirFormulario(pagina, linha);
     QCOMPARE(m.guiao.quantos(), 1);
     QCOMPARE(m.guiao.ultimo().classe, QStringLiteral("QDialog"));
     QCOMPARE(m.guiao.ultimo().titulo, t(chaveTitulo));
@@ -438,12 +432,7 @@ void TesteGestaoZonasMesas::seletoresSoRodamComFoco()
         mudados = RodaTeste::seletoresQueRodamSemFoco(&d);
         return int(QDialog::Rejected);
     });
-    if (linha.isEmpty()) {
-        m.botao(pagina, "btnNovo")->click();
-    } else {
-        m.selecionar(pagina, linha);
-        m.botao(pagina, "btnEditar")->click();
-    }
+    m.abrirFormulario(pagina, linha);
     QCOMPARE(m.guiao.quantos(), 1);
     QVERIFY(seletores > 0);
     QVERIFY2(mudados.isEmpty(), qPrintable(mudados.join('\n')));

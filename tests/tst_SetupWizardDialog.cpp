@@ -55,10 +55,14 @@ public:
         d.show();
         return QTest::qWaitForWindowExposed(&d);
     }
-    // The dialog opened on that screen and taken to its zones step: the
-    // language ("pt", "en" or "nl") chosen on step 1, an administrator on step 2.
-    bool mostrarNasZonasEm(QScreen *ecra, const QString &lingua)
+    // The dialog opened on the screen of that size and taken to its zones
+    // step: the language ("pt", "en" or "nl") chosen on step 1, an
+    // administrator on step 2. False when there is no such screen.
+    bool mostrarNasZonasEm(const QSize &tamanho, const QString &lingua)
     {
+        QScreen *ecra = EcrasTeste::ecra(tamanho);
+        if (!ecra)
+            return false;
         const QHash<QString, QString> botoes{{"pt", "Português"}, {"en", "English"}, {"nl", "Nederlands"}};
         botao(botoes.value(lingua))->click();
         if (!EcrasTeste::mostrarEm(d, ecra))
@@ -544,13 +548,10 @@ void TesteSetupWizardDialog::simbolosDasMesasInteiros_data()
 void TesteSetupWizardDialog::simbolosDasMesasInteiros()
 {
     QFETCH(QSize, tamanho);
-    QScreen *ecra = EcrasTeste::ecra(tamanho);
-    if (!ecra)
-        QSKIP("no screen of that size on this platform");
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    QVERIFY(a.mostrarNasZonasEm(ecra, "pt"));
+    QVERIFY(a.mostrarNasZonasEm(tamanho, "pt"));
     a.linhas(2);
     QPushButton *remover = a.removerZona().constFirst();
     QVERIFY(remover->isVisible());
@@ -613,13 +614,11 @@ void TesteSetupWizardDialog::muitasZonasCabemNoEcra()
     QFETCH(QString, lingua);
     QFETCH(int, zonas);
     QFETCH(bool, comErro);
-    QScreen *ecra = EcrasTeste::ecra(tamanho);
-    if (!ecra)
-        QSKIP("no screen of that size on this platform");
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    QVERIFY(a.mostrarNasZonasEm(ecra, lingua));
+    QVERIFY(a.mostrarNasZonasEm(tamanho, lingua));
+    QScreen *ecra = d.screen();
     a.linhas(zonas);
     for (int i = 0; i < zonas; ++i)
         a.nomesZona().at(i)->setText(comErro && i == zonas - 1 ? QString() : nomeLongo(i + 1));
@@ -654,13 +653,11 @@ void TesteSetupWizardDialog::removerZonasVoltaAoTamanho()
 {
     QFETCH(QSize, tamanho);
     QFETCH(QString, lingua);
-    QScreen *ecra = EcrasTeste::ecra(tamanho);
-    if (!ecra)
-        QSKIP("no screen of that size on this platform");
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    QVERIFY(a.mostrarNasZonasEm(ecra, lingua));
+    QVERIFY(a.mostrarNasZonasEm(tamanho, lingua));
+    QScreen *ecra = d.screen();
     const int maximo = 14;
     QList<QRect> lugares{d.frameGeometry()};
     for (int n = 2; n <= maximo; ++n) {
@@ -680,13 +677,10 @@ void TesteSetupWizardDialog::removerZonasVoltaAoTamanho()
 // A row added below the ones in view scrolls into view, ready for its name.
 void TesteSetupWizardDialog::linhaNovaAVista()
 {
-    QScreen *ecra = EcrasTeste::ecra(QSize(1024, 768));
-    if (!ecra)
-        QSKIP("no 1024x768 screen on this platform");
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    QVERIFY(a.mostrarNasZonasEm(ecra, "pt"));
+    QVERIFY(a.mostrarNasZonasEm(QSize(1024, 768), "pt"));
     auto *area = d.findChild<QScrollArea *>();
     QVERIFY(area);
     for (int n = 2; n <= 20; ++n) {
@@ -703,13 +697,10 @@ void TesteSetupWizardDialog::linhaNovaAVista()
 // a count takes the wheel only once it has the focus.
 void TesteSetupWizardDialog::rodaSoMudaAsMesasComFoco()
 {
-    QScreen *ecra = EcrasTeste::ecra(QSize(1024, 768));
-    if (!ecra)
-        QSKIP("no 1024x768 screen on this platform");
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    QVERIFY(a.mostrarNasZonasEm(ecra, "pt"));
+    QVERIFY(a.mostrarNasZonasEm(QSize(1024, 768), "pt"));
     a.linhas(20);
     QSpinBox *mesas = a.mesasZona().constFirst();
     auto *area = d.findChild<QScrollArea *>();
@@ -740,13 +731,11 @@ void TesteSetupWizardDialog::capturasDoPasso3_data()
 void TesteSetupWizardDialog::capturasDoPasso3()
 {
     INICIAR_CAPTURA();
-    QScreen *ecra = EcrasTeste::ecra(tamanho);
-    if (!ecra)
-        QSKIP("no screen of that size on this platform");
     BdTeste bd;
     SetupWizardDialog d(bd.db());
     Assistente a(d);
-    QVERIFY(a.mostrarNasZonasEm(ecra, lingua));
+    QVERIFY(a.mostrarNasZonasEm(tamanho, lingua));
+    QScreen *ecra = d.screen();
     for (int zonas : {1, 8, 15}) {
         a.linhas(zonas);
         for (int i = 0; i < zonas; ++i)
