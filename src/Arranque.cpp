@@ -91,6 +91,21 @@ void removerRestos(const QString &pasta, const QString &filtro)
             qWarning().noquote() << QStringLiteral("DB: removida cópia incompleta %1.").arg(dir.filePath(nome));
     }
 }
+
+// A restore keeps the store it replaces as a second name of its file, an
+// automatic backup's, before it swaps: stopped in between, it leaves a
+// "backup" that is the store itself, which every later write would change.
+// Every other automatic backup stays.
+void removerSegundosNomes(const QString &caminhoBd)
+{
+    const QFileInfo bd(caminhoBd);
+    QDir dir(bd.absolutePath());
+    for (const QString &nome : dir.entryList({bd.fileName() + QStringLiteral(".bak_*")}, QDir::Files | QDir::Hidden)) {
+        if (OperacoesFicheiro::mesmoFicheiro(dir.filePath(nome), caminhoBd) && dir.remove(nome))
+            qWarning().noquote() << QStringLiteral("DB: removido %1, outro nome da base de dados de uma reposição interrompida.")
+                                        .arg(dir.filePath(nome));
+    }
+}
 }
 
 QString pos_pastaDados()
@@ -160,6 +175,7 @@ void Arranque::removerCopiasIncompletas(const QString &caminhoBd)
     removerRestos(bd.absolutePath(), bd.fileName() + QStringLiteral(".repor_*"));
     removerRestos(bd.absolutePath(), bd.fileName() + QStringLiteral(".bak_") + parcial);
     removerRestos(bd.absolutePath() + QStringLiteral("/backups"), parcial);
+    removerSegundosNomes(caminhoBd);
 }
 
 bool Arranque::bloquearPastaDados(QLockFile &trinco)

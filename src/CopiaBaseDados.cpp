@@ -17,9 +17,13 @@
 namespace {
 // Instructions between two looks at whether the check was stopped.
 const int INSTRUCOES_POR_OLHAR = 100000;
-// Connections that check the copy at once, one table at a time: enough for
-// the largest table to set the pace on a store of years.
+// Connections that check a copy of the store at once, one table at a time:
+// enough for the largest table to set the pace on a store of years.
 const unsigned VERIFICACOES_MAX = 4;
+// A table held against its indexes looks each of its rows up in every index:
+// with the indexes' pages in memory that costs a walk, without them a read
+// per row. The cache fills only as far as a check reads.
+const char *const MEMORIA_VERIFICACAO_COMPLETA = "PRAGMA cache_size = -262144; PRAGMA mmap_size = 268435456;";
 
 // One connection of SQLite's own, closed however the scope ends.
 class Ligacao
@@ -56,6 +60,12 @@ bool correr(sqlite3 *db, const char *sql, QString &erro)
         return true;
     erro = erroDe(db);
     return false;
+}
+
+// What SQLite answers for a file it cannot read as a database.
+bool sinalDeDano(int rc)
+{
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
 bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
@@ -177,7 +187,9 @@ bool listaLivreInteira(QFile &ficheiro, qint64 tamanhoPagina, qint64 paginas, qi
 }
 } // namespace
 
-// A read-only connection that checks the copy. Once one table is found
+// A connection that checks the copy: read-only, unless the check is the
+// complete one, which must write nothing either but needs the constraints
+// that SQLite reads only for a file it may write. Once one table is found
 // damaged the others need no reading: a stop interrupts what this connection
 // runs at once, even inside SQLite's walk of one large tree, which calls no
 // progress callback; the callback still catches a stop that came between the
@@ -186,7 +198,9 @@ class CopiaBaseDados::LigacaoVerificacao
 {
 public:
     explicit LigacaoVerificacao(CopiaBaseDados &copia)
-        : m_copia(copia), m_ligacao(copia.m_parcial, SQLITE_OPEN_READONLY)
+        : m_copia(copia),
+          m_ligacao(copia.m_parcial,
+                    copia.m_verificacao == Verificacao::Completa ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)
     {
         if (!m_ligacao.aberta())
             return;
@@ -212,7 +226,8 @@ public:
     sqlite3 *db() const { return m_ligacao.db(); }
 
     // One check: Concluida when its only row is "ok", Danificada with the
-    // first thing it found, Falhou when it could not run or was stopped.
+    // first thing it found or when SQLite cannot read the file as a
+    // database, Falhou when it could not run or was stopped.
     Resultado correr(const QByteArray &sql, QString &motivo)
     {
         if (m_copia.m_verificacaoParada)
@@ -224,7 +239,7 @@ public:
         Resultado r = Resultado::Concluida;
         if (rc != SQLITE_ROW) {
             motivo = erroDe(db());
-            r = Resultado::Falhou;
+            r = sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou;
         } else {
             motivo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
             if (motivo != QLatin1String("ok") || sqlite3_step(q) != SQLITE_DONE)
@@ -241,8 +256,17 @@ private:
 
 const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
 
-CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino)
-    : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL)
+// One check a connection runs: its statement, whether it leaves CHECK
+// constraints out, and the name a failure is reported under.
+struct CopiaBaseDados::Exame
+{
+    QByteArray sql;
+    bool semRestricoes;
+    QString nome;
+};
+
+CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao)
+    : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(verificacao)
 {
 }
 
@@ -333,7 +357,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
         sqlite3_sleep(10);
     const int fim = sqlite3_backup_finish(passo);
     if (rc != SQLITE_DONE)
-        return falhar(QString::fromUtf8(sqlite3_errstr(rc)));
+        return falhar(QString::fromUtf8(sqlite3_errstr(rc)), sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
     if (fim != SQLITE_OK)
         return falhar(erroDe(copia));
     // The pages carry the store's write-ahead-log mode: the copy is a plain
@@ -346,11 +370,29 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
     return Resultado::Concluida;
 }
 
-// A copy is checked for damage, not for values the writers would refuse:
-// those were checked as each row was written, and evaluating them again on
-// every row would double the check. Each connection takes the next
-// table, with its indexes, until none is left or one fails; the first
-// failure stops the others, whose own outcome then no longer counts.
+// A copy of the store is checked for damage, not for values the writers
+// would refuse: those were checked as each row was written, and evaluating
+// them again on every row would double the check. A copy of a file from
+// outside gets both. The largest tables go first: the check ends about when
+// they do.
+QList<CopiaBaseDados::Exame> CopiaBaseDados::exames(const QStringList &tabelas) const
+{
+    const bool completa = m_verificacao == Verificacao::Completa;
+    const QLatin1String pragma(completa ? "integrity_check" : "quick_check");
+    QList<Exame> lista;
+    for (const QString &tabela : tabelas) {
+        lista.append({"PRAGMA " + QByteArray(pragma.data()) + '(' + entreAspas(tabela, '\'') + ')', !completa,
+                      QStringLiteral("%1(%2)").arg(pragma, tabela)});
+    }
+    // The pass over the whole file lasts about as long as a large table, and
+    // leaves the constraints to the tables' own checks.
+    if (completa)
+        lista.insert(std::min<qsizetype>(1, lista.size()), {"PRAGMA quick_check", true, QStringLiteral("quick_check")});
+    return lista;
+}
+
+// Each connection takes the next check until none is left or one fails; the
+// first failure stops the others, whose own outcome then no longer counts.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
 {
     QStringList tabelas;
@@ -365,6 +407,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         if (!tabelasPorTamanho(copia.db(), tabelas, erro))
             return falhar(erro);
     }
+    const QList<Exame> lista = exames(tabelas);
+    const bool completa = m_verificacao == Verificacao::Completa;
     std::atomic<int> proxima{0};
     std::mutex trinco;
     Resultado primeiraFalha = Resultado::Concluida;
@@ -372,16 +416,23 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
     const auto verificador = [&] {
         LigacaoVerificacao copia(*this);
         QString erro = copia.erro();
-        Resultado r = copia.aberta() && correr(copia.db(), "PRAGMA ignore_check_constraints = ON", erro)
+        Resultado r = copia.aberta() && (!completa || correr(copia.db(), MEMORIA_VERIFICACAO_COMPLETA, erro))
                           ? Resultado::Concluida
                           : Resultado::Falhou;
         while (r == Resultado::Concluida && !m_verificacaoParada) {
             const int i = proxima++;
-            if (i >= tabelas.size())
+            if (i >= lista.size())
                 break;
-            r = copia.correr("PRAGMA quick_check(" + entreAspas(tabelas.at(i), '\'') + ')', erro);
+            const Exame &exame = lista.at(i);
+            if (!correr(copia.db(), exame.semRestricoes ? "PRAGMA ignore_check_constraints = ON"
+                                                        : "PRAGMA ignore_check_constraints = OFF",
+                        erro)) {
+                r = Resultado::Falhou;
+                break;
+            }
+            r = copia.correr(exame.sql, erro);
             if (r == Resultado::Danificada)
-                erro = QStringLiteral("quick_check(%1): %2").arg(tabelas.at(i), erro);
+                erro = exame.nome + QStringLiteral(": ") + erro;
         }
         if (r == Resultado::Concluida)
             return;
@@ -393,7 +444,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         pararVerificacao();
     };
     const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
-    const int fios = int(std::min<qsizetype>(std::min(VERIFICACOES_MAX, nucleos), tabelas.size()));
+    const int fios = int(std::min<qsizetype>(completa ? nucleos : std::min(VERIFICACOES_MAX, nucleos), lista.size()));
     std::vector<std::thread> outros;
     for (int i = 1; i < fios; ++i)
         outros.emplace_back(verificador);
@@ -408,9 +459,9 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
 // What a check table by table does not read. The file must hold its pages
 // and no more: a copy cut short, or grown, reads otherwise. The list of free
 // pages, which no table reaches, must be whole. Whether a free page is also
-// in a table, or a page is in no list at all, only SQLite's whole-file check
-// would say, at many times the cost on a store of years: SQLite itself
-// writes neither.
+// in a table, or a page is in no list at all, only a pass over the whole file
+// says: the complete check makes it; a copy of the store goes without, as
+// SQLite itself writes neither.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarPaginas(sqlite3 *copia)
 {
     qint64 tamanhoPagina = 0;

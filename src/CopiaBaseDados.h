@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -21,16 +23,25 @@ struct sqlite3;
 // The check runs table by table (each with its indexes) on several
 // connections at once, so it lasts about as long as the largest table; what
 // such a check does not look at, the file's length and its list of free
-// pages, is checked on the file itself.
+// pages, is checked on the file itself. A copy of a file from outside, whose
+// rows no writer of ours checked, gets SQLite's whole check instead (see
+// `Verificacao`).
 class CopiaBaseDados
 {
 public:
     enum class Resultado { Concluida, DestinoExiste, Falhou, Danificada };
+    // `Paginas`: every table's pages and indexes read whole, for a copy of
+    //   the store itself, whose rows were checked as they were written.
+    // `Completa`: all that SQLite's whole-file integrity check refuses, run
+    //   as the same checks in parallel: each table with its indexes held
+    //   against its rows, uniqueness and constraints, beside one pass over
+    //   the whole file that accounts for every page.
+    enum class Verificacao { Paginas, Completa };
 
     // What the temporary name adds to the final one.
     static const QString SUFIXO_PARCIAL;
 
-    CopiaBaseDados(const QString &origem, const QString &destino);
+    CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
 
     // A last statement run on the checked copy, on its own connection, before
     // it is flushed and renamed; its failure fails the copy.
@@ -53,6 +64,8 @@ private:
     Resultado copiar(sqlite3 *fonte, sqlite3 *copia);
     Resultado verificarEGuardar();
     Resultado verificarPorTabelas();
+    struct Exame;
+    QList<Exame> exames(const QStringList &tabelas) const;
     Resultado verificarPaginas(sqlite3 *copia);
     Resultado falhar(const QString &motivo, Resultado resultado = Resultado::Falhou);
     void pararVerificacao();
@@ -60,6 +73,7 @@ private:
     QString m_origem;
     QString m_destino;
     QString m_parcial;
+    Verificacao m_verificacao;
     QByteArray m_acabamento;
     std::function<void()> m_antesDaVerificacao;
     std::atomic<bool> m_verificacaoParada{false};

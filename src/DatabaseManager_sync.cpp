@@ -27,8 +27,6 @@
 #include <cmath>
 #include <limits>
 
-#include <unistd.h>
-
 namespace {
 // Movement tables: a row above the table's cursor is still to be sent.
 struct TabelaCursor {
@@ -1310,17 +1308,30 @@ QString db_nomeReposicao(const QString &caminho)
     return caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
+// What SQLite keeps beside a database file: its logs, and the index of the
+// write-ahead one.
+const char *const COMPANHEIROS[] = {"-wal", "-shm", "-journal"};
+
+// How a swap of database files ended.
+enum class Troca {
+    Feita,        // the new file has the name, on disk
+    Falhou,       // the name still holds the file it held; the new one is gone
+    PorConfirmar, // the new file has the name, but a power cut may undo it
+};
+
 // Puts `novo` in the place of the closed database file in one rename, so the
 // path always names a whole file. The companions of the file that goes would
 // otherwise be read as part of the new one.
-bool db_trocarFicheiro(const QString &novo, const QString &caminho, QString &motivo)
+Troca db_trocarFicheiro(const QString &novo, const QString &caminho, QString &motivo)
 {
-    QFile::remove(caminho + QStringLiteral("-wal"));
-    QFile::remove(caminho + QStringLiteral("-shm"));
+    for (const char *sufixo : COMPANHEIROS)
+        QFile::remove(caminho + QLatin1String(sufixo));
     if (OperacoesFicheiro::renomearDuravel(novo, caminho, true, motivo))
-        return true;
+        return Troca::Feita;
+    if (!QFileInfo::exists(novo))
+        return Troca::PorConfirmar;
     QFile::remove(novo);
-    return false;
+    return Troca::Falhou;
 }
 
 bool db_copiarBytes(const QString &de, const QString &para, QString &motivo)
@@ -1334,40 +1345,52 @@ bool db_copiarBytes(const QString &de, const QString &para, QString &motivo)
     return true;
 }
 
-// The closed database file byte for byte, with the log SQLite left beside it
-// if any, flushed before it takes its name. Never overwrites a file.
+// The logs SQLite left beside the closed database file.
+QStringList db_logsDeixados(const QString &caminho)
+{
+    QStringList logs;
+    for (const char *sufixo : {"-wal", "-journal"}) {
+        if (QFileInfo::exists(caminho + QLatin1String(sufixo)))
+            logs << QLatin1String(sufixo);
+    }
+    return logs;
+}
+
+// The closed database file byte for byte, with the logs SQLite left beside
+// it if any, flushed before it takes its name. Never overwrites a file.
 bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
 {
     if (QFileInfo::exists(destino))
         return false;
     const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
-    const QString log = QStringLiteral("-wal");
+    const QStringList logs = db_logsDeixados(caminho);
     QFile::remove(parcial);
-    const bool guardado = db_copiarBytes(caminho, parcial, motivo)
-                          && (!QFileInfo::exists(caminho + log)
-                              || (db_copiarBytes(caminho + log, destino + log, motivo)
-                                  && OperacoesFicheiro::atuais().sincronizarFicheiro(destino + log, motivo)))
-                          && OperacoesFicheiro::darNomeFinal(parcial, destino, motivo);
+    bool guardado = db_copiarBytes(caminho, parcial, motivo);
+    for (const QString &log : logs) {
+        guardado = guardado && db_copiarBytes(caminho + log, destino + log, motivo)
+                   && OperacoesFicheiro::atuais().sincronizarFicheiro(destino + log, motivo);
+    }
+    guardado = guardado && OperacoesFicheiro::darNomeFinal(parcial, destino, motivo);
     if (!guardado) {
         QFile::remove(parcial);
-        QFile::remove(destino + log);
+        for (const QString &log : logs)
+            QFile::remove(destino + log);
     }
     return guardado;
 }
 
-// The closed database file, kept whole for the restore that replaces it,
-// first out of write-ahead logging with its log written into it: kept, it
-// opens with nothing beside it, as backups do. Then it takes a second name,
-// `provisorio`, the automatic backup's followed by what start-up clears, to
-// take `anterior` once the restored copy has the database's name: on a store
-// of years a copy would write the whole file again, and a program killed
-// before the swap restarts on its store with no second name of it left.
-// Where the file system has no second names, or another program holds the
-// file and its log stays beside it, it is copied under `anterior` itself, and
-// `provisorio` is left empty. Never overwrites a file.
-bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &provisorio, QString &motivo)
+// The closed database file, kept whole under `anterior` for the restore that
+// replaces it, first out of write-ahead logging with its log written into it:
+// kept, it opens with nothing beside it, as backups do. On a store of years a
+// copy would write the whole file again, so `anterior` is a second name of
+// the file itself (`ligado`), on disk before the swap: a power cut or a kill
+// after the swap finds it, and start-up removes one that the swap never
+// followed. Where the file system has no second names, or another program
+// holds the file and a log stays beside it, the file is copied under
+// `anterior`. Never overwrites a file.
+bool db_guardarAnterior(const QString &caminho, const QString &anterior, bool &ligado, QString &motivo)
 {
-    provisorio.clear();
+    ligado = false;
     if (QFileInfo::exists(anterior))
         return false;
     {
@@ -1375,15 +1398,16 @@ bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString
         if (base.aberta())
             QSqlQuery(base.db()).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     }
-    const QString segundo = anterior + CopiaBaseDados::SUFIXO_PARCIAL;
-    if (!QFileInfo::exists(caminho + QStringLiteral("-wal"))) {
-        QFile::remove(segundo); // what a killed restore left
-        if (::link(QFile::encodeName(caminho).constData(), QFile::encodeName(segundo).constData()) == 0) {
-            provisorio = segundo;
-            return true;
-        }
+    OperacoesFicheiro &op = OperacoesFicheiro::atuais();
+    QString semLigacao;
+    if (!db_logsDeixados(caminho).isEmpty() || !op.ligar(caminho, anterior, semLigacao))
+        return db_guardarFicheiroFechado(caminho, anterior, motivo);
+    if (op.sincronizarPasta(QFileInfo(anterior).absolutePath(), motivo)) {
+        ligado = true;
+        return true;
     }
-    return db_guardarFicheiroFechado(caminho, anterior, motivo);
+    QFile::remove(anterior); // a second name of the store, still in place
+    return false;
 }
 } // namespace
 
@@ -1432,11 +1456,10 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     }
     if (!db_backupAceitavel(caminhoBackup, erro))
         return false;
-    // A copy of the backup, checked table by table as backups are and already
-    // blocked, beside the database file: the whole-file check would hold the
-    // window for a minute on a store of years.
+    // A copy of the backup beside the database file, given SQLite's whole
+    // check, as a file from outside must be, and already blocked.
     const QString temporario = db_nomeReposicao(caminho);
-    CopiaBaseDados reposta(caminhoBackup, temporario);
+    CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
     reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
     const CopiaBaseDados::Resultado r = reposta.executar();
     if (r == CopiaBaseDados::Resultado::Danificada) {
@@ -1449,30 +1472,30 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         return false;
     }
     // The database in use is kept as the closed file itself: whole, even when
-    // damaged (what a restore is for), and on a store of years without
-    // writing it again.
+    // damaged (what a restore is for).
     const QString anterior = db_nomeBackupAutomatico(caminho);
-    QString provisorio;
+    bool ligado = false;
     QString motivo;
     desligar();
-    if (!db_guardarAnterior(caminho, anterior, provisorio, motivo)) {
+    if (!db_guardarAnterior(caminho, anterior, ligado, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
         conectarSqlite(caminho);
         return false;
     }
-    if (!db_trocarFicheiro(temporario, caminho, motivo)) {
-        if (!provisorio.isEmpty())
-            QFile::remove(provisorio); // a second name of the store in use again
+    switch (db_trocarFicheiro(temporario, caminho, motivo)) {
+    case Troca::Feita:
+        break;
+    case Troca::Falhou:
+        if (ligado)
+            QFile::remove(anterior); // a second name of the store still in place
         erro = db_falhaCopia(caminhoBackup, caminho, motivo);
         conectarSqlite(caminho);
         return false;
-    }
-    if (!provisorio.isEmpty() && !OperacoesFicheiro::renomearDuravel(provisorio, anterior, false, motivo)) {
-        // Not kept for sure, the previous store goes back in its place.
-        QString volta;
-        OperacoesFicheiro::renomearDuravel(QFileInfo::exists(provisorio) ? provisorio : anterior, caminho, true, volta);
-        erro = db_falhaCopia(caminho, anterior, motivo);
+    case Troca::PorConfirmar:
+        // `anterior` is now the only name of the store replaced: it stays.
+        erro = t(QStringLiteral("erro.backup_troca_por_confirmar"),
+                 {{QStringLiteral("anterior"), anterior}, {QStringLiteral("motivo"), motivo}});
         conectarSqlite(caminho);
         return false;
     }
@@ -1483,7 +1506,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         const QString devolvida = db_nomeReposicao(caminho);
         CopiaBaseDados volta(anterior, devolvida);
         const bool reposto = volta.executar() == CopiaBaseDados::Resultado::Concluida
-                             && db_trocarFicheiro(devolvida, caminho, motivo) && conectarSqlite(caminho);
+                             && db_trocarFicheiro(devolvida, caminho, motivo) == Troca::Feita && conectarSqlite(caminho);
         erro = t(reposto ? QStringLiteral("erro.backup_religar_reposto") : QStringLiteral("erro.backup_religar_falhou"));
         return false;
     }

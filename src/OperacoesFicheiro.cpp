@@ -84,6 +84,22 @@ bool OperacoesFicheiro::renomear(const QString &de, const QString &para, bool su
     return false;
 }
 
+bool OperacoesFicheiro::ligar(const QString &de, const QString &para, QString &erro)
+{
+    if (::link(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0)
+        return true;
+    erro = qt_error_string(errno);
+    return false;
+}
+
+bool OperacoesFicheiro::mesmoFicheiro(const QString &a, const QString &b)
+{
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 OperacoesFicheiro &OperacoesFicheiro::atuais()
 {
     static OperacoesFicheiro reais;

@@ -16,6 +16,12 @@ public:
     virtual bool sincronizarPasta(const QString &pasta, QString &erro);
     // Without `substituir` an existing target fails the rename and stays as it was.
     virtual bool renomear(const QString &de, const QString &para, bool substituir, QString &erro);
+    // A second name, `para`, of the file `de`; fails where the file system
+    // has none, and on an existing `para`, which stays as it was.
+    virtual bool ligar(const QString &de, const QString &para, QString &erro);
+
+    // True when both paths name one file, as two names of it do.
+    static bool mesmoFicheiro(const QString &a, const QString &b);
 
     // The ones in use: the real ones unless a test put others in their place.
     static OperacoesFicheiro &atuais();

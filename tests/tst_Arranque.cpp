@@ -360,10 +360,17 @@ void TesteArranque::copiasIncompletasRemovidasAoArrancar()
                                 "backups/outro.sqlite"};
     for (const QString &nome : restos + guardados)
         escrever(dados + nome, nome.toUtf8());
+    // A restore stopped after naming the store as its automatic backup and
+    // before the swap: that name is the store itself.
+    escrever(dados + "loja.sqlite", QByteArray());
+    const QString segundoNome = dados + "loja.sqlite.bak_20260101_000002";
+    QString erro;
+    QVERIFY2(OperacoesFicheiro::atuais().ligar(dados + "loja.sqlite", segundoNome, erro), qPrintable(erro));
     qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
     DatabaseManager db;
     QVERIFY(Arranque::abrirBaseDados(db));
 
+    QVERIFY(!QFileInfo::exists(segundoNome));
     for (const QString &nome : restos)
         QVERIFY2(!QFileInfo::exists(dados + nome), qPrintable(nome));
     for (const QString &nome : guardados)

@@ -62,6 +62,25 @@ QVariant lerEm(const QString &caminho, const QString &sql)
     return valor;
 }
 
+// SQLite's whole-file check, on a connection that may write: it leaves the
+// CHECK constraints of a read-only file unread.
+QString verificacaoInteira(const QString &caminho)
+{
+    const QString nome = QUuid::createUuid().toString();
+    QString resultado;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nome);
+        db.setDatabaseName(caminho);
+        if (db.open()) {
+            QSqlQuery q(db);
+            resultado = q.exec("PRAGMA integrity_check") && q.next() ? q.value(0).toString() : q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return resultado;
+}
+
 bool soDoDono(const QString &caminho)
 {
     const QFile::Permissions p = QFileInfo(caminho).permissions();
@@ -150,6 +169,23 @@ qint64 paginaDe(const QString &caminho, const QString &nome)
     return interior ? qFromBigEndian<quint32>(cabecalho.constData() + 8) : raiz;
 }
 
+// Runs `instrucoes` on the database at `caminho` while the index `indice`
+// covers only the rows that `onde` picks: the rows change under it, and the
+// index keeps what it held. Its own definition comes back after.
+void comIndiceParcial(const QString &caminho, const QString &indice, const QString &onde, const QStringList &instrucoes)
+{
+    const QString definicao = lerEm(caminho, QString("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(indice)).toString();
+    QVERIFY(!definicao.isEmpty());
+    const auto definir = [&](const QString &sql) {
+        executarEm(caminho, {"PRAGMA writable_schema = ON",
+                             QString("UPDATE sqlite_master SET sql = '%1' WHERE name = '%2'")
+                                 .arg(QString(sql).replace("'", "''"), indice)});
+    };
+    definir(definicao + " WHERE " + onde);
+    executarEm(caminho, instrucoes);
+    definir(definicao);
+}
+
 // Damage of one kind in a finished copy, before its check reads it.
 void danificarCopia(const QString &copia, const QString &dano)
 {
@@ -174,6 +210,9 @@ void danificarCopia(const QString &copia, const QString &dano)
     } else if (dano == "livres_repetida") {
         QVERIFY(tronco > 1 && lerNumero(copia, noTronco + 4) > 2);
         escreverNumero(copia, noTronco + 12, lerNumero(copia, noTronco + 8));
+    } else if (dano == "livres_na_tabela") {
+        QVERIFY(tronco > 1 && lerNumero(copia, noTronco + 4) > 0);
+        escreverNumero(copia, noTronco + 8, quint32(paginaDe(copia, "docs")));
     } else if (dano == "livres_contagem") {
         QVERIFY(lerNumero(copia, 36) > 0);
         escreverNumero(copia, 36, lerNumero(copia, 36) - 1);
@@ -261,7 +300,10 @@ private slots:
     void reaberturaFalhadaRepoeAAnterior_data();
     void reaberturaFalhadaRepoeAAnterior();
     void reposicaoBloqueadaAntesDeTomarONome();
+    void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
+    void trocaPorConfirmarGuardaAAnterior();
+    void companheirosRemovidosAntesDaTroca();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
     void fluxoAntesEDepoisDeCadaRenomeacao();
     void fluxoFalhadoFalhaAOperacao_data();
@@ -416,6 +458,11 @@ void TesteCopiasSeguranca::reposicaoRecusada_data()
     QTest::newRow("truncado") << "truncado" << "erro.backup_invalido";
     QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido";
     QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido";
+    QTest::newRow("índice sem o documento mais recente") << "indice_sem_ultimo" << "erro.backup_invalido";
+    QTest::newRow("índice com entradas antigas") << "indice_antigo" << "erro.backup_invalido";
+    QTest::newRow("uid repetido sob índice único") << "uid_repetido" << "erro.backup_invalido";
+    QTest::newRow("restrição CHECK violada") << "check" << "erro.backup_invalido";
+    QTest::newRow("página livre que é de uma tabela") << "livres_na_tabela" << "erro.backup_invalido";
     QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido";
     QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido";
     QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido";
@@ -437,19 +484,40 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         QFile f(escolhido);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray("isto não é uma base de dados").repeated(200));
-    } else if (caso == "truncado" || caso == "tabela" || caso == "indice") {
+    } else if (caso != "outro" && caso != "sem_migracoes" && caso != "trigger" && caso != "vista" && caso != "recente") {
         QVERIFY(QFile::remove(escolhido));
         bd.exec("BEGIN");
         for (int i = 2; i < 400; ++i) // enough pages for the cut or the damage to reach into the trees
             DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
         bd.exec("COMMIT");
+        if (caso == "livres_na_tabela") {
+            lastrar(bd);
+            bd.exec("DELETE FROM lastro");
+        }
         QVERIFY(bd.db()->fazerBackupManual("grande", escolhido, erro));
         if (caso == "truncado") {
             QFile f(escolhido);
             QVERIFY(f.resize(f.size() / 2));
+        } else if (caso == "indice_sem_ultimo") {
+            comIndiceParcial(escolhido, "idx_docs_numero_unico", "id < 399", {"REINDEX idx_docs_numero_unico"});
+        } else if (caso == "indice_antigo") {
+            comIndiceParcial(escolhido, "idx_docs_data", "0", {"UPDATE docs SET d_doc = '2001-01-01' WHERE id <= 10"});
+        } else if (caso == "uid_repetido") {
+            executarEm(escolhido, {"PRAGMA writable_schema = ON",
+                                   "UPDATE sqlite_master SET sql = replace(sql, 'UNIQUE ', '') WHERE name = 'idx_docs_uid'"});
+            executarEm(escolhido, {"UPDATE docs SET uid = 'repetido' WHERE id IN (1, 2)"});
+            executarEm(escolhido, {"PRAGMA writable_schema = ON",
+                                   "UPDATE sqlite_master SET sql = replace(sql, 'CREATE INDEX', 'CREATE UNIQUE INDEX') "
+                                   "WHERE name = 'idx_docs_uid'"});
+        } else if (caso == "check") {
+            executarEm(escolhido, {"PRAGMA ignore_check_constraints = ON",
+                                   "INSERT INTO caixa_sessao (estado) VALUES ('perdida')"});
         } else {
             danificarCopia(escolhido, caso);
         }
+        const QString inteira = verificacaoInteira(escolhido);
+        QVERIFY2(!inteira.isEmpty() && inteira != "ok",
+                 "SQLite's whole-file check finds nothing wrong: no damage to look for");
     } else if (caso == "outro") {
         QVERIFY(QFile::remove(escolhido));
         executarEm(escolhido, {"CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)",
@@ -568,9 +636,43 @@ void TesteCopiasSeguranca::reposicaoBloqueadaAntesDeTomarONome()
     QCOMPARE(lerEm(escolhido, "SELECT valor FROM config WHERE chave = 'sync_bloqueado'").toString(), QString("0"));
 }
 
+void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
+{
+    QTest::addColumn<bool>("semSegundosNomes");
+    QTest::newRow("segundo nome do ficheiro") << false;
+    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << true;
+}
+
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
+// Where a file cannot take a second name, it is copied there.
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
+{
+    QFETCH(bool, semSegundosNomes);
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    OperacoesFicheiroRegistadas operacoes;
+    if (semSegundosNomes)
+        operacoes.falharEm("ligar", ".");
+
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 1);
+    QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
+    QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
+    QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
+    QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
+}
+
+// The swap is made but the folder's flush fails, so a power cut may still
+// undo it: the restore says what is in place, the terminal goes on with the
+// restored store, blocked, and the store it replaced keeps its only other
+// name, whole.
+void TesteCopiasSeguranca::trocaPorConfirmarGuardaAAnterior()
 {
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
@@ -578,21 +680,56 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 2}});
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    OperacoesFicheiroRegistadas operacoes;
+    operacoes.falharEm("pasta", ".", "^renomear:.*>" + QRegularExpression::escape(bd.caminho()) + "$");
+
+    QVERIFY(!bd.db()->reporBackup(escolhido, erro));
+    QCOMPARE(erro, t("erro.backup_troca_por_confirmar", {{"anterior", anterior}, {"motivo", "falha simulada"}}));
+    QVERIFY(bd.db()->isConectado());
+    QCOMPARE(bd.contar("docs"), 1);
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
+    QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
+    QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
+    QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+}
+
+// Whatever SQLite left beside the store goes before the restored copy takes
+// its name: read with it, the copy would take another file's log as its own.
+void TesteCopiasSeguranca::companheirosRemovidosAntesDaTroca()
+{
+    BdTeste bd;
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    const QStringList sufixos{"-wal", "-shm", "-journal"};
+    QStringList naTroca;
+    OperacoesFicheiroRegistadas operacoes;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        if (tipo == "ligar") {
+            for (const QString &sufixo : sufixos)
+                escreverBytes(bd.caminho() + sufixo, 0, QByteArray(512, 'x'));
+        } else if (tipo == "renomear" && registo.endsWith(">" + bd.caminho())) {
+            for (const QString &sufixo : sufixos) {
+                if (QFileInfo::exists(bd.caminho() + sufixo))
+                    naTroca << sufixo;
+            }
+        }
+    });
 
     QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
-    QCOMPARE(bd.contar("docs"), 1);
-    QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
-    QCOMPARE(lerEm(anterior, "PRAGMA integrity_check").toString(), QString("ok"));
-    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
+    QCOMPARE(naTroca, QStringList());
+    QCOMPARE(bd.contar("docs"), 0);
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
 }
 
 void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao_data()
 {
     QTest::addColumn<int>("operacao");
-    QTest::addColumn<int>("renomeacoes"); // a restore: its copy, the swap, the name of the store it replaced
-    QTest::newRow("backup manual") << int(Manual) << 1;
-    QTest::newRow("backup automático") << int(Automatica) << 1;
-    QTest::newRow("reposição") << int(Reposicao) << 3;
+    QTest::addColumn<int>("renomeacoes"); // a restore: its copy, then the swap
+    QTest::addColumn<bool>("ligaAnterior"); // the store replaced takes its second name before the swap
+    QTest::newRow("backup manual") << int(Manual) << 1 << false;
+    QTest::newRow("backup automático") << int(Automatica) << 1 << false;
+    QTest::newRow("reposição") << int(Reposicao) << 2 << true;
 }
 
 // A power cut after "done" must not undo it: each file is on disk before it
@@ -601,6 +738,7 @@ void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao()
 {
     QFETCH(int, operacao);
     QFETCH(int, renomeacoes);
+    QFETCH(bool, ligaAnterior);
     BdTeste bd;
     QString backup, caminho, erro;
     QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
@@ -610,6 +748,14 @@ void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao()
     QCOMPARE(operacoes.renomeacoes().size(), renomeacoes);
     QCOMPARE(operacoes.renomeacoes().filter(QRegularExpression(">" + QRegularExpression::escape(caminho) + "$")).size(), 1);
     QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
+    const QStringList registo = operacoes.registo();
+    const QStringList ligacoes = registo.filter(QRegularExpression("^ligar:"));
+    QCOMPARE(ligacoes, ligaAnterior ? QStringList{"ligar:" + bd.caminho() + ">" + bd.caminho() + ".bak_20260331_235959"}
+                                    : QStringList());
+    if (ligaAnterior) {
+        const int troca = registo.indexOf(QRegularExpression("^renomear:.*>" + QRegularExpression::escape(caminho) + "$"));
+        QVERIFY2(registo.indexOf(ligacoes.first()) < troca, qPrintable(registo.join('\n')));
+    }
 }
 
 void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
@@ -618,14 +764,17 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
     QTest::addColumn<QString>("passo");
     QTest::addColumn<QString>("padrao");
     QTest::addColumn<bool>("doBackup"); // the copy that failed is the chosen backup's, else the store's
-    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false;
-    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false;
-    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false;
-    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false;
-    QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$" << true;
-    QTest::newRow("reposição: o nome da base substituída") << int(Reposicao) << "renomear" << "\\.parcial>.*\\.bak_[0-9_]+$"
-                                                           << false;
-    QTest::newRow("reposição: antes de trocar") << int(Reposicao) << "ficheiro" << "\\.repor_[0-9a-f]+$" << true;
+    QTest::addColumn<QString>("depoisDe"); // the step after which it fails, if not the first match
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false << QString();
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false << QString();
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false << QString();
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false << QString();
+    QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$" << true
+                                                  << QString();
+    QTest::newRow("reposição: o nome da base substituída") << int(Reposicao) << "pasta" << "." << false << "^ligar:";
+    QTest::newRow("reposição: antes de trocar") << int(Reposicao) << "ficheiro" << "\\.repor_[0-9a-f]+$" << true
+                                                << QString();
+    QTest::newRow("reposição: a troca") << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString();
 }
 
 // A flush that fails is a failed operation: nothing is reported made, no copy
@@ -636,6 +785,7 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     QFETCH(QString, passo);
     QFETCH(QString, padrao);
     QFETCH(bool, doBackup);
+    QFETCH(QString, depoisDe);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString backup, caminho, erro;
@@ -644,7 +794,7 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     Relogio::fixar(INSTANTE.addSecs(1));
     const QStringList backups = todosOsFicheiros(bd.pasta() + "/backups");
     OperacoesFicheiroRegistadas operacoes;
-    operacoes.falharEm(passo, padrao);
+    operacoes.falharEm(passo, padrao, depoisDe);
 
     QVERIFY(!copiar(bd, operacao, backup, caminho, erro));
     const QString de = doBackup ? backup : bd.caminho();
@@ -656,7 +806,7 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), backups);
     for (const QString &nome : todosOsFicheiros(bd.pasta()))
         QVERIFY2(nome.startsWith("loja.sqlite") && !nome.contains(".repor_") && !nome.contains(".parcial")
-                     && (operacao == Reposicao || !nome.contains(".bak_")),
+                     && !nome.contains(".bak_"),
                  qPrintable(nome));
 }
 

@@ -7,6 +7,7 @@
 #include "FiscalManager.h"
 #include "ImpressoraSemLeitura.h"
 #include "LojaDeVendas.h"
+#include "OperacoesFicheiro.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -331,14 +332,6 @@ void TesteFalhasLoja::mortoAMeioDaCopia()
             const QString violacao = naCopia(caminho, violacaoDaLoja);
             QVERIFY2(violacao.isEmpty(), qPrintable(onde + caminho + QStringLiteral(": ") + violacao));
         }
-        for (const QString &nome : QDir(bd.pasta()).entryList({QStringLiteral("loja.sqlite.bak_*")}, QDir::Files)) {
-            const QString caminho = bd.pasta() + QLatin1Char('/') + nome;
-            if (nome.contains(QStringLiteral(".parcial")) || vistos.contains(caminho))
-                continue;
-            vistos.insert(caminho);
-            const QString violacao = naCopia(caminho, violacaoDaLoja);
-            QVERIFY2(violacao.isEmpty(), qPrintable(onde + nome + QStringLiteral(": ") + violacao));
-        }
         bd.db()->desligar();
 
         Arranque::removerCopiasIncompletas(bd.caminho());
@@ -346,6 +339,16 @@ void TesteFalhasLoja::mortoAMeioDaCopia()
             for (const QString &nome : ficheiros(pasta))
                 QVERIFY2(!nome.contains(QStringLiteral(".parcial")) && !nome.contains(QStringLiteral(".repor_")),
                          qPrintable(onde + nome));
+        }
+        // Every store a restore replaced is kept whole, a file of its own.
+        for (const QString &nome : QDir(bd.pasta()).entryList({QStringLiteral("loja.sqlite.bak_*")}, QDir::Files)) {
+            const QString caminho = bd.pasta() + QLatin1Char('/') + nome;
+            if (vistos.contains(caminho))
+                continue;
+            vistos.insert(caminho);
+            QVERIFY2(!OperacoesFicheiro::mesmoFicheiro(caminho, bd.caminho()), qPrintable(onde + nome));
+            const QString violacao = naCopia(caminho, violacaoDaLoja);
+            QVERIFY2(violacao.isEmpty(), qPrintable(onde + nome + QStringLiteral(": ") + violacao));
         }
         QVERIFY(bd.religar());
         const QString violacao = violacaoDaLoja(bd.sql());

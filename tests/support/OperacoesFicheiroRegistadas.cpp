@@ -24,9 +24,15 @@ bool OperacoesFicheiroRegistadas::passo(const QString &tipo, const QString &regi
         antes(tipo, registo);
     QMutexLocker trinco(&m_mutex);
     m_registo << tipo + QLatin1Char(':') + registo;
+    if (!m_falhaDepoisDe.pattern().isEmpty()) {
+        if (m_falhaDepoisDe.match(m_registo.last()).hasMatch())
+            m_falhaDepoisDe.setPattern(QString());
+        return true;
+    }
     if (m_falhaTipo != tipo || !m_falhaPadrao.match(registo).hasMatch())
         return true;
     m_falhaTipo.clear();
+    m_falhado = int(m_registo.size()) - 1;
     erro = QStringLiteral("falha simulada");
     return false;
 }
@@ -47,11 +53,17 @@ bool OperacoesFicheiroRegistadas::renomear(const QString &de, const QString &par
            && OperacoesFicheiro::renomear(de, para, substituir, erro);
 }
 
-void OperacoesFicheiroRegistadas::falharEm(const QString &tipo, const QString &padrao)
+bool OperacoesFicheiroRegistadas::ligar(const QString &de, const QString &para, QString &erro)
+{
+    return passo(QStringLiteral("ligar"), de + QLatin1Char('>') + para, erro) && OperacoesFicheiro::ligar(de, para, erro);
+}
+
+void OperacoesFicheiroRegistadas::falharEm(const QString &tipo, const QString &padrao, const QString &depoisDe)
 {
     QMutexLocker trinco(&m_mutex);
     m_falhaTipo = tipo;
     m_falhaPadrao.setPattern(padrao);
+    m_falhaDepoisDe.setPattern(depoisDe);
 }
 
 void OperacoesFicheiroRegistadas::antesDeCada(std::function<void(const QString &, const QString &)> acao)
@@ -78,13 +90,18 @@ QStringList OperacoesFicheiroRegistadas::renomeacoes() const
 
 QString OperacoesFicheiroRegistadas::renomeacaoSemFluxo() const
 {
-    const QStringList r = registo();
+    QMutexLocker trinco(&m_mutex);
+    const QStringList &r = m_registo;
     for (int i = 0; i < r.size(); ++i) {
-        if (!r.at(i).startsWith(QLatin1String("renomear:")))
+        if (i == m_falhado)
             continue;
-        const QString de = r.at(i).mid(9).section(QLatin1Char('>'), 0, 0);
-        const QString para = r.at(i).mid(9).section(QLatin1Char('>'), 1);
-        if (r.value(i - 1) != QStringLiteral("ficheiro:") + de
+        const bool renomeacao = r.at(i).startsWith(QLatin1String("renomear:"));
+        if (!renomeacao && !r.at(i).startsWith(QLatin1String("ligar:")))
+            continue;
+        const QString passo = r.at(i).section(QLatin1Char(':'), 1);
+        const QString de = passo.section(QLatin1Char('>'), 0, 0);
+        const QString para = passo.section(QLatin1Char('>'), 1);
+        if ((renomeacao && r.value(i - 1) != QStringLiteral("ficheiro:") + de)
             || r.value(i + 1) != QStringLiteral("pasta:") + QFileInfo(para).absolutePath())
             return r.at(i);
     }

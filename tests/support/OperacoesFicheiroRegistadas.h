@@ -7,8 +7,9 @@
 #include <QStringList>
 #include <functional>
 
-// The real flushes and renames, each recorded in order as "ficheiro:<path>",
-// "pasta:<path>" or "renomear:<from>><to>", for as long as this lives. A step
+// The real flushes, renames and links, each recorded in order as
+// "ficheiro:<path>", "pasta:<path>", "renomear:<from>><to>" or
+// "ligar:<from>><to>", for as long as this lives. A step
 // can be made to fail, and a test can act before each step (on the thread
 // that runs it, a worker's included).
 class OperacoesFicheiroRegistadas : public OperacoesFicheiro
@@ -22,10 +23,13 @@ public:
     bool sincronizarFicheiro(const QString &caminho, QString &erro) override;
     bool sincronizarPasta(const QString &pasta, QString &erro) override;
     bool renomear(const QString &de, const QString &para, bool substituir, QString &erro) override;
+    bool ligar(const QString &de, const QString &para, QString &erro) override;
 
-    // The first step of this kind ("ficheiro", "pasta", "renomear") whose
-    // record matches `padrao` fails with "falha simulada", doing nothing.
-    void falharEm(const QString &tipo, const QString &padrao);
+    // The first step of this kind ("ficheiro", "pasta", "renomear", "ligar") whose
+    // record matches `padrao` fails with "falha simulada", doing nothing;
+    // with `depoisDe`, the first such step after one whose whole record
+    // ("tipo:registo") matches it.
+    void falharEm(const QString &tipo, const QString &padrao, const QString &depoisDe = QString());
     // Runs before each step with its kind and record.
     void antesDeCada(std::function<void(const QString &tipo, const QString &registo)> acao);
 
@@ -33,8 +37,9 @@ public:
     // Every rename as "<from>><to>", in order.
     QStringList renomeacoes() const;
     // Empty when every rename came right after a flush of the file it moved
-    // and right before a flush of the folder it went to; else the first that
-    // did not.
+    // and right before a flush of the folder it went to, and every link right
+    // before a flush of its folder; else the first that did not. A step made
+    // to fail did nothing and is not asked for its flushes.
     QString renomeacaoSemFluxo() const;
 
 private:
@@ -44,5 +49,7 @@ private:
     QStringList m_registo;
     QString m_falhaTipo;
     QRegularExpression m_falhaPadrao;
+    QRegularExpression m_falhaDepoisDe; // empty once the step it waits for came
+    int m_falhado = -1;                 // the record of the step made to fail
     std::function<void(const QString &, const QString &)> m_antes;
 };
