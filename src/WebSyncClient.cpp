@@ -288,8 +288,8 @@ bool escreverCopia(const QString &origem, QFile &copia)
 
 // A copy of `origem` that takes the name `destino` only once its data and then
 // its folder's entry are flushed, before any row names the image: QFile::copy
-// does not report a failed flush. Written under a partial name; on failure
-// neither name is left.
+// does not report a failed flush. Written under a partial name, which
+// start-up clears if a kill leaves it; on failure neither name is left.
 bool guardarCopiaDuravel(const QString &origem, const QString &destino)
 {
     const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
