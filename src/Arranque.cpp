@@ -175,6 +175,8 @@ void Arranque::removerCopiasIncompletas(const QString &caminhoBd)
     removerRestos(bd.absolutePath(), bd.fileName() + QStringLiteral(".repor_*"));
     removerRestos(bd.absolutePath(), bd.fileName() + QStringLiteral(".bak_") + parcial);
     removerRestos(bd.absolutePath() + QStringLiteral("/backups"), parcial);
+    // An item image being kept when the program was killed; no row names it.
+    removerRestos(bd.absolutePath() + QStringLiteral("/images"), QLatin1Char('*') + CopiaBaseDados::SUFIXO_PARCIAL);
     removerSegundosNomes(caminhoBd);
 }
 

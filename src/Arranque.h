@@ -30,9 +30,9 @@ bool bloquearPastaDados(QLockFile &trinco);
 bool moverBaseDadosAntiga(const QString &antiga, const QString &nova);
 
 // Removes what copies killed half-way left beside the database file and in
-// its backups folder: temporary backups, restore copies and a second name of
-// the store a restore made before it stopped. Finished backups are never
-// touched.
+// its backups and images folders: temporary backups, restore copies, item
+// images not yet named and a second name of the store a restore made before
+// it stopped. Finished backups and images are never touched.
 void removerCopiasIncompletas(const QString &caminhoBd);
 
 // Moves an older database if needed, removes unfinished copies and connects; on failure shows the

@@ -1,5 +1,6 @@
 #include "WebSyncClient.h"
 
+#include "CopiaBaseDados.h"
 #include "DatabaseManager.h"
 #include "I18n.h"
 #include "OperacoesFicheiro.h"
@@ -268,15 +269,42 @@ bool criarPastaImagens(const QString &pasta)
     return OperacoesFicheiro::criarPastaOuNada(pasta, motivo);
 }
 
-// A copy's data is on disk before it takes its name, but the name itself is
-// only as durable as its folder's entry: flushed before any row names the
-// image. When that flush fails the file goes, as a power cut may take it.
-bool entradaFluida(const QString &ficheiro)
+// The bytes of `origem` into the new, open `copia`, unbuffered so that each
+// write reports its own failure, then closed, the close checked too.
+bool escreverCopia(const QString &origem, QFile &copia)
 {
+    QFile de(origem);
+    if (!de.open(QIODevice::ReadOnly))
+        return false;
+    char bloco[64 * 1024];
+    qint64 lidos = 0;
+    while ((lidos = de.read(bloco, sizeof bloco)) > 0) {
+        if (copia.write(bloco, lidos) != lidos)
+            return false;
+    }
+    copia.close();
+    return lidos == 0 && copia.error() == QFileDevice::NoError;
+}
+
+// A copy of `origem` that takes the name `destino` only once its data and then
+// its folder's entry are flushed, before any row names the image: QFile::copy
+// does not report a failed flush. Written under a partial name, which
+// start-up clears if a kill leaves it; on failure neither name is left.
+bool guardarCopiaDuravel(const QString &origem, const QString &destino)
+{
+    const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
+    QFile copia(parcial);
+    if (!copia.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return false;
     QString motivo;
-    if (OperacoesFicheiro::atuais().sincronizarPasta(QFileInfo(ficheiro).absolutePath(), motivo))
-        return true;
-    QFile::remove(ficheiro);
+    if (escreverCopia(origem, copia)) {
+        // The chosen file's permissions, as QFile::copy gave them; without them the image is still whole.
+        QFile::setPermissions(parcial, QFile::permissions(origem));
+        if (OperacoesFicheiro::darNomeFinal(parcial, destino, motivo))
+            return true;
+    }
+    copia.close();
+    QFile::remove(parcial);
     return false;
 }
 
@@ -699,8 +727,7 @@ bool WebSyncClient::guardarImagemLocalPendente(const QString &caminho, QString &
     const QString sufixo = info.suffix().isEmpty() ? QStringLiteral("jpg") : info.suffix();
     const QString nome = QStringLiteral("local_%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), sufixo);
     const QString destino = caminhoImagem(nome);
-    if (destino.isEmpty() || !criarPastaImagens(pastaImagens()) || !QFile::copy(caminho, destino)
-        || !entradaFluida(destino)) {
+    if (destino.isEmpty() || !criarPastaImagens(pastaImagens()) || !guardarCopiaDuravel(caminho, destino)) {
         erro = t(QStringLiteral("sync.erro_guardar_imagem_local"));
         return false;
     }

@@ -336,8 +336,9 @@ void TesteImagensSync::pastasNovasFluidas()
     OperacoesFicheiroRegistadas operacoes;
     QStringList passos;
     operacoes.antesDeCada([&](const QString &tipo, const QString &pasta) {
-        passos << tipo + ":" + QDir(dados + "/..").relativeFilePath(pasta) + " "
-                      + QDir(pasta).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(',');
+        if (tipo == "pasta")
+            passos << tipo + ":" + QDir(dados + "/..").relativeFilePath(pasta) + " "
+                          + QDir(pasta).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(',');
     });
     if (!falha.isEmpty())
         operacoes.falharEm("pasta", "^" + QRegularExpression::escape(QDir::cleanPath(dados + "/../" + falha)) + "$");
@@ -383,20 +384,22 @@ void TesteImagensSync::pastasNovasFluidas()
 void TesteImagensSync::imagemGuardadaComEntradaFluida_data()
 {
     QTest::addColumn<bool>("pastaExiste");
-    QTest::addColumn<bool>("fluxoFalha");
-    QTest::newRow("pasta de imagens nova") << false << false;
-    QTest::newRow("pasta de imagens que já existia") << true << false;
-    QTest::newRow("o fluxo da pasta de imagens falha") << true << true;
+    QTest::addColumn<QString>("falha"); // the flush that fails, of the image ("ficheiro") or of its folder; none when empty
+    QTest::newRow("pasta de imagens nova") << false << "";
+    QTest::newRow("pasta de imagens que já existia") << true << "";
+    QTest::newRow("o fluxo da imagem falha") << true << "ficheiro";
+    QTest::newRow("o fluxo da pasta de imagens falha") << true << "pasta";
 }
 
-// A kept image survives a power cut only once the images folder that names it
-// is flushed; the save ends with that flush, before any row can name the
-// image. When the flush fails the save fails and the file goes, so no row
-// comes to name an image that a cut may take away; the next try keeps it.
+// A kept image survives a power cut only once its data, and then the images
+// folder that names it, are flushed; the save ends with those flushes, before
+// any row can name the image. When either fails the save fails and no file is
+// left, so no row comes to name an image that a cut may take away or leave
+// empty; the next try keeps it.
 void TesteImagensSync::imagemGuardadaComEntradaFluida()
 {
     QFETCH(bool, pastaExiste);
-    QFETCH(bool, fluxoFalha);
+    QFETCH(QString, falha);
     BdTeste bd;
     WebSyncClient cliente(bd.db());
     const QByteArray bytes = pngDeTeste(Qt::magenta);
@@ -410,14 +413,17 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida()
         if (tipo == "pasta" && registo == imagens)
             naPasta << QDir(imagens).entryList(QDir::Files).join(',');
     });
-    if (fluxoFalha)
-        operacoes.falharEm("pasta", "^" + QRegularExpression::escape(imagens) + "$");
+    // The images folder itself, or any file in it.
+    if (!falha.isEmpty())
+        operacoes.falharEm(falha, "^" + QRegularExpression::escape(imagens) + "(/|$)");
 
     QString nome, erro;
     const bool guardada = cliente.guardarImagemLocalPendente(origem, nome, erro);
-    if (!fluxoFalha) {
+    if (falha.isEmpty()) {
         QVERIFY2(guardada, qPrintable(erro));
         QCOMPARE(naPasta, QStringList{nome});
+        QCOMPARE(operacoes.renomeacoes(), QStringList{imagens + "/" + nome + ".parcial>" + imagens + "/" + nome});
+        QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
         QCOMPARE(operacoes.registo().last(), "pasta:" + imagens);
         QFile ficheiro(imagens + "/" + nome);
         QVERIFY(ficheiro.open(QIODevice::ReadOnly));
@@ -427,7 +433,8 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida()
     QVERIFY(!guardada);
     QCOMPARE(erro, t("sync.erro_guardar_imagem_local"));
     QVERIFY(nome.isEmpty());
-    QCOMPARE(naPasta.size(), 1);
+    // The save stopped at the flush that failed.
+    QVERIFY2(operacoes.registo().last().startsWith(falha + ":" + imagens), qPrintable(operacoes.registo().join('\n')));
     QCOMPARE(ficheirosDebaixoDe(imagens), QStringList());
 
     naPasta.clear();
