@@ -97,7 +97,8 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     return {QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn:")
                 .arg(QFileInfo(caminho).size() / (1024 * 1024))
                 .arg(vezes),
-            cp.linha(), backup.linha(), copias.linha(), verificacoes.linha(), reposicao.linha(),
+            cp.linhaComPior(), backup.linhaComPior(), copias.linhaComPior(), verificacoes.linhaComPior(),
+            reposicao.linhaComPior(),
             linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), backup.mediana() / cp.mediana(),
                        ALVO_RACIO_COPIA),
             linhaRacio(QStringLiteral("ratio restore / cp + sync"), reposicao.mediana() / cp.mediana(),
