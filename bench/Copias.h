@@ -6,7 +6,9 @@
 // The manual backup (SQLite's online copy of the store, then its quick check)
 // and the restore of that backup (the chosen file copied and checked, the
 // store it replaces kept, the restored store reopened) beside their floor:
-// `cp` of the same file followed by `sync` of the copy.
+// `cp` of the same file followed by `sync` of the copy; and the restore also
+// beside that floor plus SQLite's own checks of the backup it put back, run
+// as the restore runs them, through the `sqlite3` shell, when there is one.
 namespace Copias {
 // Times each `vezes` times in turn on the store at `caminho`, copies written
 // in `pasta`; answers the lines to print, the ratios with their targets last.

@@ -28,12 +28,26 @@ double Medicao::p95() const
     return t.at(std::clamp<qsizetype>(posicao, 0, t.size() - 1));
 }
 
+double Medicao::maximo() const
+{
+    return m_tempos.isEmpty() ? 0.0 : *std::max_element(m_tempos.cbegin(), m_tempos.cend());
+}
+
 QString Medicao::linha() const
 {
     return QStringLiteral("%1  median %2 ms  p95 %3 ms  (%4 calls)")
         .arg(m_nome, -60)
         .arg(mediana(), 9, 'f', 3)
         .arg(p95(), 9, 'f', 3)
+        .arg(vezes());
+}
+
+QString Medicao::linhaComPior() const
+{
+    return QStringLiteral("%1  median %2 ms  worst %3 ms  (%4 calls)")
+        .arg(m_nome, -60)
+        .arg(mediana(), 9, 'f', 3)
+        .arg(maximo(), 9, 'f', 3)
         .arg(vezes());
 }
 

@@ -39,8 +39,12 @@ public:
     int vezes() const { return int(m_tempos.size()); }
     double mediana() const;
     double p95() const;       // nearest rank
+    double maximo() const;
     // "<name>  median  x ms  p95  y ms  (n calls)"
     QString linha() const;
+    // "<name>  median  x ms  worst  y ms  (n calls)": for a few long calls,
+    // where the slowest is the one that is felt.
+    QString linhaComPior() const;
 
 private:
     QList<double> ordenados() const;

@@ -68,9 +68,10 @@ W *filho(QWidget *pai, const char *nome)
 }
 
 // The program's window on the management window's synchronisation page, as
-// the manager reaches it: each figure is the tap on the page's tab, read
-// while it waits (the window was left and opened again on the documents
-// page), up to the page painted.
+// the manager reaches it, up to the page painted: the tap on the page's tab,
+// read while it waits (the window was left and opened again on the documents
+// page), or the window opened again with the page on screen (left for the
+// table map and opened again from it).
 class PaginaNoEcra
 {
 public:
@@ -96,17 +97,43 @@ public:
     }
 
     // `vezes` timed taps after one untimed one.
-    Medicao medir(const QString &nome, int vezes)
+    Medicao medirToque(const QString &nome, int vezes)
+    {
+        return medir(nome, vezes, [&] { mostrarDeNovo(m_documentos); }, [&] { m_sincronismo->click(); });
+    }
+
+    // `vezes` timed openings after one untimed one.
+    Medicao medirDeNovo(const QString &nome, int vezes)
+    {
+        return medir(nome, vezes, [&] { sair(m_sincronismo); }, [&] { Janela::abrirGestao(*m_janela); });
+    }
+
+private:
+    // Leaves the management window with the page of `pagina` on screen.
+    void sair(QPushButton *pagina)
+    {
+        pagina->click();
+        m_sair->click();
+        assentar();
+    }
+
+    void mostrarDeNovo(QPushButton *pagina)
+    {
+        sair(pagina);
+        Janela::abrirGestao(*m_janela);
+        assentar();
+    }
+
+    // `preparar`, then `acao` timed up to the page painted with its
+    // documents listed; the first time untimed.
+    template <typename P, typename A>
+    Medicao medir(const QString &nome, int vezes, P &&preparar, A &&acao)
     {
         Medicao m(nome);
         Medicao aquecimento{QString()};
         for (int v = 0; v <= vezes; ++v) {
-            m_documentos->click();
-            m_sair->click();
-            assentar();
-            Janela::abrirGestao(*m_janela);
-            assentar();
-            cronometrarPintura(v ? m : aquecimento, m_tabela, [&] { m_sincronismo->click(); });
+            preparar();
+            cronometrarPintura(v ? m : aquecimento, m_tabela, acao);
             if (m_tabela->rowCount() != DOCUMENTOS_DA_PAGINA) {
                 QTextStream(stderr) << "velmorante-bench (sync page): " << m_tabela->rowCount()
                                     << " documents listed, not " << DOCUMENTOS_DA_PAGINA << Qt::endl;
@@ -116,7 +143,6 @@ public:
         return m;
     }
 
-private:
     std::unique_ptr<MainWindow> m_janela;
     GestaoWidget *m_gestao = nullptr;
     QPushButton *m_documentos = nullptr;
@@ -187,14 +213,17 @@ QStringList Sincronismo::medir(const QString &caminho, int vezes)
                                         });
         const Medicao pagina = cronometrar(QStringLiteral("page: both, each table counted once, as the page (%1)").arg(estado),
                                      vezesPagina, [&] { dbm.syncContagens(); });
-        const Medicao mostrada = ecra.medir(
+        const Medicao mostrada = ecra.medirToque(
             QStringLiteral("page: shown and painted, %1 documents (%2)").arg(DOCUMENTOS_DA_PAGINA).arg(estado),
             vezesPagina);
+        const Medicao deNovo = ecra.medirDeNovo(
+            QStringLiteral("page on screen: window shown again + paint (%1)").arg(estado), vezesPagina);
         linhas << linhaAlvo(cabecalho, ALVO_CABECALHO_MS)
                << QStringLiteral("%1  %2").arg(QStringLiteral("  ratio to the floor"), -60)
                       .arg(cabecalho.mediana() / mPiso.mediana(), 9, 'f', 1)
                << linhaAlvo(pendentes, ALVO_PAGINA_MS) << linhaAlvo(separadas, ALVO_PAGINA_MS)
-               << linhaAlvo(pagina, ALVO_PAGINA_MS) << linhaAlvo(mostrada, ALVO_PAGINA_MS);
+               << linhaAlvo(pagina, ALVO_PAGINA_MS) << linhaAlvo(mostrada, ALVO_PAGINA_MS)
+               << linhaAlvo(deNovo, ALVO_PAGINA_MS);
         // The counts taken together must be the ones taken apart.
         const SyncContagens juntas = dbm.syncContagens();
         linhas << QStringLiteral("%1  %2")
