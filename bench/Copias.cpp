@@ -15,13 +15,7 @@
 #include <utility>
 #include <vector>
 
-
 namespace {
-// The page cache and the memory mapping each of the restore's checks opens
-// with; the checks' floor opens with the same.
-const QString PRAGMA_CACHE = QStringLiteral("PRAGMA cache_size = -262144"); // 256 MB
-const QString PRAGMA_MMAP = QStringLiteral("PRAGMA mmap_size = 268435456");
-
 const double ALVO_RACIO_COPIA = 3.0;
 const double ALVO_RACIO_REPOSICAO = 3.0;
 const double ALVO_RACIO_REPOSICAO_VERIFICADA = 1.3;
@@ -77,15 +71,21 @@ QStringList tabelasDe(const QSqlDatabase &db)
 }
 
 // One check on a connection of its own, opened as the restore opens its
-// checks: the file read-only, the cache and the mapping set first, their
-// answers dropped so that the check's is all that is printed; no ~/.sqliterc.
-std::unique_ptr<QProcess> iniciarVerificacao(const QString &sqlite3, const QString &ficheiro, const QString &pragma)
+// checks: the file writable, as SQLite reads a table's CHECK constraints only
+// then, the cache and the mapping set first, their answers dropped so that
+// the check's is all that is printed; no ~/.sqliterc. The pass over the whole
+// file leaves the constraints to the tables' checks, as the restore's does.
+std::unique_ptr<QProcess> iniciarVerificacao(const QString &sqlite3, const QString &ficheiro, const QString &pragma,
+                                             bool semRestricoes)
 {
     auto p = std::make_unique<QProcess>();
     const QString antes = QStringLiteral("-cmd");
-    p->start(sqlite3, {QStringLiteral("-init"), QStringLiteral("/dev/null"), QStringLiteral("-readonly"),
-                       QStringLiteral("-batch"), QStringLiteral("-bail"), antes, QStringLiteral(".output /dev/null"),
-                       antes, PRAGMA_CACHE, antes, PRAGMA_MMAP, antes, QStringLiteral(".output"), ficheiro, pragma});
+    QString memoria = QString::fromLatin1(CopiaBaseDados::MEMORIA_VERIFICACAO_COMPLETA);
+    if (semRestricoes)
+        memoria += QStringLiteral(" PRAGMA ignore_check_constraints = ON;");
+    p->start(sqlite3, {QStringLiteral("-init"), QStringLiteral("/dev/null"), QStringLiteral("-batch"),
+                       QStringLiteral("-bail"), antes, QStringLiteral(".output /dev/null"), antes, memoria, antes,
+                       QStringLiteral(".output"), ficheiro, pragma});
     return p;
 }
 
@@ -112,7 +112,7 @@ bool verificarComSqlite3(const QString &sqlite3, const QString &ficheiro, const 
         pragmas << QStringLiteral("PRAGMA integrity_check(%1)").arg(literal(tabela));
     std::vector<std::pair<QString, std::unique_ptr<QProcess>>> verificacoes;
     for (const QString &pragma : pragmas)
-        verificacoes.emplace_back(pragma, iniciarVerificacao(sqlite3, ficheiro, pragma));
+        verificacoes.emplace_back(pragma, iniciarVerificacao(sqlite3, ficheiro, pragma, pragma == pragmas.first()));
     erro.clear();
     for (auto &[pragma, processo] : verificacoes) {
         const QString falha = falhaDe(*processo);

@@ -20,10 +20,6 @@ const int INSTRUCOES_POR_OLHAR = 100000;
 // Connections that check a copy of the store at once, one table at a time:
 // enough for the largest table to set the pace on a store of years.
 const unsigned VERIFICACOES_MAX = 4;
-// A table held against its indexes looks each of its rows up in every index:
-// with the indexes' pages in memory that costs a walk, without them a read
-// per row. The cache fills only as far as a check reads.
-const char *const MEMORIA_VERIFICACAO_COMPLETA = "PRAGMA cache_size = -262144; PRAGMA mmap_size = 268435456;";
 
 // One connection of SQLite's own, closed however the scope ends.
 class Ligacao
@@ -255,6 +251,11 @@ private:
 };
 
 const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
+// A table held against its indexes looks each of its rows up in every index:
+// with the indexes' pages in memory that costs a walk, without them a read
+// per row. The cache fills only as far as a check reads.
+const char *const CopiaBaseDados::MEMORIA_VERIFICACAO_COMPLETA =
+    "PRAGMA cache_size = -262144; PRAGMA mmap_size = 268435456;";
 
 // One check a connection runs: its statement, whether it leaves CHECK
 // constraints out, and the name a failure is reported under.

@@ -40,6 +40,9 @@ public:
 
     // What the temporary name adds to the final one.
     static const QString SUFIXO_PARCIAL;
+    // The page cache and memory mapping each connection of the complete
+    // check sets before it reads.
+    static const char *const MEMORIA_VERIFICACAO_COMPLETA;
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
 
