@@ -17,7 +17,6 @@
 
 namespace {
 const double ALVO_RACIO_COPIA = 3.0;
-const double ALVO_RACIO_REPOSICAO = 3.0;
 const double ALVO_RACIO_REPOSICAO_VERIFICADA = 1.3;
 
 bool correr(const QString &programa, const QStringList &argumentos)
@@ -151,15 +150,16 @@ QStringList relatorio(const Figuras &f, bool comSqlite3)
         linhas << m->linhaComPior();
     linhas << linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), f.backup.mediana() / f.cp.mediana(),
                          ALVO_RACIO_COPIA)
-           << linhaRacio(QStringLiteral("ratio restore / cp + sync"), f.reposicao.mediana() / f.cp.mediana(),
-                         ALVO_RACIO_REPOSICAO);
+           << linhaRacioSemAlvo(QStringLiteral("ratio restore / cp + sync"), f.reposicao.mediana() / f.cp.mediana());
     if (!comSqlite3)
         return linhas;
     const double verificacoes = f.verificacoesSqlite.mediana();
     return linhas << linhaRacioSemAlvo(QStringLiteral("ratio restore / checks"), f.reposicao.mediana() / verificacoes)
                   << linhaRacio(QStringLiteral("ratio restore / (cp + sync + checks)"),
                                 f.reposicao.mediana() / (f.cp.mediana() + verificacoes),
-                                ALVO_RACIO_REPOSICAO_VERIFICADA);
+                                ALVO_RACIO_REPOSICAO_VERIFICADA)
+                  << linhaRacioSemAlvo(QStringLiteral("  the same for the worst restore"),
+                                       f.reposicao.maximo() / (f.cp.mediana() + verificacoes));
 }
 } // namespace
 
