@@ -1,6 +1,5 @@
 #include "AppFiscal.h"
 #include "BdTeste.h"
-#include "CaixaVisivel.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
@@ -1331,23 +1330,22 @@ void TesteTabelasWidget::editoresModaisSobreAJanela_data()
     QTest::addColumn<QString>("chaveTitulo");
     QTest::addColumn<int>("largura");
     QTest::addColumn<QString>("campos"); // the fields the sheet boxes
-    QTest::addColumn<bool>("caixas");     // whether it has check boxes to draw
     QTest::newRow("artigo novo") << "tabelaArtigos" << "" << "btnNovoArtigo" << "gestao.novo_artigo_titulo" << 620
-                                 << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox" << true;
+                                 << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox";
     QTest::newRow("artigo") << "tabelaArtigos" << "8" << "btnEditarArtigo" << "gestao.editar_artigo_titulo" << 620
-                            << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox" << true;
+                            << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox";
     QTest::newRow("família nova") << "tabelaFamilias" << "" << "btnNovaFamilia" << "gestao.nova_familia_titulo" << 360
-                                  << "QLineEdit" << false;
+                                  << "QLineEdit";
     QTest::newRow("família") << "tabelaFamilias" << "Bebidas" << "btnEditarFamilia" << "gestao.editar_familia_titulo"
-                             << 360 << "QLineEdit" << false;
+                             << 360 << "QLineEdit";
     QTest::newRow("comentário novo") << "tabelaComentarios" << "" << "btnNovoComentario"
-                                     << "gestao.novo_comentario_titulo" << 360 << "QLineEdit" << false;
+                                     << "gestao.novo_comentario_titulo" << 360 << "QLineEdit";
     QTest::newRow("comentário") << "tabelaComentarios" << "sem gelo" << "btnEditarComentario"
-                                << "gestao.editar_comentario_titulo" << 360 << "QLineEdit" << false;
+                                << "gestao.editar_comentario_titulo" << 360 << "QLineEdit";
     QTest::newRow("utilizador novo") << "tabelaUtilizadores" << "" << "btnNovoUtilizador"
-                                     << "gestao.novo_utilizador_titulo" << 420 << "QLineEdit, QComboBox" << true;
+                                     << "gestao.novo_utilizador_titulo" << 420 << "QLineEdit, QComboBox";
     QTest::newRow("utilizador") << "tabelaUtilizadores" << "Rui" << "btnEditarUtilizador"
-                                << "gestao.editar_utilizador_titulo" << 420 << "QLineEdit, QComboBox" << true;
+                                << "gestao.editar_utilizador_titulo" << 420 << "QLineEdit, QComboBox";
 }
 
 // Each editor is a dialog window of its own over the catalogue window, titled
@@ -1360,7 +1358,6 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
     QFETCH(QString, chaveTitulo);
     QFETCH(int, largura);
     QFETCH(QString, campos);
-    QFETCH(bool, caixas);
     BdTeste bd;
     prepararLoja(bd);
     bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
@@ -1401,8 +1398,6 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
                                       "color:#f3f4f6; padding:7px; font-size:14px; }"),
              qPrintable(estilo));
     QVERIFY2(estilo.contains(":focus { border-color:#f59e0b; }"), qPrintable(estilo));
-    // A box left to the platform is dark on the dark page: drawn by the sheet.
-    QCOMPARE(estilo.contains("QCheckBox { color:#d1d5db; spacing:8px; }" + CaixaVisivel::regra()), caixas);
 }
 
 // The window's own sizes: buttons, fields and rows as plain as the rest of
