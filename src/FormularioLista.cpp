@@ -1,7 +1,7 @@
 #include "FormularioLista.h"
 
 #include "Dialogos.h"
-#include "GestaoWidget.h"
+#include "FolhasGestao.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
 #include "RodaComFoco.h"
@@ -70,7 +70,7 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
         dialogo.setObjectName(nomeObjeto);
     dialogo.setWindowTitle(titulo);
     dialogo.setMinimumWidth(420);
-    dialogo.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM);
+    dialogo.setStyleSheet(FolhasGestao::CSS_DIALOG_FORM);
     new AoMostrar(&dialogo, [this] { ajustarAoConteudo(); });
     auto *layout = new QVBoxLayout(&dialogo);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +87,7 @@ FormularioLista::FormularioLista(QWidget *pai, const QString &titulo, const QStr
     botoes = new QDialogButtonBox;
     botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
     botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    botoes->setStyleSheet(GestaoWidget::CSS_BTN);
+    botoes->setStyleSheet(FolhasGestao::CSS_BTN);
     botoes->setContentsMargins(20, 8, 20, 16);
     QObject::connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     QObject::connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);

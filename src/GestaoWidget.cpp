@@ -1,9 +1,9 @@
 #include "GestaoWidget.h"
 
 #include "AppFiscal.h"
-#include "CaixaVisivel.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FolhasGestao.h"
 #include "I18n.h"
 #include "Relogio.h"
 #include "WebSyncClient.h"
@@ -19,11 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString linhas(const QStringList &partes)
-{
-    return partes.join(QLatin1Char('\n'));
-}
-
 const char *const ESTILO_BOTAO_VOLTAR =
     "QPushButton { background: transparent; border: 1px solid #374151; border-radius: 20px; color: #f59e0b; "
     "font-size: 13px; font-weight: bold; padding: 6px 16px; min-height: 0; }"
@@ -38,60 +33,6 @@ const char *const ESTILO_BOTAO_NAV =
     "QPushButton:hover { background: #374151; }"
     "QPushButton:checked { background: #7c5a10; border: 1px solid #f59e0b; color: #f3f4f6; font-weight: bold; }";
 } // namespace
-
-const QString GestaoWidget::CSS_TABELA = linhas({
-    QStringLiteral("QTableWidget, QListWidget {"),
-    QStringLiteral("background: #111827; color: #d1d5db; gridline-color: #1f2937;"),
-    QStringLiteral("border: 1px solid #1f2937; border-radius: 8px; font-size: 13px;"),
-    QStringLiteral("outline: 0;"),
-    QStringLiteral("}"),
-    QStringLiteral("QHeaderView::section {"),
-    QStringLiteral("background: #1f2937; color: #9ca3af; padding: 8px;"),
-    QStringLiteral("border: none; border-bottom: 1px solid #374151; font-weight: bold;"),
-    QStringLiteral("}"),
-    QStringLiteral("QTableWidget::item, QListWidget::item { padding: 6px; }"),
-    QStringLiteral("QTableWidget::item:selected, QListWidget::item:selected { background: #1e3a5f; color: #ffffff; }"),
-    QStringLiteral("/* Sem isto o estilo nativo desenha a sua própria moldura azul de cantos curvos à volta da "
-                   "célula actual, mesmo sem edição, e parece uma caixa de texto solta sobre a linha "
-                   "seleccionada; assim o fundo da selecção é a única marca visível. */"),
-    QStringLiteral("QTableWidget::item:focus, QListWidget::item:focus { border: none; outline: none; }"),
-});
-
-const QString GestaoWidget::CSS_BTN = linhas({
-    QStringLiteral("QPushButton { background: #1f2937; border: 1px solid #374151; color: #d1d5db;"),
-    QStringLiteral("border-radius: 6px; font-size: 13px; padding: 7px 14px; min-height: 0; }"),
-    QStringLiteral("QPushButton:hover { background: #374151; color: white; }"),
-});
-
-const QString GestaoWidget::CSS_BTN_ACCENT = linhas({
-    QStringLiteral("QPushButton { background: #b45309; border: 1px solid #d97706; color: white;"),
-    QStringLiteral("border-radius: 6px; font-size: 13px; font-weight: bold; padding: 7px 14px; min-height: 0; }"),
-    QStringLiteral("QPushButton:hover { background: #d97706; }"),
-});
-
-const QString GestaoWidget::CSS_CAIXA_VISIVEL = CaixaVisivel::regra();
-
-const QString GestaoWidget::CSS_DIALOG_FORM = linhas({
-    QStringLiteral("QDialog { background: #111827; }"),
-    QStringLiteral("QLabel { color: #d1d5db; background: transparent; }"),
-    QStringLiteral("QLineEdit, QSpinBox, QComboBox {"),
-    QStringLiteral("background: #1f2937; border: 1px solid #374151; border-radius: 6px;"),
-    QStringLiteral("color: #f3f4f6; padding: 7px; font-size: 14px;"),
-    QStringLiteral("}"),
-    QStringLiteral("QCheckBox { color: #d1d5db; background: transparent; }"),
-    QStringLiteral("QLineEdit:focus, QSpinBox:focus, QComboBox:focus { border-color: #f59e0b; }"),
-    CSS_CAIXA_VISIVEL,
-});
-
-const QString GestaoWidget::CSS_TABS_CONFIG = linhas({
-    QStringLiteral("QTabWidget::pane { border: none; background: #0d1117; }"),
-    QStringLiteral("QTabBar::tab {"),
-    QStringLiteral("background: transparent; color: #9ca3af; padding: 10px 18px;"),
-    QStringLiteral("font-size: 13px; border: none; border-bottom: 2px solid transparent;"),
-    QStringLiteral("}"),
-    QStringLiteral("QTabBar::tab:selected { color: #f59e0b; border-bottom: 2px solid #f59e0b; font-weight: bold; }"),
-    QStringLiteral("QTabBar::tab:hover { color: #d1d5db; }"),
-});
 
 QString GestaoWidget::eur(double valor)
 {
@@ -121,7 +62,7 @@ void GestaoWidget::construirUI()
 
     tabsDashboard = new QTabWidget;
     tabsDashboard->setObjectName(QStringLiteral("tabsDashboard"));
-    tabsDashboard->setStyleSheet(linhas({
+    tabsDashboard->setStyleSheet(FolhasGestao::linhas({
         QStringLiteral("QTabWidget::pane { border: none; background: #0d1117; }"),
         QStringLiteral("QTabBar::tab {"),
         QStringLiteral("background: transparent; color: #9ca3af; padding: 12px 22px;"),
@@ -163,7 +104,7 @@ QWidget *GestaoWidget::construirBarraTopo()
     btnTitulo->setStyleSheet(QString::fromUtf8(ESTILO_BOTAO_TITULO));
     btnAtualizar = new QPushButton(t(QStringLiteral("gestao.atualizar")));
     btnAtualizar->setObjectName(QStringLiteral("btnAtualizar"));
-    btnAtualizar->setStyleSheet(CSS_BTN);
+    btnAtualizar->setStyleSheet(FolhasGestao::CSS_BTN);
 
     layout->addWidget(btnVoltar);
     layout->addSpacing(12);

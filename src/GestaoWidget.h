@@ -58,13 +58,6 @@ public:
     // that ended before this window or that page was built.
     void mostrarUltimaSincronizacao(const QDateTime &quando, bool ok);
 
-    static const QString CSS_TABELA;
-    static const QString CSS_BTN;
-    static const QString CSS_BTN_ACCENT;
-    static const QString CSS_DIALOG_FORM;
-    // A check box whose unticked square is seen on the dark pages and dialogs.
-    static const QString CSS_CAIXA_VISIVEL;
-    static const QString CSS_TABS_CONFIG;
 
 public slots:
     void atualizarTudo();

@@ -8,6 +8,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnumeradorDispositivos.h"
+#include "FolhasGestao.h"
 #include "FormularioLista.h"
 #include "I18n.h"
 #include "NumericKeypadDialog.h"
@@ -109,7 +110,7 @@ QTableWidgetItem *celulaCentrada(const QString &texto)
     return item;
 }
 
-// The horizontal padding of a list's cells (CSS_TABELA).
+// The horizontal padding of a list's cells (FolhasGestao::CSS_TABELA).
 const int MARGEM_CELULA = 6;
 
 // A list whose rows carry a button: its cells have no padding above and
@@ -180,7 +181,7 @@ QWidget *GestaoWidget::construirConfiguracoes()
     layout->setSpacing(0);
     tabsConfig = new QTabWidget;
     tabsConfig->setObjectName(QStringLiteral("tabsConfig"));
-    tabsConfig->setStyleSheet(CSS_TABS_CONFIG);
+    tabsConfig->setStyleSheet(FolhasGestao::CSS_TABS_CONFIG);
     tabsConfig->addTab(construirConfigGeral(), t(QStringLiteral("gestao.config_tab_geral")));
     tabsConfig->addTab(construirConfigLoja(), t(QStringLiteral("gestao.config_tab_loja")));
     tabsConfig->addTab(construirConfigPerifericos(), t(QStringLiteral("gestao.config_tab_perifericos")));
@@ -202,7 +203,7 @@ QWidget *GestaoWidget::construirConfigPerifericos()
     layout->setSpacing(0);
     tabsPerifericos = new QTabWidget;
     tabsPerifericos->setObjectName(QStringLiteral("tabsPerifericos"));
-    tabsPerifericos->setStyleSheet(CSS_TABS_CONFIG);
+    tabsPerifericos->setStyleSheet(FolhasGestao::CSS_TABS_CONFIG);
     tabsPerifericos->addTab(construirConfigSeccoes(), t(QStringLiteral("gestao.config_tab_seccoes")));
     tabsPerifericos->addTab(construirConfigDispositivos(), t(QStringLiteral("gestao.config_tab_dispositivos")));
     tabsPerifericos->addTab(construirConfigImpressoras(), t(QStringLiteral("gestao.config_tab_impressoras")));
@@ -402,7 +403,7 @@ QWidget *GestaoWidget::construirConfigGeral()
 
     btnGuardarGeral = new QPushButton(t(QStringLiteral("gestao.config_geral_guardar")));
     btnGuardarGeral->setObjectName(QStringLiteral("btnGuardarGeral"));
-    btnGuardarGeral->setStyleSheet(CSS_BTN_ACCENT);
+    btnGuardarGeral->setStyleSheet(FolhasGestao::CSS_BTN_ACCENT);
     marcarBotaoI18n(btnGuardarGeral, QStringLiteral("gestao.config_geral_guardar"));
     layout->addWidget(btnGuardarGeral, 0, Qt::AlignLeft);
     connect(btnGuardarGeral, &QPushButton::clicked, this, &GestaoWidget::guardarConfigGeralClicado);
@@ -498,13 +499,13 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     auto *botoes = new QHBoxLayout;
     p.btnNovo = new QPushButton;
     p.btnNovo->setObjectName(QStringLiteral("btnNovo"));
-    p.btnNovo->setStyleSheet(CSS_BTN_ACCENT);
+    p.btnNovo->setStyleSheet(FolhasGestao::CSS_BTN_ACCENT);
     p.btnEditar = new QPushButton;
     p.btnEditar->setObjectName(QStringLiteral("btnEditar"));
-    p.btnEditar->setStyleSheet(CSS_BTN);
+    p.btnEditar->setStyleSheet(FolhasGestao::CSS_BTN);
     p.btnEliminar = new QPushButton;
     p.btnEliminar->setObjectName(QStringLiteral("btnEliminar"));
-    p.btnEliminar->setStyleSheet(CSS_BTN);
+    p.btnEliminar->setStyleSheet(FolhasGestao::CSS_BTN);
     botoes->addWidget(p.btnNovo);
     botoes->addStretch();
     botoes->addWidget(p.btnEditar);
@@ -512,7 +513,7 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     layout->addLayout(botoes);
 
     p.tabela = new QTableWidget(0, chavesColunas.size());
-    p.tabela->setStyleSheet(CSS_TABELA);
+    p.tabela->setStyleSheet(FolhasGestao::CSS_TABELA);
     p.tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -692,14 +693,14 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     auto *linhaAtualizar = new QHBoxLayout;
     btnAtualizarDispositivos = new QPushButton(t(QStringLiteral("gestao.config_atualizar_dispositivos")));
     btnAtualizarDispositivos->setObjectName(QStringLiteral("btnAtualizarDispositivos"));
-    btnAtualizarDispositivos->setStyleSheet(CSS_BTN);
+    btnAtualizarDispositivos->setStyleSheet(FolhasGestao::CSS_BTN);
     linhaAtualizar->addWidget(btnAtualizarDispositivos);
     linhaAtualizar->addStretch();
     layout->addLayout(linhaAtualizar);
 
     listaImpressorasLocais = new QListWidget;
     listaImpressorasLocais->setObjectName(QStringLiteral("listaImpressorasLocais"));
-    listaImpressorasLocais->setStyleSheet(CSS_TABELA);
+    listaImpressorasLocais->setStyleSheet(FolhasGestao::CSS_TABELA);
     listaImpressorasLocais->setMaximumHeight(160);
     layout->addWidget(listaImpressorasLocais);
 
@@ -709,7 +710,7 @@ QWidget *GestaoWidget::construirConfigDispositivos()
 
     tabelaPortasCom = new QTableWidget(0, 4);
     tabelaPortasCom->setObjectName(QStringLiteral("tabelaPortasCom"));
-    tabelaPortasCom->setStyleSheet(CSS_TABELA);
+    tabelaPortasCom->setStyleSheet(FolhasGestao::CSS_TABELA);
     tabelaPortasCom->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabelaPortasCom->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaPortasCom->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -745,7 +746,7 @@ QWidget *GestaoWidget::construirConfigDispositivos()
                                            MAX_TEXTO_CAMPO);
     btnTestarDestino = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
     btnTestarDestino->setObjectName(QStringLiteral("btnTestarDestino"));
-    btnTestarDestino->setStyleSheet(CSS_BTN_ACCENT);
+    btnTestarDestino->setStyleSheet(FolhasGestao::CSS_BTN_ACCENT);
     linhaTeste->addWidget(campoTesteDestino, 1);
     linhaTeste->addWidget(btnTestarDestino);
     layoutTeste->addLayout(linhaTeste);
@@ -797,7 +798,7 @@ void GestaoWidget::carregarConfigDispositivosLocais()
                                                                                             : portas.at(r).descricao));
         tabelaPortasCom->setItem(r, 2, new QTableWidgetItem(portaComConfigLabel(portaComConfigObter(nome))));
         auto *configurar = new QPushButton(t(QStringLiteral("gestao.config_com_botao")));
-        configurar->setStyleSheet(CSS_BTN);
+        configurar->setStyleSheet(FolhasGestao::CSS_BTN);
         connect(configurar, &QPushButton::clicked, this, [this, r] { configurarPortaComLinha(r); });
         colocarBotao(tabelaPortasCom, r, 3, configurar);
     }
@@ -870,7 +871,7 @@ void GestaoWidget::configurarPortaComLinha(int linha)
     auto *botoes = new QDialogButtonBox;
     botoes->addButton(t(QStringLiteral("comum.guardar")), QDialogButtonBox::AcceptRole);
     botoes->addButton(t(QStringLiteral("comum.cancelar")), QDialogButtonBox::RejectRole);
-    botoes->setStyleSheet(CSS_BTN);
+    botoes->setStyleSheet(FolhasGestao::CSS_BTN);
     connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     form->addRow(botoes);
@@ -930,7 +931,7 @@ void GestaoWidget::carregarConfigImpressoras()
         tabela->removeCellWidget(r, 5);
         if (fisica && !i.destino.isEmpty()) {
             auto *testar = new QPushButton(t(QStringLiteral("gestao.config_testar_botao")));
-            testar->setStyleSheet(CSS_BTN);
+            testar->setStyleSheet(FolhasGestao::CSS_BTN);
             const int id = i.id;
             connect(testar, &QPushButton::clicked, this, [this, id] { testarImpressora(id); });
             colocarBotao(tabela, r, 5, testar);
@@ -1086,7 +1087,7 @@ void GestaoWidget::carregarConfigBalancas()
         tabela->removeCellWidget(r, 6);
         if (!b.destino.isEmpty()) {
             auto *ler = new QPushButton(t(QStringLiteral("gestao.bal_ler_peso_botao")));
-            ler->setStyleSheet(CSS_BTN);
+            ler->setStyleSheet(FolhasGestao::CSS_BTN);
             const int id = b.id;
             connect(ler, &QPushButton::clicked, this, [this, id] { lerPesoBalanca(id); });
             colocarBotao(tabela, r, 6, ler);

@@ -5,6 +5,7 @@
 
 #include "ATSeriesWebService.h"
 #include "Dialogos.h"
+#include "FolhasGestao.h"
 #include "I18n.h"
 #include "Relogio.h"
 
@@ -133,7 +134,7 @@ QPushButton *GestaoWidget::construirBotaoSeriesAt()
     botao->setObjectName(QStringLiteral("btnSeriesAt"));
     botao->setProperty("i18nKey", chave);
     botoesI18n.append(botao);
-    botao->setStyleSheet(CSS_BTN);
+    botao->setStyleSheet(FolhasGestao::CSS_BTN);
     connect(botao, &QPushButton::clicked, this, &GestaoWidget::seriesAtClicado);
     return botao;
 }
@@ -158,7 +159,7 @@ void GestaoWidget::seriesAtClicado()
     dialogo.setObjectName(QStringLiteral("dlgSeriesAt"));
     dialogo.setWindowTitle(t(QStringLiteral("gestao.config_util_series_at")));
     dialogo.resize(760, 420);
-    dialogo.setStyleSheet(CSS_DIALOG_FORM);
+    dialogo.setStyleSheet(FolhasGestao::CSS_DIALOG_FORM);
     auto *layout = new QVBoxLayout(&dialogo);
 
     auto *nota = new QLabel(t(QStringLiteral("fis.at_series_nota")));
@@ -167,12 +168,12 @@ void GestaoWidget::seriesAtClicado()
     layout->addWidget(nota);
     auto *certificado = new QPushButton(t(QStringLiteral("fis.at_ws_config_botao")));
     certificado->setObjectName(QStringLiteral("btnCertificadoAt"));
-    certificado->setStyleSheet(CSS_BTN);
+    certificado->setStyleSheet(FolhasGestao::CSS_BTN);
     connect(certificado, &QPushButton::clicked, this, &GestaoWidget::configurarCertificadoAtClicado);
     layout->addWidget(certificado, 0, Qt::AlignLeft);
 
     auto *botoes = new QDialogButtonBox;
-    botoes->setStyleSheet(CSS_BTN);
+    botoes->setStyleSheet(FolhasGestao::CSS_BTN);
     connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     if (series.isEmpty()) {
@@ -188,7 +189,7 @@ void GestaoWidget::seriesAtClicado()
     QTableWidget *tabela = tabelaSeries(series);
     // The window's item padding would also squeeze the widgets of the
     // check-box and button cells.
-    tabela->setStyleSheet(CSS_TABELA + QStringLiteral("QTableWidget::item { padding: 0; }"));
+    tabela->setStyleSheet(FolhasGestao::CSS_TABELA + QStringLiteral("QTableWidget::item { padding: 0; }"));
     for (int linha = 0; linha < series.size(); ++linha) {
         auto *celula = new QWidget;
         celula->setStyleSheet(QStringLiteral("background: transparent;"));
@@ -196,7 +197,7 @@ void GestaoWidget::seriesAtClicado()
         celulaLayout->setContentsMargins(6, 4, 6, 4);
         auto *registar = new QPushButton(t(QStringLiteral("fis.at_ws_registar_botao")));
         registar->setToolTip(t(QStringLiteral("fis.at_ws_registar_tooltip")));
-        registar->setStyleSheet(CSS_BTN);
+        registar->setStyleSheet(FolhasGestao::CSS_BTN);
         celulaLayout->addWidget(registar);
         tabela->setCellWidget(linha, ColAcao, celula);
         QTableWidgetItem *codigo = tabela->item(linha, ColCodigo);

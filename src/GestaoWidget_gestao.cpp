@@ -4,6 +4,7 @@
 
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FolhasGestao.h"
 #include "I18n.h"
 #include "Impressao.h"
 #include "ReceiptDialog.h"
@@ -281,10 +282,10 @@ QWidget *GestaoWidget::construirDocumentos()
     dataDocumentos->calendarWidget()->setDateTextFormat(hoje, destaque);
     btnVerDetalhe = new QPushButton(t(QStringLiteral("gestao.ver_detalhe")));
     btnVerDetalhe->setObjectName(QStringLiteral("btnVerDetalhe"));
-    btnVerDetalhe->setStyleSheet(CSS_BTN);
+    btnVerDetalhe->setStyleSheet(FolhasGestao::CSS_BTN);
     btnSegundaVia = new QPushButton(t(QStringLiteral("gestao.segunda_via")));
     btnSegundaVia->setObjectName(QStringLiteral("btnSegundaVia"));
-    btnSegundaVia->setStyleSheet(CSS_BTN);
+    btnSegundaVia->setStyleSheet(FolhasGestao::CSS_BTN);
     topo->addWidget(lblDataDocumentos);
     topo->addWidget(dataDocumentos);
     topo->addStretch();
@@ -294,7 +295,7 @@ QWidget *GestaoWidget::construirDocumentos()
 
     tabelaDocumentos = new QTableWidget(0, 7);
     tabelaDocumentos->setObjectName(QStringLiteral("tabelaDocumentos"));
-    tabelaDocumentos->setStyleSheet(CSS_TABELA);
+    tabelaDocumentos->setStyleSheet(FolhasGestao::CSS_TABELA);
     tabelaDocumentos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabelaDocumentos->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabelaDocumentos->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -364,7 +365,7 @@ void GestaoWidget::verDocumentoSel()
     auto *tabela = new QTableWidget(linhas.size(), 4);
     tabela->setHorizontalHeaderLabels({t(QStringLiteral("gestao.col_artigo")), t(QStringLiteral("gestao.col_qtd")),
                                        t(QStringLiteral("gestao.col_preco")), t(QStringLiteral("gestao.col_total_maiusc"))});
-    tabela->setStyleSheet(CSS_TABELA);
+    tabela->setStyleSheet(FolhasGestao::CSS_TABELA);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->verticalHeader()->hide();
     // A long item name wraps at whole words instead of losing its end: the
@@ -386,7 +387,7 @@ void GestaoWidget::verDocumentoSel()
     layout->addWidget(tabela, 1);
 
     auto *botoes = new QDialogButtonBox;
-    botoes->setStyleSheet(CSS_BTN);
+    botoes->setStyleSheet(FolhasGestao::CSS_BTN);
     botoes->addButton(t(QStringLiteral("comum.fechar")), QDialogButtonBox::RejectRole);
     connect(botoes, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     connect(botoes, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
@@ -471,10 +472,10 @@ QWidget *GestaoWidget::construirRelatorios()
     chkRelResumido = new QCheckBox(t(QStringLiteral("gestao.rel_resumido")));
     chkRelResumido->setObjectName(QStringLiteral("chkRelResumido"));
     chkRelResumido->setChecked(true);
-    chkRelResumido->setStyleSheet(ESTILO_CAIXA + CSS_CAIXA_VISIVEL);
+    chkRelResumido->setStyleSheet(ESTILO_CAIXA + FolhasGestao::CSS_CAIXA_VISIVEL);
     btnRelImprimir = new QPushButton(t(QStringLiteral("gestao.rel_imprimir")));
     btnRelImprimir->setObjectName(QStringLiteral("btnRelImprimir"));
-    btnRelImprimir->setStyleSheet(CSS_BTN);
+    btnRelImprimir->setStyleSheet(FolhasGestao::CSS_BTN);
     acoes->addWidget(lblRelResumo);
     acoes->addStretch();
     acoes->addWidget(chkRelResumido);
@@ -483,7 +484,7 @@ QWidget *GestaoWidget::construirRelatorios()
 
     tabelaRelatorio = new QTableWidget;
     tabelaRelatorio->setObjectName(QStringLiteral("tabelaRelatorio"));
-    tabelaRelatorio->setStyleSheet(CSS_TABELA);
+    tabelaRelatorio->setStyleSheet(FolhasGestao::CSS_TABELA);
     tabelaRelatorio->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabelaRelatorio->setSelectionMode(QAbstractItemView::NoSelection);
     tabelaRelatorio->verticalHeader()->hide();

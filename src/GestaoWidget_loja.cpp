@@ -6,6 +6,7 @@
 #include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FolhasGestao.h"
 #include "I18n.h"
 #include "WebSyncClient.h"
 
@@ -67,7 +68,7 @@ QWidget *GestaoWidget::construirConfigLoja()
     c->addSpacing(4);
     btnImportarConfig = new QPushButton(t(QStringLiteral("gestao.sync_importar_config")));
     btnImportarConfig->setObjectName(QStringLiteral("btnImportarConfig"));
-    btnImportarConfig->setStyleSheet(CSS_BTN_ACCENT);
+    btnImportarConfig->setStyleSheet(FolhasGestao::CSS_BTN_ACCENT);
     marcarBotaoI18n(btnImportarConfig, QStringLiteral("gestao.sync_importar_config"));
     c->addWidget(btnImportarConfig);
     connect(btnImportarConfig, &QPushButton::clicked, this, &GestaoWidget::importarConfigClicado);

@@ -5,6 +5,7 @@
 
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FolhasGestao.h"
 #include "I18n.h"
 #include "WebSyncClient.h"
 
@@ -49,7 +50,7 @@ QWidget *cartao(QVBoxLayout *&layout)
 QTableWidget *tabelaSync(int colunas)
 {
     auto *tabela = new QTableWidget(0, colunas);
-    tabela->setStyleSheet(GestaoWidget::CSS_TABELA);
+    tabela->setStyleSheet(FolhasGestao::CSS_TABELA);
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->setSelectionMode(QAbstractItemView::NoSelection);
     tabela->verticalHeader()->hide();
@@ -148,12 +149,12 @@ QWidget *GestaoWidget::construirSincronismo()
 
     btnSyncAgora = new QPushButton(t(QStringLiteral("gestao.sync_agora")));
     btnSyncAgora->setObjectName(QStringLiteral("btnSyncAgora"));
-    btnSyncAgora->setStyleSheet(CSS_BTN_ACCENT);
+    btnSyncAgora->setStyleSheet(FolhasGestao::CSS_BTN_ACCENT);
     estado->addSpacing(4);
     estado->addWidget(btnSyncAgora);
     btnSyncImagens = new QPushButton(t(QStringLiteral("gestao.sync_imagens_agora")));
     btnSyncImagens->setObjectName(QStringLiteral("btnSyncImagens"));
-    btnSyncImagens->setStyleSheet(CSS_BTN);
+    btnSyncImagens->setStyleSheet(FolhasGestao::CSS_BTN);
     estado->addSpacing(4);
     estado->addWidget(btnSyncImagens);
 
@@ -168,7 +169,7 @@ QWidget *GestaoWidget::construirSincronismo()
     // Shown only while blocked; its action is the unlock utility's.
     btnDesbloquearSync = new QPushButton(t(QStringLiteral("gestao.sync_desbloquear_botao")));
     btnDesbloquearSync->setObjectName(QStringLiteral("btnDesbloquearSync"));
-    btnDesbloquearSync->setStyleSheet(CSS_BTN);
+    btnDesbloquearSync->setStyleSheet(FolhasGestao::CSS_BTN);
     btnDesbloquearSync->hide();
     estado->addSpacing(4);
     estado->addWidget(btnDesbloquearSync);

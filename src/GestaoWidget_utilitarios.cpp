@@ -7,6 +7,7 @@
 #include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FolhasGestao.h"
 #include "I18n.h"
 #include "WebSyncClient.h"
 
@@ -74,19 +75,19 @@ QWidget *GestaoWidget::construirConfigUtilitarios()
     separador->setStyleSheet(QStringLiteral("background: #374151; border: none;"));
     layout->addWidget(separador);
 
-    auto *backup = botaoUtilitario("btnBackupManual", CSS_BTN_ACCENT);
+    auto *backup = botaoUtilitario("btnBackupManual", FolhasGestao::CSS_BTN_ACCENT);
     marcarBotaoUtilitario(backup, QStringLiteral("gestao.config_util_backup_botao"));
     connect(backup, &QPushButton::clicked, this, &GestaoWidget::backupManualClicado);
     layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.config_util_backup"),
                                             QStringLiteral("gestao.config_util_backup_desc"), backup));
 
     // Its text follows the operator's rights (atualizarPermissoes).
-    btnReporBackup = botaoUtilitario("btnReporBackup", CSS_BTN);
+    btnReporBackup = botaoUtilitario("btnReporBackup", FolhasGestao::CSS_BTN);
     connect(btnReporBackup, &QPushButton::clicked, this, &GestaoWidget::reporBackupClicado);
     layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.config_util_repor"),
                                             QStringLiteral("gestao.config_util_repor_desc"), btnReporBackup));
 
-    btnNovaSerie = botaoUtilitario("btnNovaSerie", CSS_BTN);
+    btnNovaSerie = botaoUtilitario("btnNovaSerie", FolhasGestao::CSS_BTN);
     marcarBotaoUtilitario(btnNovaSerie, QStringLiteral("gestao.sync_nova_serie_botao"));
     connect(btnNovaSerie, &QPushButton::clicked, this, &GestaoWidget::iniciarNovaSerieClicado);
     layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.sync_nova_serie_titulo"),
@@ -97,7 +98,7 @@ QWidget *GestaoWidget::construirConfigUtilitarios()
                                             construirBotaoSeriesAt(), construirStatusCredenciaisAt()));
     atualizarStatusCredenciaisAt();
 
-    btnResetLoja = botaoUtilitario("btnResetLoja", CSS_BTN);
+    btnResetLoja = botaoUtilitario("btnResetLoja", FolhasGestao::CSS_BTN);
     marcarBotaoUtilitario(btnResetLoja, QStringLiteral("gestao.reset_loja_botao"));
     connect(btnResetLoja, &QPushButton::clicked, this, &GestaoWidget::reporLojaClicado);
     layout->addWidget(criarCartaoUtilitario(QStringLiteral("gestao.reset_loja_titulo"),
@@ -105,7 +106,7 @@ QWidget *GestaoWidget::construirConfigUtilitarios()
 
     // Announced tools: their buttons never work.
     const auto emBreve = [this, layout](const QString &chaveTitulo, const QString &chaveDescricao, const char *nome) {
-        auto *botao = botaoUtilitario(nome, CSS_BTN);
+        auto *botao = botaoUtilitario(nome, FolhasGestao::CSS_BTN);
         marcarBotaoUtilitario(botao, QStringLiteral("gestao.config_util_em_breve"));
         botao->setEnabled(false);
         layout->addWidget(criarCartaoUtilitario(chaveTitulo, chaveDescricao, botao));

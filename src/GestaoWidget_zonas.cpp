@@ -5,6 +5,7 @@
 
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FolhasGestao.h"
 #include "FormularioLista.h"
 #include "I18n.h"
 #include "RegistoComId.h"
@@ -78,7 +79,7 @@ QWidget *GestaoWidget::construirConfigZonasMesas()
     layout->setSpacing(0);
     tabsZonasMesas = new QTabWidget;
     tabsZonasMesas->setObjectName(QStringLiteral("tabsZonasMesas"));
-    tabsZonasMesas->setStyleSheet(CSS_TABS_CONFIG);
+    tabsZonasMesas->setStyleSheet(FolhasGestao::CSS_TABS_CONFIG);
     tabsZonasMesas->addTab(construirConfigZonasLista(), t(QStringLiteral("gestao.config_tab_zonas")));
     tabsZonasMesas->addTab(construirConfigMesasLista(), t(QStringLiteral("gestao.config_tab_mesas")));
     layout->addWidget(tabsZonasMesas, 1);

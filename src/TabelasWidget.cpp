@@ -165,12 +165,21 @@ void esticarPrimeiraColuna(QTableWidget *tabela)
     cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
-// The column a list stretches over the spare width names its rows (an item's
-// description, a user's name): it takes what the other columns, fitted to
+// Columns from `primeira` on keep the header's default width, but never
+// narrower than their own header: in bold, "Super User" needs a few pixels
+// more than the default and would lose its last letter.
+void larguraPorOmissaoSemCortarCabecalhos(QTableWidget *tabela, int primeira)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    for (int c = primeira; c < tabela->columnCount(); ++c)
+        cabecalho->resizeSection(c, std::max(cabecalho->defaultSectionSize(), cabecalho->sectionSizeHint(c)));
+}
+
+// The items list's description takes what the other columns, fitted to
 // their contents, leave, and its long texts end in an ellipsis. It never gets
-// narrower than its header, which a squeezed section cuts at both ends
-// ("Naam" read "Jaam"): when the others leave it less, it fits its contents
-// too and the list scrolls sideways.
+// narrower than its header, which a squeezed section cuts at both ends: when
+// the others leave it less, it fits its contents too and the list scrolls
+// sideways.
 void ajustarColunaPrincipal(QTableWidget *tabela, int coluna)
 {
     QHeaderView *cabecalho = tabela->horizontalHeader();
@@ -1080,10 +1089,11 @@ QWidget *TabelasWidget::construirUtilizadores()
     connect(btnEditarUtilizador, &QPushButton::clicked, this, &TabelasWidget::editarUtilizadorSel);
     connect(btnEliminarUtilizador, &QPushButton::clicked, this, &TabelasWidget::eliminarUtilizadorSel);
 
+    // The name takes the spare width; the other six keep their width, so a
+    // long e-mail ends in "…" instead of pushing them off the list.
     tabelaUtilizadores = novaTabela(QStringLiteral("tabelaUtilizadores"), 7);
-    esticarPrimeiraColuna(tabelaUtilizadores);
+    tabelaUtilizadores->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(tabelaUtilizadores, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarUtilizadorSel);
-    new ColunaPrincipalAoRedimensionar(tabelaUtilizadores, 0);
     return paginaDeAba(nullptr, btnNovoUtilizador, btnEditarUtilizador, btnEliminarUtilizador, tabelaUtilizadores,
                        lblInfoUtilizadores);
 }
@@ -1109,7 +1119,7 @@ void TabelasWidget::carregarUtilizadores()
                                                            : QStringLiteral("gestao.estado_inativo")),
                                                  Qt::AlignCenter));
     }
-    ajustarColunaPrincipal(tabelaUtilizadores, 0);
+    larguraPorOmissaoSemCortarCabecalhos(tabelaUtilizadores, 1);
 }
 
 // A super user's account (its PIN, its active flag, the account itself) is

@@ -1,6 +1,7 @@
 #include "BdTeste.h"
 #include "DispositivosFalsos.h"
 #include "EnumeradorDispositivos.h"
+#include "FolhasGestao.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -729,7 +730,7 @@ void TesteGestaoPerifericos::formulario()
     QCOMPARE(pai, &janela);
     QVERIFY(!semMoldura);
     QCOMPARE(largura, 420);
-    QCOMPARE(folha, GestaoWidget::CSS_DIALOG_FORM);
+    QCOMPARE(folha, FolhasGestao::CSS_DIALOG_FORM);
     QVERIFY(tudoAVista);
 }
 

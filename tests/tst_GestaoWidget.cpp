@@ -1,6 +1,7 @@
 #include "AppFiscal.h"
 #include "BdTeste.h"
 #include "DocsTeste.h"
+#include "FolhasGestao.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -279,11 +280,11 @@ void TesteGestaoWidget::folhasPintamAsCores()
     QFETCH(QString, folha);
     QFETCH(QString, onde);
     QFETCH(QString, cor);
-    const QMap<QString, QString> folhas{{"CSS_BTN", GestaoWidget::CSS_BTN},
-                                       {"CSS_BTN_ACCENT", GestaoWidget::CSS_BTN_ACCENT},
-                                       {"CSS_TABELA", GestaoWidget::CSS_TABELA},
-                                       {"CSS_TABS_CONFIG", GestaoWidget::CSS_TABS_CONFIG},
-                                       {"CSS_DIALOG_FORM", GestaoWidget::CSS_DIALOG_FORM}};
+    const QMap<QString, QString> folhas{{"CSS_BTN", FolhasGestao::CSS_BTN},
+                                       {"CSS_BTN_ACCENT", FolhasGestao::CSS_BTN_ACCENT},
+                                       {"CSS_TABELA", FolhasGestao::CSS_TABELA},
+                                       {"CSS_TABS_CONFIG", FolhasGestao::CSS_TABS_CONFIG},
+                                       {"CSS_DIALOG_FORM", FolhasGestao::CSS_DIALOG_FORM}};
     QWidget moldura;
     moldura.setStyleSheet(MainWindow::estiloGlobal());
     moldura.resize(600, 400);
@@ -336,8 +337,8 @@ void TesteGestaoWidget::botoesGuardamAsSuasMedidas_data()
 {
     QTest::addColumn<QString>("folha");
     QTest::addColumn<bool>("negrito");
-    QTest::newRow("CSS_BTN") << GestaoWidget::CSS_BTN << false;
-    QTest::newRow("CSS_BTN_ACCENT") << GestaoWidget::CSS_BTN_ACCENT << true;
+    QTest::newRow("CSS_BTN") << FolhasGestao::CSS_BTN << false;
+    QTest::newRow("CSS_BTN_ACCENT") << FolhasGestao::CSS_BTN_ACCENT << true;
 }
 
 // The program's own sheet pads every button 10 x 16 px inside a 2 px border,
@@ -940,7 +941,7 @@ void TesteGestaoWidget::caixaMostraOQuadrado()
     QCheckBox *caixa = nullptr;
     QWidget *ecra = &moldura;
     if (noDialogo) {
-        dialogo.setStyleSheet(GestaoWidget::CSS_DIALOG_FORM);
+        dialogo.setStyleSheet(FolhasGestao::CSS_DIALOG_FORM);
         caixa = new QCheckBox(QStringLiteral("Ativo"));
         (new QVBoxLayout(&dialogo))->addWidget(caixa);
         dialogo.show();

@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "FolhasGestao.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -407,7 +408,7 @@ void TesteGestaoZonasMesas::formulario()
     QCOMPARE(m.guiao.ultimo().titulo, t(chaveTitulo));
     QCOMPARE(pai, &m.janela);
     QCOMPARE(largura, 420);
-    QCOMPARE(folha, GestaoWidget::CSS_DIALOG_FORM);
+    QCOMPARE(folha, FolhasGestao::CSS_DIALOG_FORM);
     QVERIFY(m.servidor.pedidos().isEmpty());
 }
 

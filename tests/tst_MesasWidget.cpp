@@ -2,9 +2,9 @@
 #include "I18n.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
+#include "PainelTeste.h"
 #include "TileMesa.h"
 
-#include <QDir>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -445,6 +445,8 @@ void TesteMesasWidget::capturasDeEcra_data()
     QTest::newRow("1920x1080") << QSize(1920, 1080);
 }
 
+// A busy floor of three zones; its pictures are taken only when
+// VELMORANTE_CAPTURAS names a folder.
 void TesteMesasWidget::capturasDeEcra()
 {
     QFETCH(QSize, tamanho);
@@ -467,9 +469,7 @@ void TesteMesasWidget::capturasDeEcra()
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     QCoreApplication::processEvents();
     QCOMPARE(mapa->findChild<QTabWidget *>()->count(), 4);
-    const QString ficheiro = QDir::temp().filePath(
-        QStringLiteral("velmorante_mesas_%1x%2.png").arg(tamanho.width()).arg(tamanho.height()));
-    QVERIFY(janela.grab().save(ficheiro));
+    PainelTeste::capturar(janela, QStringLiteral("mesas_%1x%2").arg(tamanho.width()).arg(tamanho.height()));
 }
 
 QTEST_MAIN(TesteMesasWidget)

@@ -1,6 +1,5 @@
 #include "AppFiscal.h"
 #include "BdTeste.h"
-#include "CaixaVisivel.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
@@ -101,6 +100,8 @@ private slots:
     void rodaSoMudaListaComFoco();
     void colunaPrincipalLegivel_data();
     void colunaPrincipalLegivel();
+    void colunasDosUtilizadores_data();
+    void colunasDosUtilizadores();
     void filtroMostraFamiliasInteiras();
 
     void editoresComTextosInteiros_data();
@@ -131,9 +132,13 @@ void prepararLoja(BdTeste &bd, const QString &modulo = QStringLiteral("PT"))
             "(3, '8', 'Pudim', 2, 3, 13, 4, 'cx', 1), (4, '9', 'Água', NULL, 1, 6, 0, 'un', 0)");
 }
 
+const QString NOME_LONGO = QStringLiteral(
+    "Maximiliano Alexandre Bartolomeu Fonseca de Albuquerque e Vasconcellos Magalhães");
+
 // The longest texts the window shows: a 44-character family, a
-// 72-character description at the highest price, a long user, and enough
-// items for the list to scroll.
+// 72-character description at the highest price, a user with an
+// 80-character name and a 75-character e-mail, and enough items for the list
+// to scroll.
 void dadosLongos(BdTeste &bd)
 {
     bd.exec("UPDATE familias SET nome = 'Pratos do dia, petiscos tradicionais da casa' WHERE id = 2");
@@ -143,8 +148,9 @@ void dadosLongos(BdTeste &bd)
         bd.exec("INSERT INTO artigos (codigo, designacao, familia, preco1, iva) SELECT ? || id, designacao || ' ' || id, "
                 "2, 999999999.99, 23 FROM artigos",
                 {QString::number(vez * 100)});
-    bd.exec("UPDATE utilizadores SET nome = 'Maximiliano Alexandre Bartolomeu Fonseca', "
-            "email = 'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3");
+    bd.exec("UPDATE utilizadores SET nome = ?, "
+            "email = 'maximiliano.alexandre.bartolomeu.fonseca@restaurantes-velmorante-exemplo.pt' WHERE id = 3",
+            {NOME_LONGO});
 }
 
 // The catalogue window filling `janela`, under the main window's sheet.
@@ -1324,23 +1330,22 @@ void TesteTabelasWidget::editoresModaisSobreAJanela_data()
     QTest::addColumn<QString>("chaveTitulo");
     QTest::addColumn<int>("largura");
     QTest::addColumn<QString>("campos"); // the fields the sheet boxes
-    QTest::addColumn<bool>("caixas");     // whether it has check boxes to draw
     QTest::newRow("artigo novo") << "tabelaArtigos" << "" << "btnNovoArtigo" << "gestao.novo_artigo_titulo" << 620
-                                 << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox" << true;
+                                 << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox";
     QTest::newRow("artigo") << "tabelaArtigos" << "8" << "btnEditarArtigo" << "gestao.editar_artigo_titulo" << 620
-                            << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox" << true;
+                            << "QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox";
     QTest::newRow("família nova") << "tabelaFamilias" << "" << "btnNovaFamilia" << "gestao.nova_familia_titulo" << 360
-                                  << "QLineEdit" << false;
+                                  << "QLineEdit";
     QTest::newRow("família") << "tabelaFamilias" << "Bebidas" << "btnEditarFamilia" << "gestao.editar_familia_titulo"
-                             << 360 << "QLineEdit" << false;
+                             << 360 << "QLineEdit";
     QTest::newRow("comentário novo") << "tabelaComentarios" << "" << "btnNovoComentario"
-                                     << "gestao.novo_comentario_titulo" << 360 << "QLineEdit" << false;
+                                     << "gestao.novo_comentario_titulo" << 360 << "QLineEdit";
     QTest::newRow("comentário") << "tabelaComentarios" << "sem gelo" << "btnEditarComentario"
-                                << "gestao.editar_comentario_titulo" << 360 << "QLineEdit" << false;
+                                << "gestao.editar_comentario_titulo" << 360 << "QLineEdit";
     QTest::newRow("utilizador novo") << "tabelaUtilizadores" << "" << "btnNovoUtilizador"
-                                     << "gestao.novo_utilizador_titulo" << 420 << "QLineEdit, QComboBox" << true;
+                                     << "gestao.novo_utilizador_titulo" << 420 << "QLineEdit, QComboBox";
     QTest::newRow("utilizador") << "tabelaUtilizadores" << "Rui" << "btnEditarUtilizador"
-                                << "gestao.editar_utilizador_titulo" << 420 << "QLineEdit, QComboBox" << true;
+                                << "gestao.editar_utilizador_titulo" << 420 << "QLineEdit, QComboBox";
 }
 
 // Each editor is a dialog window of its own over the catalogue window, titled
@@ -1353,7 +1358,6 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
     QFETCH(QString, chaveTitulo);
     QFETCH(int, largura);
     QFETCH(QString, campos);
-    QFETCH(bool, caixas);
     BdTeste bd;
     prepararLoja(bd);
     bd.exec("INSERT INTO comentarios (descricao) VALUES ('sem gelo')");
@@ -1394,8 +1398,6 @@ void TesteTabelasWidget::editoresModaisSobreAJanela()
                                       "color:#f3f4f6; padding:7px; font-size:14px; }"),
              qPrintable(estilo));
     QVERIFY2(estilo.contains(":focus { border-color:#f59e0b; }"), qPrintable(estilo));
-    // A box left to the platform is dark on the dark page: drawn by the sheet.
-    QCOMPARE(estilo.contains("QCheckBox { color:#d1d5db; spacing:8px; }" + CaixaVisivel::regra()), caixas);
 }
 
 // The window's own sizes: buttons, fields and rows as plain as the rest of
@@ -1568,88 +1570,101 @@ int larguraDoConteudo(QTableWidget *tabela, int coluna)
 
 void TesteTabelasWidget::colunaPrincipalLegivel_data()
 {
-    QTest::addColumn<QString>("nomeTabela");
-    QTest::addColumn<int>("principal");
     QTest::addColumn<QString>("idioma");
     QTest::addColumn<QSize>("tamanho");
     QTest::addColumn<QString>("dados");
     QTest::addColumn<bool>("longos"); // dadosLongos() too
-    QTest::addColumn<bool>("cabe");    // the columns fit side by side, the main one at least its header
-    QTest::addColumn<bool>("inteira"); // the main column's texts are whole too
+    QTest::addColumn<bool>("cabe");    // the columns fit side by side, the description at least its header
+    QTest::addColumn<bool>("inteira"); // the descriptions are whole too
     const QSize pequeno(1024, 768);
-    QTest::newRow("artigos: código e família longos, 1024") << "tabelaArtigos" << 1 << "nl" << pequeno
+    QTest::newRow("código e família longos, 1024") << "nl" << pequeno
         << "UPDATE artigos SET codigo = 'ABCDEFGHIJ-CODIGO-LONGO-0123456789' WHERE id = 1; "
            "UPDATE artigos SET designacao = 'Bife da vazia grelhado com batata frita, ovo e salada mista' WHERE id = 3; "
            "UPDATE familias SET nome = 'Pratos do dia com acompanhamentos variados da casa' WHERE id = 2"
         << false << true << false;
-    QTest::newRow("utilizadores: e-mail longo, 1024") << "tabelaUtilizadores" << 0 << "nl" << pequeno
-        << "UPDATE utilizadores SET email = "
-           "'maximiliano.alexandre.bartolomeu@restaurante-velmorante-exemplo.pt' WHERE id = 3"
-        << false << false << true;
-    QTest::newRow("artigos curtos ocupam a largura, 1024") << "tabelaArtigos" << 1 << "nl" << pequeno << "" << false
-                                                           << true << true;
-    QTest::newRow("utilizadores curtos ocupam a largura, 1920") << "tabelaUtilizadores" << 0 << "nl"
-                                                                 << QSize(1920, 1080) << "" << false << true
-                                                                 << true;
+    QTest::newRow("curtos ocupam a largura, 1024") << "nl" << pequeno << "" << false << true << true;
     for (const char *idioma : {"pt", "en", "nl"}) {
         for (const QSize &tamanho : {pequeno, QSize(1920, 1080)})
-            QTest::addRow("artigos: família e designação longas, %s %dx%d", idioma, tamanho.width(), tamanho.height())
-                << "tabelaArtigos" << 1 << idioma << tamanho << "" << true << true << (tamanho != pequeno);
+            QTest::addRow("família e designação longas, %s %dx%d", idioma, tamanho.width(), tamanho.height())
+                << idioma << tamanho << "" << true << true << (tamanho != pequeno);
     }
 }
 
-// The column a list stretches over the spare width names its rows (an
-// item's description, a user's name): it takes what the others, fitted to
-// their contents, leave, so every column stands inside the list and nothing
-// scrolls sideways; long texts beside it never squeeze it below its header.
-// Only when even its header cannot stand beside them does the list scroll,
-// and then the column shows its texts whole.
+namespace {
+// The catalogue window filling a window of `tamanho` in `idioma`, on the
+// tab of the list `nomeTabela`, shown to Sofia; nullptr when the list is
+// missing.
+QTableWidget *listaNoEcra(QWidget &janela, BdTeste &bd, const QString &idioma, const QSize &tamanho,
+                          const char *nomeTabela)
+{
+    I18n::definirIdiomaGlobal(bd.db(), idioma);
+    auto *w = tabelasNaJanela(janela, bd.db());
+    w->atualizarPermissoes(Sofia);
+    w->retraduzir();
+    janela.resize(tamanho);
+    auto *abas = w->findChild<QTabWidget *>();
+    QTableWidget *t = tabela(*w, nomeTabela);
+    if (!abas || !t)
+        return nullptr;
+    abas->setCurrentWidget(t->parentWidget());
+    janela.show();
+    if (!QTest::qWaitForWindowExposed(&janela))
+        return nullptr;
+    QCoreApplication::processEvents();
+    PainelTeste::capturar(janela, QStringLiteral("%1_%2_%3x%4")
+                                      .arg(QString::fromLatin1(nomeTabela), idioma)
+                                      .arg(tamanho.width()).arg(tamanho.height()));
+    return t;
+}
+
+// Columns that stand partly or wholly outside the list's visible width.
+QStringList colunasForaDaLista(QTableWidget *t)
+{
+    QStringList fora;
+    const int largura = t->viewport()->width();
+    for (int c = 0; c < t->columnCount(); ++c) {
+        const int inicio = t->horizontalHeader()->sectionViewportPosition(c);
+        if (inicio < 0 || inicio + t->columnWidth(c) > largura)
+            fora << QStringLiteral("column %1 at %2 + %3, list %4").arg(c).arg(inicio).arg(t->columnWidth(c))
+                        .arg(largura);
+    }
+    return fora;
+}
+} // namespace
+
+// The items list stretches its description over the spare width: it takes
+// what the others, fitted to their contents, leave, so every column stands
+// inside the list and nothing scrolls sideways; long texts beside it never
+// squeeze it below its header. Only when even its header cannot stand beside
+// them does the list scroll, and then the descriptions show whole.
 void TesteTabelasWidget::colunaPrincipalLegivel()
 {
-    QFETCH(QString, nomeTabela);
-    QFETCH(int, principal);
     QFETCH(QString, idioma);
     QFETCH(QSize, tamanho);
     QFETCH(QString, dados);
     QFETCH(bool, longos);
     QFETCH(bool, cabe);
     QFETCH(bool, inteira);
+    const int principal = 1;
     BdTeste bd;
     prepararLoja(bd);
     if (longos)
         dadosLongos(bd);
     for (const QString &instrucao : dados.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         bd.exec(instrucao.trimmed());
-    I18n::definirIdiomaGlobal(bd.db(), idioma);
     QWidget janela;
-    auto *w = tabelasNaJanela(janela, bd.db());
-    w->atualizarPermissoes(Sofia);
-    w->retraduzir();
-    janela.resize(tamanho);
-    auto *abas = w->findChild<QTabWidget *>();
-    QVERIFY(abas);
-    QTableWidget *t = tabela(*w, qPrintable(nomeTabela));
+    QTableWidget *t = listaNoEcra(janela, bd, idioma, tamanho, "tabelaArtigos");
     QVERIFY(t);
-    abas->setCurrentWidget(t->parentWidget());
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    QCoreApplication::processEvents();
-    PainelTeste::capturar(janela, QStringLiteral("coluna_principal_%1_%2_%3x%4")
-                                      .arg(nomeTabela, idioma).arg(tamanho.width()).arg(tamanho.height()));
 
     QHeaderView *cabecalho = t->horizontalHeader();
-    const int largura = t->viewport()->width();
     if (cabe) {
         QVERIFY2(!t->horizontalScrollBar()->isVisible(),
                  qPrintable(QString::number(t->horizontalScrollBar()->maximum())));
-        QCOMPARE(cabecalho->length(), largura);
+        QCOMPARE(cabecalho->length(), t->viewport()->width());
+        const QStringList fora = colunasForaDaLista(t);
+        QVERIFY2(fora.isEmpty(), qPrintable(fora.join(QStringLiteral("; "))));
     }
     for (int c = 0; c < t->columnCount(); ++c) {
-        const int inicio = cabecalho->sectionViewportPosition(c);
-        if (cabe)
-            QVERIFY2(inicio >= 0 && inicio + t->columnWidth(c) <= largura,
-                     qPrintable(QStringLiteral("column %1 at %2 + %3, list %4").arg(c).arg(inicio)
-                                    .arg(t->columnWidth(c)).arg(largura)));
         if (c != principal)
             QVERIFY2(t->columnWidth(c) >= larguraDoConteudo(t, c),
                      qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(t->columnWidth(c))
@@ -1661,6 +1676,47 @@ void TesteTabelasWidget::colunaPrincipalLegivel()
         QVERIFY2(t->columnWidth(principal) >= larguraDoConteudo(t, principal),
                  qPrintable(QStringLiteral("%1 < %2").arg(t->columnWidth(principal))
                                 .arg(larguraDoConteudo(t, principal))));
+}
+
+void TesteTabelasWidget::colunasDosUtilizadores_data()
+{
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<QSize>("tamanho");
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %dx%d", idioma, tamanho.width(), tamanho.height()) << idioma << tamanho;
+    }
+}
+
+// The users list stretches the name over the spare width and leaves the
+// other columns as wide as a header makes them: with the longest name and
+// e-mail every column still stands inside the list with its header whole,
+// the list does not scroll sideways, and the name has the most room.
+void TesteTabelasWidget::colunasDosUtilizadores()
+{
+    QFETCH(QString, idioma);
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    prepararLoja(bd);
+    dadosLongos(bd);
+    QWidget janela;
+    QTableWidget *t = listaNoEcra(janela, bd, idioma, tamanho, "tabelaUtilizadores");
+    QVERIFY(t);
+    QVERIFY(coluna(t, 0).contains(NOME_LONGO));
+    QCOMPARE(t->columnCount(), 7);
+
+    QVERIFY2(!t->horizontalScrollBar()->isVisible(), qPrintable(QString::number(t->horizontalScrollBar()->maximum())));
+    QCOMPARE(t->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(t->horizontalHeader()->length(), t->viewport()->width());
+    const QStringList fora = colunasForaDaLista(t);
+    QVERIFY2(fora.isEmpty(), qPrintable(fora.join(QStringLiteral("; "))));
+    const QStringList cortados = cabecalhosCortados(t->horizontalHeader());
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
+    for (int c = 1; c < t->columnCount(); ++c)
+        QVERIFY2(t->columnWidth(0) > t->columnWidth(c),
+                 qPrintable(QStringLiteral("name %1, column %2 %3").arg(t->columnWidth(0)).arg(c).arg(t->columnWidth(c))));
+    const QStringList textos = textosCortados(&janela, idioma);
+    QVERIFY2(textos.isEmpty(), qPrintable(textos.join(QStringLiteral("; "))));
 }
 
 // The family filter's list is opened to pick one: each name in it whole.
@@ -1711,7 +1767,7 @@ void TesteTabelasWidget::editoresComTextosInteiros_data()
                                                    << "Pratos do dia, petiscos tradicionais da casa" << "btnEditarFamilia";
         QTest::addRow("comentário novo, %s", idioma) << idioma << "tabelaComentarios" << "" << "btnNovoComentario";
         QTest::addRow("utilizador longo, %s", idioma) << idioma << "tabelaUtilizadores"
-                                                      << "Maximiliano Alexandre Bartolomeu Fonseca"
+                                                      << NOME_LONGO
                                                       << "btnEditarUtilizador";
     }
 }
@@ -1850,7 +1906,7 @@ void TesteTabelasWidget::capturasDeEcra()
     selecionar(tabela(w, "tabelaArtigos"), QStringLiteral("8"));
     clicar(w, "btnEditarArtigo");
     guiao.seguinte(capturarEditor("editor_utilizador_longo"));
-    selecionar(tabela(w, "tabelaUtilizadores"), QStringLiteral("Maximiliano Alexandre Bartolomeu Fonseca"));
+    selecionar(tabela(w, "tabelaUtilizadores"), NOME_LONGO);
     clicar(w, "btnEditarUtilizador");
     QCOMPARE(editores, 6);
 }
