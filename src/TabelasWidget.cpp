@@ -157,14 +157,6 @@ QTableWidget *novaTabela(const QString &nome, int colunas)
     return tabela;
 }
 
-// The first column takes the spare width; the others fit their contents.
-void esticarPrimeiraColuna(QTableWidget *tabela)
-{
-    QHeaderView *cabecalho = tabela->horizontalHeader();
-    cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
-    cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
-}
-
 // Columns from `primeira` on keep the header's default width, but never
 // narrower than their own header: in bold, "Super User" needs a few pixels
 // more than the default and would lose its last letter.
@@ -864,7 +856,7 @@ QWidget *TabelasWidget::construirFamilias()
     connect(btnEliminarFamilia, &QPushButton::clicked, this, &TabelasWidget::eliminarFamiliaSel);
 
     tabelaFamilias = novaTabela(QStringLiteral("tabelaFamilias"), 4);
-    esticarPrimeiraColuna(tabelaFamilias);
+    tabelaFamilias->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(tabelaFamilias, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarFamiliaSel);
     return paginaDeAba(nullptr, btnNovaFamilia, btnEditarFamilia, btnEliminarFamilia, tabelaFamilias);
 }
@@ -890,6 +882,7 @@ void TabelasWidget::carregarFamilias()
         tabelaFamilias->setItem(i, 2, celula(QString::number(f.ativos), Qt::AlignCenter));
         tabelaFamilias->setItem(i, 3, celula(QString::number(f.total), Qt::AlignCenter));
     }
+    larguraPorOmissaoSemCortarCabecalhos(tabelaFamilias, 1);
 }
 
 void TabelasWidget::novaFamilia()

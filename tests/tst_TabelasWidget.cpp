@@ -100,8 +100,8 @@ private slots:
     void rodaSoMudaListaComFoco();
     void colunaPrincipalLegivel_data();
     void colunaPrincipalLegivel();
-    void colunasDosUtilizadores_data();
-    void colunasDosUtilizadores();
+    void colunasAoLadoDoNome_data();
+    void colunasAoLadoDoNome();
     void filtroMostraFamiliasInteiras();
 
     void editoresComTextosInteiros_data();
@@ -1595,7 +1595,7 @@ namespace {
 // tab of the list `nomeTabela`, shown to Sofia; nullptr when the list is
 // missing.
 QTableWidget *listaNoEcra(QWidget &janela, BdTeste &bd, const QString &idioma, const QSize &tamanho,
-                          const char *nomeTabela)
+                          const QString &nomeTabela)
 {
     I18n::definirIdiomaGlobal(bd.db(), idioma);
     auto *w = tabelasNaJanela(janela, bd.db());
@@ -1603,7 +1603,7 @@ QTableWidget *listaNoEcra(QWidget &janela, BdTeste &bd, const QString &idioma, c
     w->retraduzir();
     janela.resize(tamanho);
     auto *abas = w->findChild<QTabWidget *>();
-    QTableWidget *t = tabela(*w, nomeTabela);
+    QTableWidget *t = filho<QTableWidget>(*w, nomeTabela);
     if (!abas || !t)
         return nullptr;
     abas->setCurrentWidget(t->parentWidget());
@@ -1612,7 +1612,7 @@ QTableWidget *listaNoEcra(QWidget &janela, BdTeste &bd, const QString &idioma, c
         return nullptr;
     QCoreApplication::processEvents();
     PainelTeste::capturar(janela, QStringLiteral("%1_%2_%3x%4")
-                                      .arg(QString::fromLatin1(nomeTabela), idioma)
+                                      .arg(nomeTabela, idioma)
                                       .arg(tamanho.width()).arg(tamanho.height()));
     return t;
 }
@@ -1678,32 +1678,44 @@ void TesteTabelasWidget::colunaPrincipalLegivel()
                                 .arg(larguraDoConteudo(t, principal))));
 }
 
-void TesteTabelasWidget::colunasDosUtilizadores_data()
+void TesteTabelasWidget::colunasAoLadoDoNome_data()
 {
     QTest::addColumn<QString>("idioma");
     QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("longo");
+    QTest::addColumn<int>("colunas");
     for (const char *idioma : {"pt", "en", "nl"}) {
-        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
-            QTest::addRow("%s %dx%d", idioma, tamanho.width(), tamanho.height()) << idioma << tamanho;
+        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+            QTest::addRow("utilizadores, %s %dx%d", idioma, tamanho.width(), tamanho.height())
+                << idioma << tamanho << "tabelaUtilizadores" << NOME_LONGO << 7;
+            QTest::addRow("famílias, %s %dx%d", idioma, tamanho.width(), tamanho.height())
+                << idioma << tamanho << "tabelaFamilias" << "Pratos do dia, petiscos tradicionais da casa" << 4;
+        }
     }
 }
 
-// The users list stretches the name over the spare width and leaves the
-// other columns as wide as a header makes them: with the longest name and
-// e-mail every column still stands inside the list with its header whole,
+// The users and families lists stretch the name over the spare width and
+// leave the other columns as wide as a header makes them: with the longest
+// records every column still stands inside the list with its header whole,
 // the list does not scroll sideways, and the name has the most room.
-void TesteTabelasWidget::colunasDosUtilizadores()
+void TesteTabelasWidget::colunasAoLadoDoNome()
 {
     QFETCH(QString, idioma);
     QFETCH(QSize, tamanho);
+    QFETCH(QString, tabela);
+    QFETCH(QString, longo);
+    QFETCH(int, colunas);
     BdTeste bd;
     prepararLoja(bd);
     dadosLongos(bd);
     QWidget janela;
-    QTableWidget *t = listaNoEcra(janela, bd, idioma, tamanho, "tabelaUtilizadores");
+    QTableWidget *t = listaNoEcra(janela, bd, idioma, tamanho, tabela);
     QVERIFY(t);
-    QVERIFY(coluna(t, 0).contains(NOME_LONGO));
-    QCOMPARE(t->columnCount(), 7);
+    QVERIFY(coluna(t, 0).contains(longo));
+    QCOMPARE(t->columnCount(), colunas);
+    for (int c = 1; c < t->columnCount(); ++c)
+        QVERIFY2(t->columnWidth(c) >= t->horizontalHeader()->defaultSectionSize(), qPrintable(QString::number(c)));
 
     QVERIFY2(!t->horizontalScrollBar()->isVisible(), qPrintable(QString::number(t->horizontalScrollBar()->maximum())));
     QCOMPARE(t->horizontalScrollBar()->maximum(), 0);
