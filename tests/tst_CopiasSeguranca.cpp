@@ -302,7 +302,6 @@ private slots:
     void reposicaoBloqueadaAntesDeTomarONome();
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
-    void trocaPorConfirmarGuardaAAnterior();
     void companheirosRemovidosAntesDaTroca();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
     void fluxoAntesEDepoisDeCadaRenomeacao();
@@ -638,17 +637,25 @@ void TesteCopiasSeguranca::reposicaoBloqueadaAntesDeTomarONome()
 
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
 {
-    QTest::addColumn<bool>("semSegundosNomes");
-    QTest::newRow("segundo nome do ficheiro") << false;
-    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << true;
+    QTest::addColumn<QString>("passo"); // the step made to fail, if any
+    QTest::addColumn<QString>("depoisDe");
+    QTest::addColumn<bool>("porConfirmar");
+    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false;
+    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false;
+    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true;
 }
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// Where a file cannot take a second name, it is copied there.
+// Where a file cannot take a second name, it is copied there. When the swap
+// is made but the folder's flush fails, so that a power cut may still undo
+// it, the restore says what is in place and the terminal goes on with the
+// restored store, blocked: the store it replaced keeps its only other name.
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
 {
-    QFETCH(bool, semSegundosNomes);
+    QFETCH(QString, passo);
+    QFETCH(QString, depoisDe);
+    QFETCH(bool, porConfirmar);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString escolhido, erro;
@@ -656,41 +663,24 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     DocsTeste::inserirDoc(bd, {{"numero", 2}});
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
-    if (semSegundosNomes)
-        operacoes.falharEm("ligar", ".");
+    if (!passo.isEmpty())
+        operacoes.falharEm(passo, ".", depoisDe);
 
-    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
-    QCOMPARE(bd.contar("docs"), 1);
-    QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
-    QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
-    QCOMPARE(verificacaoInteira(anterior), QString("ok"));
-    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
-    QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
-}
-
-// The swap is made but the folder's flush fails, so a power cut may still
-// undo it: the restore says what is in place, the terminal goes on with the
-// restored store, blocked, and the store it replaced keeps its only other
-// name, whole.
-void TesteCopiasSeguranca::trocaPorConfirmarGuardaAAnterior()
-{
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
-    QString escolhido, erro;
-    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
-    DocsTeste::inserirDoc(bd, {{"numero", 2}});
-    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
-    OperacoesFicheiroRegistadas operacoes;
-    operacoes.falharEm("pasta", ".", "^renomear:.*>" + QRegularExpression::escape(bd.caminho()) + "$");
-
-    QVERIFY(!bd.db()->reporBackup(escolhido, erro));
-    QCOMPARE(erro, t("erro.backup_troca_por_confirmar", {{"anterior", anterior}, {"motivo", "falha simulada"}}));
+    const bool feita = bd.db()->reporBackup(escolhido, erro);
+    if (porConfirmar) {
+        QVERIFY(!feita);
+        QCOMPARE(erro, t("erro.backup_troca_por_confirmar", {{"anterior", anterior}, {"motivo", "falha simulada"}}));
+    } else {
+        QVERIFY2(feita, qPrintable(erro));
+        QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
+    }
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(bd.contar("docs"), 1);
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
 }
 
 // Whatever SQLite left beside the store goes before the restored copy takes
