@@ -289,15 +289,17 @@ void TesteImagensSync::pastasNovasFluidas_data()
     QTest::addColumn<bool>("feitaAMesma");   // the operation still says the image was sent
     QTest::addColumn<QStringList>("refeitos"); // the flushes of the next try
 
-    // A kept image's own entry is flushed too, once it is named.
+    // A kept or downloaded image's own entry is flushed too, once it is named.
     const QStringList dados{"pasta:data images", "pasta:data/images "};
     const QStringList subpasta{"pasta:data images", "pasta:data/images sub"};
+    const QStringList subpastaComImagem = subpasta + QStringList{"pasta:data/images/sub "};
     QTest::newRow("guardada localmente") << "guardar" << "" << dados << "" << false << QStringList();
     QTest::newRow("guardada localmente, fluxo falha") << "guardar" << "" << dados << "data" << false << dados;
-    QTest::newRow("descarregada") << "descarregar" << "sub/nova.png" << subpasta << "" << false << QStringList();
+    QTest::newRow("descarregada") << "descarregar" << "sub/nova.png" << subpastaComImagem << "" << false
+                                  << QStringList();
     // The images folder was made, and flushed, by the download's first step.
-    QTest::newRow("descarregada, fluxo falha") << "descarregar" << "sub/nova.png" << subpasta << "data/images"
-                                               << false << subpasta.mid(1);
+    QTest::newRow("descarregada, fluxo falha") << "descarregar" << "sub/nova.png" << subpastaComImagem
+                                               << "data/images" << false << subpastaComImagem.mid(1);
     QTest::newRow("copiada depois do envio") << "enviar" << "sub/srv.png" << subpasta << "" << true
                                              << QStringList();
     // Both folders were made by the failed copy, so both go.
@@ -383,26 +385,43 @@ void TesteImagensSync::pastasNovasFluidas()
 
 void TesteImagensSync::imagemGuardadaComEntradaFluida_data()
 {
+    QTest::addColumn<QString>("operacao"); // "guardar" keeps the chosen file locally, "descarregar" fetches srv.png
     QTest::addColumn<bool>("pastaExiste");
     QTest::addColumn<QString>("falha"); // the flush that fails, of the image ("ficheiro") or of its folder; none when empty
-    QTest::newRow("pasta de imagens nova") << false << "";
-    QTest::newRow("pasta de imagens que já existia") << true << "";
-    QTest::newRow("o fluxo da imagem falha") << true << "ficheiro";
-    QTest::newRow("o fluxo da pasta de imagens falha") << true << "pasta";
+    QTest::addColumn<QString>("erroDaFalha"); // what the operation reports when that flush fails
+
+    const QString naoGuardada = t("sync.erro_guardar_imagem_local");
+    const QString naoDescarregada = t("sync.erro_imagens_nao_descarregadas", {{"n", 1}, {"lista", "srv.png"}});
+    QTest::newRow("pasta de imagens nova") << "guardar" << false << "" << "";
+    QTest::newRow("pasta de imagens que já existia") << "guardar" << true << "" << "";
+    QTest::newRow("o fluxo da imagem falha") << "guardar" << true << "ficheiro" << naoGuardada;
+    QTest::newRow("o fluxo da pasta de imagens falha") << "guardar" << true << "pasta" << naoGuardada;
+    QTest::newRow("descarregada") << "descarregar" << false << "" << "";
+    QTest::newRow("descarregada, o fluxo da imagem falha") << "descarregar" << true << "ficheiro" << naoDescarregada;
+    QTest::newRow("descarregada, o fluxo da pasta de imagens falha") << "descarregar" << true << "pasta"
+                                                                     << naoDescarregada;
 }
 
-// A kept image survives a power cut only once its data, and then the images
-// folder that names it, are flushed; the save ends with those flushes, before
-// any row can name the image. When either fails the save fails and no file is
-// left, so no row comes to name an image that a cut may take away or leave
-// empty; the next try keeps it.
+// An image survives a power cut only once its data, and then the images
+// folder that names it, are flushed; a save or download ends with those
+// flushes, before any row can name the image or a download can skip it.
+// When either fails no file is left and the image is not reported kept or
+// downloaded, so nothing comes to rely on an image that a cut may take away
+// or leave empty; the next try writes it.
 void TesteImagensSync::imagemGuardadaComEntradaFluida()
 {
+    QFETCH(QString, operacao);
     QFETCH(bool, pastaExiste);
     QFETCH(QString, falha);
+    QFETCH(QString, erroDaFalha);
     BdTeste bd;
-    WebSyncClient cliente(bd.db());
+    ServidorCentralTeste servidor;
     const QByteArray bytes = pngDeTeste(Qt::magenta);
+    servidor.responder("GET", "/images/srv.png", imagem(bytes));
+    if (operacao == "descarregar")
+        bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', 'srv.png')");
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor.url(), "k", 1);
     const QString origem = escrever(instalacao->raiz() + "/escolhida/foto.png", bytes);
     const QString imagens = QDir::cleanPath(QFileInfo(pastaImagens()).absoluteFilePath());
     if (pastaExiste)
@@ -417,10 +436,18 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida()
     if (!falha.isEmpty())
         operacoes.falharEm(falha, "^" + QRegularExpression::escape(imagens) + "(/|$)");
 
+    // True when the operation says the image was kept or downloaded; `nome` is its name.
+    const auto executar = [&](QString &nome, QString &erro) {
+        if (operacao == "guardar")
+            return cliente.guardarImagemLocalPendente(origem, nome, erro);
+        int escritas = 0;
+        nome = "srv.png";
+        return cliente.descarregarImagens(erro, &escritas) && escritas == 1;
+    };
     QString nome, erro;
-    const bool guardada = cliente.guardarImagemLocalPendente(origem, nome, erro);
+    const bool feita = executar(nome, erro);
     if (falha.isEmpty()) {
-        QVERIFY2(guardada, qPrintable(erro));
+        QVERIFY2(feita, qPrintable(erro));
         QCOMPARE(naPasta, QStringList{nome});
         QCOMPARE(operacoes.renomeacoes(), QStringList{imagens + "/" + nome + ".parcial>" + imagens + "/" + nome});
         QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
@@ -430,16 +457,20 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida()
         QCOMPARE(ficheiro.readAll(), bytes);
         return;
     }
-    QVERIFY(!guardada);
-    QCOMPARE(erro, t("sync.erro_guardar_imagem_local"));
-    QVERIFY(nome.isEmpty());
-    // The save stopped at the flush that failed.
+    QVERIFY(!feita);
+    QCOMPARE(erro, erroDaFalha);
+    if (operacao == "guardar")
+        QVERIFY(nome.isEmpty());
+    // It stopped at the flush that failed.
     QVERIFY2(operacoes.registo().last().startsWith(falha + ":" + imagens), qPrintable(operacoes.registo().join('\n')));
     QCOMPARE(ficheirosDebaixoDe(imagens), QStringList());
 
     naPasta.clear();
-    QVERIFY2(cliente.guardarImagemLocalPendente(origem, nome, erro), qPrintable(erro));
+    QVERIFY2(executar(nome, erro), qPrintable(erro));
     QCOMPARE(naPasta, QStringList{nome});
+    QFile ficheiro(imagens + "/" + nome);
+    QVERIFY(ficheiro.open(QIODevice::ReadOnly));
+    QCOMPARE(ficheiro.readAll(), bytes);
 }
 
 QTEST_MAIN(TesteImagensSync)
