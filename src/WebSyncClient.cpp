@@ -709,9 +709,9 @@ bool WebSyncClient::enviarImagemGenerica(const QString &caminho, QString &fichei
         return false;
     }
     const QString destino = caminhoImagem(nome);
-    // Never overwrites; the upload stands either way, and a missing copy is downloaded again.
+    // The upload stands either way: a copy that failed leaves no file, and a missing one is downloaded again.
     if (criarPastaImagens(QFileInfo(destino).absolutePath()))
-        QFile::copy(caminho, destino);
+        guardarCopiaDuravel(caminho, destino);
     ficheiroServidor = nome;
     return true;
 }

@@ -289,17 +289,15 @@ void TesteImagensSync::pastasNovasFluidas_data()
     QTest::addColumn<bool>("feitaAMesma");   // the operation still says the image was sent
     QTest::addColumn<QStringList>("refeitos"); // the flushes of the next try
 
-    // A kept or downloaded image's own entry is flushed too, once it is named.
+    // An image's own entry is flushed too, once it is named.
     const QStringList dados{"pasta:data images", "pasta:data/images "};
-    const QStringList subpasta{"pasta:data images", "pasta:data/images sub"};
-    const QStringList subpastaComImagem = subpasta + QStringList{"pasta:data/images/sub "};
+    const QStringList subpasta{"pasta:data images", "pasta:data/images sub", "pasta:data/images/sub "};
     QTest::newRow("guardada localmente") << "guardar" << "" << dados << "" << false << QStringList();
     QTest::newRow("guardada localmente, fluxo falha") << "guardar" << "" << dados << "data" << false << dados;
-    QTest::newRow("descarregada") << "descarregar" << "sub/nova.png" << subpastaComImagem << "" << false
-                                  << QStringList();
+    QTest::newRow("descarregada") << "descarregar" << "sub/nova.png" << subpasta << "" << false << QStringList();
     // The images folder was made, and flushed, by the download's first step.
-    QTest::newRow("descarregada, fluxo falha") << "descarregar" << "sub/nova.png" << subpastaComImagem
-                                               << "data/images" << false << subpastaComImagem.mid(1);
+    QTest::newRow("descarregada, fluxo falha") << "descarregar" << "sub/nova.png" << subpasta << "data/images"
+                                               << false << subpasta.mid(1);
     QTest::newRow("copiada depois do envio") << "enviar" << "sub/srv.png" << subpasta << "" << true
                                              << QStringList();
     // Both folders were made by the failed copy, so both go.
@@ -385,40 +383,51 @@ void TesteImagensSync::pastasNovasFluidas()
 
 void TesteImagensSync::imagemGuardadaComEntradaFluida_data()
 {
-    QTest::addColumn<QString>("operacao"); // "guardar" keeps the chosen file locally, "descarregar" fetches srv.png
+    // "guardar" keeps the chosen file locally, "descarregar" fetches srv.png, "enviar" uploads the
+    // chosen file, which the server names srv.png, and keeps a copy of it under that name.
+    QTest::addColumn<QString>("operacao");
     QTest::addColumn<bool>("pastaExiste");
     QTest::addColumn<QString>("falha"); // the flush that fails, of the image ("ficheiro") or of its folder; none when empty
-    QTest::addColumn<QString>("erroDaFalha"); // what the operation reports when that flush fails
+    QTest::addColumn<bool>("feitaAMesma");    // the operation still says it was done when that flush fails
+    QTest::addColumn<QString>("erroDaFalha"); // what it then reports
 
     const QString naoGuardada = t("sync.erro_guardar_imagem_local");
     const QString naoDescarregada = t("sync.erro_imagens_nao_descarregadas", {{"n", 1}, {"lista", "srv.png"}});
-    QTest::newRow("pasta de imagens nova") << "guardar" << false << "" << "";
-    QTest::newRow("pasta de imagens que já existia") << "guardar" << true << "" << "";
-    QTest::newRow("o fluxo da imagem falha") << "guardar" << true << "ficheiro" << naoGuardada;
-    QTest::newRow("o fluxo da pasta de imagens falha") << "guardar" << true << "pasta" << naoGuardada;
-    QTest::newRow("descarregada") << "descarregar" << false << "" << "";
-    QTest::newRow("descarregada, o fluxo da imagem falha") << "descarregar" << true << "ficheiro" << naoDescarregada;
-    QTest::newRow("descarregada, o fluxo da pasta de imagens falha") << "descarregar" << true << "pasta"
+    QTest::newRow("pasta de imagens nova") << "guardar" << false << "" << false << "";
+    QTest::newRow("pasta de imagens que já existia") << "guardar" << true << "" << false << "";
+    QTest::newRow("o fluxo da imagem falha") << "guardar" << true << "ficheiro" << false << naoGuardada;
+    QTest::newRow("o fluxo da pasta de imagens falha") << "guardar" << true << "pasta" << false << naoGuardada;
+    QTest::newRow("descarregada") << "descarregar" << false << "" << false << "";
+    QTest::newRow("descarregada, o fluxo da imagem falha") << "descarregar" << true << "ficheiro" << false
+                                                           << naoDescarregada;
+    QTest::newRow("descarregada, o fluxo da pasta de imagens falha") << "descarregar" << true << "pasta" << false
                                                                      << naoDescarregada;
+    // The upload stands; the copy it could not keep is left to the next download.
+    QTest::newRow("copiada depois do envio") << "enviar" << true << "" << true << "";
+    QTest::newRow("copiada depois do envio, o fluxo da imagem falha") << "enviar" << true << "ficheiro" << true << "";
+    QTest::newRow("copiada depois do envio, o fluxo da pasta de imagens falha") << "enviar" << true << "pasta"
+                                                                                << true << "";
 }
 
 // An image survives a power cut only once its data, and then the images
-// folder that names it, are flushed; a save or download ends with those
-// flushes, before any row can name the image or a download can skip it.
-// When either fails no file is left and the image is not reported kept or
-// downloaded, so nothing comes to rely on an image that a cut may take away
-// or leave empty; the next try writes it.
+// folder that names it, are flushed; a save, download or post-upload copy
+// ends with those flushes, before any row can name the image or a download
+// can skip it. When either fails no file is left and the image is not
+// reported kept or downloaded, so nothing comes to rely on an image that a
+// cut may take away or leave empty; the next try, or download, writes it.
 void TesteImagensSync::imagemGuardadaComEntradaFluida()
 {
     QFETCH(QString, operacao);
     QFETCH(bool, pastaExiste);
     QFETCH(QString, falha);
+    QFETCH(bool, feitaAMesma);
     QFETCH(QString, erroDaFalha);
     BdTeste bd;
     ServidorCentralTeste servidor;
     const QByteArray bytes = pngDeTeste(Qt::magenta);
+    servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", true}, {"ficheiro", "srv.png"}});
     servidor.responder("GET", "/images/srv.png", imagem(bytes));
-    if (operacao == "descarregar")
+    if (operacao != "guardar")
         bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', 'srv.png')");
     WebSyncClient cliente(bd.db());
     cliente.configurar(servidor.url(), "k", 1);
@@ -436,16 +445,18 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida()
     if (!falha.isEmpty())
         operacoes.falharEm(falha, "^" + QRegularExpression::escape(imagens) + "(/|$)");
 
-    // True when the operation says the image was kept or downloaded; `nome` is its name.
-    const auto executar = [&](QString &nome, QString &erro) {
-        if (operacao == "guardar")
+    // True when the operation says the image was kept, downloaded or sent; `nome` is its name.
+    const auto executar = [&](const QString &qual, QString &nome, QString &erro) {
+        if (qual == "guardar")
             return cliente.guardarImagemLocalPendente(origem, nome, erro);
+        if (qual == "enviar")
+            return cliente.enviarImagemArtigo(origem, nome, erro);
         int escritas = 0;
         nome = "srv.png";
         return cliente.descarregarImagens(erro, &escritas) && escritas == 1;
     };
     QString nome, erro;
-    const bool feita = executar(nome, erro);
+    const bool feita = executar(operacao, nome, erro);
     if (falha.isEmpty()) {
         QVERIFY2(feita, qPrintable(erro));
         QCOMPARE(naPasta, QStringList{nome});
@@ -457,16 +468,19 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida()
         QCOMPARE(ficheiro.readAll(), bytes);
         return;
     }
-    QVERIFY(!feita);
+    QCOMPARE(feita, feitaAMesma);
     QCOMPARE(erro, erroDaFalha);
     if (operacao == "guardar")
         QVERIFY(nome.isEmpty());
-    // It stopped at the flush that failed.
-    QVERIFY2(operacoes.registo().last().startsWith(falha + ":" + imagens), qPrintable(operacoes.registo().join('\n')));
+    else if (operacao == "enviar")
+        QCOMPARE(nome, QStringLiteral("srv.png"));
     QCOMPARE(ficheirosDebaixoDe(imagens), QStringList());
+    // It stopped at the flush that failed.
+    const QStringList registo = operacoes.registo();
+    QVERIFY2(!registo.isEmpty() && registo.last().startsWith(falha + ":" + imagens), qPrintable(registo.join('\n')));
 
     naPasta.clear();
-    QVERIFY2(executar(nome, erro), qPrintable(erro));
+    QVERIFY2(executar(operacao == "guardar" ? "guardar" : "descarregar", nome, erro), qPrintable(erro));
     QCOMPARE(naPasta, QStringList{nome});
     QFile ficheiro(imagens + "/" + nome);
     QVERIFY(ficheiro.open(QIODevice::ReadOnly));
