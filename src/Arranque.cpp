@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QLockFile>
 #include <QFile>
 #include <QFileInfo>
@@ -82,13 +83,16 @@ bool moverCompanheiro(const QString &origem, const QString &destino)
 }
 
 // What a copy killed half-way leaves behind: files that match `filtro` in
-// `pasta`, never listed and never read again.
-void removerRestos(const QString &pasta, const QString &filtro)
+// `pasta`, and with `subpastas` in every folder below it, never listed and
+// never read again.
+void removerRestos(const QString &pasta, const QString &filtro,
+                   QDirIterator::IteratorFlags subpastas = QDirIterator::NoIteratorFlags)
 {
-    QDir dir(pasta);
-    for (const QString &nome : dir.entryList({filtro}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (dir.remove(nome))
-            qWarning().noquote() << QStringLiteral("DB: removida cópia incompleta %1.").arg(dir.filePath(nome));
+    QDirIterator it(pasta, {filtro}, QDir::Files | QDir::Hidden | QDir::System, subpastas);
+    while (it.hasNext()) {
+        const QString resto = it.next();
+        if (QFile::remove(resto))
+            qWarning().noquote() << QStringLiteral("DB: removida cópia incompleta %1.").arg(resto);
     }
 }
 
@@ -175,8 +179,11 @@ void Arranque::removerCopiasIncompletas(const QString &caminhoBd)
     removerRestos(bd.absolutePath(), bd.fileName() + QStringLiteral(".repor_*"));
     removerRestos(bd.absolutePath(), bd.fileName() + QStringLiteral(".bak_") + parcial);
     removerRestos(bd.absolutePath() + QStringLiteral("/backups"), parcial);
-    // An item image being kept when the program was killed; no row names it.
-    removerRestos(bd.absolutePath() + QStringLiteral("/images"), QLatin1Char('*') + CopiaBaseDados::SUFIXO_PARCIAL);
+    // An item image being written when the program was killed, in whatever
+    // folder of the images its name puts it; no row names it, and its partial
+    // name would stop the next download of it.
+    removerRestos(bd.absolutePath() + QStringLiteral("/images"), QLatin1Char('*') + CopiaBaseDados::SUFIXO_PARCIAL,
+                  QDirIterator::Subdirectories);
     removerSegundosNomes(caminhoBd);
 }
 

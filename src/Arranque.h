@@ -29,10 +29,10 @@ bool bloquearPastaDados(QLockFile &trinco);
 // move was due and any rename failed.
 bool moverBaseDadosAntiga(const QString &antiga, const QString &nova);
 
-// Removes what copies killed half-way left beside the database file and in
-// its backups and images folders: temporary backups, restore copies, item
-// images not yet named and a second name of the store a restore made before
-// it stopped. Finished backups and images are never touched.
+// Removes what copies killed half-way left beside the database file, in its
+// backups folder and anywhere in its images folder: temporary backups,
+// restore copies, item images not yet named and a second name of the store a
+// restore made before it stopped. Finished backups and images are never touched.
 void removerCopiasIncompletas(const QString &caminhoBd);
 
 // Moves an older database if needed, removes unfinished copies and connects; on failure shows the

@@ -18,12 +18,12 @@
 #include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -269,8 +269,7 @@ bool criarPastaImagens(const QString &pasta)
     return OperacoesFicheiro::criarPastaOuNada(pasta, motivo);
 }
 
-// The bytes of `origem` into the new, open `copia`, unbuffered so that each
-// write reports its own failure, then closed, the close checked too.
+// The bytes of `origem` into `copia`, each write checked.
 bool escreverCopia(const QString &origem, QFile &copia)
 {
     QFile de(origem);
@@ -282,30 +281,48 @@ bool escreverCopia(const QString &origem, QFile &copia)
         if (copia.write(bloco, lidos) != lidos)
             return false;
     }
-    copia.close();
-    return lidos == 0 && copia.error() == QFileDevice::NoError;
+    return lidos == 0;
 }
 
-// A copy of `origem` that takes the name `destino` only once its data and then
-// its folder's entry are flushed, before any row names the image: QFile::copy
-// does not report a failed flush. Written under a partial name, which
-// start-up clears if a kill leaves it; on failure neither name is left.
-bool guardarCopiaDuravel(const QString &origem, const QString &destino)
+// A new image that takes the name `destino` only once `escrever` has filled it
+// and its data and then its folder's entry are flushed, before any row names
+// it or a download counts it as there: neither QFile::copy nor QSaveFile
+// reports a failed flush. Written unbuffered, so that each write reports its
+// own failure, under a partial name, which start-up clears if a kill leaves
+// it; never over an existing image. On failure neither name is left.
+bool guardarDuravel(const QString &destino, const std::function<bool(QFile &)> &escrever)
 {
     const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
-    QFile copia(parcial);
-    if (!copia.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+    QFile ficheiro(parcial);
+    if (!ficheiro.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
-    QString motivo;
-    if (escreverCopia(origem, copia)) {
-        // The chosen file's permissions, as QFile::copy gave them; without them the image is still whole.
-        QFile::setPermissions(parcial, QFile::permissions(origem));
-        if (OperacoesFicheiro::darNomeFinal(parcial, destino, motivo))
+    if (escrever(ficheiro)) {
+        ficheiro.close();
+        QString motivo;
+        if (ficheiro.error() == QFileDevice::NoError && OperacoesFicheiro::darNomeFinal(parcial, destino, motivo))
             return true;
     }
-    copia.close();
+    ficheiro.close();
     QFile::remove(parcial);
     return false;
+}
+
+// A copy of the file `origem`, as guardarDuravel writes it.
+bool guardarCopiaDuravel(const QString &origem, const QString &destino)
+{
+    return guardarDuravel(destino, [&origem](QFile &copia) {
+        if (!escreverCopia(origem, copia))
+            return false;
+        // The chosen file's permissions, as QFile::copy gave them; without them the image is still whole.
+        QFile::setPermissions(copia.fileName(), QFile::permissions(origem));
+        return true;
+    });
+}
+
+// `bytes`, as guardarDuravel writes them.
+bool guardarBytesDuravel(const QByteArray &bytes, const QString &destino)
+{
+    return guardarDuravel(destino, [&bytes](QFile &ficheiro) { return ficheiro.write(bytes) == bytes.size(); });
 }
 
 QString caminhoUrlImagem(const QString &nome)
@@ -627,7 +644,8 @@ bool WebSyncClient::descarregarImagens(QString &erro, int *escritas)
     return true;
 }
 
-// Written through a temporary file, so a cut transfer leaves nothing behind.
+// Written only once the whole transfer is in, and named only once flushed, so
+// neither a cut transfer nor a power cut leaves an image that is never fetched again.
 bool WebSyncClient::descarregarImagem(const QString &nome)
 {
     const QString caminho = caminhoImagem(nome);
@@ -639,14 +657,7 @@ bool WebSyncClient::descarregarImagem(const QString &nome)
     const QByteArray bytes = get(caminhoUrlImagem(nome), ok, erro, ESPERA_JSON_MS);
     if (!ok || bytes.isEmpty())
         return false;
-    QSaveFile ficheiro(caminho);
-    if (!ficheiro.open(QIODevice::WriteOnly))
-        return false;
-    if (ficheiro.write(bytes) != bytes.size()) {
-        ficheiro.cancelWriting();
-        return false;
-    }
-    return ficheiro.commit();
+    return guardarBytesDuravel(bytes, caminho);
 }
 
 bool WebSyncClient::enviarImagemGenerica(const QString &caminho, QString &ficheiroServidor, QString &erro)
@@ -698,9 +709,9 @@ bool WebSyncClient::enviarImagemGenerica(const QString &caminho, QString &fichei
         return false;
     }
     const QString destino = caminhoImagem(nome);
-    // Never overwrites; the upload stands either way, and a missing copy is downloaded again.
+    // The upload stands either way: a copy that failed leaves no file, and a missing one is downloaded again.
     if (criarPastaImagens(QFileInfo(destino).absolutePath()))
-        QFile::copy(caminho, destino);
+        guardarCopiaDuravel(caminho, destino);
     ficheiroServidor = nome;
     return true;
 }

@@ -352,15 +352,16 @@ void TesteArranque::copiasIncompletasRemovidasAoArrancar()
     QTemporaryDir dir;
     const QString dados = dir.path() + "/data/";
     QVERIFY(QDir().mkpath(dados + "backups"));
-    QVERIFY(QDir().mkpath(dados + "images"));
+    QVERIFY(QDir().mkpath(dados + "images/fotos"));
     const QStringList restos{"loja.sqlite.repor_0123456789ab", "loja.sqlite.repor_0123456789ab.parcial",
                              "loja.sqlite.repor_0123456789ab.parcial-journal",
                              "loja.sqlite.bak_20260101_000001.parcial", "backups/fecho_20260101_000001.sqlite.parcial",
                              "backups/fecho_20260101_000001.sqlite.parcial-journal",
-                             "images/local_0123456789abcdef0123456789abcdef.png.parcial"};
+                             "images/local_0123456789abcdef0123456789abcdef.png.parcial",
+                             "images/fotos/nova.png.parcial"};
     const QStringList guardados{"loja.sqlite.bak_20260101_000000", "backups/fecho_20260101_000000.sqlite",
                                 "backups/outro.sqlite", "images/local_0123456789abcdef0123456789abcdef.png",
-                                "images/srv.png"};
+                                "images/srv.png", "images/fotos/nova.png"};
     for (const QString &nome : restos + guardados)
         escrever(dados + nome, nome.toUtf8());
     // A restore stopped after naming the store as its automatic backup and

@@ -289,9 +289,9 @@ void TesteImagensSync::pastasNovasFluidas_data()
     QTest::addColumn<bool>("feitaAMesma");   // the operation still says the image was sent
     QTest::addColumn<QStringList>("refeitos"); // the flushes of the next try
 
-    // A kept image's own entry is flushed too, once it is named.
+    // An image's own entry is flushed too, once it is named.
     const QStringList dados{"pasta:data images", "pasta:data/images "};
-    const QStringList subpasta{"pasta:data images", "pasta:data/images sub"};
+    const QStringList subpasta{"pasta:data images", "pasta:data/images sub", "pasta:data/images/sub "};
     QTest::newRow("guardada localmente") << "guardar" << "" << dados << "" << false << QStringList();
     QTest::newRow("guardada localmente, fluxo falha") << "guardar" << "" << dados << "data" << false << dados;
     QTest::newRow("descarregada") << "descarregar" << "sub/nova.png" << subpasta << "" << false << QStringList();
@@ -383,26 +383,54 @@ void TesteImagensSync::pastasNovasFluidas()
 
 void TesteImagensSync::imagemGuardadaComEntradaFluida_data()
 {
+    // "guardar" keeps the chosen file locally, "descarregar" fetches srv.png, "enviar" uploads the
+    // chosen file, which the server names srv.png, and keeps a copy of it under that name.
+    QTest::addColumn<QString>("operacao");
     QTest::addColumn<bool>("pastaExiste");
     QTest::addColumn<QString>("falha"); // the flush that fails, of the image ("ficheiro") or of its folder; none when empty
-    QTest::newRow("pasta de imagens nova") << false << "";
-    QTest::newRow("pasta de imagens que já existia") << true << "";
-    QTest::newRow("o fluxo da imagem falha") << true << "ficheiro";
-    QTest::newRow("o fluxo da pasta de imagens falha") << true << "pasta";
+    QTest::addColumn<bool>("feitaAMesma");    // the operation still says it was done when that flush fails
+    QTest::addColumn<QString>("erroDaFalha"); // what it then reports
+
+    const QString naoGuardada = t("sync.erro_guardar_imagem_local");
+    const QString naoDescarregada = t("sync.erro_imagens_nao_descarregadas", {{"n", 1}, {"lista", "srv.png"}});
+    QTest::newRow("pasta de imagens nova") << "guardar" << false << "" << false << "";
+    QTest::newRow("pasta de imagens que já existia") << "guardar" << true << "" << false << "";
+    QTest::newRow("o fluxo da imagem falha") << "guardar" << true << "ficheiro" << false << naoGuardada;
+    QTest::newRow("o fluxo da pasta de imagens falha") << "guardar" << true << "pasta" << false << naoGuardada;
+    QTest::newRow("descarregada") << "descarregar" << false << "" << false << "";
+    QTest::newRow("descarregada, o fluxo da imagem falha") << "descarregar" << true << "ficheiro" << false
+                                                           << naoDescarregada;
+    QTest::newRow("descarregada, o fluxo da pasta de imagens falha") << "descarregar" << true << "pasta" << false
+                                                                     << naoDescarregada;
+    // The upload stands; the copy it could not keep is left to the next download.
+    QTest::newRow("copiada depois do envio") << "enviar" << true << "" << true << "";
+    QTest::newRow("copiada depois do envio, o fluxo da imagem falha") << "enviar" << true << "ficheiro" << true << "";
+    QTest::newRow("copiada depois do envio, o fluxo da pasta de imagens falha") << "enviar" << true << "pasta"
+                                                                                << true << "";
 }
 
-// A kept image survives a power cut only once its data, and then the images
-// folder that names it, are flushed; the save ends with those flushes, before
-// any row can name the image. When either fails the save fails and no file is
-// left, so no row comes to name an image that a cut may take away or leave
-// empty; the next try keeps it.
+// An image survives a power cut only once its data, and then the images
+// folder that names it, are flushed; a save, download or post-upload copy
+// ends with those flushes, before any row can name the image or a download
+// can skip it. When either fails no file is left and the image is not
+// reported kept or downloaded, so nothing comes to rely on an image that a
+// cut may take away or leave empty; the next try, or download, writes it.
 void TesteImagensSync::imagemGuardadaComEntradaFluida()
 {
+    QFETCH(QString, operacao);
     QFETCH(bool, pastaExiste);
     QFETCH(QString, falha);
+    QFETCH(bool, feitaAMesma);
+    QFETCH(QString, erroDaFalha);
     BdTeste bd;
-    WebSyncClient cliente(bd.db());
+    ServidorCentralTeste servidor;
     const QByteArray bytes = pngDeTeste(Qt::magenta);
+    servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", true}, {"ficheiro", "srv.png"}});
+    servidor.responder("GET", "/images/srv.png", imagem(bytes));
+    if (operacao != "guardar")
+        bd.exec("INSERT INTO artigos (designacao, img) VALUES ('A', 'srv.png')");
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(servidor.url(), "k", 1);
     const QString origem = escrever(instalacao->raiz() + "/escolhida/foto.png", bytes);
     const QString imagens = QDir::cleanPath(QFileInfo(pastaImagens()).absoluteFilePath());
     if (pastaExiste)
@@ -417,10 +445,20 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida()
     if (!falha.isEmpty())
         operacoes.falharEm(falha, "^" + QRegularExpression::escape(imagens) + "(/|$)");
 
+    // True when the operation says the image was kept, downloaded or sent; `nome` is its name.
+    const auto executar = [&](const QString &qual, QString &nome, QString &erro) {
+        if (qual == "guardar")
+            return cliente.guardarImagemLocalPendente(origem, nome, erro);
+        if (qual == "enviar")
+            return cliente.enviarImagemArtigo(origem, nome, erro);
+        int escritas = 0;
+        nome = "srv.png";
+        return cliente.descarregarImagens(erro, &escritas) && escritas == 1;
+    };
     QString nome, erro;
-    const bool guardada = cliente.guardarImagemLocalPendente(origem, nome, erro);
+    const bool feita = executar(operacao, nome, erro);
     if (falha.isEmpty()) {
-        QVERIFY2(guardada, qPrintable(erro));
+        QVERIFY2(feita, qPrintable(erro));
         QCOMPARE(naPasta, QStringList{nome});
         QCOMPARE(operacoes.renomeacoes(), QStringList{imagens + "/" + nome + ".parcial>" + imagens + "/" + nome});
         QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
@@ -430,16 +468,23 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida()
         QCOMPARE(ficheiro.readAll(), bytes);
         return;
     }
-    QVERIFY(!guardada);
-    QCOMPARE(erro, t("sync.erro_guardar_imagem_local"));
-    QVERIFY(nome.isEmpty());
-    // The save stopped at the flush that failed.
-    QVERIFY2(operacoes.registo().last().startsWith(falha + ":" + imagens), qPrintable(operacoes.registo().join('\n')));
+    QCOMPARE(feita, feitaAMesma);
+    QCOMPARE(erro, erroDaFalha);
+    if (operacao == "guardar")
+        QVERIFY(nome.isEmpty());
+    else if (operacao == "enviar")
+        QCOMPARE(nome, QStringLiteral("srv.png"));
     QCOMPARE(ficheirosDebaixoDe(imagens), QStringList());
+    // It stopped at the flush that failed.
+    const QStringList registo = operacoes.registo();
+    QVERIFY2(!registo.isEmpty() && registo.last().startsWith(falha + ":" + imagens), qPrintable(registo.join('\n')));
 
     naPasta.clear();
-    QVERIFY2(cliente.guardarImagemLocalPendente(origem, nome, erro), qPrintable(erro));
+    QVERIFY2(executar(operacao == "guardar" ? "guardar" : "descarregar", nome, erro), qPrintable(erro));
     QCOMPARE(naPasta, QStringList{nome});
+    QFile ficheiro(imagens + "/" + nome);
+    QVERIFY(ficheiro.open(QIODevice::ReadOnly));
+    QCOMPARE(ficheiro.readAll(), bytes);
 }
 
 QTEST_MAIN(TesteImagensSync)
