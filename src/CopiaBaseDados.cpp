@@ -253,9 +253,11 @@ private:
 const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
 // A table held against its indexes looks each of its rows up in every index:
 // with the indexes' pages in memory that costs a walk, without them a read
-// per row. The cache fills only as far as a check reads.
+// per row. The file is mapped as far as SQLite maps one (2 GB), shared by
+// every connection, and the cache, which fills only as far as a check reads,
+// holds the pages beyond.
 const char *const CopiaBaseDados::MEMORIA_VERIFICACAO_COMPLETA =
-    "PRAGMA cache_size = -262144; PRAGMA mmap_size = 268435456;";
+    "PRAGMA cache_size = -262144; PRAGMA mmap_size = 2147418112;";
 
 // One check a connection runs: its statement, whether it leaves CHECK
 // constraints out, and the name a failure is reported under.
