@@ -5,6 +5,7 @@
 //                    [--vendas-ecras N] [--so-gestao | --so-vendas | --so-sincronismo | --so-copias]
 
 #include "Catalogo.h"
+#include "CopiaBaseDados.h"
 #include "Copias.h"
 #include "Ecras.h"
 #include "Gestao.h"
@@ -636,6 +637,7 @@ QString copiarCache(const QString &cache, const QTemporaryDir &pasta, QDate &hoj
 
 int main(int argc, char *argv[])
 {
+    CopiaBaseDados::prepararSqlite(); // as the terminal does
     // The screens are measured offscreen, whatever display there is.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -273,6 +273,11 @@ CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Ve
 {
 }
 
+void CopiaBaseDados::prepararSqlite()
+{
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 CopiaBaseDados::Resultado CopiaBaseDados::executar()
 {
     m_motivo.clear();
@@ -446,6 +451,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         motivo = erro;
         pararVerificacao();
     };
+    // A file from outside has every check start at once where the processor
+    // allows: its largest table, held against all its indexes, sets the pace.
     const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     const int fios = int(std::min<qsizetype>(completa ? nucleos : std::min(VERIFICACOES_MAX, nucleos), lista.size()));
     std::vector<std::thread> outros;

@@ -46,6 +46,12 @@ public:
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
 
+    // To be called before this process first uses SQLite: SQLite counts the
+    // memory it holds under one lock for the whole process, which every
+    // allocation takes, and the checks on several connections at once would
+    // queue on it. Nothing here reads that count.
+    static void prepararSqlite();
+
     // A last statement run on the checked copy, on its own connection, before
     // it is flushed and renamed; its failure fails the copy.
     void definirAcabamento(QByteArray sql) { m_acabamento = std::move(sql); }

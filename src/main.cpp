@@ -1,4 +1,5 @@
 #include "Arranque.h"
+#include "CopiaBaseDados.h"
 #include "DatabaseManager.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    CopiaBaseDados::prepararSqlite();
     QApplication app(argc, argv);
     Arranque::identificarAplicacao(app);
 
