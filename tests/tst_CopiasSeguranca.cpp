@@ -43,14 +43,18 @@ void executarEm(const QString &caminho, const QStringList &instrucoes)
     QSqlDatabase::removeDatabase(nome);
 }
 
-QVariant lerEm(const QString &caminho, const QString &sql)
+// The first value `sql` reads from another file; an invalid one when it
+// cannot. Read-only unless asked: SQLite leaves the CHECK constraints of a
+// read-only file unread.
+QVariant lerEm(const QString &caminho, const QString &sql, bool soLeitura = true)
 {
     const QString nome = QUuid::createUuid().toString();
     QVariant valor;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nome);
         db.setDatabaseName(caminho);
-        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        if (soLeitura)
+            db.setConnectOptions("QSQLITE_OPEN_READONLY");
         if (db.open()) {
             QSqlQuery q(db);
             if (q.exec(sql) && q.next())
@@ -62,23 +66,12 @@ QVariant lerEm(const QString &caminho, const QString &sql)
     return valor;
 }
 
-// SQLite's whole-file check, on a connection that may write: it leaves the
-// CHECK constraints of a read-only file unread.
+// SQLite's whole-file check, CHECK constraints included: "ok", what it found
+// first, or a text saying it could not run.
 QString verificacaoInteira(const QString &caminho)
 {
-    const QString nome = QUuid::createUuid().toString();
-    QString resultado;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", nome);
-        db.setDatabaseName(caminho);
-        if (db.open()) {
-            QSqlQuery q(db);
-            resultado = q.exec("PRAGMA integrity_check") && q.next() ? q.value(0).toString() : q.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return resultado;
+    const QVariant resultado = lerEm(caminho, "PRAGMA integrity_check", false);
+    return resultado.isValid() ? resultado.toString() : QStringLiteral("(não correu)");
 }
 
 bool soDoDono(const QString &caminho)
