@@ -1,3 +1,4 @@
+#include "Arranque.h"
 #include "BdTeste.h"
 #include "ContagemTabelas.h"
 #include "CopiaBaseDados.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -295,6 +297,7 @@ private slots:
     void reposicaoBloqueadaAntesDeTomarONome();
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
+    void mortoAntesDeCadaPasso();
     void companheirosRemovidosAntesDaTroca();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
     void fluxoAntesEDepoisDeCadaRenomeacao();
@@ -674,6 +677,52 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
+}
+
+// Killed before any step of a restore, a restart finds a whole store: the
+// one it had, or the restored one, blocked, with the store it replaced kept
+// whole beside it as a file of its own.
+void TesteCopiasSeguranca::mortoAntesDeCadaPasso()
+{
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    // What a kill leaves is what the steps before it wrote, flushed or not:
+    // the folder copied as it stands, second names kept.
+    QTemporaryDir mortes;
+    QStringList passos;
+    OperacoesFicheiroRegistadas operacoes;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        QProcess::execute("cp", {"-a", bd.pasta(), mortes.filePath(QString::number(passos.size()))});
+        passos << tipo + ":" + registo;
+    });
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QVERIFY(passos.filter(QRegularExpression("^ligar:")).size() == 1);
+
+    for (int i = 0; i < passos.size(); ++i) {
+        const QString pasta = mortes.filePath(QString::number(i));
+        const QString caminho = pasta + "/loja.sqlite";
+        const QString onde = QString("antes de %1: ").arg(passos.at(i));
+        Arranque::removerCopiasIncompletas(caminho);
+        const int docs = lerEm(caminho, "SELECT count(*) FROM docs").toInt();
+        const QString bloqueio = lerEm(caminho, "SELECT group_concat(valor, '/') FROM config "
+                                                "WHERE chave IN ('sync_bloqueado', 'sync_bloqueado_motivo')")
+                                     .toString();
+        const QStringList anteriores = ficheirosComo(pasta, "loja.sqlite.bak_*");
+        QVERIFY2(verificacaoInteira(caminho) == "ok", qPrintable(onde + verificacaoInteira(caminho)));
+        if (docs == 2) {
+            QVERIFY2(bloqueio.isEmpty() && anteriores.isEmpty(), qPrintable(onde + bloqueio + anteriores.join(',')));
+            continue;
+        }
+        QVERIFY2(docs == 1 && bloqueio == "1/backup", qPrintable(onde + bloqueio));
+        QCOMPARE(anteriores.size(), 1);
+        const QString anterior = pasta + "/" + anteriores.first();
+        QVERIFY2(!OperacoesFicheiro::mesmoFicheiro(anterior, caminho), qPrintable(onde));
+        QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
+        QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+    }
 }
 
 // Whatever SQLite left beside the store goes before the restored copy takes
