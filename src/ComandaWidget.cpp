@@ -12,6 +12,7 @@
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "ReceiptDialog.h"
+#include "RotuloEncurtado.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -242,87 +243,6 @@ QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
     return soma;
 }
 }
-
-// A label that shows as much of its text as its width allows, ending in "…",
-// so a long item, table or operator name never widens the order panel past
-// the screen. A suffix (the table's "  ▼") is always shown whole after it.
-class ComandaWidget::RotuloEncurtado : public QLabel
-{
-public:
-    // `ateMetadeDoPai`: asks for its whole text, but for no more than half of
-    // its parent's width (the operator beside the table's name); otherwise
-    // it asks for nothing and takes the room it is given.
-    explicit RotuloEncurtado(const QString &texto, QWidget *pai = nullptr, bool ateMetadeDoPai = false)
-        : QLabel(texto, pai), m_texto(texto), m_ateMetadeDoPai(ateMetadeDoPai)
-    {
-        setMinimumWidth(0);
-        if (m_ateMetadeDoPai && pai)
-            pai->installEventFilter(this);
-    }
-    // A new whole text, shortened to the width the label already has.
-    void definirTexto(const QString &texto, const QString &sufixo = QString())
-    {
-        if (texto == m_texto && sufixo == m_sufixo)
-            return;
-        m_texto = texto;
-        m_sufixo = sufixo;
-        if (m_ateMetadeDoPai)
-            updateGeometry();
-        if (testAttribute(Qt::WA_Resized))
-            encurtar();
-        else
-            setText(texto + sufixo);
-    }
-    QSize minimumSizeHint() const override { return QSize(larguraPedida(), QLabel::minimumSizeHint().height()); }
-    QSize sizeHint() const override { return QSize(larguraPedida(), QLabel::sizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *evento) override
-    {
-        QLabel::resizeEvent(evento);
-        encurtar();
-    }
-    // A style that changes the font (a row turned pending draws its name in
-    // weight 600) changes no size: the text is measured again in the new font.
-    void changeEvent(QEvent *evento) override
-    {
-        QLabel::changeEvent(evento);
-        if (evento->type() == QEvent::FontChange && testAttribute(Qt::WA_Resized))
-            encurtar();
-    }
-    bool eventFilter(QObject *alvo, QEvent *evento) override
-    {
-        if (alvo == parentWidget() && evento->type() == QEvent::Resize)
-            updateGeometry();
-        return QLabel::eventFilter(alvo, evento);
-    }
-
-private:
-    int larguraPedida() const
-    {
-        if (!m_ateMetadeDoPai || !parentWidget())
-            return 0;
-        const QMargins margens = contentsMargins();
-        const int inteira = fontMetrics().horizontalAdvance(m_texto + m_sufixo) + margens.left() + margens.right();
-        const QWidget *pai = parentWidget();
-        const int linha = pai->layout() ? pai->layout()->contentsRect().width() : pai->contentsRect().width();
-        return qMin(inteira, linha / 2);
-    }
-    void encurtar()
-    {
-        const QFontMetrics medida = fontMetrics();
-        const int largura = contentsRect().width();
-        if (medida.horizontalAdvance(m_texto + m_sufixo) <= largura)
-            setText(m_texto + m_sufixo);
-        else
-            setText(medida.elidedText(m_texto, Qt::ElideRight, largura - medida.horizontalAdvance(m_sufixo))
-                    + m_sufixo);
-    }
-
-    QString m_texto;
-    QString m_sufixo;
-    bool m_ateMetadeDoPai;
-};
 
 // One row of the order list, built once and shown again for whichever line it
 // stands for at each refresh. Touching the quantity or the amount edits the
@@ -684,7 +604,7 @@ QWidget *ComandaWidget::construirCartaoInfo()
     lblMesaInfo->setObjectName(QStringLiteral("lblMesaInfo"));
     lblMesaInfo->setStyleSheet(QStringLiteral(
         "font-size: 15px; font-weight: bold; color: #f9fafb; background: transparent; border: none;"));
-    lblOperadorInfo = new RotuloEncurtado(QStringLiteral("—"), cartao, true);
+    lblOperadorInfo = new RotuloEncurtado(QStringLiteral("—"), cartao, RotuloEncurtado::Pedido::AteMetadeDoPai);
     lblOperadorInfo->setObjectName(QStringLiteral("lblOperadorInfo"));
     lblOperadorInfo->setStyleSheet(
         QStringLiteral("font-size: 13px; color: #d1d5db; background: transparent; border: none;"));

@@ -13,6 +13,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
+class RotuloEncurtado;
 
 // Screen 2: the order of one table or of the counter. The catalogue on the
 // left as family and item tiles, the order on the right. A table's order is
@@ -63,7 +64,6 @@ signals:
 
 private:
     class LinhaLista;
-    class RotuloEncurtado;
 
     // What a family tile shows; the page is built again only when one changes.
     struct TileFamilia {

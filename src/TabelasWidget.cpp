@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "CaixaVisivel.h"
+#include "ColunasLista.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "FormularioLista.h"
@@ -156,57 +157,6 @@ QTableWidget *novaTabela(const QString &nome, int colunas)
     tabela->verticalHeader()->setVisible(false);
     return tabela;
 }
-
-// Columns from `primeira` on keep the header's default width, but never
-// narrower than their own header: in bold, "Super User" needs a few pixels
-// more than the default and would lose its last letter.
-void larguraPorOmissaoSemCortarCabecalhos(QTableWidget *tabela, int primeira)
-{
-    QHeaderView *cabecalho = tabela->horizontalHeader();
-    for (int c = primeira; c < tabela->columnCount(); ++c)
-        cabecalho->resizeSection(c, std::max(cabecalho->defaultSectionSize(), cabecalho->sectionSizeHint(c)));
-}
-
-// The items list's description takes what the other columns, fitted to
-// their contents, leave, and its long texts end in an ellipsis. It never gets
-// narrower than its header, which a squeezed section cuts at both ends: when
-// the others leave it less, it fits its contents too and the list scrolls
-// sideways.
-void ajustarColunaPrincipal(QTableWidget *tabela, int coluna)
-{
-    QHeaderView *cabecalho = tabela->horizontalHeader();
-    const QAbstractItemView *vista = tabela;
-    int precisa = cabecalho->sectionSizeHint(coluna);
-    for (int c = 0; c < tabela->columnCount(); ++c) {
-        if (c != coluna)
-            precisa += std::max(cabecalho->sectionSizeHint(c), vista->sizeHintForColumn(c));
-    }
-    cabecalho->setSectionResizeMode(coluna, precisa <= tabela->viewport()->width() ? QHeaderView::Stretch
-                                                                                  : QHeaderView::ResizeToContents);
-}
-
-// Adjusts the column again whenever the list's visible width changes.
-class ColunaPrincipalAoRedimensionar : public QObject
-{
-public:
-    ColunaPrincipalAoRedimensionar(QTableWidget *tabela, int coluna)
-        : QObject(tabela), m_tabela(tabela), m_coluna(coluna)
-    {
-        tabela->viewport()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *evento) override
-    {
-        if (evento->type() == QEvent::Resize)
-            ajustarColunaPrincipal(m_tabela, m_coluna);
-        return false;
-    }
-
-private:
-    QTableWidget *m_tabela;
-    int m_coluna;
-};
 
 void definirCabecalhos(QTableWidget *tabela, const QStringList &chaves)
 {
@@ -636,11 +586,7 @@ QWidget *TabelasWidget::construirArtigos()
     connect(btnEliminarArtigo, &QPushButton::clicked, this, &TabelasWidget::eliminarArtigoSel);
 
     tabelaArtigos = novaTabela(QStringLiteral("tabelaArtigos"), 6);
-    for (int c = 0; c < 6; ++c)
-        tabelaArtigos->horizontalHeader()->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch
-                                                                          : QHeaderView::ResizeToContents);
     connect(tabelaArtigos, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarArtigoSel);
-    new ColunaPrincipalAoRedimensionar(tabelaArtigos, 1);
 
     auto *pesquisa = new QWidget;
     // As wide as its two fields: the bar's stretch takes the rest.
@@ -709,8 +655,7 @@ void TabelasWidget::renderArtigosFiltrados(const QList<ArtigoGestao> &artigos)
         estado->setForeground(QColor(a.desactivo ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
         tabelaArtigos->setItem(i, 5, estado);
     }
-    tabelaArtigos->resizeColumnToContents(0);
-    ajustarColunaPrincipal(tabelaArtigos, 1);
+    ColunasLista::ajustarAoConteudo(tabelaArtigos, 1);
 }
 
 void TabelasWidget::novoArtigo()
@@ -856,7 +801,6 @@ QWidget *TabelasWidget::construirFamilias()
     connect(btnEliminarFamilia, &QPushButton::clicked, this, &TabelasWidget::eliminarFamiliaSel);
 
     tabelaFamilias = novaTabela(QStringLiteral("tabelaFamilias"), 4);
-    tabelaFamilias->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(tabelaFamilias, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarFamiliaSel);
     return paginaDeAba(nullptr, btnNovaFamilia, btnEditarFamilia, btnEliminarFamilia, tabelaFamilias);
 }
@@ -882,7 +826,7 @@ void TabelasWidget::carregarFamilias()
         tabelaFamilias->setItem(i, 2, celula(QString::number(f.ativos), Qt::AlignCenter));
         tabelaFamilias->setItem(i, 3, celula(QString::number(f.total), Qt::AlignCenter));
     }
-    larguraPorOmissaoSemCortarCabecalhos(tabelaFamilias, 1);
+    ColunasLista::esticarUma(tabelaFamilias, 0);
 }
 
 void TabelasWidget::novaFamilia()
@@ -1085,7 +1029,6 @@ QWidget *TabelasWidget::construirUtilizadores()
     // The name takes the spare width; the other six keep their width, so a
     // long e-mail ends in "…" instead of pushing them off the list.
     tabelaUtilizadores = novaTabela(QStringLiteral("tabelaUtilizadores"), 7);
-    tabelaUtilizadores->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(tabelaUtilizadores, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarUtilizadorSel);
     return paginaDeAba(nullptr, btnNovoUtilizador, btnEditarUtilizador, btnEliminarUtilizador, tabelaUtilizadores,
                        lblInfoUtilizadores);
@@ -1112,7 +1055,7 @@ void TabelasWidget::carregarUtilizadores()
                                                            : QStringLiteral("gestao.estado_inativo")),
                                                  Qt::AlignCenter));
     }
-    larguraPorOmissaoSemCortarCabecalhos(tabelaUtilizadores, 1);
+    ColunasLista::esticarUma(tabelaUtilizadores, 0);
 }
 
 // A super user's account (its PIN, its active flag, the account itself) is

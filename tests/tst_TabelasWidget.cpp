@@ -1714,8 +1714,6 @@ void TesteTabelasWidget::colunasAoLadoDoNome()
     QVERIFY(t);
     QVERIFY(coluna(t, 0).contains(longo));
     QCOMPARE(t->columnCount(), colunas);
-    for (int c = 1; c < t->columnCount(); ++c)
-        QVERIFY2(t->columnWidth(c) >= t->horizontalHeader()->defaultSectionSize(), qPrintable(QString::number(c)));
 
     QVERIFY2(!t->horizontalScrollBar()->isVisible(), qPrintable(QString::number(t->horizontalScrollBar()->maximum())));
     QCOMPARE(t->horizontalScrollBar()->maximum(), 0);

@@ -1,0 +1,125 @@
+#include "ColunasLista.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QHeaderView>
+#include <QTableView>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+const char *const PROP_ESTICADA = "colunasListaEsticada";
+const char *const PROP_PRINCIPAL = "colunasListaPrincipal";
+const char *const NOME_VIGIA = "colunasListaVigia";
+
+void aplicarEsticada(QTableView *tabela, int esticada)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    cabecalho->setSectionResizeMode(QHeaderView::Interactive);
+    cabecalho->setSectionResizeMode(esticada, QHeaderView::Stretch);
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        if (c != esticada)
+            cabecalho->resizeSection(c, std::max(cabecalho->defaultSectionSize(), cabecalho->sectionSizeHint(c)));
+    }
+}
+
+// The largest width w such that the columns, each at min(quer, max(w, cabecalho)),
+// fit in `livre`; each column at its header when not even that fits.
+QList<int> repartir(const QList<int> &quer, const QList<int> &cabecalhos, int livre)
+{
+    auto larguras = [&](int limite) {
+        QList<int> r;
+        for (int i = 0; i < quer.size(); ++i)
+            r << std::min(quer.at(i), std::max(limite, cabecalhos.at(i)));
+        return r;
+    };
+    auto soma = [](const QList<int> &l) { return std::accumulate(l.cbegin(), l.cend(), 0); };
+    if (soma(quer) <= livre)
+        return quer;
+    int baixo = 0;
+    int alto = *std::max_element(quer.cbegin(), quer.cend());
+    while (baixo < alto) {
+        const int meio = (baixo + alto + 1) / 2;
+        if (soma(larguras(meio)) <= livre)
+            baixo = meio;
+        else
+            alto = meio - 1;
+    }
+    return larguras(baixo);
+}
+
+void aplicarAoConteudo(QTableView *tabela, int principal)
+{
+    QHeaderView *cabecalho = tabela->horizontalHeader();
+    const QAbstractItemView *vista = tabela; // public there
+    QList<int> colunas, quer, cabecalhos;
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        if (c == principal || tabela->isColumnHidden(c))
+            continue;
+        colunas << c;
+        cabecalhos << cabecalho->sectionSizeHint(c);
+        quer << std::max(cabecalhos.last(), vista->sizeHintForColumn(c));
+    }
+    const int livre = tabela->viewport()->width() - cabecalho->sectionSizeHint(principal);
+    const QList<int> larguras = repartir(quer, cabecalhos, livre);
+    cabecalho->setSectionResizeMode(QHeaderView::Interactive);
+    cabecalho->setSectionResizeMode(principal, QHeaderView::Stretch);
+    for (int i = 0; i < colunas.size(); ++i)
+        cabecalho->resizeSection(colunas.at(i), larguras.at(i));
+}
+
+// Applies the list's rule again when its width or its header texts change.
+class Vigia : public QObject
+{
+public:
+    explicit Vigia(QTableView *tabela) : QObject(tabela), m_tabela(tabela)
+    {
+        setObjectName(QString::fromLatin1(NOME_VIGIA));
+        tabela->viewport()->installEventFilter(this);
+        connect(tabela->model(), &QAbstractItemModel::headerDataChanged, this,
+                [this](Qt::Orientation o) {
+                    if (o == Qt::Horizontal)
+                        aplicar();
+                });
+    }
+    void aplicar()
+    {
+        const QVariant esticada = m_tabela->property(PROP_ESTICADA);
+        if (esticada.isValid())
+            aplicarEsticada(m_tabela, esticada.toInt());
+        const QVariant principal = m_tabela->property(PROP_PRINCIPAL);
+        if (principal.isValid())
+            aplicarAoConteudo(m_tabela, principal.toInt());
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Resize && m_tabela->property(PROP_PRINCIPAL).isValid())
+            aplicar();
+        return false;
+    }
+
+private:
+    QTableView *m_tabela;
+};
+
+Vigia *vigia(QTableView *tabela)
+{
+    if (QObject *v = tabela->findChild<QObject *>(QString::fromLatin1(NOME_VIGIA), Qt::FindDirectChildrenOnly))
+        return static_cast<Vigia *>(v);
+    return new Vigia(tabela);
+}
+} // namespace
+
+void ColunasLista::esticarUma(QTableView *tabela, int esticada)
+{
+    tabela->setProperty(PROP_ESTICADA, esticada);
+    vigia(tabela)->aplicar();
+}
+
+void ColunasLista::ajustarAoConteudo(QTableView *tabela, int principal)
+{
+    tabela->setProperty(PROP_PRINCIPAL, principal);
+    vigia(tabela)->aplicar();
+}

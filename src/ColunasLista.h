@@ -1,0 +1,22 @@
+#pragma once
+
+class QTableView;
+
+// How a list shares its width among its columns, so that a stored text (no
+// length limit: a physical keyboard or the central store brings any) never
+// pushes a column out of the list nor makes it scroll sideways. Long texts
+// end in "…", as a list draws them.
+namespace ColunasLista {
+// Column `esticada` takes the spare width; every other column keeps the
+// header's default width, widened only to its own header where that would be
+// cut (in bold, "Super User" needs a few pixels more than the default). Done
+// again whenever the header's texts change, as in another language.
+void esticarUma(QTableView *tabela, int esticada);
+
+// Column `principal` takes what the others leave; each other column fits its
+// contents, but together they never take more than leaves `principal` its
+// header's width: the widest give way, never below their own header. Done
+// again whenever the list's visible width changes; call it again after the
+// list is filled.
+void ajustarAoConteudo(QTableView *tabela, int principal);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLabel>
+
+// A label that shows as much of its text as its width allows and marks the
+// cut with "…", so a stored text (a name typed on a physical keyboard, or one
+// that came from the central store, has no length limit) never widens its
+// row, its page or the window past the screen. A suffix (the table's "  ▼")
+// is always shown whole after it. Set the text with definirTexto(), not
+// setText(), or the whole text is lost.
+class RotuloEncurtado : public QLabel
+{
+public:
+    // How much width the label asks of its layout.
+    enum class Pedido {
+        Nada,           // nothing: it takes the room it is given (a stretch factor)
+        TextoInteiro,   // its whole text, but it yields all of it when its row is short
+        AteMetadeDoPai, // its whole text, but no more than half of its parent's width
+    };
+
+    explicit RotuloEncurtado(const QString &texto = QString(), QWidget *pai = nullptr, Pedido pedido = Pedido::Nada,
+                             Qt::TextElideMode modo = Qt::ElideRight);
+
+    // A new whole text, shortened to the width the label already has.
+    void definirTexto(const QString &texto, const QString &sufixo = QString());
+    QString textoInteiro() const { return m_texto; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override;
+    void changeEvent(QEvent *evento) override;
+    bool eventFilter(QObject *alvo, QEvent *evento) override;
+
+private:
+    int larguraInteira() const;
+    int larguraPedida() const;
+    void encurtar();
+
+    QString m_texto;
+    QString m_sufixo;
+    Pedido m_pedido;
+    Qt::TextElideMode m_modo;
+};
