@@ -1,0 +1,53 @@
+#pragma once
+
+#include "BdTeste.h"
+#include "GuiaoDialogos.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+
+class QScreen;
+class QWidget;
+
+// One run of a case: the store, the long text it must put in its field, the
+// language and the screen. A case fills the field, builds its screen or
+// dialog, shows it, and asks for each window it opens to be checked.
+struct ContextoTextoLongo {
+    BdTeste &bd;
+    GuiaoDialogos &guiao; // answers the dialogs the case opens, in order
+    QString texto;
+    QString idioma;
+    QScreen *ecra = nullptr;
+    QStringList problemas;
+    int verificados = 0;
+
+    // Checks a shown window (a main window, a page's frame or a dialog) as
+    // it stands now, and notes what is wrong.
+    void verificar(QWidget *janela, const QString &onde);
+    // Shows a window filling the screen, as the terminal shows its main
+    // window, and waits until it is drawn.
+    bool mostrarNoEcra(QWidget &janela);
+    // An action for the next dialog: shows it over its parent, checks it,
+    // then hands it to `depois` (rejects it when empty).
+    GuiaoDialogos::Acao verificarDialogo(const QString &onde, GuiaoDialogos::Acao depois = {});
+    // True when a shown text under `raiz` (label, button, field, list entry
+    // or cell) holds the start of the long text: the case put it on screen.
+    bool textoPresente(QWidget *raiz) const;
+};
+
+struct CasoTextoLongo {
+    QString ecra;  // the screen or dialog
+    QString campo; // the stored or typed text that is long
+    std::function<void(ContextoTextoLongo &)> correr;
+};
+
+// The cases of each area, one source each.
+QList<CasoTextoLongo> casosSala();         // order screen, header, table map
+QList<CasoTextoLongo> casosVenda();        // login, payment, receipts, tickets, cash, wizard
+QList<CasoTextoLongo> casosCatalogo();     // catalogue window and its editors
+QList<CasoTextoLongo> casosDispositivos(); // devices, sections, zones and tables settings
+QList<CasoTextoLongo> casosGestao();       // management pages, settings and utilities
+QList<CasoTextoLongo> casosMensagens();    // message boxes and questions that quote a text

@@ -1,0 +1,6 @@
+#include "CasosTextoLongo.h"
+
+QList<CasoTextoLongo> casosVenda()
+{
+    return {};
+}

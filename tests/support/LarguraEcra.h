@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QHeaderView;
+class QScreen;
+class QTableView;
+class QWidget;
+
+// What a stored or typed text of any length must never do to a screen: make
+// a window larger than the terminal's screen, push a button or a field out of
+// its window or cut it, make a list scroll sideways, or show a text cut
+// without "…". Each finding is one line that says where.
+namespace LarguraEcra {
+// A text of `n` characters, in words or in one unbroken run, whose last
+// characters differ from its first, so a cut end shows.
+QString textoLongo(int n, bool comEspacos);
+
+// Everything below, on the shown window `janela` (a main window, a page's
+// frame or a dialog) as it stands on `ecra`. `onde` prefixes each line.
+QStringList problemas(QWidget *janela, QScreen *ecra, const QString &onde);
+
+// The window, with its frame, larger than the screen or not wholly on it.
+QStringList janelaForaDoEcra(QWidget *janela, QScreen *ecra);
+// Shown buttons and fields not wholly inside their window, or cut sideways by
+// a widget that holds them (cut from above or below only by a scroll area,
+// which can be scrolled).
+QStringList controlosCortados(QWidget *janela);
+// Shown lists and scroll areas that can be scrolled sideways.
+QStringList rolagemLateral(QWidget *janela);
+// Shown wrapped or rich labels whose text does not fit their box (a long
+// unbroken word runs past its edge).
+QStringList rotulosQueTransbordam(QWidget *janela);
+// Sections of a shown list's header whose text is cut, and columns that stand
+// outside the list's visible width.
+QStringList colunasCortadas(QTableView *lista);
+QStringList cabecalhosCortados(QHeaderView *cabecalho);
+}
