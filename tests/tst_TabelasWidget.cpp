@@ -2,6 +2,7 @@
 #include "BdTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LarguraEcra.h"
 #include "MainWindow.h"
 #include "PainelTeste.h"
 #include "RodaTeste.h"
@@ -27,7 +28,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -1535,30 +1535,6 @@ void TesteTabelasWidget::rodaSoMudaListaComFoco()
 }
 
 namespace {
-// The header sections of a list whose text does not fit, one line each:
-// the text measured in the header's bold font against the section's room
-// once the sheet's padding is taken off.
-QStringList cabecalhosCortados(QHeaderView *cabecalho)
-{
-    QStringList cortados;
-    QFont letra = cabecalho->font();
-    letra.setBold(true);
-    const QFontMetrics medida(letra);
-    for (int secao = 0; secao < cabecalho->count(); ++secao) {
-        QStyleOptionHeader opcao;
-        opcao.initFrom(cabecalho);
-        opcao.section = secao;
-        opcao.text = cabecalho->model()->headerData(secao, cabecalho->orientation()).toString();
-        opcao.rect = QRect(cabecalho->sectionViewportPosition(secao), 0, cabecalho->sectionSize(secao),
-                           cabecalho->height());
-        const QRect caixa = cabecalho->style()->subElementRect(QStyle::SE_HeaderLabel, &opcao, cabecalho);
-        const int precisa = medida.horizontalAdvance(opcao.text);
-        if (caixa.width() < precisa - 1)
-            cortados << QStringLiteral("'%1' room %2, text %3").arg(opcao.text).arg(caixa.width()).arg(precisa);
-    }
-    return cortados;
-}
-
 // The room a column takes when it fits its contents: its header or its
 // widest shown cell.
 int larguraDoConteudo(QTableWidget *tabela, int coluna)
@@ -1670,7 +1646,7 @@ void TesteTabelasWidget::colunaPrincipalLegivel()
                      qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(t->columnWidth(c))
                                     .arg(larguraDoConteudo(t, c))));
     }
-    const QStringList cortados = cabecalhosCortados(cabecalho);
+    const QStringList cortados = LarguraEcra::cabecalhosCortados(cabecalho);
     QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
     if (inteira)
         QVERIFY2(t->columnWidth(principal) >= larguraDoConteudo(t, principal),
@@ -1720,7 +1696,7 @@ void TesteTabelasWidget::colunasAoLadoDoNome()
     QCOMPARE(t->horizontalHeader()->length(), t->viewport()->width());
     const QStringList fora = colunasForaDaLista(t);
     QVERIFY2(fora.isEmpty(), qPrintable(fora.join(QStringLiteral("; "))));
-    const QStringList cortados = cabecalhosCortados(t->horizontalHeader());
+    const QStringList cortados = LarguraEcra::cabecalhosCortados(t->horizontalHeader());
     QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
     for (int c = 1; c < t->columnCount(); ++c)
         QVERIFY2(t->columnWidth(0) > t->columnWidth(c),
