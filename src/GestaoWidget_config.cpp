@@ -5,6 +5,7 @@
 
 #include "AppFiscal.h"
 #include "BalancaManager.h"
+#include "ColunasLista.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnumeradorDispositivos.h"
@@ -518,11 +519,11 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     p.tabela->verticalHeader()->hide();
-    // Columns as wide as their texts (headers included), one takes the rest.
-    p.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    p.tabela->horizontalHeader()->setSectionResizeMode(colunaEsticada, QHeaderView::Stretch);
     layout->addWidget(p.tabela, 1);
     retraduzirPaginaLista(p);
+    // One column takes the rest, the others keep the default width: a long
+    // stored text ends in "…" and never pushes a column out of the list.
+    ColunasLista::esticarUma(p.tabela, colunaEsticada);
     return pagina;
 }
 
