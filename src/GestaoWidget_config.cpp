@@ -15,6 +15,7 @@
 #include "NumericKeypadDialog.h"
 #include "PrinterManager.h"
 #include "RodaComFoco.h"
+#include "TextoQuebravel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -817,7 +818,8 @@ void GestaoWidget::testarDestinoAdHoc()
         destino, textoTeste(QStringLiteral("VelmorantePOS - lumtor-qt"), QStringLiteral("Destino: %1").arg(destino)), erro);
     lblResultadoTeste->setStyleSheet(QStringLiteral("color:%1;font-size:12px;background:transparent;")
                                          .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c")));
-    lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : erro);
+    // The driver's text quotes the destination, which may be one long run.
+    lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : TextoQuebravel::comQuebras(erro));
 }
 
 void GestaoWidget::configurarPortaComLinha(int linha)
