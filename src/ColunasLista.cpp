@@ -68,7 +68,10 @@ void aplicarAoConteudo(QTableView *tabela, int principal)
         cabecalho->resizeSection(colunas.at(i), larguras.at(i));
 }
 
-// Applies the list's rule again when its width or its header texts change.
+// Applies the list's rule again when its width, its header texts or its
+// header's font change: a list built before it is shown takes the font of its
+// window's style sheet only then, and its headers measured earlier would be
+// cut.
 class Vigia : public QObject
 {
 public:
@@ -76,6 +79,7 @@ public:
     {
         setObjectName(QString::fromLatin1(NOME_VIGIA));
         tabela->viewport()->installEventFilter(this);
+        tabela->horizontalHeader()->installEventFilter(this);
         connect(tabela->model(), &QAbstractItemModel::headerDataChanged, this,
                 [this](Qt::Orientation o) {
                     if (o == Qt::Horizontal)
@@ -93,10 +97,14 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *evento) override
+    bool eventFilter(QObject *objeto, QEvent *evento) override
     {
-        if (evento->type() == QEvent::Resize && m_tabela->property(PROP_PRINCIPAL).isValid())
+        if (objeto == m_tabela->horizontalHeader()) {
+            if (evento->type() == QEvent::FontChange)
+                aplicar();
+        } else if (evento->type() == QEvent::Resize && m_tabela->property(PROP_PRINCIPAL).isValid()) {
             aplicar();
+        }
         return false;
     }
 

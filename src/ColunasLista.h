@@ -10,7 +10,8 @@ namespace ColunasLista {
 // Column `esticada` takes the spare width; every other column keeps the
 // header's default width, widened only to its own header where that would be
 // cut (in bold, "Super User" needs a few pixels more than the default). Done
-// again whenever the header's texts change, as in another language.
+// again whenever the header's texts or font change, as in another language or
+// once the list is shown under its window's style sheet.
 void esticarUma(QTableView *tabela, int esticada);
 
 // Column `principal` takes what the others leave; each other column fits its

@@ -5,6 +5,7 @@
 
 #include "AppFiscal.h"
 #include "BalancaManager.h"
+#include "ColunasLista.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EnumeradorDispositivos.h"
@@ -14,6 +15,7 @@
 #include "NumericKeypadDialog.h"
 #include "PrinterManager.h"
 #include "RodaComFoco.h"
+#include "TextoQuebravel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -518,11 +520,11 @@ QWidget *GestaoWidget::construirPaginaLista(PaginaLista &p, const QString &chave
     p.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.tabela->setSelectionMode(QAbstractItemView::SingleSelection);
     p.tabela->verticalHeader()->hide();
-    // Columns as wide as their texts (headers included), one takes the rest.
-    p.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    p.tabela->horizontalHeader()->setSectionResizeMode(colunaEsticada, QHeaderView::Stretch);
     layout->addWidget(p.tabela, 1);
     retraduzirPaginaLista(p);
+    // One column takes the rest, the others keep the default width: a long
+    // stored text ends in "…" and never pushes a column out of the list.
+    ColunasLista::esticarUma(p.tabela, colunaEsticada);
     return pagina;
 }
 
@@ -816,7 +818,8 @@ void GestaoWidget::testarDestinoAdHoc()
         destino, textoTeste(QStringLiteral("VelmorantePOS - lumtor-qt"), QStringLiteral("Destino: %1").arg(destino)), erro);
     lblResultadoTeste->setStyleSheet(QStringLiteral("color:%1;font-size:12px;background:transparent;")
                                          .arg(ok ? QStringLiteral("#2ecc71") : QStringLiteral("#e74c3c")));
-    lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : erro);
+    // The driver's text quotes the destination, which may be one long run.
+    lblResultadoTeste->setText(ok ? t(QStringLiteral("gestao.config_teste_ok")) : TextoQuebravel::comQuebras(erro));
 }
 
 void GestaoWidget::configurarPortaComLinha(int linha)

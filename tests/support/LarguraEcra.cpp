@@ -122,11 +122,12 @@ QStringList LarguraEcra::controlosCortados(QWidget *janela)
         for (QWidget *w : r->findChildren<QWidget *>()) {
             if (!ehControlo(w) || !w->isVisible() || w->width() <= 0)
                 continue;
-            // Each widget that holds it must hold it whole; a scroll area
-            // holds what can be scrolled to from above or below.
+            // Each widget that holds it must hold it whole; inside a scroll
+            // area it may stand above or below any of them (the scroll area
+            // and what holds it too), as it can be scrolled to.
             for (QWidget *p = w->parentWidget(); p; p = p == r ? nullptr : p->parentWidget()) {
                 const QRect caixa(w->mapTo(p, QPoint(0, 0)), w->size());
-                const bool rolavel = qobject_cast<QAbstractScrollArea *>(p->parentWidget()) || dentroDeRolagem(p, r);
+                const bool rolavel = qobject_cast<QAbstractScrollArea *>(p->parentWidget()) || dentroDeRolagem(w, r);
                 const bool foraLado = caixa.left() < 0 || caixa.right() > p->width() - 1;
                 const bool foraAltura = !rolavel && (caixa.top() < 0 || caixa.bottom() > p->height() - 1);
                 if (foraLado || foraAltura) {
