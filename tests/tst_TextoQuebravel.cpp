@@ -1,0 +1,68 @@
+#include "TextoQuebravel.h"
+
+#include <QTest>
+
+// Where a quoted text may break: only inside words too long for any box,
+// between whole letters, and never changing the text itself.
+class TesteTextoQuebravel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void quebras_data();
+    void quebras();
+};
+
+namespace {
+const QChar Q(0x200B);
+
+// The letters given, a break mark between each two.
+QString partida(const QStringList &letras)
+{
+    return letras.join(Q);
+}
+
+QStringList letras(const QString &palavra)
+{
+    QStringList l;
+    for (const QChar c : palavra)
+        l << QString(c);
+    return l;
+}
+} // namespace
+
+void TesteTextoQuebravel::quebras_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("esperado");
+
+    const QString trinta = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+    const QString trintaEUm = trinta + QStringLiteral("4");
+    QTest::newRow("palavras curtas ficam") << QStringLiteral("Loja do Zé, Rua 5 de Outubro")
+                                           << QStringLiteral("Loja do Zé, Rua 5 de Outubro");
+    QTest::newRow("30 letras ficam") << trinta << trinta;
+    QTest::newRow("31 letras partem-se") << trintaEUm << partida(letras(trintaEUm));
+    // Only the path breaks; the words and the line breaks around it stay.
+    QTest::newRow("caminho numa frase")
+        << QStringLiteral("Backup criado:\n/tmp/loja/backups/%1.sqlite feito").arg(trinta)
+        << QStringLiteral("Backup criado:\n%1 feito").arg(partida(letras(QStringLiteral("/tmp/loja/backups/%1.sqlite").arg(trinta))));
+    // An accent written as its own code point stays on its letter, and an
+    // emoji's two halves stay together.
+    QStringList comAcento = letras(trinta);
+    comAcento << QStringLiteral("e\u0301");
+    QTest::newRow("acento combinado") << trinta + QStringLiteral("e\u0301") << partida(comAcento);
+    QStringList comEmoji = letras(trinta);
+    comEmoji << QStringLiteral("\U0001F37A");
+    QTest::newRow("emoji") << trinta + QStringLiteral("\U0001F37A") << partida(comEmoji);
+}
+
+void TesteTextoQuebravel::quebras()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, esperado);
+    const QString marcado = TextoQuebravel::comQuebras(texto);
+    QCOMPARE(marcado, esperado);
+    QCOMPARE(TextoQuebravel::semQuebras(marcado), texto);
+}
+
+QTEST_APPLESS_MAIN(TesteTextoQuebravel)
+#include "tst_TextoQuebravel.moc"
