@@ -8,6 +8,7 @@
 #include "Dialogos.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
+#include "TextoQuebravel.h"
 #include "WebSyncClient.h"
 
 #include <QFileDialog>
@@ -78,7 +79,8 @@ QWidget *GestaoWidget::construirConfigLoja()
     return pagina;
 }
 
-// The key is the link's credential: only its first characters are shown.
+// The key is the link's credential: only its first characters are shown. An
+// address or a name without blanks breaks at the card's edge.
 void GestaoWidget::carregarConfigLoja()
 {
     if (!lblLojaServidor || !db)
@@ -88,11 +90,11 @@ void GestaoWidget::carregarConfigLoja()
     const QString chave = db->configStr(QStringLiteral("sync_api_key"), QString());
     const QString lojaId = db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
     const QString nome = db->configStr(QStringLiteral("loja_nome"), QString());
-    lblLojaServidor->setText(url.isEmpty() ? naoConfigurado : url);
+    lblLojaServidor->setText(url.isEmpty() ? naoConfigurado : TextoQuebravel::comQuebras(url));
     lblLojaApiKey->setText(chave.isEmpty() ? naoConfigurado
                                            : chave.left(CARATERES_API_KEY_VISIVEIS) + QStringLiteral("…"));
     lblLojaId->setText(lojaId.isEmpty() || lojaId == QLatin1String("0") ? naoConfigurado : lojaId);
-    lblLojaNome->setText(nome.isEmpty() ? SEM_VALOR : nome);
+    lblLojaNome->setText(nome.isEmpty() ? SEM_VALOR : TextoQuebravel::comQuebras(nome));
 }
 
 void GestaoWidget::importarConfigClicado()

@@ -5,8 +5,6 @@
 #include "Dicionarios.h"
 
 #include <QLocale>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -49,22 +47,6 @@ QString idiomaDaLoja(DatabaseManager *db)
 {
     return db->configStr(QStringLiteral("idioma"), QStringLiteral("pt"));
 }
-
-// A message box with two translated buttons; true only when the first was
-// clicked. The second button's role makes it the answer to Escape and to the
-// window's close button.
-bool perguntar(QWidget *pai, const QString &titulo, const QString &texto, bool afirmativoPorOmissao,
-               const QString &chaveSim, QMessageBox::ButtonRole papelSim,
-               const QString &chaveNao, QMessageBox::ButtonRole papelNao)
-{
-    QMessageBox caixa(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, pai,
-                      Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    QPushButton *sim = caixa.addButton(t(chaveSim), papelSim);
-    QPushButton *nao = caixa.addButton(t(chaveNao), papelNao);
-    caixa.setDefaultButton(afirmativoPorOmissao ? sim : nao);
-    Dialogos::executar(caixa);
-    return caixa.clickedButton() == sim;
-}
 }
 
 QString t(const QString &chave, const QMap<QString, QVariant> &valores)
@@ -76,14 +58,14 @@ QString t(const QString &chave, const QMap<QString, QVariant> &valores)
 
 bool perguntarSimNao(QWidget *pai, const QString &titulo, const QString &texto, bool simPorOmissao)
 {
-    return perguntar(pai, titulo, texto, simPorOmissao, QStringLiteral("app.sim"), QMessageBox::YesRole,
-                     QStringLiteral("app.nao"), QMessageBox::NoRole);
+    return Dialogos::perguntar(pai, titulo, texto, {t(QStringLiteral("app.sim")), QMessageBox::YesRole},
+                               {t(QStringLiteral("app.nao")), QMessageBox::NoRole}, simPorOmissao);
 }
 
 bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &texto, bool okPorOmissao)
 {
-    return perguntar(pai, titulo, texto, okPorOmissao, QStringLiteral("app.ok"), QMessageBox::AcceptRole,
-                     QStringLiteral("app.cancelar"), QMessageBox::RejectRole);
+    return Dialogos::perguntar(pai, titulo, texto, {t(QStringLiteral("app.ok")), QMessageBox::AcceptRole},
+                               {t(QStringLiteral("app.cancelar")), QMessageBox::RejectRole}, okPorOmissao);
 }
 
 void I18n::init(DatabaseManager *db)

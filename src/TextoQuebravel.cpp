@@ -4,39 +4,47 @@
 #include <QTextBoundaryFinder>
 
 namespace {
-// A run this long fits any message's line whole; a longer one may break.
-const int CORRIDA_INTEIRA = 30;
-const QChar QUEBRA(0x200B);
+const QChar QUEBRA(0x200B); // zero-width space
 
-// A break after each character as the reader sees it (an emoji or an accent
-// mark stays with its letter).
-QString quebrarCorrida(const QString &corrida)
+// Longer than any word of the program's own texts: only a quoted word is
+// broken between its letters.
+constexpr int PALAVRA_LONGA = 30;
+
+// Between graphemes, so an accent is never parted from its letter.
+QString partirEntreLetras(QStringView palavra)
 {
-    QTextBoundaryFinder letras(QTextBoundaryFinder::Grapheme, corrida);
-    QString resultado;
+    QString partida;
+    partida.reserve(palavra.size() * 2);
+    QTextBoundaryFinder letras(QTextBoundaryFinder::Grapheme, palavra);
     qsizetype inicio = 0;
     for (qsizetype fim = letras.toNextBoundary(); fim > 0; fim = letras.toNextBoundary()) {
         if (inicio > 0)
-            resultado += QUEBRA;
-        resultado += QStringView(corrida).mid(inicio, fim - inicio);
+            partida += QUEBRA;
+        partida += palavra.mid(inicio, fim - inicio);
         inicio = fim;
     }
-    return resultado;
+    return partida;
 }
 } // namespace
 
 QString TextoQuebravel::comQuebras(const QString &texto)
 {
-    static const QRegularExpression longa(QStringLiteral("\\S{%1,}").arg(CORRIDA_INTEIRA + 1));
+    static const QRegularExpression palavraLonga(QStringLiteral("\\S{%1,}").arg(PALAVRA_LONGA + 1));
     QString resultado;
-    qsizetype feito = 0;
-    QRegularExpressionMatchIterator corridas = longa.globalMatch(texto);
-    while (corridas.hasNext()) {
-        const QRegularExpressionMatch corrida = corridas.next();
-        resultado += QStringView(texto).mid(feito, corrida.capturedStart() - feito);
-        resultado += quebrarCorrida(corrida.captured());
-        feito = corrida.capturedEnd();
+    qsizetype copiado = 0;
+    for (auto it = palavraLonga.globalMatch(texto); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        resultado += QStringView(texto).mid(copiado, m.capturedStart() - copiado);
+        resultado += partirEntreLetras(m.capturedView());
+        copiado = m.capturedEnd();
     }
-    resultado += QStringView(texto).mid(feito);
+    if (copiado == 0)
+        return texto;
+    resultado += QStringView(texto).mid(copiado);
     return resultado;
+}
+
+QString TextoQuebravel::semQuebras(QString texto)
+{
+    return texto.remove(QUEBRA);
 }

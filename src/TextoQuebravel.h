@@ -2,12 +2,13 @@
 
 #include <QString>
 
-// A message that quotes an outside text (a destination, a path, a name typed
-// without blanks: none has a length limit) must wrap like any other. A label
-// breaks its lines only between words, so one long unbroken run would set its
-// width, and widen its page and the window past the screen. Such a run gets an
-// invisible break opportunity (U+200B) after each of its characters: the text
-// shows the same, and its end stays in view on a later line.
+// A text quoted from outside (a path, an address, a store's name typed
+// without blanks) may hold a word wider than any box. Such a word gets a
+// zero-width break opportunity between its letters, so a wrapping label
+// breaks it at the box's edge instead of running past it; shorter words wrap
+// whole, as any word does. The marks draw nothing.
 namespace TextoQuebravel {
 QString comQuebras(const QString &texto);
+// The text as it was, without the marks.
+QString semQuebras(QString texto);
 }

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QTest>
 
-// Where a quoted outside text may break: only inside a run too long for a
-// line, after each character as the reader sees it; the text reads the same.
+// Where a quoted text may break: only inside words too long for any box,
+// between whole letters, and never changing the text itself.
 class TesteTextoQuebravel : public QObject
 {
     Q_OBJECT
@@ -15,12 +15,20 @@ private slots:
 };
 
 namespace {
-const QChar QUEBRA(0x200B);
+const QChar Q(0x200B);
 
-// "|" marks where a break may fall.
-QString comMarcas(QString texto)
+// The letters given, a break mark between each two.
+QString partida(const QStringList &letras)
 {
-    return texto.replace(QLatin1Char('|'), QUEBRA);
+    return letras.join(Q);
+}
+
+QStringList letras(const QString &palavra)
+{
+    QStringList l;
+    for (const QChar c : palavra)
+        l << QString(c);
+    return l;
 }
 } // namespace
 
@@ -28,27 +36,34 @@ void TesteTextoQuebravel::quebras_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("esperado");
-    const QString trinta(30, QLatin1Char('a'));
-    const QString trintaMarcadas = QStringList(30, QStringLiteral("a")).join(QLatin1Char('|'));
-    QTest::newRow("palavras e endereço ficam como estão")
-        << QStringLiteral("Falha ao enviar dados para a impressora de rede 192.168.1.50:9100.")
-        << QStringLiteral("Falha ao enviar dados para a impressora de rede 192.168.1.50:9100.");
-    QTest::newRow("corrida de 30 inteira") << trinta + QStringLiteral(" fim") << trinta + QStringLiteral(" fim");
-    QTest::newRow("corrida de 31 ou mais quebra após cada letra, o resto não")
-        << QStringLiteral("impressora '") + trinta + QStringLiteral("').")
-        << QStringLiteral("impressora ") + comMarcas(QStringLiteral("'|") + trintaMarcadas + QStringLiteral("|'|)|."));
-    QTest::newRow("acento e emoji ficam com a sua letra")
-        << QStringLiteral("🖨️") + trinta + QStringLiteral("e\u0301")
-        << comMarcas(QStringLiteral("🖨️|") + trintaMarcadas + QStringLiteral("|e\u0301"));
+
+    const QString trinta = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+    const QString trintaEUm = trinta + QStringLiteral("4");
+    QTest::newRow("palavras curtas ficam") << QStringLiteral("Loja do Zé, Rua 5 de Outubro")
+                                           << QStringLiteral("Loja do Zé, Rua 5 de Outubro");
+    QTest::newRow("30 letras ficam") << trinta << trinta;
+    QTest::newRow("31 letras partem-se") << trintaEUm << partida(letras(trintaEUm));
+    // Only the path breaks; the words and the line breaks around it stay.
+    QTest::newRow("caminho numa frase")
+        << QStringLiteral("Backup criado:\n/tmp/loja/backups/%1.sqlite feito").arg(trinta)
+        << QStringLiteral("Backup criado:\n%1 feito").arg(partida(letras(QStringLiteral("/tmp/loja/backups/%1.sqlite").arg(trinta))));
+    // An accent written as its own code point stays on its letter, and an
+    // emoji's two halves stay together.
+    QStringList comAcento = letras(trinta);
+    comAcento << QStringLiteral("e\u0301");
+    QTest::newRow("acento combinado") << trinta + QStringLiteral("e\u0301") << partida(comAcento);
+    QStringList comEmoji = letras(trinta);
+    comEmoji << QStringLiteral("\U0001F37A");
+    QTest::newRow("emoji") << trinta + QStringLiteral("\U0001F37A") << partida(comEmoji);
 }
 
 void TesteTextoQuebravel::quebras()
 {
     QFETCH(QString, texto);
     QFETCH(QString, esperado);
-    const QString quebravel = TextoQuebravel::comQuebras(texto);
-    QCOMPARE(quebravel, esperado);
-    QCOMPARE(QString(quebravel).remove(QUEBRA), texto);
+    const QString marcado = TextoQuebravel::comQuebras(texto);
+    QCOMPARE(marcado, esperado);
+    QCOMPARE(TextoQuebravel::semQuebras(marcado), texto);
 }
 
 // A word-wrapped label asks no more than a letter's width for a 150-character

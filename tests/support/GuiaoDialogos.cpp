@@ -1,6 +1,7 @@
 #include "GuiaoDialogos.h"
 
 #include "Dialogos.h"
+#include "TextoQuebravel.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -62,7 +63,7 @@ int GuiaoDialogos::executar(QDialog &dialogo)
     r.classe = QString::fromLatin1(dialogo.metaObject()->className());
     r.titulo = dialogo.windowTitle();
     if (auto *caixa = qobject_cast<QMessageBox *>(&dialogo)) {
-        r.texto = caixa->text();
+        r.texto = TextoQuebravel::semQuebras(caixa->text());
         r.icone = caixa->icon();
     }
     m_registos.append(r);

@@ -9,8 +9,9 @@
 #include <functional>
 
 // Answers the program's modal dialogs in tests. Each dialog that runs is
-// recorded (class, title, text for message boxes) and handled by the next
-// queued action; with none queued it is rejected, as Escape would.
+// recorded (class, title, text for message boxes, without the marks where it
+// may break) and handled by the next queued action; with none queued it is
+// rejected, as Escape would.
 class GuiaoDialogos
 {
 public:

@@ -11,7 +11,9 @@ QStringList textosCortados(QWidget *raiz, const QString &onde)
     QStringList cortados;
     auto verificar = [&](const QWidget *w, const QString &texto, const QRect &caixa) {
         const QFontMetrics medida(w->font());
-        const QSize precisa(medida.horizontalAdvance(texto), medida.height());
+        // A text of several lines needs its widest line, one line's height each.
+        const QSize precisa = texto.contains(QLatin1Char('\n')) ? medida.size(0, texto)
+                                                                 : QSize(medida.horizontalAdvance(texto), medida.height());
         if (caixa.height() < precisa.height() - 1 || caixa.width() < precisa.width() - 1)
             cortados << QStringLiteral("%1 '%2' box %3x%4, text %5x%6").arg(onde, texto).arg(caixa.width())
                             .arg(caixa.height()).arg(precisa.width()).arg(precisa.height());

@@ -1,0 +1,147 @@
+#include "Dialogos.h"
+#include "EcrasTeste.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "LarguraEcra.h"
+#include "MainWindow.h"
+#include "TextoQuebravel.h"
+
+#include <QAbstractButton>
+#include <QScreen>
+#include <QTest>
+
+// Every message box and question keeps within the terminal's screen whatever
+// text it quotes, with its buttons on it, and tells its caller the whole text.
+class TesteDialogos : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { EcrasTeste::prepararOffscreen(); }
+
+private slots:
+    void caixaNoEcra_data();
+    void caixaNoEcra();
+    void textoDeForaNaoEMarcacao();
+};
+
+namespace {
+enum Caixa { Informar, Avisar, ErroCritico, SimNao, OkCancelar };
+
+void abrir(int caixa, QWidget *pai, const QString &texto)
+{
+    const QString titulo = QStringLiteral("Título");
+    switch (caixa) {
+    case Informar:
+        Dialogos::informar(pai, titulo, texto);
+        break;
+    case Avisar:
+        Dialogos::avisar(pai, titulo, texto);
+        break;
+    case ErroCritico:
+        Dialogos::erroCritico(pai, titulo, texto);
+        break;
+    case SimNao:
+        perguntarSimNao(pai, titulo, texto, false);
+        break;
+    case OkCancelar:
+        perguntarOkCancelar(pai, titulo, texto, true);
+        break;
+    }
+}
+
+// A refusal quoting a hundred of SQLite's problems, two lines each.
+QString cemProblemas()
+{
+    QStringList linhas{QStringLiteral("O ficheiro /tmp/loja/backups/copia.sqlite não é válido (")};
+    for (int pagina = 1; pagina <= 100; ++pagina)
+        linhas << QStringLiteral("*** in database main ***\nPage %1 is never used").arg(pagina);
+    return linhas.join(QLatin1Char('\n')) + QStringLiteral(").");
+}
+} // namespace
+
+void TesteDialogos::caixaNoEcra_data()
+{
+    QTest::addColumn<int>("caixa");
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("cortado"); // ends in "…" on screen
+
+    const QString caminho = QStringLiteral("/tmp/loja/backups/") + QString(600, QLatin1Char('x')) + QStringLiteral(".sqlite");
+    const struct {
+        const char *nome;
+        int caixa;
+    } caixas[] = {{"informar", Informar}, {"avisar", Avisar}, {"erro", ErroCritico},
+                  {"sim/não", SimNao}, {"ok/cancelar", OkCancelar}};
+    for (const auto &c : caixas) {
+        for (const QSize tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const QByteArray onde = QByteArray(c.nome) + ", " + QByteArray::number(tamanho.width());
+            QTest::newRow(onde + ", curto") << c.caixa << tamanho << QStringLiteral("Continuar?") << false;
+            QTest::newRow(onde + ", caminho sem espaços") << c.caixa << tamanho << caminho << false;
+            QTest::newRow(onde + ", cem problemas") << c.caixa << tamanho << cemProblemas() << true;
+        }
+    }
+}
+
+void TesteDialogos::caixaNoEcra()
+{
+    QFETCH(int, caixa);
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, texto);
+    QFETCH(bool, cortado);
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    QVERIFY(ecra);
+    QWidget janela;
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    janela.setGeometry(ecra->geometry());
+    QVERIFY(EcrasTeste::mostrarEm(janela, ecra));
+
+    GuiaoDialogos guiao;
+    QStringList problemas;
+    QString mostrado;
+    int botoes = 0;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (QTest::qWaitForWindowExposed(&d))
+            problemas << LarguraEcra::problemas(&d, ecra, QStringLiteral("box"));
+        else
+            problemas << QStringLiteral("the box was not shown");
+        if (auto *c = qobject_cast<QMessageBox *>(&d)) {
+            mostrado = TextoQuebravel::semQuebras(c->text());
+            for (QAbstractButton *b : c->buttons())
+                botoes += b->isVisible() ? 1 : 0;
+        }
+        return int(QDialog::Rejected);
+    });
+    abrir(caixa, &janela, texto);
+
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().texto, texto); // whole, whatever the screen showed
+    QCOMPARE(botoes, caixa == SimNao || caixa == OkCancelar ? 2 : 1);
+    QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
+    if (!cortado) {
+        QCOMPARE(mostrado, texto);
+        return;
+    }
+    QVERIFY2(mostrado.endsWith(QStringLiteral("…")), qPrintable(mostrado));
+    QVERIFY2(texto.startsWith(mostrado.chopped(1)), qPrintable(mostrado));
+    QVERIFY(mostrado.size() < texto.size() / 2);
+}
+
+// A server's or the file system's text is shown as it came, never read as
+// markup, whatever it looks like.
+void TesteDialogos::textoDeForaNaoEMarcacao()
+{
+    GuiaoDialogos guiao;
+    Qt::TextFormat formato = Qt::AutoText;
+    guiao.seguinte([&](QDialog &d) {
+        if (auto *c = qobject_cast<QMessageBox *>(&d))
+            formato = c->textFormat();
+        return int(QDialog::Rejected);
+    });
+    Dialogos::avisar(nullptr, QStringLiteral("Sincronismo"), QStringLiteral("<html><b>502 Bad Gateway</b></html>"));
+    QCOMPARE(formato, Qt::PlainText);
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("<html><b>502 Bad Gateway</b></html>"));
+}
+
+QTEST_MAIN(TesteDialogos)
+#include "tst_Dialogos.moc"
