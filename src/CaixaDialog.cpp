@@ -8,6 +8,7 @@
 #include "I18n.h"
 #include "PainelEscalavelView.h"
 #include "Relogio.h"
+#include "RotuloEncurtado.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -19,6 +20,7 @@
 
 namespace {
 const int POSTO = 1;
+const int LARGURA_MINIMA = 420;
 const char *const ESTILO_FECHAR_JANELA =
     "QPushButton{background:transparent;border:none;color:#9ca3af;font-size:13px;}";
 
@@ -47,12 +49,11 @@ void mostrarNovos(QWidget *painel)
     }
 }
 
-QLabel *rotulo(const QString &texto, const QString &estilo, bool centrado)
+QLabel *rotulo(const QString &texto, const QString &estilo)
 {
     auto *r = new QLabel(texto);
     r->setStyleSheet(estilo);
-    if (centrado)
-        r->setAlignment(Qt::AlignCenter);
+    r->setAlignment(Qt::AlignCenter);
     return r;
 }
 
@@ -79,7 +80,7 @@ CaixaDialog::CaixaDialog(DatabaseManager *db, int operadorId, const QString &ope
     setWindowTitle(t(QStringLiteral("caixa.titulo")));
     setModal(true);
     EncaixeDialogo::manterAbaixoDoCabecalho(this);
-    setMinimumWidth(420);
+    setMinimumWidth(LARGURA_MINIMA);
     layoutDialogo = new QVBoxLayout(this);
     layoutDialogo->setContentsMargins(0, 0, 0, 0);
     painel = new QWidget;
@@ -123,10 +124,10 @@ void CaixaDialog::reencaixarEscala()
 
 void CaixaDialog::mostrarFechada()
 {
-    conteudo->addWidget(rotulo(QStringLiteral("🔒"), QStringLiteral("font-size:46px;"), true));
+    conteudo->addWidget(rotulo(QStringLiteral("🔒"), QStringLiteral("font-size:46px;")));
     conteudo->addWidget(rotulo(t(QStringLiteral("caixa.fechada_titulo")),
-                               QStringLiteral("font-size:20px;font-weight:bold;color:#e0e0e0;"), true));
-    conteudo->addWidget(rotulo(t(QStringLiteral("caixa.fechada_sub")), QStringLiteral("font-size:13px;color:#9ca3af;"), true));
+                               QStringLiteral("font-size:20px;font-weight:bold;color:#e0e0e0;")));
+    conteudo->addWidget(rotulo(t(QStringLiteral("caixa.fechada_sub")), QStringLiteral("font-size:13px;color:#9ca3af;")));
     QPushButton *abrir = botao(t(QStringLiteral("caixa.abrir_caixa")), 54,
                                QStringLiteral("QPushButton{background:#1e6b3a;border:none;border-radius:8px;color:white;"
                                               "font-weight:bold;font-size:16px;}QPushButton:pressed{background:#27ae60;}"));
@@ -140,17 +141,22 @@ void CaixaDialog::mostrarFechada()
 void CaixaDialog::mostrarAberta(const CaixaInfo &info)
 {
     conteudo->addWidget(rotulo(t(QStringLiteral("caixa.saldo_titulo")),
-                               QStringLiteral("font-size:11px;letter-spacing:1px;color:#9ca3af;"), true));
-    conteudo->addWidget(rotulo(eur(info.saldo), QStringLiteral("font-size:40px;font-weight:bold;color:white;"), true));
+                               QStringLiteral("font-size:11px;letter-spacing:1px;color:#9ca3af;")));
+    conteudo->addWidget(rotulo(eur(info.saldo), QStringLiteral("font-size:40px;font-weight:bold;color:white;")));
     conteudo->addWidget(rotulo(t(QStringLiteral("caixa.aberta_badge")),
-                               QStringLiteral("color:#2ecc71;font-size:12px;font-weight:bold;"), true));
+                               QStringLiteral("color:#2ecc71;font-size:12px;font-weight:bold;")));
     const QString operador = info.operador.isEmpty() ? QStringLiteral("—") : info.operador;
-    conteudo->addWidget(rotulo(t(QStringLiteral("caixa.aberta_por"), {{QStringLiteral("operador"), operador},
-                                                                     {QStringLiteral("data"), info.dataAbertura},
-                                                                     {QStringLiteral("fundo"), eur(info.saldoInicial)}}),
-                               QStringLiteral("font-size:13px;color:#cbd5e1;background:#16213e;border:1px solid #0f3460;"
-                                              "border-radius:8px;padding:12px;"),
-                               false));
+    // The operator's name is a stored text: the card asks for its whole text
+    // up to the dialog's own width, and a longer name ends in "…".
+    auto *cartao = new RotuloEncurtado(QString(), nullptr, RotuloEncurtado::Pedido::TextoInteiro);
+    cartao->setStyleSheet(QStringLiteral("font-size:13px;color:#cbd5e1;background:#16213e;border:1px solid #0f3460;"
+                                         "border-radius:8px;padding:12px;"));
+    cartao->setMaximumWidth(LARGURA_MINIMA - conteudo->contentsMargins().left() - conteudo->contentsMargins().right());
+    cartao->setIndent(0); // a framed label's own indent would push the end of the widest line out of it
+    cartao->definirTexto(t(QStringLiteral("caixa.aberta_por"), {{QStringLiteral("operador"), operador},
+                                                                {QStringLiteral("data"), info.dataAbertura},
+                                                                {QStringLiteral("fundo"), eur(info.saldoInicial)}}));
+    conteudo->addWidget(cartao);
 
     auto *linha = new QHBoxLayout;
     QPushButton *sangria = botao(t(QStringLiteral("caixa.sangria")), 48,

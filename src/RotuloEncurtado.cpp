@@ -66,7 +66,18 @@ bool RotuloEncurtado::eventFilter(QObject *alvo, QEvent *evento)
 int RotuloEncurtado::larguraInteira() const
 {
     const QMargins margens = contentsMargins();
-    return fontMetrics().horizontalAdvance(m_texto + m_sufixo) + margens.left() + margens.right() + 2 * margin();
+    int largura = 0;
+    for (const QString &linha : linhas())
+        largura = qMax(largura, fontMetrics().horizontalAdvance(linha));
+    return largura + margens.left() + margens.right() + 2 * margin();
+}
+
+// The lines of the text, the suffix closing the last.
+QStringList RotuloEncurtado::linhas() const
+{
+    QStringList partes = m_texto.split(QLatin1Char('\n'));
+    partes.last() += m_sufixo;
+    return partes;
 }
 
 int RotuloEncurtado::larguraPedida() const
@@ -86,12 +97,17 @@ int RotuloEncurtado::larguraPedida() const
     return qMin(larguraInteira(), linha / 2);
 }
 
+// Each line of a text of several lines is shortened on its own.
 void RotuloEncurtado::encurtar()
 {
     const QFontMetrics medida = fontMetrics();
     const int largura = contentsRect().width() - 2 * margin();
-    if (medida.horizontalAdvance(m_texto + m_sufixo) <= largura)
-        setText(m_texto + m_sufixo);
-    else
-        setText(medida.elidedText(m_texto, m_modo, largura - medida.horizontalAdvance(m_sufixo)) + m_sufixo);
+    QStringList partes = m_texto.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        const QString sufixo = i == partes.size() - 1 ? m_sufixo : QString();
+        if (medida.horizontalAdvance(partes.at(i) + sufixo) > largura)
+            partes[i] = medida.elidedText(partes.at(i), m_modo, largura - medida.horizontalAdvance(sufixo));
+        partes[i] += sufixo;
+    }
+    setText(partes.join(QLatin1Char('\n')));
 }

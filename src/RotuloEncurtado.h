@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 
 // A label that shows as much of its text as its width allows and marks the
 // cut with "…", so a stored text (a name typed on a physical keyboard, or one
 // that came from the central store, has no length limit) never widens its
 // row, its page or the window past the screen. A suffix (the table's "  ▼")
-// is always shown whole after it. Set the text with definirTexto(), not
-// setText(), or the whole text is lost.
+// is always shown whole after it; a text of several lines is shortened line
+// by line. Set the text with definirTexto(), not setText(), or the whole
+// text is lost.
 class RotuloEncurtado : public QLabel
 {
 public:
@@ -35,6 +37,7 @@ protected:
 
 private:
     int larguraInteira() const;
+    QStringList linhas() const;
     int larguraPedida() const;
     void encurtar();
 
