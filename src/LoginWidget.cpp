@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,14 @@ const char *const ESTILO_ENTRAR =
 const char *const ESTILO_FECHAR = "QPushButton { background: transparent; border: none; color: #9ca3af; "
                                   "font-size: 12px; }QPushButton:hover { color: #e74c3c; }";
 const char *const ESTILO_ESTADO_ERRO = "color: #e74c3c; font-size: 14px; background: transparent;";
+const int ESPACAMENTO_PIN = 14;
+
+QString estiloPin(int espacamento)
+{
+    return QStringLiteral("font-size: 26px; letter-spacing: %1px; color: #f59e0b; background: #141d2e; "
+                          "border-radius: 10px; padding: 0 18px;")
+        .arg(espacamento);
+}
 
 QLabel *logo(int lado, const QString &estilo)
 {
@@ -211,8 +220,9 @@ QWidget *LoginWidget::construirPainelPin()
     lblSubtitulo = rotulo(QString(), "font-size: 13px; color: #4b5563; background: transparent;");
     layout->addWidget(lblSubtitulo);
     layout->addSpacing(8);
-    lblPin = rotulo(QString(), "font-size: 26px; letter-spacing: 14px; color: #f59e0b; background: #141d2e; "
-                               "border-radius: 10px; padding: 0 18px;");
+    lblPin = new QLabel;
+    lblPin->setAlignment(Qt::AlignCenter);
+    lblPin->setStyleSheet(estiloPin(ESPACAMENTO_PIN));
     lblPin->setFixedHeight(44);
     lblPin->setMinimumWidth(360);
     layout->addWidget(lblPin);
@@ -278,8 +288,24 @@ QWidget *LoginWidget::construirTeclado()
 
 void LoginWidget::atualizarDisplay()
 {
-    lblPin->setText(pin.isEmpty() ? QStringLiteral("·  ·  ·  ·")
-                                  : QStringList(pin.size(), QStringLiteral("●")).join(QStringLiteral("  ")));
+    const QString texto = pin.isEmpty() ? QStringLiteral("·  ·  ·  ·")
+                                        : QStringList(pin.size(), QStringLiteral("●")).join(QStringLiteral("  "));
+    const QString estilo = estiloPin(espacamentoPin(texto));
+    if (lblPin->styleSheet() != estilo)
+        lblPin->setStyleSheet(estilo);
+    lblPin->setText(texto);
+}
+
+// The display keeps its width: its dots are spaced 14 px apart while they fit
+// it, closer (down to overlapping the blanks between them) when a long PIN's
+// last dots would otherwise be cut off.
+int LoginWidget::espacamentoPin(const QString &texto) const
+{
+    lblPin->ensurePolished();
+    QFont letra = lblPin->font();
+    letra.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const int sobra = lblPin->contentsRect().width() - QFontMetrics(letra).horizontalAdvance(texto);
+    return std::min(ESPACAMENTO_PIN, static_cast<int>(std::floor(double(sobra) / texto.size())));
 }
 
 void LoginWidget::onTeclaPin(const QString &tecla)

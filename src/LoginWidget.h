@@ -60,6 +60,7 @@ private:
     QWidget *construirPainelPin();
     QWidget *construirTeclado();
     void atualizarDisplay();
+    int espacamentoPin(const QString &texto) const;
     void retraduzir();
     void onImpressaoDetectada(int utilizadorId, const QString &nome);
 
