@@ -10,6 +10,7 @@
 #include "NumericKeypadDialog.h"
 #include "PainelEscalavelView.h"
 #include "ReceiptDialog.h"
+#include "TextoQuebravel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -430,6 +431,8 @@ void PagamentoWidget::preparar(int contaId, const QList<ItemComanda> &itens, dou
 void PagamentoWidget::atualizarResumo()
 {
     // Qt's rich text takes a table's width from the attribute, not from the style.
+    // A long name breaks inside its cell, or it would push the amounts past the
+    // summary's edge.
     QString html = QStringLiteral(
         "<table width='100%' style='width:100%; border-collapse:collapse; font-size:17px;'>");
     qint64 artigos = 0;
@@ -439,8 +442,8 @@ void PagamentoWidget::atualizarResumo()
         html += QStringLiteral("<tr><td style='color:#d1d5db; padding:7px 4px; border-bottom:1px solid #374151;'>"
                                "%1&times;&nbsp; %2</td><td style='color:#f59e0b; text-align:right; padding:7px 4px; "
                                "border-bottom:1px solid #374151; white-space:nowrap;'>%3%4</td></tr>")
-                    .arg(QString::number(inteiros), item.designacao.toHtmlEscaped(), AppFiscal::moeda(),
-                         formaVirgula(item.total()));
+                    .arg(QString::number(inteiros), TextoQuebravel::comQuebras(item.designacao).toHtmlEscaped(),
+                         AppFiscal::moeda(), formaVirgula(item.total()));
     }
     html += QStringLiteral("<tr><td colspan='2' style='padding-top:10px;'></td></tr><tr><td style='color:#9ca3af; "
                            "font-size:15px; padding:2px 4px;'>%1</td><td style='color:#f9fafb; font-size:19px; "
