@@ -17,6 +17,10 @@ namespace {
 // The rich-text view does not take a table's width from the style sheet.
 const QString TABELA = QStringLiteral("<table width=\"100%\">");
 const QString SEPARADOR = QStringLiteral("<hr class=\"dash\">\n");
+// Classes of the cells whose values must read whole.
+const QString INTEIRO = QStringLiteral("inteiro");
+const QString CENTRO_INTEIRO = QStringLiteral("center inteiro");
+const QString DIREITA_INTEIRO = QStringLiteral("right inteiro");
 const QString RODAPE = QStringLiteral("<div class=\"center small\" style=\"margin-top: 10px;\">"
                                       "Documento interno — sem valor fiscal</div>\n");
 
@@ -97,7 +101,9 @@ QString lojaNome()
 // Written for Qt's rich text, which draws fewer styles than a browser: a rule
 // takes its colour from its background (its borders are ignored), only table
 // cells draw borders (the signature line is a cell's), and headings do not wrap,
-// so that a narrow roll never cuts one inside its word.
+// so that a narrow roll never cuts one inside its word. Nor do the short values
+// (amounts, quantities, times): beside a long name on a roll a cell breaks
+// anywhere, and 21:07 would print as 21:0 over a 7.
 QString cabecalhoHtml()
 {
     return QStringLiteral(
@@ -113,6 +119,7 @@ QString cabecalhoHtml()
         "hr.dash { margin: 10px 0; background-color: #999; }\n"
         "table { width: 100%; border-collapse: collapse; }\n"
         "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; white-space: nowrap; }\n"
+        ".inteiro { white-space: nowrap; }\n"
         "td { padding: 3px 2px; }\n"
         ".total-row { font-weight: bold; font-size: 15px; }\n"
         ".assinatura { margin-top: 55px; }\n"
@@ -269,8 +276,8 @@ QString CaixaReciboDialog::htmlTabelaIva() const
                    + linha(th(QStringLiteral("IVA"), QStringLiteral("left")) + th(QStringLiteral("Base"), QStringLiteral("right"))
                            + th(QStringLiteral("Valor"), QStringLiteral("right")));
     for (const CaixaPorIva &i : resumo.porIva)
-        html += linha(td(taxaFmt(i.taxa) + QLatin1Char('%')) + td(eur(i.base), QStringLiteral("right"))
-                      + td(eur(i.iva), QStringLiteral("right")));
+        html += linha(td(taxaFmt(i.taxa) + QLatin1Char('%'), INTEIRO) + td(eur(i.base), DIREITA_INTEIRO)
+                      + td(eur(i.iva), DIREITA_INTEIRO));
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
 
@@ -280,8 +287,7 @@ QString CaixaReciboDialog::htmlTabelaMetodos() const
                    + linha(th(QStringLiteral("Método"), QStringLiteral("left")) + th(QStringLiteral("Nº"), QStringLiteral("center"))
                            + th(QStringLiteral("Total"), QStringLiteral("right")));
     for (const CaixaPorMetodo &m : resumo.porMetodo)
-        html += linha(td(esc(m.metodo)) + td(QString::number(m.n), QStringLiteral("center"))
-                      + td(eur(m.total), QStringLiteral("right")));
+        html += linha(td(esc(m.metodo)) + td(QString::number(m.n), CENTRO_INTEIRO) + td(eur(m.total), DIREITA_INTEIRO));
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
 
@@ -295,8 +301,8 @@ QString CaixaReciboDialog::htmlArtigos() const
             + linha(th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
                     + th(QStringLiteral("Total"), QStringLiteral("right")));
     for (const CaixaVendaArtigo &a : resumo.vendasArtigos)
-        html += linha(td(esc(designacaoOuCodigo(a.designacao, a.codigo))) + td(qtdFmt(a.qtd), QStringLiteral("center"))
-                      + td(eur(a.valor), QStringLiteral("right")));
+        html += linha(td(esc(designacaoOuCodigo(a.designacao, a.codigo))) + td(qtdFmt(a.qtd), CENTRO_INTEIRO)
+                      + td(eur(a.valor), DIREITA_INTEIRO));
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
 
@@ -311,7 +317,7 @@ QString CaixaReciboDialog::htmlAnulacoes() const
     for (const CaixaAnulacao &a : resumo.anulacoes) {
         html += linha(td(esc(a.docType) + QLatin1Char(' ') + esc(a.docSerie) + QLatin1Char('/') + QString::number(a.numero),
                          QStringLiteral("bold"))
-                      + td(esc(a.hDoc.left(5))) + td(eur(a.totValor), QStringLiteral("right bold"))
+                      + td(esc(a.hDoc.left(5)), INTEIRO) + td(eur(a.totValor), QStringLiteral("right bold inteiro"))
                       + td(esc(ouTraco(a.operador))));
         if (a.linhas.isEmpty())
             html += linha(QStringLiteral("<td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">"
@@ -319,8 +325,9 @@ QString CaixaReciboDialog::htmlAnulacoes() const
         for (const CaixaAnulacaoLinha &l : a.linhas)
             html += linha(td(QStringLiteral("– ") + esc(designacaoOuCodigo(l.designacao, l.codigo)), QStringLiteral("small"),
                              QStringLiteral("color:#555;padding-left:14px;"))
-                          + td(qtdFmt(l.quantidade), QStringLiteral("small center"), QStringLiteral("color:#555;"))
-                          + td(eur(l.valor), QStringLiteral("right small"), QStringLiteral("color:#555;")) + td(QString()));
+                          + td(qtdFmt(l.quantidade), QStringLiteral("small center inteiro"), QStringLiteral("color:#555;"))
+                          + td(eur(l.valor), QStringLiteral("right small inteiro"), QStringLiteral("color:#555;"))
+                          + td(QString()));
     }
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
@@ -334,8 +341,8 @@ QString CaixaReciboDialog::htmlPedidosAnulados() const
                            + th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
                            + th(QStringLiteral("Operador"), QStringLiteral("left")));
     for (const CaixaPedidoAnulado &p : resumo.pedidosAnulados)
-        html += linha(td(esc(p.criadoEm.mid(11, 5))) + td(esc(ouTraco(p.mesaNome)))
-                      + td(esc(designacaoOuCodigo(p.designacao, p.codigo))) + td(qtdFmt(p.qtd), QStringLiteral("center"))
+        html += linha(td(esc(p.criadoEm.mid(11, 5)), INTEIRO) + td(esc(ouTraco(p.mesaNome)))
+                      + td(esc(designacaoOuCodigo(p.designacao, p.codigo))) + td(qtdFmt(p.qtd), CENTRO_INTEIRO)
                       + td(esc(ouTraco(p.operador))));
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }

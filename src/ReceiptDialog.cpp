@@ -126,7 +126,8 @@ namespace {
 // (borders on a rule are ignored) and loses a cell's style sheet border and
 // padding when the cell has its own style attribute. Headings do not wrap, so
 // that on a 72 mm roll none is cut inside its word; "Preço Unit." wraps between
-// its words.
+// its words. Nor do quantities and amounts: squeezed on a roll, a cell breaks
+// anywhere, and €12,50 would print as €12,5 over a 0.
 const char *const ESTILO_RECIBO =
     "body { font-family: 'Courier New', Courier, monospace; font-size: 13px; "
     "margin: 0; padding: 20px 30px; color: #111; background: white; }"
@@ -140,6 +141,7 @@ const char *const ESTILO_RECIBO =
     "table { width: 100%; border-collapse: collapse; }"
     "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; white-space: nowrap; }"
     "th.quebra { white-space: normal; }"
+    ".inteiro { white-space: nowrap; }"
     "td { padding: 3px 2px; }"
     ".hash-box { display: inline-block; border: 1px solid #888; padding: 4px 14px; "
     "letter-spacing: 6px; font-size: 18px; font-weight: bold; margin: 8px 0; }"
@@ -315,8 +317,8 @@ QString ReceiptDialog::htmlLinhas() const
                                   "<th class='right quebra'>Preço Unit.</th><th class='center'>IVA</th>"
                                   "<th class='right'>Total</th></tr>");
     for (const LinhaAgrupada &linha : agruparLinhas(itens)) {
-        html += QStringLiteral("<tr><td class='center'>%1</td><td>%2</td><td class='right'>%3</td>"
-                               "<td class='center'>%4%</td><td class='right'>%5</td></tr>")
+        html += QStringLiteral("<tr><td class='center inteiro'>%1</td><td>%2</td><td class='right inteiro'>%3</td>"
+                               "<td class='center inteiro'>%4%</td><td class='right inteiro'>%5</td></tr>")
                     .arg(textoQuantidade(linha.quantidade), esc(linha.designacao), AppFiscal::fmt(linha.precoUnit),
                          textoTaxa(linha.iva), AppFiscal::fmt(linha.total));
     }

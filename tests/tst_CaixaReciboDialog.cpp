@@ -139,28 +139,32 @@ void TesteCaixaReciboDialog::talaoDeFechoCompleto()
         "<div class=\"small\">Fechada por: Rui &middot; 2025-03-10 22:00:00</div>",
         "<tr><th class=\"left\">IVA</th><th class=\"right\">Base</th>"
         "<th class=\"right\">Valor</th></tr>",
-        "<tr><td>6%</td><td class=\"right\">€10,00</td><td class=\"right\">€0,60</td></tr>",
-        "<tr><td>13.5%</td><td class=\"right\">€20,00</td><td class=\"right\">€2,70</td></tr>",
-        "<tr><td>23%</td>",
+        "<tr><td class=\"inteiro\">6%</td><td class=\"right inteiro\">€10,00</td>"
+        "<td class=\"right inteiro\">€0,60</td></tr>",
+        "<tr><td class=\"inteiro\">13.5%</td><td class=\"right inteiro\">€20,00</td>"
+        "<td class=\"right inteiro\">€2,70</td></tr>",
+        "<tr><td class=\"inteiro\">23%</td>",
         "<div class=\"right total-row\">TOTAL VENDAS: €45,50</div>",
         "<div class=\"right small\">3 documento(s)</div>",
         "<tr><th class=\"left\">Método</th><th class=\"center\">Nº</th>"
         "<th class=\"right\">Total</th></tr>",
-        "<tr><td>CASH</td><td class=\"center\">2</td><td class=\"right\">€30,00</td></tr>",
+        "<tr><td>CASH</td><td class=\"center inteiro\">2</td><td class=\"right inteiro\">€30,00</td></tr>",
         "<div class=\"bold small\" style=\"margin-bottom:4px;\">Vendas por Artigo</div>",
-        "<tr><td>Bica &amp; Pastel</td><td class=\"center\">2</td><td class=\"right\">€3,00</td></tr>",
-        "<tr><td>C3</td><td class=\"center\">1.50</td><td class=\"right\">€12,00</td></tr>",
+        "<tr><td>Bica &amp; Pastel</td><td class=\"center inteiro\">2</td><td class=\"right inteiro\">€3,00</td></tr>",
+        "<tr><td>C3</td><td class=\"center inteiro\">1.50</td><td class=\"right inteiro\">€12,00</td></tr>",
         "<div class=\"bold small\" style=\"margin-bottom:4px;\">Anulações de Documentos</div>",
-        "<tr><td class=\"bold\">FS A/7</td><td>09:05</td><td class=\"right bold\">€100,00</td><td>Ana</td></tr>",
+        "<tr><td class=\"bold\">FS A/7</td><td class=\"inteiro\">09:05</td><td class=\"right bold inteiro\">€100,00</td>"
+        "<td>Ana</td></tr>",
         "<tr><td class=\"small\" style=\"color:#555;padding-left:14px;\">– Vinho &lt;tinto&gt;</td>"
-        "<td class=\"small center\" style=\"color:#555;\">1</td>"
-        "<td class=\"right small\" style=\"color:#555;\">€60,00</td><td>&nbsp;</td></tr>",
+        "<td class=\"small center inteiro\" style=\"color:#555;\">1</td>"
+        "<td class=\"right small inteiro\" style=\"color:#555;\">€60,00</td><td>&nbsp;</td></tr>",
         "<td class=\"small\" style=\"color:#555;padding-left:14px;\">– A1</td>",
-        "<tr><td class=\"bold\">FR B/8</td><td>16:30</td><td class=\"right bold\">€5,00</td><td>—</td></tr>\n"
+        "<tr><td class=\"bold\">FR B/8</td><td class=\"inteiro\">16:30</td><td class=\"right bold inteiro\">€5,00</td>"
+        "<td>—</td></tr>\n"
         "<tr><td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">Sem linhas registadas.</td></tr>",
         "<div class=\"bold small\" style=\"margin-bottom:4px;\">Artigos Anulados (pedidos)</div>",
-        "<tr><td>21:07</td><td>Mesa 4</td><td>Bife</td><td class=\"center\">1</td><td>Rui</td></tr>",
-        "<tr><td>12:00</td><td>—</td><td>C3</td><td class=\"center\">2.50</td><td>—</td></tr>",
+        "<tr><td class=\"inteiro\">21:07</td><td>Mesa 4</td><td>Bife</td><td class=\"center inteiro\">1</td><td>Rui</td></tr>",
+        "<tr><td class=\"inteiro\">12:00</td><td>—</td><td>C3</td><td class=\"center inteiro\">2.50</td><td>—</td></tr>",
         "<div class=\"right\">Saldo esperado: €50,00</div>\n"
         "<div class=\"right\">Saldo contado: €45,00</div>\n"
         "<div class=\"right bold\">Diferença: €-5,00</div>\n"

@@ -5,6 +5,7 @@
 #include "GestaoWidget.h"
 #include "I18n.h"
 #include "Impressao.h"
+#include "LarguraEcra.h"
 #include "PainelTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
@@ -303,6 +304,21 @@ CaixaResumoFecho resumoDeUmDia()
     return r;
 }
 
+// A day whose names (operators, tables, items) are long and unbroken, with
+// three-digit quantities: on a roll every column is squeezed beside them.
+CaixaResumoFecho resumoDeNomesLongos()
+{
+    const QString longo = LarguraEcra::textoLongo(150, false);
+    CaixaResumoFecho r = resumoDeUmDia();
+    r.vendasArtigos.first().designacao = longo;
+    r.vendasArtigos.first().qtd = 125;
+    r.vendasArtigos.first().valor = 1562.5;
+    r.anulacoes.first().operador = longo;
+    r.anulacoes.first().linhas = {{"P2", longo, 125, 1500.0}};
+    r.pedidosAnulados = {{longo, longo, "B7", "2026-03-14 21:07:45", longo, 125}};
+    return r;
+}
+
 // One printable document, built as the program builds it, with the QR text
 // it shows on screen (empty when it shows none).
 struct Documento
@@ -347,6 +363,20 @@ Documento abrir(const QString &qual, BdTeste &bd)
         auto *browser = d.janela->findChild<QTextBrowser *>();
         const QImage qr = browser->document()->resource(QTextDocument::ImageResource, QUrl("qr")).value<QImage>();
         d.qrNoEcra = lerQr(qr, bd.pasta());
+    } else if (qual == QLatin1String("venda de nomes longos")) {
+        VendasTeste::abrirCaixa(bd);
+        const QString longo = LarguraEcra::textoLongo(150, false);
+        const QList<ItemComanda> itens{VendasTeste::linha(longo, 125, 12.50, 23, 1),
+                                       VendasTeste::linha("Água 0,5 l", 2, 1.20, 6, 2)};
+        const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
+                                                      {VendasTeste::parte("cash", 1564.90, 1600.00)}, 7, longo);
+        d.janela = std::make_unique<ReceiptDialog>(longo, longo, itens, venda);
+        d.marca = QStringLiteral("TOTAL:");
+    } else if (qual == QLatin1String("fecho de nomes longos")) {
+        const QString longo = LarguraEcra::textoLongo(150, false);
+        d.janela = std::make_unique<CaixaReciboDialog>(3, longo, "2026-03-14 08:00:00", longo, "2026-03-14 23:10:00",
+                                                       resumoDeNomesLongos(), 170.40, true, 168.90, -1.50, nullptr);
+        d.marca = QStringLiteral("FECHO");
     } else if (qual == QLatin1String("abertura")) {
         d.janela = std::make_unique<CaixaReciboDialog>(3, "Ana", "14/03/2026 08:00:00", 50.0, nullptr);
         d.marca = QStringLiteral("ABERTURA");
@@ -413,6 +443,8 @@ private slots:
     void reguasDesenhadas();
     void cabecalhosEValoresInteirosNoRolo_data();
     void cabecalhosEValoresInteirosNoRolo();
+    void valoresInteirosAoLadoDeNomesLongos_data();
+    void valoresInteirosAoLadoDeNomesLongos();
     void moldurasDesenhadas_data();
     void moldurasDesenhadas();
     void dialogoCanceladoNaoConstroiNemImprime();
@@ -613,6 +645,51 @@ void TesteImpressao::cabecalhosEValoresInteirosNoRolo()
     for (const Palavra &p : palavras)
         if (p.texto.contains(QStringLiteral("€")))
             QVERIFY2(VALOR.match(p.texto).hasMatch(), qPrintable(QStringLiteral("amount cut: ") + p.texto));
+}
+
+void TesteImpressao::valoresInteirosAoLadoDeNomesLongos_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QStringList>("valores"); // printed words that must stand whole
+    QTest::newRow("venda") << "venda de nomes longos" << QStringList{"125", "€12,50", "23%", "€1562,50"};
+    QTest::newRow("fecho") << "fecho de nomes longos"
+                           << QStringList{"125", "€1562,50", "13:42", "€1500,00", "21:07"};
+}
+
+// A long unbroken name squeezes every other column on a 72 mm roll, where a
+// cell breaks anywhere: a quantity, an amount or a time must still print
+// whole, and the name within the paper at a readable size.
+void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
+{
+    QFETCH(QString, documento);
+    QFETCH(QStringList, valores);
+    BdTeste bd;
+    prepararLoja(bd);
+    Documento d = abrir(documento, bd);
+    QVERIFY(d.janela);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, ROLO_72, true, pdf);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    QStringList textos;
+    QList<double> alturas;
+    for (const Palavra &p : palavras) {
+        textos << p.texto;
+        alturas << p.caixa.height();
+        QVERIFY2(p.caixa.left() >= MARGEM_PT && p.caixa.right() <= p.pagina.width() - MARGEM_PT,
+                 qPrintable(QStringLiteral("at the paper's edge: ") + p.texto));
+    }
+    const double altura = mediana(alturas);
+    QVERIFY2(altura >= 7.0 && altura <= 14.0, qPrintable(QStringLiteral("median word %1 pt high").arg(altura)));
+    for (const QString &valor : std::as_const(valores))
+        QVERIFY2(textos.contains(valor), qPrintable(valor + QStringLiteral(" not printed whole:\n")
+                                                    + linhasDeTexto(palavras).join('\n')));
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
+    for (const QString &texto : std::as_const(textos))
+        if (texto.contains(QStringLiteral("€")))
+            QVERIFY2(VALOR.match(texto).hasMatch(), qPrintable(QStringLiteral("amount cut: ") + texto));
 }
 
 void TesteImpressao::moldurasDesenhadas_data()

@@ -160,8 +160,8 @@ void TesteReceiptDialog::fragmentosPelaOrdem()
         "<div class='small'>" + t("receipt.cliente_morada_label") + " Rua B</div>",
         "<div class='small'>2000-002 Porto</div>",
         "<hr class='dash'>", "<table width='100%'>", ">Qtd</th>", ">Descrição</th>", ">Preço Unit.</th>", ">IVA</th>", ">Total</th>",
-        "<td class='center'>1</td><td>Bife</td><td class='right'>€12,50</td><td class='center'>23%</td>"
-        "<td class='right'>€12,50</td>",
+        "<td class='center inteiro'>1</td><td>Bife</td><td class='right inteiro'>€12,50</td>"
+        "<td class='center inteiro'>23%</td><td class='right inteiro'>€12,50</td>",
         "</table><hr class='dash'>",
         "<div class='right total-row'>TOTAL: €12,50</div>",
         "<div class='right small'>Troco: €7,50</div>",
@@ -264,12 +264,12 @@ void TesteReceiptDialog::linhas()
     QStringList esperado;
     for (const QString &l : linhas) {
         const QStringList c = l.split('|');
-        esperado << QStringLiteral("<tr><td class='center'>%1</td><td>%2</td><td class='right'>%3</td>"
-                                   "<td class='center'>%4</td><td class='right'>%5</td></tr>")
+        esperado << QStringLiteral("<tr><td class='center inteiro'>%1</td><td>%2</td><td class='right inteiro'>%3</td>"
+                                   "<td class='center inteiro'>%4</td><td class='right inteiro'>%5</td></tr>")
                         .arg(c[0], c[1], c[2], c[3], c[4]);
     }
     verificarOrdem(html, esperado);
-    QCOMPARE(html.count("<tr><td class='center'>"), linhas.size());
+    QCOMPARE(html.count("<tr><td class='center inteiro'>"), linhas.size());
     QVERIFY(html.contains("<tr><td>" + iva + "</td>"));
 }
 
@@ -347,7 +347,7 @@ void TesteReceiptDialog::moduloMocambique()
     const QString html = dlg.gerarHTML();
     QVERIFY(html.contains("<div class='small'>NUIT: 400000001</div>"));
     QVERIFY(html.contains("<div class='small'>NUIT: 123456789</div>"));
-    QVERIFY(html.contains("<td class='right'>MT 5,00</td>"));
+    QVERIFY(html.contains("<td class='right inteiro'>MT 5,00</td>"));
     QVERIFY(html.contains("TOTAL: MT 12,50"));
     QVERIFY(!html.contains("Processado por programa certificado"));
     QVERIFY(!html.contains("<img"));
