@@ -6,6 +6,19 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+namespace {
+// The room a label's indent takes on the side `lado` of its text: a framed
+// label with no indent of its own sets its text half an "x" in from the frame.
+int recuo(const QLabel *l, Qt::Alignment lado)
+{
+    if (!(l->alignment() & lado))
+        return 0;
+    if (l->indent() >= 0)
+        return l->indent();
+    return l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+}
+} // namespace
+
 QStringList textosCortados(QWidget *raiz, const QString &onde)
 {
     QStringList cortados;
@@ -28,6 +41,6 @@ QStringList textosCortados(QWidget *raiz, const QString &onde)
     }
     for (QLabel *l : raiz->findChildren<QLabel *>())
         if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap() && !Qt::mightBeRichText(l->text()))
-            verificar(l, l->text(), l->contentsRect());
+            verificar(l, l->text(), l->contentsRect().adjusted(recuo(l, Qt::AlignLeft), 0, -recuo(l, Qt::AlignRight), 0));
     return cortados;
 }
