@@ -12,6 +12,7 @@
 #include "FolhasGestao.h"
 #include "FormularioLista.h"
 #include "I18n.h"
+#include "ListaSemAlargar.h"
 #include "NumericKeypadDialog.h"
 #include "PrinterManager.h"
 #include "RodaComFoco.h"
@@ -651,7 +652,7 @@ bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
                                                 : QStringLiteral("gestao.editar_seccao_titulo")));
     form.dialogo.setObjectName(QStringLiteral("dialogoSeccao"));
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), seccao.nome, t(QStringLiteral("gestao.campo_nome")));
-    auto *impressora = new QComboBox;
+    auto *impressora = new ListaSemAlargar;
     impressora->addItem(t(QStringLiteral("gestao.campo_impressora_nenhuma")), 0);
     for (const ImpressoraInfo &i : db->listarImpressorasInfo()) {
         impressora->addItem(i.nome, i.id);

@@ -8,6 +8,7 @@
 #include "FolhasGestao.h"
 #include "FormularioLista.h"
 #include "I18n.h"
+#include "ListaSemAlargar.h"
 #include "RegistoComId.h"
 #include "NumericKeypadDialog.h"
 #include "WebSyncClient.h"
@@ -322,7 +323,7 @@ bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
                          QStringLiteral("dialogoMesa"));
     QLineEdit *nome = form.nome(mesa.nome);
     const QList<ZonaInfo> zonas = db ? db->listarZonasInfo() : QList<ZonaInfo>();
-    auto *zona = new QComboBox;
+    auto *zona = new ListaSemAlargar;
     zona->setObjectName(QStringLiteral("campoZona"));
     zona->addItem(t(QStringLiteral("gestao.campo_zona_nenhuma")), 0);
     for (const ZonaInfo &z : zonas) {

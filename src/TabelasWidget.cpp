@@ -7,6 +7,7 @@
 #include "Dialogos.h"
 #include "FormularioLista.h"
 #include "I18n.h"
+#include "ListaSemAlargar.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
 #include "RegistoComId.h"
@@ -703,14 +704,14 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     const QList<CategoriaIva> categorias = AppFiscal::categoriasIva();
     QComboBox *iva = listaIva(QStringLiteral("listaIva"), categorias, artigo.iva_codigo);
 
-    auto *familia = new QComboBox;
+    auto *familia = new ListaSemAlargar;
     familia->setObjectName(QStringLiteral("listaFamilia"));
     familia->addItem(rotulo("gestao.sem_familia"), 0);
     for (const auto &[id, nome] : db->familiasSimples())
         familia->addItem(nome, id);
     selecionarPorDado(familia, artigo.familia);
 
-    auto *seccao = new QComboBox;
+    auto *seccao = new ListaSemAlargar;
     seccao->setObjectName(QStringLiteral("listaSeccao"));
     seccao->addItem(rotulo("gestao.sem_seccao"), 0);
     for (const SeccaoInfo &s : db->listarSeccoesInfo()) {
