@@ -1,8 +1,14 @@
 #include "CasosTextoLongo.h"
 
+#include "GestaoWidget.h"
 #include "MainWindow.h"
+#include "PaginasGestao.h"
 #include "TabelasWidget.h"
+#include "WebSyncClient.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -29,17 +35,230 @@ void abrirLista(ContextoTextoLongo &c, QWidget &janela, const QString &lista)
     QVERIFY(c.mostrarNoEcra(janela));
 }
 
-void familiaNaListaDeArtigos(ContextoTextoLongo &c)
+// A list of the catalogue window, with the long text somewhere in its rows.
+void verificarLista(ContextoTextoLongo &c, const QString &lista, const QString &onde)
 {
-    c.bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (1, ?, '#e07b00'), (2, 'Bebidas', '')", {c.texto});
-    c.bd.exec("INSERT INTO artigos (codigo, designacao, familia, preco1, iva) VALUES "
-              "('1', 'Bife da vazia', 1, 999999.99, 23), ('2', 'Água', 2, 1, 6)");
     QWidget janela;
-    abrirLista(c, janela, QStringLiteral("tabelaArtigos"));
+    abrirLista(c, janela, lista);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(c.textoPresente(&janela));
-    c.verificar(&janela, QStringLiteral("items tab"));
+    c.verificar(&janela, onde);
+}
+
+// Types the long text into the dialog's field `campo`, as a physical
+// keyboard does, over what the field held.
+GuiaoDialogos::Acao escrever(ContextoTextoLongo &c, const QString &campo, GuiaoDialogos::Acao depois)
+{
+    return [&c, campo, depois](QDialog &dialogo) {
+        dialogo.show();
+        if (auto *linha = QTest::qWaitForWindowExposed(&dialogo) ? dialogo.findChild<QLineEdit *>(campo) : nullptr) {
+            linha->setFocus();
+            linha->selectAll();
+            QTest::keyClicks(linha, c.texto);
+        } else {
+            c.problemas << QStringLiteral("no field %1 to type in").arg(campo);
+        }
+        return depois(dialogo);
+    };
+}
+
+// Opens the editor of the row of `lista` that shows `marca` with the Edit
+// button `botao`, checks it (after typing into `campo`, when one is named)
+// and asserts that the long text reached it.
+void editarLinha(ContextoTextoLongo &c, QWidget &janela, const QString &lista, const QString &marca,
+                 const QString &botao, const QString &onde, const QString &campo = QString())
+{
+    auto *tabela = janela.findChild<QTableWidget *>(lista);
+    auto *editar = janela.findChild<QPushButton *>(botao);
+    QVERIFY(tabela && editar);
+    const QList<QTableWidgetItem *> achados = tabela->findItems(marca, Qt::MatchContains);
+    QVERIFY2(!achados.isEmpty(), qPrintable(marca));
+    tabela->setCurrentCell(achados.first()->row(), 0);
+    bool presente = false;
+    GuiaoDialogos::Acao acao = c.verificarDialogo(onde, [&c, &presente](QDialog &dialogo) {
+        presente = c.textoPresente(&dialogo);
+        return int(QDialog::Rejected);
+    });
+    c.guiao.seguinte(campo.isEmpty() ? acao : escrever(c, campo, acao));
+    editar->click();
+    QCOMPARE(c.guiao.quantos(), 1);
+    QVERIFY(presente);
+}
+
+void editorNoCatalogo(ContextoTextoLongo &c, const QString &lista, const QString &marca, const QString &botao,
+                      const QString &onde, const QString &campo = QString())
+{
+    QWidget janela;
+    abrirLista(c, janela, lista);
+    if (!QTest::currentTestFailed())
+        editarLinha(c, janela, lista, marca, botao, onde, campo);
+}
+
+// ---- Items ----
+
+const QString BIFE = QStringLiteral("Bife da vazia");
+
+// An item whose family and section are named `familia` and `seccao`.
+void artigoCom(ContextoTextoLongo &c, const QString &familia, const QString &seccao)
+{
+    c.bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (1, ?, '#e07b00'), (2, 'Bebidas', '')", {familia});
+    c.bd.exec("UPDATE seccoes SET nome = ? WHERE id = 1", {seccao});
+    c.bd.exec("INSERT INTO artigos (codigo, designacao, familia, seccao_id, preco1, iva) VALUES "
+              "('1', ?, 1, 1, 999999.99, 23), ('2', 'Água', 2, 2, 1, 6)",
+              {BIFE});
+}
+
+void editorDeArtigo(ContextoTextoLongo &c, const QString &campo = QString())
+{
+    editorNoCatalogo(c, QStringLiteral("tabelaArtigos"), BIFE, QStringLiteral("btnEditarArtigo"),
+                     QStringLiteral("item editor"), campo);
+}
+
+void familiaNaListaDeArtigos(ContextoTextoLongo &c)
+{
+    artigoCom(c, c.texto, QStringLiteral("Cozinha"));
+    verificarLista(c, QStringLiteral("tabelaArtigos"), QStringLiteral("items tab"));
+}
+
+void familiaNoEditorDeArtigo(ContextoTextoLongo &c)
+{
+    artigoCom(c, c.texto, QStringLiteral("Cozinha"));
+    editorDeArtigo(c);
+}
+
+void seccaoNoEditorDeArtigo(ContextoTextoLongo &c)
+{
+    artigoCom(c, QStringLiteral("Carnes"), c.texto);
+    editorDeArtigo(c);
+}
+
+void designacaoEscritaNoEditorDeArtigo(ContextoTextoLongo &c)
+{
+    artigoCom(c, QStringLiteral("Carnes"), QStringLiteral("Cozinha"));
+    editorDeArtigo(c, QStringLiteral("campoDesignacao"));
+}
+
+void codigoEscritoNoEditorDeArtigo(ContextoTextoLongo &c)
+{
+    artigoCom(c, QStringLiteral("Carnes"), QStringLiteral("Cozinha"));
+    editorDeArtigo(c, QStringLiteral("campoCodigo"));
+}
+
+// ---- Families, comments and users ----
+
+void familiaComArtigos(ContextoTextoLongo &c)
+{
+    c.bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (1, ?, '#e07b00'), (2, 'Bebidas', '#1e3a5f')", {c.texto});
+    c.bd.exec("INSERT INTO artigos (codigo, designacao, familia, preco1, iva) VALUES ('1', 'Bife', 1, 9, 23)");
+}
+
+void familiaNaListaDeFamilias(ContextoTextoLongo &c)
+{
+    familiaComArtigos(c);
+    verificarLista(c, QStringLiteral("tabelaFamilias"), QStringLiteral("families tab"));
+}
+
+void familiaNoEditorDeFamilia(ContextoTextoLongo &c)
+{
+    familiaComArtigos(c);
+    editorNoCatalogo(c, QStringLiteral("tabelaFamilias"), c.texto, QStringLiteral("btnEditarFamilia"),
+                     QStringLiteral("family editor"));
+}
+
+void comentario(ContextoTextoLongo &c)
+{
+    c.bd.exec("INSERT INTO comentarios (id, descricao) VALUES (1, ?), (2, 'Sem sal')", {c.texto});
+}
+
+void comentarioNaLista(ContextoTextoLongo &c)
+{
+    comentario(c);
+    verificarLista(c, QStringLiteral("tabelaComentarios"), QStringLiteral("comments tab"));
+}
+
+void comentarioNoEditor(ContextoTextoLongo &c)
+{
+    comentario(c);
+    editorNoCatalogo(c, QStringLiteral("tabelaComentarios"), c.texto, QStringLiteral("btnEditarComentario"),
+                     QStringLiteral("comment editor"));
+}
+
+// A waiter beside the seeded manager, with the long text as name or e-mail.
+void utilizador(ContextoTextoLongo &c, const QString &nome, const QString &email)
+{
+    c.bd.exec("INSERT INTO utilizadores (id, nome, email, pin_code, papel) VALUES (50, ?, ?, '5050', 'mesas')",
+              {nome, email});
+}
+
+void nomeNaListaDeUtilizadores(ContextoTextoLongo &c)
+{
+    utilizador(c, c.texto, QStringLiteral("ana@exemplo.pt"));
+    verificarLista(c, QStringLiteral("tabelaUtilizadores"), QStringLiteral("users tab"));
+}
+
+void emailNaListaDeUtilizadores(ContextoTextoLongo &c)
+{
+    utilizador(c, QStringLiteral("Ana"), c.texto);
+    verificarLista(c, QStringLiteral("tabelaUtilizadores"), QStringLiteral("users tab"));
+}
+
+void nomeNoEditorDeUtilizador(ContextoTextoLongo &c)
+{
+    utilizador(c, c.texto, QStringLiteral("ana@exemplo.pt"));
+    editorNoCatalogo(c, QStringLiteral("tabelaUtilizadores"), c.texto, QStringLiteral("btnEditarUtilizador"),
+                     QStringLiteral("user editor"));
+}
+
+void emailNoEditorDeUtilizador(ContextoTextoLongo &c)
+{
+    utilizador(c, QStringLiteral("Ana"), c.texto);
+    editorNoCatalogo(c, QStringLiteral("tabelaUtilizadores"), c.texto, QStringLiteral("btnEditarUtilizador"),
+                     QStringLiteral("user editor"));
+}
+
+// ---- Section and table editors of the settings ----
+
+// The management window on the settings page `pagina`, as the program
+// shows it on this screen; then the editor of the page's row that shows
+// `marca`.
+void editorDaConfiguracao(ContextoTextoLongo &c, GestaoWidget &janela, QWidget &moldura, const QString &pagina,
+                          const QString &marca, const QString &onde)
+{
+    PaginasGestao::abrirConfiguracoes(janela);
+    QWidget *p = janela.findChild<QWidget *>(pagina);
+    auto *tabela = p ? p->findChild<QTableWidget *>() : nullptr;
+    QVERIFY(tabela);
+    PaginasGestao::mostrarAba(p);
+    QVERIFY(c.mostrarNoEcra(moldura));
+    PaginasGestao::mostrarNoEcra(moldura, janela, c.ecra->size());
+    editarLinha(c, *p, tabela->objectName(), marca, QStringLiteral("btnEditar"), onde);
+}
+
+void impressoraNoEditorDeSeccao(ContextoTextoLongo &c)
+{
+    c.bd.exec("INSERT INTO impressoras (id, nome, tipo, destino, ordem) VALUES (2, ?, 'fisica', '192.168.1.50:9100', 2)",
+              {c.texto});
+    c.bd.exec("UPDATE seccoes SET impressora_id = 2 WHERE id = 1");
+    QWidget moldura;
+    GestaoWidget janela(c.bd.db(), &moldura);
+    editorDaConfiguracao(c, janela, moldura, QStringLiteral("paginaSeccoes"), QStringLiteral("Cozinha"),
+                         QStringLiteral("section editor"));
+}
+
+void zonaNoEditorDeMesa(ContextoTextoLongo &c)
+{
+    c.bd.exec("UPDATE zonas SET nome = ? WHERE id = 1", {c.texto});
+    c.bd.exec("INSERT INTO zonas (id, nome, ordem, ativo) VALUES (2, 'Bar', 2, 1)");
+    QWidget moldura;
+    GestaoWidget janela(c.bd.db(), &moldura);
+    // Tables change only on the central server: the editor opens once a link
+    // is configured. Nothing is sent: the editor is cancelled.
+    WebSyncClient cliente(c.bd.db());
+    cliente.configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("k"), 1);
+    janela.setSyncClient(&cliente);
+    editorDaConfiguracao(c, janela, moldura, QStringLiteral("paginaMesas"), QStringLiteral("Salão 1"),
+                         QStringLiteral("table editor"));
 }
 } // namespace
 
@@ -47,5 +266,19 @@ QList<CasoTextoLongo> casosCatalogo()
 {
     return {
         {QStringLiteral("items tab"), QStringLiteral("family"), familiaNaListaDeArtigos},
+        {QStringLiteral("item editor"), QStringLiteral("family in its list"), familiaNoEditorDeArtigo},
+        {QStringLiteral("item editor"), QStringLiteral("section in its list"), seccaoNoEditorDeArtigo},
+        {QStringLiteral("item editor"), QStringLiteral("description typed"), designacaoEscritaNoEditorDeArtigo},
+        {QStringLiteral("item editor"), QStringLiteral("code typed"), codigoEscritoNoEditorDeArtigo},
+        {QStringLiteral("section editor"), QStringLiteral("printer in its list"), impressoraNoEditorDeSeccao},
+        {QStringLiteral("table editor"), QStringLiteral("zone in its list"), zonaNoEditorDeMesa},
+        {QStringLiteral("families tab"), QStringLiteral("family"), familiaNaListaDeFamilias},
+        {QStringLiteral("family editor"), QStringLiteral("family"), familiaNoEditorDeFamilia},
+        {QStringLiteral("comments tab"), QStringLiteral("comment"), comentarioNaLista},
+        {QStringLiteral("comment editor"), QStringLiteral("comment"), comentarioNoEditor},
+        {QStringLiteral("users tab"), QStringLiteral("user name"), nomeNaListaDeUtilizadores},
+        {QStringLiteral("users tab"), QStringLiteral("e-mail"), emailNaListaDeUtilizadores},
+        {QStringLiteral("user editor"), QStringLiteral("user name"), nomeNoEditorDeUtilizador},
+        {QStringLiteral("user editor"), QStringLiteral("e-mail"), emailNoEditorDeUtilizador},
     };
 }

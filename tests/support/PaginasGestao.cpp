@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -54,6 +55,14 @@ void PaginasGestao::abrirConfiguracoes(GestaoWidget &janela, int operador)
 {
     janela.atualizarPermissoes(operador);
     abrir(janela, GestaoWidget::PaginaConfiguracoes);
+}
+
+void PaginasGestao::mostrarAba(QWidget *pagina)
+{
+    for (QWidget *w = pagina; w && w->parentWidget(); w = w->parentWidget())
+        if (auto *abas = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget()))
+            if (qobject_cast<QStackedWidget *>(w->parentWidget()))
+                abas->setCurrentWidget(w);
 }
 
 void PaginasGestao::mostrarNoEcra(QWidget &moldura, GestaoWidget &janela, const QSize &ecra)

@@ -17,6 +17,9 @@ constexpr int GERENTE = 1;
 // Logs `operador` in on the window, as the main window does at login, and
 // opens the settings page.
 void abrirConfiguracoes(GestaoWidget &janela, int operador = GERENTE);
+// Makes `pagina` the page shown by every tab widget that holds it, as the
+// settings' tabs and sub-tabs do when tapped.
+void mostrarAba(QWidget *pagina);
 // Shows the window as the program does on a screen of this size: under the
 // main window's style sheet, below its 52 px header. `moldura` stands for the
 // main window and must be the window's parent.
