@@ -60,10 +60,12 @@ void aplicarAoConteudo(QTableView *tabela, int principal)
         cabecalhos << cabecalho->sectionSizeHint(c);
         quer << std::max(cabecalhos.last(), vista->sizeHintForColumn(c));
     }
-    const int livre = tabela->viewport()->width() - cabecalho->sectionSizeHint(principal);
+    const bool comPrincipal = principal >= 0;
+    const int livre = tabela->viewport()->width() - (comPrincipal ? cabecalho->sectionSizeHint(principal) : 0);
     const QList<int> larguras = repartir(quer, cabecalhos, livre);
     cabecalho->setSectionResizeMode(QHeaderView::Interactive);
-    cabecalho->setSectionResizeMode(principal, QHeaderView::Stretch);
+    if (comPrincipal)
+        cabecalho->setSectionResizeMode(principal, QHeaderView::Stretch);
     for (int i = 0; i < colunas.size(); ++i)
         cabecalho->resizeSection(colunas.at(i), larguras.at(i));
 }

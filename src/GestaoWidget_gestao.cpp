@@ -2,6 +2,7 @@
 // their second copy, and the sales reports.
 #include "GestaoWidget.h"
 
+#include "ColunasLista.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "FolhasGestao.h"
@@ -334,9 +335,9 @@ void GestaoWidget::carregarDocumentos()
         estado->setForeground(QColor(d.anulado ? QStringLiteral("#c0392b") : QStringLiteral("#27ae60")));
         tabelaDocumentos->setItem(r, 6, estado);
     }
-    // Filled, every column is sized once to its texts; the customer's takes the rest.
-    for (int coluna : {0, 1, 3, 4, 5, 6})
-        tabelaDocumentos->resizeColumnToContents(coluna);
+    // Filled, every column is sized once to its texts, within the list; the
+    // customer's takes the rest.
+    ColunasLista::ajustarAoConteudo(tabelaDocumentos, 2);
 }
 
 void GestaoWidget::verDocumentoSel()
@@ -561,17 +562,12 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
         for (int c = 0; c < linhas.at(r).size(); ++c)
             tabelaRelatorio->setItem(r, c, new QTableWidgetItem(linhas.at(r).at(c)));
     }
-    // Filled, every column is sized once to its texts, so none keeps a width
-    // an earlier kind left; the item and operator reports give the rest of
-    // the width to their names.
-    QHeaderView *cabecalho = tabelaRelatorio->horizontalHeader();
-    for (int c = 0; c < cabecalhos.size(); ++c)
-        cabecalho->setSectionResizeMode(c, QHeaderView::Interactive);
-    tabelaRelatorio->resizeColumnsToContents();
-    if (relatorioAtual == 2)
-        cabecalho->setSectionResizeMode(1, QHeaderView::Stretch);
-    else if (relatorioAtual == 3)
-        cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Filled, every column is sized to its texts, so none keeps a width an
+    // earlier kind left; the item and operator reports give the rest of the
+    // width to their names. A long name or code ends in "…" rather than push
+    // the other columns out of the list.
+    const int nome = relatorioAtual == 2 ? 1 : relatorioAtual == 3 ? 0 : -1;
+    ColunasLista::ajustarAoConteudo(tabelaRelatorio, nome);
 }
 
 // Every text goes in escaped: item names and labels come from outside.
