@@ -23,14 +23,14 @@ void aplicarEsticada(QTableView *tabela, int esticada)
     }
 }
 
-// The largest width w such that the columns, each at min(quer, max(w, cabecalho)),
-// fit in `livre`; each column at its header when not even that fits.
-QList<int> repartir(const QList<int> &quer, const QList<int> &cabecalhos, int livre)
+// The largest width w such that the columns, each at min(quer, max(w, minimo)),
+// fit in `livre`; each column at its minimum when not even that fits.
+QList<int> repartir(const QList<int> &quer, const QList<int> &minimos, int livre)
 {
     auto larguras = [&](int limite) {
         QList<int> r;
         for (int i = 0; i < quer.size(); ++i)
-            r << std::min(quer.at(i), std::max(limite, cabecalhos.at(i)));
+            r << std::min(quer.at(i), std::max(limite, minimos.at(i)));
         return r;
     };
     auto soma = [](const QList<int> &l) { return std::accumulate(l.cbegin(), l.cend(), 0); };
@@ -48,21 +48,31 @@ QList<int> repartir(const QList<int> &quer, const QList<int> &cabecalhos, int li
     return larguras(baixo);
 }
 
+// The widest widget of the column's cells: a button has no "…" to end in.
+int larguraDosWidgets(const QTableView *tabela, int coluna)
+{
+    int largura = 0;
+    for (int linha = 0; linha < tabela->model()->rowCount(); ++linha)
+        if (const QWidget *w = tabela->indexWidget(tabela->model()->index(linha, coluna)))
+            largura = std::max(largura, w->sizeHint().width());
+    return largura;
+}
+
 void aplicarAoConteudo(QTableView *tabela, int principal)
 {
     QHeaderView *cabecalho = tabela->horizontalHeader();
     const QAbstractItemView *vista = tabela; // public there
-    QList<int> colunas, quer, cabecalhos;
+    QList<int> colunas, quer, minimos;
     for (int c = 0; c < cabecalho->count(); ++c) {
         if (c == principal || tabela->isColumnHidden(c))
             continue;
         colunas << c;
-        cabecalhos << cabecalho->sectionSizeHint(c);
-        quer << std::max(cabecalhos.last(), vista->sizeHintForColumn(c));
+        minimos << std::max(cabecalho->sectionSizeHint(c), larguraDosWidgets(tabela, c));
+        quer << std::max(minimos.last(), vista->sizeHintForColumn(c));
     }
     const bool comPrincipal = principal >= 0;
     const int livre = tabela->viewport()->width() - (comPrincipal ? cabecalho->sectionSizeHint(principal) : 0);
-    const QList<int> larguras = repartir(quer, cabecalhos, livre);
+    const QList<int> larguras = repartir(quer, minimos, livre);
     cabecalho->setSectionResizeMode(QHeaderView::Interactive);
     if (comPrincipal)
         cabecalho->setSectionResizeMode(principal, QHeaderView::Stretch);

@@ -16,9 +16,9 @@ void esticarUma(QTableView *tabela, int esticada);
 
 // Column `principal` takes what the others leave; each other column fits its
 // contents, but together they never take more than leaves `principal` its
-// header's width: the widest give way, never below their own header. With
-// `principal` -1 every column fits its contents that way and none takes the
-// rest. Done again whenever the list's visible width changes; call it again
-// after the list is filled.
+// header's width: the widest give way, never below their own header nor the
+// widgets in their cells (a row's button). With `principal` -1 every column
+// fits its contents that way and none takes the rest. Done again whenever
+// the list's visible width changes; call it again after the list is filled.
 void ajustarAoConteudo(QTableView *tabela, int principal);
 }

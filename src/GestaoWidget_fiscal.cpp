@@ -4,6 +4,7 @@
 #include "GestaoWidget.h"
 
 #include "ATSeriesWebService.h"
+#include "ColunasLista.h"
 #include "Dialogos.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
@@ -75,9 +76,6 @@ QTableWidget *tabelaSeries(const QList<DatabaseManager::SerieAt> &series)
     tabela->verticalHeader()->setVisible(false);
     tabela->verticalHeader()->setDefaultSectionSize(40);
     tabela->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    // The code takes the room the short columns leave.
-    tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tabela->horizontalHeader()->setSectionResizeMode(ColCodigo, QHeaderView::Stretch);
     for (int linha = 0; linha < series.size(); ++linha) {
         const DatabaseManager::SerieAt &s = series.at(linha);
         tabela->setItem(linha, ColTipo, celulaSoLeitura(s.docType));
@@ -90,13 +88,12 @@ QTableWidget *tabelaSeries(const QList<DatabaseManager::SerieAt> &series)
     return tabela;
 }
 
-// A table sizes its columns and rows by its items, never by the widgets in
-// its cells: the Register buttons get the room their text needs in the
-// window's fonts, with the padding and border of their own sheet (the table
-// is already inside the dialog, so they are known).
+// The Register buttons get the room their text needs in the window's fonts,
+// with the padding and border of their own sheet (the table is already
+// inside the dialog, so they are known); a row is as tall as its button's
+// cell, which the table does not measure by itself.
 void ajustarCelulasDeBotao(QTableWidget &tabela)
 {
-    int largura = tabela.columnWidth(ColAcao);
     for (int linha = 0; linha < tabela.rowCount(); ++linha) {
         QWidget *celula = tabela.cellWidget(linha, ColAcao);
         celula->ensurePolished();
@@ -108,12 +105,8 @@ void ajustarCelulasDeBotao(QTableWidget &tabela)
         const QSize caixa = botao->style()->sizeFromContents(
             QStyle::CT_PushButton, &opcao, QSize(medida.horizontalAdvance(botao->text()), medida.height()), botao);
         botao->setMinimumSize(qMax(110, caixa.width() + medida.averageCharWidth()), qMax(28, caixa.height()));
-        const QSize precisa = celula->sizeHint();
-        largura = qMax(largura, precisa.width());
-        tabela.setRowHeight(linha, qMax(tabela.rowHeight(linha), precisa.height()));
+        tabela.setRowHeight(linha, qMax(tabela.rowHeight(linha), celula->sizeHint().height()));
     }
-    tabela.horizontalHeader()->setSectionResizeMode(ColAcao, QHeaderView::Fixed);
-    tabela.setColumnWidth(ColAcao, largura);
 }
 } // namespace
 
@@ -207,6 +200,10 @@ void GestaoWidget::seriesAtClicado()
     }
     layout->addWidget(tabela);
     ajustarCelulasDeBotao(*tabela);
+    // The code takes the room the other columns leave; each of those fits
+    // its texts or its cell's widgets, and a long series ends in "…" rather
+    // than push the buttons out of the list.
+    ColunasLista::ajustarAoConteudo(tabela, ColCodigo);
     botoes->addButton(QDialogButtonBox::Ok)->setText(t(QStringLiteral("fis.at_guardar_series")));
     botoes->addButton(QDialogButtonBox::Cancel)->setText(t(QStringLiteral("app.cancelar")));
     layout->addWidget(botoes);
