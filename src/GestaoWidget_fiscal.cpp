@@ -9,6 +9,7 @@
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "Relogio.h"
+#include "TextoQuebravel.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -136,9 +137,12 @@ void GestaoWidget::atualizarStatusCredenciaisAt()
 {
     if (!lblStatusAt || !db)
         return;
+    // A user name without blanks breaks at the line's edge instead of
+    // widening the tab.
     if (db->atCredenciaisConfiguradas())
         lblStatusAt->setText(t(QStringLiteral("gestao.config_util_at_credenciais_ok"),
-                                          {{QStringLiteral("utilizador"), db->atUtilizadorConfigurado()}}));
+                               {{QStringLiteral("utilizador"),
+                                 TextoQuebravel::comQuebras(db->atUtilizadorConfigurado())}}));
     else
         lblStatusAt->setText(t(QStringLiteral("gestao.config_util_at_credenciais_falta")));
 }
