@@ -1013,7 +1013,7 @@ bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
 
     // A serial port carries the parameters this terminal keeps for it, as the
     // scale form does; its bare name goes to the name field.
-    auto *detetados = new QComboBox;
+    auto *detetados = new ListaSemAlargar;
     detetados->setObjectName(QStringLiteral("detetados"));
     detetados->addItem(t(QStringLiteral("gestao.imp_escolher_detectado")));
     for (const ImpressoraInstalada &i : EnumeradorDispositivos::impressoras()) {
@@ -1181,7 +1181,7 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
     rede->setPlaceholderText(t(QStringLiteral("gestao.bal_destino_placeholder")));
     AlfanumericoKeypadDialog::ligarAoCampo(rede, t(QStringLiteral("gestao.config_col_destino")), &form.dialogo,
                                            MAX_TEXTO_CAMPO);
-    auto *portas = new QComboBox;
+    auto *portas = new ListaSemAlargar;
     portas->setObjectName(QStringLiteral("destinoSerie"));
     portas->addItem(t(QStringLiteral("gestao.imp_escolher_detectado")), QString());
     for (const PortaSerieDetetada &p : EnumeradorDispositivos::portasSerie()) {

@@ -244,6 +244,68 @@ void editorDeBalanca(ContextoTextoLongo &c)
     verFormulario(c, ABA_PERIFERICOS, QStringLiteral("paginaBalancas"), QStringLiteral("scale editor"));
 }
 
+// A stored record's form opened with Edit on its row, as it stands.
+void editarPrimeira(ContextoTextoLongo &c, int aba, const QString &pagina, const QString &onde)
+{
+    Gestao g(c);
+    g.abrir(c, aba, pagina);
+    if (QTest::currentTestFailed())
+        return;
+    QTableWidget *lista = g.tabela(pagina);
+    QPushButton *editar = g.botao(pagina, QStringLiteral("btnEditar"));
+    QVERIFY(lista && editar);
+    lista->selectRow(0);
+    bool presente = false;
+    c.guiao.seguinte([&](QDialog &d) {
+        d.show();
+        presente = QTest::qWaitForWindowExposed(&d) && c.textoPresente(&d);
+        verificarECapturar(c, &d, onde);
+        return int(QDialog::Rejected);
+    });
+    editar->click();
+    QCOMPARE(c.guiao.quantos(), 1);
+    QVERIFY(presente);
+}
+
+// A serial scale whose port this machine does not report: the form lists it
+// beside the detected ones, by its stored name.
+void balancaSerieGuardada(ContextoTextoLongo &c)
+{
+    semDispositivos(c.bd);
+    c.bd.exec("INSERT INTO balancas (id, nome, tipo, destino, protocolo, modelo, ordem, ativo) VALUES "
+              "(1, ?, 'serie', ?, 'generico', ?, 1, 1)",
+              {c.texto, c.texto + QStringLiteral(":9600:N:1:8"), c.texto});
+    editarPrimeira(c, ABA_PERIFERICOS, QStringLiteral("paginaBalancas"), QStringLiteral("stored scale editor"));
+}
+
+// An installed printer's name comes from the system, of any length.
+void impressoraInstaladaLonga(ContextoTextoLongo &c)
+{
+    semDispositivos(c.bd);
+    c.bd.exec("INSERT INTO impressoras (id, nome, tipo, destino, ordem, ativo) VALUES (1, 'Cozinha', 'fisica', ?, 1, 1)",
+              {c.texto});
+    Gestao g(c);
+    EnumeradorDispositivos::fixar({{c.texto, true}}, {{QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART")}});
+    g.abrir(c, ABA_PERIFERICOS, QStringLiteral("paginaImpressoras"));
+    if (QTest::currentTestFailed())
+        return;
+    QTableWidget *lista = g.tabela(QStringLiteral("paginaImpressoras"));
+    QPushButton *editar = g.botao(QStringLiteral("paginaImpressoras"), QStringLiteral("btnEditar"));
+    QVERIFY(lista && editar);
+    lista->selectRow(0);
+    bool presente = false;
+    c.guiao.seguinte([&](QDialog &d) {
+        d.show();
+        auto *detetados = d.findChild<QComboBox *>(QStringLiteral("detetados"));
+        presente = QTest::qWaitForWindowExposed(&d) && detetados && c.textoPresente(detetados);
+        verificarECapturar(c, &d, QStringLiteral("printer editor, installed printer"));
+        return int(QDialog::Rejected);
+    });
+    editar->click();
+    QCOMPARE(c.guiao.quantos(), 1);
+    QVERIFY(presente);
+}
+
 void editorDeZona(ContextoTextoLongo &c)
 {
     zonasEMesas(c.bd, QStringLiteral("Sala"));
@@ -263,5 +325,7 @@ QList<CasoTextoLongo> casosDispositivos()
         {QStringLiteral("printer editor"), QStringLiteral("name and destination"), editorDeImpressora},
         {QStringLiteral("scale editor"), QStringLiteral("name, model and destination"), editorDeBalanca},
         {QStringLiteral("zone editor"), QStringLiteral("name"), editorDeZona},
+        {QStringLiteral("scale editor"), QStringLiteral("stored serial port"), balancaSerieGuardada},
+        {QStringLiteral("printer editor"), QStringLiteral("installed printer"), impressoraInstaladaLonga},
     };
 }
