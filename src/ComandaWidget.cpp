@@ -57,10 +57,12 @@ const int ALTURA_VOLTAR = 34;
 const int ALTURA_VOLTAR_FAMILIAS = 32;
 const int ALTURA_BOTOES_COMANDA = 44;
 
+// The side padding leaves the fixed-width back buttons room for their
+// longest text, Dutch "← Categorieën".
 QString estiloBotaoTransparente(int alturaMinima)
 {
     return QStringLiteral("QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; "
-                          "border-radius: 6px; font-size: 13px; min-height: %1px; padding: 0 8px; }"
+                          "border-radius: 6px; font-size: 13px; min-height: %1px; padding: 0 6px; }"
                           "QPushButton:hover { border-color: #e94560; color: #e94560; }")
         .arg(alturaMinima);
 }
@@ -389,7 +391,8 @@ QWidget *ComandaWidget::construirCabecalho()
     layout->addWidget(btnVoltar);
     layout->addSpacing(16);
 
-    lblMesaCabecalho = new QLabel(t(QStringLiteral("comanda.mesa_default")), cabecalho);
+    lblMesaCabecalho = new RotuloEncurtado(t(QStringLiteral("comanda.mesa_default")), cabecalho,
+                                           RotuloEncurtado::Pedido::TextoInteiro);
     lblMesaCabecalho->setStyleSheet(QStringLiteral(
         "font-size: 18px; font-weight: bold; color: #e94560; background: transparent; border: none;"));
     layout->addWidget(lblMesaCabecalho);
@@ -507,7 +510,7 @@ QWidget *ComandaWidget::construirPainelArtigos()
     connect(btnVoltarFamilias, &QPushButton::clicked, this, &ComandaWidget::mostrarFamilias);
     topo->addWidget(btnVoltarFamilias);
     topo->addSpacing(12);
-    lblFamiliaTitulo = new QLabel(pagina);
+    lblFamiliaTitulo = new RotuloEncurtado(QString(), pagina, RotuloEncurtado::Pedido::TextoInteiro);
     lblFamiliaTitulo->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #f9fafb;"));
     topo->addWidget(lblFamiliaTitulo);
     topo->addStretch();
@@ -755,7 +758,7 @@ void ComandaWidget::mostrarFamilias()
 
 void ComandaWidget::mostrarArtigos(int familia_id, QString familia_nome)
 {
-    lblFamiliaTitulo->setText(familia_nome);
+    lblFamiliaTitulo->definirTexto(familia_nome);
     while (QLayoutItem *item = grelhaArtigos->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -776,7 +779,7 @@ void ComandaWidget::mostrarArtigos(int familia_id, QString familia_nome)
 void ComandaWidget::retraduzir()
 {
     btnVoltar->setText(t(QStringLiteral("comanda.voltar")));
-    lblMesaCabecalho->setText(t(QStringLiteral("comanda.mesa_default")));
+    lblMesaCabecalho->definirTexto(t(QStringLiteral("comanda.mesa_default")));
     btnGestao->setText(t(QStringLiteral("nav.gestao")));
     btnMesas->setText(t(QStringLiteral("nav.mesas")));
     btnVoltarFamilias->setText(t(QStringLiteral("familias.voltar")));
@@ -801,7 +804,7 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     consultaIds.clear();
     operadorNome = operador_nome.isEmpty() ? QString::number(operador_id) : operador_nome;
 
-    lblMesaCabecalho->setText(QStringLiteral("🍽  ") + mesaNome);
+    lblMesaCabecalho->definirTexto(QStringLiteral("🍽  ") + mesaNome);
     lblMesaInfo->definirTexto(mesaNome, QStringLiteral("  ▼"));
     lblOperadorInfo->definirTexto(operadorNome);
 

@@ -129,8 +129,8 @@ private:
     QWidget *paginaFamilias = nullptr;
     QLabel *lblFamiliasTitulo = nullptr;
     QGridLayout *grelhaArtigos = nullptr;
-    QLabel *lblFamiliaTitulo = nullptr;
-    QLabel *lblMesaCabecalho = nullptr;
+    RotuloEncurtado *lblFamiliaTitulo = nullptr;
+    RotuloEncurtado *lblMesaCabecalho = nullptr;
     QLabel *lblMesaCaption = nullptr;
     QLabel *lblOperadorCaption = nullptr;
     RotuloEncurtado *lblMesaInfo = nullptr;
