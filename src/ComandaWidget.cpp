@@ -13,6 +13,7 @@
 #include "PastaImagens.h"
 #include "ReceiptDialog.h"
 #include "RotuloEncurtado.h"
+#include "RotuloQuebrado.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -103,33 +104,33 @@ private:
 
 // A family's name on its tile, 13 px bold, wrapping at blanks. A word wider
 // than the tile's column takes the font down just enough for that word to
-// show whole, to 10 px at the least, instead of losing its last letters.
-class NomeFamilia : public QLabel
+// show whole, to 10 px at the least; a word wider still breaks, and a name
+// longer than the tile holds ends in "…".
+class NomeFamilia : public RotuloQuebrado
 {
 public:
     static const int TAMANHO = 13;
     static const int TAMANHO_MINIMO = 10;
 
-    explicit NomeFamilia(const QString &nome) : QLabel(nome)
+    explicit NomeFamilia(const QString &nome) : RotuloQuebrado(nome)
     {
-        setWordWrap(true);
         aplicar(TAMANHO);
     }
 
 protected:
     void resizeEvent(QResizeEvent *evento) override
     {
-        QLabel::resizeEvent(evento);
         const int tamanho = tamanhoQueCabe(contentsRect().width());
         if (tamanho != m_tamanho)
             aplicar(tamanho);
+        RotuloQuebrado::resizeEvent(evento);
     }
 
 private:
     int tamanhoQueCabe(int largura) const
     {
         static const QRegularExpression brancos(QStringLiteral("\\s+"));
-        const QStringList palavras = text().split(brancos, Qt::SkipEmptyParts);
+        const QStringList palavras = textoInteiro().split(brancos, Qt::SkipEmptyParts);
         QFont fonte = font();
         int tamanho = TAMANHO;
         for (; tamanho > TAMANHO_MINIMO; --tamanho) {
@@ -736,8 +737,7 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     topo->addWidget(preco);
     layoutTexto->addLayout(topo);
     layoutTexto->addStretch();
-    auto *nome = new QLabel(artigo.designacao);
-    nome->setWordWrap(true);
+    auto *nome = new RotuloQuebrado(artigo.designacao);
     nome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     nome->setStyleSheet(QStringLiteral("background: rgba(0,0,0,170); color: white; font-size: 12px; "
                                        "font-weight: bold;padding: 4px 8px; border-bottom-left-radius: 8px; "
