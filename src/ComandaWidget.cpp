@@ -13,6 +13,7 @@
 #include "PastaImagens.h"
 #include "ReceiptDialog.h"
 #include "RotuloEncurtado.h"
+#include "RotuloQuebrado.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -33,6 +34,8 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -56,11 +59,16 @@ const char *const COR_ARTIGO_SEM_FAMILIA = "#2d4a6e";
 const int ALTURA_VOLTAR = 34;
 const int ALTURA_VOLTAR_FAMILIAS = 32;
 const int ALTURA_BOTOES_COMANDA = 44;
+// The order list's items have a bottom border, which takes its height from
+// the row widget above it.
+const int BORDA_ITEM = 1;
 
+// The side padding leaves the fixed-width back buttons room for their
+// longest text, Dutch "← Categorieën".
 QString estiloBotaoTransparente(int alturaMinima)
 {
     return QStringLiteral("QPushButton { background: transparent; border: 1px solid #374151; color: #9ca3af; "
-                          "border-radius: 6px; font-size: 13px; min-height: %1px; padding: 0 8px; }"
+                          "border-radius: 6px; font-size: 13px; min-height: %1px; padding: 0 6px; }"
                           "QPushButton:hover { border-color: #e94560; color: #e94560; }")
         .arg(alturaMinima);
 }
@@ -101,33 +109,33 @@ private:
 
 // A family's name on its tile, 13 px bold, wrapping at blanks. A word wider
 // than the tile's column takes the font down just enough for that word to
-// show whole, to 10 px at the least, instead of losing its last letters.
-class NomeFamilia : public QLabel
+// show whole, to 10 px at the least; a word wider still breaks, and a name
+// longer than the tile holds ends in "…".
+class NomeFamilia : public RotuloQuebrado
 {
 public:
     static const int TAMANHO = 13;
     static const int TAMANHO_MINIMO = 10;
 
-    explicit NomeFamilia(const QString &nome) : QLabel(nome)
+    explicit NomeFamilia(const QString &nome) : RotuloQuebrado(nome)
     {
-        setWordWrap(true);
         aplicar(TAMANHO);
     }
 
 protected:
     void resizeEvent(QResizeEvent *evento) override
     {
-        QLabel::resizeEvent(evento);
         const int tamanho = tamanhoQueCabe(contentsRect().width());
         if (tamanho != m_tamanho)
             aplicar(tamanho);
+        RotuloQuebrado::resizeEvent(evento);
     }
 
 private:
     int tamanhoQueCabe(int largura) const
     {
         static const QRegularExpression brancos(QStringLiteral("\\s+"));
-        const QStringList palavras = text().split(brancos, Qt::SkipEmptyParts);
+        const QStringList palavras = textoInteiro().split(brancos, Qt::SkipEmptyParts);
         QFont fonte = font();
         int tamanho = TAMANHO;
         for (; tamanho > TAMANHO_MINIMO; --tamanho) {
@@ -150,6 +158,65 @@ private:
     }
 
     int m_tamanho = 0;
+};
+
+// A comment's check box: its text wraps to the box's width, inside a word
+// when that word alone is wider, so a long comment neither widens the dialog
+// nor is cut.
+class CaixaComentario : public QCheckBox
+{
+public:
+    static const int LARGURA_PREFERIDA = 480;
+
+    CaixaComentario(const QString &comentario, QWidget *pai) : QCheckBox(comentario, pai), m_comentario(comentario)
+    {
+        // Narrower than its text when the dialog is, and as tall as its lines then.
+        QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        politica.setHeightForWidth(true);
+        setSizePolicy(politica);
+    }
+
+    QString comentario() const { return m_comentario; }
+
+    int heightForWidth(int largura) const override { return tamanhoCom(textoPara(largura)).height(); }
+    // A long comment asks for lines no wider than this: the dialog opens that
+    // wide, as tall as the comments' lines need up to its scroll area's limit.
+    QSize sizeHint() const override
+    {
+        const int largura = qMin(tamanhoCom(m_comentario).width(), LARGURA_PREFERIDA);
+        return QSize(largura, heightForWidth(largura));
+    }
+    QSize minimumSizeHint() const override { return tamanhoCom(QStringLiteral("W")); }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QCheckBox::resizeEvent(evento);
+        setText(textoPara(width()));
+    }
+
+private:
+    // The text broken into the lines that fit beside the indicator.
+    QString textoPara(int largura) const
+    {
+        QStyleOptionButton opcao;
+        initStyleOption(&opcao);
+        opcao.rect = QRect(0, 0, largura, height());
+        const int paraTexto = style()->subElementRect(QStyle::SE_CheckBoxContents, &opcao, this).width();
+        return RotuloQuebrado::linhas(m_comentario, font(), paraTexto).join(QLatin1Char('\n'));
+    }
+
+    // The box with this text, its indicator and spacing included.
+    QSize tamanhoCom(const QString &texto) const
+    {
+        QStyleOptionButton opcao;
+        initStyleOption(&opcao);
+        opcao.text = texto;
+        return style()->sizeFromContents(QStyle::CT_CheckBox, &opcao,
+                                         fontMetrics().size(Qt::TextShowMnemonic, texto), this);
+    }
+
+    QString m_comentario;
 };
 
 // The first of the pictures folders that holds a readable picture.
@@ -319,14 +386,13 @@ private:
             return;
         }
         if (!m_comentarios) {
-            m_comentarios = new QLabel(this);
+            m_comentarios = new RotuloQuebrado(QString(), this);
             m_comentarios->setObjectName(QStringLiteral("linhaComentarios"));
-            m_comentarios->setWordWrap(true);
             layout()->addWidget(m_comentarios);
             // Counted in the row's height now, not when the layout would show it.
             m_comentarios->show();
         }
-        m_comentarios->setText(QStringLiteral("💬 ") + texto);
+        m_comentarios->definirTexto(QStringLiteral("💬 ") + texto);
     }
 
     int m_indice = -1;
@@ -335,7 +401,7 @@ private:
     QLabel *m_unitario = nullptr;
     QLabel *m_quantidade = nullptr;
     QLabel *m_valor = nullptr;
-    QPointer<QLabel> m_comentarios;
+    QPointer<RotuloQuebrado> m_comentarios;
 };
 
 ComandaWidget::ComandaWidget(DatabaseManager *db, QWidget *parent)
@@ -389,7 +455,8 @@ QWidget *ComandaWidget::construirCabecalho()
     layout->addWidget(btnVoltar);
     layout->addSpacing(16);
 
-    lblMesaCabecalho = new QLabel(t(QStringLiteral("comanda.mesa_default")), cabecalho);
+    lblMesaCabecalho = new RotuloEncurtado(t(QStringLiteral("comanda.mesa_default")), cabecalho,
+                                           RotuloEncurtado::Pedido::TextoInteiro);
     lblMesaCabecalho->setStyleSheet(QStringLiteral(
         "font-size: 18px; font-weight: bold; color: #e94560; background: transparent; border: none;"));
     layout->addWidget(lblMesaCabecalho);
@@ -507,7 +574,7 @@ QWidget *ComandaWidget::construirPainelArtigos()
     connect(btnVoltarFamilias, &QPushButton::clicked, this, &ComandaWidget::mostrarFamilias);
     topo->addWidget(btnVoltarFamilias);
     topo->addSpacing(12);
-    lblFamiliaTitulo = new QLabel(pagina);
+    lblFamiliaTitulo = new RotuloEncurtado(QString(), pagina, RotuloEncurtado::Pedido::TextoInteiro);
     lblFamiliaTitulo->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #f9fafb;"));
     topo->addWidget(lblFamiliaTitulo);
     topo->addStretch();
@@ -541,10 +608,11 @@ QWidget *ComandaWidget::construirPainelComanda()
 
     listaComanda = new QListWidget(conteudo);
     listaComanda->setMinimumHeight(140);
+    listaComanda->viewport()->installEventFilter(this);
     listaComanda->setStyleSheet(QStringLiteral(
         "QListWidget { background: #111827; border: 1px solid #374151; border-radius: 8px; color: #f9fafb; "
         "font-size: 13px; }"
-        "QListWidget::item { padding: 0px; border-bottom: 1px solid #1f2937; }"
+        "QListWidget::item { padding: 0px; border-bottom: %1px solid #1f2937; }"
         "QListWidget::item:selected { background: #374151; color: white; }"
         "QListWidget::item:hover { background: #2d3748; }"
         "QWidget#linhaComanda { background: transparent; }"
@@ -552,7 +620,7 @@ QWidget *ComandaWidget::construirPainelComanda()
         "QLabel#linhaUnitario { color: #6b7280; font-size: 10px; }"
         "QLabel#linhaQuantidade { color: #f9fafb; font-size: 14px; font-weight: bold; }"
         "QLabel#linhaValor { color: #f59e0b; font-size: 12px; font-weight: bold; }"
-        "QLabel#linhaComentarios { color: #9ca3af; font-size: 10px; font-style: italic; }"));
+        "QLabel#linhaComentarios { color: #9ca3af; font-size: 10px; font-style: italic; }").arg(BORDA_ITEM));
     layout->addWidget(listaComanda, 1);
 
     auto *linha = new QFrame(conteudo);
@@ -733,8 +801,7 @@ QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)
     topo->addWidget(preco);
     layoutTexto->addLayout(topo);
     layoutTexto->addStretch();
-    auto *nome = new QLabel(artigo.designacao);
-    nome->setWordWrap(true);
+    auto *nome = new RotuloQuebrado(artigo.designacao);
     nome->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     nome->setStyleSheet(QStringLiteral("background: rgba(0,0,0,170); color: white; font-size: 12px; "
                                        "font-weight: bold;padding: 4px 8px; border-bottom-left-radius: 8px; "
@@ -755,7 +822,7 @@ void ComandaWidget::mostrarFamilias()
 
 void ComandaWidget::mostrarArtigos(int familia_id, QString familia_nome)
 {
-    lblFamiliaTitulo->setText(familia_nome);
+    lblFamiliaTitulo->definirTexto(familia_nome);
     while (QLayoutItem *item = grelhaArtigos->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -776,7 +843,7 @@ void ComandaWidget::mostrarArtigos(int familia_id, QString familia_nome)
 void ComandaWidget::retraduzir()
 {
     btnVoltar->setText(t(QStringLiteral("comanda.voltar")));
-    lblMesaCabecalho->setText(t(QStringLiteral("comanda.mesa_default")));
+    lblMesaCabecalho->definirTexto(t(QStringLiteral("comanda.mesa_default")));
     btnGestao->setText(t(QStringLiteral("nav.gestao")));
     btnMesas->setText(t(QStringLiteral("nav.mesas")));
     btnVoltarFamilias->setText(t(QStringLiteral("familias.voltar")));
@@ -801,7 +868,7 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     consultaIds.clear();
     operadorNome = operador_nome.isEmpty() ? QString::number(operador_id) : operador_nome;
 
-    lblMesaCabecalho->setText(QStringLiteral("🍽  ") + mesaNome);
+    lblMesaCabecalho->definirTexto(QStringLiteral("🍽  ") + mesaNome);
     lblMesaInfo->definirTexto(mesaNome, QStringLiteral("  ▼"));
     lblOperadorInfo->definirTexto(operadorNome);
 
@@ -979,6 +1046,7 @@ void ComandaWidget::mostrarLinha(int linha, int indice, const ItemComanda &item,
     auto *widget = static_cast<LinhaLista *>(listaComanda->itemWidget(entrada));
     if (!widget) {
         widget = new LinhaLista(this, listaComanda->viewport());
+        widget->installEventFilter(this);
         // Dressed by the list's style sheet now, so its height below is the shown one.
         widget->ensurePolished();
         listaComanda->setItemWidget(entrada, widget);
@@ -995,11 +1063,41 @@ void ComandaWidget::mostrarLinha(int linha, int indice, const ItemComanda &item,
                     medida,
                     QStringLiteral("%1 %2").arg(QString::number(item.precoUnit * qtd, 'f', 2), AppFiscal::moeda()),
                     destaque, comComentarios ? item.comentarios.join(QStringLiteral(", ")) : QString());
-    const QSize tamanho(0, widget->sizeHint().height());
+    medirLinha(entrada);
+}
+
+// A row's comments wrap: it is as tall as they are at the list's width.
+void ComandaWidget::medirLinha(QListWidgetItem *entrada)
+{
+    QWidget *linha = listaComanda->itemWidget(entrada);
+    if (!linha)
+        return; // a row being added: measured once it has its widget
+    const int largura = listaComanda->viewport()->width();
+    const int altura = linha->hasHeightForWidth() ? linha->heightForWidth(largura) : linha->sizeHint().height();
+    const QSize tamanho(0, altura + BORDA_ITEM);
     if (entrada->sizeHint() == tamanho)
         return;
     entrada->setSizeHint(tamanho);
     alturasMudaram = true;
+}
+
+// A row is measured again when the list's width changes (when it is first
+// shown, when its scroll bar comes or goes) and when the row's own contents
+// change size (its comments broken anew, its style applied once shown).
+bool ComandaWidget::eventFilter(QObject *alvo, QEvent *evento)
+{
+    const bool larguraMudou = evento->type() == QEvent::Resize && alvo == listaComanda->viewport();
+    if (larguraMudou || evento->type() == QEvent::LayoutRequest) {
+        for (int i = 0; i < listaComanda->count(); ++i) {
+            QListWidgetItem *entrada = listaComanda->item(i);
+            if (larguraMudou || listaComanda->itemWidget(entrada) == alvo)
+                medirLinha(entrada);
+        }
+        if (alturasMudaram)
+            listaComanda->doItemsLayout();
+        alturasMudaram = false;
+    }
+    return QWidget::eventFilter(alvo, evento);
 }
 
 bool ComandaWidget::verificarPermissao(const QString &grupo)
@@ -1065,9 +1163,9 @@ void ComandaWidget::dialogoComentariosLinha(int i)
 
     auto *conteudo = new QWidget;
     auto *lista = new QVBoxLayout(conteudo);
-    QList<QCheckBox *> caixas;
+    QList<CaixaComentario *> caixas;
     for (const ComentarioGestao &comentario : catalogo) {
-        auto *caixa = new QCheckBox(comentario.descricao, conteudo);
+        auto *caixa = new CaixaComentario(comentario.descricao, conteudo);
         caixa->setChecked(itens.at(i).comentarios.contains(comentario.descricao));
         lista->addWidget(caixa);
         caixas.append(caixa);
@@ -1088,9 +1186,9 @@ void ComandaWidget::dialogoComentariosLinha(int i)
     if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return;
     QStringList escolhidos;
-    for (QCheckBox *caixa : std::as_const(caixas)) {
+    for (const CaixaComentario *caixa : std::as_const(caixas)) {
         if (caixa->isChecked())
-            escolhidos.append(caixa->text());
+            escolhidos.append(caixa->comentario());
     }
     itens[i].comentarios = escolhidos;
     atualizarComanda();

@@ -11,6 +11,7 @@ class DatabaseManager;
 class QGridLayout;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
 class RotuloEncurtado;
@@ -62,6 +63,9 @@ signals:
     void irGestao();
     void irCaixa();
 
+protected:
+    bool eventFilter(QObject *alvo, QEvent *evento) override;
+
 private:
     class LinhaLista;
 
@@ -102,6 +106,7 @@ private:
     bool contaDisponivel() const;
     void mostrarErroConta();
     void mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque, bool comComentarios);
+    void medirLinha(QListWidgetItem *entrada);
     int linhaSelecionada() const;
     void acaoComentario();
     void acaoLimpar();
@@ -117,7 +122,7 @@ private:
     QList<int> consultaIds;
     QMap<int, double> confirmadoPorArtigo;
     QList<int> linhaParaItem;
-    bool alturasMudaram = false;   // a reused row changed height in this refresh
+    bool alturasMudaram = false;   // a row changed height since the list was last laid out
     QList<Artigo> artigos;
     QMap<int, ArtigoSeccaoInfo> mapaSeccoes;
     QString pastaImagensBase;
@@ -129,8 +134,8 @@ private:
     QWidget *paginaFamilias = nullptr;
     QLabel *lblFamiliasTitulo = nullptr;
     QGridLayout *grelhaArtigos = nullptr;
-    QLabel *lblFamiliaTitulo = nullptr;
-    QLabel *lblMesaCabecalho = nullptr;
+    RotuloEncurtado *lblFamiliaTitulo = nullptr;
+    RotuloEncurtado *lblMesaCabecalho = nullptr;
     QLabel *lblMesaCaption = nullptr;
     QLabel *lblOperadorCaption = nullptr;
     RotuloEncurtado *lblMesaInfo = nullptr;

@@ -11,6 +11,7 @@
 #include "MesasWidget.h"
 #include "PagamentoWidget.h"
 #include "Relogio.h"
+#include "RotuloEncurtado.h"
 #include "TabelasWidget.h"
 #include "WebSyncClient.h"
 
@@ -58,7 +59,7 @@ QString estiloEstadoSync(const char *cor, bool negrito = false)
 // followed by "…".
 QString textoQueCabe(const QString &texto, const QFontMetrics &medida, int largura)
 {
-    if (medida.horizontalAdvance(texto) <= largura)
+    if (texto.isEmpty() || medida.horizontalAdvance(texto) <= largura)
         return texto;
     QString corte = medida.elidedText(texto, Qt::ElideRight, largura);
     corte.chop(1); // the "…"
@@ -293,8 +294,10 @@ QWidget *MainWindow::setupGlobalHeader()
     layout->addWidget(rotuloHeader(QStringLiteral("V:0.01Beta"), "font-size: 10px; color: #6b7280; background: "
                                                                  "transparent; border: none; margin-left: 4px;"));
     layout->addStretch();
-    lblNomeLoja = rotuloHeader(db ? db->configStr(QStringLiteral("loja_nome")) : QString(),
-                               "font-size: 14px; color: #d1d5db; background: transparent; border: none;");
+    lblNomeLoja = new RotuloEncurtado(db ? db->configStr(QStringLiteral("loja_nome")) : QString(), nullptr,
+                                      RotuloEncurtado::Pedido::TextoInteiro);
+    lblNomeLoja->setStyleSheet(
+        QStringLiteral("font-size: 14px; color: #d1d5db; background: transparent; border: none;"));
     lblNomeLoja->setObjectName(QStringLiteral("lblNomeLoja"));
     lblNomeLoja->setAlignment(Qt::AlignCenter);
     layout->addWidget(lblNomeLoja);
@@ -548,5 +551,5 @@ void MainWindow::verificarHistoricoPendenteSilencioso()
 void MainWindow::atualizarNomeLojaHeader(const QString &nome)
 {
     if (lblNomeLoja)
-        lblNomeLoja->setText(nome);
+        lblNomeLoja->definirTexto(nome);
 }

@@ -17,6 +17,7 @@ class PagamentoWidget;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class RotuloEncurtado;
 class TabelasWidget;
 class WebSyncClient;
 
@@ -102,7 +103,7 @@ private:
     GestaoWidget *gestaoWidget = nullptr;
     TabelasWidget *tabelasWidget = nullptr;
     QLabel *lblRelogio = nullptr;
-    QLabel *lblNomeLoja = nullptr;
+    RotuloEncurtado *lblNomeLoja = nullptr;
     QTimer *timerRelogio = nullptr;
     QPushButton *btnSair = nullptr;
     WebSyncClient *syncClient = nullptr;

@@ -22,6 +22,7 @@ const int MARGEM_LARGURA = 20;
 // One sheet for the whole map: the tiles take their colours from it by state.
 const char *const ESTILO_MAPA =
     "QTabWidget::pane { border: none; }"
+    "QTabBar { font-size: 15px; }" // the tabs' own size: a long title is shortened in the font it is drawn in
     "QTabBar::tab { background: #16213e; color: #a0aec0; padding: 10px 24px; font-size: 15px; border: none; }"
     "QTabBar::tab:selected { background: #0f3460; color: #e94560; border-bottom: 3px solid #e94560; }"
     "QScrollArea#paginaMesas { background: transparent; border: none; }"
@@ -55,6 +56,8 @@ void MesasWidget::construirUI()
 
     m_tabs = new QTabWidget(this);
     m_tabs->setStyleSheet(QLatin1String(ESTILO_MAPA));
+    // A long zone name ends in "…" so every tab stays in view.
+    m_tabs->setElideMode(Qt::ElideRight);
     connect(m_tabs, &QTabWidget::currentChanged, this, &MesasWidget::preencherPagina);
     layout->addWidget(m_tabs, 1);
 

@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "I18n.h"
+#include "RotuloQuebrado.h"
 
 #include <QEvent>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <QTextLayout>
 
 namespace {
 // The emoji a line starts with, with its trailing space: a surrogate pair,
@@ -64,25 +64,6 @@ QPixmap glifo(const QString &emoji, const QFont &fonte, qreal razao)
     return imagem;
 }
 
-// The pieces of a text that fit `largura`: broken at blanks, and inside a
-// word only when that word alone is wider.
-QStringList quebrar(const QString &texto, const QFont &fonte, int largura)
-{
-    if (texto.isEmpty())
-        return {QString()};
-    QTextLayout layout(texto, fonte);
-    QTextOption opcao;
-    opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opcao);
-    QStringList pedacos;
-    layout.beginLayout();
-    for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
-        linha.setLineWidth(qMax(1, largura));
-        pedacos.append(texto.mid(linha.textStart(), linha.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return pedacos;
-}
 } // namespace
 
 // A tile is made when its tab is shown and styled at once, with its state.
@@ -163,19 +144,35 @@ void TileMesa::paintEvent(QPaintEvent *)
 }
 
 // Every text line wrapped to the width inside the padding; the emoji it
-// starts with goes before its first piece.
+// starts with goes before its first piece. The lines stay inside the tile:
+// each line after the name keeps to one, the name takes the rest, and a text
+// cut short ends in "…".
 const QList<TileMesa::LinhaDesenhada> &TileMesa::linhas() const
 {
     if (!m_linhas.isEmpty())
         return m_linhas;
-    const int largura = areaDoTexto().width();
-    for (const QString &linha : text().split(QLatin1Char('\n'))) {
+    const QRect area = areaDoTexto();
+    const QFontMetrics medida(font());
+    const int cabem = qMax(1, 1 + (area.height() - medida.height()) / medida.lineSpacing());
+    const QStringList textos = text().split(QLatin1Char('\n'));
+    for (int t = 0; t < textos.size(); ++t) {
+        const QString &linha = textos.at(t);
         const QString emoji = linha.left(comprimentoEmoji(linha));
-        const QStringList pedacos = quebrar(linha.mid(emoji.size()), font(), largura - larguraEmoji(emoji));
+        const int maximo = t == 0 ? qMax(1, cabem - int(textos.size()) + 1) : 1;
+        const QStringList pedacos =
+            RotuloQuebrado::linhas(linha.mid(emoji.size()), font(), area.width() - larguraEmoji(emoji), maximo);
         for (int i = 0; i < pedacos.size(); ++i)
             m_linhas.append({i == 0 ? emoji : QString(), pedacos.at(i)});
     }
     return m_linhas;
+}
+
+QStringList TileMesa::linhasDesenhadas() const
+{
+    QStringList desenhadas;
+    for (const LinhaDesenhada &linha : linhas())
+        desenhadas.append(linha.emoji + linha.texto);
+    return desenhadas;
 }
 
 QRect TileMesa::areaDoTexto() const

@@ -23,6 +23,8 @@ public:
     QString mesaNome() const { return m_mesaNome; }
 
     static QString texto(const Mesa &mesa);
+    // The lines the tile draws, each with the emoji it starts with.
+    QStringList linhasDesenhadas() const;
 
     // As wide as its column, whatever the text; always ALTURA high.
     QSize sizeHint() const override;

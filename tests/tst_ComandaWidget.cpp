@@ -2,6 +2,7 @@
 #include "ComandaWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LarguraEcra.h"
 #include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -81,6 +83,8 @@ private slots:
     void balcaoComONomeDado();
     void linhaComoEDisposta();
     void comentariosNumDialogoProprio();
+    void comentarioLongoInteiro_data();
+    void comentarioLongoInteiro();
 };
 
 namespace {
@@ -332,6 +336,14 @@ QRect naJanela(QWidget *w, QWidget &janela)
 bool cabe(const QLabel *rotulo)
 {
     return rotulo->fontMetrics().horizontalAdvance(rotulo->text()) <= rotulo->contentsRect().width();
+}
+
+// The text with its blanks and line breaks taken out: what a wrapped text
+// still holds of the whole.
+QString semQuebras(QString texto)
+{
+    static const QRegularExpression brancos(QStringLiteral("\\s"));
+    return texto.remove(brancos);
 }
 
 bool inteiroOuEncurtado(const QString &mostrado, const QString &texto)
@@ -1524,6 +1536,97 @@ void TesteComandaWidget::comentariosNumDialogoProprio()
     for (int contraste : contrastes)
         QVERIFY2(contraste > 60, qPrintable(QString::number(contraste)));
     QCOMPARE(s.guardado(), QString("1x1@0.8{Sem gelo,Sem sal}"));
+}
+
+void TesteComandaWidget::comentarioLongoInteiro_data()
+{
+    QTest::addColumn<bool>("espacos");
+    QTest::addColumn<bool>("guardado");
+    QTest::addColumn<QSize>("tamanho");
+    for (const bool espacos : {true, false})
+        for (const bool guardado : {false, true})
+            for (const QSize &tamanho : {QSize(1024, 716), QSize(1920, 1028)})
+                QTest::addRow("%s, %s, %dx%d", espacos ? "words" : "unbroken",
+                              guardado ? "stored, loaded before shown" : "chosen", tamanho.width(), tamanho.height())
+                    << espacos << guardado << tamanho;
+}
+
+// A long comment from the central store wraps, inside a word too: its check
+// box keeps to the dialog's width with every line in it, and the order's row
+// grows to show the whole comment with the next one, also when the account
+// that holds it is loaded before the screen is first shown.
+void TesteComandaWidget::comentarioLongoInteiro()
+{
+    QFETCH(bool, espacos);
+    QFETCH(bool, guardado);
+    QFETCH(QSize, tamanho);
+    Sala s;
+    const QString longo = LarguraEcra::textoLongo(150, espacos);
+    s.bd.exec("INSERT INTO comentarios (descricao) VALUES (?)", {longo});
+    if (guardado) {
+        s.guardarConta(QJsonDocument(QJsonArray{QJsonObject{
+            {"artigo_id", 1}, {"designacao", "Café"}, {"preco_unit", 0.8}, {"quantidade", 1},
+            {"comentarios", QJsonArray{longo, "Sem sal"}}}}).toJson(QJsonDocument::Compact));
+    }
+    QWidget janela;
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    auto *layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *w = new ComandaWidget(s.bd.db(), &janela);
+    layout->addWidget(w);
+    janela.resize(tamanho);
+    if (guardado)
+        w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QStringList problemas;
+    if (!guardado) {
+        w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+        aplicar(s, *w, "+1");
+        s.guiao.seguinte([&](QDialog &d) {
+            d.show();
+            if (QTest::qWaitForWindowExposed(&d))
+                QCoreApplication::processEvents();
+            QCheckBox *caixaLonga = nullptr;
+            for (QCheckBox *caixa : d.findChildren<QCheckBox *>()) {
+                if (semQuebras(caixa->text()) == semQuebras(longo))
+                    caixaLonga = caixa;
+                caixa->setChecked(caixa == caixaLonga || caixa->text() == "Sem sal");
+            }
+            if (!caixaLonga) {
+                problemas << "no box for the long comment";
+                return int(QDialog::Rejected);
+            }
+            QStyleOptionButton opcao;
+            opcao.initFrom(caixaLonga);
+            const int espaco =
+                caixaLonga->style()->subElementRect(QStyle::SE_CheckBoxContents, &opcao, caixaLonga).width();
+            const QStringList linhas = caixaLonga->text().split('\n');
+            if (linhas.size() < 2)
+                problemas << "not wrapped: " + caixaLonga->text();
+            for (const QString &linha : linhas)
+                if (caixaLonga->fontMetrics().horizontalAdvance(linha) > espaco)
+                    problemas << QString("'%1' wider than %2 px").arg(linha).arg(espaco);
+            auto *area = d.findChild<QScrollArea *>();
+            if (area->horizontalScrollBar()->maximum() > 0 || caixaLonga->width() > area->viewport()->width())
+                problemas << "the comments scroll sideways";
+            d.findChild<QDialogButtonBox *>()->buttons().value(0)->click();
+            return d.result();
+        });
+        w->dialogoComentariosLinha(0);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join('\n')));
+    QCOMPARE(s.guardado(), "1x1@0.8{" + longo + ",Sem sal}");
+
+    QListWidget *l = lista(*w);
+    QWidget *row = l->itemWidget(l->item(0));
+    auto *comentarios = row->findChild<QLabel *>("linhaComentarios");
+    QVERIFY(comentarios);
+    QCOMPARE(semQuebras(comentarios->text()), semQuebras("💬 " + longo + ", Sem sal"));
+    QVERIFY(comentarios->height() >= comentarios->heightForWidth(comentarios->width()));
+    QVERIFY(row->rect().contains(comentarios->geometry()));
+    QVERIFY(l->visualItemRect(l->item(0)).height() > row->height()); // and the item's border below
 }
 
 QTEST_MAIN(TesteComandaWidget)

@@ -1,6 +1,301 @@
 #include "CasosTextoLongo.h"
 
+#include "ComandaWidget.h"
+#include "GestaoWidget.h"
+#include "I18n.h"
+#include "MainWindow.h"
+#include "MesasWidget.h"
+#include "PainelTeste.h"
+#include "RotuloEncurtado.h"
+#include "RotuloQuebrado.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace {
+// The seeded manager, a super user.
+constexpr int GERENTE = 1;
+// A seeded table of the seeded zone.
+constexpr int MESA = 1;
+
+// The name of a picture of the case's screen `onde`.
+QString captura(const ContextoTextoLongo &c, const QString &onde)
+{
+    return QStringLiteral("sala %1 %2 %3 %4 %5x%6")
+        .arg(onde)
+        .arg(c.texto.size())
+        .arg(QLatin1String(c.texto.contains(QLatin1Char(' ')) ? "words" : "unbroken"), c.idioma)
+        .arg(c.ecra->size().width())
+        .arg(c.ecra->size().height());
+}
+
+// Checks a window as it stands; with a capture folder set, keeps its picture.
+void olhar(ContextoTextoLongo &c, QWidget *janela, const QString &onde)
+{
+    c.verificar(janela, onde);
+    PainelTeste::capturar(*janela, captura(c, onde));
+}
+
+// The terminal's window filling the screen with `operador` logged in, as the
+// PIN screen leaves it: on the table map.
+bool entrar(ContextoTextoLongo &c, MainWindow &janela, const QString &operador = QStringLiteral("Gerente"))
+{
+    if (!c.mostrarNoEcra(janela))
+        return false;
+    janela.onLoginSucesso(GERENTE, operador);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+template<typename T>
+T *ecra(MainWindow &janela)
+{
+    auto *pilha = janela.findChild<QStackedWidget *>(QStringLiteral("pilhaEcras"));
+    return pilha ? qobject_cast<T *>(pilha->currentWidget()) : nullptr;
+}
+
+// The order screen of a table, on its families page.
+ComandaWidget *abrirMesa(MainWindow &janela, int mesa, const QString &nome)
+{
+    janela.abrirComanda(mesa, nome);
+    QCoreApplication::processEvents();
+    return ecra<ComandaWidget>(janela);
+}
+
+// A shown label under `raiz` that holds `texto`: a wrapping label breaks a
+// long text into lines, so its whole text is what it holds.
+bool mostrado(QWidget *raiz, const QString &texto)
+{
+    for (QLabel *l : raiz->findChildren<QLabel *>()) {
+        auto *quebrado = dynamic_cast<RotuloQuebrado *>(l);
+        if (l->isVisible() && (quebrado ? quebrado->textoInteiro() : l->text()).startsWith(texto.left(20)))
+            return true;
+    }
+    return false;
+}
+
+// Presses the shown catalogue tile whose texts hold `texto`.
+bool tocarTile(ComandaWidget &comanda, const QString &texto)
+{
+    for (QWidget *tile : comanda.findChildren<QWidget *>(QStringLiteral("tile"))) {
+        if (!tile->isVisible() || !mostrado(tile, texto))
+            continue;
+        auto *botao = tile->findChild<QPushButton *>();
+        if (!botao)
+            return false;
+        botao->click();
+        QCoreApplication::processEvents();
+        return true;
+    }
+    return false;
+}
+
+// The case's long text reached the screen under `raiz`.
+bool presente(const ContextoTextoLongo &c, QWidget *raiz)
+{
+    return c.textoPresente(raiz) || mostrado(raiz, c.texto);
+}
+
+// Items are added only with the cash register open.
+bool abrirCaixa(ContextoTextoLongo &c)
+{
+    QString erro;
+    return c.bd.db()->caixaAbrir(GERENTE, 50, erro, 1);
+}
+
+void familia(ContextoTextoLongo &c)
+{
+    c.bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (1, ?, '#e07b00'), (2, 'Bebidas', '')", {c.texto});
+    c.bd.exec("INSERT INTO artigos (designacao, familia, preco1) VALUES ('Bife da vazia', 1, 12.5), "
+              "('Água', 2, 1), ('Café', 2, 0.8)");
+    MainWindow janela(c.bd.db());
+    QVERIFY(entrar(c, janela));
+    ComandaWidget *comanda = abrirMesa(janela, MESA, QStringLiteral("Salão 1"));
+    QVERIFY(comanda);
+    QVERIFY(presente(c, comanda));
+    olhar(c, &janela, QStringLiteral("families page"));
+    QVERIFY(tocarTile(*comanda, c.texto));
+    QVERIFY(presente(c, comanda));
+    olhar(c, &janela, QStringLiteral("items page"));
+    QCOMPARE(c.guiao.quantos(), 0);
+}
+
+void artigo(ContextoTextoLongo &c)
+{
+    QVERIFY(abrirCaixa(c));
+    c.bd.exec("INSERT INTO familias (id, nome) VALUES (1, 'Pratos')");
+    c.bd.exec("INSERT INTO artigos (id, designacao, familia, preco1) VALUES (1, ?, 1, 999.99), (2, 'Bife', 1, 9.5)",
+              {c.texto});
+    // 120 already sent: a confirmed row, and a pending one after the touch.
+    ItemComanda linha;
+    linha.artigoId = 1;
+    linha.designacao = c.texto;
+    linha.precoUnit = 999.99;
+    linha.quantidade = 120;
+    const int conta = c.bd.db()->abrirConta(MESA, GERENTE, QString());
+    QVERIFY(conta > 0 && c.bd.db()->atualizarConta(conta, {linha}, linha.total()));
+    MainWindow janela(c.bd.db());
+    QVERIFY(entrar(c, janela));
+    ComandaWidget *comanda = abrirMesa(janela, MESA, QStringLiteral("Salão 1"));
+    QVERIFY(comanda);
+    QVERIFY(tocarTile(*comanda, QStringLiteral("Pratos")));
+    QVERIFY(presente(c, comanda));
+    olhar(c, &janela, QStringLiteral("item tile"));
+
+    QVERIFY(tocarTile(*comanda, c.texto));
+    olhar(c, &janela, QStringLiteral("order list"));
+    QCOMPARE(c.guiao.quantos(), 0);
+}
+
+// Ticks every comment of the dialog and saves.
+int marcarTodos(QDialog &dialogo)
+{
+    for (QCheckBox *caixa : dialogo.findChildren<QCheckBox *>())
+        caixa->setChecked(true);
+    return QDialog::Accepted;
+}
+
+void comentario(ContextoTextoLongo &c)
+{
+    QVERIFY(abrirCaixa(c));
+    c.bd.exec("INSERT INTO familias (id, nome) VALUES (1, 'Pratos')");
+    c.bd.exec("INSERT INTO artigos (designacao, familia, preco1) VALUES ('Bife', 1, 9.5)");
+    c.bd.exec("INSERT INTO comentarios (descricao) VALUES (?), ('Sem sal')", {c.texto});
+    MainWindow janela(c.bd.db());
+    QVERIFY(entrar(c, janela));
+    ComandaWidget *comanda = abrirMesa(janela, MESA, QStringLiteral("Salão 1"));
+    QVERIFY(comanda);
+    QVERIFY(tocarTile(*comanda, QStringLiteral("Pratos")));
+    QVERIFY(tocarTile(*comanda, QStringLiteral("Bife")));
+    bool noDialogo = false;
+    c.guiao.seguinte(c.verificarDialogo(QStringLiteral("comment dialog"), [&](QDialog &dialogo) {
+        noDialogo = presente(c, &dialogo);
+        PainelTeste::capturar(dialogo, captura(c, QStringLiteral("comment dialog")));
+        return marcarTodos(dialogo);
+    }));
+    QPushButton *botao = nullptr;
+    for (QPushButton *b : comanda->findChildren<QPushButton *>())
+        if (b->text() == t(QStringLiteral("comanda.btn_comentario")))
+            botao = b;
+    QVERIFY(botao);
+    botao->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(c.guiao.quantos(), 1);
+    QVERIFY(noDialogo);
+    QVERIFY(presente(c, comanda));
+    olhar(c, &janela, QStringLiteral("order line's comments"));
+}
+
+// The shop's name in the header, from the login screen through every screen
+// the header stands over.
+void nomeDaLoja(ContextoTextoLongo &c)
+{
+    c.bd.db()->configSet(QStringLiteral("loja_nome"), c.texto);
+    MainWindow janela(c.bd.db());
+    QVERIFY(c.mostrarNoEcra(janela));
+    QVERIFY(presente(c, &janela));
+    olhar(c, &janela, QStringLiteral("shop name, login"));
+    janela.onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
+    QCoreApplication::processEvents();
+    QVERIFY(ecra<MesasWidget>(janela));
+    olhar(c, &janela, QStringLiteral("shop name, table map"));
+    QVERIFY(abrirMesa(janela, MESA, QStringLiteral("Salão 1")));
+    olhar(c, &janela, QStringLiteral("shop name, order screen"));
+    janela.voltarMesas();
+    emit ecra<MesasWidget>(janela)->irGestao();
+    QCoreApplication::processEvents();
+    QVERIFY(ecra<GestaoWidget>(janela));
+    olhar(c, &janela, QStringLiteral("shop name, management"));
+    QCOMPARE(c.guiao.quantos(), 0);
+}
+
+// The name saved in the general settings reaches the header at once.
+void nomeDaLojaGuardado(ContextoTextoLongo &c)
+{
+    MainWindow janela(c.bd.db());
+    QVERIFY(entrar(c, janela));
+    emit ecra<MesasWidget>(janela)->irGestao();
+    QCoreApplication::processEvents();
+    auto *gestao = ecra<GestaoWidget>(janela);
+    QVERIFY(gestao);
+    emit gestao->nomeLojaAtualizado(c.texto);
+    QCoreApplication::processEvents();
+    QVERIFY(presente(c, &janela));
+    olhar(c, &janela, QStringLiteral("shop name saved, management"));
+    QCOMPARE(c.guiao.quantos(), 0);
+}
+
+// A zone and one of its tables with long names: the map's tabs and tiles,
+// then the table's order screen (header and info card).
+void zonaEMesa(ContextoTextoLongo &c)
+{
+    c.bd.exec("UPDATE zonas SET nome = ? WHERE id = 1", {c.texto});
+    c.bd.exec("UPDATE mesas SET nome = ? WHERE id = ?", {c.texto, MESA});
+    MainWindow janela(c.bd.db());
+    QVERIFY(entrar(c, janela));
+    auto *mapa = ecra<MesasWidget>(janela);
+    QVERIFY(mapa);
+    QVERIFY(presente(c, mapa));
+    olhar(c, &janela, QStringLiteral("table map, all"));
+    auto *abas = mapa->findChild<QTabWidget *>();
+    QVERIFY(abas && abas->count() == 2);
+    QVERIFY(abas->tabText(1).startsWith(c.texto.left(20)));
+    abas->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    olhar(c, &janela, QStringLiteral("table map, zone"));
+    ComandaWidget *comanda = abrirMesa(janela, MESA, c.texto);
+    QVERIFY(comanda);
+    QVERIFY(presente(c, comanda));
+    olhar(c, &janela, QStringLiteral("table's order screen"));
+    QCOMPARE(c.guiao.quantos(), 0);
+}
+
+// The logged operator with a long name: the last operator on an occupied
+// table's tile, and the order screen's info card.
+void operador(ContextoTextoLongo &c)
+{
+    c.bd.exec("UPDATE utilizadores SET nome = ? WHERE id = ?", {c.texto, GERENTE});
+    const int conta = c.bd.db()->abrirConta(MESA, GERENTE, QString());
+    QVERIFY(conta > 0);
+    ItemComanda linha;
+    linha.artigoId = 1;
+    linha.designacao = QStringLiteral("Bife");
+    linha.precoUnit = 999.99;
+    linha.quantidade = 100;
+    QVERIFY(c.bd.db()->atualizarConta(conta, {linha}, linha.total()));
+    MainWindow janela(c.bd.db());
+    QVERIFY(entrar(c, janela, c.texto));
+    auto *mapa = ecra<MesasWidget>(janela);
+    QVERIFY(mapa);
+    QVERIFY(presente(c, mapa));
+    olhar(c, &janela, QStringLiteral("operator's table map"));
+    ComandaWidget *comanda = abrirMesa(janela, MESA, QStringLiteral("Salão 1"));
+    QVERIFY(comanda);
+    // It shares its line with the table's name: it may show little of itself.
+    auto *nome = dynamic_cast<RotuloEncurtado *>(comanda->findChild<QLabel *>(QStringLiteral("lblOperadorInfo")));
+    QVERIFY(nome);
+    QCOMPARE(nome->textoInteiro(), c.texto);
+    olhar(c, &janela, QStringLiteral("operator's order screen"));
+    QCOMPARE(c.guiao.quantos(), 0);
+}
+} // namespace
+
 QList<CasoTextoLongo> casosSala()
 {
-    return {};
+    return {
+        {QStringLiteral("order screen"), QStringLiteral("family"), familia},
+        {QStringLiteral("order screen"), QStringLiteral("item"), artigo},
+        {QStringLiteral("comment dialog"), QStringLiteral("comment"), comentario},
+        {QStringLiteral("header"), QStringLiteral("shop name"), nomeDaLoja},
+        {QStringLiteral("header"), QStringLiteral("shop name saved"), nomeDaLojaGuardado},
+        {QStringLiteral("table map"), QStringLiteral("zone and table"), zonaEMesa},
+        {QStringLiteral("table map"), QStringLiteral("operator"), operador},
+    };
 }

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -155,6 +156,20 @@ QStringList LarguraEcra::rolagemLateral(QWidget *janela)
     return rolam;
 }
 
+QStringList LarguraEcra::abasForaDaBarra(QWidget *janela)
+{
+    QStringList fora;
+    for (QTabBar *barra : visiveis<QTabBar>(janela)) {
+        for (int i = 0; i < barra->count(); ++i) {
+            const QRect aba = barra->tabRect(i);
+            if (barra->isTabVisible(i) && (aba.left() < 0 || aba.right() > barra->width() - 1))
+                fora << QStringLiteral("tab '%1' at %2 + %3 outside its bar %4").arg(barra->tabText(i).left(40))
+                            .arg(aba.x()).arg(aba.width()).arg(barra->width());
+        }
+    }
+    return fora;
+}
+
 QStringList LarguraEcra::rotulosQueTransbordam(QWidget *janela)
 {
     QStringList transbordam;
@@ -169,7 +184,14 @@ QStringList LarguraEcra::rotulosQueTransbordam(QWidget *janela)
             documento.setHtml(l->text());
         else
             documento.setPlainText(l->text());
-        const QRect caixa = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+        QRect caixa = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
+        // Beside a frame the label keeps half an "x" clear on the side it aligns to.
+        const int recuo = l->indent() < 0 && l->frameWidth()
+                              ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - l->margin()
+                              : l->indent();
+        const Qt::Alignment lado = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
+        if (recuo > 0 && (lado & (Qt::AlignLeft | Qt::AlignRight)))
+            caixa.setWidth(caixa.width() - recuo);
         if (l->wordWrap())
             documento.setTextWidth(caixa.width());
         const int largura = qCeil(documento.idealWidth());
@@ -227,7 +249,7 @@ QStringList LarguraEcra::colunasCortadas(QTableView *lista)
 QStringList LarguraEcra::problemas(QWidget *janela, QScreen *ecra, const QString &onde)
 {
     QStringList todos = janelaForaDoEcra(janela, ecra) + controlosCortados(janela) + rolagemLateral(janela)
-                        + rotulosQueTransbordam(janela);
+                        + abasForaDaBarra(janela) + rotulosQueTransbordam(janela);
     for (QWidget *r : raizes(janela))
         todos << textosCortados(r, QString());
     for (QTableView *lista : visiveis<QTableView>(janela))

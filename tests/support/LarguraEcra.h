@@ -29,6 +29,9 @@ QStringList janelaForaDoEcra(QWidget *janela, QScreen *ecra);
 QStringList controlosCortados(QWidget *janela);
 // Shown lists and scroll areas that can be scrolled sideways.
 QStringList rolagemLateral(QWidget *janela);
+// Tabs of a shown tab bar that stand outside it: a long title pushes the
+// others off, and the bar scrolls.
+QStringList abasForaDaBarra(QWidget *janela);
 // Shown wrapped or rich labels whose text does not fit their box (a long
 // unbroken word runs past its edge).
 QStringList rotulosQueTransbordam(QWidget *janela);

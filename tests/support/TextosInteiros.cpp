@@ -1,5 +1,7 @@
 #include "TextosInteiros.h"
 
+#include "TileMesa.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -37,7 +39,10 @@ QStringList textosCortados(QWidget *raiz, const QString &onde)
         QStyleOptionButton opcao;
         opcao.initFrom(b);
         opcao.text = b->text();
-        verificar(b, b->text(), b->style()->subElementRect(QStyle::SE_PushButtonContents, &opcao, b));
+        // A table's tile wraps its text itself: what it draws must fit.
+        auto *tile = qobject_cast<TileMesa *>(b);
+        verificar(b, tile ? tile->linhasDesenhadas().join(QLatin1Char('\n')) : b->text(),
+                  b->style()->subElementRect(QStyle::SE_PushButtonContents, &opcao, b));
     }
     for (QLabel *l : raiz->findChildren<QLabel *>())
         if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap() && !Qt::mightBeRichText(l->text()))
