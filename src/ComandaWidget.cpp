@@ -14,6 +14,7 @@
 #include "ReceiptDialog.h"
 #include "RotuloEncurtado.h"
 #include "RotuloQuebrado.h"
+#include "TextoSemAtalho.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -168,7 +169,8 @@ class CaixaComentario : public QCheckBox
 public:
     static const int LARGURA_PREFERIDA = 480;
 
-    CaixaComentario(const QString &comentario, QWidget *pai) : QCheckBox(comentario, pai), m_comentario(comentario)
+    CaixaComentario(const QString &comentario, QWidget *pai)
+        : QCheckBox(textoSemAtalho(comentario), pai), m_comentario(comentario)
     {
         // Narrower than its text when the dialog is, and as tall as its lines then.
         QSizePolicy politica(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -192,10 +194,11 @@ protected:
     void resizeEvent(QResizeEvent *evento) override
     {
         QCheckBox::resizeEvent(evento);
-        setText(textoPara(width()));
+        setText(textoSemAtalho(textoPara(width())));
     }
 
 private:
+
     // The text broken into the lines that fit beside the indicator.
     QString textoPara(int largura) const
     {
@@ -211,9 +214,9 @@ private:
     {
         QStyleOptionButton opcao;
         initStyleOption(&opcao);
-        opcao.text = texto;
+        opcao.text = textoSemAtalho(texto);
         return style()->sizeFromContents(QStyle::CT_CheckBox, &opcao,
-                                         fontMetrics().size(Qt::TextShowMnemonic, texto), this);
+                                         fontMetrics().size(Qt::TextShowMnemonic, opcao.text), this);
     }
 
     QString m_comentario;

@@ -3,6 +3,7 @@
 #include "BarraInferior.h"
 #include "DatabaseManager.h"
 #include "I18n.h"
+#include "TextoSemAtalho.h"
 #include "TileMesa.h"
 
 #include <QGridLayout>
@@ -151,7 +152,7 @@ void MesasWidget::atualizar()
         reconstruir(paginas, colunas);
     }
     for (int p = 0; p < titulos.size(); ++p)
-        m_tabs->setTabText(p, titulos.at(p));
+        m_tabs->setTabText(p, textoSemAtalho(titulos.at(p)));
 }
 
 // The same tabs holding the same tables in the same order.

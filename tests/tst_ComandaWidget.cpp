@@ -85,6 +85,7 @@ private slots:
     void comentariosNumDialogoProprio();
     void comentarioLongoInteiro_data();
     void comentarioLongoInteiro();
+    void comentarioComEComercial();
 };
 
 namespace {
@@ -1627,6 +1628,41 @@ void TesteComandaWidget::comentarioLongoInteiro()
     QVERIFY(comentarios->height() >= comentarios->heightForWidth(comentarios->width()));
     QVERIFY(row->rect().contains(comentarios->geometry()));
     QVERIFY(l->visualItemRect(l->item(0)).height() > row->height()); // and the item's border below
+}
+
+// A comment with "&" reads as written in its box, with no letter of it
+// taken as a shortcut, and is saved as stored.
+void TesteComandaWidget::comentarioComEComercial()
+{
+    Sala s;
+    s.bd.exec("INSERT INTO comentarios (descricao) VALUES ('Sal & pimenta')");
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    aplicar(s, *w, "+1");
+    QStringList atalhos;
+    bool achada = false;
+    s.guiao.seguinte([&](QDialog &d) {
+        d.show();
+        if (QTest::qWaitForWindowExposed(&d))
+            QCoreApplication::processEvents();
+        for (QCheckBox *caixa : d.findChildren<QCheckBox *>()) {
+            if (!caixa->shortcut().isEmpty())
+                atalhos << caixa->text();
+            if (QString(caixa->text()).replace("&&", "&") == "Sal & pimenta") {
+                achada = true;
+                caixa->setChecked(true);
+            }
+        }
+        d.findChild<QDialogButtonBox *>()->buttons().value(0)->click();
+        return d.result();
+    });
+    w->dialogoComentariosLinha(0);
+
+    QVERIFY(achada);
+    QVERIFY2(atalhos.isEmpty(), qPrintable(atalhos.join(", ")));
+    QCOMPARE(s.guardado(), QString("1x1@0.8{Sal & pimenta}"));
 }
 
 QTEST_MAIN(TesteComandaWidget)

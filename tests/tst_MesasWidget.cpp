@@ -22,6 +22,7 @@ private slots:
     void colunas_data();
     void colunas();
     void abasPorZonaEmOrdem();
+    void zonaComEComercial();
     void textosDosTiles();
     void tileEBotoesEmitemSinais();
     void semMesasSoAbaTodas();
@@ -139,6 +140,25 @@ void TesteMesasWidget::colunas()
     BdTeste bd;
     MesasWidget mapa(bd.db());
     QTEST(mapa.colunasParaLargura(largura), "colunas");
+}
+
+// A zone named "Sala & Bar" reads as written on its tab: its "&" marks no
+// shortcut (the blank after it would be one, Alt+Space).
+void TesteMesasWidget::zonaComEComercial()
+{
+    BdTeste bd;
+    prepararSala(bd);
+    bd.exec("UPDATE zonas SET nome = 'Sala & Bar' WHERE id = 1");
+    MesasWidget mapa(bd.db());
+    mapa.show();
+    mapa.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mapa));
+    auto *abas = mapa.findChild<QTabWidget *>();
+    QVERIFY(abas);
+    QVERIFY(titulosAbas(abas).join('|').replace("&&", "&").contains("Sala & Bar"));
+    abas->setCurrentIndex(0);
+    QTest::keyClick(mapa.windowHandle(), Qt::Key_Space, Qt::AltModifier);
+    QCOMPARE(abas->currentIndex(), 0);
 }
 
 void TesteMesasWidget::abasPorZonaEmOrdem()
