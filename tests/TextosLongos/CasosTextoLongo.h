@@ -25,7 +25,8 @@ struct ContextoTextoLongo {
     int verificados = 0;
 
     // Checks a shown window (a main window, a page's frame or a dialog) as
-    // it stands now, and notes what is wrong.
+    // it stands now, and notes what is wrong; with VELMORANTE_CAPTURAS set,
+    // keeps a picture of it there.
     void verificar(QWidget *janela, const QString &onde);
     // Shows a window filling the screen, as the terminal shows its main
     // window, and waits until it is drawn.

@@ -39,6 +39,14 @@ void ContextoTextoLongo::verificar(QWidget *janela, const QString &onde)
     QCoreApplication::processEvents();
     ++verificados;
     problemas << LarguraEcra::problemas(janela, ecra, onde);
+    // With VELMORANTE_CAPTURAS set, a picture of what was checked, to look at.
+    PainelTeste::capturar(*janela, QStringLiteral("%1_%2_%3_%4_%5x%6")
+                                       .arg(QString(onde).replace(QLatin1Char(' '), QLatin1Char('-')))
+                                       .arg(texto.size())
+                                       .arg(QLatin1String(texto.contains(QLatin1Char(' ')) ? "words" : "unbroken"),
+                                            idioma)
+                                       .arg(ecra->size().width())
+                                       .arg(ecra->size().height()));
 }
 
 bool ContextoTextoLongo::mostrarNoEcra(QWidget &janela)

@@ -86,21 +86,6 @@ struct Gestao {
     }
 };
 
-// Checks a window and, when VELMORANTE_CAPTURAS is set, saves its picture.
-void verificarECapturar(ContextoTextoLongo &c, QWidget *janela, const QString &onde)
-{
-    c.verificar(janela, onde);
-    const QSize ecra = c.ecra->size();
-    PainelTeste::capturar(*janela, QStringLiteral("%1_%2_%3_%4x%5_%6")
-                                       .arg(QString(onde).replace(QLatin1Char(' '), QLatin1Char('-')))
-                                       .arg(c.texto.size())
-                                       .arg(c.texto.contains(QLatin1Char(' ')) ? QStringLiteral("words")
-                                                                               : QStringLiteral("unbroken"))
-                                       .arg(ecra.width())
-                                       .arg(ecra.height())
-                                       .arg(c.idioma));
-}
-
 void semDispositivos(BdTeste &bd)
 {
     for (const char *tabela : {"seccoes", "impressoras", "balancas"})
@@ -116,7 +101,7 @@ void verLista(ContextoTextoLongo &c, int aba, const QString &pagina, const QStri
         return;
     QVERIFY(g.tabela(pagina));
     QVERIFY(c.textoPresente(g.tabela(pagina)));
-    verificarECapturar(c, &g.moldura, onde);
+    c.verificar(&g.moldura, onde);
 }
 
 void listaDeImpressoras(ContextoTextoLongo &c)
@@ -192,7 +177,7 @@ void testeDeDestino(ContextoTextoLongo &c)
     QVERIFY(resultado && pagina);
     pagina->ensureWidgetVisible(resultado); // as the operator scrolls to it on a small screen
     QVERIFY(c.textoPresente(resultado));
-    verificarECapturar(c, &g.moldura, QStringLiteral("devices page"));
+    c.verificar(&g.moldura, QStringLiteral("devices page"));
 }
 
 // Every text field of a form typed full: line edits and editable lists.
@@ -224,7 +209,7 @@ void verFormulario(ContextoTextoLongo &c, int aba, const QString &pagina, const 
         if (QTest::qWaitForWindowExposed(&d))
             escreverEmTodos(d, c.texto);
         presente = c.textoPresente(&d);
-        verificarECapturar(c, &d, onde);
+        c.verificar(&d, onde);
         return int(QDialog::Rejected);
     });
     novo->click();
@@ -259,7 +244,7 @@ void editarPrimeira(ContextoTextoLongo &c, int aba, const QString &pagina, const
     c.guiao.seguinte([&](QDialog &d) {
         d.show();
         presente = QTest::qWaitForWindowExposed(&d) && c.textoPresente(&d);
-        verificarECapturar(c, &d, onde);
+        c.verificar(&d, onde);
         return int(QDialog::Rejected);
     });
     editar->click();
@@ -298,7 +283,7 @@ void impressoraInstaladaLonga(ContextoTextoLongo &c)
         d.show();
         auto *detetados = d.findChild<QComboBox *>(QStringLiteral("detetados"));
         presente = QTest::qWaitForWindowExposed(&d) && detetados && c.textoPresente(detetados);
-        verificarECapturar(c, &d, QStringLiteral("printer editor, installed printer"));
+        c.verificar(&d, QStringLiteral("printer editor, installed printer"));
         return int(QDialog::Rejected);
     });
     editar->click();

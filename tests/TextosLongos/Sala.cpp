@@ -25,24 +25,6 @@ constexpr int GERENTE = 1;
 // A seeded table of the seeded zone.
 constexpr int MESA = 1;
 
-// The name of a picture of the case's screen `onde`.
-QString captura(const ContextoTextoLongo &c, const QString &onde)
-{
-    return QStringLiteral("sala %1 %2 %3 %4 %5x%6")
-        .arg(onde)
-        .arg(c.texto.size())
-        .arg(QLatin1String(c.texto.contains(QLatin1Char(' ')) ? "words" : "unbroken"), c.idioma)
-        .arg(c.ecra->size().width())
-        .arg(c.ecra->size().height());
-}
-
-// Checks a window as it stands; with a capture folder set, keeps its picture.
-void olhar(ContextoTextoLongo &c, QWidget *janela, const QString &onde)
-{
-    c.verificar(janela, onde);
-    PainelTeste::capturar(*janela, captura(c, onde));
-}
-
 // The terminal's window filling the screen with `operador` logged in, as the
 // PIN screen leaves it: on the table map.
 bool entrar(ContextoTextoLongo &c, MainWindow &janela, const QString &operador = QStringLiteral("Gerente"))
@@ -120,10 +102,10 @@ void familia(ContextoTextoLongo &c)
     ComandaWidget *comanda = abrirMesa(janela, MESA, QStringLiteral("Salão 1"));
     QVERIFY(comanda);
     QVERIFY(presente(c, comanda));
-    olhar(c, &janela, QStringLiteral("families page"));
+    c.verificar(&janela, QStringLiteral("families page"));
     QVERIFY(tocarTile(*comanda, c.texto));
     QVERIFY(presente(c, comanda));
-    olhar(c, &janela, QStringLiteral("items page"));
+    c.verificar(&janela, QStringLiteral("items page"));
     QCOMPARE(c.guiao.quantos(), 0);
 }
 
@@ -147,10 +129,10 @@ void artigo(ContextoTextoLongo &c)
     QVERIFY(comanda);
     QVERIFY(tocarTile(*comanda, QStringLiteral("Pratos")));
     QVERIFY(presente(c, comanda));
-    olhar(c, &janela, QStringLiteral("item tile"));
+    c.verificar(&janela, QStringLiteral("item tile"));
 
     QVERIFY(tocarTile(*comanda, c.texto));
-    olhar(c, &janela, QStringLiteral("order list"));
+    c.verificar(&janela, QStringLiteral("order list"));
     QCOMPARE(c.guiao.quantos(), 0);
 }
 
@@ -177,7 +159,6 @@ void comentario(ContextoTextoLongo &c)
     bool noDialogo = false;
     c.guiao.seguinte(c.verificarDialogo(QStringLiteral("comment dialog"), [&](QDialog &dialogo) {
         noDialogo = presente(c, &dialogo);
-        PainelTeste::capturar(dialogo, captura(c, QStringLiteral("comment dialog")));
         return marcarTodos(dialogo);
     }));
     QPushButton *botao = nullptr;
@@ -190,7 +171,7 @@ void comentario(ContextoTextoLongo &c)
     QCOMPARE(c.guiao.quantos(), 1);
     QVERIFY(noDialogo);
     QVERIFY(presente(c, comanda));
-    olhar(c, &janela, QStringLiteral("order line's comments"));
+    c.verificar(&janela, QStringLiteral("order line's comments"));
 }
 
 // The shop's name in the header, from the login screen through every screen
@@ -201,18 +182,18 @@ void nomeDaLoja(ContextoTextoLongo &c)
     MainWindow janela(c.bd.db());
     QVERIFY(c.mostrarNoEcra(janela));
     QVERIFY(presente(c, &janela));
-    olhar(c, &janela, QStringLiteral("shop name, login"));
+    c.verificar(&janela, QStringLiteral("shop name, login"));
     janela.onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
     QCoreApplication::processEvents();
     QVERIFY(ecra<MesasWidget>(janela));
-    olhar(c, &janela, QStringLiteral("shop name, table map"));
+    c.verificar(&janela, QStringLiteral("shop name, table map"));
     QVERIFY(abrirMesa(janela, MESA, QStringLiteral("Salão 1")));
-    olhar(c, &janela, QStringLiteral("shop name, order screen"));
+    c.verificar(&janela, QStringLiteral("shop name, order screen"));
     janela.voltarMesas();
     emit ecra<MesasWidget>(janela)->irGestao();
     QCoreApplication::processEvents();
     QVERIFY(ecra<GestaoWidget>(janela));
-    olhar(c, &janela, QStringLiteral("shop name, management"));
+    c.verificar(&janela, QStringLiteral("shop name, management"));
     QCOMPARE(c.guiao.quantos(), 0);
 }
 
@@ -228,7 +209,7 @@ void nomeDaLojaGuardado(ContextoTextoLongo &c)
     emit gestao->nomeLojaAtualizado(c.texto);
     QCoreApplication::processEvents();
     QVERIFY(presente(c, &janela));
-    olhar(c, &janela, QStringLiteral("shop name saved, management"));
+    c.verificar(&janela, QStringLiteral("shop name saved, management"));
     QCOMPARE(c.guiao.quantos(), 0);
 }
 
@@ -243,17 +224,17 @@ void zonaEMesa(ContextoTextoLongo &c)
     auto *mapa = ecra<MesasWidget>(janela);
     QVERIFY(mapa);
     QVERIFY(presente(c, mapa));
-    olhar(c, &janela, QStringLiteral("table map, all"));
+    c.verificar(&janela, QStringLiteral("table map, all"));
     auto *abas = mapa->findChild<QTabWidget *>();
     QVERIFY(abas && abas->count() == 2);
     QVERIFY(abas->tabText(1).startsWith(c.texto.left(20)));
     abas->setCurrentIndex(1);
     QCoreApplication::processEvents();
-    olhar(c, &janela, QStringLiteral("table map, zone"));
+    c.verificar(&janela, QStringLiteral("table map, zone"));
     ComandaWidget *comanda = abrirMesa(janela, MESA, c.texto);
     QVERIFY(comanda);
     QVERIFY(presente(c, comanda));
-    olhar(c, &janela, QStringLiteral("table's order screen"));
+    c.verificar(&janela, QStringLiteral("table's order screen"));
     QCOMPARE(c.guiao.quantos(), 0);
 }
 
@@ -275,14 +256,14 @@ void operador(ContextoTextoLongo &c)
     auto *mapa = ecra<MesasWidget>(janela);
     QVERIFY(mapa);
     QVERIFY(presente(c, mapa));
-    olhar(c, &janela, QStringLiteral("operator's table map"));
+    c.verificar(&janela, QStringLiteral("operator's table map"));
     ComandaWidget *comanda = abrirMesa(janela, MESA, QStringLiteral("Salão 1"));
     QVERIFY(comanda);
     // It shares its line with the table's name: it may show little of itself.
     auto *nome = dynamic_cast<RotuloEncurtado *>(comanda->findChild<QLabel *>(QStringLiteral("lblOperadorInfo")));
     QVERIFY(nome);
     QCOMPARE(nome->textoInteiro(), c.texto);
-    olhar(c, &janela, QStringLiteral("operator's order screen"));
+    c.verificar(&janela, QStringLiteral("operator's order screen"));
     QCOMPARE(c.guiao.quantos(), 0);
 }
 } // namespace

@@ -52,25 +52,6 @@ void operadorLongo(ContextoTextoLongo &c)
     c.bd.exec("UPDATE utilizadores SET nome = ? WHERE id = ?", {c.texto, GERENTE});
 }
 
-// When VELMORANTE_CAPTURAS names a folder, keeps a picture of a checked
-// window to look at.
-void capturar(ContextoTextoLongo &c, QWidget &janela, const QString &onde)
-{
-    const QSize ecra = c.ecra->size();
-    PainelTeste::capturar(janela, QStringLiteral("venda_%1_%2%3_%4_%5x%6")
-                                      .arg(QString(onde).replace(QLatin1Char(' '), QLatin1Char('-')))
-                                      .arg(c.texto.size())
-                                      .arg(c.texto.contains(QLatin1Char(' ')) ? "p" : "c", c.idioma)
-                                      .arg(ecra.width())
-                                      .arg(ecra.height()));
-}
-
-void verificar(ContextoTextoLongo &c, QWidget &janela, const QString &onde)
-{
-    c.verificar(&janela, onde);
-    capturar(c, janela, onde);
-}
-
 void textoMostrado(ContextoTextoLongo &c, QWidget &janela, const QString &onde)
 {
     if (!c.textoPresente(&janela))
@@ -90,7 +71,6 @@ GuiaoDialogos::Acao dialogo(ContextoTextoLongo &c, const QString &onde, PassosDi
         if (passos.antes)
             passos.antes(d);
         return c.verificarDialogo(onde, [&c, onde, passos](QDialog &mostrado) {
-            capturar(c, mostrado, onde);
             if (passos.comTexto)
                 textoMostrado(c, mostrado, onde);
             return passos.depois ? passos.depois(mostrado) : int(QDialog::Rejected);
@@ -142,9 +122,9 @@ void login(ContextoTextoLongo &c)
     QTest::keyClicks(ecra, c.texto + QStringLiteral("01234567890123"));
     const QString pontos = QStringList(LoginWidget::PIN_MAX, QStringLiteral("●")).join(QStringLiteral("  "));
     QVERIFY(PainelTeste::rotulos(*ecra).contains(pontos));
-    verificar(c, janela, QStringLiteral("login, typed"));
+    c.verificar(&janela, QStringLiteral("login, typed"));
     QTest::keyClick(ecra, Qt::Key_Return);
-    verificar(c, janela, QStringLiteral("login, wrong PIN"));
+    c.verificar(&janela, QStringLiteral("login, wrong PIN"));
     QTest::keyClicks(ecra, QStringLiteral(VELMORANTE_PIN_GERENTE));
     QTest::keyClick(ecra, Qt::Key_Return);
     QCOMPARE(entrou.size(), 1);
@@ -166,7 +146,7 @@ void assistente(ContextoTextoLongo &c)
     campos.at(1)->setText(QStringLiteral("4321"));
     campos.at(2)->setText(QStringLiteral("4321"));
     QVERIFY(c.textoPresente(&assistente));
-    verificar(c, assistente, QStringLiteral("wizard, administrator"));
+    c.verificar(&assistente, QStringLiteral("wizard, administrator"));
     c.guiao.seguinte(teclado(c, QStringLiteral("wizard, name keyboard")));
     QTest::mousePress(campos.at(0), Qt::LeftButton);
 
@@ -183,7 +163,7 @@ void assistente(ContextoTextoLongo &c)
     for (QLineEdit *zona : std::as_const(zonas))
         zona->setText(c.texto);
     QVERIFY(c.textoPresente(&assistente));
-    verificar(c, assistente, QStringLiteral("wizard, zones"));
+    c.verificar(&assistente, QStringLiteral("wizard, zones"));
     // The remove key is narrower than the sheet's paddings, so its ✕ is drawn
     // over them: its pixels show it whole (tst_SetupWizardDialog).
     c.problemas.removeIf([](const QString &p) { return p.contains(QStringLiteral("'✕'")); });
@@ -203,7 +183,7 @@ void pagamento(ContextoTextoLongo &c)
     ecra->preparar(0, itensLongos(c.texto), TOTAL_ITENS, c.texto, c.texto, GERENTE, {}, 1);
     QVERIFY(abrirJanela(c, janela, ecra));
     QVERIFY(c.textoPresente(&janela));
-    verificar(c, janela, QStringLiteral("payment"));
+    c.verificar(&janela, QStringLiteral("payment"));
 
     const auto preencher = [&c](QDialog &d) {
         if (auto *mais = d.findChild<QPushButton *>(QStringLiteral("btnMais")))
@@ -333,7 +313,7 @@ void talaoSaida(ContextoTextoLongo &c)
     };
     const auto saidaEDepois = [&c](QDialog &d) {
         clicarNoPainel(t(QStringLiteral("caixa.saida")))(d);
-        verificar(c, d, QStringLiteral("cash dialog after the withdrawal"));
+        c.verificar(&d, QStringLiteral("cash dialog after the withdrawal"));
         return int(QDialog::Rejected);
     };
     c.guiao.seguinte(dialogo(c, QStringLiteral("cash dialog"), {{}, false, saidaEDepois}));
