@@ -1334,15 +1334,16 @@ Troca db_trocarFicheiro(const QString &novo, const QString &caminho, QString &mo
     return Troca::Falhou;
 }
 
-bool db_copiarBytes(const QString &de, const QString &para, QString &motivo)
+// The bytes of the file `de`, owner only before the first of them. Written
+// by our own checked writes and flushed on the descriptor that wrote them:
+// QFile::copy ignores a failed flush of its own, and a flush on another
+// descriptor then answers done.
+OperacoesFicheiro::Escrita db_copiaDe(const QString &de)
 {
-    QFile origem(de);
-    if (!origem.copy(para)) {
-        motivo = origem.errorString();
-        return false;
-    }
-    restringirPermissoes(para);
-    return true;
+    return [de](QFile &copia, QString &motivo) {
+        restringirPermissoes(copia.fileName());
+        return OperacoesFicheiro::copiarConteudo(de, copia, motivo);
+    };
 }
 
 // The logs SQLite left beside the closed database file.
@@ -1357,7 +1358,8 @@ QStringList db_logsDeixados(const QString &caminho)
 }
 
 // The closed database file byte for byte, with the logs SQLite left beside
-// it if any, flushed before it takes its name. Never overwrites a file.
+// it if any, each flushed before the file takes its name. Never overwrites a
+// file.
 bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
 {
     if (QFileInfo::exists(destino))
@@ -1365,14 +1367,11 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
     const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
     const QStringList logs = db_logsDeixados(caminho);
     QFile::remove(parcial);
-    bool guardado = db_copiarBytes(caminho, parcial, motivo);
-    for (const QString &log : logs) {
-        guardado = guardado && db_copiarBytes(caminho + log, destino + log, motivo)
-                   && OperacoesFicheiro::atuais().sincronizarFicheiro(destino + log, motivo);
-    }
-    guardado = guardado && OperacoesFicheiro::darNomeFinal(parcial, destino, motivo);
+    bool guardado = true;
+    for (const QString &log : logs)
+        guardado = guardado && OperacoesFicheiro::escreverNovo(destino + log, db_copiaDe(caminho + log), motivo);
+    guardado = guardado && OperacoesFicheiro::guardarNovo(parcial, destino, db_copiaDe(caminho), motivo);
     if (!guardado) {
-        QFile::remove(parcial);
         for (const QString &log : logs)
             QFile::remove(destino + log);
     }
@@ -1383,14 +1382,13 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
 // replaces it, first out of write-ahead logging with its log written into it:
 // kept, it opens with nothing beside it, as backups do. On a store of years a
 // copy would write the whole file again, so `anterior` is a second name of
-// the file itself (`ligado`), on disk before the swap: a power cut or a kill
+// the file itself, on disk before the swap: a power cut or a kill
 // after the swap finds it, and start-up removes one that the swap never
 // followed. Where the file system has no second names, or another program
 // holds the file and a log stays beside it, the file is copied under
 // `anterior`. Never overwrites a file.
-bool db_guardarAnterior(const QString &caminho, const QString &anterior, bool &ligado, QString &motivo)
+bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &motivo)
 {
-    ligado = false;
     if (QFileInfo::exists(anterior))
         return false;
     {
@@ -1402,10 +1400,8 @@ bool db_guardarAnterior(const QString &caminho, const QString &anterior, bool &l
     QString semLigacao;
     if (!db_logsDeixados(caminho).isEmpty() || !op.ligar(caminho, anterior, semLigacao))
         return db_guardarFicheiroFechado(caminho, anterior, motivo);
-    if (op.sincronizarPasta(QFileInfo(anterior).absolutePath(), motivo)) {
-        ligado = true;
+    if (op.sincronizarPasta(QFileInfo(anterior).absolutePath(), motivo))
         return true;
-    }
     QFile::remove(anterior); // a second name of the store, still in place
     return false;
 }
@@ -1474,10 +1470,9 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     // The database in use is kept as the closed file itself: whole, even when
     // damaged (what a restore is for).
     const QString anterior = db_nomeBackupAutomatico(caminho);
-    bool ligado = false;
     QString motivo;
     desligar();
-    if (!db_guardarAnterior(caminho, anterior, ligado, motivo)) {
+    if (!db_guardarAnterior(caminho, anterior, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
         conectarSqlite(caminho);
@@ -1487,8 +1482,10 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     case Troca::Feita:
         break;
     case Troca::Falhou:
-        if (ligado)
-            QFile::remove(anterior); // a second name of the store still in place
+        // The store is still in place: what was kept of it goes, a second
+        // name or a copy with the logs it carried.
+        for (const char *sufixo : {"", "-wal", "-journal"})
+            QFile::remove(anterior + QLatin1String(sufixo));
         erro = db_falhaCopia(caminhoBackup, caminho, motivo);
         conectarSqlite(caminho);
         return false;

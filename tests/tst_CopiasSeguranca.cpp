@@ -797,16 +797,25 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
     QTest::addColumn<QString>("padrao");
     QTest::addColumn<bool>("doBackup"); // the copy that failed is the chosen backup's, else the store's
     QTest::addColumn<QString>("depoisDe"); // the step after which it fails, if not the first match
-    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false << QString();
-    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false << QString();
-    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false << QString();
-    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false << QString();
+    QTest::addColumn<bool>("semLigacao");  // the file system gives the store no second name: it is copied
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false << QString() << false;
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false << QString() << false;
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false << QString() << false;
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false << QString() << false;
     QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$" << true
-                                                  << QString();
-    QTest::newRow("reposição: o nome da base substituída") << int(Reposicao) << "pasta" << "." << false << "^ligar:";
+                                                  << QString() << false;
+    QTest::newRow("reposição: o nome da base substituída") << int(Reposicao) << "pasta" << "." << false << "^ligar:"
+                                                           << false;
     QTest::newRow("reposição: antes de trocar") << int(Reposicao) << "ficheiro" << "\\.repor_[0-9a-f]+$" << true
-                                                << QString();
-    QTest::newRow("reposição: a troca") << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString();
+                                                << QString() << false;
+    QTest::newRow("reposição: a troca") << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString()
+                                        << false;
+    // The write-back error reaches the descriptor that wrote the copy; a flush
+    // by name, on a descriptor opened after, would answer done.
+    QTest::newRow("reposição sem segundos nomes: a cópia da base substituída")
+        << int(Reposicao) << "descritor" << "\\.bak_.*\\.parcial$" << false << QString() << true;
+    QTest::newRow("reposição sem segundos nomes: a troca")
+        << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString() << true;
 }
 
 // A flush that fails is a failed operation: nothing is reported made, no copy
@@ -818,6 +827,7 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     QFETCH(QString, padrao);
     QFETCH(bool, doBackup);
     QFETCH(QString, depoisDe);
+    QFETCH(bool, semLigacao);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString backup, caminho, erro;
@@ -826,6 +836,8 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     Relogio::fixar(INSTANTE.addSecs(1));
     const QStringList backups = todosOsFicheiros(bd.pasta() + "/backups");
     OperacoesFicheiroRegistadas operacoes;
+    if (semLigacao)
+        operacoes.falharEm("ligar", ".");
     operacoes.falharEm(passo, padrao, depoisDe);
 
     QVERIFY(!copiar(bd, operacao, backup, caminho, erro));
