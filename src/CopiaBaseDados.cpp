@@ -5,6 +5,7 @@
 #include "VfsCopia.h"
 
 #include <QBitArray>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -64,6 +65,14 @@ bool sinalDeDano(int rc)
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
+// What one of its checks answers for a file it cannot check: damage, or,
+// the statement being ours, a schema whose checks cannot run, such as a
+// CHECK constraint that calls a function this program does not have.
+bool verificacaoRecusada(int rc)
+{
+    return sinalDeDano(rc) || (rc & 0xff) == SQLITE_ERROR;
+}
+
 bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
 {
     sqlite3_stmt *q = nullptr;
@@ -74,6 +83,35 @@ bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
         erro = erroDe(db);
     sqlite3_finalize(q);
     return lido;
+}
+
+// Every page of `fonte` into `copia` under one read transaction: SQLITE_DONE,
+// or SQLite's code of what failed, with its text.
+int copiarPaginas(sqlite3 *fonte, sqlite3 *copia, QString &erro)
+{
+    int rc = sqlite3_exec(fonte, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        erro = erroDe(fonte);
+        return rc;
+    }
+    // Under that transaction the pages read from the file cannot change.
+    VfsCopia::lerAdiantado(fonte);
+    sqlite3_backup *passo = sqlite3_backup_init(copia, "main", fonte, "main");
+    if (!passo) {
+        erro = erroDe(copia);
+        return sqlite3_errcode(copia);
+    }
+    while ((rc = sqlite3_backup_step(passo, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        sqlite3_sleep(10);
+    const int fim = sqlite3_backup_finish(passo);
+    if (rc != SQLITE_DONE) {
+        erro = QString::fromUtf8(sqlite3_errstr(rc));
+        return rc;
+    }
+    if (fim == SQLITE_OK)
+        return SQLITE_DONE;
+    erro = erroDe(copia);
+    return fim;
 }
 
 void removerComCompanheiros(const QString &caminho)
@@ -222,8 +260,8 @@ public:
     sqlite3 *db() const { return m_ligacao.db(); }
 
     // One check: Concluida when its only row is "ok", Danificada with the
-    // first thing it found or when SQLite cannot read the file as a
-    // database, Falhou when it could not run or was stopped.
+    // first thing it found or when the file leaves it unable to run,
+    // Falhou when it could not run for another reason or was stopped.
     Resultado correr(const QByteArray &sql, QString &motivo)
     {
         if (m_copia.m_verificacaoParada)
@@ -235,7 +273,7 @@ public:
         Resultado r = Resultado::Concluida;
         if (rc != SQLITE_ROW) {
             motivo = erroDe(db());
-            r = sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou;
+            r = verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
         } else {
             motivo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
             if (motivo != QLatin1String("ok") || sqlite3_step(q) != SQLITE_DONE)
@@ -275,7 +313,12 @@ CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Ve
 
 void CopiaBaseDados::prepararSqlite()
 {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    [[maybe_unused]] static const bool feito = [] {
+        const int rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        if (rc != SQLITE_OK)
+            qWarning().noquote() << "SQLite: a contagem de memória ficou ligada:" << sqlite3_errstr(rc);
+        return rc == SQLITE_OK;
+    }();
 }
 
 CopiaBaseDados::Resultado CopiaBaseDados::executar()
@@ -347,27 +390,18 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
     return r;
 }
 
-// One read transaction held from the first page to the last: the copy is the
-// snapshot it saw, and writers elsewhere neither restart it nor show in it.
+// The copy is the snapshot that one read transaction saw, held from the
+// first page to the last: writers elsewhere neither restart it nor show in
+// it. A source SQLite reads as damaged, at its first page or any other, is
+// a damaged copy.
 CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
 {
     QString erro;
-    if (!correr(fonte, "BEGIN; SELECT count(*) FROM sqlite_master;", erro)
-        || !correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
+    if (!correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
         return falhar(erro);
-    // Under that transaction the pages read from the file cannot change.
-    VfsCopia::lerAdiantado(fonte);
-    sqlite3_backup *passo = sqlite3_backup_init(copia, "main", fonte, "main");
-    if (!passo)
-        return falhar(erroDe(copia));
-    int rc;
-    while ((rc = sqlite3_backup_step(passo, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        sqlite3_sleep(10);
-    const int fim = sqlite3_backup_finish(passo);
+    const int rc = copiarPaginas(fonte, copia, erro);
     if (rc != SQLITE_DONE)
-        return falhar(QString::fromUtf8(sqlite3_errstr(rc)), sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
-    if (fim != SQLITE_OK)
-        return falhar(erroDe(copia));
+        return falhar(erro, sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
     // The pages carry the store's write-ahead-log mode: the copy is a plain
     // file, with nothing beside it.
     if (!correr(copia, "PRAGMA journal_mode = DELETE;", erro))
@@ -440,7 +474,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             }
             r = copia.correr(exame.sql, erro);
             if (r == Resultado::Danificada)
-                erro = exame.nome + QStringLiteral(": ") + erro;
+                erro = primeiroProblemaSqlite(exame.nome, erro);
         }
         if (r == Resultado::Concluida)
             return;

@@ -49,7 +49,8 @@ public:
     // To be called before this process first uses SQLite: SQLite counts the
     // memory it holds under one lock for the whole process, which every
     // allocation takes, and the checks on several connections at once would
-    // queue on it. Nothing here reads that count.
+    // queue on it. Nothing here reads that count. Only the first call acts;
+    // when SQLite refuses, it says so once in the log.
     static void prepararSqlite();
 
     // A last statement run on the checked copy, on its own connection, before

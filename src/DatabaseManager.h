@@ -21,6 +21,8 @@
 
 #include <memory>
 
+class QSqlError;
+
 class ConsultasPreparadas;
 
 // The one data-access object: every SQL statement of the program runs on the
@@ -491,3 +493,10 @@ private:
 void restringirPermissoes(const QString &caminho);
 // Whether SQLite can read the file's schema and its configuration table.
 bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro);
+// SQLite's own text of a failed statement, without the driver's words that
+// QSqlError::text() runs into it.
+QString textoSqlite(const QSqlError &erro);
+// "<check>: <problem>" for what one of SQLite's checks answered: the first
+// line of its first problem, past the line that names the database. A check
+// answers up to a hundred problems, which no message can show.
+QString primeiroProblemaSqlite(const QString &verificacao, const QString &resposta);

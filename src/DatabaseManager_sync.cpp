@@ -1203,7 +1203,7 @@ public:
         if (!escrita)
             m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!m_db.open())
-            m_erro = m_db.lastError().text();
+            m_erro = textoSqlite(m_db.lastError());
     }
     ~LigacaoAuxiliar()
     {
@@ -1240,7 +1240,7 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
     QSet<QString> tabelas;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
-        motivo = q.lastError().text();
+        motivo = textoSqlite(q.lastError());
         return false;
     }
     while (q.next()) {
@@ -1266,7 +1266,7 @@ bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(versao), 0) FROM schema_migrations")) || !q.next()) {
-        motivo = q.lastError().text();
+        motivo = textoSqlite(q.lastError());
         return false;
     }
     versao = q.value(0).toInt();

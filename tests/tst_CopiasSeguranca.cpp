@@ -1,5 +1,6 @@
 #include "Arranque.h"
 #include "BdTeste.h"
+#include "CapturaLog.h"
 #include "ContagemTabelas.h"
 #include "CopiaBaseDados.h"
 #include "DocsTeste.h"
@@ -208,6 +209,12 @@ void danificarCopia(const QString &copia, const QString &dano)
     } else if (dano == "livres_na_tabela") {
         QVERIFY(tronco > 1 && lerNumero(copia, noTronco + 4) > 0);
         escreverNumero(copia, noTronco + 8, quint32(paginaDe(copia, "docs")));
+    } else if (dano == "livres_cortada") {
+        // The list ends after its first trunk, and the header counts only
+        // what is left: every page of the rest is in no list at all.
+        QVERIFY(tronco > 1 && lerNumero(copia, noTronco) > 1);
+        escreverNumero(copia, noTronco, 0);
+        escreverNumero(copia, 36, 1 + lerNumero(copia, noTronco + 4));
     } else if (dano == "livres_contagem") {
         QVERIFY(lerNumero(copia, 36) > 0);
         escreverNumero(copia, 36, lerNumero(copia, 36) - 1);
@@ -310,6 +317,7 @@ private slots:
     void nenhumEventoDuranteACopia();
     void pastaDeBackupsCriadaComFluxo_data();
     void pastaDeBackupsCriadaComFluxo();
+    void sqliteJaIniciadoAvisaUmaVez();
 };
 
 void TesteCopiasSeguranca::nomeDoBackupManual_data()
@@ -448,27 +456,50 @@ void TesteCopiasSeguranca::reposicaoRecusada_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("chaveErro");
-    QTest::newRow("inexistente") << "inexistente" << "erro.backup_nao_encontrado";
-    QTest::newRow("lixo") << "lixo" << "erro.backup_invalido";
-    QTest::newRow("truncado") << "truncado" << "erro.backup_invalido";
-    QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido";
-    QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido";
-    QTest::newRow("índice sem o documento mais recente") << "indice_sem_ultimo" << "erro.backup_invalido";
-    QTest::newRow("índice com entradas antigas") << "indice_antigo" << "erro.backup_invalido";
-    QTest::newRow("uid repetido sob índice único") << "uid_repetido" << "erro.backup_invalido";
-    QTest::newRow("restrição CHECK violada") << "check" << "erro.backup_invalido";
-    QTest::newRow("página livre que é de uma tabela") << "livres_na_tabela" << "erro.backup_invalido";
-    QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido";
-    QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido";
-    QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido";
-    QTest::newRow("com vista") << "vista" << "erro.backup_invalido";
-    QTest::newRow("de um programa mais recente") << "recente" << "erro.backup_versao_recente";
+    QTest::addColumn<QString>("motivo"); // the reason the refusal gives, as a pattern; none when empty
+    // SQLite's first problem, one line under the name of the check that found it.
+    const QString deUmaVerificacao = "(integrity_check\\(\\w+\\)|quick_check): [^\\n]+";
+    QTest::newRow("inexistente") << "inexistente" << "erro.backup_nao_encontrado" << QString();
+    QTest::newRow("lixo") << "lixo" << "erro.backup_invalido" << "file is not a database";
+    QTest::newRow("truncado") << "truncado" << "erro.backup_invalido" << "database disk image is malformed";
+    QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido" << deUmaVerificacao;
+    QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido" << deUmaVerificacao;
+    // The trees are sound, but one is read as the other kind: SQLite's checks
+    // stop with an error of their own instead of a problem.
+    QTest::newRow("raízes de um índice e de uma tabela trocadas")
+        << "raizes_trocadas" << "erro.backup_invalido"
+        << "(integrity_check\\((docs|zonas)\\)|quick_check): database disk image is malformed";
+    QTest::newRow("índice sem o documento mais recente")
+        << "indice_sem_ultimo" << "erro.backup_invalido"
+        << "integrity_check\\(docs\\): row 399 missing from index idx_docs_numero_unico";
+    QTest::newRow("índice com entradas antigas") << "indice_antigo" << "erro.backup_invalido" << deUmaVerificacao;
+    QTest::newRow("uid repetido sob índice único")
+        << "uid_repetido" << "erro.backup_invalido" << "integrity_check\\(docs\\): non-unique entry in index idx_docs_uid";
+    QTest::newRow("restrição CHECK violada")
+        << "check" << "erro.backup_invalido" << "integrity_check\\(caixa_sessao\\): CHECK constraint failed in caixa_sessao";
+    QTest::newRow("página livre que é de uma tabela")
+        << "livres_na_tabela" << "erro.backup_invalido" << "quick_check: On tree page \\d+ cell \\d+: 2nd reference to page \\d+";
+    // A hundred pages in no list: SQLite names each.
+    QTest::newRow("lista de páginas livres cortada")
+        << "livres_cortada" << "erro.backup_invalido" << "quick_check: Page \\d+ is never used";
+    // The check cannot run on the file: the file is what is wrong.
+    QTest::newRow("CHECK que chama uma função desconhecida")
+        << "check_sem_funcao" << "erro.backup_invalido"
+        << "integrity_check\\(caixa_sessao\\): unknown function: funcao_desconhecida\\(\\)";
+    QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido" << "falta a tabela config";
+    QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido"
+                                           << "falta a tabela schema_migrations";
+    QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido"
+                                 << "contém trigger espiao, que esta aplicação não define";
+    QTest::newRow("com vista") << "vista" << "erro.backup_invalido" << "contém view segredos, que esta aplicação não define";
+    QTest::newRow("de um programa mais recente") << "recente" << "erro.backup_versao_recente" << QString();
 }
 
 void TesteCopiasSeguranca::reposicaoRecusada()
 {
     QFETCH(QString, caso);
     QFETCH(QString, chaveErro);
+    QFETCH(QString, motivo);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString escolhido, erro;
@@ -485,7 +516,7 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         for (int i = 2; i < 400; ++i) // enough pages for the cut or the damage to reach into the trees
             DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
         bd.exec("COMMIT");
-        if (caso == "livres_na_tabela") {
+        if (caso.startsWith("livres")) {
             lastrar(bd);
             bd.exec("DELETE FROM lastro");
         }
@@ -507,6 +538,17 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         } else if (caso == "check") {
             executarEm(escolhido, {"PRAGMA ignore_check_constraints = ON",
                                    "INSERT INTO caixa_sessao (estado) VALUES ('perdida')"});
+        } else if (caso == "raizes_trocadas") {
+            const QString indice = lerEm(escolhido, "SELECT rootpage FROM sqlite_master WHERE name = 'idx_docs_data'").toString();
+            const QString tabela = lerEm(escolhido, "SELECT rootpage FROM sqlite_master WHERE name = 'zonas'").toString();
+            QVERIFY(indice.toInt() > 1 && tabela.toInt() > 1);
+            executarEm(escolhido, {"PRAGMA writable_schema = ON",
+                                   "UPDATE sqlite_master SET rootpage = " + tabela + " WHERE name = 'idx_docs_data'",
+                                   "UPDATE sqlite_master SET rootpage = " + indice + " WHERE name = 'zonas'"});
+        } else if (caso == "check_sem_funcao") {
+            executarEm(escolhido, {"INSERT INTO caixa_sessao (estado) VALUES ('aberta')", "PRAGMA writable_schema = ON",
+                                   "UPDATE sqlite_master SET sql = replace(sql, 'CHECK (estado IN', "
+                                   "'CHECK (funcao_desconhecida(estado) AND estado IN') WHERE name = 'caixa_sessao'"});
         } else {
             danificarCopia(escolhido, caso);
         }
@@ -530,6 +572,13 @@ void TesteCopiasSeguranca::reposicaoRecusada()
     const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
     QVERIFY(!bd.db()->reporBackup(escolhido, erro));
     QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
+    if (!motivo.isEmpty()) {
+        const QStringList emVolta = t(chaveErro, {{"caminho", escolhido}, {"motivo", "\x01"}}).split('\x01');
+        QCOMPARE(emVolta.size(), 2);
+        QVERIFY2(erro.endsWith(emVolta.last()), qPrintable(erro));
+        const QString dado = erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(motivo)).match(dado).hasMatch(), qPrintable(dado));
+    }
     if (caso == "recente")
         QCOMPARE(erro, t(chaveErro, {{"versao_backup", 99999}, {"versao_programa", DatabaseManager::versaoEsquema()}}));
     QVERIFY(bd.db()->isConectado());
@@ -857,23 +906,27 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
 void TesteCopiasSeguranca::copiaDanificadaRecusada_data()
 {
     QTest::addColumn<QString>("dano");
-    QTest::newRow("folha de uma tabela grande") << "tabela";
-    QTest::newRow("folha de um índice") << "indice";
-    QTest::newRow("tabela de uma página") << "pequena";
-    QTest::newRow("sem a última página") << "ultima_pagina";
-    QTest::newRow("sem o fim da última página") << "meia_pagina";
-    QTest::newRow("cortada a meio") << "metade";
-    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas";
-    QTest::newRow("páginas livres: folha repetida") << "livres_repetida";
-    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem";
+    QTest::addColumn<bool>("naOrigem"); // the file copied is damaged, else the copy before its check
+    QTest::newRow("folha de uma tabela grande") << "tabela" << false;
+    QTest::newRow("folha de um índice") << "indice" << false;
+    QTest::newRow("tabela de uma página") << "pequena" << false;
+    QTest::newRow("sem a última página") << "ultima_pagina" << false;
+    QTest::newRow("sem o fim da última página") << "meia_pagina" << false;
+    QTest::newRow("cortada a meio") << "metade" << false;
+    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas" << false;
+    QTest::newRow("páginas livres: folha repetida") << "livres_repetida" << false;
+    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem" << false;
+    // SQLite refuses to read it from its first page.
+    QTest::newRow("origem cortada a meio") << "metade" << true;
 }
 
 // The copy is checked table by table: whatever SQLite's whole-file check
 // would find in a damaged copy, the check by tables refuses too, and the
-// copy goes.
+// copy goes. A source that SQLite reads as damaged makes a damaged copy.
 void TesteCopiasSeguranca::copiaDanificadaRecusada()
 {
     QFETCH(QString, dano);
+    QFETCH(bool, naOrigem);
     BdTeste bd;
     bd.exec("BEGIN");
     for (int i = 1; i < 400; ++i)
@@ -883,19 +936,30 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada()
         lastrar(bd);
         bd.exec("DELETE FROM lastro");
     }
-    QVERIFY(QDir(bd.pasta()).mkpath("backups"));
-    CopiaBaseDados copia(bd.caminho(), bd.pasta() + "/backups/danificada.sqlite");
+    QString origem = bd.caminho();
     QString inteira = "ok";
+    if (naOrigem) {
+        QString erro;
+        QVERIFY(bd.db()->fazerBackupManual("origem", origem, erro));
+        danificarCopia(origem, dano);
+        inteira = verificacaoInteira(origem);
+    }
+    QVERIFY(QDir(bd.pasta()).mkpath("backups"));
+    CopiaBaseDados copia(origem, bd.pasta() + "/backups/danificada.sqlite");
     copia.definirAntesDaVerificacao([&] {
+        if (naOrigem)
+            return;
         const QString parcial = copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL;
         danificarCopia(parcial, dano);
         inteira = lerEm(parcial, "PRAGMA quick_check").toString();
     });
     const CopiaBaseDados::Resultado r = copia.executar();
     QVERIFY2(inteira != "ok", "the whole-file check finds nothing wrong: no damage to look for");
-    QVERIFY(r == CopiaBaseDados::Resultado::Danificada || r == CopiaBaseDados::Resultado::Falhou);
+    // A copy cut short may already fail the first read of its pages.
+    QVERIFY2(r == CopiaBaseDados::Resultado::Danificada || (!naOrigem && r == CopiaBaseDados::Resultado::Falhou),
+             qPrintable(copia.motivo()));
     QVERIFY(!copia.motivo().isEmpty());
-    QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
+    QCOMPARE(ficheirosComo(bd.pasta() + "/backups", "danificada*"), QStringList());
     QCOMPARE(bd.contar("docs"), 399);
 }
 
@@ -985,6 +1049,17 @@ void TesteCopiasSeguranca::pastaDeBackupsCriadaComFluxo()
     QVERIFY(!QFileInfo::exists(backups));
     QVERIFY2(bd.db()->fazerBackupManual("segundo", caminho, erro), qPrintable(erro));
     QCOMPARE(operacoes.registo().count("pasta:" + bd.pasta()), 2);
+}
+
+// Too late, once SQLite serves a connection, to turn its memory count off:
+// the refusal is said once in the log, however often it is asked.
+void TesteCopiasSeguranca::sqliteJaIniciadoAvisaUmaVez()
+{
+    BdTeste bd;
+    CapturaLog log;
+    CopiaBaseDados::prepararSqlite();
+    CopiaBaseDados::prepararSqlite();
+    QCOMPARE(log.linhas(QtWarningMsg).filter(QRegularExpression("^SQLite: ")).size(), 1);
 }
 
 QTEST_MAIN(TesteCopiasSeguranca)
