@@ -7,6 +7,7 @@
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "Transacao.h"
+#include "VfsCopia.h"
 
 #include <QDebug>
 #include <QDir>
@@ -1191,7 +1192,7 @@ bool db_copiaVerificada(const QString &caminho, const QString &destino, QString 
 
 
 // A connection of its own on another database file, removed when it goes;
-// read-only unless asked.
+// read-only unless asked, and then with nothing created beside the file.
 class LigacaoAuxiliar
 {
 public:
@@ -1199,9 +1200,9 @@ public:
         : m_nome(QStringLiteral("auxiliar_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        m_db.setDatabaseName(caminho);
+        m_db.setDatabaseName(escrita ? caminho : VfsCopia::uriSoLeitura(caminho));
         if (!escrita)
-            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!m_db.open())
             m_erro = textoSqlite(m_db.lastError());
     }

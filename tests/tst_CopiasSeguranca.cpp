@@ -46,6 +46,35 @@ void executarEm(const QString &caminho, const QStringList &instrucoes)
     QSqlDatabase::removeDatabase(nome);
 }
 
+// A copy by hand of the database file `origem` in write-ahead logging, taken
+// while a connection holds it with `instrucoes` committed into its log: the
+// file as it stood, with the log when `comLog` (and its index when
+// `comIndice`), else the file alone after the log was written into it.
+void copiaAMao(const QString &origem, const QString &destino, const QStringList &instrucoes, bool comLog,
+               bool comIndice)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(origem).constData(), &db), SQLITE_OK);
+    const auto correr = [db](const QString &sql) {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    bool feito = correr("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
+    for (const QString &sql : instrucoes)
+        feito = feito && correr(sql);
+    if (!comLog)
+        feito = feito && correr("PRAGMA wal_checkpoint(TRUNCATE)");
+    QStringList sufixos{""};
+    if (comLog)
+        sufixos << "-wal";
+    if (comIndice)
+        sufixos << "-shm";
+    for (const QString &sufixo : sufixos)
+        feito = feito && QFile::copy(origem + sufixo, destino + sufixo);
+    const QByteArray erro = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    QVERIFY2(feito, erro.constData());
+}
+
 // The first value `sql` reads from another file; an invalid one when it
 // cannot. Read-only unless asked: SQLite leaves the CHECK constraints of a
 // read-only file unread.
@@ -299,6 +328,8 @@ private slots:
     void reposicaoRecusada();
     void reposicaoSubstituiABase();
     void reposicaoSobreBaseDanificada();
+    void escolhidoEmWalLidoSemNadaAoLado_data();
+    void escolhidoEmWalLidoSemNadaAoLado();
     void reaberturaFalhadaRepoeAAnterior_data();
     void reaberturaFalhadaRepoeAAnterior();
     void reposicaoBloqueadaAntesDeTomarONome();
@@ -629,6 +660,59 @@ void TesteCopiasSeguranca::reposicaoSobreBaseDanificada()
     QVERIFY(QFileInfo(anterior).size() > 20 * 4096);
     QVERIFY(soDoDono(anterior));
     QVERIFY(lerEm(anterior, "PRAGMA integrity_check").toString() != "ok");
+}
+
+void TesteCopiasSeguranca::escolhidoEmWalLidoSemNadaAoLado_data()
+{
+    QTest::addColumn<bool>("comLog");     // its "-wal" came with it, holding rows the file lacks
+    QTest::addColumn<bool>("comIndice");  // and its "-shm"
+    QTest::addColumn<QString>("noLog");   // what the rows written last hold
+    QTest::addColumn<QString>("chaveErro"); // the refusal; none when restored
+    QTest::newRow("só o ficheiro: reposto") << false << false << "familia" << QString();
+    QTest::newRow("com o seu -wal: reposto") << true << false << "familia" << QString();
+    QTest::newRow("com o seu -wal e o seu -shm: reposto") << true << true << "familia" << QString();
+    QTest::newRow("só o ficheiro: recusado antes da cópia") << false << false << "recente"
+                                                            << "erro.backup_versao_recente";
+    QTest::newRow("com o seu -wal: recusado pelo que o -wal tem") << true << false << "check" << "erro.backup_invalido";
+}
+
+// A store copied by hand is in write-ahead logging, maybe with its log. The
+// restore reads it as SQLite reads it, log included, and creates nothing
+// beside it, whether it restores it or refuses it; the log stays as it came.
+void TesteCopiasSeguranca::escolhidoEmWalLidoSemNadaAoLado()
+{
+    QFETCH(bool, comLog);
+    QFETCH(bool, comIndice);
+    QFETCH(QString, noLog);
+    QFETCH(QString, chaveErro);
+    BdTeste bd;
+    QString backup, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fonte", backup, erro));
+    const QString pasta = bd.pasta() + "/a_mao";
+    QVERIFY(QDir().mkpath(pasta));
+    const QString escolhido = pasta + "/loja.sqlite";
+    const QMap<QString, QString> instrucoes{
+        {"familia", "INSERT INTO familias (nome) VALUES ('Só no log')"},
+        {"recente", "INSERT INTO schema_migrations (versao, descricao) VALUES (99999, 'futura')"},
+        {"check", "PRAGMA ignore_check_constraints = ON; INSERT INTO caixa_sessao (estado) VALUES ('perdida')"}};
+    copiaAMao(backup, escolhido, {instrucoes.value(noLog)}, comLog, comIndice);
+    const QStringList ficheiros = todosOsFicheiros(pasta);
+    QCOMPARE(ficheiros.size(), 1 + int(comLog) + int(comIndice));
+    const QByteArray log = lerBytes(escolhido + "-wal", 0, 1 << 24);
+    QCOMPARE(log.isEmpty(), !comLog);
+
+    const bool reposto = bd.db()->reporBackup(escolhido, erro);
+    QCOMPARE(todosOsFicheiros(pasta), ficheiros);
+    QCOMPARE(lerBytes(escolhido + "-wal", 0, 1 << 24), log);
+    if (chaveErro.isEmpty()) {
+        QVERIFY2(reposto, qPrintable(erro));
+        QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome = 'Só no log'").toInt(), 1);
+        return;
+    }
+    QVERIFY(!reposto);
+    QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
+    if (noLog == "check")
+        QVERIFY2(erro.contains("integrity_check(caixa_sessao): CHECK constraint failed"), qPrintable(erro));
 }
 
 void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior_data()
