@@ -435,6 +435,11 @@ public:
     // may use the connection between its close and its reopening: no event is
     // handled until it returns.
     bool reporBackup(const QString &caminhoBackup, QString &erro);
+    // True when the last restore answered false with its copy in place and
+    // in use: the swap was made but could not be confirmed on disk. The
+    // store in use is then the restored one, as after a restore that
+    // succeeded.
+    bool reposicaoPorConfirmar() const { return m_reposicaoPorConfirmar; }
     Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);
@@ -486,6 +491,7 @@ private:
     QSqlDatabase m_db;
     QString m_ultimoErro;
     QString m_caminhoFicheiro;
+    bool m_reposicaoPorConfirmar = false;
 };
 
 // ---- File helpers shared by the data layer's sources (DatabaseManager.cpp) ----

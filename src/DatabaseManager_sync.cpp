@@ -1442,6 +1442,7 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
 
 bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
 {
+    m_reposicaoPorConfirmar = false;
     const QString caminho = m_caminhoFicheiro;
     if (caminho.isEmpty()) {
         erro = t(QStringLiteral("erro.reposicao_sem_caminho"));
@@ -1494,6 +1495,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         // `anterior` is now the only name of the store replaced: it stays.
         erro = t(QStringLiteral("erro.backup_troca_por_confirmar"),
                  {{QStringLiteral("anterior"), anterior}, {QStringLiteral("motivo"), motivo}});
+        m_reposicaoPorConfirmar = true;
         conectarSqlite(caminho);
         return false;
     }

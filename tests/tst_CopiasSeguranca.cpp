@@ -796,6 +796,7 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
         operacoes.falharEm(passo, ".", depoisDe);
 
     const bool feita = bd.db()->reporBackup(escolhido, erro);
+    QCOMPARE(bd.db()->reposicaoPorConfirmar(), porConfirmar);
     if (porConfirmar) {
         QVERIFY(!feita);
         QCOMPARE(erro, t("erro.backup_troca_por_confirmar", {{"anterior", anterior}, {"motivo", "falha simulada"}}));
