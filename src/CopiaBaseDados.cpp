@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 namespace {
@@ -20,7 +21,23 @@ namespace {
 const int INSTRUCOES_POR_OLHAR = 100000;
 // Connections that check a copy of the store at once, one table at a time:
 // enough for the largest table to set the pace on a store of years.
-const unsigned VERIFICACOES_MAX = 4;
+const int VERIFICACOES_MAX = 4;
+// The page cache of all the connections of a complete check together, in
+// KiB: what 8 connections held at 256 MB each, so a machine of more
+// processors gives each less and one of fewer gives each more, never the sum.
+const int ORCAMENTO_CACHE_KIB = 2 * 1024 * 1024;
+// As far as SQLite maps a file.
+const char *const MAPA_VERIFICACAO = "PRAGMA mmap_size = 2147418112;";
+
+// The processors this thread may run on: std::thread::hardware_concurrency()
+// counts those of the machine, past any affinity or cpuset limit.
+int processadoresPermitidos()
+{
+    cpu_set_t conjunto;
+    if (sched_getaffinity(0, sizeof conjunto, &conjunto) == 0)
+        return std::max(1, CPU_COUNT(&conjunto));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // One connection of SQLite's own, closed however the scope ends.
 class Ligacao
@@ -289,26 +306,42 @@ private:
 };
 
 const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
+
+CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao)
+    : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(verificacao)
+{
+}
+
 // A table held against its indexes looks each of its rows up in every index:
 // with the indexes' pages in memory that costs a walk, without them a read
 // per row. The file is mapped as far as SQLite maps one (2 GB), shared by
 // every connection, and the cache, which fills only as far as a check reads,
 // holds the pages beyond.
-const char *const CopiaBaseDados::MEMORIA_VERIFICACAO_COMPLETA =
-    "PRAGMA cache_size = -262144; PRAGMA mmap_size = 2147418112;";
-
-// One check a connection runs: its statement, whether it leaves CHECK
-// constraints out, and the name a failure is reported under.
-struct CopiaBaseDados::Exame
+QByteArray CopiaBaseDados::memoriaDaVerificacao(int ligacoes)
 {
-    QByteArray sql;
-    bool semRestricoes;
-    QString nome;
-};
+    return "PRAGMA cache_size = -" + QByteArray::number(ORCAMENTO_CACHE_KIB / std::max(1, ligacoes)) + "; "
+           + MAPA_VERIFICACAO;
+}
 
-CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao)
-    : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(verificacao)
+int CopiaBaseDados::emSimultaneo(Verificacao verificacao, qsizetype exames)
 {
+    const int processadores = processadoresPermitidos();
+    const int maximo = verificacao == Verificacao::Completa ? processadores : std::min(VERIFICACOES_MAX, processadores);
+    return int(std::max<qsizetype>(1, std::min<qsizetype>(maximo, exames)));
+}
+
+bool CopiaBaseDados::exames(const QString &caminho, Verificacao verificacao, QList<Exame> &lista, QString &erro)
+{
+    Ligacao ficheiro(caminho, SQLITE_OPEN_READONLY, VfsCopia::nome());
+    QStringList tabelas;
+    if (!ficheiro.aberta()) {
+        erro = ficheiro.erro();
+        return false;
+    }
+    if (!tabelasPorTamanho(ficheiro.db(), tabelas, erro))
+        return false;
+    lista = examesDe(tabelas, verificacao);
+    return true;
 }
 
 void CopiaBaseDados::prepararSqlite()
@@ -417,9 +450,9 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
 // them again on every row would double the check. A copy of a file from
 // outside gets both. The largest tables go first: the check ends about when
 // they do.
-QList<CopiaBaseDados::Exame> CopiaBaseDados::exames(const QStringList &tabelas) const
+QList<CopiaBaseDados::Exame> CopiaBaseDados::examesDe(const QStringList &tabelas, Verificacao verificacao)
 {
-    const bool completa = m_verificacao == Verificacao::Completa;
+    const bool completa = verificacao == Verificacao::Completa;
     const QLatin1String pragma(completa ? "integrity_check" : "quick_check");
     QList<Exame> lista;
     for (const QString &tabela : tabelas) {
@@ -449,8 +482,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         if (!tabelasPorTamanho(copia.db(), tabelas, erro))
             return falhar(erro);
     }
-    const QList<Exame> lista = exames(tabelas);
+    const QList<Exame> lista = examesDe(tabelas, m_verificacao);
     const bool completa = m_verificacao == Verificacao::Completa;
+    // A file from outside has as many checks start at once as the processors
+    // allow: its largest table, held against all its indexes, sets the pace.
+    const int fios = emSimultaneo(m_verificacao, lista.size());
+    const QByteArray memoria = memoriaDaVerificacao(fios);
     std::atomic<int> proxima{0};
     std::mutex trinco;
     Resultado primeiraFalha = Resultado::Concluida;
@@ -458,7 +495,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
     const auto verificador = [&] {
         LigacaoVerificacao copia(*this);
         QString erro = copia.erro();
-        Resultado r = copia.aberta() && (!completa || correr(copia.db(), MEMORIA_VERIFICACAO_COMPLETA, erro))
+        Resultado r = copia.aberta() && (!completa || correr(copia.db(), memoria.constData(), erro))
                           ? Resultado::Concluida
                           : Resultado::Falhou;
         while (r == Resultado::Concluida && !m_verificacaoParada) {
@@ -485,10 +522,6 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         motivo = erro;
         pararVerificacao();
     };
-    // A file from outside has every check start at once where the processor
-    // allows: its largest table, held against all its indexes, sets the pace.
-    const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
-    const int fios = int(std::min<qsizetype>(completa ? nucleos : std::min(VERIFICACOES_MAX, nucleos), lista.size()));
     std::vector<std::thread> outros;
     for (int i = 1; i < fios; ++i)
         outros.emplace_back(verificador);

@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -349,6 +350,8 @@ private slots:
     void pastaDeBackupsCriadaComFluxo_data();
     void pastaDeBackupsCriadaComFluxo();
     void sqliteJaIniciadoAvisaUmaVez();
+    void verificacoesAoMesmoTempo_data();
+    void verificacoesAoMesmoTempo();
 };
 
 void TesteCopiasSeguranca::nomeDoBackupManual_data()
@@ -1145,6 +1148,45 @@ void TesteCopiasSeguranca::sqliteJaIniciadoAvisaUmaVez()
     CopiaBaseDados::prepararSqlite();
     CopiaBaseDados::prepararSqlite();
     QCOMPARE(log.linhas(QtWarningMsg).filter(QRegularExpression("^SQLite: ")).size(), 1);
+}
+
+void TesteCopiasSeguranca::verificacoesAoMesmoTempo_data()
+{
+    QTest::addColumn<int>("processadores"); // those this thread may run on
+    QTest::addColumn<bool>("completa");     // a file from outside, else a copy of the store
+    QTest::addColumn<int>("exames");
+    QTest::addColumn<int>("esperado");
+    QTest::newRow("reposição em 2 processadores") << 2 << true << 33 << 2;
+    QTest::newRow("reposição em 1 processador") << 1 << true << 33 << 1;
+    QTest::newRow("reposição de uma só verificação") << 2 << true << 1 << 1;
+    QTest::newRow("cópia da loja em 2 processadores") << 2 << false << 33 << 2;
+}
+
+// The checks run at once on as many processors as the process may use, as
+// an affinity or a cpuset limits them, not as many as the machine has.
+void TesteCopiasSeguranca::verificacoesAoMesmoTempo()
+{
+    QFETCH(int, processadores);
+    QFETCH(bool, completa);
+    QFETCH(int, exames);
+    QFETCH(int, esperado);
+    cpu_set_t antes;
+    QCOMPARE(sched_getaffinity(0, sizeof antes, &antes), 0);
+    if (CPU_COUNT(&antes) <= processadores)
+        QSKIP("no more processors than the limit: nothing to show");
+    cpu_set_t limitado;
+    CPU_ZERO(&limitado);
+    for (int cpu = 0, postos = 0; cpu < CPU_SETSIZE && postos < processadores; ++cpu) {
+        if (CPU_ISSET(cpu, &antes)) {
+            CPU_SET(cpu, &limitado);
+            ++postos;
+        }
+    }
+    QCOMPARE(sched_setaffinity(0, sizeof limitado, &limitado), 0);
+    const auto verificacao = completa ? CopiaBaseDados::Verificacao::Completa : CopiaBaseDados::Verificacao::Paginas;
+    const int emSimultaneo = CopiaBaseDados::emSimultaneo(verificacao, exames);
+    sched_setaffinity(0, sizeof antes, &antes);
+    QCOMPARE(emSimultaneo, esperado);
 }
 
 QTEST_MAIN(TesteCopiasSeguranca)
