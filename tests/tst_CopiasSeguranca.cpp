@@ -76,6 +76,37 @@ void copiaAMao(const QString &origem, const QString &destino, const QStringList 
     QVERIFY2(feito, erro.constData());
 }
 
+// A connection of SQLite's own on the database file `caminho`, in a rollback
+// journal, that holds a write transaction of `sql` halfway, as a program
+// cut off would leave it: its cache too small for the change, part of it is
+// already written into the file, with the old pages in the "-journal".
+// Rolled back when it goes.
+class TransacaoAMeio
+{
+public:
+    TransacaoAMeio(const QString &caminho, const QString &sql)
+    {
+        sqlite3_open(QFile::encodeName(caminho).constData(), &m_db);
+        const QByteArray tudo =
+            "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA cache_size = 8; BEGIN; " + sql.toUtf8();
+        m_aMeio = sqlite3_exec(m_db, tudo.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+                  && QFileInfo(caminho + "-journal").size() > 0;
+    }
+    ~TransacaoAMeio()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    TransacaoAMeio(const TransacaoAMeio &) = delete;
+    TransacaoAMeio &operator=(const TransacaoAMeio &) = delete;
+
+    bool aMeio() const { return m_aMeio; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_aMeio = false;
+};
+
 // The first value `sql` reads from another file; an invalid one when it
 // cannot. Read-only unless asked: SQLite leaves the CHECK constraints of a
 // read-only file unread.
@@ -146,12 +177,15 @@ QStringList todosOsFicheiros(const QString &pasta)
     return QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// Rows enough that a change to all of them cannot stay in a small cache.
+const QString SQL_LASTRO = QStringLiteral("CREATE TABLE lastro (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                          "SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO lastro SELECT randomblob(4000) FROM n");
+
 // Pages enough for a copy to take several steps.
 void lastrar(BdTeste &bd)
 {
-    bd.exec("CREATE TABLE lastro (b BLOB)");
-    bd.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO lastro SELECT randomblob(4000) FROM n");
+    for (const QString &sql : SQL_LASTRO.split("; "))
+        bd.exec(sql);
 }
 
 const qint64 PAGINA = 4096;
@@ -170,6 +204,19 @@ void escreverBytes(const QString &caminho, qint64 posicao, const QByteArray &byt
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek(posicao));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// The hot journal a program cut off in the middle of a transaction leaves
+// beside another database: read with any file of that name, SQLite writes
+// that database's old pages into it.
+QByteArray diarioQuenteDeOutra(const QString &pasta)
+{
+    const QString outra = pasta + "/outra.sqlite";
+    executarEm(outra, SQL_LASTRO.split("; "));
+    TransacaoAMeio transacao(outra, "UPDATE lastro SET b = zeroblob(4000)");
+    if (!transacao.aMeio())
+        return {};
+    return lerBytes(outra + "-journal", 0, 1 << 26);
 }
 
 quint32 lerNumero(const QString &caminho, qint64 posicao)
@@ -772,33 +819,54 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
     QTest::addColumn<QString>("passo"); // the step made to fail, if any
     QTest::addColumn<QString>("depoisDe");
     QTest::addColumn<bool>("porConfirmar");
-    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false;
-    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false;
-    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true;
+    QTest::addColumn<bool>("outroPrograma"); // holds the store in the middle of a transaction
+    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false << false;
+    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false << false;
+    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true
+                                                          << false;
+    QTest::newRow("outro programa a meio de uma transação: copiada com o seu diário")
+        << QString() << QString() << false << true;
 }
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// Where a file cannot take a second name, it is copied there. When the swap
-// is made but the folder's flush fails, so that a power cut may still undo
-// it, the restore says what is in place and the terminal goes on with the
-// restored store, blocked: the store it replaced keeps its only other name.
+// Where a file cannot take a second name, it is copied there; so too when
+// another program holds it in the middle of a transaction, part of it
+// written into the file: the copy carries the journal that takes it back.
+// When the swap is made but the folder's flush fails, so that a power cut
+// may still undo it, the restore says what is in place and the terminal goes
+// on with the restored store, blocked: the store it replaced keeps its only
+// other name.
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
 {
     QFETCH(QString, passo);
     QFETCH(QString, depoisDe);
     QFETCH(bool, porConfirmar);
+    QFETCH(bool, outroPrograma);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    lastrar(bd);
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
     if (!passo.isEmpty())
         operacoes.falharEm(passo, ".", depoisDe);
+    std::unique_ptr<TransacaoAMeio> transacao;
+    if (outroPrograma) {
+        bd.exec("PRAGMA journal_mode = DELETE");
+        // Once the chosen file is copied and checked, before the store closes.
+        operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+            if (!transacao && tipo == "renomear" && registo.contains(".repor_"))
+                transacao = std::make_unique<TransacaoAMeio>(bd.caminho(), "UPDATE lastro SET b = zeroblob(4000)");
+        });
+    }
 
     const bool feita = bd.db()->reporBackup(escolhido, erro);
+    if (outroPrograma)
+        QVERIFY(transacao && transacao->aMeio());
+    transacao.reset();
     QCOMPARE(bd.db()->reposicaoPorConfirmar(), porConfirmar);
     if (porConfirmar) {
         QVERIFY(!feita);
@@ -811,8 +879,9 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     QCOMPARE(bd.contar("docs"), 1);
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
+    QCOMPARE(verificacaoInteira(anterior), QString("ok")); // writable: a journal kept with it is played back
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
-    QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+    QCOMPARE(lerEm(anterior, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
     QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
 }
 
@@ -864,21 +933,32 @@ void TesteCopiasSeguranca::mortoAntesDeCadaPasso()
 
 // Whatever SQLite left beside the store goes before the restored copy takes
 // its name: read with it, the copy would take another file's log as its own.
+// A journal a cut-off program left beside another database would write that
+// database's pages into the restored store.
 void TesteCopiasSeguranca::companheirosRemovidosAntesDaTroca()
 {
     BdTeste bd;
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
-    const QStringList sufixos{"-wal", "-shm", "-journal"};
+    QTemporaryDir outra;
+    const QByteArray diario = diarioQuenteDeOutra(outra.path());
+    QVERIFY(!diario.isEmpty());
+    const QString prova = outra.filePath("prova.sqlite");
+    QVERIFY(QFile::copy(escolhido, prova));
+    escreverBytes(prova + "-journal", 0, diario);
+    QVERIFY2(verificacaoInteira(prova) != "ok", "the journal does a copy of the backup no harm: nothing to show");
+
+    const QMap<QString, QByteArray> companheiros{
+        {"-wal", QByteArray(512, 'x')}, {"-shm", QByteArray(512, 'x')}, {"-journal", diario}};
     QStringList naTroca;
     OperacoesFicheiroRegistadas operacoes;
     operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
         if (tipo == "ligar") {
-            for (const QString &sufixo : sufixos)
-                escreverBytes(bd.caminho() + sufixo, 0, QByteArray(512, 'x'));
+            for (auto c = companheiros.begin(); c != companheiros.end(); ++c)
+                escreverBytes(bd.caminho() + c.key(), 0, c.value());
         } else if (tipo == "renomear" && registo.endsWith(">" + bd.caminho())) {
-            for (const QString &sufixo : sufixos) {
+            for (const QString &sufixo : companheiros.keys()) {
                 if (QFileInfo::exists(bd.caminho() + sufixo))
                     naTroca << sufixo;
             }
