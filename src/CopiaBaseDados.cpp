@@ -333,11 +333,11 @@ int CopiaBaseDados::emSimultaneo(Verificacao verificacao, qsizetype exames)
 bool CopiaBaseDados::exames(const QString &caminho, Verificacao verificacao, QList<Exame> &lista, QString &erro)
 {
     Ligacao ficheiro(caminho, SQLITE_OPEN_READONLY, VfsCopia::nome());
-    QStringList tabelas;
     if (!ficheiro.aberta()) {
         erro = ficheiro.erro();
         return false;
     }
+    QStringList tabelas;
     if (!tabelasPorTamanho(ficheiro.db(), tabelas, erro))
         return false;
     lista = examesDe(tabelas, verificacao);

@@ -1383,9 +1383,8 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
 // replaces it, first out of write-ahead logging with its log written into it:
 // kept, it opens with nothing beside it, as backups do. On a store of years a
 // copy would write the whole file again, so `anterior` is a second name of
-// the file itself, on disk before the swap: a power cut or a kill
-// after the swap finds it, and start-up removes one that the swap never
-// followed. Where the file system has no second names, or another program
+// the file itself, on disk before the swap: a power cut or a kill after the
+// swap finds it, and start-up removes one that the swap never followed. Where the file system has no second names, or another program
 // holds the file and a log stays beside it, the file is copied under
 // `anterior`. Never overwrites a file.
 bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &motivo)
@@ -1486,8 +1485,9 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     case Troca::Falhou:
         // The store is still in place: what was kept of it goes, a second
         // name or a copy with the logs it carried.
-        for (const char *sufixo : {"", "-wal", "-journal"})
-            QFile::remove(anterior + QLatin1String(sufixo));
+        for (const QString &log : db_logsDeixados(anterior))
+            QFile::remove(anterior + log);
+        QFile::remove(anterior);
         erro = db_falhaCopia(caminhoBackup, caminho, motivo);
         conectarSqlite(caminho);
         return false;

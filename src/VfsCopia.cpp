@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
