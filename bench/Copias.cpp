@@ -131,15 +131,16 @@ QString linhaDaVolta(int volta, const Figuras &f, bool comSqlite3, const QString
     const double c = f.cp.ultimo();
     const double v = f.verificacoesSqlite.ultimo();
     const double reposicao = f.reposicao.ultimo();
-    const QString piso = comSqlite3 ? QStringLiteral(", F %1 ms, restore / (C + F) %2")
-                                          .arg(v, 0, 'f', 0)
-                                          .arg(reposicao / (c + v), 0, 'f', 2)
-                                    : QString();
-    return QStringLiteral("turn %1: C %2 ms, restore %3 ms%4, load %5 -> %6")
-        .arg(volta)
-        .arg(c, 0, 'f', 0)
-        .arg(reposicao, 0, 'f', 0)
-        .arg(piso, cargaAntes, cargaDepois);
+    const QString linha = QStringLiteral("turn %1: C %2 ms, ").arg(volta).arg(c, 0, 'f', 0);
+    const QString carga = QStringLiteral(", load %1 -> %2").arg(cargaAntes, cargaDepois);
+    if (!comSqlite3)
+        return linha + QStringLiteral("restore %1 ms").arg(reposicao, 0, 'f', 0) + carga;
+    return linha
+           + QStringLiteral("F %1 ms, restore %2 ms, restore / (C + F) %3")
+                 .arg(v, 0, 'f', 0)
+                 .arg(reposicao, 0, 'f', 0)
+                 .arg(reposicao / (c + v), 0, 'f', 2)
+           + carga;
 }
 
 QString linhaRacioSemAlvo(const QString &nome, double racio)
