@@ -656,7 +656,10 @@ void TesteGestaoUtilitarios::reposicaoTerminaSemPerguntar()
         }
     });
     // Should the program not end by itself, the test fails instead of waiting.
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(9); });
+    // The guard goes with the test: left armed, it would end every event
+    // loop of a later test that runs past it.
+    QObject guarda;
+    QTimer::singleShot(20000, &guarda, [] { QCoreApplication::exit(9); });
     const int codigo = Arranque::executar(*qApp, db);
     qunsetenv("APPIMAGE");
 
