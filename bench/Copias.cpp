@@ -9,10 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QStandardPaths>
-#include <memory>
-#include <utility>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,87 +51,97 @@ bool copiaEmPartes(const QString &caminho, const QString &destino, Medicao &copi
     return feita;
 }
 
-QString literal(const QString &texto)
-{
-    return QLatin1Char('\'') + QString(texto).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
-// Every table of the store, its schema table included: integrity_check takes
-// it by name and checks its tree, which no other table's check reads. Empty
-// when they cannot be read.
-QStringList tabelasDe(const QSqlDatabase &db)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")))
-        return {};
-    QStringList nomes{QStringLiteral("sqlite_master")};
-    while (q.next())
-        nomes << q.value(0).toString();
-    return nomes;
-}
-
 // One check on a connection of its own, opened as the restore opens its
 // checks: the file writable, as SQLite reads a table's CHECK constraints only
-// then, the cache and the mapping set first, their answers dropped so that
-// the check's is all that is printed; no ~/.sqliterc. The pass over the whole
-// file leaves the constraints to the tables' checks, as the restore's does.
-std::unique_ptr<QProcess> iniciarVerificacao(const QString &sqlite3, const QString &ficheiro, const QString &pragma,
-                                             bool semRestricoes)
+// then, the connection's share of the memory and the mapping set first,
+// their answers dropped so that the check's is all that is printed; no
+// ~/.sqliterc. What it answered when that was not "ok" alone; empty when it
+// was.
+QString verificarComSqlite3(const QString &sqlite3, const QString &ficheiro, const CopiaBaseDados::Exame &exame,
+                            const QByteArray &memoria)
 {
-    auto p = std::make_unique<QProcess>();
+    QProcess p;
     const QString antes = QStringLiteral("-cmd");
-    QString memoria = QString::fromLatin1(CopiaBaseDados::MEMORIA_VERIFICACAO_COMPLETA);
-    if (semRestricoes)
-        memoria += QStringLiteral(" PRAGMA ignore_check_constraints = ON;");
-    p->start(sqlite3, {QStringLiteral("-init"), QStringLiteral("/dev/null"), QStringLiteral("-batch"),
-                       QStringLiteral("-bail"), antes, QStringLiteral(".output /dev/null"), antes, memoria, antes,
-                       QStringLiteral(".output"), ficheiro, pragma});
-    return p;
-}
-
-// What a check answered when it was not "ok" alone; empty when it was.
-QString falhaDe(QProcess &p)
-{
-    if (p.state() != QProcess::NotRunning)
-        p.waitForFinished(-1);
+    QString pragmas = QString::fromLatin1(memoria);
+    if (exame.semRestricoes)
+        pragmas += QStringLiteral(" PRAGMA ignore_check_constraints = ON;");
+    p.start(sqlite3, {QStringLiteral("-init"), QStringLiteral("/dev/null"), QStringLiteral("-batch"),
+                      QStringLiteral("-bail"), antes, QStringLiteral(".output /dev/null"), antes, pragmas, antes,
+                      QStringLiteral(".output"), ficheiro, QString::fromUtf8(exame.sql)});
+    p.waitForFinished(-1);
     const QByteArray resposta = p.readAllStandardOutput();
     if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && resposta == "ok\n")
         return {};
     const QString dito = QString::fromUtf8(resposta + p.readAllStandardError()).trimmed();
-    return dito.isEmpty() ? p.errorString() : dito;
+    return exame.nome + QStringLiteral(": ") + (dito.isEmpty() ? p.errorString() : dito);
 }
 
-// SQLite's own checks of `ficheiro` run as the restore runs them: the whole
-// file's quick_check and each table's integrity_check, each in a `sqlite3`
-// process of its own, all started at once. False, with the first check that
-// did not answer "ok" and its answer, when any fails.
-bool verificarComSqlite3(const QString &sqlite3, const QString &ficheiro, const QStringList &tabelas, QString &erro)
+// SQLite's own checks of `ficheiro` run as the restore runs them: the same
+// checks in the same order, each in a `sqlite3` process of its own, as many
+// at once as the restore runs, each worker taking the next when its own
+// ends. False, with the first check that did not answer "ok" and its
+// answer, when any fails.
+bool verificarComoAReposicao(const QString &sqlite3, const QString &ficheiro, const QList<CopiaBaseDados::Exame> &exames,
+                             int emSimultaneo, QString &erro)
 {
-    QStringList pragmas{QStringLiteral("PRAGMA quick_check")};
-    for (const QString &tabela : tabelas)
-        pragmas << QStringLiteral("PRAGMA integrity_check(%1)").arg(literal(tabela));
-    std::vector<std::pair<QString, std::unique_ptr<QProcess>>> verificacoes;
-    for (const QString &pragma : pragmas)
-        verificacoes.emplace_back(pragma, iniciarVerificacao(sqlite3, ficheiro, pragma, pragma == pragmas.first()));
+    const QByteArray memoria = CopiaBaseDados::memoriaDaVerificacao(emSimultaneo);
+    std::atomic<int> proxima{0};
+    std::mutex trinco;
     erro.clear();
-    for (auto &[pragma, processo] : verificacoes) {
-        const QString falha = falhaDe(*processo);
-        if (erro.isEmpty() && !falha.isEmpty())
-            erro = pragma + QStringLiteral(": ") + falha;
-    }
+    const auto trabalhador = [&] {
+        for (int i = proxima++; i < exames.size(); i = proxima++) {
+            const QString falha = verificarComSqlite3(sqlite3, ficheiro, exames.at(i), memoria);
+            std::lock_guard<std::mutex> guarda(trinco);
+            if (erro.isEmpty())
+                erro = falha;
+        }
+    };
+    std::vector<std::thread> trabalhadores;
+    for (int i = 0; i < emSimultaneo; ++i)
+        trabalhadores.emplace_back(trabalhador);
+    for (std::thread &t : trabalhadores)
+        t.join();
     return erro.isEmpty();
 }
 
 // The figures of the turns.
 struct Figuras
 {
-    Medicao cp{QStringLiteral("floor, cp + sync of the store")};
-    Medicao verificacoesSqlite{QStringLiteral("floor, sqlite3 at once: every table's check + quick_check")};
+    Medicao cp{QStringLiteral("floor C, cp + sync of the store")};
+    Medicao verificacoesSqlite{QStringLiteral("floor F, sqlite3: the restore's checks, as many at once")};
     Medicao backup{QStringLiteral("fazerBackupManual: copy + quick_check")};
     Medicao copias{QStringLiteral("  of which the copy, before its check")};
     Medicao verificacoes{QStringLiteral("  and the check by tables, the flush beside it, the rename")};
     Medicao reposicao{QStringLiteral("reporBackup: the backup put back")};
 };
+
+// The system's load averages over 1, 5 and 15 minutes.
+QString cargaDoSistema()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+// One turn's floors and restore, the restore's ratio to C + F, and the load
+// as the turn began and ended: one slow turn can be the machine's.
+QString linhaDaVolta(int volta, const Figuras &f, bool comSqlite3, const QString &cargaAntes, const QString &cargaDepois)
+{
+    const double c = f.cp.ultimo();
+    const double v = f.verificacoesSqlite.ultimo();
+    const double reposicao = f.reposicao.ultimo();
+    const QString linha = QStringLiteral("turn %1: C %2 ms, ").arg(volta).arg(c, 0, 'f', 0);
+    const QString carga = QStringLiteral(", load %1 -> %2").arg(cargaAntes, cargaDepois);
+    if (!comSqlite3)
+        return linha + QStringLiteral("restore %1 ms").arg(reposicao, 0, 'f', 0) + carga;
+    return linha
+           + QStringLiteral("F %1 ms, restore %2 ms, restore / (C + F) %3")
+                 .arg(v, 0, 'f', 0)
+                 .arg(reposicao, 0, 'f', 0)
+                 .arg(reposicao / (c + v), 0, 'f', 2)
+           + carga;
+}
 
 QString linhaRacioSemAlvo(const QString &nome, double racio)
 {
@@ -168,13 +179,10 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     DatabaseManager db;
     if (!db.conectarSqlite(caminho))
         return {QStringLiteral("backup: cannot open %1: %2").arg(caminho, db.ultimoErro())};
-    // Every backup of the store has its tables.
-    const QStringList tabelas = tabelasDe(db.ligacao());
-    if (tabelas.isEmpty())
-        return {QStringLiteral("backup: cannot list the tables of ") + caminho};
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     const QString piso = pasta + QStringLiteral("/piso-cp.sqlite");
     Figuras f;
+    QStringList voltas;
     const QString pastaDaBase = QFileInfo(caminho).absolutePath();
     // A copy of the whole store that follows the writing of another whole
     // file that stays runs several times slower, whatever the copy, and the
@@ -189,8 +197,14 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     QString erro;
     if (!db.fazerBackupManual(QStringLiteral("bench"), aRepor, erro))
         return {QStringLiteral("backup failed: ") + erro};
+    // The restore's own checks of the backup, in its order.
+    QList<CopiaBaseDados::Exame> exames;
+    if (!CopiaBaseDados::exames(aRepor, CopiaBaseDados::Verificacao::Completa, exames, erro))
+        return {QStringLiteral("backup: cannot list the checks of %1: %2").arg(aRepor, erro)};
+    const int emSimultaneo = CopiaBaseDados::emSimultaneo(CopiaBaseDados::Verificacao::Completa, exames.size());
     assentar(); // also the store in the page cache for all
     for (int i = 0; i < vezes; ++i) {
+        const QString cargaAntes = cargaDoSistema();
         bool ok = true;
         f.cp.cronometrar([&] { ok = copiarComCp(caminho, piso); });
         QFile::remove(piso);
@@ -208,8 +222,9 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         bool verificado = true;
         QString falhaVerificacoes;
         if (ok && !sqlite3.isEmpty())
-            f.verificacoesSqlite.cronometrar(
-                [&] { verificado = verificarComSqlite3(sqlite3, aRepor, tabelas, falhaVerificacoes); });
+            f.verificacoesSqlite.cronometrar([&] {
+                verificado = verificarComoAReposicao(sqlite3, aRepor, exames, emSimultaneo, falhaVerificacoes);
+            });
         QFile::remove(aRepor);
         for (const QString &deixado : QDir(pastaDaBase).entryList({QFileInfo(caminho).fileName() + QStringLiteral(".bak_*")}))
             QFile::remove(pastaDaBase + QLatin1Char('/') + deixado);
@@ -217,16 +232,19 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
             return {QStringLiteral("restore failed: ") + erro};
         if (!verificado)
             return {QStringLiteral("sqlite3's checks of the backup failed: ") + falhaVerificacoes};
+        voltas << linhaDaVolta(i + 1, f, !sqlite3.isEmpty(), cargaAntes, cargaDoSistema());
         f.backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), aRepor, erro); });
         if (!ok)
             return {QStringLiteral("backup failed: ") + erro};
         assentar();
     }
     QDir(pasta + QStringLiteral("/backups")).removeRecursively();
-    return QStringList{QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn; the checks' floor reads %3 "
-                                      "tables (sqlite_master included) and the whole file:")
+    return QStringList{QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn; the checks' floor runs the "
+                                      "restore's %3 checks (each table's, sqlite_master included, and the whole "
+                                      "file's) in its order, %4 at once as it does:")
                            .arg(QFileInfo(caminho).size() / (1024 * 1024))
                            .arg(vezes)
-                           .arg(tabelas.size())}
-           + relatorio(f, !sqlite3.isEmpty());
+                           .arg(exames.size())
+                           .arg(emSimultaneo)}
+           + voltas + relatorio(f, !sqlite3.isEmpty());
 }

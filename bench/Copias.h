@@ -6,11 +6,13 @@
 // The manual backup (SQLite's online copy of the store, then its quick check)
 // and the restore of that backup (the chosen file copied and checked, the
 // store it replaces kept, the restored store reopened) beside their floor:
-// `cp` of the same file followed by `sync` of the copy; and the restore also
-// beside that floor plus SQLite's own checks of the backup it put back, run
-// as the restore runs them, through the `sqlite3` shell, when there is one.
+// `cp` of the same file followed by `sync` of the copy (C); and the restore
+// also beside C plus SQLite's own checks of the backup it put back (F), run
+// as the restore runs them, the same checks in its order and as many at once,
+// through the `sqlite3` shell, when there is one.
 namespace Copias {
 // Times each `vezes` times in turn on the store at `caminho`, copies written
-// in `pasta`; answers the lines to print, the ratios with their targets last.
+// in `pasta`; answers the lines to print: each turn's figures with the
+// system's load, then the medians, the ratios with their targets last.
 QStringList medir(const QString &caminho, const QString &pasta, int vezes);
 }

@@ -40,6 +40,7 @@ public:
     double mediana() const;
     double p95() const;       // nearest rank
     double maximo() const;
+    double ultimo() const { return m_tempos.isEmpty() ? 0 : m_tempos.last(); }
     // "<name>  median  x ms  p95  y ms  (n calls)"
     QString linha() const;
     // "<name>  median  x ms  worst  y ms  (n calls)": for a few long calls,

@@ -5,6 +5,7 @@
 #include "VfsCopia.h"
 
 #include <QBitArray>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 namespace {
@@ -19,7 +21,23 @@ namespace {
 const int INSTRUCOES_POR_OLHAR = 100000;
 // Connections that check a copy of the store at once, one table at a time:
 // enough for the largest table to set the pace on a store of years.
-const unsigned VERIFICACOES_MAX = 4;
+const int VERIFICACOES_MAX = 4;
+// The page cache of all the connections of a complete check together, in
+// KiB: what 8 connections held at 256 MB each, so a machine of more
+// processors gives each less and one of fewer gives each more, never the sum.
+const int ORCAMENTO_CACHE_KIB = 2 * 1024 * 1024;
+// As far as SQLite maps a file.
+const char *const MAPA_VERIFICACAO = "PRAGMA mmap_size = 2147418112;";
+
+// The processors this thread may run on: std::thread::hardware_concurrency()
+// counts those of the machine, past any affinity or cpuset limit.
+int processadoresPermitidos()
+{
+    cpu_set_t conjunto;
+    if (sched_getaffinity(0, sizeof conjunto, &conjunto) == 0)
+        return std::max(1, CPU_COUNT(&conjunto));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // One connection of SQLite's own, closed however the scope ends.
 class Ligacao
@@ -64,6 +82,14 @@ bool sinalDeDano(int rc)
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
 }
 
+// What one of its checks answers for a file it cannot check: damage, or,
+// the statement being ours, a schema whose checks cannot run, such as a
+// CHECK constraint that calls a function this program does not have.
+bool verificacaoRecusada(int rc)
+{
+    return sinalDeDano(rc) || (rc & 0xff) == SQLITE_ERROR;
+}
+
 bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
 {
     sqlite3_stmt *q = nullptr;
@@ -74,6 +100,35 @@ bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
         erro = erroDe(db);
     sqlite3_finalize(q);
     return lido;
+}
+
+// Every page of `fonte` into `copia` under one read transaction: SQLITE_DONE,
+// or SQLite's code of what failed, with its text.
+int copiarPaginas(sqlite3 *fonte, sqlite3 *copia, QString &erro)
+{
+    int rc = sqlite3_exec(fonte, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        erro = erroDe(fonte);
+        return rc;
+    }
+    // Under that transaction the pages read from the file cannot change.
+    VfsCopia::lerAdiantado(fonte);
+    sqlite3_backup *passo = sqlite3_backup_init(copia, "main", fonte, "main");
+    if (!passo) {
+        erro = erroDe(copia);
+        return sqlite3_errcode(copia);
+    }
+    while ((rc = sqlite3_backup_step(passo, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        sqlite3_sleep(10);
+    const int fim = sqlite3_backup_finish(passo);
+    if (rc != SQLITE_DONE) {
+        erro = QString::fromUtf8(sqlite3_errstr(rc));
+        return rc;
+    }
+    if (fim == SQLITE_OK)
+        return SQLITE_DONE;
+    erro = erroDe(copia);
+    return fim;
 }
 
 void removerComCompanheiros(const QString &caminho)
@@ -222,8 +277,8 @@ public:
     sqlite3 *db() const { return m_ligacao.db(); }
 
     // One check: Concluida when its only row is "ok", Danificada with the
-    // first thing it found or when SQLite cannot read the file as a
-    // database, Falhou when it could not run or was stopped.
+    // first thing it found or when the file leaves it unable to run,
+    // Falhou when it could not run for another reason or was stopped.
     Resultado correr(const QByteArray &sql, QString &motivo)
     {
         if (m_copia.m_verificacaoParada)
@@ -235,7 +290,7 @@ public:
         Resultado r = Resultado::Concluida;
         if (rc != SQLITE_ROW) {
             motivo = erroDe(db());
-            r = sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou;
+            r = verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
         } else {
             motivo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
             if (motivo != QLatin1String("ok") || sqlite3_step(q) != SQLITE_DONE)
@@ -251,31 +306,52 @@ private:
 };
 
 const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
-// A table held against its indexes looks each of its rows up in every index:
-// with the indexes' pages in memory that costs a walk, without them a read
-// per row. The file is mapped as far as SQLite maps one (2 GB), shared by
-// every connection, and the cache, which fills only as far as a check reads,
-// holds the pages beyond.
-const char *const CopiaBaseDados::MEMORIA_VERIFICACAO_COMPLETA =
-    "PRAGMA cache_size = -262144; PRAGMA mmap_size = 2147418112;";
-
-// One check a connection runs: its statement, whether it leaves CHECK
-// constraints out, and the name a failure is reported under.
-struct CopiaBaseDados::Exame
-{
-    QByteArray sql;
-    bool semRestricoes;
-    QString nome;
-};
 
 CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao)
     : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(verificacao)
 {
 }
 
+// A table held against its indexes looks each of its rows up in every index:
+// with the indexes' pages in memory that costs a walk, without them a read
+// per row. The file is mapped as far as SQLite maps one (2 GB), shared by
+// every connection, and the cache, which fills only as far as a check reads,
+// holds the pages beyond.
+QByteArray CopiaBaseDados::memoriaDaVerificacao(int ligacoes)
+{
+    return "PRAGMA cache_size = -" + QByteArray::number(ORCAMENTO_CACHE_KIB / std::max(1, ligacoes)) + "; "
+           + MAPA_VERIFICACAO;
+}
+
+int CopiaBaseDados::emSimultaneo(Verificacao verificacao, qsizetype exames)
+{
+    const int processadores = processadoresPermitidos();
+    const int maximo = verificacao == Verificacao::Completa ? processadores : std::min(VERIFICACOES_MAX, processadores);
+    return int(std::max<qsizetype>(1, std::min<qsizetype>(maximo, exames)));
+}
+
+bool CopiaBaseDados::exames(const QString &caminho, Verificacao verificacao, QList<Exame> &lista, QString &erro)
+{
+    Ligacao ficheiro(caminho, SQLITE_OPEN_READONLY, VfsCopia::nome());
+    if (!ficheiro.aberta()) {
+        erro = ficheiro.erro();
+        return false;
+    }
+    QStringList tabelas;
+    if (!tabelasPorTamanho(ficheiro.db(), tabelas, erro))
+        return false;
+    lista = examesDe(tabelas, verificacao);
+    return true;
+}
+
 void CopiaBaseDados::prepararSqlite()
 {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    [[maybe_unused]] static const bool feito = [] {
+        const int rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        if (rc != SQLITE_OK)
+            qWarning().noquote() << "SQLite: a contagem de memória ficou ligada:" << sqlite3_errstr(rc);
+        return rc == SQLITE_OK;
+    }();
 }
 
 CopiaBaseDados::Resultado CopiaBaseDados::executar()
@@ -347,27 +423,18 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
     return r;
 }
 
-// One read transaction held from the first page to the last: the copy is the
-// snapshot it saw, and writers elsewhere neither restart it nor show in it.
+// The copy is the snapshot that one read transaction saw, held from the
+// first page to the last: writers elsewhere neither restart it nor show in
+// it. A source SQLite reads as damaged, at its first page or any other, is
+// a damaged copy.
 CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
 {
     QString erro;
-    if (!correr(fonte, "BEGIN; SELECT count(*) FROM sqlite_master;", erro)
-        || !correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
+    if (!correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
         return falhar(erro);
-    // Under that transaction the pages read from the file cannot change.
-    VfsCopia::lerAdiantado(fonte);
-    sqlite3_backup *passo = sqlite3_backup_init(copia, "main", fonte, "main");
-    if (!passo)
-        return falhar(erroDe(copia));
-    int rc;
-    while ((rc = sqlite3_backup_step(passo, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        sqlite3_sleep(10);
-    const int fim = sqlite3_backup_finish(passo);
+    const int rc = copiarPaginas(fonte, copia, erro);
     if (rc != SQLITE_DONE)
-        return falhar(QString::fromUtf8(sqlite3_errstr(rc)), sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
-    if (fim != SQLITE_OK)
-        return falhar(erroDe(copia));
+        return falhar(erro, sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
     // The pages carry the store's write-ahead-log mode: the copy is a plain
     // file, with nothing beside it.
     if (!correr(copia, "PRAGMA journal_mode = DELETE;", erro))
@@ -383,9 +450,9 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
 // them again on every row would double the check. A copy of a file from
 // outside gets both. The largest tables go first: the check ends about when
 // they do.
-QList<CopiaBaseDados::Exame> CopiaBaseDados::exames(const QStringList &tabelas) const
+QList<CopiaBaseDados::Exame> CopiaBaseDados::examesDe(const QStringList &tabelas, Verificacao verificacao)
 {
-    const bool completa = m_verificacao == Verificacao::Completa;
+    const bool completa = verificacao == Verificacao::Completa;
     const QLatin1String pragma(completa ? "integrity_check" : "quick_check");
     QList<Exame> lista;
     for (const QString &tabela : tabelas) {
@@ -415,8 +482,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         if (!tabelasPorTamanho(copia.db(), tabelas, erro))
             return falhar(erro);
     }
-    const QList<Exame> lista = exames(tabelas);
+    const QList<Exame> lista = examesDe(tabelas, m_verificacao);
     const bool completa = m_verificacao == Verificacao::Completa;
+    // A file from outside has as many checks start at once as the processors
+    // allow: its largest table, held against all its indexes, sets the pace.
+    const int fios = emSimultaneo(m_verificacao, lista.size());
+    const QByteArray memoria = memoriaDaVerificacao(fios);
     std::atomic<int> proxima{0};
     std::mutex trinco;
     Resultado primeiraFalha = Resultado::Concluida;
@@ -424,7 +495,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
     const auto verificador = [&] {
         LigacaoVerificacao copia(*this);
         QString erro = copia.erro();
-        Resultado r = copia.aberta() && (!completa || correr(copia.db(), MEMORIA_VERIFICACAO_COMPLETA, erro))
+        Resultado r = copia.aberta() && (!completa || correr(copia.db(), memoria.constData(), erro))
                           ? Resultado::Concluida
                           : Resultado::Falhou;
         while (r == Resultado::Concluida && !m_verificacaoParada) {
@@ -440,7 +511,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             }
             r = copia.correr(exame.sql, erro);
             if (r == Resultado::Danificada)
-                erro = exame.nome + QStringLiteral(": ") + erro;
+                erro = primeiroProblemaSqlite(exame.nome, erro);
         }
         if (r == Resultado::Concluida)
             return;
@@ -451,10 +522,6 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         motivo = erro;
         pararVerificacao();
     };
-    // A file from outside has every check start at once where the processor
-    // allows: its largest table, held against all its indexes, sets the pace.
-    const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
-    const int fios = int(std::min<qsizetype>(completa ? nucleos : std::min(VERIFICACOES_MAX, nucleos), lista.size()));
     std::vector<std::thread> outros;
     for (int i = 1; i < fios; ++i)
         outros.emplace_back(verificador);

@@ -40,16 +40,33 @@ public:
 
     // What the temporary name adds to the final one.
     static const QString SUFIXO_PARCIAL;
-    // The page cache and memory mapping each connection of the complete
-    // check sets before it reads.
-    static const char *const MEMORIA_VERIFICACAO_COMPLETA;
+
+    // One of SQLite's checks a connection runs: its statement, whether it
+    // leaves CHECK constraints out, and the name a failure is reported under.
+    struct Exame
+    {
+        QByteArray sql;
+        bool semRestricoes;
+        QString nome;
+    };
+    // The checks of a copy of the file at `caminho`, in the order they
+    // start; false, with why, when its tables cannot be listed.
+    static bool exames(const QString &caminho, Verificacao verificacao, QList<Exame> &lista, QString &erro);
+    // How many of `exames` checks run at once: as many as the processors
+    // the calling thread may run on, which an affinity or a cpuset limits,
+    // and for a copy of the store no more than a few.
+    static int emSimultaneo(Verificacao verificacao, qsizetype exames);
+    // What each of `ligacoes` connections of the complete check sets before
+    // it reads: its share of one page-cache budget, and the file mapped.
+    static QByteArray memoriaDaVerificacao(int ligacoes);
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
 
     // To be called before this process first uses SQLite: SQLite counts the
     // memory it holds under one lock for the whole process, which every
     // allocation takes, and the checks on several connections at once would
-    // queue on it. Nothing here reads that count.
+    // queue on it. Nothing here reads that count. Only the first call acts;
+    // when SQLite refuses, it says so once in the log.
     static void prepararSqlite();
 
     // A last statement run on the checked copy, on its own connection, before
@@ -73,8 +90,7 @@ private:
     Resultado copiar(sqlite3 *fonte, sqlite3 *copia);
     Resultado verificarEGuardar();
     Resultado verificarPorTabelas();
-    struct Exame;
-    QList<Exame> exames(const QStringList &tabelas) const;
+    static QList<Exame> examesDe(const QStringList &tabelas, Verificacao verificacao);
     Resultado verificarPaginas(sqlite3 *copia);
     Resultado falhar(const QString &motivo, Resultado resultado = Resultado::Falhou);
     void pararVerificacao();

@@ -427,20 +427,35 @@ bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        erro = q.lastError().text();
+        erro = textoSqlite(q.lastError());
         return false;
     }
     q.finish();
     if (!db_temTabelaConfig(db))
         return true;
     if (!q.exec(QStringLiteral("PRAGMA quick_check(config)")) || !q.next()) {
-        erro = q.lastError().text();
+        erro = textoSqlite(q.lastError());
         return false;
     }
     if (q.value(0).toString() == QLatin1String("ok"))
         return true;
-    erro = q.value(0).toString();
+    erro = primeiroProblemaSqlite(QStringLiteral("quick_check(config)"), q.value(0).toString());
     return false;
+}
+
+QString textoSqlite(const QSqlError &erro)
+{
+    return erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+}
+
+QString primeiroProblemaSqlite(const QString &verificacao, const QString &resposta)
+{
+    const QList<QStringView> linhas = QStringView(resposta).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QStringView linha : linhas) {
+        if (!linha.startsWith(QLatin1String("*** in database ")))
+            return verificacao + QStringLiteral(": ") + linha.toString();
+    }
+    return verificacao + QStringLiteral(": ") + resposta;
 }
 
 DatabaseManager::DatabaseManager(QObject *parent)

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+class QSqlError;
+
 class ConsultasPreparadas;
 
 // The one data-access object: every SQL statement of the program runs on the
@@ -433,6 +435,11 @@ public:
     // may use the connection between its close and its reopening: no event is
     // handled until it returns.
     bool reporBackup(const QString &caminhoBackup, QString &erro);
+    // True when the last restore answered false with its copy in place and
+    // in use: the swap was made but could not be confirmed on disk. The
+    // store in use is then the restored one, as after a restore that
+    // succeeded.
+    bool reposicaoPorConfirmar() const { return m_reposicaoPorConfirmar; }
     Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);
@@ -484,6 +491,7 @@ private:
     QSqlDatabase m_db;
     QString m_ultimoErro;
     QString m_caminhoFicheiro;
+    bool m_reposicaoPorConfirmar = false;
 };
 
 // ---- File helpers shared by the data layer's sources (DatabaseManager.cpp) ----
@@ -491,3 +499,10 @@ private:
 void restringirPermissoes(const QString &caminho);
 // Whether SQLite can read the file's schema and its configuration table.
 bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro);
+// SQLite's own text of a failed statement, without the driver's words that
+// QSqlError::text() runs into it.
+QString textoSqlite(const QSqlError &erro);
+// "<check>: <problem>" for what one of SQLite's checks answered: the first
+// line of its first problem, past the line that names the database. A check
+// answers up to a hundred problems, which no message can show.
+QString primeiroProblemaSqlite(const QString &verificacao, const QString &resposta);

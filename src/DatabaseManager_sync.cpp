@@ -7,6 +7,7 @@
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "Transacao.h"
+#include "VfsCopia.h"
 
 #include <QDebug>
 #include <QDir>
@@ -1191,7 +1192,7 @@ bool db_copiaVerificada(const QString &caminho, const QString &destino, QString 
 
 
 // A connection of its own on another database file, removed when it goes;
-// read-only unless asked.
+// read-only unless asked, and then with nothing created beside the file.
 class LigacaoAuxiliar
 {
 public:
@@ -1199,11 +1200,11 @@ public:
         : m_nome(QStringLiteral("auxiliar_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        m_db.setDatabaseName(caminho);
+        m_db.setDatabaseName(escrita ? caminho : VfsCopia::uriSoLeitura(caminho));
         if (!escrita)
-            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!m_db.open())
-            m_erro = m_db.lastError().text();
+            m_erro = textoSqlite(m_db.lastError());
     }
     ~LigacaoAuxiliar()
     {
@@ -1240,7 +1241,7 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
     QSet<QString> tabelas;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
-        motivo = q.lastError().text();
+        motivo = textoSqlite(q.lastError());
         return false;
     }
     while (q.next()) {
@@ -1266,7 +1267,7 @@ bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(versao), 0) FROM schema_migrations")) || !q.next()) {
-        motivo = q.lastError().text();
+        motivo = textoSqlite(q.lastError());
         return false;
     }
     versao = q.value(0).toInt();
@@ -1334,15 +1335,16 @@ Troca db_trocarFicheiro(const QString &novo, const QString &caminho, QString &mo
     return Troca::Falhou;
 }
 
-bool db_copiarBytes(const QString &de, const QString &para, QString &motivo)
+// The bytes of the file `de`, owner only before the first of them. Written
+// by our own checked writes and flushed on the descriptor that wrote them:
+// QFile::copy ignores a failed flush of its own, and a flush on another
+// descriptor then answers done.
+OperacoesFicheiro::Escrita db_copiaDe(const QString &de)
 {
-    QFile origem(de);
-    if (!origem.copy(para)) {
-        motivo = origem.errorString();
-        return false;
-    }
-    restringirPermissoes(para);
-    return true;
+    return [de](QFile &copia, QString &motivo) {
+        restringirPermissoes(copia.fileName());
+        return OperacoesFicheiro::copiarConteudo(de, copia, motivo);
+    };
 }
 
 // The logs SQLite left beside the closed database file.
@@ -1357,7 +1359,8 @@ QStringList db_logsDeixados(const QString &caminho)
 }
 
 // The closed database file byte for byte, with the logs SQLite left beside
-// it if any, flushed before it takes its name. Never overwrites a file.
+// it if any, each flushed before the file takes its name. Never overwrites a
+// file.
 bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
 {
     if (QFileInfo::exists(destino))
@@ -1365,14 +1368,11 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
     const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
     const QStringList logs = db_logsDeixados(caminho);
     QFile::remove(parcial);
-    bool guardado = db_copiarBytes(caminho, parcial, motivo);
-    for (const QString &log : logs) {
-        guardado = guardado && db_copiarBytes(caminho + log, destino + log, motivo)
-                   && OperacoesFicheiro::atuais().sincronizarFicheiro(destino + log, motivo);
-    }
-    guardado = guardado && OperacoesFicheiro::darNomeFinal(parcial, destino, motivo);
+    bool guardado = true;
+    for (const QString &log : logs)
+        guardado = guardado && OperacoesFicheiro::escreverNovo(destino + log, db_copiaDe(caminho + log), motivo);
+    guardado = guardado && OperacoesFicheiro::guardarNovo(parcial, destino, db_copiaDe(caminho), motivo);
     if (!guardado) {
-        QFile::remove(parcial);
         for (const QString &log : logs)
             QFile::remove(destino + log);
     }
@@ -1383,14 +1383,12 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
 // replaces it, first out of write-ahead logging with its log written into it:
 // kept, it opens with nothing beside it, as backups do. On a store of years a
 // copy would write the whole file again, so `anterior` is a second name of
-// the file itself (`ligado`), on disk before the swap: a power cut or a kill
-// after the swap finds it, and start-up removes one that the swap never
-// followed. Where the file system has no second names, or another program
+// the file itself, on disk before the swap: a power cut or a kill after the
+// swap finds it, and start-up removes one that the swap never followed. Where the file system has no second names, or another program
 // holds the file and a log stays beside it, the file is copied under
 // `anterior`. Never overwrites a file.
-bool db_guardarAnterior(const QString &caminho, const QString &anterior, bool &ligado, QString &motivo)
+bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &motivo)
 {
-    ligado = false;
     if (QFileInfo::exists(anterior))
         return false;
     {
@@ -1402,10 +1400,8 @@ bool db_guardarAnterior(const QString &caminho, const QString &anterior, bool &l
     QString semLigacao;
     if (!db_logsDeixados(caminho).isEmpty() || !op.ligar(caminho, anterior, semLigacao))
         return db_guardarFicheiroFechado(caminho, anterior, motivo);
-    if (op.sincronizarPasta(QFileInfo(anterior).absolutePath(), motivo)) {
-        ligado = true;
+    if (op.sincronizarPasta(QFileInfo(anterior).absolutePath(), motivo))
         return true;
-    }
     QFile::remove(anterior); // a second name of the store, still in place
     return false;
 }
@@ -1445,6 +1441,7 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
 
 bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
 {
+    m_reposicaoPorConfirmar = false;
     const QString caminho = m_caminhoFicheiro;
     if (caminho.isEmpty()) {
         erro = t(QStringLiteral("erro.reposicao_sem_caminho"));
@@ -1474,10 +1471,9 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     // The database in use is kept as the closed file itself: whole, even when
     // damaged (what a restore is for).
     const QString anterior = db_nomeBackupAutomatico(caminho);
-    bool ligado = false;
     QString motivo;
     desligar();
-    if (!db_guardarAnterior(caminho, anterior, ligado, motivo)) {
+    if (!db_guardarAnterior(caminho, anterior, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
         conectarSqlite(caminho);
@@ -1487,8 +1483,11 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     case Troca::Feita:
         break;
     case Troca::Falhou:
-        if (ligado)
-            QFile::remove(anterior); // a second name of the store still in place
+        // The store is still in place: what was kept of it goes, a second
+        // name or a copy with the logs it carried.
+        for (const QString &log : db_logsDeixados(anterior))
+            QFile::remove(anterior + log);
+        QFile::remove(anterior);
         erro = db_falhaCopia(caminhoBackup, caminho, motivo);
         conectarSqlite(caminho);
         return false;
@@ -1496,6 +1495,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         // `anterior` is now the only name of the store replaced: it stays.
         erro = t(QStringLiteral("erro.backup_troca_por_confirmar"),
                  {{QStringLiteral("anterior"), anterior}, {QStringLiteral("motivo"), motivo}});
+        m_reposicaoPorConfirmar = true;
         conectarSqlite(caminho);
         return false;
     }

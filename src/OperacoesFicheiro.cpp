@@ -14,23 +14,32 @@
 namespace {
 OperacoesFicheiro *g_outras = nullptr;
 
-bool sincronizar(const QString &caminho, int modo, QString &erro)
+// 0, or the error of fsync on `fd`.
+int sincronizarDescritor(int fd)
 {
-    const int fd = ::open(QFile::encodeName(caminho).constData(), modo | O_CLOEXEC);
-    if (fd < 0) {
-        erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(errno));
-        return false;
-    }
     int r;
     do {
         r = ::fsync(fd);
     } while (r != 0 && errno == EINTR);
-    const int falha = r == 0 ? 0 : errno;
+    return r == 0 ? 0 : errno;
+}
+
+bool falhou(const QString &caminho, int erroSistema, QString &erro)
+{
+    if (erroSistema == 0)
+        return false;
+    erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(erroSistema));
+    return true;
+}
+
+bool sincronizar(const QString &caminho, int modo, QString &erro)
+{
+    const int fd = ::open(QFile::encodeName(caminho).constData(), modo | O_CLOEXEC);
+    if (fd < 0)
+        return !falhou(caminho, errno, erro);
+    const int falha = sincronizarDescritor(fd);
     ::close(fd);
-    if (falha == 0)
-        return true;
-    erro = QStringLiteral("%1: %2").arg(caminho, qt_error_string(falha));
-    return false;
+    return !falhou(caminho, falha, erro);
 }
 
 // The folder and any missing one above it, outermost first, the folder that
@@ -61,6 +70,11 @@ bool criarPastas(const QString &pasta, QStringList &feitas, QString &erro)
 bool OperacoesFicheiro::sincronizarFicheiro(const QString &caminho, QString &erro)
 {
     return sincronizar(caminho, O_RDONLY, erro);
+}
+
+bool OperacoesFicheiro::sincronizarAberto(QFile &ficheiro, QString &erro)
+{
+    return !falhou(ficheiro.fileName(), sincronizarDescritor(ficheiro.handle()), erro);
 }
 
 bool OperacoesFicheiro::sincronizarPasta(const QString &pasta, QString &erro)
@@ -126,6 +140,56 @@ bool OperacoesFicheiro::darNomeFinal(const QString &de, const QString &para, QSt
         return true;
     if (!QFileInfo::exists(de))
         QFile::remove(para);
+    return false;
+}
+
+bool OperacoesFicheiro::escreverNovo(const QString &caminho, const Escrita &escrever, QString &erro)
+{
+    QFile ficheiro(caminho);
+    if (!ficheiro.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        erro = QStringLiteral("%1: %2").arg(caminho, ficheiro.errorString());
+        return false;
+    }
+    bool escrito = escrever(ficheiro, erro) && atuais().sincronizarAberto(ficheiro, erro);
+    ficheiro.close();
+    if (escrito && ficheiro.error() != QFileDevice::NoError) {
+        erro = QStringLiteral("%1: %2").arg(caminho, ficheiro.errorString());
+        escrito = false;
+    }
+    if (!escrito)
+        QFile::remove(caminho);
+    return escrito;
+}
+
+bool OperacoesFicheiro::guardarNovo(const QString &parcial, const QString &para, const Escrita &escrever,
+                                    QString &erro)
+{
+    if (!escreverNovo(parcial, escrever, erro))
+        return false;
+    if (darNomeFinal(parcial, para, erro))
+        return true;
+    QFile::remove(parcial);
+    return false;
+}
+
+bool OperacoesFicheiro::copiarConteudo(const QString &origem, QFile &copia, QString &erro)
+{
+    QFile de(origem);
+    if (!de.open(QIODevice::ReadOnly)) {
+        erro = QStringLiteral("%1: %2").arg(origem, de.errorString());
+        return false;
+    }
+    QByteArray bloco(1024 * 1024, Qt::Uninitialized);
+    qint64 lidos = 0;
+    while ((lidos = de.read(bloco.data(), bloco.size())) > 0) {
+        if (copia.write(bloco.constData(), lidos) != lidos) {
+            erro = QStringLiteral("%1: %2").arg(copia.fileName(), copia.errorString());
+            return false;
+        }
+    }
+    if (lidos == 0)
+        return true;
+    erro = QStringLiteral("%1: %2").arg(origem, de.errorString());
     return false;
 }
 

@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <QByteArray>
+#include <QUrl>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -19,6 +23,12 @@ struct Ficheiro {
     sqlite3_file base; // first, as SQLite reads it
     sqlite3_file *real;
     bool principal; // the database file itself, not a log or a journal
+    // A database file read only, without both its write-ahead log and the
+    // log's index beside it: the index is kept in this connection's memory
+    // (`regioes`) and a missing log reads as empty, so nothing is created.
+    bool semCompanheiros;
+    void **regioes;
+    int nRegioes;
     int erro;       // the first write held back that failed, for descarregar()
     char *escrita;  // consecutive pages not yet written
     sqlite3_int64 inicioEscrita;
@@ -53,6 +63,8 @@ int escreverPendente(Ficheiro *f)
     return rc;
 }
 
+void largarRegioes(Ficheiro *f);
+
 bool noLidoAdiante(const Ficheiro *f, sqlite3_int64 posicao, int n)
 {
     return posicao >= f->inicioLeitura && posicao + n <= f->inicioLeitura + f->emLeitura;
@@ -65,6 +77,7 @@ int fechar(sqlite3_file *p)
     const int rc = f->real->pMethods->xClose(f->real);
     sqlite3_free(f->escrita);
     sqlite3_free(f->leitura);
+    largarRegioes(f);
     return rc;
 }
 
@@ -188,24 +201,65 @@ int caracteristicas(sqlite3_file *p)
     return de(p)->real->pMethods->xDeviceCharacteristics(de(p)->real);
 }
 
+// The log's index, in the layer's memory for a file read with nothing
+// beside it: one connection alone reads it, so every lock is its own.
 int mapearPartilhada(sqlite3_file *p, int regiao, int tamanho, int alargar, void volatile **mapa)
 {
-    return de(p)->real->pMethods->xShmMap(de(p)->real, regiao, tamanho, alargar, mapa);
+    Ficheiro *f = de(p);
+    if (!f->semCompanheiros)
+        return f->real->pMethods->xShmMap(f->real, regiao, tamanho, alargar, mapa);
+    *mapa = nullptr;
+    if (regiao >= f->nRegioes) {
+        if (!alargar)
+            return SQLITE_OK;
+        auto **mais = static_cast<void **>(sqlite3_realloc64(f->regioes, sizeof(void *) * (regiao + 1)));
+        if (!mais)
+            return SQLITE_NOMEM;
+        std::fill(mais + f->nRegioes, mais + regiao + 1, nullptr);
+        f->regioes = mais;
+        f->nRegioes = regiao + 1;
+    }
+    if (!f->regioes[regiao] && alargar) {
+        f->regioes[regiao] = sqlite3_malloc(tamanho);
+        if (!f->regioes[regiao])
+            return SQLITE_NOMEM;
+        std::memset(f->regioes[regiao], 0, size_t(tamanho));
+    }
+    *mapa = f->regioes[regiao];
+    return SQLITE_OK;
 }
 
 int trancarPartilhada(sqlite3_file *p, int inicio, int n, int flags)
 {
-    return de(p)->real->pMethods->xShmLock(de(p)->real, inicio, n, flags);
+    Ficheiro *f = de(p);
+    return f->semCompanheiros ? SQLITE_OK : f->real->pMethods->xShmLock(f->real, inicio, n, flags);
 }
 
 void barreiraPartilhada(sqlite3_file *p)
 {
-    de(p)->real->pMethods->xShmBarrier(de(p)->real);
+    Ficheiro *f = de(p);
+    if (f->semCompanheiros)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+        f->real->pMethods->xShmBarrier(f->real);
+}
+
+void largarRegioes(Ficheiro *f)
+{
+    for (int i = 0; i < f->nRegioes; ++i)
+        sqlite3_free(f->regioes[i]);
+    sqlite3_free(f->regioes);
+    f->regioes = nullptr;
+    f->nRegioes = 0;
 }
 
 int desmapearPartilhada(sqlite3_file *p, int apagar)
 {
-    return de(p)->real->pMethods->xShmUnmap(de(p)->real, apagar);
+    Ficheiro *f = de(p);
+    if (!f->semCompanheiros)
+        return f->real->pMethods->xShmUnmap(f->real, apagar);
+    largarRegioes(f);
+    return SQLITE_OK;
 }
 
 // Version 2: without xFetch, SQLite never maps these files in memory, so
@@ -232,14 +286,68 @@ const sqlite3_io_methods METODOS = {
     nullptr,
 };
 
+// The write-ahead log of a file read with nothing beside it, where there is
+// none: empty, and never written, as a reader never writes one.
+const sqlite3_io_methods METODOS_LOG_AUSENTE = {
+    1,
+    [](sqlite3_file *) { return SQLITE_OK; },
+    [](sqlite3_file *, void *destino, int n, sqlite3_int64) {
+        std::memset(destino, 0, size_t(n));
+        return SQLITE_IOERR_SHORT_READ;
+    },
+    [](sqlite3_file *, const void *, int, sqlite3_int64) { return SQLITE_READONLY; },
+    [](sqlite3_file *, sqlite3_int64) { return SQLITE_READONLY; },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *, sqlite3_int64 *tamanho) {
+        *tamanho = 0;
+        return SQLITE_OK;
+    },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *, int *resultado) {
+        *resultado = 0;
+        return SQLITE_OK;
+    },
+    [](sqlite3_file *, int, void *) { return SQLITE_NOTFOUND; },
+    [](sqlite3_file *) { return 4096; },
+    [](sqlite3_file *) { return 0; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+bool existe(sqlite3_vfs *vfs, const QByteArray &caminho)
+{
+    int resultado = 0;
+    return abaixo(vfs)->xAccess(abaixo(vfs), caminho.constData(), SQLITE_ACCESS_EXISTS, &resultado) == SQLITE_OK
+           && resultado != 0;
+}
+
 int abrir(sqlite3_vfs *vfs, const char *nome, sqlite3_file *p, int flags, int *flagsSaida)
 {
     Ficheiro *f = de(p);
     std::memset(f, 0, sizeof(Ficheiro));
     f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(p) + TAMANHO_FICHEIRO);
     f->principal = flags & SQLITE_OPEN_MAIN_DB;
+    if (flags & SQLITE_OPEN_WAL) {
+        const Ficheiro *base = de(sqlite3_database_file_object(nome));
+        if (base->semCompanheiros) {
+            if (!existe(vfs, nome)) {
+                p->pMethods = &METODOS_LOG_AUSENTE;
+                if (flagsSaida)
+                    *flagsSaida = SQLITE_OPEN_READONLY | SQLITE_OPEN_WAL;
+                return SQLITE_OK;
+            }
+            flags &= ~SQLITE_OPEN_CREATE;
+        }
+    }
     const int rc = abaixo(vfs)->xOpen(abaixo(vfs), nome, f->real, flags, flagsSaida);
     p->pMethods = rc == SQLITE_OK ? &METODOS : nullptr;
+    if (rc == SQLITE_OK && f->principal && (flags & SQLITE_OPEN_READONLY))
+        f->semCompanheiros = !existe(vfs, QByteArray(nome) + "-wal") || !existe(vfs, QByteArray(nome) + "-shm");
     return rc;
 }
 
@@ -295,6 +403,12 @@ const char *VfsCopia::nome()
 bool VfsCopia::lerAdiantado(sqlite3 *db)
 {
     return sqlite3_file_control(db, "main", OP_LER_ADIANTADO, nullptr) == SQLITE_OK;
+}
+
+QString VfsCopia::uriSoLeitura(const QString &caminho)
+{
+    const QString uri = QUrl::fromLocalFile(caminho).toString(QUrl::FullyEncoded);
+    return nome() ? uri + QStringLiteral("?vfs=") + QLatin1String(nome()) : uri;
 }
 
 int VfsCopia::descarregar(sqlite3 *db)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 struct sqlite3;
 
 // SQLite's online backup reads and writes a database one page per system
@@ -8,6 +10,13 @@ struct sqlite3;
 // SQLite's own: it writes a run of consecutive pages in one call and, when
 // asked, reads the database file ahead in pieces of the same size. Nothing
 // else changes: locks, logs and flushes are SQLite's own.
+//
+// A file opened read-only through it is read as SQLite reads it, its
+// write-ahead log included, with nothing created beside it: SQLite's own
+// layer makes a "-shm" index, and an empty "-wal" where there is none, and
+// leaves both there. Where the file lacks either, the index is kept in the
+// connection's memory and a missing log reads as empty; a file with both, as
+// one in use has, is read through them.
 namespace VfsCopia {
 // The name to open a connection with; registered on first use, never as the
 // default. Null if it could not be registered: SQLite's own then serves.
@@ -18,6 +27,11 @@ const char *nome();
 // reads from the file cannot change under that transaction (SQLite's own
 // memory map relies on the same). False when the file is not of this layer.
 bool lerAdiantado(sqlite3 *db);
+
+// The URI that opens `caminho` through this layer, for a connection that
+// takes URIs (Qt's QSQLITE_OPEN_URI); a plain file URI if the layer could
+// not be registered.
+QString uriSoLeitura(const QString &caminho);
 
 // Writes out what the connection's database file still holds back: SQLite's
 // result code, SQLITE_OK for a file of another layer.

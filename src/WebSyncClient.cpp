@@ -23,7 +23,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
-#include <functional>
 #include <limits>
 #include <memory>
 
@@ -269,49 +268,23 @@ bool criarPastaImagens(const QString &pasta)
     return OperacoesFicheiro::criarPastaOuNada(pasta, motivo);
 }
 
-// The bytes of `origem` into `copia`, each write checked.
-bool escreverCopia(const QString &origem, QFile &copia)
-{
-    QFile de(origem);
-    if (!de.open(QIODevice::ReadOnly))
-        return false;
-    char bloco[64 * 1024];
-    qint64 lidos = 0;
-    while ((lidos = de.read(bloco, sizeof bloco)) > 0) {
-        if (copia.write(bloco, lidos) != lidos)
-            return false;
-    }
-    return lidos == 0;
-}
-
 // A new image that takes the name `destino` only once `escrever` has filled it
 // and its data and then its folder's entry are flushed, before any row names
 // it or a download counts it as there: neither QFile::copy nor QSaveFile
-// reports a failed flush. Written unbuffered, so that each write reports its
-// own failure, under a partial name, which start-up clears if a kill leaves
-// it; never over an existing image. On failure neither name is left.
-bool guardarDuravel(const QString &destino, const std::function<bool(QFile &)> &escrever)
+// reports a failed flush. Written under a partial name, which start-up
+// clears if a kill leaves it; never over an existing image. On failure
+// neither name is left.
+bool guardarDuravel(const QString &destino, const OperacoesFicheiro::Escrita &escrever)
 {
-    const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
-    QFile ficheiro(parcial);
-    if (!ficheiro.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return false;
-    if (escrever(ficheiro)) {
-        ficheiro.close();
-        QString motivo;
-        if (ficheiro.error() == QFileDevice::NoError && OperacoesFicheiro::darNomeFinal(parcial, destino, motivo))
-            return true;
-    }
-    ficheiro.close();
-    QFile::remove(parcial);
-    return false;
+    QString motivo;
+    return OperacoesFicheiro::guardarNovo(destino + CopiaBaseDados::SUFIXO_PARCIAL, destino, escrever, motivo);
 }
 
 // A copy of the file `origem`, as guardarDuravel writes it.
 bool guardarCopiaDuravel(const QString &origem, const QString &destino)
 {
-    return guardarDuravel(destino, [&origem](QFile &copia) {
-        if (!escreverCopia(origem, copia))
+    return guardarDuravel(destino, [&origem](QFile &copia, QString &erro) {
+        if (!OperacoesFicheiro::copiarConteudo(origem, copia, erro))
             return false;
         // The chosen file's permissions, as QFile::copy gave them; without them the image is still whole.
         QFile::setPermissions(copia.fileName(), QFile::permissions(origem));
@@ -322,7 +295,7 @@ bool guardarCopiaDuravel(const QString &origem, const QString &destino)
 // `bytes`, as guardarDuravel writes them.
 bool guardarBytesDuravel(const QByteArray &bytes, const QString &destino)
 {
-    return guardarDuravel(destino, [&bytes](QFile &ficheiro) { return ficheiro.write(bytes) == bytes.size(); });
+    return guardarDuravel(destino, [&bytes](QFile &ficheiro, QString &) { return ficheiro.write(bytes) == bytes.size(); });
 }
 
 QString caminhoUrlImagem(const QString &nome)

@@ -1,5 +1,6 @@
 #include "Arranque.h"
 #include "BdTeste.h"
+#include "CapturaLog.h"
 #include "ContagemTabelas.h"
 #include "CopiaBaseDados.h"
 #include "DocsTeste.h"
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -44,6 +46,66 @@ void executarEm(const QString &caminho, const QStringList &instrucoes)
     }
     QSqlDatabase::removeDatabase(nome);
 }
+
+// A copy by hand of the database file `origem` in write-ahead logging, taken
+// while a connection holds it with `instrucoes` committed into its log: the
+// file as it stood, with the log when `comLog` (and its index when
+// `comIndice`), else the file alone after the log was written into it.
+void copiaAMao(const QString &origem, const QString &destino, const QStringList &instrucoes, bool comLog,
+               bool comIndice)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(origem).constData(), &db), SQLITE_OK);
+    const auto correr = [db](const QString &sql) {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    bool feito = correr("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
+    for (const QString &sql : instrucoes)
+        feito = feito && correr(sql);
+    if (!comLog)
+        feito = feito && correr("PRAGMA wal_checkpoint(TRUNCATE)");
+    QStringList sufixos{""};
+    if (comLog)
+        sufixos << "-wal";
+    if (comIndice)
+        sufixos << "-shm";
+    for (const QString &sufixo : sufixos)
+        feito = feito && QFile::copy(origem + sufixo, destino + sufixo);
+    const QByteArray erro = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    QVERIFY2(feito, erro.constData());
+}
+
+// A connection of SQLite's own on the database file `caminho`, in a rollback
+// journal, that holds a write transaction of `sql` halfway, as a program
+// cut off would leave it: its cache too small for the change, part of it is
+// already written into the file, with the old pages in the "-journal".
+// Rolled back when it goes.
+class TransacaoAMeio
+{
+public:
+    TransacaoAMeio(const QString &caminho, const QString &sql)
+    {
+        sqlite3_open(QFile::encodeName(caminho).constData(), &m_db);
+        const QByteArray tudo =
+            "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA cache_size = 8; BEGIN; " + sql.toUtf8();
+        m_aMeio = sqlite3_exec(m_db, tudo.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+                  && QFileInfo(caminho + "-journal").size() > 0;
+    }
+    ~TransacaoAMeio()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    TransacaoAMeio(const TransacaoAMeio &) = delete;
+    TransacaoAMeio &operator=(const TransacaoAMeio &) = delete;
+
+    bool aMeio() const { return m_aMeio; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_aMeio = false;
+};
 
 // The first value `sql` reads from another file; an invalid one when it
 // cannot. Read-only unless asked: SQLite leaves the CHECK constraints of a
@@ -115,12 +177,15 @@ QStringList todosOsFicheiros(const QString &pasta)
     return QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// Rows enough that a change to all of them cannot stay in a small cache.
+const QString SQL_LASTRO = QStringLiteral("CREATE TABLE lastro (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                          "SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO lastro SELECT randomblob(4000) FROM n");
+
 // Pages enough for a copy to take several steps.
 void lastrar(BdTeste &bd)
 {
-    bd.exec("CREATE TABLE lastro (b BLOB)");
-    bd.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO lastro SELECT randomblob(4000) FROM n");
+    for (const QString &sql : SQL_LASTRO.split("; "))
+        bd.exec(sql);
 }
 
 const qint64 PAGINA = 4096;
@@ -139,6 +204,19 @@ void escreverBytes(const QString &caminho, qint64 posicao, const QByteArray &byt
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek(posicao));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// The hot journal a program cut off in the middle of a transaction leaves
+// beside another database: read with any file of that name, SQLite writes
+// that database's old pages into it.
+QByteArray diarioQuenteDeOutra(const QString &pasta)
+{
+    const QString outra = pasta + "/outra.sqlite";
+    executarEm(outra, SQL_LASTRO.split("; "));
+    TransacaoAMeio transacao(outra, "UPDATE lastro SET b = zeroblob(4000)");
+    if (!transacao.aMeio())
+        return {};
+    return lerBytes(outra + "-journal", 0, 1 << 26);
 }
 
 quint32 lerNumero(const QString &caminho, qint64 posicao)
@@ -208,6 +286,12 @@ void danificarCopia(const QString &copia, const QString &dano)
     } else if (dano == "livres_na_tabela") {
         QVERIFY(tronco > 1 && lerNumero(copia, noTronco + 4) > 0);
         escreverNumero(copia, noTronco + 8, quint32(paginaDe(copia, "docs")));
+    } else if (dano == "livres_cortada") {
+        // The list ends after its first trunk, and the header counts only
+        // what is left: every page of the rest is in no list at all.
+        QVERIFY(tronco > 1 && lerNumero(copia, noTronco) > 1);
+        escreverNumero(copia, noTronco, 0);
+        escreverNumero(copia, 36, 1 + lerNumero(copia, noTronco + 4));
     } else if (dano == "livres_contagem") {
         QVERIFY(lerNumero(copia, 36) > 0);
         escreverNumero(copia, 36, lerNumero(copia, 36) - 1);
@@ -292,6 +376,8 @@ private slots:
     void reposicaoRecusada();
     void reposicaoSubstituiABase();
     void reposicaoSobreBaseDanificada();
+    void escolhidoEmWalLidoSemNadaAoLado_data();
+    void escolhidoEmWalLidoSemNadaAoLado();
     void reaberturaFalhadaRepoeAAnterior_data();
     void reaberturaFalhadaRepoeAAnterior();
     void reposicaoBloqueadaAntesDeTomarONome();
@@ -310,6 +396,9 @@ private slots:
     void nenhumEventoDuranteACopia();
     void pastaDeBackupsCriadaComFluxo_data();
     void pastaDeBackupsCriadaComFluxo();
+    void sqliteJaIniciadoAvisaUmaVez();
+    void verificacoesAoMesmoTempo_data();
+    void verificacoesAoMesmoTempo();
 };
 
 void TesteCopiasSeguranca::nomeDoBackupManual_data()
@@ -448,27 +537,50 @@ void TesteCopiasSeguranca::reposicaoRecusada_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("chaveErro");
-    QTest::newRow("inexistente") << "inexistente" << "erro.backup_nao_encontrado";
-    QTest::newRow("lixo") << "lixo" << "erro.backup_invalido";
-    QTest::newRow("truncado") << "truncado" << "erro.backup_invalido";
-    QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido";
-    QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido";
-    QTest::newRow("índice sem o documento mais recente") << "indice_sem_ultimo" << "erro.backup_invalido";
-    QTest::newRow("índice com entradas antigas") << "indice_antigo" << "erro.backup_invalido";
-    QTest::newRow("uid repetido sob índice único") << "uid_repetido" << "erro.backup_invalido";
-    QTest::newRow("restrição CHECK violada") << "check" << "erro.backup_invalido";
-    QTest::newRow("página livre que é de uma tabela") << "livres_na_tabela" << "erro.backup_invalido";
-    QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido";
-    QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido";
-    QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido";
-    QTest::newRow("com vista") << "vista" << "erro.backup_invalido";
-    QTest::newRow("de um programa mais recente") << "recente" << "erro.backup_versao_recente";
+    QTest::addColumn<QString>("motivo"); // the reason the refusal gives, as a pattern; none when empty
+    // SQLite's first problem, one line under the name of the check that found it.
+    const QString deUmaVerificacao = "(integrity_check\\(\\w+\\)|quick_check): [^\\n]+";
+    QTest::newRow("inexistente") << "inexistente" << "erro.backup_nao_encontrado" << QString();
+    QTest::newRow("lixo") << "lixo" << "erro.backup_invalido" << "file is not a database";
+    QTest::newRow("truncado") << "truncado" << "erro.backup_invalido" << "database disk image is malformed";
+    QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido" << deUmaVerificacao;
+    QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido" << deUmaVerificacao;
+    // The trees are sound, but one is read as the other kind: SQLite's checks
+    // stop with an error of their own instead of a problem.
+    QTest::newRow("raízes de um índice e de uma tabela trocadas")
+        << "raizes_trocadas" << "erro.backup_invalido"
+        << "(integrity_check\\((docs|zonas)\\)|quick_check): database disk image is malformed";
+    QTest::newRow("índice sem o documento mais recente")
+        << "indice_sem_ultimo" << "erro.backup_invalido"
+        << "integrity_check\\(docs\\): row 399 missing from index idx_docs_numero_unico";
+    QTest::newRow("índice com entradas antigas") << "indice_antigo" << "erro.backup_invalido" << deUmaVerificacao;
+    QTest::newRow("uid repetido sob índice único")
+        << "uid_repetido" << "erro.backup_invalido" << "integrity_check\\(docs\\): non-unique entry in index idx_docs_uid";
+    QTest::newRow("restrição CHECK violada")
+        << "check" << "erro.backup_invalido" << "integrity_check\\(caixa_sessao\\): CHECK constraint failed in caixa_sessao";
+    QTest::newRow("página livre que é de uma tabela")
+        << "livres_na_tabela" << "erro.backup_invalido" << "quick_check: On tree page \\d+ cell \\d+: 2nd reference to page \\d+";
+    // A hundred pages in no list: SQLite names each.
+    QTest::newRow("lista de páginas livres cortada")
+        << "livres_cortada" << "erro.backup_invalido" << "quick_check: Page \\d+ is never used";
+    // The check cannot run on the file: the file is what is wrong.
+    QTest::newRow("CHECK que chama uma função desconhecida")
+        << "check_sem_funcao" << "erro.backup_invalido"
+        << "integrity_check\\(caixa_sessao\\): unknown function: funcao_desconhecida\\(\\)";
+    QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido" << "falta a tabela config";
+    QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido"
+                                           << "falta a tabela schema_migrations";
+    QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido"
+                                 << "contém trigger espiao, que esta aplicação não define";
+    QTest::newRow("com vista") << "vista" << "erro.backup_invalido" << "contém view segredos, que esta aplicação não define";
+    QTest::newRow("de um programa mais recente") << "recente" << "erro.backup_versao_recente" << QString();
 }
 
 void TesteCopiasSeguranca::reposicaoRecusada()
 {
     QFETCH(QString, caso);
     QFETCH(QString, chaveErro);
+    QFETCH(QString, motivo);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString escolhido, erro;
@@ -485,7 +597,7 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         for (int i = 2; i < 400; ++i) // enough pages for the cut or the damage to reach into the trees
             DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
         bd.exec("COMMIT");
-        if (caso == "livres_na_tabela") {
+        if (caso.startsWith("livres")) {
             lastrar(bd);
             bd.exec("DELETE FROM lastro");
         }
@@ -507,6 +619,17 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         } else if (caso == "check") {
             executarEm(escolhido, {"PRAGMA ignore_check_constraints = ON",
                                    "INSERT INTO caixa_sessao (estado) VALUES ('perdida')"});
+        } else if (caso == "raizes_trocadas") {
+            const QString indice = lerEm(escolhido, "SELECT rootpage FROM sqlite_master WHERE name = 'idx_docs_data'").toString();
+            const QString tabela = lerEm(escolhido, "SELECT rootpage FROM sqlite_master WHERE name = 'zonas'").toString();
+            QVERIFY(indice.toInt() > 1 && tabela.toInt() > 1);
+            executarEm(escolhido, {"PRAGMA writable_schema = ON",
+                                   "UPDATE sqlite_master SET rootpage = " + tabela + " WHERE name = 'idx_docs_data'",
+                                   "UPDATE sqlite_master SET rootpage = " + indice + " WHERE name = 'zonas'"});
+        } else if (caso == "check_sem_funcao") {
+            executarEm(escolhido, {"INSERT INTO caixa_sessao (estado) VALUES ('aberta')", "PRAGMA writable_schema = ON",
+                                   "UPDATE sqlite_master SET sql = replace(sql, 'CHECK (estado IN', "
+                                   "'CHECK (funcao_desconhecida(estado) AND estado IN') WHERE name = 'caixa_sessao'"});
         } else {
             danificarCopia(escolhido, caso);
         }
@@ -530,6 +653,13 @@ void TesteCopiasSeguranca::reposicaoRecusada()
     const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
     QVERIFY(!bd.db()->reporBackup(escolhido, erro));
     QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
+    if (!motivo.isEmpty()) {
+        const QStringList emVolta = t(chaveErro, {{"caminho", escolhido}, {"motivo", "\x01"}}).split('\x01');
+        QCOMPARE(emVolta.size(), 2);
+        QVERIFY2(erro.endsWith(emVolta.last()), qPrintable(erro));
+        const QString dado = erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(motivo)).match(dado).hasMatch(), qPrintable(dado));
+    }
     if (caso == "recente")
         QCOMPARE(erro, t(chaveErro, {{"versao_backup", 99999}, {"versao_programa", DatabaseManager::versaoEsquema()}}));
     QVERIFY(bd.db()->isConectado());
@@ -580,6 +710,59 @@ void TesteCopiasSeguranca::reposicaoSobreBaseDanificada()
     QVERIFY(QFileInfo(anterior).size() > 20 * 4096);
     QVERIFY(soDoDono(anterior));
     QVERIFY(lerEm(anterior, "PRAGMA integrity_check").toString() != "ok");
+}
+
+void TesteCopiasSeguranca::escolhidoEmWalLidoSemNadaAoLado_data()
+{
+    QTest::addColumn<bool>("comLog");     // its "-wal" came with it, holding rows the file lacks
+    QTest::addColumn<bool>("comIndice");  // and its "-shm"
+    QTest::addColumn<QString>("noLog");   // what the rows written last hold
+    QTest::addColumn<QString>("chaveErro"); // the refusal; none when restored
+    QTest::newRow("só o ficheiro: reposto") << false << false << "familia" << QString();
+    QTest::newRow("com o seu -wal: reposto") << true << false << "familia" << QString();
+    QTest::newRow("com o seu -wal e o seu -shm: reposto") << true << true << "familia" << QString();
+    QTest::newRow("só o ficheiro: recusado antes da cópia") << false << false << "recente"
+                                                            << "erro.backup_versao_recente";
+    QTest::newRow("com o seu -wal: recusado pelo que o -wal tem") << true << false << "check" << "erro.backup_invalido";
+}
+
+// A store copied by hand is in write-ahead logging, maybe with its log. The
+// restore reads it as SQLite reads it, log included, and creates nothing
+// beside it, whether it restores it or refuses it; the log stays as it came.
+void TesteCopiasSeguranca::escolhidoEmWalLidoSemNadaAoLado()
+{
+    QFETCH(bool, comLog);
+    QFETCH(bool, comIndice);
+    QFETCH(QString, noLog);
+    QFETCH(QString, chaveErro);
+    BdTeste bd;
+    QString backup, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fonte", backup, erro));
+    const QString pasta = bd.pasta() + "/a_mao";
+    QVERIFY(QDir().mkpath(pasta));
+    const QString escolhido = pasta + "/loja.sqlite";
+    const QMap<QString, QString> instrucoes{
+        {"familia", "INSERT INTO familias (nome) VALUES ('Só no log')"},
+        {"recente", "INSERT INTO schema_migrations (versao, descricao) VALUES (99999, 'futura')"},
+        {"check", "PRAGMA ignore_check_constraints = ON; INSERT INTO caixa_sessao (estado) VALUES ('perdida')"}};
+    copiaAMao(backup, escolhido, {instrucoes.value(noLog)}, comLog, comIndice);
+    const QStringList ficheiros = todosOsFicheiros(pasta);
+    QCOMPARE(ficheiros.size(), 1 + int(comLog) + int(comIndice));
+    const QByteArray log = lerBytes(escolhido + "-wal", 0, 1 << 24);
+    QCOMPARE(log.isEmpty(), !comLog);
+
+    const bool reposto = bd.db()->reporBackup(escolhido, erro);
+    QCOMPARE(todosOsFicheiros(pasta), ficheiros);
+    QCOMPARE(lerBytes(escolhido + "-wal", 0, 1 << 24), log);
+    if (chaveErro.isEmpty()) {
+        QVERIFY2(reposto, qPrintable(erro));
+        QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome = 'Só no log'").toInt(), 1);
+        return;
+    }
+    QVERIFY(!reposto);
+    QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
+    if (noLog == "check")
+        QVERIFY2(erro.contains("integrity_check(caixa_sessao): CHECK constraint failed"), qPrintable(erro));
 }
 
 void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior_data()
@@ -636,33 +819,55 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
     QTest::addColumn<QString>("passo"); // the step made to fail, if any
     QTest::addColumn<QString>("depoisDe");
     QTest::addColumn<bool>("porConfirmar");
-    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false;
-    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false;
-    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true;
+    QTest::addColumn<bool>("outroPrograma"); // holds the store in the middle of a transaction
+    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false << false;
+    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false << false;
+    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true
+                                                          << false;
+    QTest::newRow("outro programa a meio de uma transação: copiada com o seu diário")
+        << QString() << QString() << false << true;
 }
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// Where a file cannot take a second name, it is copied there. When the swap
-// is made but the folder's flush fails, so that a power cut may still undo
-// it, the restore says what is in place and the terminal goes on with the
-// restored store, blocked: the store it replaced keeps its only other name.
+// Where a file cannot take a second name, it is copied there; so too when
+// another program holds it in the middle of a transaction, part of it
+// written into the file: the copy carries the journal that takes it back.
+// When the swap is made but the folder's flush fails, so that a power cut
+// may still undo it, the restore says what is in place and the terminal goes
+// on with the restored store, blocked: the store it replaced keeps its only
+// other name.
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
 {
     QFETCH(QString, passo);
     QFETCH(QString, depoisDe);
     QFETCH(bool, porConfirmar);
+    QFETCH(bool, outroPrograma);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    lastrar(bd);
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
     if (!passo.isEmpty())
         operacoes.falharEm(passo, ".", depoisDe);
+    std::unique_ptr<TransacaoAMeio> transacao;
+    if (outroPrograma) {
+        bd.exec("PRAGMA journal_mode = DELETE");
+        // Once the chosen file is copied and checked, before the store closes.
+        operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+            if (!transacao && tipo == "renomear" && registo.contains(".repor_"))
+                transacao = std::make_unique<TransacaoAMeio>(bd.caminho(), "UPDATE lastro SET b = zeroblob(4000)");
+        });
+    }
 
     const bool feita = bd.db()->reporBackup(escolhido, erro);
+    if (outroPrograma)
+        QVERIFY(transacao && transacao->aMeio());
+    transacao.reset();
+    QCOMPARE(bd.db()->reposicaoPorConfirmar(), porConfirmar);
     if (porConfirmar) {
         QVERIFY(!feita);
         QCOMPARE(erro, t("erro.backup_troca_por_confirmar", {{"anterior", anterior}, {"motivo", "falha simulada"}}));
@@ -674,8 +879,9 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     QCOMPARE(bd.contar("docs"), 1);
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
+    QCOMPARE(verificacaoInteira(anterior), QString("ok")); // writable: a journal kept with it is played back
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
-    QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+    QCOMPARE(lerEm(anterior, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
     QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
 }
 
@@ -727,21 +933,32 @@ void TesteCopiasSeguranca::mortoAntesDeCadaPasso()
 
 // Whatever SQLite left beside the store goes before the restored copy takes
 // its name: read with it, the copy would take another file's log as its own.
+// A journal a cut-off program left beside another database would write that
+// database's pages into the restored store.
 void TesteCopiasSeguranca::companheirosRemovidosAntesDaTroca()
 {
     BdTeste bd;
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
-    const QStringList sufixos{"-wal", "-shm", "-journal"};
+    QTemporaryDir outra;
+    const QByteArray diario = diarioQuenteDeOutra(outra.path());
+    QVERIFY(!diario.isEmpty());
+    const QString prova = outra.filePath("prova.sqlite");
+    QVERIFY(QFile::copy(escolhido, prova));
+    escreverBytes(prova + "-journal", 0, diario);
+    QVERIFY2(verificacaoInteira(prova) != "ok", "the journal does a copy of the backup no harm: nothing to show");
+
+    const QMap<QString, QByteArray> companheiros{
+        {"-wal", QByteArray(512, 'x')}, {"-shm", QByteArray(512, 'x')}, {"-journal", diario}};
     QStringList naTroca;
     OperacoesFicheiroRegistadas operacoes;
     operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
         if (tipo == "ligar") {
-            for (const QString &sufixo : sufixos)
-                escreverBytes(bd.caminho() + sufixo, 0, QByteArray(512, 'x'));
+            for (auto c = companheiros.begin(); c != companheiros.end(); ++c)
+                escreverBytes(bd.caminho() + c.key(), 0, c.value());
         } else if (tipo == "renomear" && registo.endsWith(">" + bd.caminho())) {
-            for (const QString &sufixo : sufixos) {
+            for (const QString &sufixo : companheiros.keys()) {
                 if (QFileInfo::exists(bd.caminho() + sufixo))
                     naTroca << sufixo;
             }
@@ -797,16 +1014,25 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
     QTest::addColumn<QString>("padrao");
     QTest::addColumn<bool>("doBackup"); // the copy that failed is the chosen backup's, else the store's
     QTest::addColumn<QString>("depoisDe"); // the step after which it fails, if not the first match
-    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false << QString();
-    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false << QString();
-    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false << QString();
-    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false << QString();
+    QTest::addColumn<bool>("semLigacao");  // the file system gives the store no second name: it is copied
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false << QString() << false;
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false << QString() << false;
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false << QString() << false;
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false << QString() << false;
     QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$" << true
-                                                  << QString();
-    QTest::newRow("reposição: o nome da base substituída") << int(Reposicao) << "pasta" << "." << false << "^ligar:";
+                                                  << QString() << false;
+    QTest::newRow("reposição: o nome da base substituída") << int(Reposicao) << "pasta" << "." << false << "^ligar:"
+                                                           << false;
     QTest::newRow("reposição: antes de trocar") << int(Reposicao) << "ficheiro" << "\\.repor_[0-9a-f]+$" << true
-                                                << QString();
-    QTest::newRow("reposição: a troca") << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString();
+                                                << QString() << false;
+    QTest::newRow("reposição: a troca") << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString()
+                                        << false;
+    // The write-back error reaches the descriptor that wrote the copy; a flush
+    // by name, on a descriptor opened after, would answer done.
+    QTest::newRow("reposição sem segundos nomes: a cópia da base substituída")
+        << int(Reposicao) << "descritor" << "\\.bak_.*\\.parcial$" << false << QString() << true;
+    QTest::newRow("reposição sem segundos nomes: a troca")
+        << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString() << true;
 }
 
 // A flush that fails is a failed operation: nothing is reported made, no copy
@@ -818,6 +1044,7 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     QFETCH(QString, padrao);
     QFETCH(bool, doBackup);
     QFETCH(QString, depoisDe);
+    QFETCH(bool, semLigacao);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString backup, caminho, erro;
@@ -826,6 +1053,8 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     Relogio::fixar(INSTANTE.addSecs(1));
     const QStringList backups = todosOsFicheiros(bd.pasta() + "/backups");
     OperacoesFicheiroRegistadas operacoes;
+    if (semLigacao)
+        operacoes.falharEm("ligar", ".");
     operacoes.falharEm(passo, padrao, depoisDe);
 
     QVERIFY(!copiar(bd, operacao, backup, caminho, erro));
@@ -845,23 +1074,27 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
 void TesteCopiasSeguranca::copiaDanificadaRecusada_data()
 {
     QTest::addColumn<QString>("dano");
-    QTest::newRow("folha de uma tabela grande") << "tabela";
-    QTest::newRow("folha de um índice") << "indice";
-    QTest::newRow("tabela de uma página") << "pequena";
-    QTest::newRow("sem a última página") << "ultima_pagina";
-    QTest::newRow("sem o fim da última página") << "meia_pagina";
-    QTest::newRow("cortada a meio") << "metade";
-    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas";
-    QTest::newRow("páginas livres: folha repetida") << "livres_repetida";
-    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem";
+    QTest::addColumn<bool>("naOrigem"); // the file copied is damaged, else the copy before its check
+    QTest::newRow("folha de uma tabela grande") << "tabela" << false;
+    QTest::newRow("folha de um índice") << "indice" << false;
+    QTest::newRow("tabela de uma página") << "pequena" << false;
+    QTest::newRow("sem a última página") << "ultima_pagina" << false;
+    QTest::newRow("sem o fim da última página") << "meia_pagina" << false;
+    QTest::newRow("cortada a meio") << "metade" << false;
+    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas" << false;
+    QTest::newRow("páginas livres: folha repetida") << "livres_repetida" << false;
+    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem" << false;
+    // SQLite refuses to read it from its first page.
+    QTest::newRow("origem cortada a meio") << "metade" << true;
 }
 
 // The copy is checked table by table: whatever SQLite's whole-file check
 // would find in a damaged copy, the check by tables refuses too, and the
-// copy goes.
+// copy goes. A source that SQLite reads as damaged makes a damaged copy.
 void TesteCopiasSeguranca::copiaDanificadaRecusada()
 {
     QFETCH(QString, dano);
+    QFETCH(bool, naOrigem);
     BdTeste bd;
     bd.exec("BEGIN");
     for (int i = 1; i < 400; ++i)
@@ -871,19 +1104,30 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada()
         lastrar(bd);
         bd.exec("DELETE FROM lastro");
     }
-    QVERIFY(QDir(bd.pasta()).mkpath("backups"));
-    CopiaBaseDados copia(bd.caminho(), bd.pasta() + "/backups/danificada.sqlite");
+    QString origem = bd.caminho();
     QString inteira = "ok";
+    if (naOrigem) {
+        QString erro;
+        QVERIFY(bd.db()->fazerBackupManual("origem", origem, erro));
+        danificarCopia(origem, dano);
+        inteira = verificacaoInteira(origem);
+    }
+    QVERIFY(QDir(bd.pasta()).mkpath("backups"));
+    CopiaBaseDados copia(origem, bd.pasta() + "/backups/danificada.sqlite");
     copia.definirAntesDaVerificacao([&] {
+        if (naOrigem)
+            return;
         const QString parcial = copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL;
         danificarCopia(parcial, dano);
         inteira = lerEm(parcial, "PRAGMA quick_check").toString();
     });
     const CopiaBaseDados::Resultado r = copia.executar();
     QVERIFY2(inteira != "ok", "the whole-file check finds nothing wrong: no damage to look for");
-    QVERIFY(r == CopiaBaseDados::Resultado::Danificada || r == CopiaBaseDados::Resultado::Falhou);
+    // A copy cut short may already fail the first read of its pages.
+    QVERIFY2(r == CopiaBaseDados::Resultado::Danificada || (!naOrigem && r == CopiaBaseDados::Resultado::Falhou),
+             qPrintable(copia.motivo()));
     QVERIFY(!copia.motivo().isEmpty());
-    QCOMPARE(todosOsFicheiros(bd.pasta() + "/backups"), QStringList());
+    QCOMPARE(ficheirosComo(bd.pasta() + "/backups", "danificada*"), QStringList());
     QCOMPARE(bd.contar("docs"), 399);
 }
 
@@ -973,6 +1217,56 @@ void TesteCopiasSeguranca::pastaDeBackupsCriadaComFluxo()
     QVERIFY(!QFileInfo::exists(backups));
     QVERIFY2(bd.db()->fazerBackupManual("segundo", caminho, erro), qPrintable(erro));
     QCOMPARE(operacoes.registo().count("pasta:" + bd.pasta()), 2);
+}
+
+// Too late, once SQLite serves a connection, to turn its memory count off:
+// the refusal is said once in the log, however often it is asked.
+void TesteCopiasSeguranca::sqliteJaIniciadoAvisaUmaVez()
+{
+    BdTeste bd;
+    CapturaLog log;
+    CopiaBaseDados::prepararSqlite();
+    CopiaBaseDados::prepararSqlite();
+    QCOMPARE(log.linhas(QtWarningMsg).filter(QRegularExpression("^SQLite: ")).size(), 1);
+}
+
+void TesteCopiasSeguranca::verificacoesAoMesmoTempo_data()
+{
+    QTest::addColumn<int>("processadores"); // those this thread may run on
+    QTest::addColumn<bool>("completa");     // a file from outside, else a copy of the store
+    QTest::addColumn<int>("exames");
+    QTest::addColumn<int>("esperado");
+    QTest::newRow("reposição em 2 processadores") << 2 << true << 33 << 2;
+    QTest::newRow("reposição em 1 processador") << 1 << true << 33 << 1;
+    QTest::newRow("reposição de uma só verificação") << 2 << true << 1 << 1;
+    QTest::newRow("cópia da loja em 2 processadores") << 2 << false << 33 << 2;
+}
+
+// The checks run at once on as many processors as the process may use, as
+// an affinity or a cpuset limits them, not as many as the machine has.
+void TesteCopiasSeguranca::verificacoesAoMesmoTempo()
+{
+    QFETCH(int, processadores);
+    QFETCH(bool, completa);
+    QFETCH(int, exames);
+    QFETCH(int, esperado);
+    cpu_set_t antes;
+    QCOMPARE(sched_getaffinity(0, sizeof antes, &antes), 0);
+    if (CPU_COUNT(&antes) <= processadores)
+        QSKIP("no more processors than the limit: nothing to show");
+    cpu_set_t limitado;
+    CPU_ZERO(&limitado);
+    for (int cpu = 0, postos = 0; cpu < CPU_SETSIZE && postos < processadores; ++cpu) {
+        if (CPU_ISSET(cpu, &antes)) {
+            CPU_SET(cpu, &limitado);
+            ++postos;
+        }
+    }
+    QCOMPARE(sched_setaffinity(0, sizeof limitado, &limitado), 0);
+    const auto verificacao = completa ? CopiaBaseDados::Verificacao::Completa : CopiaBaseDados::Verificacao::Paginas;
+    const int emSimultaneo = CopiaBaseDados::emSimultaneo(verificacao, exames);
+    sched_setaffinity(0, sizeof antes, &antes);
+    QCOMPARE(emSimultaneo, esperado);
 }
 
 QTEST_MAIN(TesteCopiasSeguranca)

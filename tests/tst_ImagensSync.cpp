@@ -387,7 +387,7 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida_data()
     // chosen file, which the server names srv.png, and keeps a copy of it under that name.
     QTest::addColumn<QString>("operacao");
     QTest::addColumn<bool>("pastaExiste");
-    QTest::addColumn<QString>("falha"); // the flush that fails, of the image ("ficheiro") or of its folder; none when empty
+    QTest::addColumn<QString>("falha"); // the flush that fails, of the image ("ficheiro", "descritor") or of its folder; none when empty
     QTest::addColumn<bool>("feitaAMesma");    // the operation still says it was done when that flush fails
     QTest::addColumn<QString>("erroDaFalha"); // what it then reports
 
@@ -396,6 +396,8 @@ void TesteImagensSync::imagemGuardadaComEntradaFluida_data()
     QTest::newRow("pasta de imagens nova") << "guardar" << false << "" << false << "";
     QTest::newRow("pasta de imagens que já existia") << "guardar" << true << "" << false << "";
     QTest::newRow("o fluxo da imagem falha") << "guardar" << true << "ficheiro" << false << naoGuardada;
+    QTest::newRow("o fluxo da imagem no descritor que a escreveu falha") << "guardar" << true << "descritor" << false
+                                                                         << naoGuardada;
     QTest::newRow("o fluxo da pasta de imagens falha") << "guardar" << true << "pasta" << false << naoGuardada;
     QTest::newRow("descarregada") << "descarregar" << false << "" << false << "";
     QTest::newRow("descarregada, o fluxo da imagem falha") << "descarregar" << true << "ficheiro" << false

@@ -24,22 +24,31 @@ bool OperacoesFicheiroRegistadas::passo(const QString &tipo, const QString &regi
         antes(tipo, registo);
     QMutexLocker trinco(&m_mutex);
     m_registo << tipo + QLatin1Char(':') + registo;
-    if (!m_falhaDepoisDe.pattern().isEmpty()) {
-        if (m_falhaDepoisDe.match(m_registo.last()).hasMatch())
-            m_falhaDepoisDe.setPattern(QString());
-        return true;
+    for (auto falha = m_falhas.begin(); falha != m_falhas.end(); ++falha) {
+        if (!falha->depoisDe.pattern().isEmpty()) {
+            if (falha->depoisDe.match(m_registo.last()).hasMatch())
+                falha->depoisDe.setPattern(QString());
+            continue;
+        }
+        if (falha->tipo != tipo || !falha->padrao.match(registo).hasMatch())
+            continue;
+        m_falhas.erase(falha);
+        m_falhados << int(m_registo.size()) - 1;
+        erro = QStringLiteral("falha simulada");
+        return false;
     }
-    if (m_falhaTipo != tipo || !m_falhaPadrao.match(registo).hasMatch())
-        return true;
-    m_falhaTipo.clear();
-    m_falhado = int(m_registo.size()) - 1;
-    erro = QStringLiteral("falha simulada");
-    return false;
+    return true;
 }
 
 bool OperacoesFicheiroRegistadas::sincronizarFicheiro(const QString &caminho, QString &erro)
 {
     return passo(QStringLiteral("ficheiro"), caminho, erro) && OperacoesFicheiro::sincronizarFicheiro(caminho, erro);
+}
+
+bool OperacoesFicheiroRegistadas::sincronizarAberto(QFile &ficheiro, QString &erro)
+{
+    return passo(QStringLiteral("descritor"), ficheiro.fileName(), erro)
+           && OperacoesFicheiro::sincronizarAberto(ficheiro, erro);
 }
 
 bool OperacoesFicheiroRegistadas::sincronizarPasta(const QString &pasta, QString &erro)
@@ -61,9 +70,7 @@ bool OperacoesFicheiroRegistadas::ligar(const QString &de, const QString &para, 
 void OperacoesFicheiroRegistadas::falharEm(const QString &tipo, const QString &padrao, const QString &depoisDe)
 {
     QMutexLocker trinco(&m_mutex);
-    m_falhaTipo = tipo;
-    m_falhaPadrao.setPattern(padrao);
-    m_falhaDepoisDe.setPattern(depoisDe);
+    m_falhas.append({tipo, QRegularExpression(padrao), QRegularExpression(depoisDe)});
 }
 
 void OperacoesFicheiroRegistadas::antesDeCada(std::function<void(const QString &, const QString &)> acao)
@@ -93,7 +100,7 @@ QString OperacoesFicheiroRegistadas::renomeacaoSemFluxo() const
     QMutexLocker trinco(&m_mutex);
     const QStringList &r = m_registo;
     for (int i = 0; i < r.size(); ++i) {
-        if (i == m_falhado)
+        if (m_falhados.contains(i))
             continue;
         const bool renomeacao = r.at(i).startsWith(QLatin1String("renomear:"));
         if (!renomeacao && !r.at(i).startsWith(QLatin1String("ligar:")))
