@@ -22,10 +22,12 @@ const int INSTRUCOES_POR_OLHAR = 100000;
 // Connections that check a copy of the store at once, one table at a time:
 // enough for the largest table to set the pace on a store of years.
 const int VERIFICACOES_MAX = 4;
-// The page cache of all the connections of a complete check together, in
-// KiB: what 8 connections held at 256 MB each, so a machine of more
-// processors gives each less and one of fewer gives each more, never the sum.
-const int ORCAMENTO_CACHE_KIB = 2 * 1024 * 1024;
+// The page cache of the connections of a complete check, in KiB: each holds
+// at most 256 MB, and all together at most what 8 such connections held, so
+// a machine of more processors gives each less and none ever needs more
+// memory than 8 processors did.
+const int CACHE_LIGACAO_KIB = 256 * 1024;
+const int ORCAMENTO_CACHE_KIB = 8 * CACHE_LIGACAO_KIB;
 // As far as SQLite maps a file.
 const char *const MAPA_VERIFICACAO = "PRAGMA mmap_size = 2147418112;";
 
@@ -319,7 +321,8 @@ CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Ve
 // holds the pages beyond.
 QByteArray CopiaBaseDados::memoriaDaVerificacao(int ligacoes)
 {
-    return "PRAGMA cache_size = -" + QByteArray::number(ORCAMENTO_CACHE_KIB / std::max(1, ligacoes)) + "; "
+    const int porLigacao = std::min(CACHE_LIGACAO_KIB, ORCAMENTO_CACHE_KIB / std::max(1, ligacoes));
+    return "PRAGMA cache_size = -" + QByteArray::number(porLigacao) + "; "
            + MAPA_VERIFICACAO;
 }
 
