@@ -198,7 +198,6 @@ protected:
     }
 
 private:
-
     // The text broken into the lines that fit beside the indicator.
     QString textoPara(int largura) const
     {

@@ -322,8 +322,7 @@ CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Ve
 QByteArray CopiaBaseDados::memoriaDaVerificacao(int ligacoes)
 {
     const int porLigacao = std::min(CACHE_LIGACAO_KIB, ORCAMENTO_CACHE_KIB / std::max(1, ligacoes));
-    return "PRAGMA cache_size = -" + QByteArray::number(porLigacao) + "; "
-           + MAPA_VERIFICACAO;
+    return "PRAGMA cache_size = -" + QByteArray::number(porLigacao) + "; " + MAPA_VERIFICACAO;
 }
 
 int CopiaBaseDados::emSimultaneo(Verificacao verificacao, qsizetype exames)

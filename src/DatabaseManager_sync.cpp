@@ -1384,9 +1384,10 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
 // kept, it opens with nothing beside it, as backups do. On a store of years a
 // copy would write the whole file again, so `anterior` is a second name of
 // the file itself, on disk before the swap: a power cut or a kill after the
-// swap finds it, and start-up removes one that the swap never followed. Where the file system has no second names, or another program
-// holds the file and a log stays beside it, the file is copied under
-// `anterior`. Never overwrites a file.
+// swap finds it, and start-up removes one that the swap never followed.
+// Where the file system has no second names, or another program holds the
+// file and a log stays beside it, the file is copied under `anterior`.
+// Never overwrites a file.
 bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &motivo)
 {
     if (QFileInfo::exists(anterior))

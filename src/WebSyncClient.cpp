@@ -295,7 +295,8 @@ bool guardarCopiaDuravel(const QString &origem, const QString &destino)
 // `bytes`, as guardarDuravel writes them.
 bool guardarBytesDuravel(const QByteArray &bytes, const QString &destino)
 {
-    return guardarDuravel(destino, [&bytes](QFile &ficheiro, QString &) { return ficheiro.write(bytes) == bytes.size(); });
+    return guardarDuravel(destino,
+                          [&bytes](QFile &ficheiro, QString &) { return ficheiro.write(bytes) == bytes.size(); });
 }
 
 QString caminhoUrlImagem(const QString &nome)

@@ -420,6 +420,26 @@ void imprimirEm(Documento &d, const QPageSize &papel, bool semMargens, const QSt
     QVERIFY(QFileInfo(pdf).size() > 0);
 }
 
+// The words of the document printed on a 72 mm roll without margins.
+QList<Palavra> palavrasNoRolo(Documento &d, const BdTeste &bd)
+{
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, ROLO_72, true, pdf);
+    return QTest::currentTestFailed() ? QList<Palavra>() : lerPalavras(pdf);
+}
+
+// The printed amounts not whole: each must be the currency symbol, the units
+// and two decimals.
+QStringList valoresCortados(const QList<Palavra> &palavras)
+{
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
+    QStringList cortados;
+    for (const Palavra &p : palavras)
+        if (p.texto.contains(QStringLiteral("€")) && !VALOR.match(p.texto).hasMatch())
+            cortados << p.texto;
+    return cortados;
+}
+
 void prepararLoja(BdTeste &bd, const QString &idioma = QStringLiteral("pt"))
 {
     for (const auto &[chave, valor] : {std::pair{"loja_nome", "Tasca Azul"}, {"loja_nif", "501234567"},
@@ -631,20 +651,16 @@ void TesteImpressao::cabecalhosEValoresInteirosNoRolo()
     prepararLoja(bd, idioma);
     Documento d = abrir(documento, bd);
     QVERIFY(d.janela);
-    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
-    imprimirEm(d, ROLO_72, true, pdf);
+    const QList<Palavra> palavras = palavrasNoRolo(d, bd);
     if (QTest::currentTestFailed())
         return;
 
-    const QList<Palavra> palavras = lerPalavras(pdf);
     const QStringList linhas = linhasDeTexto(palavras);
     for (const QString &cabecalho : cabecalhos)
         QVERIFY2(linhas.contains(cabecalho), qPrintable(cabecalho + QStringLiteral(" not printed as such:\n")
                                                         + linhas.join('\n')));
-    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
-    for (const Palavra &p : palavras)
-        if (p.texto.contains(QStringLiteral("€")))
-            QVERIFY2(VALOR.match(p.texto).hasMatch(), qPrintable(QStringLiteral("amount cut: ") + p.texto));
+    const QStringList cortados = valoresCortados(palavras);
+    QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
 }
 
 void TesteImpressao::valoresInteirosAoLadoDeNomesLongos_data()
@@ -667,12 +683,10 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
     prepararLoja(bd);
     Documento d = abrir(documento, bd);
     QVERIFY(d.janela);
-    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
-    imprimirEm(d, ROLO_72, true, pdf);
+    const QList<Palavra> palavras = palavrasNoRolo(d, bd);
     if (QTest::currentTestFailed())
         return;
 
-    const QList<Palavra> palavras = lerPalavras(pdf);
     QStringList textos;
     QList<double> alturas;
     for (const Palavra &p : palavras) {
@@ -686,10 +700,8 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
     for (const QString &valor : std::as_const(valores))
         QVERIFY2(textos.contains(valor), qPrintable(valor + QStringLiteral(" not printed whole:\n")
                                                     + linhasDeTexto(palavras).join('\n')));
-    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
-    for (const QString &texto : std::as_const(textos))
-        if (texto.contains(QStringLiteral("€")))
-            QVERIFY2(VALOR.match(texto).hasMatch(), qPrintable(QStringLiteral("amount cut: ") + texto));
+    const QStringList cortados = valoresCortados(palavras);
+    QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
 }
 
 void TesteImpressao::moldurasDesenhadas_data()
