@@ -18,9 +18,9 @@ namespace {
 const QString TABELA = QStringLiteral("<table width=\"100%\">");
 const QString SEPARADOR = QStringLiteral("<hr class=\"dash\">\n");
 // Classes of the cells whose values must read whole.
-const QString INTEIRO = QStringLiteral("inteiro");
-const QString CENTRO_INTEIRO = QStringLiteral("center inteiro");
-const QString DIREITA_INTEIRO = QStringLiteral("right inteiro");
+const QString INTEIRO = Impressao::CLASSE_INTEIRO;
+const QString CENTRO_INTEIRO = QStringLiteral("center ") + INTEIRO;
+const QString DIREITA_INTEIRO = QStringLiteral("right ") + INTEIRO;
 const QString RODAPE = QStringLiteral("<div class=\"center small\" style=\"margin-top: 10px;\">"
                                       "Documento interno — sem valor fiscal</div>\n");
 
@@ -102,8 +102,8 @@ QString lojaNome()
 // takes its colour from its background (its borders are ignored), only table
 // cells draw borders (the signature line is a cell's), and headings do not wrap,
 // so that a narrow roll never cuts one inside its word. Nor do the short values
-// (amounts, quantities, times): beside a long name on a roll a cell breaks
-// anywhere, and 21:07 would print as 21:0 over a 7.
+// (amounts, quantities, times) and a cancelled document's number: beside a long
+// name on a roll a cell breaks anywhere, and 21:07 would print as 21:0 over a 7.
 QString cabecalhoHtml()
 {
     return QStringLiteral(
@@ -119,12 +119,11 @@ QString cabecalhoHtml()
         "hr.dash { margin: 10px 0; background-color: #999; }\n"
         "table { width: 100%; border-collapse: collapse; }\n"
         "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; white-space: nowrap; }\n"
-        ".inteiro { white-space: nowrap; }\n"
         "td { padding: 3px 2px; }\n"
         ".total-row { font-weight: bold; font-size: 15px; }\n"
         ".assinatura { margin-top: 55px; }\n"
-        ".assinatura-linha { border-top: 1px solid #333; padding: 4px 0 0 0; }\n"
-        "</style></head><body>\n")
+        ".assinatura-linha { border-top: 1px solid #333; padding: 4px 0 0 0; }\n")
+        + Impressao::REGRA_INTEIRO + QStringLiteral("</style></head><body>\n")
         + div(QStringLiteral("center"), div(QStringLiteral("logo"), esc(lojaNome()))) + SEPARADOR;
 }
 
@@ -315,10 +314,13 @@ QString CaixaReciboDialog::htmlAnulacoes() const
                            + th(QStringLiteral("Valor"), QStringLiteral("right"))
                            + th(QStringLiteral("Operador"), QStringLiteral("left")));
     for (const CaixaAnulacao &a : resumo.anulacoes) {
-        html += linha(td(esc(a.docType) + QLatin1Char(' ') + esc(a.docSerie) + QLatin1Char('/') + QString::number(a.numero),
-                         QStringLiteral("bold"))
-                      + td(esc(a.hDoc.left(5)), INTEIRO) + td(eur(a.totValor), QStringLiteral("right bold inteiro"))
-                      + td(esc(ouTraco(a.operador))));
+        // The number, which identifies the document, has the row to itself: on
+        // a 72 mm roll the four columns with their whole headings leave it room
+        // for six characters, and "FS 260001A/1" printed as FS, 26000, 1A/1.
+        html += linha(QStringLiteral("<td colspan=\"4\" class=\"bold %1\">%2 %3/%4</td>")
+                          .arg(INTEIRO, esc(a.docType), esc(a.docSerie), QString::number(a.numero)))
+                + linha(td(QString()) + td(esc(a.hDoc.left(5)), INTEIRO)
+                        + td(eur(a.totValor), QStringLiteral("right bold ") + INTEIRO) + td(esc(ouTraco(a.operador))));
         if (a.linhas.isEmpty())
             html += linha(QStringLiteral("<td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">"
                                          "Sem linhas registadas.</td>"));

@@ -113,6 +113,21 @@ QString textoQuantidade(double quantidade)
     return pt.toString(std::round(quantidade * 1000.0) / 1000.0, 'f', QLocale::FloatingPointShortest);
 }
 
+// Names and codes break on paper; the other columns hold rates, counts,
+// quantities and amounts, which print whole beside them.
+bool colunaDeNome(int tipo, int coluna)
+{
+    switch (tipo) {
+    case 1:
+    case 3:
+        return coluna == 0;
+    case 2:
+        return coluna <= 1;
+    default:
+        return false;
+    }
+}
+
 QString resumoRelatorio(const RelatorioVendas &relatorio)
 {
     return t(QStringLiteral("gestao.rel_resumo"),
@@ -580,8 +595,12 @@ QString GestaoWidget::gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) 
     html += QStringLiteral("</tr>");
     for (const QStringList &linha : linhasRelatorio(relatorio)) {
         html += QStringLiteral("<tr>");
-        for (const QString &celula : linha)
-            html += QStringLiteral("<td>%1</td>").arg(celula.toHtmlEscaped());
+        for (int coluna = 0; coluna < linha.size(); ++coluna) {
+            const QString celula = linha.at(coluna).toHtmlEscaped();
+            html += colunaDeNome(relatorioAtual, coluna)
+                        ? QStringLiteral("<td>%1</td>").arg(celula)
+                        : QStringLiteral("<td class='%1'>%2</td>").arg(Impressao::CLASSE_INTEIRO, celula);
+        }
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table><div style='margin:4px 0 14px; font-weight:bold;'>%1</div>")
@@ -592,11 +611,12 @@ QString GestaoWidget::gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) 
 QString GestaoWidget::gerarHtmlRelatorioAtual()
 {
     const QString titulo = t(QString::fromLatin1(tipoRelatorio(relatorioAtual).chave));
-    QString html = QStringLiteral("<html><body style='font-family: sans-serif; font-size: 12px;'>"
-                                  "<h2 style='margin-bottom:2px;'>%1</h2>"
-                                  "<div style='color:#555; margin-bottom:10px;'>%2 — %3</div>")
-                       .arg(titulo.toHtmlEscaped(), relDe->date().toString(FORMATO_DATA_ECRA),
-                            relAte->date().toString(FORMATO_DATA_ECRA));
+    QString html = QStringLiteral("<html><head><style>%1</style></head>").arg(Impressao::REGRA_INTEIRO);
+    html += QStringLiteral("<body style='font-family: sans-serif; font-size: 12px;'>"
+                           "<h2 style='margin-bottom:2px;'>%1</h2>"
+                           "<div style='color:#555; margin-bottom:10px;'>%2 — %3</div>")
+                .arg(titulo.toHtmlEscaped(), relDe->date().toString(FORMATO_DATA_ECRA),
+                     relAte->date().toString(FORMATO_DATA_ECRA));
     if (chkRelResumido->isChecked()) {
         html += gerarHtmlBlocoRelatorio(relatorioDados);
     } else if (db) {

@@ -10,6 +10,12 @@ class QWidget;
 // Printing of HTML documents (receipts, cash receipts, reports) goes through
 // here: by default the system print dialog, in tests a PDF printer.
 namespace Impressao {
+// On paper a number, an amount or a time never wraps: squeezed beside a long
+// name a table cell breaks anywhere (1.000 printing as "1." over "000"). A
+// cell of this class keeps its value on one line, and the name breaks instead.
+inline const QString CLASSE_INTEIRO = QStringLiteral("inteiro");
+inline const QString REGRA_INTEIRO = QStringLiteral(".inteiro { white-space: nowrap; }\n");
+
 // Takes the filled document instead of any printer (tests that read what
 // would be printed).
 using Destino = std::function<bool(QTextDocument &)>;

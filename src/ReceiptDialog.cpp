@@ -141,7 +141,6 @@ const char *const ESTILO_RECIBO =
     "table { width: 100%; border-collapse: collapse; }"
     "th { font-weight: bold; border-bottom: 1px solid #ccc; padding: 4px 2px; white-space: nowrap; }"
     "th.quebra { white-space: normal; }"
-    ".inteiro { white-space: nowrap; }"
     "td { padding: 3px 2px; }"
     ".hash-box { display: inline-block; border: 1px solid #888; padding: 4px 14px; "
     "letter-spacing: 6px; font-size: 18px; font-weight: bold; margin: 8px 0; }"
@@ -226,7 +225,7 @@ void ReceiptDialog::construirUI()
 QString ReceiptDialog::gerarHTML() const
 {
     QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style></head><body>")
-                       .arg(QLatin1String(ESTILO_RECIBO));
+                       .arg(QLatin1String(ESTILO_RECIBO) + Impressao::REGRA_INTEIRO);
     if (venda.segundaVia) {
         const QString numeroVia = venda.nVia >= 1 ? QStringLiteral(" (Nº %1)").arg(venda.nVia) : QString();
         html += faixa(QStringLiteral("2ª VIA") + numeroVia);

@@ -5,12 +5,15 @@
 #include "Impressao.h"
 #include "MainWindow.h"
 #include "PainelTeste.h"
+#include "PapelImpresso.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <memory>
 
 namespace {
 CaixaResumoFecho resumoCompleto()
@@ -58,6 +61,8 @@ private slots:
     void talaoDeMovimento_data();
     void talaoDeMovimento();
     void talaoDeFechoCompleto();
+    void talaoNoPapel_data();
+    void talaoNoPapel();
     void talaoDeFechoSemVendas();
     void fechoSemContagem();
     void textosDeForaSaoEscapados();
@@ -70,6 +75,7 @@ private slots:
 void TesteCaixaReciboDialog::cleanup()
 {
     Impressao::definirDestino({});
+    Impressao::definirEscolha({});
 }
 
 void TesteCaixaReciboDialog::talaoDeAbertura()
@@ -137,34 +143,11 @@ void TesteCaixaReciboDialog::talaoDeFechoCompleto()
         "<div class=\"center bold\" style=\"font-size:15px;\">FECHO DE CAIXA #12</div>",
         "<div class=\"small\">Aberta por: Ana &middot; 2025-03-10 10:00:00</div>",
         "<div class=\"small\">Fechada por: Rui &middot; 2025-03-10 22:00:00</div>",
-        "<tr><th class=\"left\">IVA</th><th class=\"right\">Base</th>"
-        "<th class=\"right\">Valor</th></tr>",
-        "<tr><td class=\"inteiro\">6%</td><td class=\"right inteiro\">€10,00</td>"
-        "<td class=\"right inteiro\">€0,60</td></tr>",
-        "<tr><td class=\"inteiro\">13.5%</td><td class=\"right inteiro\">€20,00</td>"
-        "<td class=\"right inteiro\">€2,70</td></tr>",
-        "<tr><td class=\"inteiro\">23%</td>",
         "<div class=\"right total-row\">TOTAL VENDAS: €45,50</div>",
         "<div class=\"right small\">3 documento(s)</div>",
-        "<tr><th class=\"left\">Método</th><th class=\"center\">Nº</th>"
-        "<th class=\"right\">Total</th></tr>",
-        "<tr><td>CASH</td><td class=\"center inteiro\">2</td><td class=\"right inteiro\">€30,00</td></tr>",
         "<div class=\"bold small\" style=\"margin-bottom:4px;\">Vendas por Artigo</div>",
-        "<tr><td>Bica &amp; Pastel</td><td class=\"center inteiro\">2</td><td class=\"right inteiro\">€3,00</td></tr>",
-        "<tr><td>C3</td><td class=\"center inteiro\">1.50</td><td class=\"right inteiro\">€12,00</td></tr>",
         "<div class=\"bold small\" style=\"margin-bottom:4px;\">Anulações de Documentos</div>",
-        "<tr><td class=\"bold\">FS A/7</td><td class=\"inteiro\">09:05</td><td class=\"right bold inteiro\">€100,00</td>"
-        "<td>Ana</td></tr>",
-        "<tr><td class=\"small\" style=\"color:#555;padding-left:14px;\">– Vinho &lt;tinto&gt;</td>"
-        "<td class=\"small center inteiro\" style=\"color:#555;\">1</td>"
-        "<td class=\"right small inteiro\" style=\"color:#555;\">€60,00</td><td>&nbsp;</td></tr>",
-        "<td class=\"small\" style=\"color:#555;padding-left:14px;\">– A1</td>",
-        "<tr><td class=\"bold\">FR B/8</td><td class=\"inteiro\">16:30</td><td class=\"right bold inteiro\">€5,00</td>"
-        "<td>—</td></tr>\n"
-        "<tr><td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">Sem linhas registadas.</td></tr>",
         "<div class=\"bold small\" style=\"margin-bottom:4px;\">Artigos Anulados (pedidos)</div>",
-        "<tr><td class=\"inteiro\">21:07</td><td>Mesa 4</td><td>Bife</td><td class=\"center inteiro\">1</td><td>Rui</td></tr>",
-        "<tr><td class=\"inteiro\">12:00</td><td>—</td><td>C3</td><td class=\"center inteiro\">2.50</td><td>—</td></tr>",
         "<div class=\"right\">Saldo esperado: €50,00</div>\n"
         "<div class=\"right\">Saldo contado: €45,00</div>\n"
         "<div class=\"right bold\">Diferença: €-5,00</div>\n"
@@ -177,6 +160,90 @@ void TesteCaixaReciboDialog::talaoDeFechoCompleto()
         desde = onde + parte.size();
     }
     QVERIFY(!html.contains("Sem vendas no período."));
+}
+
+void TesteCaixaReciboDialog::talaoNoPapel_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QStringList>("linhas"); // printed lines, in this order, word for word
+    QTest::newRow("abertura") << "abertura"
+                              << QStringList{"ABERTURA DE CAIXA #3", "Aberta por: Ana", "Data/Hora: 10/03/2025 09:05:30",
+                                             "Fundo de maneio: €50,00", "Documento interno — sem valor fiscal"};
+    QTest::newRow("saída") << "saida"
+                           << QStringList{"SAÍDA DE CAIXA #3", "Operador: Ana", "Data/Hora: 10/03/2025 11:00:00",
+                                          "Motivo: Gás <fatura>", "Valor: €20,00", "Assinatura",
+                                          "Documento interno — sem valor fiscal"};
+    QTest::newRow("fecho") << "fecho"
+                           << QStringList{"FECHO DE CAIXA #12",
+                                          "Aberta por: Ana · 2025-03-10 10:00:00",
+                                          "Fechada por: Rui · 2025-03-10 22:00:00",
+                                          "IVA Base Valor",
+                                          "6% €10,00 €0,60",
+                                          "13.5% €20,00 €2,70",
+                                          "23% €5,00 €1,15",
+                                          "TOTAL VENDAS: €45,50",
+                                          "3 documento(s)",
+                                          "Método Nº Total",
+                                          "CASH 2 €30,00",
+                                          "<MB> 1 €15,50",
+                                          "Vendas por Artigo",
+                                          "Artigo Qtd Total",
+                                          "Bica & Pastel 2 €3,00",
+                                          "C3 1.50 €12,00",
+                                          "Anulações de Documentos",
+                                          "Doc Hora Valor Operador",
+                                          "FS A/7",
+                                          "09:05 €100,00 Ana",
+                                          "– Vinho <tinto> 1 €60,00",
+                                          "– A1 40 €40,00",
+                                          "FR B/8",
+                                          "16:30 €5,00 —",
+                                          "Sem linhas registadas.",
+                                          "Artigos Anulados (pedidos)",
+                                          "Hora Mesa Artigo Qtd Operador",
+                                          "21:07 Mesa 4 Bife 1 Rui",
+                                          "12:00 — C3 2.50 —",
+                                          "Saldo esperado: €50,00",
+                                          "Saldo contado: €45,00",
+                                          "Diferença: €-5,00",
+                                          "Documento interno — sem valor fiscal"};
+}
+
+// The slip as printed on A4 through its print button: every row of every
+// table on one line, its cells in order, and outside texts as they came.
+void TesteCaixaReciboDialog::talaoNoPapel()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QStringList, linhas);
+    if (!PapelImpresso::leitorPresente())
+        QSKIP("pdftotext is not installed (tools/dependencias.sh)");
+    std::unique_ptr<CaixaReciboDialog> recibo;
+    if (tipo == "abertura")
+        recibo = std::make_unique<CaixaReciboDialog>(3, "Ana", "10/03/2025 09:05:30", 50.0, nullptr);
+    else if (tipo == "saida")
+        recibo = std::make_unique<CaixaReciboDialog>(3, "Saída", "Ana", "10/03/2025 11:00:00", 20.0, "Gás <fatura>",
+                                                     nullptr);
+    else
+        recibo = std::make_unique<CaixaReciboDialog>(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00",
+                                                     resumoCompleto(), 50.0, true, 45.0, -5.0, nullptr);
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath("talao.pdf");
+    PapelImpresso::escolherPdf(pdf, QPageSize(QPageSize::A4), false);
+    QPushButton *imprimir = nullptr;
+    for (QPushButton *b : recibo->findChildren<QPushButton *>())
+        if (b->text() == t("receipt.imprimir"))
+            imprimir = b;
+    QVERIFY(imprimir);
+    imprimir->click();
+    const QStringList impressas = PapelImpresso::linhasDeTexto(PapelImpresso::lerPalavras(pdf));
+    QVERIFY(!impressas.isEmpty());
+    int desde = 0;
+    for (const QString &linha : linhas) {
+        const int onde = impressas.indexOf(linha, desde);
+        QVERIFY2(onde >= 0, qPrintable("not printed as one line, or out of order: " + linha + "\n"
+                                       + impressas.join('\n')));
+        desde = onde + 1;
+    }
 }
 
 void TesteCaixaReciboDialog::talaoDeFechoSemVendas()

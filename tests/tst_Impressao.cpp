@@ -7,10 +7,12 @@
 #include "Impressao.h"
 #include "LarguraEcra.h"
 #include "PainelTeste.h"
+#include "PapelImpresso.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "VendasTeste.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QPageLayout>
@@ -29,7 +31,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QAbstractTextDocumentLayout>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <memory>
 
@@ -43,39 +44,9 @@ const double LADO_QR_MM = 150.0 / 96.0 * 25.4;
 // No printer prints to the very edge of its paper.
 const double MARGEM_PT = 2.0 / 25.4 * 72;
 
-struct Palavra
-{
-    QString texto;
-    QRectF caixa; // points, from the top left corner of its page
-    QSizeF pagina;
-    int numeroPagina = 1;
-};
-
-// Every word of a PDF with its box, as `pdftotext -bbox` reads it.
-QList<Palavra> lerPalavras(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    QXmlStreamReader xml(p.readAllStandardOutput());
-    QList<Palavra> palavras;
-    QSizeF pagina;
-    int numeroPagina = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        if (xml.name() == QLatin1String("page")) {
-            pagina = QSizeF(a.value("width").toDouble(), a.value("height").toDouble());
-            ++numeroPagina;
-        } else if (xml.name() == QLatin1String("word")) {
-            const QPointF de(a.value("xMin").toDouble(), a.value("yMin").toDouble());
-            const QPointF ate(a.value("xMax").toDouble(), a.value("yMax").toDouble());
-            palavras.append({xml.readElementText(), QRectF(de, ate), pagina, numeroPagina});
-        }
-    }
-    return palavras;
-}
+using PapelImpresso::lerPalavras;
+using PapelImpresso::linhasDeTexto;
+using PapelImpresso::Palavra;
 
 double mediana(QList<double> valores)
 {
@@ -177,24 +148,6 @@ QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
         linhaAnterior = y;
     }
     return reguas;
-}
-
-// The words of each printed line, left to right, one text per line.
-QStringList linhasDeTexto(const QList<Palavra> &palavras)
-{
-    QMap<int, QList<Palavra>> porLinha; // by top, to a tenth of a point
-    for (const Palavra &p : palavras)
-        porLinha[qRound(p.caixa.top() * 10)].append(p);
-    QStringList linhas;
-    for (QList<Palavra> &linha : porLinha) {
-        std::sort(linha.begin(), linha.end(),
-                  [](const Palavra &a, const Palavra &b) { return a.caixa.left() < b.caixa.left(); });
-        QStringList textos;
-        for (const Palavra &p : linha)
-            textos << p.texto;
-        linhas << textos.join(' ');
-    }
-    return linhas;
 }
 
 // Ink of a frame: the receipts draw theirs in #888 and #111 on white.
@@ -388,6 +341,29 @@ Documento abrir(const QString &qual, BdTeste &bd)
         d.janela = std::make_unique<CaixaReciboDialog>(3, "Ana", "2026-03-14 08:00:00", "Rui", "2026-03-14 23:10:00",
                                                        resumoDeUmDia(), 170.40, true, 168.90, -1.50, nullptr);
         d.marca = QStringLiteral("FECHO");
+    } else if (qual.startsWith(QLatin1String("relatorio de nomes longos"))) {
+        // "…, em palavras" or "…, corridos"; "por dia" prints a block per day.
+        const QString longo = LarguraEcra::textoLongo(150, qual.contains(QLatin1String("palavras")));
+        bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {longo});
+        const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 15.50}, {"tot_liquido", 12.60},
+                                                   {"tot_iva", 2.90}, {"suj_taxa1", 23.0}, {"suj_valor1", 12.60},
+                                                   {"suj_iva1", 2.90}, {"num_operador", 7}, {"num_form_pag", 1}});
+        DocsTeste::inserirPagamento(bd, doc, 1, longo, 15.50);
+        // Codes made from the names, as a shop may make them.
+        DocsTeste::inserirLinha(bd, doc, 1, QStringLiteral("C") + longo, longo, 1, 12.50);
+        DocsTeste::inserirLinha(bd, doc, 2, "B2", longo + QStringLiteral("2"), 2, 1234.00);
+        DocsTeste::inserirLinha(bd, doc, 3, "B3", "Bica", 2, 3.00);
+        auto janela = std::make_unique<GestaoWidget>(bd.db());
+        QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
+        filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
+        filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+        filho<QCheckBox>(*janela, "chkRelResumido")->setChecked(!qual.contains(QLatin1String("por dia")));
+        const char *tipo = qual.contains(QLatin1String("artigos")) ? "btnRelatorio2"
+                           : qual.contains(QLatin1String("operadores")) ? "btnRelatorio3"
+                                                                        : "btnRelatorio1";
+        QTest::mouseClick(filho<QPushButton>(*janela, tipo), Qt::LeftButton);
+        d.janela = std::move(janela);
+        d.marca = QStringLiteral("€15,50");
     } else if (qual == QLatin1String("relatorio")) {
         const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 12.30}, {"tot_liquido", 10.0},
                                                    {"tot_iva", 2.30}, {"suj_taxa1", 23.0}, {"suj_valor1", 10.0},
@@ -406,14 +382,7 @@ Documento abrir(const QString &qual, BdTeste &bd)
 // Prints the document with its print button, as the operator would, on `papel`.
 void imprimirEm(Documento &d, const QPageSize &papel, bool semMargens, const QString &pdf)
 {
-    Impressao::definirEscolha([=](QPrinter &impressora) {
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(pdf);
-        impressora.setPageSize(papel);
-        if (semMargens)
-            impressora.setPageMargins(QMarginsF());
-        return true;
-    });
+    PapelImpresso::escolherPdf(pdf, papel, semMargens);
     QPushButton *imprimir = botaoImprimir(*d.janela);
     QVERIFY(imprimir);
     imprimir->click();
@@ -666,26 +635,50 @@ void TesteImpressao::cabecalhosEValoresInteirosNoRolo()
 void TesteImpressao::valoresInteirosAoLadoDeNomesLongos_data()
 {
     QTest::addColumn<QString>("documento");
-    QTest::addColumn<QStringList>("valores"); // printed words that must stand whole
-    QTest::newRow("venda") << "venda de nomes longos" << QStringList{"125", "€12,50", "23%", "€1562,50"};
-    QTest::newRow("fecho") << "fecho de nomes longos"
-                           << QStringList{"125", "€1562,50", "13:42", "€1500,00", "21:07"};
+    QTest::addColumn<QPageSize>("papel");
+    QTest::addColumn<QStringList>("valores"); // printed texts that must stand whole, each on one line
+    QTest::newRow("venda, rolo 72 mm") << "venda de nomes longos" << ROLO_72
+                                       << QStringList{"125", "€12,50", "23%", "€1562,50"};
+    QTest::newRow("fecho, rolo 72 mm") << "fecho de nomes longos" << ROLO_72
+                                       << QStringList{"125", "€1562,50", "13:42", "€1500,00", "21:07", "FS 260001A/31"};
+    const QPageSize A5(QPageSize::A5);
+    for (const char *nomes : {"em palavras", "corridos"}) {
+        for (const auto &[papel, nomePapel] : {std::pair{A4, "A4"}, {A5, "A5"}, {ROLO_72, "rolo 72 mm"}}) {
+            QTest::addRow("relatorio de artigos, nomes %s, %s", nomes, nomePapel)
+                << QStringLiteral("relatorio de nomes longos, artigos, %1").arg(nomes) << papel
+                << QStringList{"1.000", "€12,50", "2.000", "€1234,00", "€3,00"};
+            QTest::addRow("relatorio de artigos por dia, nomes %s, %s", nomes, nomePapel)
+                << QStringLiteral("relatorio de nomes longos, artigos por dia, %1").arg(nomes) << papel
+                << QStringList{"1.000", "€12,50", "2.000", "€1234,00", "€3,00", "14/03/2026"};
+            QTest::addRow("relatorio de operadores, nomes %s, %s", nomes, nomePapel)
+                << QStringLiteral("relatorio de nomes longos, operadores, %1").arg(nomes) << papel
+                << QStringList{"1", "€15,50"};
+            QTest::addRow("relatorio de pagamentos, nomes %s, %s", nomes, nomePapel)
+                << QStringLiteral("relatorio de nomes longos, pagamentos, %1").arg(nomes) << papel
+                << QStringList{"1", "€15,50"};
+        }
+    }
 }
 
-// A long unbroken name squeezes every other column on a 72 mm roll, where a
-// cell breaks anywhere: a quantity, an amount or a time must still print
-// whole, and the name within the paper at a readable size.
+// A long name squeezes every other column, on a 72 mm roll as on a printed
+// report, and a cell breaks anywhere: a quantity, an amount, a time or a
+// document's number must still print whole on one line, the name breaking
+// instead, within the paper at a readable size.
 void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
 {
     QFETCH(QString, documento);
+    QFETCH(QPageSize, papel);
     QFETCH(QStringList, valores);
     BdTeste bd;
     prepararLoja(bd);
     Documento d = abrir(documento, bd);
     QVERIFY(d.janela);
-    const QList<Palavra> palavras = palavrasNoRolo(d, bd);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    imprimirEm(d, papel, papel == ROLO_72, pdf);
     if (QTest::currentTestFailed())
         return;
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    QVERIFY(!palavras.isEmpty());
 
     QStringList textos;
     QList<double> alturas;
@@ -698,8 +691,9 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
     const double altura = mediana(alturas);
     QVERIFY2(altura >= 7.0 && altura <= 14.0, qPrintable(QStringLiteral("median word %1 pt high").arg(altura)));
     for (const QString &valor : std::as_const(valores))
-        QVERIFY2(textos.contains(valor), qPrintable(valor + QStringLiteral(" not printed whole:\n")
-                                                    + linhasDeTexto(palavras).join('\n')));
+        QVERIFY2(!palavrasDe(palavras, valor).isEmpty(), qPrintable(valor + QStringLiteral(" not printed whole:\n")
+                                                                    + linhasDeTexto(palavras).join('\n')));
+    QVERIFY2(textos.join(' ').contains(d.marca), qPrintable(d.marca + QStringLiteral(" not printed")));
     const QStringList cortados = valoresCortados(palavras);
     QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
 }

@@ -4,9 +4,11 @@
 #include "Impressao.h"
 #include "MainWindow.h"
 #include "PainelTeste.h"
+#include "PapelImpresso.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -119,6 +121,7 @@ void TesteReceiptDialog::cleanup()
 {
     Relogio::libertar();
     Impressao::definirDestino({});
+    Impressao::definirEscolha({});
 }
 
 void TesteReceiptDialog::fragmentosPelaOrdem()
@@ -160,8 +163,7 @@ void TesteReceiptDialog::fragmentosPelaOrdem()
         "<div class='small'>" + t("receipt.cliente_morada_label") + " Rua B</div>",
         "<div class='small'>2000-002 Porto</div>",
         "<hr class='dash'>", "<table width='100%'>", ">Qtd</th>", ">Descrição</th>", ">Preço Unit.</th>", ">IVA</th>", ">Total</th>",
-        "<td class='center inteiro'>1</td><td>Bife</td><td class='right inteiro'>€12,50</td>"
-        "<td class='center inteiro'>23%</td><td class='right inteiro'>€12,50</td>",
+        "<td>Bife</td>",
         "</table><hr class='dash'>",
         "<div class='right total-row'>TOTAL: €12,50</div>",
         "<div class='right small'>Troco: €7,50</div>",
@@ -252,25 +254,38 @@ void TesteReceiptDialog::linhas_data()
         << "IVA 13.5%";
 }
 
+// Judged on paper (A4, through the print button): the item rows stand between
+// the headings and the total, one printed line each, and nothing else does.
 void TesteReceiptDialog::linhas()
 {
     QFETCH(QList<ItemComanda>, itens);
     QFETCH(QStringList, linhas);
     QFETCH(QString, iva);
+    if (!PapelImpresso::leitorPresente())
+        QSKIP("pdftotext is not installed (tools/dependencias.sh)");
     BdTeste bd;
     definirLoja(bd, {});
     ReceiptDialog dlg("Mesa 4", "Rui", itens, vendaBase());
-    const QString html = dlg.gerarHTML();
-    QStringList esperado;
-    for (const QString &l : linhas) {
-        const QStringList c = l.split('|');
-        esperado << QStringLiteral("<tr><td class='center inteiro'>%1</td><td>%2</td><td class='right inteiro'>%3</td>"
-                                   "<td class='center inteiro'>%4</td><td class='right inteiro'>%5</td></tr>")
-                        .arg(c[0], c[1], c[2], c[3], c[4]);
-    }
-    verificarOrdem(html, esperado);
-    QCOMPARE(html.count("<tr><td class='center inteiro'>"), linhas.size());
-    QVERIFY(html.contains("<tr><td>" + iva + "</td>"));
+    const QString pdf = QDir(bd.pasta()).filePath("recibo.pdf");
+    PapelImpresso::escolherPdf(pdf, QPageSize(QPageSize::A4), false);
+    auto *imprimir = dlg.findChild<QPushButton *>("btnImprimir");
+    QVERIFY(imprimir);
+    imprimir->click();
+    const QStringList impressas = PapelImpresso::linhasDeTexto(PapelImpresso::lerPalavras(pdf));
+
+    const int cabecalho = impressas.indexOf("Qtd Descrição Preço Unit. IVA Total");
+    QVERIFY2(cabecalho >= 0, qPrintable(impressas.join('\n')));
+    int total = cabecalho + 1;
+    while (total < impressas.size() && !impressas.at(total).startsWith("TOTAL:"))
+        ++total;
+    QStringList esperadas;
+    for (const QString &l : linhas)
+        esperadas << l.split('|').join(' ');
+    QCOMPARE(impressas.mid(cabecalho + 1, total - cabecalho - 1), esperadas);
+    bool taxa = false;
+    for (const QString &linha : impressas)
+        taxa = taxa || linha.startsWith(iva + " Base: ");
+    QVERIFY2(taxa, qPrintable(impressas.join('\n')));
 }
 
 void TesteReceiptDialog::qrLidoPorLeitorReal()
