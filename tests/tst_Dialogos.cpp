@@ -7,6 +7,7 @@
 #include "TextoQuebravel.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -21,6 +22,7 @@ public:
 private slots:
     void caixaNoEcra_data();
     void caixaNoEcra();
+    void textoDeForaNaoEMarcacao_data();
     void textoDeForaNaoEMarcacao();
 };
 
@@ -56,6 +58,18 @@ QString cemProblemas()
     for (int pagina = 1; pagina <= 100; ++pagina)
         linhas << QStringLiteral("*** in database main ***\nPage %1 is never used").arg(pagina);
     return linhas.join(QLatin1Char('\n')) + QStringLiteral(").");
+}
+// What a label lays out, read back through a selection of all of it: read as
+// markup, its text is shorter than the one it was given.
+QString textoMostrado(QLabel *rotulo)
+{
+    rotulo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (int n = int(rotulo->text().size()); n > 0; --n) {
+        rotulo->setSelection(0, n);
+        if (!rotulo->selectedText().isEmpty())
+            return TextoQuebravel::semQuebras(rotulo->selectedText());
+    }
+    return QString();
 }
 } // namespace
 
@@ -127,20 +141,47 @@ void TesteDialogos::caixaNoEcra()
     QVERIFY(mostrado.size() < texto.size() / 2);
 }
 
-// A server's or the file system's text is shown as it came, never read as
-// markup, whatever it looks like.
+void TesteDialogos::textoDeForaNaoEMarcacao_data()
+{
+    QTest::addColumn<int>("caixa");
+    QTest::addColumn<QString>("texto");
+    // What a proxy in front of the central server answers, and a reply that
+    // holds a tag and an entity: either would lose its tags as markup.
+    const QString proxy = QStringLiteral("HTTP 502: <html><head><title>502 Bad Gateway</title></head><body>"
+                                         "<center><h1>502 Bad Gateway</h1></center><hr><center>nginx</center>"
+                                         "</body></html>");
+    const QString marcado = QStringLiteral("Loja <b>bloqueada</b> &amp; chave <i>inválida</i>");
+    const struct {
+        const char *nome;
+        int caixa;
+    } caixas[] = {{"informar", Informar}, {"avisar", Avisar}, {"erro", ErroCritico},
+                  {"sim/não", SimNao}, {"ok/cancelar", OkCancelar}};
+    for (const auto &c : caixas) {
+        QTest::addRow("%s, página do proxy", c.nome) << c.caixa << proxy;
+        QTest::addRow("%s, etiquetas e entidade", c.nome) << c.caixa << marcado;
+    }
+}
+
+// A server's or the file system's text is shown as it came, tags and entities
+// as written, never read as markup, whatever it looks like.
 void TesteDialogos::textoDeForaNaoEMarcacao()
 {
+    QFETCH(int, caixa);
+    QFETCH(QString, texto);
     GuiaoDialogos guiao;
-    Qt::TextFormat formato = Qt::AutoText;
+    QString mostrado;
+    bool rotuloAchado = false;
     guiao.seguinte([&](QDialog &d) {
-        if (auto *c = qobject_cast<QMessageBox *>(&d))
-            formato = c->textFormat();
+        auto *rotulo = d.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        rotuloAchado = rotulo != nullptr;
+        if (rotulo)
+            mostrado = textoMostrado(rotulo);
         return int(QDialog::Rejected);
     });
-    Dialogos::avisar(nullptr, QStringLiteral("Sincronismo"), QStringLiteral("<html><b>502 Bad Gateway</b></html>"));
-    QCOMPARE(formato, Qt::PlainText);
-    QCOMPARE(guiao.ultimo().texto, QStringLiteral("<html><b>502 Bad Gateway</b></html>"));
+    abrir(caixa, nullptr, texto);
+    QVERIFY(rotuloAchado);
+    QCOMPARE(mostrado, texto);
+    QCOMPARE(guiao.ultimo().texto, texto);
 }
 
 QTEST_MAIN(TesteDialogos)
