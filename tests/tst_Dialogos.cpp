@@ -7,7 +7,6 @@
 #include "TextoQuebravel.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QScreen>
 #include <QTest>
 
@@ -58,18 +57,6 @@ QString cemProblemas()
     for (int pagina = 1; pagina <= 100; ++pagina)
         linhas << QStringLiteral("*** in database main ***\nPage %1 is never used").arg(pagina);
     return linhas.join(QLatin1Char('\n')) + QStringLiteral(").");
-}
-// What a label lays out, read back through a selection of all of it: read as
-// markup, its text is shorter than the one it was given.
-QString textoMostrado(QLabel *rotulo)
-{
-    rotulo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    for (int n = int(rotulo->text().size()); n > 0; --n) {
-        rotulo->setSelection(0, n);
-        if (!rotulo->selectedText().isEmpty())
-            return TextoQuebravel::semQuebras(rotulo->selectedText());
-    }
-    return QString();
 }
 } // namespace
 
@@ -170,16 +157,12 @@ void TesteDialogos::textoDeForaNaoEMarcacao()
     QFETCH(QString, texto);
     GuiaoDialogos guiao;
     QString mostrado;
-    bool rotuloAchado = false;
     guiao.seguinte([&](QDialog &d) {
-        auto *rotulo = d.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        rotuloAchado = rotulo != nullptr;
-        if (rotulo)
-            mostrado = textoMostrado(rotulo);
+        mostrado = GuiaoDialogos::textoMostrado(d);
         return int(QDialog::Rejected);
     });
     abrir(caixa, nullptr, texto);
-    QVERIFY(rotuloAchado);
+    QVERIFY2(!mostrado.isNull(), "no message box with its text was shown");
     QCOMPARE(mostrado, texto);
     QCOMPARE(guiao.ultimo().texto, texto);
 }

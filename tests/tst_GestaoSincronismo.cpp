@@ -12,6 +12,7 @@
 #include "WebSyncClient.h"
 
 #include <QHeaderView>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -39,6 +40,8 @@ private slots:
     void sincronizarAgora_data();
     void sincronizarAgora();
     void imagensComFalhas();
+    void respostaComMarcacaoMostradaComoTexto_data();
+    void respostaComMarcacaoMostradaComoTexto();
     void paginaConstruidaDepois_data();
     void paginaConstruidaDepois();
     void desbloquearInteiroNoEcraPequeno_data();
@@ -445,6 +448,40 @@ void TesteGestaoSincronismo::imagensComFalhas()
     QVERIFY2(texto.contains("falta.png"), qPrintable(texto));
     QVERIFY(imagens->isEnabled());
     QCOMPARE(imagens->text(), t("gestao.sync_imagens_agora"));
+}
+
+void TesteGestaoSincronismo::respostaComMarcacaoMostradaComoTexto_data()
+{
+    QTest::addColumn<QString>("erro"); // the server's own words for its refusal
+    QTest::newRow("etiquetas e entidade") << "Loja <b>3</b> suspensa &amp; chave <i>revogada</i>";
+    QTest::newRow("página de erro") << "<h1>Manutenção</h1> <p>Volte às <b>14h</b></p>";
+}
+
+// The server's refusal reaches the operator as the server wrote it: its tags
+// and entities are shown as text, never read as markup.
+void TesteGestaoSincronismo::respostaComMarcacaoMostradaComoTexto()
+{
+    QFETCH(QString, erro);
+    BdTeste bd;
+    Ligacao ligacao(bd);
+    RespostaGuiao recusa;
+    recusa.corpo = QJsonDocument(QJsonObject{{"ok", false}, {"erro", erro}}).toJson();
+    ligacao.servidor.substituir("GET", "/api/sync/ping.php", recusa);
+    GuiaoDialogos guiao;
+    QString mostrado;
+    guiao.seguinte([&mostrado](QDialog &d) {
+        mostrado = GuiaoDialogos::textoMostrado(d);
+        return int(QDialog::Accepted);
+    });
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    filho<QPushButton>(janela, "btnSyncAgora")->click();
+
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QVERIFY2(!mostrado.isNull(), "no message box with its text was shown");
+    QCOMPARE(mostrado, erro);
 }
 
 void TesteGestaoSincronismo::paginaConstruidaDepois_data()

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTest>
 
 GuiaoDialogos::GuiaoDialogos()
@@ -26,6 +27,21 @@ void GuiaoDialogos::seguinte(Acao acao)
 void GuiaoDialogos::clicar(const QString &textoBotao)
 {
     seguinte([textoBotao](QDialog &d) { return clicarBotao(d, textoBotao); });
+}
+
+QString GuiaoDialogos::textoMostrado(QDialog &dialogo)
+{
+    auto *rotulo = dialogo.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!qobject_cast<QMessageBox *>(&dialogo) || !rotulo)
+        return QString();
+    // Read back through a selection of all of it, the longest there is.
+    rotulo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (int n = int(rotulo->text().size()); n > 0; --n) {
+        rotulo->setSelection(0, n);
+        if (!rotulo->selectedText().isEmpty())
+            return TextoQuebravel::semQuebras(rotulo->selectedText());
+    }
+    return QStringLiteral("");
 }
 
 int GuiaoDialogos::clicarBotao(QDialog &dialogo, const QString &texto)

@@ -37,6 +37,10 @@ public:
 
     // Clicks the button of a message box whose text is `texto`.
     static int clicarBotao(QDialog &dialogo, const QString &texto);
+    // The text a message box lays out, as the operator reads it (read as
+    // markup, it is shorter than the text it was given); null when the dialog
+    // is no message box.
+    static QString textoMostrado(QDialog &dialogo);
     // An action for a dialog of class D; any other dialog is rejected with a
     // warning.
     template<typename D>
