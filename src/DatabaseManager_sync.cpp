@@ -1280,6 +1280,7 @@ bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
     return true;
 }
 
+// Two names of one file, a second link included.
 bool db_mesmoFicheiro(const QString &a, const QString &b)
 {
     struct stat ea {}, eb {};
@@ -1288,40 +1289,40 @@ bool db_mesmoFicheiro(const QString &a, const QString &b)
 }
 
 // Why SQLite cannot read the chosen file as it stands, when the file itself is
-// sound: a program holds it (at once for a lock already there, after SQLite's
-// wait for one taken since), or it holds a transaction that SQLite undoes
-// before a read, which it may not do on a file opened only for reading. Empty
-// when neither.
-QString db_escolhidoPorLer(const QString &caminhoBackup, const QString &caminho)
+// sound: a program took a lock on it since it was looked at, and held it
+// through SQLite's wait, or it holds a transaction that SQLite undoes before
+// a read, which it may not do on a file opened only for reading. Empty when
+// neither.
+QString db_porLerComoEsta(QSqlDatabase &db, const QString &caminhoBackup)
 {
-    const QMap<QString, QVariant> valores{{QStringLiteral("caminho"), caminhoBackup}};
-    // This program's own store is in use by it.
-    if (db_mesmoFicheiro(caminhoBackup, caminho) || VfsCopia::emUsoNoutroPrograma(caminhoBackup))
-        return t(QStringLiteral("erro.backup_em_uso"), valores);
-    LigacaoAuxiliar escolhido(caminhoBackup);
-    if (!escolhido.aberta())
-        return {};
-    QSqlQuery q(escolhido.db());
+    QSqlQuery q(db);
     if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return {};
     const int codigo = q.lastError().nativeErrorCode().toInt() & 0xff;
     if (codigo == SQLITE_BUSY)
-        return t(QStringLiteral("erro.backup_em_uso"), valores);
+        return t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
     if (codigo == SQLITE_READONLY)
         return t(QStringLiteral("erro.backup_transacao_por_terminar"),
                  {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("diario"), caminhoBackup + QStringLiteral("-journal")}});
     return {};
 }
 
-// Refuses, before anything is copied or replaced, a file that cannot be read
-// as it stands, one that is no store of this program, and one written by a
-// newer program: this one would run on a schema it does not know.
+// Refuses, before anything is copied or replaced, a file that a program holds
+// (this one's own store among them), one that cannot be read as it stands,
+// one that is no store of this program, and one written by a newer program:
+// this one would run on a schema it does not know. A file a program holds is
+// refused at once, without SQLite's wait for its lock: it is no backup at
+// rest, and could change between its check and its copy.
 bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QString &erro)
 {
-    erro = db_escolhidoPorLer(caminhoBackup, caminho);
+    if (db_mesmoFicheiro(caminhoBackup, caminho) || VfsCopia::emUsoNoutroPrograma(caminhoBackup)) {
+        erro = t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
+        return false;
+    }
+    LigacaoAuxiliar escolhido(caminhoBackup);
+    erro = escolhido.aberta() ? db_porLerComoEsta(escolhido.db(), caminhoBackup) : QString();
     if (!erro.isEmpty())
         return false;
-    LigacaoAuxiliar escolhido(caminhoBackup);
     QString motivo;
     int versao = 0;
     if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)
