@@ -559,11 +559,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPaginas(sqlite3 *copia)
     QFile ficheiro(m_parcial);
     if (!ficheiro.open(QIODevice::ReadOnly))
         return falhar(ficheiro.errorString());
-    if (ficheiro.size() != paginas * tamanhoPagina)
-        return falhar(t(QStringLiteral("erro.backup_motivo_tamanho"), {{QStringLiteral("bytes"), ficheiro.size()},
-                                                                          {QStringLiteral("paginas"), paginas},
-                                                                          {QStringLiteral("pedidos"), paginas * tamanhoPagina}}),
-                      Resultado::Danificada);
+    if (ficheiro.size() != paginas * tamanhoPagina) {
+        const QMap<QString, QVariant> valores{{QStringLiteral("bytes"), ficheiro.size()},
+                                              {QStringLiteral("paginas"), paginas},
+                                              {QStringLiteral("pedidos"), paginas * tamanhoPagina}};
+        return falhar(t(QStringLiteral("erro.backup_motivo_tamanho"), valores), Resultado::Danificada);
+    }
     QString motivo;
     if (!listaLivreInteira(ficheiro, tamanhoPagina, paginas, livres, motivo))
         return falhar(motivo, Resultado::Danificada);

@@ -1261,7 +1261,8 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
     }
     for (const char *tabela : TABELAS_ESSENCIAIS) {
         if (!tabelas.contains(QLatin1String(tabela))) {
-            motivo = t(QStringLiteral("erro.backup_motivo_sem_tabela"), {{QStringLiteral("tabela"), QLatin1String(tabela)}});
+            motivo = t(QStringLiteral("erro.backup_motivo_sem_tabela"),
+                       {{QStringLiteral("tabela"), QLatin1String(tabela)}});
             return false;
         }
     }
@@ -1303,7 +1304,8 @@ QString db_porLerComoEsta(QSqlDatabase &db, const QString &caminhoBackup)
         return t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
     if (codigo == SQLITE_READONLY)
         return t(QStringLiteral("erro.backup_transacao_por_terminar"),
-                 {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("diario"), caminhoBackup + QStringLiteral("-journal")}});
+                 {{QStringLiteral("caminho"), caminhoBackup},
+                  {QStringLiteral("diario"), caminhoBackup + QStringLiteral("-journal")}});
     return {};
 }
 
