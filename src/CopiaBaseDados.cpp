@@ -1,6 +1,7 @@
 #include "CopiaBaseDados.h"
 
 #include "DatabaseManager.h"
+#include "I18n.h"
 #include "OperacoesFicheiro.h"
 #include "VfsCopia.h"
 
@@ -48,7 +49,7 @@ public:
     Ligacao(const QString &caminho, int modo, const char *vfs = nullptr)
     {
         if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_db, modo, vfs) != SQLITE_OK)
-            m_erro = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("sem memória");
+            m_erro = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(SQLITE_NOMEM));
         else
             sqlite3_busy_timeout(m_db, 5000);
     }
@@ -213,7 +214,7 @@ bool listaLivreInteira(QFile &ficheiro, qint64 tamanhoPagina, qint64 paginas, qi
     for (quint32 tronco = qFromBigEndian<quint32>(cabecalho.constData() + 32); tronco != 0;
          tronco = qFromBigEndian<quint32>(pagina.constData())) {
         if (!aceitar(tronco)) {
-            motivo = QStringLiteral("lista de páginas livres: página %1 inválida").arg(tronco);
+            motivo = t(QStringLiteral("erro.backup_motivo_livre_invalida"), {{QStringLiteral("pagina"), tronco}});
             return false;
         }
         if (!ficheiro.seek((tronco - 1) * tamanhoPagina) || (pagina = ficheiro.read(tamanhoPagina)).size() != tamanhoPagina) {
@@ -222,20 +223,23 @@ bool listaLivreInteira(QFile &ficheiro, qint64 tamanhoPagina, qint64 paginas, qi
         }
         const quint32 folhas = qFromBigEndian<quint32>(pagina.constData() + 4);
         if (folhas > folhasPorTronco) {
-            motivo = QStringLiteral("lista de páginas livres: %1 folhas na página %2").arg(folhas).arg(tronco);
+            motivo = t(QStringLiteral("erro.backup_motivo_livre_folhas"),
+                       {{QStringLiteral("folhas"), folhas}, {QStringLiteral("pagina"), tronco}});
             return false;
         }
         for (quint32 i = 0; i < folhas; ++i) {
             const quint32 folha = qFromBigEndian<quint32>(pagina.constData() + 8 + 4 * i);
             if (!aceitar(folha)) {
-                motivo = QStringLiteral("lista de páginas livres: página %1 inválida na página %2").arg(folha).arg(tronco);
+                motivo = t(QStringLiteral("erro.backup_motivo_livre_folha_invalida"),
+                           {{QStringLiteral("folha"), folha}, {QStringLiteral("pagina"), tronco}});
                 return false;
             }
         }
     }
     if (contadas == livres)
         return true;
-    motivo = QStringLiteral("lista de páginas livres com %1 páginas, o cabeçalho conta %2").arg(contadas).arg(livres);
+    motivo = t(QStringLiteral("erro.backup_motivo_livre_contagem"),
+               {{QStringLiteral("contadas"), contadas}, {QStringLiteral("livres"), livres}});
     return false;
 }
 } // namespace
@@ -366,7 +370,9 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
     removerComCompanheiros(m_parcial);
     Resultado r = criarParcial();
     if (r == Resultado::Concluida) {
-        Ligacao fonte(m_origem, SQLITE_OPEN_READONLY, VfsCopia::nome());
+        // A file from outside is read with nothing beside it touched.
+        Ligacao fonte(m_origem, SQLITE_OPEN_READONLY,
+                      m_verificacao == Verificacao::Completa ? VfsCopia::nomeIntocado() : VfsCopia::nome());
         Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE, VfsCopia::nome());
         r = !fonte.aberta() ? falhar(fonte.erro())
             : !copia.aberta() ? falhar(copia.erro())
@@ -553,12 +559,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPaginas(sqlite3 *copia)
     QFile ficheiro(m_parcial);
     if (!ficheiro.open(QIODevice::ReadOnly))
         return falhar(ficheiro.errorString());
-    if (ficheiro.size() != paginas * tamanhoPagina)
-        return falhar(QStringLiteral("o ficheiro tem %1 bytes, as suas %2 páginas pedem %3")
-                          .arg(ficheiro.size())
-                          .arg(paginas)
-                          .arg(paginas * tamanhoPagina),
-                      Resultado::Danificada);
+    if (ficheiro.size() != paginas * tamanhoPagina) {
+        const QMap<QString, QVariant> valores{{QStringLiteral("bytes"), ficheiro.size()},
+                                              {QStringLiteral("paginas"), paginas},
+                                              {QStringLiteral("pedidos"), paginas * tamanhoPagina}};
+        return falhar(t(QStringLiteral("erro.backup_motivo_tamanho"), valores), Resultado::Danificada);
+    }
     QString motivo;
     if (!listaLivreInteira(ficheiro, tamanhoPagina, paginas, livres, motivo))
         return falhar(motivo, Resultado::Danificada);

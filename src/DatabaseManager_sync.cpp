@@ -24,6 +24,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -1247,7 +1251,9 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
     while (q.next()) {
         const QString tipo = q.value(0).toString();
         if (tipo == QLatin1String("trigger") || tipo == QLatin1String("view")) {
-            motivo = QStringLiteral("contém %1 %2, que esta aplicação não define").arg(tipo, q.value(1).toString());
+            motivo = t(tipo == QLatin1String("trigger") ? QStringLiteral("erro.backup_motivo_trigger")
+                                                          : QStringLiteral("erro.backup_motivo_view"),
+                       {{QStringLiteral("nome"), q.value(1)}});
             return false;
         }
         if (tipo == QLatin1String("table"))
@@ -1255,7 +1261,8 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
     }
     for (const char *tabela : TABELAS_ESSENCIAIS) {
         if (!tabelas.contains(QLatin1String(tabela))) {
-            motivo = QStringLiteral("falta a tabela %1").arg(QLatin1String(tabela));
+            motivo = t(QStringLiteral("erro.backup_motivo_sem_tabela"),
+                       {{QStringLiteral("tabela"), QLatin1String(tabela)}});
             return false;
         }
     }
@@ -1274,12 +1281,50 @@ bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
     return true;
 }
 
-// Refuses, before anything is copied or replaced, a file that is no store of
-// this program, and one written by a newer program: this one would run on a
-// schema it does not know.
-bool db_backupAceitavel(const QString &caminhoBackup, QString &erro)
+// Two names of one file, a second link included.
+bool db_mesmoFicheiro(const QString &a, const QString &b)
 {
+    struct stat ea {}, eb {};
+    return ::stat(QFile::encodeName(a).constData(), &ea) == 0 && ::stat(QFile::encodeName(b).constData(), &eb) == 0
+           && ea.st_dev == eb.st_dev && ea.st_ino == eb.st_ino;
+}
+
+// Why SQLite cannot read the chosen file as it stands, when the file itself is
+// sound: a program took a lock on it since it was looked at, and held it
+// through SQLite's wait, or it holds a transaction that SQLite undoes before
+// a read, which it may not do on a file opened only for reading. Empty when
+// neither.
+QString db_porLerComoEsta(QSqlDatabase &db, const QString &caminhoBackup)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return {};
+    const int codigo = q.lastError().nativeErrorCode().toInt() & 0xff;
+    if (codigo == SQLITE_BUSY)
+        return t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
+    if (codigo == SQLITE_READONLY)
+        return t(QStringLiteral("erro.backup_transacao_por_terminar"),
+                 {{QStringLiteral("caminho"), caminhoBackup},
+                  {QStringLiteral("diario"), caminhoBackup + QStringLiteral("-journal")}});
+    return {};
+}
+
+// Refuses, before anything is copied or replaced, a file that a program holds
+// (this one's own store among them), one that cannot be read as it stands,
+// one that is no store of this program, and one written by a newer program:
+// this one would run on a schema it does not know. A file a program holds is
+// refused at once, without SQLite's wait for its lock: it is no backup at
+// rest, and could change between its check and its copy.
+bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QString &erro)
+{
+    if (db_mesmoFicheiro(caminhoBackup, caminho) || VfsCopia::emUsoNoutroPrograma(caminhoBackup)) {
+        erro = t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
+        return false;
+    }
     LigacaoAuxiliar escolhido(caminhoBackup);
+    erro = escolhido.aberta() ? db_porLerComoEsta(escolhido.db(), caminhoBackup) : QString();
+    if (!erro.isEmpty())
+        return false;
     QString motivo;
     int versao = 0;
     if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)
@@ -1452,7 +1497,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = t(QStringLiteral("erro.backup_nao_encontrado"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
-    if (!db_backupAceitavel(caminhoBackup, erro))
+    if (!db_backupAceitavel(caminhoBackup, caminho, erro))
         return false;
     // A copy of the backup beside the database file, given SQLite's whole
     // check, as a file from outside must be, and already blocked.

@@ -3,11 +3,17 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // One system call's worth: SQLite's Unix files take at most 128 KiB less a
@@ -16,6 +22,14 @@ const int PEDACO = 64 * 1024;
 // File controls that only this layer answers.
 const int OP_LER_ADIANTADO = 0x56430001;
 const int OP_DESCARREGAR = 0x56430002;
+
+// One of the two layers over the same one of SQLite's: the one that reads the
+// store, and the one that reads a file from outside and touches nothing
+// beside it.
+struct Camada {
+    sqlite3_vfs *real;
+    bool intocada;
+};
 
 // What SQLite holds for a file of this layer, followed in the same block by
 // the file of the layer underneath.
@@ -38,6 +52,7 @@ struct Ficheiro {
     sqlite3_int64 inicioLeitura;
     int emLeitura;
     sqlite3_int64 tamanhoLido; // of the file when reading ahead began
+    int descritor; // of a log or a journal read beside a file left untouched
 };
 const int TAMANHO_FICHEIRO = (sizeof(Ficheiro) + 7) & ~7;
 
@@ -46,9 +61,14 @@ Ficheiro *de(sqlite3_file *p)
     return reinterpret_cast<Ficheiro *>(p);
 }
 
+const Camada *camada(sqlite3_vfs *vfs)
+{
+    return static_cast<const Camada *>(vfs->pAppData);
+}
+
 sqlite3_vfs *abaixo(sqlite3_vfs *vfs)
 {
-    return static_cast<sqlite3_vfs *>(vfs->pAppData);
+    return camada(vfs)->real;
 }
 
 int escreverPendente(Ficheiro *f)
@@ -319,6 +339,63 @@ const sqlite3_io_methods METODOS_LOG_AUSENTE = {
     nullptr,
 };
 
+// A log or a journal beside a file left untouched, read on a descriptor of
+// our own: SQLite's layer opens both for writing, even for a reader, and when
+// the program runs as root gives them the owner of the database file.
+int lerDescritor(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
+{
+    char *para = static_cast<char *>(destino);
+    int lidos = 0;
+    while (lidos < n) {
+        const ssize_t r = ::pread(de(p)->descritor, para + lidos, size_t(n - lidos), off_t(posicao + lidos));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return SQLITE_IOERR_READ;
+        if (r == 0)
+            break;
+        lidos += int(r);
+    }
+    if (lidos == n)
+        return SQLITE_OK;
+    std::memset(para + lidos, 0, size_t(n - lidos));
+    return SQLITE_IOERR_SHORT_READ;
+}
+
+const sqlite3_io_methods METODOS_SO_LEITURA = {
+    1,
+    [](sqlite3_file *p) {
+        ::close(de(p)->descritor);
+        return SQLITE_OK;
+    },
+    lerDescritor,
+    [](sqlite3_file *, const void *, int, sqlite3_int64) { return SQLITE_READONLY; },
+    [](sqlite3_file *, sqlite3_int64) { return SQLITE_READONLY; },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *p, sqlite3_int64 *tamanho) {
+        struct stat estado {};
+        if (::fstat(de(p)->descritor, &estado) != 0)
+            return SQLITE_IOERR_FSTAT;
+        *tamanho = estado.st_size;
+        return SQLITE_OK;
+    },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *, int) { return SQLITE_OK; },
+    [](sqlite3_file *, int *resultado) {
+        *resultado = 0;
+        return SQLITE_OK;
+    },
+    [](sqlite3_file *, int, void *) { return SQLITE_NOTFOUND; },
+    [](sqlite3_file *) { return 4096; },
+    [](sqlite3_file *) { return 0; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 bool existe(sqlite3_vfs *vfs, const QByteArray &caminho)
 {
     int resultado = 0;
@@ -326,12 +403,33 @@ bool existe(sqlite3_vfs *vfs, const QByteArray &caminho)
            && resultado != 0;
 }
 
+// A log or a journal beside a file left untouched: a missing log reads as
+// empty, and what is there is read on a descriptor of our own.
+int abrirAoLado(const char *nome, sqlite3_file *p, int flags, int *flagsSaida)
+{
+    Ficheiro *f = de(p);
+    f->descritor = ::open(nome, O_RDONLY | O_CLOEXEC);
+    if (f->descritor < 0 && (errno != ENOENT || !(flags & SQLITE_OPEN_WAL)))
+        return SQLITE_CANTOPEN;
+    p->pMethods = f->descritor < 0 ? &METODOS_LOG_AUSENTE : &METODOS_SO_LEITURA;
+    if (flagsSaida)
+        *flagsSaida = SQLITE_OPEN_READONLY | (flags & SQLITE_OPEN_WAL);
+    return SQLITE_OK;
+}
+
+const int AO_LADO = SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL;
+
 int abrir(sqlite3_vfs *vfs, const char *nome, sqlite3_file *p, int flags, int *flagsSaida)
 {
     Ficheiro *f = de(p);
     std::memset(f, 0, sizeof(Ficheiro));
     f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(p) + TAMANHO_FICHEIRO);
     f->principal = flags & SQLITE_OPEN_MAIN_DB;
+    const bool intocada = camada(vfs)->intocada;
+    if (intocada && nome && (flags & AO_LADO))
+        return abrirAoLado(nome, p, flags, flagsSaida);
+    if (intocada && f->principal)
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     if (flags & SQLITE_OPEN_WAL) {
         const Ficheiro *base = de(sqlite3_database_file_object(nome));
         if (base->semCompanheiros) {
@@ -347,20 +445,26 @@ int abrir(sqlite3_vfs *vfs, const char *nome, sqlite3_file *p, int flags, int *f
     const int rc = abaixo(vfs)->xOpen(abaixo(vfs), nome, f->real, flags, flagsSaida);
     p->pMethods = rc == SQLITE_OK ? &METODOS : nullptr;
     if (rc == SQLITE_OK && f->principal && (flags & SQLITE_OPEN_READONLY))
-        f->semCompanheiros = !existe(vfs, QByteArray(nome) + "-wal") || !existe(vfs, QByteArray(nome) + "-shm");
+        f->semCompanheiros =
+            intocada || !existe(vfs, QByteArray(nome) + "-wal") || !existe(vfs, QByteArray(nome) + "-shm");
     return rc;
 }
 
-sqlite3_vfs criar(sqlite3_vfs *real)
+sqlite3_vfs criar(const Camada &c, const char *nome)
 {
+    sqlite3_vfs *real = c.real;
     sqlite3_vfs vfs{};
     vfs.iVersion = 2;
     vfs.szOsFile = TAMANHO_FICHEIRO + real->szOsFile;
     vfs.mxPathname = real->mxPathname;
-    vfs.zName = "velmorante-copia";
-    vfs.pAppData = real;
+    vfs.zName = nome;
+    vfs.pAppData = const_cast<Camada *>(&c);
     vfs.xOpen = abrir;
-    vfs.xDelete = [](sqlite3_vfs *v, const char *nome, int sync) { return abaixo(v)->xDelete(abaixo(v), nome, sync); };
+    // A reader removes nothing; one that leaves a file untouched, not even
+    // what SQLite's own reader would.
+    vfs.xDelete = [](sqlite3_vfs *v, const char *nome, int sync) {
+        return camada(v)->intocada ? SQLITE_IOERR_DELETE : abaixo(v)->xDelete(abaixo(v), nome, sync);
+    };
     vfs.xAccess = [](sqlite3_vfs *v, const char *nome, int flags, int *resultado) {
         return abaixo(v)->xAccess(abaixo(v), nome, flags, resultado);
     };
@@ -385,18 +489,50 @@ sqlite3_vfs criar(sqlite3_vfs *real)
         };
     return vfs;
 }
+
+// `c` over SQLite's default layer, registered under `nome`; null if SQLite
+// refused it.
+const char *registar(Camada &c, sqlite3_vfs &vfs, const char *nome)
+{
+    c.real = sqlite3_vfs_find(nullptr);
+    if (!c.real)
+        return nullptr;
+    vfs = criar(c, nome);
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
+}
+
+// Whether a process other than this one holds a lock of SQLite's on
+// `n` bytes of `caminho` from `inicio`. The descriptor opened to ask drops,
+// when closed, every lock of this process on the file.
+bool trancadoPorOutro(const QByteArray &caminho, off_t inicio, off_t n)
+{
+    const int descritor = ::open(caminho.constData(), O_RDONLY | O_CLOEXEC);
+    if (descritor < 0)
+        return false;
+    struct flock trinco {};
+    trinco.l_type = F_WRLCK;
+    trinco.l_whence = SEEK_SET;
+    trinco.l_start = inicio;
+    trinco.l_len = n;
+    const bool trancado = ::fcntl(descritor, F_GETLK, &trinco) == 0 && trinco.l_type != F_UNLCK;
+    ::close(descritor);
+    return trancado;
+}
 } // namespace
 
 const char *VfsCopia::nome()
 {
+    static Camada camada{nullptr, false};
     static sqlite3_vfs vfs;
-    static const char *const registado = []() -> const char * {
-        sqlite3_vfs *real = sqlite3_vfs_find(nullptr);
-        if (!real)
-            return nullptr;
-        vfs = criar(real);
-        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
-    }();
+    static const char *const registado = registar(camada, vfs, "velmorante-copia");
+    return registado;
+}
+
+const char *VfsCopia::nomeIntocado()
+{
+    static Camada camada{nullptr, true};
+    static sqlite3_vfs vfs;
+    static const char *const registado = registar(camada, vfs, "velmorante-copia-intocada");
     return registado;
 }
 
@@ -408,7 +544,16 @@ bool VfsCopia::lerAdiantado(sqlite3 *db)
 QString VfsCopia::uriSoLeitura(const QString &caminho)
 {
     const QString uri = QUrl::fromLocalFile(caminho).toString(QUrl::FullyEncoded);
-    return nome() ? uri + QStringLiteral("?vfs=") + QLatin1String(nome()) : uri;
+    return nomeIntocado() ? uri + QStringLiteral("?vfs=") + QLatin1String(nomeIntocado()) : uri;
+}
+
+// SQLite's Unix layer locks a database file from 1 GiB on: the pending, the
+// reserved and the 510 shared bytes; and its log's index from byte 120: the
+// log's eight locks, then the byte each connection holds while open.
+bool VfsCopia::emUsoNoutroPrograma(const QString &caminho)
+{
+    const QByteArray ficheiro = QFile::encodeName(caminho);
+    return trancadoPorOutro(ficheiro, 0x40000000, 512) || trancadoPorOutro(ficheiro + "-shm", 120, 9);
 }
 
 int VfsCopia::descarregar(sqlite3 *db)

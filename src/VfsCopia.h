@@ -17,10 +17,18 @@ struct sqlite3;
 // leaves both there. Where the file lacks either, the index is kept in the
 // connection's memory and a missing log reads as empty; a file with both, as
 // one in use has, is read through them.
+//
+// A second layer reads a file from outside and changes nothing beside it, its
+// log and index included: the index is always kept in memory, and a log or a
+// journal there is read on a descriptor of its own, never opened for writing
+// nor given another owner. It is for a file no other program uses, which
+// `emUsoNoutroPrograma` tells.
 namespace VfsCopia {
 // The name to open a connection with; registered on first use, never as the
 // default. Null if it could not be registered: SQLite's own then serves.
 const char *nome();
+// The same for the layer that leaves everything beside the file untouched.
+const char *nomeIntocado();
 
 // From now on the connection's database file is read ahead. Only for a
 // connection that holds one read transaction until it is closed: the pages it
@@ -28,10 +36,16 @@ const char *nome();
 // memory map relies on the same). False when the file is not of this layer.
 bool lerAdiantado(sqlite3 *db);
 
-// The URI that opens `caminho` through this layer, for a connection that
-// takes URIs (Qt's QSQLITE_OPEN_URI); a plain file URI if the layer could
-// not be registered.
+// The URI that opens `caminho` read only through the layer that leaves
+// everything beside it untouched, for a connection that takes URIs (Qt's
+// QSQLITE_OPEN_URI); a plain file URI if the layer could not be registered.
 QString uriSoLeitura(const QString &caminho);
+
+// Whether another process holds one of SQLite's locks on the database file
+// `caminho` or on its log's index: it reads or writes the file now, or has
+// it open in write-ahead logging. Never for a file this process has open:
+// the question drops this process's own locks on it.
+bool emUsoNoutroPrograma(const QString &caminho);
 
 // Writes out what the connection's database file still holds back: SQLite's
 // result code, SQLITE_OK for a file of another layer.

@@ -8,10 +8,12 @@
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -23,8 +25,13 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
@@ -292,6 +299,14 @@ void danificarCopia(const QString &copia, const QString &dano)
         QVERIFY(tronco > 1 && lerNumero(copia, noTronco) > 1);
         escreverNumero(copia, noTronco, 0);
         escreverNumero(copia, 36, 1 + lerNumero(copia, noTronco + 4));
+    } else if (dano == "pagina_a_mais") {
+        QFile f(copia);
+        QVERIFY(f.resize(f.size() + PAGINA));
+    } else if (dano == "livres_a_mais") {
+        escreverNumero(copia, 36, lerNumero(copia, 36) + 1);
+    } else if (dano == "livres_tronco") {
+        QVERIFY(tronco > 1);
+        escreverNumero(copia, 32, 0x7fffffff);
     } else if (dano == "livres_contagem") {
         QVERIFY(lerNumero(copia, 36) > 0);
         escreverNumero(copia, 36, lerNumero(copia, 36) - 1);
@@ -323,6 +338,87 @@ private:
     rlimit m_anterior{};
     void (*m_sinal)(int);
 };
+
+// Each file of a folder as another program finds it: its bytes, when it was
+// last written, and whose it is.
+QStringList estadoDaPasta(const QString &pasta)
+{
+    QStringList estado;
+    for (const QString &nome : todosOsFicheiros(pasta)) {
+        const QString caminho = pasta + "/" + nome;
+        struct stat e {};
+        if (::stat(QFile::encodeName(caminho).constData(), &e) != 0)
+            return {"(sem stat) " + nome};
+        const QByteArray resumo = QCryptographicHash::hash(lerBytes(caminho, 0, 1 << 28), QCryptographicHash::Sha1).toHex();
+        estado << QString("%1 %2 %3.%4 %5:%6")
+                      .arg(nome, resumo)
+                      .arg(e.st_mtim.tv_sec)
+                      .arg(e.st_mtim.tv_nsec)
+                      .arg(e.st_uid)
+                      .arg(e.st_gid);
+    }
+    return estado;
+}
+
+// The files of a folder made a day older; run as root, the database file
+// `principal` also given another owner than the files beside it, as the
+// files of a shop's other user would have: SQLite, run as root, gives that
+// owner to a log it opens for writing.
+void envelhecerEDarDono(const QString &pasta, const QString &principal)
+{
+    const timespec ontem{time(nullptr) - 86400, 0};
+    const timespec tempos[2] = {ontem, ontem};
+    for (const QString &nome : todosOsFicheiros(pasta))
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(pasta + "/" + nome).constData(), tempos, 0), 0);
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(QFile::encodeName(principal).constData(), 4321, 4321), 0);
+}
+
+// Another program that holds the database file `caminho` open, as a shop's
+// would: SQLite's own shell, left waiting after `sql` until it goes.
+class OutroPrograma
+{
+public:
+    OutroPrograma(const QString &caminho, const QString &sql)
+    {
+        m_processo.start("sqlite3", {caminho});
+        m_processo.write((sql + "\nSELECT 'pronto';\n").toUtf8());
+        QByteArray saida;
+        while (!saida.contains("pronto") && m_processo.waitForReadyRead(10000))
+            saida += m_processo.readAllStandardOutput();
+        m_pronto = saida.contains("pronto");
+    }
+    ~OutroPrograma() { largar(); }
+    OutroPrograma(const OutroPrograma &) = delete;
+    OutroPrograma &operator=(const OutroPrograma &) = delete;
+
+    bool pronto() const { return m_pronto; }
+    bool aCorrer() const { return m_processo.state() == QProcess::Running; }
+    // Ends, its transaction undone, and lets the file go.
+    void largar()
+    {
+        if (m_processo.state() == QProcess::NotRunning)
+            return;
+        m_processo.closeWriteChannel();
+        m_processo.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_processo;
+    bool m_pronto = false;
+};
+
+// Where the text of `chave` in the current language, each of its fields
+// standing for any text, matches `texto` whole.
+bool textoDe(const QString &chave, const QString &texto)
+{
+    static const QRegularExpression campo(":[A-Za-z_][A-Za-z0-9_]*");
+    const QStringList partes = t(chave).split(campo);
+    QStringList escapadas;
+    for (const QString &parte : partes)
+        escapadas << QRegularExpression::escape(parte);
+    return QRegularExpression(QRegularExpression::anchoredPattern(escapadas.join(".+"))).match(texto).hasMatch();
+}
 
 enum Operacao { Manual, Automatica, Reposicao };
 
@@ -378,6 +474,10 @@ private slots:
     void reposicaoSobreBaseDanificada();
     void escolhidoEmWalLidoSemNadaAoLado_data();
     void escolhidoEmWalLidoSemNadaAoLado();
+    void escolhidoPorLerRecusadoComoTal_data();
+    void escolhidoPorLerRecusadoComoTal();
+    void motivosNaLinguaAtual_data();
+    void motivosNaLinguaAtual();
     void reaberturaFalhadaRepoeAAnterior_data();
     void reaberturaFalhadaRepoeAAnterior();
     void reposicaoBloqueadaAntesDeTomarONome();
@@ -728,7 +828,8 @@ void TesteCopiasSeguranca::escolhidoEmWalLidoSemNadaAoLado_data()
 
 // A store copied by hand is in write-ahead logging, maybe with its log. The
 // restore reads it as SQLite reads it, log included, and creates nothing
-// beside it, whether it restores it or refuses it; the log stays as it came.
+// beside it, whether it restores it or refuses it; what came with it stays
+// as it came: its bytes, the time it was last written, its owner.
 void TesteCopiasSeguranca::escolhidoEmWalLidoSemNadaAoLado()
 {
     QFETCH(bool, comLog);
@@ -750,10 +851,13 @@ void TesteCopiasSeguranca::escolhidoEmWalLidoSemNadaAoLado()
     QCOMPARE(ficheiros.size(), 1 + int(comLog) + int(comIndice));
     const QByteArray log = lerBytes(escolhido + "-wal", 0, 1 << 24);
     QCOMPARE(log.isEmpty(), !comLog);
+    envelhecerEDarDono(pasta, escolhido);
+    const QStringList estado = estadoDaPasta(pasta);
 
     const bool reposto = bd.db()->reporBackup(escolhido, erro);
     QCOMPARE(todosOsFicheiros(pasta), ficheiros);
     QCOMPARE(lerBytes(escolhido + "-wal", 0, 1 << 24), log);
+    QCOMPARE(estadoDaPasta(pasta), estado);
     if (chaveErro.isEmpty()) {
         QVERIFY2(reposto, qPrintable(erro));
         QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome = 'Só no log'").toInt(), 1);
@@ -763,6 +867,144 @@ void TesteCopiasSeguranca::escolhidoEmWalLidoSemNadaAoLado()
     QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
     if (noLog == "check")
         QVERIFY2(erro.contains("integrity_check(caixa_sessao): CHECK constraint failed"), qPrintable(erro));
+}
+
+void TesteCopiasSeguranca::escolhidoPorLerRecusadoComoTal_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("chaveErro");
+    QTest::newRow("copiado a meio de uma transação, com o seu diário")
+        << "diario_quente" << "erro.backup_transacao_por_terminar";
+    QTest::newRow("numa transação exclusiva de outro programa") << "exclusiva" << "erro.backup_em_uso";
+    QTest::newRow("aberto noutro programa em write-ahead logging") << "wal" << "erro.backup_em_uso";
+    QTest::newRow("a base de dados deste programa") << "propria" << "erro.backup_em_uso";
+}
+
+// A sound file that SQLite cannot read as it stands is refused for what is
+// wrong, so no shop throws a good backup away, and nothing beside it changes.
+// Once the other program lets it go, or SQLite has undone its transaction,
+// it is restored.
+void TesteCopiasSeguranca::escolhidoPorLerRecusadoComoTal()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, chaveErro);
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    QString backup, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fonte", backup, erro));
+    const QString pasta = bd.pasta() + "/de_fora";
+    QVERIFY(QDir().mkpath(pasta));
+    QString escolhido = pasta + "/loja.sqlite";
+    std::unique_ptr<OutroPrograma> outro;
+    if (caso == "diario_quente") {
+        executarEm(backup, SQL_LASTRO.split("; "));
+        TransacaoAMeio transacao(backup, "UPDATE lastro SET b = zeroblob(4000)");
+        QVERIFY(transacao.aMeio());
+        QVERIFY(QFile::copy(backup, escolhido));
+        QVERIFY(QFile::copy(backup + "-journal", escolhido + "-journal"));
+    } else if (caso == "propria") {
+        escolhido = bd.caminho();
+    } else {
+        QVERIFY(QFile::copy(backup, escolhido));
+        outro = std::make_unique<OutroPrograma>(
+            escolhido, caso == "wal" ? "PRAGMA journal_mode = WAL; SELECT count(*) FROM config;" : "BEGIN EXCLUSIVE;");
+        QVERIFY(outro->pronto());
+    }
+    QStringList estado;
+    if (caso != "propria") {
+        envelhecerEDarDono(pasta, escolhido);
+        estado = estadoDaPasta(pasta);
+    }
+    const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
+
+    QVERIFY(!bd.db()->reporBackup(escolhido, erro));
+    QCOMPARE(erro, t(chaveErro, {{"caminho", escolhido}, {"diario", escolhido + "-journal"}}));
+    QVERIFY(bd.db()->isConectado());
+    QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
+    if (caso == "propria")
+        return;
+    QCOMPARE(estadoDaPasta(pasta), estado);
+    if (outro) {
+        QVERIFY(outro->aCorrer()); // it held the file throughout
+        outro->largar();
+    } else {
+        // Opened to be written, the file has its transaction undone.
+        QCOMPARE(lerEm(escolhido, "SELECT count(*) FROM docs", false).toInt(), 1);
+        QVERIFY(!QFileInfo::exists(escolhido + "-journal"));
+    }
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 1);
+}
+
+void TesteCopiasSeguranca::motivosNaLinguaAtual_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("chaveMotivo");
+    // What makes the chosen file refused before its copy, and the damage its
+    // copy's check finds on the file itself.
+    const QList<QPair<QString, QString>> casos{
+        {"outro", "erro.backup_motivo_sem_tabela"},
+        {"trigger", "erro.backup_motivo_trigger"},
+        {"vista", "erro.backup_motivo_view"},
+        {"pagina_a_mais", "erro.backup_motivo_tamanho"},
+        {"livres_tronco", "erro.backup_motivo_livre_invalida"},
+        {"livres_folhas", "erro.backup_motivo_livre_folhas"},
+        {"livres_repetida", "erro.backup_motivo_livre_folha_invalida"},
+        {"livres_a_mais", "erro.backup_motivo_livre_contagem"},
+    };
+    for (const QString lingua : {"pt", "en", "nl"}) {
+        for (const auto &[caso, chave] : casos)
+            QTest::addRow("%s: %s", qPrintable(lingua), qPrintable(caso)) << lingua << caso << chave;
+    }
+}
+
+// The program's own reasons for refusing a file are in the language of the
+// screen, inside the sentence that carries them.
+void TesteCopiasSeguranca::motivosNaLinguaAtual()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, caso);
+    QFETCH(QString, chaveMotivo);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QCOMPARE(I18n::linguaAtual(), lingua);
+    QString motivo;
+    QString escolhido, erro;
+    if (caso == "outro" || caso == "trigger" || caso == "vista") {
+        QVERIFY(bd.db()->fazerBackupManual(caso, escolhido, erro));
+        if (caso == "outro") {
+            QVERIFY(QFile::remove(escolhido));
+            executarEm(escolhido, {"CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)"});
+        } else if (caso == "trigger") {
+            executarEm(escolhido, {"CREATE TRIGGER espiao AFTER INSERT ON docs BEGIN "
+                                   "UPDATE config SET valor = 'x' WHERE chave = 'sync_api_key'; END"});
+        } else {
+            executarEm(escolhido, {"CREATE VIEW segredos AS SELECT valor FROM config"});
+        }
+        QVERIFY(!bd.db()->reporBackup(escolhido, erro));
+        const QStringList emVolta = t("erro.backup_invalido", {{"caminho", escolhido}, {"motivo", "\x01"}}).split('\x01');
+        QCOMPARE(emVolta.size(), 2);
+        QVERIFY2(erro.startsWith(emVolta.first()) && erro.endsWith(emVolta.last()), qPrintable(erro));
+        motivo = erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
+    } else {
+        lastrar(bd);
+        bd.exec("DELETE FROM lastro");
+        QVERIFY(QDir(bd.pasta()).mkpath("backups"));
+        CopiaBaseDados copia(bd.caminho(), bd.pasta() + "/backups/danificada.sqlite");
+        copia.definirAntesDaVerificacao([&] { danificarCopia(copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL, caso); });
+        QCOMPARE(copia.executar(), CopiaBaseDados::Resultado::Danificada);
+        motivo = copia.motivo();
+    }
+    QVERIFY2(textoDe(chaveMotivo, motivo), qPrintable(motivo));
+    if (lingua != "pt") {
+        I18n::definirIdiomaGlobal(bd.db(), "pt");
+        QVERIFY2(!textoDe(chaveMotivo, motivo), qPrintable("the same in Portuguese: " + motivo));
+    }
 }
 
 void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior_data()

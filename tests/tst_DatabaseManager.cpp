@@ -3,10 +3,38 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+// A file whose configuration table has the offsets of its rows overwritten.
+QByteArray configuracaoDanificada()
+{
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath("c.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "danificar");
+        db.setDatabaseName(caminho);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("CREATE TABLE config (chave TEXT PRIMARY KEY, valor TEXT)");
+            q.exec("INSERT INTO config VALUES ('a', '1'), ('b', '2')");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("danificar");
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    if (bytes.size() >= 2 * 4096)
+        bytes.replace(4096 + 8, 6, QByteArray("\0\0\0\0\xff\xff", 6)); // the root page's cell offsets
+    return bytes;
+}
+} // namespace
 
 class TesteDatabaseManager : public QObject
 {
@@ -45,17 +73,24 @@ void TesteDatabaseManager::falhasDeAbertura_data()
 {
     QTest::addColumn<QByteArray>("conteudo");
     QTest::addColumn<bool>("pastaExiste");
-    QTest::newRow("pasta inexistente") << QByteArray() << false;
-    QTest::newRow("lixo") << QByteArray("isto nao e uma base de dados sqlite, apenas texto qualquer").repeated(100) << true;
+    QTest::addColumn<QString>("motivo"); // the reason given, as a pattern; not looked at when empty
+    QTest::newRow("pasta inexistente") << QByteArray() << false << QString();
+    QTest::newRow("lixo") << QByteArray("isto nao e uma base de dados sqlite, apenas texto qualquer").repeated(100) << true
+                          << "file is not a database";
     QByteArray cabecalho("SQLite format 3");
     cabecalho.append('\0');
-    QTest::newRow("truncado") << (cabecalho + QByteArray(84, '\x01')) << true;
+    QTest::newRow("truncado") << (cabecalho + QByteArray(84, '\x01')) << true << QString();
+    // The schema reads, the configuration does not: the first problem SQLite
+    // finds in it, under the name of its check.
+    QTest::newRow("configuração danificada") << configuracaoDanificada() << true
+                                             << "quick_check\\(config\\): On tree page 2 cell \\d+: .+";
 }
 
 void TesteDatabaseManager::falhasDeAbertura()
 {
     QFETCH(QByteArray, conteudo);
     QFETCH(bool, pastaExiste);
+    QFETCH(QString, motivo);
     QTemporaryDir dir;
     const QString caminho = dir.filePath(pastaExiste ? "loja.sqlite" : "falta/loja.sqlite");
     if (!conteudo.isEmpty()) {
@@ -68,6 +103,9 @@ void TesteDatabaseManager::falhasDeAbertura()
     QVERIFY(!db.conectarSqlite(caminho));
     QVERIFY(!db.ultimoErro().isEmpty());
     QVERIFY(log.contem("DB: Erro ao ligar (SQLite): " + db.ultimoErro()));
+    if (!motivo.isEmpty())
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(motivo)).match(db.ultimoErro()).hasMatch(),
+                 qPrintable(db.ultimoErro()));
     QCOMPARE(db.caminhoFicheiroDb(), caminho);
     if (!conteudo.isEmpty()) {
         QFile f(caminho);

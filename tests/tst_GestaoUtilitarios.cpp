@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -54,6 +55,7 @@ private slots:
     void backupRepetidoNoMesmoSegundo();
     void reporBackupBom_data();
     void reporBackupBom();
+    void reporBackupMau_data();
     void reporBackupMau();
     void reposicaoTerminaSemPerguntar_data();
     void reposicaoTerminaSemPerguntar();
@@ -579,16 +581,42 @@ void TesteGestaoUtilitarios::reporBackupBom()
     QCOMPARE(saida.count(), 1);
 }
 
+void TesteGestaoUtilitarios::reporBackupMau_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<bool>("deOutroPrograma"); // an SQLite file of another program, else no database at all
+    QTest::newRow("pt: lixo") << "pt" << false;
+    QTest::newRow("en: de outro programa") << "en" << true;
+    QTest::newRow("nl: de outro programa") << "nl" << true;
+}
+
+// A file that is no store of this program is refused on screen, in the
+// screen's language, the program's reason too; nothing changes.
 void TesteGestaoUtilitarios::reporBackupMau()
 {
+    QFETCH(QString, lingua);
+    QFETCH(bool, deOutroPrograma);
     BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QCOMPARE(I18n::linguaAtual(), lingua);
     bd.exec("INSERT INTO familias (nome) VALUES ('Viva')");
     QDir(bd.pasta()).mkpath("backups");
     const QString lixo = bd.pasta() + "/backups/lixo.sqlite";
-    QFile f(lixo);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("isto não é uma base de dados");
-    f.close();
+    if (deOutroPrograma) {
+        {
+            QSqlDatabase outro = QSqlDatabase::addDatabase("QSQLITE", "outro_programa");
+            outro.setDatabaseName(lixo);
+            QVERIFY(outro.open());
+            QVERIFY(QSqlQuery(outro).exec("CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)"));
+            outro.close();
+        }
+        QSqlDatabase::removeDatabase("outro_programa");
+    } else {
+        QFile f(lixo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("isto não é uma base de dados");
+    }
     const QString config = configInteira(bd);
     const auto contagens = contarTodasAsTabelas(bd.sql());
     GestaoWidget janela(bd.db());
@@ -605,6 +633,10 @@ void TesteGestaoUtilitarios::reporBackupMau()
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
     QVERIFY2(guiao.ultimo().texto.contains(lixo), qPrintable(guiao.ultimo().texto));
+    if (deOutroPrograma) {
+        const QString motivo = t("erro.backup_motivo_sem_tabela", {{"tabela", "config"}});
+        QCOMPARE(guiao.ultimo().texto, t("erro.backup_invalido", {{"caminho", lixo}, {"motivo", motivo}}));
+    }
     QCOMPARE(saida.count(), 0);
     QCOMPARE(configInteira(bd), config);
     QCOMPARE(contarTodasAsTabelas(bd.sql()), contagens);
