@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace {
 const double ALVO_PAINEL_MS = 50.0;
@@ -68,40 +67,39 @@ struct Relatorios {
     ComPiso anoPorDiaMapas;   // the same days as maps, as the scripted front end gets them
 };
 
-// Each report and its floor timed call after call in turn, and the reports
-// in turn, so that a change of the machine's load, or of what its caches
-// hold, falls on all of them. The call that records a floor's statements
-// warms its report up.
+// A report and its floor timed call after call in turn, so that a change of
+// the machine's load falls on both. Each report has its own turns: what one
+// leaves to free (a year of maps) is paid by its own next call, as when a
+// manager asks for it again. The call that records the floor's statements
+// warms the report up.
+ComPiso medirComPiso(const QString &nome, const QString &caminho, DatabaseManager *db, int vezes,
+                     const std::function<void()> &operacao)
+{
+    PisoRelatorio piso(caminho, db->ligacao(), operacao);
+    if (!piso.erro().isEmpty() || !piso.correr())
+        falhar(nome + QStringLiteral(", SQL floor: ") + piso.erro());
+    ComPiso r{Medicao(nome), Medicao(QStringLiteral("  its SQL floor, the same statements on a bare connection")),
+              piso.instrucoes()};
+    for (int v = 0; v < vezes; ++v) {
+        r.relatorio.cronometrar(operacao);
+        r.piso.cronometrar([&] {
+            if (!piso.correr())
+                falhar(nome + QStringLiteral(", SQL floor: ") + piso.erro());
+        });
+    }
+    return r;
+}
+
 Relatorios relatoriosComPiso(const QString &caminho, DatabaseManager *db, const QDate &hoje, int vezes)
 {
     const QString de = hoje.addDays(-364).toString(Qt::ISODate);
     const QString ate = hoje.toString(Qt::ISODate);
-    const std::function<void()> operacoes[] = {[&] { db->relatorioVendas(de, ate); },
-                                               [&] { db->relatorioVendasDiario(de, ate); },
-                                               [&] { db->relatorioVendasDiarioQml(de, ate); }};
-    const QString nomes[] = {QStringLiteral("relatorioVendas(): 365 days"),
-                             QStringLiteral("relatorioVendasDiario(): 365 days, per day"),
-                             QStringLiteral("relatorioVendasDiarioQml(): the same as maps")};
-    std::vector<std::unique_ptr<PisoRelatorio>> pisos;
-    std::vector<ComPiso> medidas;
-    for (int i = 0; i < 3; ++i) {
-        pisos.push_back(std::make_unique<PisoRelatorio>(caminho, db->ligacao(), operacoes[i]));
-        if (!pisos.back()->erro().isEmpty() || !pisos.back()->correr())
-            falhar(nomes[i] + QStringLiteral(", SQL floor: ") + pisos.back()->erro());
-        medidas.push_back({Medicao(nomes[i]),
-                           Medicao(QStringLiteral("  its SQL floor, the same statements on a bare connection")),
-                           pisos.back()->instrucoes()});
-    }
-    for (int v = 0; v < vezes; ++v) {
-        for (int i = 0; i < 3; ++i) {
-            medidas[size_t(i)].relatorio.cronometrar(operacoes[i]);
-            medidas[size_t(i)].piso.cronometrar([&] {
-                if (!pisos[size_t(i)]->correr())
-                    falhar(nomes[i] + QStringLiteral(", SQL floor: ") + pisos[size_t(i)]->erro());
-            });
-        }
-    }
-    return {medidas[0], medidas[1], medidas[2]};
+    return {medirComPiso(QStringLiteral("relatorioVendas(): 365 days"), caminho, db, vezes,
+                         [&] { db->relatorioVendas(de, ate); }),
+            medirComPiso(QStringLiteral("relatorioVendasDiario(): 365 days, per day"), caminho, db, vezes,
+                         [&] { db->relatorioVendasDiario(de, ate); }),
+            medirComPiso(QStringLiteral("relatorioVendasDiarioQml(): the same as maps"), caminho, db, vezes,
+                         [&] { db->relatorioVendasDiarioQml(de, ate); })};
 }
 
 // "<name>  median x ms = r × its SQL floor of y ms (n statements)", then with
