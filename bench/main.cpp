@@ -2,7 +2,8 @@
 // history, on an empty database and on ten years of generated history.
 //
 //   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
-//                    [--vendas-ecras N] [--so-gestao | --so-vendas | --so-sincronismo | --so-copias]
+//                    [--vendas-ecras N]
+//                    [--so-gestao | --so-relatorios | --so-vendas | --so-sincronismo | --so-copias]
 
 #include "Catalogo.h"
 #include "CopiaBaseDados.h"
@@ -52,6 +53,7 @@ struct Opcoes
     bool perfil = false;
     int vendasEcras = 1000;
     bool soGestao = false;
+    bool soRelatorios = false;
     bool soVendas = false;
     bool soSincronismo = false;
     bool soCopias = false;
@@ -112,6 +114,9 @@ Opcoes lerOpcoes(const QCoreApplication &app)
                                          QStringLiteral("n"), QStringLiteral("1000"));
     const QCommandLineOption soGestao(QStringLiteral("so-gestao"),
                                       QStringLiteral("Only the back office on the large history."));
+    const QCommandLineOption soRelatorios(QStringLiteral("so-relatorios"),
+                                          QStringLiteral("Only the sales reports of a year on the large history, "
+                                                         "beside their SQL floor."));
     const QCommandLineOption soVendas(QStringLiteral("so-vendas"),
                                       QStringLiteral("Only the sales on the empty database beside their floors."));
     const QCommandLineOption soSincronismo(QStringLiteral("so-sincronismo"),
@@ -124,8 +129,8 @@ Opcoes lerOpcoes(const QCoreApplication &app)
                           QStringLiteral("ficheiro"));
     lancar.setFlags(QCommandLineOption::HiddenFromHelp);
     bd.setFlags(QCommandLineOption::HiddenFromHelp);
-    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, soVendas, soSincronismo,
-                  soCopias, lancar, bd});
+    p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, soRelatorios, soVendas,
+                  soSincronismo, soCopias, lancar, bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -135,6 +140,7 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.perfil = p.isSet(perfil);
     o.vendasEcras = p.value(vendasEcras).toInt();
     o.soGestao = p.isSet(soGestao);
+    o.soRelatorios = p.isSet(soRelatorios);
     o.soVendas = p.isSet(soVendas);
     o.soSincronismo = p.isSet(soSincronismo);
     o.soCopias = p.isSet(soCopias);
@@ -142,8 +148,9 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
         falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
-    if (int(o.soGestao) + int(o.soVendas) + int(o.soSincronismo) + int(o.soCopias) > 1)
-        falhar(QStringLiteral("--so-gestao, --so-vendas, --so-sincronismo and --so-copias exclude each other"));
+    if (int(o.soGestao) + int(o.soRelatorios) + int(o.soVendas) + int(o.soSincronismo) + int(o.soCopias) > 1)
+        falhar(QStringLiteral("--so-gestao, --so-relatorios, --so-vendas, --so-sincronismo and --so-copias "
+                              "exclude each other"));
     return o;
 }
 
@@ -672,6 +679,12 @@ int main(int argc, char *argv[])
     const int vezesEcras = qMax(5, o.repeticoes / 10);
     if (o.soGestao) {
         for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
+            escrever(linha);
+        g_pastaTrabalho = nullptr;
+        return 0;
+    }
+    if (o.soRelatorios) {
+        for (const QString &linha : Gestao::medirRelatorios(grande, hoje, vezesEcras))
             escrever(linha);
         g_pastaTrabalho = nullptr;
         return 0;

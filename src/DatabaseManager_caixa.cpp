@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -703,11 +704,12 @@ struct db_RelPeriodo {
 };
 
 struct db_RelSoma {
-    int n = 0;
+    int n = 0;   // 0: the group has no row yet
     double total = 0.0;
 };
 
 struct db_RelIva {
+    double taxa = 0.0;
     double base = 0.0;
     double valor = 0.0;
 };
@@ -722,22 +724,32 @@ struct db_RelArtigo {
 // A document without an operator: one group of its own, apart from every user id.
 const qint64 SEM_OPERADOR = std::numeric_limits<qint64>::min();
 
-// Codes, designations and labels repeat day after day: each text read from
-// a row is kept once under a number, which the days' groups hold, and is
-// converted once.
+// Texts read from rows (codes, designations, labels), each kept once under a
+// number from 0 up, which the days' groups hold, and converted once. A year's
+// lines look a few hundred codes up close to a million times: the numbers are
+// found in a table of open addressing on a cheap hash of the bytes, whose
+// slots keep that hash, so a probe compares bytes only when the hashes agree.
 class db_RelTextos
 {
 public:
     // The number of the text, read from a row; copied only when new.
-    int id(const QByteArray &bytes)
+    int id(QByteArrayView bytes)
     {
-        auto it = m_ids.constFind(bytes);
-        if (it == m_ids.cend()) {
-            m_bytes.push_back(QByteArray(bytes.constData(), bytes.size()));
-            m_textos.emplace_back();
-            it = m_ids.insert(m_bytes.back(), int(m_bytes.size() - 1));
+        if (2 * (m_bytes.size() + 1) > m_vagas.size())
+            crescer();
+        const quint64 h = espalhar(bytes);
+        const size_t mascara = m_vagas.size() - 1;
+        for (size_t i = size_t(h) & mascara;; i = (i + 1) & mascara) {
+            Vaga &vaga = m_vagas[i];
+            if (vaga.id < 0) {
+                vaga = {h, int(m_bytes.size())};
+                m_bytes.emplace_back(bytes.data(), bytes.size());
+                m_textos.emplace_back();
+                return vaga.id;
+            }
+            if (vaga.hash == h && QByteArrayView(m_bytes[size_t(vaga.id)]) == bytes)
+                return vaga.id;
         }
-        return *it;
     }
     const QByteArray &bytes(int id) const { return m_bytes[size_t(id)]; }
     QString texto(int id)
@@ -749,35 +761,142 @@ public:
     }
 
 private:
-    QHash<QByteArray, int> m_ids;
+    struct Vaga {
+        quint64 hash = 0;
+        int id = -1;   // -1: free
+    };
+
+    // Eight bytes at a time, each word mixed in by a multiplication: codes
+    // are short, and any text is told apart by its bytes in the end.
+    static quint64 espalhar(QByteArrayView bytes)
+    {
+        const auto misturar = [](quint64 h, quint64 palavra) {
+            h = (h ^ palavra) * 0xbf58476d1ce4e5b9ULL;
+            return h ^ (h >> 31);
+        };
+        quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
+        const char *p = bytes.data();
+        qsizetype resto = bytes.size();
+        for (; resto >= 8; p += 8, resto -= 8) {
+            quint64 palavra;
+            std::memcpy(&palavra, p, 8);
+            h = misturar(h, palavra);
+        }
+        quint64 palavra = 0;
+        for (qsizetype i = 0; i < resto; ++i)
+            palavra |= quint64(uchar(p[i])) << (8 * i);
+        return misturar(h, palavra);
+    }
+
+    // Twice the slots, kept at most half full.
+    void crescer()
+    {
+        std::vector<Vaga> antigas(std::max<size_t>(64, 2 * m_vagas.size()));
+        antigas.swap(m_vagas);
+        const size_t mascara = m_vagas.size() - 1;
+        for (const Vaga &vaga : antigas) {
+            if (vaga.id < 0)
+                continue;
+            size_t i = size_t(vaga.hash) & mascara;
+            while (m_vagas[i].id >= 0)
+                i = (i + 1) & mascara;
+            m_vagas[i] = vaga;
+        }
+    }
+
+    std::vector<Vaga> m_vagas;   // a power of two
     std::vector<QByteArray> m_bytes;
     std::vector<std::optional<QString>> m_textos;
 };
 
+// The numbers a report's groups are kept under: each text or operator met
+// gets the next one, so a day's groups are vectors indexed by them.
+struct db_RelChaves {
+    db_RelTextos codigos;
+    db_RelTextos designacoes;
+    db_RelTextos rotulos;
+    QHash<qint64, int> operadorPorId;
+    std::vector<qint64> operadores;   // ids by number
+
+    int operador(qint64 id)
+    {
+        const auto it = operadorPorId.constFind(id);
+        if (it != operadorPorId.cend())
+            return *it;
+        operadores.push_back(id);
+        return *operadorPorId.insert(id, int(operadores.size() - 1));
+    }
+};
+
+// The group under `numero` in `grupos`, made when new.
+template<typename Grupo>
+Grupo &db_relGrupo(std::vector<Grupo> &grupos, int numero)
+{
+    if (size_t(numero) >= grupos.size())
+        grupos.resize(size_t(numero) + 1);
+    return grupos[size_t(numero)];
+}
+
 // One report (the period's, or one day's) while its rows are added up. SQLite
 // groups by sorting every row, a year's million lines included; these groups
-// are kept in hashes instead, and each list is ordered once at the end.
+// are kept by the numbers of their keys instead, and each list is ordered
+// once at the end.
 struct db_RelDia {
     bool comTotais = false;
     int nDocs = 0;
     double totLiquido = 0.0;
     double totIva = 0.0;
     double totValor = 0.0;
-    QHash<int, db_RelSoma> porMetodo;    // by label
-    QMap<double, db_RelIva> porTaxa;
-    std::vector<db_RelArtigo> artigos;   // in the order first met
-    QHash<int, int> posicaoArtigo;       // code -> its place in `artigos`
-    QHash<qint64, db_RelSoma> operadores;
+    std::vector<db_RelSoma> porMetodo;    // by label number
+    std::vector<db_RelIva> porTaxa;       // in the order first met: a few rates
+    std::vector<db_RelArtigo> artigos;    // in the order first met
+    std::vector<db_RelSoma> operadores;   // by operator number
+    // Lines come document after document, and documents day after day: a
+    // day's groups are searched only when its lines come again after
+    // another day's, and from then on by this code -> place in `artigos`.
+    bool deixado = false;
+    QHash<int, int> posicaoArtigo;
 
-    // The place of the code's group in `artigos`, made when new.
+    // The place of the code's group, made when new, for a code last added to
+    // another day: unless this day was left and come back to, the code has
+    // no group here yet.
     int posicao(int codigo)
     {
-        auto it = posicaoArtigo.constFind(codigo);
-        if (it == posicaoArtigo.cend()) {
-            it = posicaoArtigo.insert(codigo, int(artigos.size()));
-            artigos.push_back({codigo, -1, 0.0, 0.0});
+        if (!deixado)
+            return novo(codigo);
+        if (posicaoArtigo.isEmpty()) {
+            for (size_t i = 0; i < artigos.size(); ++i)
+                posicaoArtigo.insert(artigos[i].codigo, int(i));
         }
-        return *it;
+        const auto it = posicaoArtigo.constFind(codigo);
+        return it != posicaoArtigo.cend() ? *it : novo(codigo);
+    }
+
+    // Equal rates of different slots add up.
+    db_RelIva &iva(double taxa)
+    {
+        for (db_RelIva &i : porTaxa) {
+            if (i.taxa == taxa)
+                return i;
+        }
+        porTaxa.push_back({taxa, 0.0, 0.0});
+        return porTaxa.back();
+    }
+
+    void semMetodos() { porMetodo.clear(); }
+    void semArtigos()
+    {
+        artigos.clear();
+        posicaoArtigo.clear();
+    }
+
+private:
+    int novo(int codigo)
+    {
+        artigos.push_back({codigo, -1, 0.0, 0.0});
+        if (deixado)
+            posicaoArtigo.insert(codigo, int(artigos.size() - 1));
+        return int(artigos.size() - 1);
     }
 };
 
@@ -856,10 +975,10 @@ private:
 
 // The documents that count, each under its day's report, in one pass over
 // them. With `figuras` the pass also adds up the totals, the four VAT slots
-// (equal rates of different slots add up) and the operators; the totals open
-// each day's report, and a period always has them, 0 without documents.
+// and the operators; the totals open each day's report, and a period always
+// has them, 0 without documents.
 bool db_relDocumentos(ConsultasPreparadas &consultas, const db_RelPeriodo &p, bool figuras,
-                      QMap<QString, db_RelDia> &dias, db_RelDocs &docs)
+                      QMap<QString, db_RelDia> &dias, db_RelDocs &docs, db_RelChaves &chaves)
 {
     QString colunas = QStringLiteral("d.id, d.d_doc, CASE d.num_form_pag WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3"
                                      " WHEN 4 THEN 4 ELSE 0 END, d.tot_valor");
@@ -878,20 +997,22 @@ bool db_relDocumentos(ConsultasPreparadas &consultas, const db_RelPeriodo &p, bo
                                       db_relValores(p), erro);
     while (linha.proxima()) {
         db_RelDia &dia = *porDia.de(linha);
-        docs.push_back({linha.inteiro(0), &dia, int(linha.inteiro(2)), linha.numero(3), false});
+        const double totValor = linha.numero(3);
+        docs.push_back({linha.inteiro(0), &dia, int(linha.inteiro(2)), totValor, false});
         if (!figuras)
             continue;
         ++dia.nDocs;
         dia.totLiquido += linha.numero(4);
         dia.totIva += linha.numero(5);
-        dia.totValor += linha.numero(3);
-        db_RelSoma &operador = dia.operadores[linha.nulo(6) ? SEM_OPERADOR : linha.inteiro(6)];
+        dia.totValor += totValor;
+        db_RelSoma &operador =
+            db_relGrupo(dia.operadores, chaves.operador(linha.nulo(6) ? SEM_OPERADOR : linha.inteiro(6)));
         ++operador.n;
-        operador.total += linha.numero(3);
+        operador.total += totValor;
         for (int taxa = 7; taxa < 19; taxa += 3) {
             if (linha.nulo(taxa))
                 continue;
-            db_RelIva &iva = dia.porTaxa[linha.numero(taxa)];
+            db_RelIva &iva = dia.iva(linha.numero(taxa));
             iva.base += linha.numero(taxa + 1);
             iva.valor += linha.numero(taxa + 2);
         }
@@ -954,15 +1075,15 @@ bool db_relPorDocumento(ConsultasPreparadas &consultas, const QString &sql, db_R
 // Payment rows by their label; a document recorded without payment rows
 // counts under the label of its own payment code, so the methods add up to
 // the period's total.
-bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelTextos &textos)
+bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelTextos &rotulos)
 {
     const bool lidos = db_relPorDocumento(
         consultas,
         QStringLiteral("SELECT doc_id, metodo_label, valor FROM doc_pagamentos WHERE doc_id BETWEEN ? AND ?"
                        " ORDER BY doc_id"),
-        docs, [&textos](db_RelDoc &doc, const LinhasLidas &linha) {
+        docs, [&rotulos](db_RelDoc &doc, const LinhasLidas &linha) {
             doc.comPagamentos = true;
-            db_RelSoma &metodo = doc.dia->porMetodo[textos.id(linha.texto(1))];
+            db_RelSoma &metodo = db_relGrupo(doc.dia->porMetodo, rotulos.id(linha.texto(1)));
             ++metodo.n;
             metodo.total += linha.numero(2);
         });
@@ -971,7 +1092,8 @@ bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelTe
     for (const db_RelDoc &doc : docs) {
         if (doc.comPagamentos)
             continue;
-        db_RelSoma &metodo = doc.dia->porMetodo[textos.id(QByteArray(ROTULOS_FORMA_PAGAMENTO[doc.formaPagamento]))];
+        db_RelSoma &metodo =
+            db_relGrupo(doc.dia->porMetodo, rotulos.id(QByteArrayView(ROTULOS_FORMA_PAGAMENTO[doc.formaPagamento])));
         ++metodo.n;
         metodo.total += doc.totValor;
     }
@@ -979,111 +1101,120 @@ bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelTe
 }
 
 // Lines by code (lines without one form one group), with the greatest
-// designation among them. A code's lines come day after day: where it was
-// added last is kept, and the day's groups are searched only on a new day.
-bool db_relArtigos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelTextos &textos)
+// designation among them. Where each code was added last is kept: a code
+// met again on the same day finds its group without a search.
+bool db_relArtigos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelChaves &chaves)
 {
     struct Ultimo {
         db_RelDia *dia = nullptr;
         int posicao = 0;
     };
-    std::vector<Ultimo> ultimos;   // by code
+    std::vector<Ultimo> ultimos;   // by code number
+    db_RelDia *atual = nullptr;
     return db_relPorDocumento(
         consultas,
         QStringLiteral("SELECT doc_id, codigo, designacao, quantidade, valor FROM doc_linhas"
                        " WHERE doc_id BETWEEN ? AND ? ORDER BY doc_id"),
-        docs, [&textos, &ultimos](db_RelDoc &doc, const LinhasLidas &linha) {
-            const int codigo = textos.id(linha.texto(1));
-            if (size_t(codigo) >= ultimos.size())
-                ultimos.resize(size_t(codigo) + 1);
-            Ultimo &ultimo = ultimos[size_t(codigo)];
+        docs, [&chaves, &ultimos, &atual](db_RelDoc &doc, const LinhasLidas &linha) {
+            if (doc.dia != atual) {
+                if (atual)
+                    atual->deixado = true;
+                atual = doc.dia;
+            }
+            const int codigo = chaves.codigos.id(linha.texto(1));
+            Ultimo &ultimo = db_relGrupo(ultimos, codigo);
             if (ultimo.dia != doc.dia)
                 ultimo = {doc.dia, doc.dia->posicao(codigo)};
             db_RelArtigo &artigo = doc.dia->artigos[size_t(ultimo.posicao)];
             artigo.qtd += linha.numero(3);
             artigo.total += linha.numero(4);
-            if (linha.nulo(2))
-                return;
+            // A null text has no data; an empty one has.
             const QByteArray designacao = linha.texto(2);
-            if (artigo.designacao < 0 || textos.bytes(artigo.designacao) < designacao)
-                artigo.designacao = textos.id(designacao);
+            if (designacao.isNull() && linha.nulo(2))
+                return;
+            if (artigo.designacao < 0 || chaves.designacoes.bytes(artigo.designacao) < designacao)
+                artigo.designacao = chaves.designacoes.id(designacao);
         });
 }
 
 // Operator names by id, for the per-operator list.
-QHash<qint64, QString> db_relNomesOperadores(const QSqlDatabase &db)
+QHash<qint64, QString> db_relNomesOperadores(ConsultasPreparadas &consultas)
 {
     QHash<qint64, QString> nomes;
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT id, nome FROM utilizadores"))) {
-        while (q.next()) {
-            if (!q.isNull(1))
-                nomes.insert(q.value(0).toLongLong(), q.value(1).toString());
-        }
+    QString erro;
+    LinhasLidas linha = consultas.ler(QStringLiteral("SELECT id, nome FROM utilizadores"), {}, erro);
+    while (linha.proxima()) {
+        if (!linha.nulo(1))
+            nomes.insert(linha.inteiro(0), linha.valor(1).toString());
     }
     return nomes;
 }
 
-// The groups of one list, largest sum first; sums equal to the cent in the
-// order of their keys (`antes`).
-template<typename Chave, typename Grupo, typename Antes>
-void db_relOrdenar(std::vector<std::pair<Chave, const Grupo *>> &grupos, Antes antes)
+// A group of a list as it is ordered: its sum in cents, then its key.
+template<typename Grupo>
+struct db_RelOrdem {
+    qint64 centimos = 0;
+    int numero = 0;
+    const Grupo *grupo = nullptr;
+};
+
+// The groups of one list (those with rows), largest sum first; sums equal to
+// the cent in the order of their keys (`antes`, on their numbers).
+template<typename Grupo, typename Numero, typename Antes>
+std::vector<db_RelOrdem<Grupo>> db_relOrdenados(const std::vector<Grupo> &grupos, Numero numero, Antes antes)
 {
-    std::sort(grupos.begin(), grupos.end(), [&antes](const auto &a, const auto &b) {
-        const qint64 centimosA = qRound64(a.second->total * 100.0);
-        const qint64 centimosB = qRound64(b.second->total * 100.0);
-        return centimosA != centimosB ? centimosA > centimosB : antes(a.first, b.first);
+    std::vector<db_RelOrdem<Grupo>> ordenados;
+    ordenados.reserve(grupos.size());
+    for (size_t i = 0; i < grupos.size(); ++i) {
+        const Grupo &g = grupos[i];
+        if (numero(g, int(i)) >= 0)
+            ordenados.push_back({qRound64(g.total * 100.0), numero(g, int(i)), &g});
+    }
+    std::sort(ordenados.begin(), ordenados.end(), [&antes](const auto &a, const auto &b) {
+        return a.centimos != b.centimos ? a.centimos > b.centimos : antes(a.numero, b.numero);
     });
-}
-
-template<typename Chave, typename Grupo, typename Antes>
-std::vector<std::pair<Chave, const Grupo *>> db_relOrdenados(const QHash<Chave, Grupo> &grupos, Antes antes)
-{
-    std::vector<std::pair<Chave, const Grupo *>> ordenados;
-    ordenados.reserve(size_t(grupos.size()));
-    for (auto it = grupos.cbegin(); it != grupos.cend(); ++it)
-        ordenados.emplace_back(it.key(), &it.value());
-    db_relOrdenar(ordenados, antes);
-    return ordenados;
-}
-
-template<typename Antes>
-std::vector<std::pair<int, const db_RelArtigo *>> db_relOrdenados(const std::vector<db_RelArtigo> &artigos, Antes antes)
-{
-    std::vector<std::pair<int, const db_RelArtigo *>> ordenados;
-    ordenados.reserve(artigos.size());
-    for (const db_RelArtigo &a : artigos)
-        ordenados.emplace_back(a.codigo, &a);
-    db_relOrdenar(ordenados, antes);
     return ordenados;
 }
 
 // A day's report as the callers get it: lists ordered, texts converted once
 // for every day that shares them.
-RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString> &nomes, db_RelTextos &textos)
+RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString> &nomes, db_RelChaves &chaves)
 {
-    const auto textoAntes = [&textos](int a, int b) { return textos.bytes(a) < textos.bytes(b); };
+    const auto textoAntes = [](const db_RelTextos &textos) {
+        return [&textos](int a, int b) { return textos.bytes(a) < textos.bytes(b); };
+    };
+    const auto comLinhas = [](const db_RelSoma &s, int i) { return s.n > 0 ? i : -1; };
     RelatorioVendas r;
     r.comTotais = dia.comTotais;
     r.nDocs = dia.nDocs;
     r.totLiquido = dia.totLiquido;
     r.totIva = dia.totIva;
     r.totValor = dia.totValor;
-    r.porMetodo.reserve(dia.porMetodo.size());
-    for (const auto &[metodo, m] : db_relOrdenados(dia.porMetodo, textoAntes))
-        r.porMetodo.append({textos.texto(metodo), m->n, m->total});
-    r.resumoIva.reserve(dia.porTaxa.size());
-    for (auto it = dia.porTaxa.constBegin(); it != dia.porTaxa.constEnd(); ++it)
-        r.resumoIva.append({it.key(), it.value().base, it.value().valor});
-    r.vendasArtigos.reserve(dia.artigos.size());
-    for (const auto &[codigo, a] : db_relOrdenados(dia.artigos, textoAntes))
-        r.vendasArtigos.append(
-            {textos.texto(codigo), a->designacao < 0 ? QString() : textos.texto(a->designacao), a->qtd, a->total});
+    for (const auto &m : db_relOrdenados(dia.porMetodo, comLinhas, textoAntes(chaves.rotulos)))
+        r.porMetodo.append({chaves.rotulos.texto(m.numero), m.grupo->n, m.grupo->total});
+    std::vector<const db_RelIva *> taxas;
+    taxas.reserve(dia.porTaxa.size());
+    for (const db_RelIva &i : dia.porTaxa)
+        taxas.push_back(&i);
+    std::sort(taxas.begin(), taxas.end(), [](const db_RelIva *a, const db_RelIva *b) { return a->taxa < b->taxa; });
+    r.resumoIva.reserve(qsizetype(taxas.size()));
+    for (const db_RelIva *i : taxas)
+        r.resumoIva.append({i->taxa, i->base, i->valor});
+    const auto artigos = db_relOrdenados(dia.artigos, [](const db_RelArtigo &a, int) { return a.codigo; },
+                                         textoAntes(chaves.codigos));
+    r.vendasArtigos.reserve(qsizetype(artigos.size()));
+    for (const auto &a : artigos)
+        r.vendasArtigos.append({chaves.codigos.texto(a.numero),
+                                a.grupo->designacao < 0 ? QString() : chaves.designacoes.texto(a.grupo->designacao),
+                                a.grupo->qtd, a.grupo->total});
     // Per operator id, so two users of the same name stay apart; a deleted or
     // missing operator shows as a dash.
-    r.vendasOperador.reserve(dia.operadores.size());
-    for (const auto &[operador, o] : db_relOrdenados(dia.operadores, std::less<qint64>()))
-        r.vendasOperador.append({nomes.value(operador, QStringLiteral("—")), o->n, o->total});
+    const auto idAntes = [&chaves](int a, int b) {
+        return chaves.operadores[size_t(a)] < chaves.operadores[size_t(b)];
+    };
+    for (const auto &o : db_relOrdenados(dia.operadores, comLinhas, idAntes))
+        r.vendasOperador.append(
+            {nomes.value(chaves.operadores[size_t(o.numero)], QStringLiteral("—")), o.grupo->n, o.grupo->total});
     return r;
 }
 
@@ -1092,24 +1223,22 @@ RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString>
 // documents, then their payments and their lines by ranges of ids. A read
 // that fails leaves its figures out: the totals (and with them the days and
 // the lists they hold), or its list.
-QMap<QString, db_RelDia> db_relatorios(ConsultasPreparadas &consultas, const db_RelPeriodo &p, db_RelTextos &textos)
+QMap<QString, db_RelDia> db_relatorios(ConsultasPreparadas &consultas, const db_RelPeriodo &p, db_RelChaves &chaves)
 {
     QMap<QString, db_RelDia> dias;
     db_RelDocs docs;
-    if (!db_relDocumentos(consultas, p, true, dias, docs)) {
+    if (!db_relDocumentos(consultas, p, true, dias, docs, chaves)) {
         // A period still lists its payments and items.
-        if (p.porDia || !db_relDocumentos(consultas, p, false, dias, docs))
+        if (p.porDia || !db_relDocumentos(consultas, p, false, dias, docs, chaves))
             return p.porDia ? QMap<QString, db_RelDia>() : QMap<QString, db_RelDia>{{QString(), db_RelDia()}};
     }
-    if (!db_relPagamentos(consultas, docs, textos)) {
+    if (!db_relPagamentos(consultas, docs, chaves.rotulos)) {
         for (db_RelDia &dia : dias)
-            dia.porMetodo.clear();
+            dia.semMetodos();
     }
-    if (!db_relArtigos(consultas, docs, textos)) {
-        for (db_RelDia &dia : dias) {
-            dia.artigos.clear();
-            dia.posicaoArtigo.clear();
-        }
+    if (!db_relArtigos(consultas, docs, chaves)) {
+        for (db_RelDia &dia : dias)
+            dia.semArtigos();
     }
     return dias;
 }
@@ -1161,14 +1290,14 @@ QVariantMap db_relMapa(const RelatorioVendas &r)
 // A period without documents still reports its zero totals.
 RelatorioVendas DatabaseManager::relatorioVendas(const QString &de, const QString &ate, int posto)
 {
-    db_RelTextos textos;
+    db_RelChaves chaves;
     if (!db_relPeriodoValido(de, ate)) {
         db_RelDia vazio;
         vazio.comTotais = true;
-        return db_relRegisto(vazio, {}, textos);
+        return db_relRegisto(vazio, {}, chaves);
     }
-    return db_relRegisto(db_relatorios(preparadas(), {posto, de, ate, false}, textos).value(QString()),
-                         db_relNomesOperadores(m_db), textos);
+    return db_relRegisto(db_relatorios(preparadas(), {posto, de, ate, false}, chaves).value(QString()),
+                         db_relNomesOperadores(preparadas()), chaves);
 }
 
 QList<RelatorioVendas> DatabaseManager::relatorioVendasDiario(const QString &de, const QString &ate, int posto)
@@ -1176,12 +1305,12 @@ QList<RelatorioVendas> DatabaseManager::relatorioVendasDiario(const QString &de,
     QList<RelatorioVendas> relatorios;
     if (!db_relPeriodoValido(de, ate))
         return relatorios;
-    db_RelTextos textos;
-    const QMap<QString, db_RelDia> dias = db_relatorios(preparadas(), {posto, de, ate, true}, textos);
-    const QHash<qint64, QString> nomes = db_relNomesOperadores(m_db);
+    db_RelChaves chaves;
+    const QMap<QString, db_RelDia> dias = db_relatorios(preparadas(), {posto, de, ate, true}, chaves);
+    const QHash<qint64, QString> nomes = db_relNomesOperadores(preparadas());
     relatorios.reserve(dias.size());
     for (auto it = dias.constBegin(); it != dias.constEnd(); ++it) {
-        relatorios.append(db_relRegisto(it.value(), nomes, textos));
+        relatorios.append(db_relRegisto(it.value(), nomes, chaves));
         relatorios.last().data = it.key();
     }
     return relatorios;

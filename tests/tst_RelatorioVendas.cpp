@@ -240,6 +240,45 @@ void historiaComViragens(BdTeste &bd)
     DocsTeste::inserirPagamento(bd, tardio, 3, "MBWAY", 4.4);
     bd.exec("DELETE FROM docs WHERE numero IN (12, 28)");
 }
+
+// Texts that look alike but are not the same bytes, and therefore separate
+// groups: case, accents composed and decomposed, blanks around and inside,
+// empty and missing, long ones told apart only by their last character, and
+// a trailing zero byte. Each text comes back on documents of two days whose
+// ids alternate, with enough other codes that the reports' tables of texts
+// grow while they are read. `linhasPorTexto` lines of each text.
+void historiaComTextosDificeis(BdTeste &bd)
+{
+    const QString longo(300, QLatin1Char('x'));
+    const QVariantList codigos{"A1", "a1", "A1 ", " A1", "A 1", QString::fromUtf8("\xc3\x89" "1"),
+                               QString::fromUtf8("E\xcc\x81" "1"), "", QVariant(QMetaType::fromType<QString>()),
+                               longo + "1", longo + "2", "ABCDEFGH", QString("ABCDEFGH") + QChar(0), "ABCDEFG"};
+    const QVariantList designacoes{QString::fromUtf8("Caf\xc3\xa9"), "Cafe", QString::fromUtf8("CAF\xc3\x89"),
+                                   QString::fromUtf8("Cafe\xcc\x81"), "", QVariant(QMetaType::fromType<QString>()),
+                                   longo + "a", longo + "b", " Cafe"};
+    const QStringList rotulos{"CASH", "cash", "CASH ", QString::fromUtf8("Numer\xc3\xa1rio"),
+                              QString::fromUtf8("Numera\xcc\x81rio"), ""};
+    const QStringList dias{"2026-03-05", "2026-03-06"};
+    int numero = 0;
+    for (int volta = 0; volta < 6; ++volta) {
+        for (int c = 0; c < codigos.size(); ++c) {
+            ++numero;
+            const double total = 0.25 * (1 + (numero * 7) % 40);
+            const int doc = DocsTeste::inserirDoc(bd, {{"numero", numero}, {"d_doc", dias.at(numero % 2)},
+                                                       {"h_doc", "12:00:00"}, {"tot_valor", total},
+                                                       {"num_form_pag", 2}, {"suj_taxa1", 23},
+                                                       {"suj_valor1", total}, {"suj_iva1", 0.0}});
+            DocsTeste::inserirPagamento(bd, doc, 2, rotulos.at((numero + volta) % rotulos.size()), total);
+            for (int l = 0; l < 3; ++l) {
+                const QVariant codigo = l == 2 ? QVariant(QString("C%1").arg(numero % 50)) : codigos.at((c + l) % codigos.size());
+                bd.exec("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, valor)"
+                        " VALUES (?, ?, ?, ?, ?, ?)",
+                        {doc, l + 1, codigo, designacoes.at((numero + l) % designacoes.size()), 0.5 * (1 + l),
+                         0.25 * (1 + (numero + l * 3) % 20)});
+            }
+        }
+    }
+}
 } // namespace
 
 class TesteRelatorioVendas : public QObject
@@ -260,6 +299,8 @@ private slots:
     void diarioCustaSempreAsMesmasInstrucoes();
     void igualAoQueAsInstrucoesAntigasDavam_data();
     void igualAoQueAsInstrucoesAntigasDavam();
+    void textosParecidosSaoGruposDistintos_data();
+    void textosParecidosSaoGruposDistintos();
     void umDiaNaoLeOsOutrosDias();
     void somasIguaisAoCentimoPelaOrdemDoCodigo();
     void imprimirTexto();
@@ -496,6 +537,47 @@ void TesteRelatorioVendas::igualAoQueAsInstrucoesAntigasDavam()
     const QMap<QString, QVariantMap> antigo = relatorioAntigo(bd, de, ate, false);
     QCOMPARE(canonico(bd.db()->relatorioVendasQml(de, ate)), canonico(antigo.value(QString())));
     QVERIFY(canonico(antigo.value(QString())).size() > 4 || de.startsWith("2025-01"));
+
+    const QMap<QString, QVariantMap> antigoPorDia = relatorioAntigo(bd, de, ate, true);
+    QStringList dias;
+    QStringList novos;
+    QStringList antigos;
+    for (const QVariant &v : bd.db()->relatorioVendasDiarioQml(de, ate)) {
+        QVariantMap dia = v.toMap();
+        dias << dia.take("data").toString();
+        novos << canonico(dia);
+    }
+    for (auto it = antigoPorDia.cbegin(); it != antigoPorDia.cend(); ++it)
+        antigos << canonico(it.value());
+    QCOMPARE(dias, antigoPorDia.keys());
+    QCOMPARE(novos, antigos);
+}
+
+void TesteRelatorioVendas::textosParecidosSaoGruposDistintos_data()
+{
+    QTest::addColumn<QString>("de");
+    QTest::addColumn<QString>("ate");
+    QTest::newRow("um dia") << "2026-03-05" << "2026-03-05";
+    QTest::newRow("os dois dias") << "2026-03-05" << "2026-03-06";
+}
+
+// Codes, designations and labels are grouped by their exact bytes, as one
+// GROUP BY statement per figure grouped them: texts that differ in case,
+// accents, blanks, length or only in their last byte stay apart, and lines
+// without a code are one group whether their code is empty or missing.
+void TesteRelatorioVendas::textosParecidosSaoGruposDistintos()
+{
+    QFETCH(QString, de);
+    QFETCH(QString, ate);
+    BdTeste bd;
+    historiaComTextosDificeis(bd);
+
+    const QVariantMap periodo = bd.db()->relatorioVendasQml(de, ate);
+    const QMap<QString, QVariantMap> antigo = relatorioAntigo(bd, de, ate, false);
+    QCOMPARE(canonico(periodo), canonico(antigo.value(QString())));
+    // Every code of the store apart, the empty and the missing one together.
+    QCOMPARE(periodo.value("vendasArtigos").toList().size(), de == ate ? 13 + 25 : 13 + 50);
+    QCOMPARE(periodo.value("porMetodo").toList().size(), 6);
 
     const QMap<QString, QVariantMap> antigoPorDia = relatorioAntigo(bd, de, ate, true);
     QStringList dias;
