@@ -5,6 +5,7 @@
 #include "CopiaBaseDados.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "LojaDeVendas.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
 
@@ -75,37 +76,6 @@ void copiaAMao(const QString &origem, const QString &destino, const QStringList 
     sqlite3_close(db);
     QVERIFY2(feito, erro.constData());
 }
-
-// A connection of SQLite's own on the database file `caminho`, in a rollback
-// journal, that holds a write transaction of `sql` halfway, as a program
-// cut off would leave it: its cache too small for the change, part of it is
-// already written into the file, with the old pages in the "-journal".
-// Rolled back when it goes.
-class TransacaoAMeio
-{
-public:
-    TransacaoAMeio(const QString &caminho, const QString &sql)
-    {
-        sqlite3_open(QFile::encodeName(caminho).constData(), &m_db);
-        const QByteArray tudo =
-            "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA cache_size = 8; BEGIN; " + sql.toUtf8();
-        m_aMeio = sqlite3_exec(m_db, tudo.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-                  && QFileInfo(caminho + "-journal").size() > 0;
-    }
-    ~TransacaoAMeio()
-    {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-    }
-    TransacaoAMeio(const TransacaoAMeio &) = delete;
-    TransacaoAMeio &operator=(const TransacaoAMeio &) = delete;
-
-    bool aMeio() const { return m_aMeio; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_aMeio = false;
-};
 
 // The first value `sql` reads from another file; an invalid one when it
 // cannot. Read-only unless asked: SQLite leaves the CHECK constraints of a
@@ -204,19 +174,6 @@ void escreverBytes(const QString &caminho, qint64 posicao, const QByteArray &byt
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek(posicao));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
-// The hot journal a program cut off in the middle of a transaction leaves
-// beside another database: read with any file of that name, SQLite writes
-// that database's old pages into it.
-QByteArray diarioQuenteDeOutra(const QString &pasta)
-{
-    const QString outra = pasta + "/outra.sqlite";
-    executarEm(outra, SQL_LASTRO.split("; "));
-    TransacaoAMeio transacao(outra, "UPDATE lastro SET b = zeroblob(4000)");
-    if (!transacao.aMeio())
-        return {};
-    return lerBytes(outra + "-journal", 0, 1 << 26);
 }
 
 quint32 lerNumero(const QString &caminho, qint64 posicao)
@@ -340,6 +297,55 @@ bool copiar(BdTeste &bd, int operacao, const QString &backup, QString &caminho, 
     }
 }
 
+// `n` sales through the sale path, each with the next number.
+bool vender(BdTeste &bd, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+        if (conta <= 0 || !bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()))
+            return false;
+        if (!bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                        LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {})
+                 .ok)
+            return false;
+    }
+    return true;
+}
+
+// Another program on the database file, as a shop's would hold it: SQLite's
+// shell, its `instrucoes` run and their transaction kept open until it is
+// closed, which rolls back what it did not commit.
+class OutroPrograma
+{
+public:
+    OutroPrograma(const QString &caminho, const QString &instrucoes)
+    {
+        m_processo.start("sqlite3", {"-init", "/dev/null", "-batch", "-bail", caminho});
+        m_processo.write((instrucoes + "\nSELECT 'pronto';\n").toUtf8());
+        QByteArray lido;
+        while (!lido.contains("pronto") && m_processo.waitForReadyRead(10000))
+            lido += m_processo.readAllStandardOutput();
+        m_pronto = lido.contains("pronto");
+    }
+    ~OutroPrograma() { fechar(); }
+    OutroPrograma(const OutroPrograma &) = delete;
+    OutroPrograma &operator=(const OutroPrograma &) = delete;
+
+    bool pronto() const { return m_pronto; }
+    void fechar()
+    {
+        m_processo.closeWriteChannel();
+        m_processo.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_processo;
+    bool m_pronto = false;
+};
+
+// How a restore ends.
+enum Desfecho { Feita, Falhou, EmUso };
+
 // The restored file cannot be opened: the previous one must come back.
 class BdReaberturaFalha : public DatabaseManager
 {
@@ -384,7 +390,8 @@ private slots:
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
     void mortoAntesDeCadaPasso();
-    void companheirosRemovidosAntesDaTroca();
+    void outroProgramaNaBase_data();
+    void outroProgramaNaBase();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
     void fluxoAntesEDepoisDeCadaRenomeacao();
     void fluxoFalhadoFalhaAOperacao_data();
@@ -819,21 +826,14 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
     QTest::addColumn<QString>("passo"); // the step made to fail, if any
     QTest::addColumn<QString>("depoisDe");
     QTest::addColumn<bool>("porConfirmar");
-    QTest::addColumn<bool>("outroPrograma"); // holds the store in the middle of a transaction
-    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false << false;
-    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false << false;
-    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true
-                                                          << false;
-    QTest::newRow("outro programa a meio de uma transação: copiada com o seu diário")
-        << QString() << QString() << false << true;
+    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false;
+    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false;
+    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true;
 }
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// Where a file cannot take a second name, it is copied there; so too when
-// another program holds it in the middle of a transaction, part of it
-// written into the file: the copy carries the journal that takes it back.
-// When the swap is made but the folder's flush fails, so that a power cut
+// Where a file cannot take a second name, it is copied there. When the swap is made but the folder's flush fails, so that a power cut
 // may still undo it, the restore says what is in place and the terminal goes
 // on with the restored store, blocked: the store it replaced keeps its only
 // other name.
@@ -842,7 +842,6 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     QFETCH(QString, passo);
     QFETCH(QString, depoisDe);
     QFETCH(bool, porConfirmar);
-    QFETCH(bool, outroPrograma);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString escolhido, erro;
@@ -853,20 +852,8 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     OperacoesFicheiroRegistadas operacoes;
     if (!passo.isEmpty())
         operacoes.falharEm(passo, ".", depoisDe);
-    std::unique_ptr<TransacaoAMeio> transacao;
-    if (outroPrograma) {
-        bd.exec("PRAGMA journal_mode = DELETE");
-        // Once the chosen file is copied and checked, before the store closes.
-        operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-            if (!transacao && tipo == "renomear" && registo.contains(".repor_"))
-                transacao = std::make_unique<TransacaoAMeio>(bd.caminho(), "UPDATE lastro SET b = zeroblob(4000)");
-        });
-    }
 
     const bool feita = bd.db()->reporBackup(escolhido, erro);
-    if (outroPrograma)
-        QVERIFY(transacao && transacao->aMeio());
-    transacao.reset();
     QCOMPARE(bd.db()->reposicaoPorConfirmar(), porConfirmar);
     if (porConfirmar) {
         QVERIFY(!feita);
@@ -879,7 +866,7 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     QCOMPARE(bd.contar("docs"), 1);
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
-    QCOMPARE(verificacaoInteira(anterior), QString("ok")); // writable: a journal kept with it is played back
+    QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
     QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
@@ -931,43 +918,113 @@ void TesteCopiasSeguranca::mortoAntesDeCadaPasso()
     }
 }
 
-// Whatever SQLite left beside the store goes before the restored copy takes
-// its name: read with it, the copy would take another file's log as its own.
-// A journal a cut-off program left beside another database would write that
-// database's pages into the restored store.
-void TesteCopiasSeguranca::companheirosRemovidosAntesDaTroca()
+void TesteCopiasSeguranca::outroProgramaNaBase_data()
 {
+    QTest::addColumn<QString>("instrucoes"); // what the other program runs and keeps open; none without one
+    QTest::addColumn<QString>("quando");     // the step before which it comes; empty: before the restore
+    QTest::addColumn<QString>("falha");      // a step of the swap made to fail, "tipo:padrão"
+    QTest::addColumn<int>("resultado");
+    const QString leitor = "SELECT count(*) FROM docs;";
+    const QString leitura = "BEGIN; SELECT count(*) FROM docs;";
+    const QString escritaWal = "BEGIN IMMEDIATE; INSERT INTO familias (nome) VALUES ('outro');";
+    const QString escrita = "PRAGMA cache_size = 8; BEGIN; UPDATE lastro SET b = zeroblob(4000);";
+    const QString ligar = "^ligar:";
+    const QString troca = "renomear:\\.repor_[0-9a-f]+>";
+    QTest::newRow("aberta noutro programa: recusada") << leitor << QString() << QString() << int(EmUso);
+    QTest::newRow("a meio de uma leitura: recusada") << leitura << QString() << QString() << int(EmUso);
+    QTest::newRow("a meio de uma escrita: recusada") << escritaWal << QString() << QString() << int(EmUso);
+    QTest::newRow("a meio de uma escrita, a troca a falhar: recusada")
+        << escritaWal << QString() << troca << int(EmUso);
+    QTest::newRow("escrita começada depois de fechada: sem troca") << escrita << ligar << QString() << int(EmUso);
+    QTest::newRow("escrita começada depois de fechada, sem segundos nomes: sem troca")
+        << escrita << ligar << "ligar:." << int(EmUso);
+    QTest::newRow("escrita começada depois de fechada, a pasta a falhar: recusada")
+        << escrita << ligar << "pasta:." << int(Falhou);
+    QTest::newRow("leitura começada depois de fechada: lê a guardada") << leitura << ligar << QString() << int(Feita);
+    QTest::newRow("sozinha, a troca a falhar") << QString() << QString() << troca << int(Falhou);
+    QTest::newRow("sozinha, a gravação da cópia antes da troca a falhar")
+        << QString() << QString() << "ficheiro:\\.repor_[0-9a-f]+$" << int(Falhou);
+    QTest::newRow("sozinha, sem segundos nomes, a troca a falhar")
+        << QString() << QString() << "ligar:.|" + troca << int(Falhou);
+}
+
+// A shop's store may be held by another program (a viewer, a backup agent,
+// a shell) that the data folder's lock does not keep out: its latest commits
+// are in the log, the way back of its transaction in the journal. A restore
+// that cannot close the store whole is refused with nothing touched; one
+// that another program opens after the close does not swap; a swap that
+// fails puts everything back. No sale goes missing, now or once the other
+// program closes, and no number is issued twice.
+void TesteCopiasSeguranca::outroProgramaNaBase()
+{
+    QFETCH(QString, instrucoes);
+    QFETCH(QString, quando);
+    QFETCH(QString, falha);
+    QFETCH(int, resultado);
     BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    lastrar(bd);
+    QVERIFY(vender(bd, 2));
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
-    QTemporaryDir outra;
-    const QByteArray diario = diarioQuenteDeOutra(outra.path());
-    QVERIFY(!diario.isEmpty());
-    const QString prova = outra.filePath("prova.sqlite");
-    QVERIFY(QFile::copy(escolhido, prova));
-    escreverBytes(prova + "-journal", 0, diario);
-    QVERIFY2(verificacaoInteira(prova) != "ok", "the journal does a copy of the backup no harm: nothing to show");
-
-    const QMap<QString, QByteArray> companheiros{
-        {"-wal", QByteArray(512, 'x')}, {"-shm", QByteArray(512, 'x')}, {"-journal", diario}};
-    QStringList naTroca;
+    QVERIFY(vender(bd, 5));
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
+    for (const QString &f : falha.split('|', Qt::SkipEmptyParts))
+        operacoes.falharEm(f.section(':', 0, 0), f.section(':', 1));
+    const QRegularExpression logs("^loja\\.sqlite-(wal|journal)$");
+    std::unique_ptr<OutroPrograma> outro;
+    QStringList logsDoOutro; // what it holds beside the store
+    const auto comecar = [&] {
+        outro = std::make_unique<OutroPrograma>(bd.caminho(), instrucoes);
+        logsDoOutro = todosOsFicheiros(bd.pasta()).filter(logs);
+    };
+    if (!instrucoes.isEmpty() && quando.isEmpty())
+        comecar();
+    QStringList logsNaTroca;
     operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-        if (tipo == "ligar") {
-            for (auto c = companheiros.begin(); c != companheiros.end(); ++c)
-                escreverBytes(bd.caminho() + c.key(), 0, c.value());
-        } else if (tipo == "renomear" && registo.endsWith(">" + bd.caminho())) {
-            for (const QString &sufixo : companheiros.keys()) {
-                if (QFileInfo::exists(bd.caminho() + sufixo))
-                    naTroca << sufixo;
-            }
-        }
+        if (!instrucoes.isEmpty() && !outro && QRegularExpression(quando).match(tipo + ":" + registo).hasMatch())
+            comecar();
+        if (tipo == "renomear" && registo.endsWith(">" + bd.caminho()))
+            logsNaTroca = todosOsFicheiros(bd.pasta()).filter(logs);
     });
 
-    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
-    QCOMPARE(naTroca, QStringList());
-    QCOMPARE(bd.contar("docs"), 0);
+    const bool feita = bd.db()->reporBackup(escolhido, erro);
+    if (outro)
+        QVERIFY(outro->pronto());
+    QCOMPARE(logsNaTroca, QStringList());
+    // A write that spilled into the file keeps every reader out until it
+    // ends, the terminal's own reconnection too.
+    const bool leitoresDeFora = instrucoes.contains("cache_size = 8");
+    QVERIFY(bd.db()->isConectado() || leitoresDeFora);
+    QCOMPARE(feita, resultado == Feita);
+    if (resultado == EmUso)
+        QCOMPARE(erro.section(" (", 0, 0), t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}}).section(" (", 0, 0));
+    else if (resultado == Falhou)
+        QVERIFY2(erro.startsWith("Falha ao copiar " + escolhido) && erro.endsWith("falha simulada"), qPrintable(erro));
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    if (outro) {
+        // What the other program holds beside the store is still there for it.
+        QVERIFY(!logsDoOutro.isEmpty() || instrucoes.startsWith("BEGIN;"));
+        for (const QString &log : logsDoOutro)
+            QVERIFY2(QFileInfo::exists(bd.pasta() + "/" + log), qPrintable(log));
+        outro->fechar();
+    }
+    if (!bd.db()->isConectado())
+        QVERIFY(bd.religar());
+    if (feita) {
+        QCOMPARE(bd.contar("docs"), 2);
+        QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 7);
+        QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+        return;
+    }
+    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
+    QVERIFY(vender(bd, 3));
+    QCOMPARE(bd.contar("docs"), 10);
+    QCOMPARE(bd.valor("SELECT count(DISTINCT numero) || '/' || max(numero) FROM docs").toString(), QString("10/10"));
+    QCOMPARE(bd.valor("SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
+    QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome = 'outro'").toInt(), 0);
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
 }
 
