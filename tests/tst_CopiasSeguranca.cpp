@@ -390,6 +390,8 @@ private slots:
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
     void mortoAntesDeCadaPasso();
+    void anteriorComNomeLivre_data();
+    void anteriorComNomeLivre();
     void outroProgramaNaBase_data();
     void outroProgramaNaBase();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
@@ -916,6 +918,43 @@ void TesteCopiasSeguranca::mortoAntesDeCadaPasso()
         QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
         QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     }
+}
+
+void TesteCopiasSeguranca::anteriorComNomeLivre_data()
+{
+    QTest::addColumn<bool>("porReposicao"); // the name was taken by a restore, else by an automatic backup
+    QTest::newRow("segunda reposição no mesmo segundo") << true;
+    QTest::newRow("reposição depois de um backup automático no mesmo segundo") << false;
+}
+
+// The store a restore replaces is kept under the automatic backup's name of
+// this second; when a copy made in the same second has it, under the first
+// free one after it. The copy that had the name stays as it was.
+void TesteCopiasSeguranca::anteriorComNomeLivre()
+{
+    QFETCH(bool, porReposicao);
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    QString escolhido, primeira, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    if (porReposicao) {
+        QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+        primeira = bd.caminho() + ".bak_" + CARIMBO;
+    } else {
+        QVERIFY2(bd.db()->fazerBackupAntesDeTrocarLoja(primeira, erro), qPrintable(erro));
+    }
+    const QByteArray naPrimeira = lerBytes(primeira, 0, 1 << 26);
+    const int docs = bd.contar("docs");
+    DocsTeste::inserirDoc(bd, {{"numero", 3}});
+
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    const QString segunda = bd.caminho() + ".bak_" + CARIMBO + "_2";
+    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), (QStringList{QFileInfo(primeira).fileName(), QFileInfo(segunda).fileName()}));
+    QCOMPARE(lerBytes(primeira, 0, 1 << 26), naPrimeira);
+    QCOMPARE(lerEm(segunda, "SELECT count(*) FROM docs").toInt(), docs + 1);
+    QCOMPARE(verificacaoInteira(segunda), QString("ok"));
+    QCOMPARE(bd.contar("docs"), 1);
 }
 
 void TesteCopiasSeguranca::outroProgramaNaBase_data()
