@@ -406,6 +406,8 @@ private slots:
     void pastaDeBackupsCriadaComFluxo_data();
     void pastaDeBackupsCriadaComFluxo();
     void sqliteJaIniciadoAvisaUmaVez();
+    void verificacaoMaisLongaPrimeiro_data();
+    void verificacaoMaisLongaPrimeiro();
     void verificacoesAoMesmoTempo_data();
     void verificacoesAoMesmoTempo();
 };
@@ -1324,6 +1326,37 @@ void TesteCopiasSeguranca::sqliteJaIniciadoAvisaUmaVez()
     CopiaBaseDados::prepararSqlite();
     CopiaBaseDados::prepararSqlite();
     QCOMPARE(log.linhas(QtWarningMsg).filter(QRegularExpression("^SQLite: ")).size(), 1);
+}
+
+void TesteCopiasSeguranca::verificacaoMaisLongaPrimeiro_data()
+{
+    QTest::addColumn<int>("linhas");     // document lines: two indexes
+    QTest::addColumn<int>("movimentos"); // stock movements: six
+    QTest::addColumn<QString>("primeira");
+    QTest::newRow("como num histórico de anos: 2,5 linhas por movimento") << 25000 << 10000 << "stock_movimentos";
+    QTest::newRow("muitas mais linhas do que movimentos") << 40000 << 5000 << "doc_linhas";
+}
+
+// The checks of a file from outside start with the longest, the table whose
+// rows are looked up in the most index entries, and the pass over the whole
+// file right after it: on two processors a long check started late is what
+// the restore waits for.
+void TesteCopiasSeguranca::verificacaoMaisLongaPrimeiro()
+{
+    QFETCH(int, linhas);
+    QFETCH(int, movimentos);
+    QFETCH(QString, primeira);
+    BdTeste bd;
+    const QString serie = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ";
+    bd.exec(serie.arg(linhas) + "INSERT INTO doc_linhas (doc_id, codigo) SELECT i, 'A' || i FROM n");
+    bd.exec(serie.arg(movimentos) + "INSERT INTO stock_movimentos (artigo_id, qtd, uid) SELECT i % 7, 1, 'u' || i FROM n");
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    QList<CopiaBaseDados::Exame> exames;
+    QVERIFY2(CopiaBaseDados::exames(escolhido, CopiaBaseDados::Verificacao::Completa, exames, erro), qPrintable(erro));
+    QVERIFY(exames.size() > 2);
+    QCOMPARE(exames.at(0).nome, "integrity_check(" + primeira + ")");
+    QCOMPARE(exames.at(1).nome, QString("quick_check"));
 }
 
 void TesteCopiasSeguranca::verificacoesAoMesmoTempo_data()
