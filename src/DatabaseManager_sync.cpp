@@ -1326,10 +1326,6 @@ QString db_nomeReposicao(const QString &caminho)
     return caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// What SQLite keeps beside a database file: its logs, and the index of the
-// write-ahead one.
-const char *const COMPANHEIROS[] = {"-wal", "-shm", "-journal"};
-
 // How a swap of database files ended.
 enum class Troca {
     Feita,        // the new file has the name, on disk
@@ -1510,8 +1506,6 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
         return false;
     }
-    // The database in use is kept as the closed file itself: whole, even when
-    // damaged (what a restore is for).
     QString motivo;
     desligar();
     if (!db_fecharInteira(caminho, motivo)) {
@@ -1520,6 +1514,8 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         conectarSqlite(caminho);
         return false;
     }
+    // The database in use is kept as the closed file itself: whole, even when
+    // damaged (what a restore is for).
     const QString anterior = db_nomeAnteriorLivre(caminho);
     if (!db_guardarAnterior(caminho, anterior, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
