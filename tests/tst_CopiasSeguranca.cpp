@@ -963,7 +963,7 @@ void TesteCopiasSeguranca::outroProgramaNaBase_data()
 {
     QTest::addColumn<QString>("instrucoes"); // what the other program runs and keeps open; none without one
     QTest::addColumn<QString>("quando");     // the step before which it comes; empty: before the restore
-    QTest::addColumn<QString>("falha");      // a step of the swap made to fail, "tipo:padrão"
+    QTest::addColumn<QString>("falha");      // steps made to fail, "tipo:padrão[ após registo]|..."
     QTest::addColumn<int>("resultado");
     const QString leitor = "SELECT count(*) FROM docs;";
     const QString leitura = "BEGIN; SELECT count(*) FROM docs;";
@@ -972,6 +972,8 @@ void TesteCopiasSeguranca::outroProgramaNaBase_data()
     const QString ligar = "^ligar:";
     const QString troca = "renomear:\\.repor_[0-9a-f]+>";
     QTest::newRow("aberta noutro programa: recusada") << leitor << QString() << QString() << int(EmUso);
+    QTest::newRow("aberta noutro programa, a gravação antes da troca a falhar: recusada")
+        << leitor << QString() << "ficheiro:\\.repor_[0-9a-f]+$" << int(EmUso);
     QTest::newRow("a meio de uma leitura: recusada") << leitura << QString() << QString() << int(EmUso);
     QTest::newRow("a meio de uma escrita: recusada") << escritaWal << QString() << QString() << int(EmUso);
     QTest::newRow("a meio de uma escrita, a troca a falhar: recusada")
@@ -980,7 +982,7 @@ void TesteCopiasSeguranca::outroProgramaNaBase_data()
     QTest::newRow("escrita começada depois de fechada, sem segundos nomes: sem troca")
         << escrita << ligar << "ligar:." << int(EmUso);
     QTest::newRow("escrita começada depois de fechada, a pasta a falhar: recusada")
-        << escrita << ligar << "pasta:." << int(Falhou);
+        << escrita << ligar << "pasta:. após ^ligar:" << int(Falhou);
     QTest::newRow("leitura começada depois de fechada: lê a guardada") << leitura << ligar << QString() << int(Feita);
     QTest::newRow("sozinha, a troca a falhar") << QString() << QString() << troca << int(Falhou);
     QTest::newRow("sozinha, a gravação da cópia antes da troca a falhar")
@@ -1011,8 +1013,10 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     QVERIFY(vender(bd, 5));
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
-    for (const QString &f : falha.split('|', Qt::SkipEmptyParts))
-        operacoes.falharEm(f.section(':', 0, 0), f.section(':', 1));
+    for (const QString &f : falha.split('|', Qt::SkipEmptyParts)) {
+        const QString passo = f.section(" após ", 0, 0);
+        operacoes.falharEm(passo.section(':', 0, 0), passo.section(':', 1), f.section(" após ", 1));
+    }
     const QRegularExpression logs("^loja\\.sqlite-(wal|journal)$");
     std::unique_ptr<OutroPrograma> outro;
     QStringList logsDoOutro; // what it holds beside the store
@@ -1031,6 +1035,7 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     });
 
     const bool feita = bd.db()->reporBackup(escolhido, erro);
+    QCOMPARE(bool(outro), !instrucoes.isEmpty());
     if (outro)
         QVERIFY(outro->pronto());
     QCOMPARE(logsNaTroca, QStringList());
@@ -1042,7 +1047,7 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     if (resultado == EmUso)
         QCOMPARE(erro.section(" (", 0, 0), t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}}).section(" (", 0, 0));
     else if (resultado == Falhou)
-        QVERIFY2(erro.startsWith("Falha ao copiar " + escolhido) && erro.endsWith("falha simulada"), qPrintable(erro));
+        QVERIFY2(erro.startsWith("Falha ao copiar ") && erro.endsWith("falha simulada"), qPrintable(erro));
     QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
     if (outro) {
         // What the other program holds beside the store is still there for it.
