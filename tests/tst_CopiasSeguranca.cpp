@@ -837,10 +837,10 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// Where a file cannot take a second name, it is copied there. When the swap is made but the folder's flush fails, so that a power cut
-// may still undo it, the restore says what is in place and the terminal goes
-// on with the restored store, blocked: the store it replaced keeps its only
-// other name.
+// Where a file cannot take a second name, it is copied there. When the swap
+// is made but the folder's flush fails, so that a power cut may still undo
+// it, the restore says what is in place and the terminal goes on with the
+// restored store, blocked: the store it replaced keeps its only other name.
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
 {
     QFETCH(QString, passo);
@@ -952,7 +952,8 @@ void TesteCopiasSeguranca::anteriorComNomeLivre()
 
     QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
     const QString segunda = bd.caminho() + ".bak_" + CARIMBO + "_2";
-    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), (QStringList{QFileInfo(primeira).fileName(), QFileInfo(segunda).fileName()}));
+    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"),
+             (QStringList{QFileInfo(primeira).fileName(), QFileInfo(segunda).fileName()}));
     QCOMPARE(lerBytes(primeira, 0, 1 << 26), naPrimeira);
     QCOMPARE(lerEm(segunda, "SELECT count(*) FROM docs").toInt(), docs + 1);
     QCOMPARE(verificacaoInteira(segunda), QString("ok"));
@@ -1045,7 +1046,8 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     QVERIFY(bd.db()->isConectado() || leitoresDeFora);
     QCOMPARE(feita, resultado == Feita);
     if (resultado == EmUso)
-        QCOMPARE(erro.section(" (", 0, 0), t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}}).section(" (", 0, 0));
+        QVERIFY2(erro.startsWith(t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}, {"motivo", "§"}}).section("§", 0, 0)),
+                 qPrintable(erro));
     else if (resultado == Falhou)
         QVERIFY2(erro.startsWith("Falha ao copiar ") && erro.endsWith("falha simulada"), qPrintable(erro));
     QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
@@ -1354,7 +1356,8 @@ void TesteCopiasSeguranca::verificacaoMaisLongaPrimeiro()
     BdTeste bd;
     const QString serie = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ";
     bd.exec(serie.arg(linhas) + "INSERT INTO doc_linhas (doc_id, codigo) SELECT i, 'A' || i FROM n");
-    bd.exec(serie.arg(movimentos) + "INSERT INTO stock_movimentos (artigo_id, qtd, uid) SELECT i % 7, 1, 'u' || i FROM n");
+    bd.exec(serie.arg(movimentos)
+            + "INSERT INTO stock_movimentos (artigo_id, qtd, uid) SELECT i % 7, 1, 'u' || i FROM n");
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     QList<CopiaBaseDados::Exame> exames;
