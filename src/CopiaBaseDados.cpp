@@ -157,9 +157,12 @@ qint64 ultimaLinha(sqlite3 *db, const QString &tabela)
     return lerNumero(db, "SELECT max(rowid) FROM " + entreAspas(tabela, '"'), linhas, erro) ? linhas : 0;
 }
 
-// Every table of the file, the schema's own included, the largest first by
-// its rows times the trees they fill: the check ends about when its largest
-// table does.
+// Every table of the file, the schema's own included, the longest to check
+// first: the check ends about when its longest table does. A table's check
+// looks every row up in each of its indexes, which costs far more than the
+// walk that reads the row: its rows times its indexes (its rows alone when it
+// has none) tell its length, where its rows times its trees would put a
+// table of many rows and two indexes before one of fewer rows and six.
 bool tabelasPorTamanho(sqlite3 *db, QStringList &tabelas, QString &erro)
 {
     sqlite3_stmt *q = nullptr;
@@ -176,7 +179,7 @@ bool tabelasPorTamanho(sqlite3 *db, QStringList &tabelas, QString &erro)
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
         const QString nome = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
-        porTamanho.append({ultimaLinha(db, nome) * (1 + sqlite3_column_int64(q, 1)), nome});
+        porTamanho.append({ultimaLinha(db, nome) * std::max<qint64>(1, sqlite3_column_int64(q, 1)), nome});
     }
     if (rc != SQLITE_DONE)
         erro = erroDe(db);

@@ -1178,6 +1178,23 @@ QString db_nomeBackupAutomatico(const QString &caminho)
     return caminho + QStringLiteral(".bak_") + db_carimbo();
 }
 
+// The automatic backup's name for the store a restore replaces, or, when a
+// restore in the same second took it, the same with the first free number.
+QString db_nomeAnteriorLivre(const QString &caminho)
+{
+    const QString nome = db_nomeBackupAutomatico(caminho);
+    QString livre = nome;
+    for (int n = 2; QFileInfo::exists(livre) || QFileInfo::exists(livre + CopiaBaseDados::SUFIXO_PARCIAL); ++n)
+        livre = nome + QLatin1Char('_') + QString::number(n);
+    return livre;
+}
+
+QString db_baseEmUso(const QString &caminho, const QString &motivo)
+{
+    return t(QStringLiteral("erro.backup_base_em_uso"),
+             {{QStringLiteral("caminho"), caminho}, {QStringLiteral("motivo"), motivo}});
+}
+
 QString db_falhaCopia(const QString &de, const QString &para, const QString &motivo)
 {
     const QString texto = QStringLiteral("Falha ao copiar %1 para %2").arg(de, para);
@@ -1354,30 +1371,78 @@ QString db_nomeReposicao(const QString &caminho)
     return caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// What SQLite keeps beside a database file: its logs, and the index of the
-// write-ahead one.
-const char *const COMPANHEIROS[] = {"-wal", "-shm", "-journal"};
-
 // How a swap of database files ended.
 enum class Troca {
     Feita,        // the new file has the name, on disk
     Falhou,       // the name still holds the file it held; the new one is gone
+    EmUso,        // the same: another program opened the store since it was closed
     PorConfirmar, // the new file has the name, but a power cut may undo it
 };
 
+// The logs SQLite left beside the closed database file.
+QStringList db_logsDeixados(const QString &caminho)
+{
+    QStringList logs;
+    for (const char *sufixo : {"-wal", "-journal"}) {
+        if (QFileInfo::exists(caminho + QLatin1String(sufixo)))
+            logs << QLatin1String(sufixo);
+    }
+    return logs;
+}
+
 // Puts `novo` in the place of the closed database file in one rename, so the
-// path always names a whole file. The companions of the file that goes would
-// otherwise be read as part of the new one.
+// path always names a whole file. The file was closed with nothing beside it;
+// a log found there now is another program's, on the store: it stays with
+// the store, and the swap does not happen, or the new file would read it as
+// its own.
 Troca db_trocarFicheiro(const QString &novo, const QString &caminho, QString &motivo)
 {
-    for (const char *sufixo : COMPANHEIROS)
-        QFile::remove(caminho + QLatin1String(sufixo));
+    if (!db_logsDeixados(caminho).isEmpty()) {
+        QFile::remove(novo);
+        return Troca::EmUso;
+    }
     if (OperacoesFicheiro::renomearDuravel(novo, caminho, true, motivo))
         return Troca::Feita;
     if (!QFileInfo::exists(novo))
         return Troca::PorConfirmar;
     QFile::remove(novo);
     return Troca::Falhou;
+}
+
+// The store closed whole in its one file: out of write-ahead logging, its log
+// folded back, and held by no other program. One that holds it (a viewer, a
+// backup agent, a shell; the data folder's lock keeps out only a second
+// terminal) keeps the latest commits in the log, or its transaction's way
+// back in the journal, and a swap would leave either behind. Nothing is
+// changed when it is not.
+bool db_fecharInteira(const QString &caminho, QString &motivo)
+{
+    {
+        LigacaoAuxiliar base(caminho, true);
+        if (!base.aberta()) {
+            motivo = base.erro();
+            return false;
+        }
+        QSqlQuery q(base.db());
+        // A reader about to finish is waited for, briefly.
+        q.exec(QStringLiteral("PRAGMA busy_timeout = 1000"));
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) || !q.next()
+            || q.value(0).toString() != QLatin1String("delete")) {
+            motivo = textoSqlite(q.lastError());
+            return false;
+        }
+        // Out of write-ahead logging, a program that holds the store without
+        // a transaction shows only by the lock it takes for one.
+        if (!q.exec(QStringLiteral("BEGIN EXCLUSIVE")) || !q.exec(QStringLiteral("COMMIT"))) {
+            motivo = textoSqlite(q.lastError());
+            return false;
+        }
+    }
+    const QStringList logs = db_logsDeixados(caminho);
+    if (logs.isEmpty())
+        return true;
+    motivo = QStringLiteral("%1 ficou ao lado").arg(logs.join(QStringLiteral(", ")));
+    return false;
 }
 
 // The bytes of the file `de`, owner only before the first of them. Written
@@ -1392,59 +1457,31 @@ OperacoesFicheiro::Escrita db_copiaDe(const QString &de)
     };
 }
 
-// The logs SQLite left beside the closed database file.
-QStringList db_logsDeixados(const QString &caminho)
-{
-    QStringList logs;
-    for (const char *sufixo : {"-wal", "-journal"}) {
-        if (QFileInfo::exists(caminho + QLatin1String(sufixo)))
-            logs << QLatin1String(sufixo);
-    }
-    return logs;
-}
-
-// The closed database file byte for byte, with the logs SQLite left beside
-// it if any, each flushed before the file takes its name. Never overwrites a
-// file.
+// The closed database file byte for byte, flushed before it takes its name.
+// Never overwrites a file.
 bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
 {
-    if (QFileInfo::exists(destino))
-        return false;
     const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
-    const QStringList logs = db_logsDeixados(caminho);
     QFile::remove(parcial);
-    bool guardado = true;
-    for (const QString &log : logs)
-        guardado = guardado && OperacoesFicheiro::escreverNovo(destino + log, db_copiaDe(caminho + log), motivo);
-    guardado = guardado && OperacoesFicheiro::guardarNovo(parcial, destino, db_copiaDe(caminho), motivo);
-    if (!guardado) {
-        for (const QString &log : logs)
-            QFile::remove(destino + log);
-    }
-    return guardado;
+    return OperacoesFicheiro::guardarNovo(parcial, destino, db_copiaDe(caminho), motivo);
 }
 
-// The closed database file, kept whole under `anterior` for the restore that
-// replaces it, first out of write-ahead logging with its log written into it:
-// kept, it opens with nothing beside it, as backups do. On a store of years a
-// copy would write the whole file again, so `anterior` is a second name of
-// the file itself, on disk before the swap: a power cut or a kill after the
-// swap finds it, and start-up removes one that the swap never followed.
-// Where the file system has no second names, or another program holds the
-// file and a log stays beside it, the file is copied under `anterior`.
-// Never overwrites a file.
+// The store, closed whole, kept under `anterior` for the restore that
+// replaces it: it opens with nothing beside it, as backups do. On a store of
+// years a copy would write the whole file again, so `anterior` is a second
+// name of the file itself, on disk before the swap: a power cut or a kill
+// after the swap finds it, and start-up removes one that the swap never
+// followed. Where the file system has no second names, the file is copied
+// under `anterior`. Never overwrites a file.
 bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &motivo)
 {
-    if (QFileInfo::exists(anterior))
+    if (QFileInfo::exists(anterior)) {
+        motivo = QStringLiteral("o ficheiro já existe");
         return false;
-    {
-        LigacaoAuxiliar base(caminho, true);
-        if (base.aberta())
-            QSqlQuery(base.db()).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     }
     OperacoesFicheiro &op = OperacoesFicheiro::atuais();
     QString semLigacao;
-    if (!db_logsDeixados(caminho).isEmpty() || !op.ligar(caminho, anterior, semLigacao))
+    if (!op.ligar(caminho, anterior, semLigacao))
         return db_guardarFicheiroFechado(caminho, anterior, motivo);
     if (op.sincronizarPasta(QFileInfo(anterior).absolutePath(), motivo))
         return true;
@@ -1514,27 +1551,35 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
         return false;
     }
-    // The database in use is kept as the closed file itself: whole, even when
-    // damaged (what a restore is for).
-    const QString anterior = db_nomeBackupAutomatico(caminho);
     QString motivo;
     desligar();
+    if (!db_fecharInteira(caminho, motivo)) {
+        erro = db_baseEmUso(caminho, motivo);
+        QFile::remove(temporario);
+        conectarSqlite(caminho);
+        return false;
+    }
+    // The database in use is kept as the closed file itself: whole, even when
+    // damaged (what a restore is for).
+    const QString anterior = db_nomeAnteriorLivre(caminho);
     if (!db_guardarAnterior(caminho, anterior, motivo)) {
         erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
         conectarSqlite(caminho);
         return false;
     }
-    switch (db_trocarFicheiro(temporario, caminho, motivo)) {
+    const Troca troca = db_trocarFicheiro(temporario, caminho, motivo);
+    switch (troca) {
     case Troca::Feita:
         break;
     case Troca::Falhou:
-        // The store is still in place: what was kept of it goes, a second
-        // name or a copy with the logs it carried.
-        for (const QString &log : db_logsDeixados(anterior))
-            QFile::remove(anterior + log);
+    case Troca::EmUso:
+        // The store is still in place, with whatever another program wrote
+        // beside it since: what was kept of it goes, a second name or a copy
+        // of it as it was closed.
         QFile::remove(anterior);
-        erro = db_falhaCopia(caminhoBackup, caminho, motivo);
+        erro = troca == Troca::EmUso ? db_baseEmUso(caminho, QStringLiteral("abriu-a depois de fechada"))
+                                     : db_falhaCopia(caminhoBackup, caminho, motivo);
         conectarSqlite(caminho);
         return false;
     case Troca::PorConfirmar:

@@ -599,6 +599,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo)."},
     {"erro.backup_religar_reposto", "The backup was checked, but the restored database would not open; the previous database was put back."},
     {"erro.backup_troca_por_confirmar", "The backup was restored and is in use, but its writing to disk could not be confirmed (:motivo). The previous database is kept in :anterior."},
+    {"erro.backup_base_em_uso", "The database :caminho is open in another program (a viewer, a backup tool, a shell?) and cannot be closed whole: the backup was not restored and nothing was changed. Close that program and try again. (:motivo)"},
     {"erro.backup_versao_recente", "This backup was made by a newer version of the program (schema :versao_backup; this program only knows up to :versao_programa). Update the program before restoring it — nothing was changed."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "The file :caminho is in use by a program; close it there and try again — nothing was changed."},

@@ -599,6 +599,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_invalido", "Het bestand :caminho is geen geldige back-up van dit programma (:motivo)."},
     {"erro.backup_religar_reposto", "De back-up is gecontroleerd, maar de herstelde database wilde niet openen; de vorige database is teruggezet."},
     {"erro.backup_troca_por_confirmar", "De back-up is hersteld en in gebruik, maar het wegschrijven naar schijf kon niet worden bevestigd (:motivo). De vorige database is bewaard in :anterior."},
+    {"erro.backup_base_em_uso", "De database :caminho is geopend in een ander programma (een viewer, een back-upprogramma, een shell?) en kan niet volledig worden gesloten: de back-up is niet hersteld en er is niets gewijzigd. Sluit dat programma en probeer het opnieuw. (:motivo)"},
     {"erro.backup_versao_recente", "Deze back-up is gemaakt door een nieuwere versie van het programma (schema :versao_backup; dit programma kent alleen tot en met :versao_programa). Werk het programma bij voordat u hem terugzet — er is niets gewijzigd."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "Het bestand :caminho is in gebruik door een programma; sluit het daar en probeer het opnieuw — er is niets gewijzigd."},

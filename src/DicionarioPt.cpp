@@ -600,6 +600,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo)."},
     {"erro.backup_religar_reposto", "A cópia foi verificada, mas a base de dados restaurada não abriu; a base de dados anterior foi reposta."},
     {"erro.backup_troca_por_confirmar", "O backup foi reposto e está em uso, mas não foi possível confirmar a sua gravação no disco (:motivo). A base de dados anterior ficou guardada em :anterior."},
+    {"erro.backup_base_em_uso", "A base de dados :caminho está aberta noutro programa (um visualizador, uma cópia de segurança, uma consola?) e não pode ser fechada inteira: o backup não foi reposto e nada foi alterado. Feche esse programa e tente de novo. (:motivo)"},
     {"erro.backup_versao_recente", "Este backup foi feito por uma versão mais recente do programa (esquema :versao_backup; este programa só conhece até ao :versao_programa). Atualize o programa antes de o repor — nada foi alterado."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "O ficheiro :caminho está em uso por um programa; feche-o nesse programa e tente de novo — nada foi alterado."},

@@ -5,6 +5,7 @@
 #include "CopiaBaseDados.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "LojaDeVendas.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
 
@@ -82,37 +83,6 @@ void copiaAMao(const QString &origem, const QString &destino, const QStringList 
     sqlite3_close(db);
     QVERIFY2(feito, erro.constData());
 }
-
-// A connection of SQLite's own on the database file `caminho`, in a rollback
-// journal, that holds a write transaction of `sql` halfway, as a program
-// cut off would leave it: its cache too small for the change, part of it is
-// already written into the file, with the old pages in the "-journal".
-// Rolled back when it goes.
-class TransacaoAMeio
-{
-public:
-    TransacaoAMeio(const QString &caminho, const QString &sql)
-    {
-        sqlite3_open(QFile::encodeName(caminho).constData(), &m_db);
-        const QByteArray tudo =
-            "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA cache_size = 8; BEGIN; " + sql.toUtf8();
-        m_aMeio = sqlite3_exec(m_db, tudo.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-                  && QFileInfo(caminho + "-journal").size() > 0;
-    }
-    ~TransacaoAMeio()
-    {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-    }
-    TransacaoAMeio(const TransacaoAMeio &) = delete;
-    TransacaoAMeio &operator=(const TransacaoAMeio &) = delete;
-
-    bool aMeio() const { return m_aMeio; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_aMeio = false;
-};
 
 // The first value `sql` reads from another file; an invalid one when it
 // cannot. Read-only unless asked: SQLite leaves the CHECK constraints of a
@@ -211,19 +181,6 @@ void escreverBytes(const QString &caminho, qint64 posicao, const QByteArray &byt
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek(posicao));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
-
-// The hot journal a program cut off in the middle of a transaction leaves
-// beside another database: read with any file of that name, SQLite writes
-// that database's old pages into it.
-QByteArray diarioQuenteDeOutra(const QString &pasta)
-{
-    const QString outra = pasta + "/outra.sqlite";
-    executarEm(outra, SQL_LASTRO.split("; "));
-    TransacaoAMeio transacao(outra, "UPDATE lastro SET b = zeroblob(4000)");
-    if (!transacao.aMeio())
-        return {};
-    return lerBytes(outra + "-journal", 0, 1 << 26);
 }
 
 quint32 lerNumero(const QString &caminho, qint64 posicao)
@@ -436,6 +393,55 @@ bool copiar(BdTeste &bd, int operacao, const QString &backup, QString &caminho, 
     }
 }
 
+// `n` sales through the sale path, each with the next number.
+bool vender(BdTeste &bd, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+        if (conta <= 0 || !bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()))
+            return false;
+        if (!bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                        LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {})
+                 .ok)
+            return false;
+    }
+    return true;
+}
+
+// Another program on the database file, as a shop's would hold it: SQLite's
+// shell, its `instrucoes` run and their transaction kept open until it is
+// closed, which rolls back what it did not commit.
+class OutroPrograma
+{
+public:
+    OutroPrograma(const QString &caminho, const QString &instrucoes)
+    {
+        m_processo.start("sqlite3", {"-init", "/dev/null", "-batch", "-bail", caminho});
+        m_processo.write((instrucoes + "\nSELECT 'pronto';\n").toUtf8());
+        QByteArray lido;
+        while (!lido.contains("pronto") && m_processo.waitForReadyRead(10000))
+            lido += m_processo.readAllStandardOutput();
+        m_pronto = lido.contains("pronto");
+    }
+    ~OutroPrograma() { fechar(); }
+    OutroPrograma(const OutroPrograma &) = delete;
+    OutroPrograma &operator=(const OutroPrograma &) = delete;
+
+    bool pronto() const { return m_pronto; }
+    void fechar()
+    {
+        m_processo.closeWriteChannel();
+        m_processo.waitForFinished(10000);
+    }
+
+private:
+    QProcess m_processo;
+    bool m_pronto = false;
+};
+
+// How a restore ends.
+enum Desfecho { Feita, Falhou, EmUso };
+
 // The restored file cannot be opened: the previous one must come back.
 class BdReaberturaFalha : public DatabaseManager
 {
@@ -484,7 +490,10 @@ private slots:
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
     void mortoAntesDeCadaPasso();
-    void companheirosRemovidosAntesDaTroca();
+    void anteriorComNomeLivre_data();
+    void anteriorComNomeLivre();
+    void outroProgramaNaBase_data();
+    void outroProgramaNaBase();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
     void fluxoAntesEDepoisDeCadaRenomeacao();
     void fluxoFalhadoFalhaAOperacao_data();
@@ -497,6 +506,8 @@ private slots:
     void pastaDeBackupsCriadaComFluxo_data();
     void pastaDeBackupsCriadaComFluxo();
     void sqliteJaIniciadoAvisaUmaVez();
+    void verificacaoMaisLongaPrimeiro_data();
+    void verificacaoMaisLongaPrimeiro();
     void verificacoesAoMesmoTempo_data();
     void verificacoesAoMesmoTempo();
 };
@@ -1061,30 +1072,22 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
     QTest::addColumn<QString>("passo"); // the step made to fail, if any
     QTest::addColumn<QString>("depoisDe");
     QTest::addColumn<bool>("porConfirmar");
-    QTest::addColumn<bool>("outroPrograma"); // holds the store in the middle of a transaction
-    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false << false;
-    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false << false;
-    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true
-                                                          << false;
-    QTest::newRow("outro programa a meio de uma transação: copiada com o seu diário")
-        << QString() << QString() << false << true;
+    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false;
+    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false;
+    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true;
 }
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// Where a file cannot take a second name, it is copied there; so too when
-// another program holds it in the middle of a transaction, part of it
-// written into the file: the copy carries the journal that takes it back.
-// When the swap is made but the folder's flush fails, so that a power cut
-// may still undo it, the restore says what is in place and the terminal goes
-// on with the restored store, blocked: the store it replaced keeps its only
-// other name.
+// Where a file cannot take a second name, it is copied there. When the swap
+// is made but the folder's flush fails, so that a power cut may still undo
+// it, the restore says what is in place and the terminal goes on with the
+// restored store, blocked: the store it replaced keeps its only other name.
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
 {
     QFETCH(QString, passo);
     QFETCH(QString, depoisDe);
     QFETCH(bool, porConfirmar);
-    QFETCH(bool, outroPrograma);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString escolhido, erro;
@@ -1095,20 +1098,8 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     OperacoesFicheiroRegistadas operacoes;
     if (!passo.isEmpty())
         operacoes.falharEm(passo, ".", depoisDe);
-    std::unique_ptr<TransacaoAMeio> transacao;
-    if (outroPrograma) {
-        bd.exec("PRAGMA journal_mode = DELETE");
-        // Once the chosen file is copied and checked, before the store closes.
-        operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-            if (!transacao && tipo == "renomear" && registo.contains(".repor_"))
-                transacao = std::make_unique<TransacaoAMeio>(bd.caminho(), "UPDATE lastro SET b = zeroblob(4000)");
-        });
-    }
 
     const bool feita = bd.db()->reporBackup(escolhido, erro);
-    if (outroPrograma)
-        QVERIFY(transacao && transacao->aMeio());
-    transacao.reset();
     QCOMPARE(bd.db()->reposicaoPorConfirmar(), porConfirmar);
     if (porConfirmar) {
         QVERIFY(!feita);
@@ -1121,7 +1112,7 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     QCOMPARE(bd.contar("docs"), 1);
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
-    QCOMPARE(verificacaoInteira(anterior), QString("ok")); // writable: a journal kept with it is played back
+    QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
     QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
@@ -1173,43 +1164,157 @@ void TesteCopiasSeguranca::mortoAntesDeCadaPasso()
     }
 }
 
-// Whatever SQLite left beside the store goes before the restored copy takes
-// its name: read with it, the copy would take another file's log as its own.
-// A journal a cut-off program left beside another database would write that
-// database's pages into the restored store.
-void TesteCopiasSeguranca::companheirosRemovidosAntesDaTroca()
+void TesteCopiasSeguranca::anteriorComNomeLivre_data()
 {
-    BdTeste bd;
-    QString escolhido, erro;
-    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
-    QTemporaryDir outra;
-    const QByteArray diario = diarioQuenteDeOutra(outra.path());
-    QVERIFY(!diario.isEmpty());
-    const QString prova = outra.filePath("prova.sqlite");
-    QVERIFY(QFile::copy(escolhido, prova));
-    escreverBytes(prova + "-journal", 0, diario);
-    QVERIFY2(verificacaoInteira(prova) != "ok", "the journal does a copy of the backup no harm: nothing to show");
+    QTest::addColumn<bool>("porReposicao"); // the name was taken by a restore, else by an automatic backup
+    QTest::newRow("segunda reposição no mesmo segundo") << true;
+    QTest::newRow("reposição depois de um backup automático no mesmo segundo") << false;
+}
 
-    const QMap<QString, QByteArray> companheiros{
-        {"-wal", QByteArray(512, 'x')}, {"-shm", QByteArray(512, 'x')}, {"-journal", diario}};
-    QStringList naTroca;
-    OperacoesFicheiroRegistadas operacoes;
-    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-        if (tipo == "ligar") {
-            for (auto c = companheiros.begin(); c != companheiros.end(); ++c)
-                escreverBytes(bd.caminho() + c.key(), 0, c.value());
-        } else if (tipo == "renomear" && registo.endsWith(">" + bd.caminho())) {
-            for (const QString &sufixo : companheiros.keys()) {
-                if (QFileInfo::exists(bd.caminho() + sufixo))
-                    naTroca << sufixo;
-            }
-        }
-    });
+// The store a restore replaces is kept under the automatic backup's name of
+// this second; when a copy made in the same second has it, under the first
+// free one after it. The copy that had the name stays as it was.
+void TesteCopiasSeguranca::anteriorComNomeLivre()
+{
+    QFETCH(bool, porReposicao);
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    QString escolhido, primeira, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    if (porReposicao) {
+        QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+        primeira = bd.caminho() + ".bak_" + CARIMBO;
+    } else {
+        QVERIFY2(bd.db()->fazerBackupAntesDeTrocarLoja(primeira, erro), qPrintable(erro));
+    }
+    const QByteArray naPrimeira = lerBytes(primeira, 0, 1 << 26);
+    const int docs = bd.contar("docs");
+    DocsTeste::inserirDoc(bd, {{"numero", 3}});
 
     QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
-    QCOMPARE(naTroca, QStringList());
-    QCOMPARE(bd.contar("docs"), 0);
+    const QString segunda = bd.caminho() + ".bak_" + CARIMBO + "_2";
+    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"),
+             (QStringList{QFileInfo(primeira).fileName(), QFileInfo(segunda).fileName()}));
+    QCOMPARE(lerBytes(primeira, 0, 1 << 26), naPrimeira);
+    QCOMPARE(lerEm(segunda, "SELECT count(*) FROM docs").toInt(), docs + 1);
+    QCOMPARE(verificacaoInteira(segunda), QString("ok"));
+    QCOMPARE(bd.contar("docs"), 1);
+}
+
+void TesteCopiasSeguranca::outroProgramaNaBase_data()
+{
+    QTest::addColumn<QString>("instrucoes"); // what the other program runs and keeps open; none without one
+    QTest::addColumn<QString>("quando");     // the step before which it comes; empty: before the restore
+    QTest::addColumn<QString>("falha");      // steps made to fail, "tipo:padrão[ após registo]|..."
+    QTest::addColumn<int>("resultado");
+    const QString leitor = "SELECT count(*) FROM docs;";
+    const QString leitura = "BEGIN; SELECT count(*) FROM docs;";
+    const QString escritaWal = "BEGIN IMMEDIATE; INSERT INTO familias (nome) VALUES ('outro');";
+    const QString escrita = "PRAGMA cache_size = 8; BEGIN; UPDATE lastro SET b = zeroblob(4000);";
+    const QString ligar = "^ligar:";
+    const QString troca = "renomear:\\.repor_[0-9a-f]+>";
+    QTest::newRow("aberta noutro programa: recusada") << leitor << QString() << QString() << int(EmUso);
+    QTest::newRow("aberta noutro programa, a gravação antes da troca a falhar: recusada")
+        << leitor << QString() << "ficheiro:\\.repor_[0-9a-f]+$" << int(EmUso);
+    QTest::newRow("a meio de uma leitura: recusada") << leitura << QString() << QString() << int(EmUso);
+    QTest::newRow("a meio de uma escrita: recusada") << escritaWal << QString() << QString() << int(EmUso);
+    QTest::newRow("a meio de uma escrita, a troca a falhar: recusada")
+        << escritaWal << QString() << troca << int(EmUso);
+    QTest::newRow("escrita começada depois de fechada: sem troca") << escrita << ligar << QString() << int(EmUso);
+    QTest::newRow("escrita começada depois de fechada, sem segundos nomes: sem troca")
+        << escrita << ligar << "ligar:." << int(EmUso);
+    QTest::newRow("escrita começada depois de fechada, a pasta a falhar: recusada")
+        << escrita << ligar << "pasta:. após ^ligar:" << int(Falhou);
+    QTest::newRow("leitura começada depois de fechada: lê a guardada") << leitura << ligar << QString() << int(Feita);
+    QTest::newRow("sozinha, a troca a falhar") << QString() << QString() << troca << int(Falhou);
+    QTest::newRow("sozinha, a gravação da cópia antes da troca a falhar")
+        << QString() << QString() << "ficheiro:\\.repor_[0-9a-f]+$" << int(Falhou);
+    QTest::newRow("sozinha, sem segundos nomes, a troca a falhar")
+        << QString() << QString() << "ligar:.|" + troca << int(Falhou);
+}
+
+// A shop's store may be held by another program (a viewer, a backup agent,
+// a shell) that the data folder's lock does not keep out: its latest commits
+// are in the log, the way back of its transaction in the journal. A restore
+// that cannot close the store whole is refused with nothing touched; one
+// that another program opens after the close does not swap; a swap that
+// fails puts everything back. No sale goes missing, now or once the other
+// program closes, and no number is issued twice.
+void TesteCopiasSeguranca::outroProgramaNaBase()
+{
+    QFETCH(QString, instrucoes);
+    QFETCH(QString, quando);
+    QFETCH(QString, falha);
+    QFETCH(int, resultado);
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    lastrar(bd);
+    QVERIFY(vender(bd, 2));
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    QVERIFY(vender(bd, 5));
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    OperacoesFicheiroRegistadas operacoes;
+    for (const QString &f : falha.split('|', Qt::SkipEmptyParts)) {
+        const QString passo = f.section(" após ", 0, 0);
+        operacoes.falharEm(passo.section(':', 0, 0), passo.section(':', 1), f.section(" após ", 1));
+    }
+    const QRegularExpression logs("^loja\\.sqlite-(wal|journal)$");
+    std::unique_ptr<OutroPrograma> outro;
+    QStringList logsDoOutro; // what it holds beside the store
+    const auto comecar = [&] {
+        outro = std::make_unique<OutroPrograma>(bd.caminho(), instrucoes);
+        logsDoOutro = todosOsFicheiros(bd.pasta()).filter(logs);
+    };
+    if (!instrucoes.isEmpty() && quando.isEmpty())
+        comecar();
+    QStringList logsNaTroca;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        if (!instrucoes.isEmpty() && !outro && QRegularExpression(quando).match(tipo + ":" + registo).hasMatch())
+            comecar();
+        if (tipo == "renomear" && registo.endsWith(">" + bd.caminho()))
+            logsNaTroca = todosOsFicheiros(bd.pasta()).filter(logs);
+    });
+
+    const bool feita = bd.db()->reporBackup(escolhido, erro);
+    QCOMPARE(bool(outro), !instrucoes.isEmpty());
+    if (outro)
+        QVERIFY(outro->pronto());
+    QCOMPARE(logsNaTroca, QStringList());
+    // A write that spilled into the file keeps every reader out until it
+    // ends, the terminal's own reconnection too.
+    const bool leitoresDeFora = instrucoes.contains("cache_size = 8");
+    QVERIFY(bd.db()->isConectado() || leitoresDeFora);
+    QCOMPARE(feita, resultado == Feita);
+    if (resultado == EmUso)
+        QVERIFY2(erro.startsWith(t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}, {"motivo", "§"}}).section("§", 0, 0)),
+                 qPrintable(erro));
+    else if (resultado == Falhou)
+        QVERIFY2(erro.startsWith("Falha ao copiar ") && erro.endsWith("falha simulada"), qPrintable(erro));
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    if (outro) {
+        // What the other program holds beside the store is still there for it.
+        QVERIFY(!logsDoOutro.isEmpty() || instrucoes.startsWith("BEGIN;"));
+        for (const QString &log : logsDoOutro)
+            QVERIFY2(QFileInfo::exists(bd.pasta() + "/" + log), qPrintable(log));
+        outro->fechar();
+    }
+    if (!bd.db()->isConectado())
+        QVERIFY(bd.religar());
+    if (feita) {
+        QCOMPARE(bd.contar("docs"), 2);
+        QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 7);
+        QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+        return;
+    }
+    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
+    QVERIFY(vender(bd, 3));
+    QCOMPARE(bd.contar("docs"), 10);
+    QCOMPARE(bd.valor("SELECT count(DISTINCT numero) || '/' || max(numero) FROM docs").toString(), QString("10/10"));
+    QCOMPARE(bd.valor("SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
+    QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome = 'outro'").toInt(), 0);
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
 }
 
@@ -1470,6 +1575,38 @@ void TesteCopiasSeguranca::sqliteJaIniciadoAvisaUmaVez()
     CopiaBaseDados::prepararSqlite();
     CopiaBaseDados::prepararSqlite();
     QCOMPARE(log.linhas(QtWarningMsg).filter(QRegularExpression("^SQLite: ")).size(), 1);
+}
+
+void TesteCopiasSeguranca::verificacaoMaisLongaPrimeiro_data()
+{
+    QTest::addColumn<int>("linhas");     // document lines: two indexes
+    QTest::addColumn<int>("movimentos"); // stock movements: six
+    QTest::addColumn<QString>("primeira");
+    QTest::newRow("como num histórico de anos: 2,5 linhas por movimento") << 25000 << 10000 << "stock_movimentos";
+    QTest::newRow("muitas mais linhas do que movimentos") << 40000 << 5000 << "doc_linhas";
+}
+
+// The checks of a file from outside start with the longest, the table whose
+// rows are looked up in the most index entries, and the pass over the whole
+// file right after it: on two processors a long check started late is what
+// the restore waits for.
+void TesteCopiasSeguranca::verificacaoMaisLongaPrimeiro()
+{
+    QFETCH(int, linhas);
+    QFETCH(int, movimentos);
+    QFETCH(QString, primeira);
+    BdTeste bd;
+    const QString serie = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ";
+    bd.exec(serie.arg(linhas) + "INSERT INTO doc_linhas (doc_id, codigo) SELECT i, 'A' || i FROM n");
+    bd.exec(serie.arg(movimentos)
+            + "INSERT INTO stock_movimentos (artigo_id, qtd, uid) SELECT i % 7, 1, 'u' || i FROM n");
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    QList<CopiaBaseDados::Exame> exames;
+    QVERIFY2(CopiaBaseDados::exames(escolhido, CopiaBaseDados::Verificacao::Completa, exames, erro), qPrintable(erro));
+    QVERIFY(exames.size() > 2);
+    QCOMPARE(exames.at(0).nome, "integrity_check(" + primeira + ")");
+    QCOMPARE(exames.at(1).nome, QString("quick_check"));
 }
 
 void TesteCopiasSeguranca::verificacoesAoMesmoTempo_data()
