@@ -1441,7 +1441,8 @@ bool db_fecharInteira(const QString &caminho, QString &motivo)
     const QStringList logs = db_logsDeixados(caminho);
     if (logs.isEmpty())
         return true;
-    motivo = QStringLiteral("%1 ficou ao lado").arg(logs.join(QStringLiteral(", ")));
+    motivo = t(QStringLiteral("erro.backup_motivo_log_ao_lado"),
+               {{QStringLiteral("logs"), logs.join(QStringLiteral(", "))}});
     return false;
 }
 
@@ -1476,7 +1477,7 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
 bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &motivo)
 {
     if (QFileInfo::exists(anterior)) {
-        motivo = QStringLiteral("o ficheiro já existe");
+        motivo = t(QStringLiteral("erro.backup_motivo_nome_ocupado"));
         return false;
     }
     OperacoesFicheiro &op = OperacoesFicheiro::atuais();
@@ -1578,7 +1579,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         // beside it since: what was kept of it goes, a second name or a copy
         // of it as it was closed.
         QFile::remove(anterior);
-        erro = troca == Troca::EmUso ? db_baseEmUso(caminho, QStringLiteral("abriu-a depois de fechada"))
+        erro = troca == Troca::EmUso ? db_baseEmUso(caminho, t(QStringLiteral("erro.backup_motivo_aberta_depois")))
                                      : db_falhaCopia(caminhoBackup, caminho, motivo);
         conectarSqlite(caminho);
         return false;

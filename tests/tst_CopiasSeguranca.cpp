@@ -331,6 +331,37 @@ void envelhecerEDarDono(const QString &pasta, const QString &principal)
         QCOMPARE(::chown(QFile::encodeName(principal).constData(), 4321, 4321), 0);
 }
 
+// A connection of SQLite's own on the database file `caminho`, in a rollback
+// journal, that holds a write transaction of `sql` halfway, as a program
+// cut off would leave it: its cache too small for the change, part of it is
+// already written into the file, with the old pages in the "-journal".
+// Rolled back when it goes.
+class TransacaoAMeio
+{
+public:
+    TransacaoAMeio(const QString &caminho, const QString &sql)
+    {
+        sqlite3_open(QFile::encodeName(caminho).constData(), &m_db);
+        const QByteArray tudo =
+            "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA cache_size = 8; BEGIN; " + sql.toUtf8();
+        m_aMeio = sqlite3_exec(m_db, tudo.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+                  && QFileInfo(caminho + "-journal").size() > 0;
+    }
+    ~TransacaoAMeio()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    TransacaoAMeio(const TransacaoAMeio &) = delete;
+    TransacaoAMeio &operator=(const TransacaoAMeio &) = delete;
+
+    bool aMeio() const { return m_aMeio; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_aMeio = false;
+};
+
 // Another program that holds the database file `caminho` open, as a shop's
 // would: SQLite's own shell, left waiting after `sql` until it goes.
 class OutroPrograma
@@ -338,7 +369,7 @@ class OutroPrograma
 public:
     OutroPrograma(const QString &caminho, const QString &sql)
     {
-        m_processo.start("sqlite3", {caminho});
+        m_processo.start("sqlite3", {"-init", "/dev/null", "-batch", "-bail", caminho});
         m_processo.write((sql + "\nSELECT 'pronto';\n").toUtf8());
         QByteArray saida;
         while (!saida.contains("pronto") && m_processo.waitForReadyRead(10000))
@@ -407,37 +438,6 @@ bool vender(BdTeste &bd, int n)
     }
     return true;
 }
-
-// Another program on the database file, as a shop's would hold it: SQLite's
-// shell, its `instrucoes` run and their transaction kept open until it is
-// closed, which rolls back what it did not commit.
-class OutroPrograma
-{
-public:
-    OutroPrograma(const QString &caminho, const QString &instrucoes)
-    {
-        m_processo.start("sqlite3", {"-init", "/dev/null", "-batch", "-bail", caminho});
-        m_processo.write((instrucoes + "\nSELECT 'pronto';\n").toUtf8());
-        QByteArray lido;
-        while (!lido.contains("pronto") && m_processo.waitForReadyRead(10000))
-            lido += m_processo.readAllStandardOutput();
-        m_pronto = lido.contains("pronto");
-    }
-    ~OutroPrograma() { fechar(); }
-    OutroPrograma(const OutroPrograma &) = delete;
-    OutroPrograma &operator=(const OutroPrograma &) = delete;
-
-    bool pronto() const { return m_pronto; }
-    void fechar()
-    {
-        m_processo.closeWriteChannel();
-        m_processo.waitForFinished(10000);
-    }
-
-private:
-    QProcess m_processo;
-    bool m_pronto = false;
-};
 
 // How a restore ends.
 enum Desfecho { Feita, Falhou, EmUso };
@@ -1298,7 +1298,7 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
         QVERIFY(!logsDoOutro.isEmpty() || instrucoes.startsWith("BEGIN;"));
         for (const QString &log : logsDoOutro)
             QVERIFY2(QFileInfo::exists(bd.pasta() + "/" + log), qPrintable(log));
-        outro->fechar();
+        outro->largar();
     }
     if (!bd.db()->isConectado())
         QVERIFY(bd.religar());
