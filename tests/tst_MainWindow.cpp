@@ -126,6 +126,7 @@ private slots:
     void sairPerguntaComNaoPorOmissao();
     void botoesDeCaixaENomeDaLoja();
     void ecraConstruidoDepoisSegueLinguaEOperador();
+    void abaUtilizadoresSegueCadaEntrada();
     void intervaloSync_data();
     void intervaloSync();
     void paginaDaGestaoMostraOIntervaloDoTemporizador();
@@ -348,6 +349,37 @@ void TesteMainWindow::ecraConstruidoDepoisSegueLinguaEOperador()
     QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("‹  Voltar"));
     janela.abrirComanda(0, "Balcão");
     QVERIFY(botaoComTextoEm(janela.findChild<ComandaWidget *>(), QStringLiteral("💳  Pagar")));
+}
+
+// In one run a waiter, then a manager, then the waiter again: the catalogue's
+// users tab is there only while the manager is logged in.
+void TesteMainWindow::abaUtilizadoresSegueCadaEntrada()
+{
+    BdTeste bd;
+    bd.exec("INSERT INTO utilizadores (nome, pin_code, usa_pos, ativo, gestor_pos) VALUES ('Ana', '24680', 1, 1, 0)");
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
+    const QList<QPair<QString, bool>> entradas{{QStringLiteral("24680"), false},
+                                               {QStringLiteral(VELMORANTE_PIN_GERENTE), true},
+                                               {QStringLiteral("24680"), false}};
+    for (const auto &[pin, gere] : entradas) {
+        entrarComPin(janela.findChild<LoginWidget *>(), pin);
+        emit janela.findChild<MesasWidget *>()->irGestao();
+        auto *catalogo = janela.findChild<GestaoWidget *>()->findChild<QPushButton *>("btnNavTabelas");
+        QVERIFY(catalogo);
+        catalogo->click();
+        QCOMPARE(ecraAtual(janela), int(MainWindow::EcraTabelas));
+        QCoreApplication::processEvents();
+        auto *abas = janela.findChild<TabelasWidget *>()->findChild<QTabWidget *>();
+        QVERIFY(abas);
+        QCOMPARE(abas->count(), 4);
+        QVERIFY2(abas->isTabVisible(3) == gere, qPrintable(pin));
+        QVERIFY2(abas->tabBar()->tabRect(3).isValid() == gere, qPrintable(pin)); // given its place in the bar
+        janela.findChild<QPushButton *>("btnSair")->click();
+        QCOMPARE(ecraAtual(janela), 0);
+    }
+    QCOMPARE(guiao.quantos(), 0);
 }
 
 void TesteMainWindow::intervaloSync_data()
