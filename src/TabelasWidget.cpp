@@ -1193,7 +1193,10 @@ void TabelasWidget::atualizarPermissoes(int id)
 {
     operadorId = id;
     const bool gereUtilizadores = db && db->operadorPodeGerirUtilizadores(operadorId);
-    if (abas && indiceAbaUtilizadores >= 0)
+    // Only when it changes: on a tab bar that is off screen, setting a tab's
+    // visibility again to what it already is clears the bar's pending layout,
+    // and a tab just shown there would never get its place.
+    if (abas && indiceAbaUtilizadores >= 0 && abas->isTabVisible(indiceAbaUtilizadores) != gereUtilizadores)
         abas->setTabVisible(indiceAbaUtilizadores, gereUtilizadores);
     if (gereUtilizadores)
         carregarUtilizadores();
