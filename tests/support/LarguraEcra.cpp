@@ -131,12 +131,13 @@ QBoxLayout *linhaDe(QWidget *w)
     return nullptr;
 }
 
-// The room of the row `linha` that no text uses: stretches grown past what
-// they ask, and plain labels wider than their whole text.
-QStringList espacoVazio(QBoxLayout *linha, const QWidget *encurtado)
+// The room of the row `linha` that no text uses, where one more character of
+// the shortened label would fit: stretches grown past what they ask, and
+// plain labels wider than their whole text.
+QStringList espacoVazio(QBoxLayout *linha, const QLabel *encurtado)
 {
     QStringList vazio;
-    const int folga = 4;
+    const int folga = encurtado->fontMetrics().horizontalAdvance(QLatin1Char('W'));
     for (int i = 0; i < linha->count(); ++i) {
         QLayoutItem *item = linha->itemAt(i);
         if (QSpacerItem *espaco = item->spacerItem()) {
