@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +37,25 @@ const char *const ESTILO_MAPA =
     "QPushButton#tileMesa[estado=\"livre\"]:hover { background-color: #27ae60; }";
 }
 
+namespace {
+// The zones' tabs: "All", the first, is the program's own word and the
+// default, so it stays whole while long zone names give way and end in "…".
+class BarraZonas : public QTabBar
+{
+protected:
+    QSize minimumTabSizeHint(int indice) const override
+    {
+        return indice == 0 ? tabSizeHint(indice) : QTabBar::minimumTabSizeHint(indice);
+    }
+};
+
+class AbasZonas : public QTabWidget
+{
+public:
+    explicit AbasZonas(QWidget *pai) : QTabWidget(pai) { setTabBar(new BarraZonas); }
+};
+} // namespace
+
 MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     : QWidget(parent), m_db(db)
 {
@@ -55,7 +75,7 @@ void MesasWidget::construirUI()
     layout->setSpacing(0);
     layout->addWidget(construirCabecalho());
 
-    m_tabs = new QTabWidget(this);
+    m_tabs = new AbasZonas(this);
     m_tabs->setStyleSheet(QLatin1String(ESTILO_MAPA));
     // A long zone name ends in "…" so every tab stays in view.
     m_tabs->setElideMode(Qt::ElideRight);

@@ -571,7 +571,8 @@ QWidget *TabelasWidget::construirArtigos()
     AlfanumericoKeypadDialog::ligarAoCampo(pesquisaArtigo, t(QStringLiteral("gestao.pesquisar_artigo")), this, 60);
     connect(pesquisaArtigo, &QLineEdit::textChanged, this, &TabelasWidget::aplicarFiltroArtigos);
 
-    filtroFamilia = new QComboBox;
+    // A long family chosen ends in "…" inside its fixed width.
+    filtroFamilia = new ListaSemAlargar;
     filtroFamilia->setObjectName(QStringLiteral("filtroFamilia"));
     filtroFamilia->setFixedWidth(180);
     // Only the box itself: a sheet without a selector would reach its open

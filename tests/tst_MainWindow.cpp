@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -747,7 +748,8 @@ void TesteMainWindow::nomeEEstadoRepartemOCabecalho()
     BdTeste bd;
     bd.db()->configSet("loja_nome", nome);
     configurarSync(bd, "5");
-    I18n::definirIdiomaGlobal(nullptr, lingua);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt")); });
     MainWindow janela(bd.db());
     QVERIFY(mostrarEm(janela, tamanho));
     const QString texto = mensagem.startsWith(QStringLiteral("gestao.")) ? t(mensagem) : mensagem;

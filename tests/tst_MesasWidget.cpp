@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "I18n.h"
+#include "LarguraEcra.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "PainelTeste.h"
@@ -10,7 +11,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -35,6 +38,8 @@ private slots:
     void medidasSobOEstiloDaJanela();
     void zonaDeNomeLongo_data();
     void zonaDeNomeLongo();
+    void abaTodasInteiraAoLadoDeZonasLongas_data();
+    void abaTodasInteiraAoLadoDeZonasLongas();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -455,6 +460,67 @@ void TesteMesasWidget::zonaDeNomeLongo()
                          qPrintable(QString("%1: letter at %2,%3").arg(nome).arg(x).arg(y)));
             }
         }
+    }
+}
+
+void TesteMesasWidget::abaTodasInteiraAoLadoDeZonasLongas_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<int>("comprimento");
+    QTest::addColumn<bool>("espacos");
+    for (const char *lingua : {"pt", "en", "nl"})
+        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+            for (const int comprimento : {60, 150})
+                for (const bool espacos : {true, false})
+                    QTest::addRow("%s %d, %d %s", lingua, tamanho.width(), comprimento,
+                                  espacos ? "words" : "unbroken")
+                        << lingua << tamanho << comprimento << espacos;
+}
+
+// Two zones of long names: their tabs give way and end in "…", the first
+// tab, "All", keeps its whole word, and every tab stays in the bar.
+void TesteMesasWidget::abaTodasInteiraAoLadoDeZonasLongas()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    QFETCH(int, comprimento);
+    QFETCH(bool, espacos);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt")); });
+    bd.exec("DELETE FROM mesas");
+    bd.exec("DELETE FROM zonas");
+    const QString longo = LarguraEcra::textoLongo(comprimento, espacos);
+    bd.exec("INSERT INTO zonas (id, nome) VALUES (1, ?), (2, ?)", {longo, longo.chopped(1) + QStringLiteral("2")});
+    bd.exec("INSERT INTO mesas (id, nome, lugares, zona_id, ordem) VALUES (1, 'S1', 4, 1, 1), (2, 'E1', 4, 2, 1)");
+    QWidget janela;
+    MesasWidget *mapa = mapaNaJanela(janela, bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCoreApplication::processEvents();
+    auto *abas = mapa->findChild<QTabWidget *>();
+    QVERIFY(abas);
+    QCOMPARE(abas->count(), 3);
+    // "All" alone in a bar of the same style: its whole width.
+    QWidget moldura;
+    moldura.setStyleSheet(MainWindow::estiloGlobal());
+    auto *sozinha = new QTabWidget(&moldura);
+    sozinha->setStyleSheet(abas->styleSheet());
+    sozinha->addTab(new QWidget, abas->tabText(0));
+    moldura.resize(tamanho);
+    moldura.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&moldura));
+    const int inteira = sozinha->tabBar()->tabRect(0).width();
+
+    QTabBar *barra = abas->tabBar();
+    const int todas = barra->tabRect(0).width();
+    const QString onde = QStringLiteral("All %1 of %2; zones %3, %4; bar %5")
+                             .arg(todas).arg(inteira)
+                             .arg(barra->tabRect(1).width()).arg(barra->tabRect(2).width()).arg(barra->width());
+    QVERIFY2(todas >= inteira, qPrintable(onde));
+    for (int i = 1; i < abas->count(); ++i) {
+        QVERIFY2(barra->tabRect(i).width() >= todas, qPrintable(onde));
+        QVERIFY2(barra->rect().contains(barra->tabRect(i)), qPrintable(onde));
     }
 }
 

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -103,6 +104,8 @@ private slots:
     void colunasAoLadoDoNome_data();
     void colunasAoLadoDoNome();
     void filtroMostraFamiliasInteiras();
+    void filtroEscolhidoAcabaEmReticencias_data();
+    void filtroEscolhidoAcabaEmReticencias();
 
     void editoresComTextosInteiros_data();
     void editoresComTextosInteiros();
@@ -1765,6 +1768,50 @@ void TesteTabelasWidget::filtroMostraFamiliasInteiras()
     const QImage comFolga = lista->viewport()->grab(visivel).toImage();
     filtro->hidePopup();
     QVERIFY(mostrado == comFolga);
+}
+
+void TesteTabelasWidget::filtroEscolhidoAcabaEmReticencias_data()
+{
+    QTest::addColumn<QString>("familia");
+    for (const int n : {60, 150})
+        for (const bool espacos : {true, false})
+            QTest::addRow("%d %s", n, espacos ? "words" : "unbroken") << LarguraEcra::textoLongo(n, espacos);
+}
+
+// A long family chosen in the filter is drawn as a plain box of that width
+// draws its start followed by "…", not cut at the arrow.
+void TesteTabelasWidget::filtroEscolhidoAcabaEmReticencias()
+{
+    QFETCH(QString, familia);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {familia});
+    QWidget janela;
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    auto *w = new TabelasWidget(bd.db(), &janela);
+    janela.resize(1024, 768);
+    w->resize(janela.size());
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
+    QVERIFY(filtro);
+    filtro->setCurrentIndex(filtro->findText(familia));
+    QVERIFY(filtro->currentIndex() > 0);
+
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(filtro);
+    const QRect campo = filtro->style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField,
+                                                        filtro);
+    const QString encurtado = filtro->fontMetrics().elidedText(familia, Qt::ElideRight, campo.width() - 2);
+    QVERIFY(encurtado.endsWith(QChar(0x2026)));
+    auto *simples = new QComboBox(filtro->parentWidget());
+    simples->setStyleSheet(filtro->styleSheet());
+    simples->addItem(encurtado);
+    simples->setFixedSize(filtro->size());
+    simples->setFocusPolicy(filtro->focusPolicy());
+    simples->show();
+    QCoreApplication::processEvents();
+    QVERIFY(filtro->grab().toImage() == simples->grab().toImage());
 }
 
 void TesteTabelasWidget::editoresComTextosInteiros_data()
