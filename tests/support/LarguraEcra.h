@@ -11,8 +11,9 @@ class QWidget;
 
 // What a stored or typed text of any length must never do to a screen: make
 // a window larger than the terminal's screen, push a button or a field out of
-// its window or cut it, make a list scroll sideways, or show a text cut
-// without "…". Each finding is one line that says where.
+// its window or cut it, make a list scroll sideways, show a text cut without
+// "…", or shorten a text to less than its room allows, or while room of its
+// row stays empty. Each finding is one line that says where.
 namespace LarguraEcra {
 // A text of `n` characters, in words or in one unbroken run, whose last
 // characters differ from its first, so a cut end shows.
