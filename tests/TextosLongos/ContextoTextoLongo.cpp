@@ -37,8 +37,11 @@ bool mostra(const QString &mostrado, const QString &texto)
         || QString(visto).replace(QLatin1Char('\n'), QLatin1Char(' ')).contains(inicio))
         return true;
     for (const QString &linha : visto.split(QLatin1Char('\n'))) {
+        // Shortened at its end, or at its start (a field's display keeps the end).
         const QString antes = linha.section(RETICENCIAS, 0, 0).trimmed();
-        if (linha.contains(RETICENCIAS) && !antes.isEmpty() && texto.startsWith(antes))
+        const QString depois = linha.section(RETICENCIAS, -1).trimmed();
+        if (linha.contains(RETICENCIAS)
+            && ((!antes.isEmpty() && texto.startsWith(antes)) || (!depois.isEmpty() && texto.endsWith(depois))))
             return true;
     }
     return false;

@@ -390,9 +390,10 @@ QStringList LarguraEcra::textosEncurtados(QWidget *janela)
         for (const QString &linha : l->text().split(QLatin1Char('\n'))) {
             if (!linha.contains(RETICENCIAS))
                 continue;
-            // Shortened to its mark alone, or a sign before it: no word of the text is left.
-            const QString antes = linha.section(RETICENCIAS, 0, 0);
-            if (std::none_of(antes.cbegin(), antes.cend(), [](QChar letra) { return letra.isLetterOrNumber(); }))
+            // Shortened to its mark alone, or a sign beside it: no word of
+            // the text is left on either side (a field's display keeps its end).
+            const QString resto = QString(linha).remove(RETICENCIAS);
+            if (std::none_of(resto.cbegin(), resto.cend(), [](QChar letra) { return letra.isLetterOrNumber(); }))
                 achados << QStringLiteral("%1 shortened to nothing in %2 px").arg(nomeDe(l)).arg(espaco);
             // One more character would have fitted: it shows less than its room allows.
             const int sobra = espaco - medida.horizontalAdvance(linha);
