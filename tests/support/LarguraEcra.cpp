@@ -383,23 +383,21 @@ QStringList LarguraEcra::textosEncurtados(QWidget *janela)
 {
     QStringList achados;
     for (QLabel *l : visiveis<QLabel>(janela)) {
-        if (l->wordWrap() || !textoSemMarcas(l).contains(RETICENCIAS))
+        // A text of several lines may mark lines left out with "…": only a
+        // one-line text is shortened to its room.
+        if (l->wordWrap() || !textoSemMarcas(l).contains(RETICENCIAS) || l->text().contains(QLatin1Char('\n')))
             continue;
         const QFontMetrics medida = l->fontMetrics();
         const int espaco = espacoDoTexto(l);
-        for (const QString &linha : l->text().split(QLatin1Char('\n'))) {
-            if (!linha.contains(RETICENCIAS))
-                continue;
-            // Shortened to its mark alone, or a sign beside it: no word of
-            // the text is left on either side (a field's display keeps its end).
-            const QString resto = QString(linha).remove(RETICENCIAS);
-            if (std::none_of(resto.cbegin(), resto.cend(), [](QChar letra) { return letra.isLetterOrNumber(); }))
-                achados << QStringLiteral("%1 shortened to nothing in %2 px").arg(nomeDe(l)).arg(espaco);
-            // One more character would have fitted: it shows less than its room allows.
-            const int sobra = espaco - medida.horizontalAdvance(linha);
-            if (sobra > medida.horizontalAdvance(QLatin1Char('W')))
-                achados << QStringLiteral("%1 shortened with %2 px of its room unused").arg(nomeDe(l)).arg(sobra);
-        }
+        // Shortened to its mark alone, or a sign beside it: no word of the
+        // text is left on either side (a field's display keeps its end).
+        const QString resto = QString(l->text()).remove(RETICENCIAS);
+        if (std::none_of(resto.cbegin(), resto.cend(), [](QChar letra) { return letra.isLetterOrNumber(); }))
+            achados << QStringLiteral("%1 shortened to nothing in %2 px").arg(nomeDe(l)).arg(espaco);
+        // One more character would have fitted: it shows less than its room allows.
+        const int sobra = espaco - medida.horizontalAdvance(l->text());
+        if (sobra > medida.horizontalAdvance(QLatin1Char('W')))
+            achados << QStringLiteral("%1 shortened with %2 px of its room unused").arg(nomeDe(l)).arg(sobra);
         if (QBoxLayout *linha = linhaDe(l)) {
             const QStringList vazio = espacoVazio(linha, l);
             if (!vazio.isEmpty())
