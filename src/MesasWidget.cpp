@@ -16,6 +16,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 namespace {
 const int LARGURA_TILE = 172;
@@ -39,13 +41,40 @@ const char *const ESTILO_MAPA =
 
 namespace {
 // The zones' tabs: "All", the first, is the program's own word and the
-// default, so it stays whole while long zone names give way and end in "…".
+// default, so it stays whole. The zones share the rest of the bar, the
+// longest names giving way first and ending in "…", so a short zone stays
+// whole beside long ones.
 class BarraZonas : public QTabBar
 {
 protected:
     QSize minimumTabSizeHint(int indice) const override
     {
-        return indice == 0 ? tabSizeHint(indice) : QTabBar::minimumTabSizeHint(indice);
+        const QSize inteira = tabSizeHint(indice);
+        if (indice == 0)
+            return inteira;
+        const int largura = std::min(inteira.width(), parteDasZonas());
+        return {std::max(QTabBar::minimumTabSizeHint(indice).width(), largura), inteira.height()};
+    }
+
+private:
+    // The widest a zone's tab may be so that all fit beside "All": each
+    // shorter one whole, the longer ones an even share of what is left.
+    int parteDasZonas() const
+    {
+        QList<int> inteiras;
+        for (int i = 1; i < count(); ++i)
+            inteiras << tabSizeHint(i).width();
+        std::sort(inteiras.begin(), inteiras.end());
+        int sala = width() - (count() > 0 ? tabSizeHint(0).width() : 0);
+        int restantes = int(inteiras.size());
+        for (const int inteira : std::as_const(inteiras)) {
+            const int parte = std::max(0, sala) / restantes;
+            if (inteira > parte)
+                return parte;
+            sala -= inteira;
+            --restantes;
+        }
+        return std::numeric_limits<int>::max();
     }
 };
 
