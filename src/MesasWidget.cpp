@@ -37,9 +37,7 @@ const char *const ESTILO_MAPA =
     "QPushButton#tileMesa[estado=\"livre\"] { background-color: #1e6b3a; border: 2px solid #27ae60; color: white; "
     "border-radius: 10px; font-size: 13px; }"
     "QPushButton#tileMesa[estado=\"livre\"]:hover { background-color: #27ae60; }";
-}
 
-namespace {
 // The zones' tabs: "All", the first, is the program's own word and the
 // default, so it stays whole. The zones share the rest of the bar, the
 // longest names giving way first and ending in "…", so a short zone stays
