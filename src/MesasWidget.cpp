@@ -3,6 +3,7 @@
 #include "BarraInferior.h"
 #include "DatabaseManager.h"
 #include "I18n.h"
+#include "PartesIguais.h"
 #include "TextoSemAtalho.h"
 #include "TileMesa.h"
 
@@ -17,7 +18,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 
 namespace {
 const int LARGURA_TILE = 172;
@@ -55,24 +55,12 @@ protected:
     }
 
 private:
-    // The widest a zone's tab may be so that all fit beside "All": each
-    // shorter one whole, the longer ones an even share of what is left.
     int parteDasZonas() const
     {
         QList<int> inteiras;
         for (int i = 1; i < count(); ++i)
             inteiras << tabSizeHint(i).width();
-        std::sort(inteiras.begin(), inteiras.end());
-        int sala = width() - (count() > 0 ? tabSizeHint(0).width() : 0);
-        int restantes = int(inteiras.size());
-        for (const int inteira : std::as_const(inteiras)) {
-            const int parte = std::max(0, sala) / restantes;
-            if (inteira > parte)
-                return parte;
-            sala -= inteira;
-            --restantes;
-        }
-        return std::numeric_limits<int>::max();
+        return PartesIguais::limite(inteiras, width() - (count() > 0 ? tabSizeHint(0).width() : 0));
     }
 };
 
