@@ -1,11 +1,12 @@
 #include "RotuloEncurtado.h"
 
+#include "PartesIguais.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QtMath>
-#include <algorithm>
 
 RotuloEncurtado::RotuloEncurtado(const QString &texto, QWidget *pai, Pedido pedido, Qt::TextElideMode modo)
     : QLabel(texto, pai), m_texto(texto), m_pedido(pedido), m_modo(modo)
@@ -128,16 +129,7 @@ int RotuloEncurtado::parteNaLinha() const
     QList<int> inteiras;
     for (const RotuloEncurtado *rotulo : repartidos)
         inteiras << rotulo->larguraInteira();
-    std::sort(inteiras.begin(), inteiras.end());
-    int restantes = int(inteiras.size());
-    for (const int inteira : std::as_const(inteiras)) {
-        const int parte = qMax(0, sala) / restantes;
-        if (inteira > parte)
-            return qMin(larguraInteira(), parte);
-        sala -= inteira;
-        --restantes;
-    }
-    return larguraInteira();
+    return qMin(larguraInteira(), PartesIguais::limite(inteiras, sala));
 }
 
 int RotuloEncurtado::larguraInteira() const

@@ -478,8 +478,9 @@ void TesteMesasWidget::abaTodasInteiraAoLadoDeZonasLongas_data()
                         << lingua << tamanho << comprimento << espacos;
 }
 
-// Two zones of long names: their tabs give way and end in "…", the first
-// tab, "All", keeps its whole word, and every tab stays in the bar.
+// Two zones of long names beside a short one: their tabs give way and end
+// in "…", while the first tab, "All", and the short zone keep their whole
+// words, and every tab stays in the bar.
 void TesteMesasWidget::abaTodasInteiraAoLadoDeZonasLongas()
 {
     QFETCH(QString, lingua);
@@ -492,36 +493,41 @@ void TesteMesasWidget::abaTodasInteiraAoLadoDeZonasLongas()
     bd.exec("DELETE FROM mesas");
     bd.exec("DELETE FROM zonas");
     const QString longo = LarguraEcra::textoLongo(comprimento, espacos);
-    bd.exec("INSERT INTO zonas (id, nome) VALUES (1, ?), (2, ?)", {longo, longo.chopped(1) + QStringLiteral("2")});
-    bd.exec("INSERT INTO mesas (id, nome, lugares, zona_id, ordem) VALUES (1, 'S1', 4, 1, 1), (2, 'E1', 4, 2, 1)");
+    bd.exec("INSERT INTO zonas (id, nome) VALUES (1, 'Salão'), (2, ?), (3, ?)",
+            {longo, longo.chopped(1) + QStringLiteral("2")});
+    bd.exec("INSERT INTO mesas (id, nome, lugares, zona_id, ordem) VALUES (1, 'S1', 4, 1, 1), (2, 'E1', 4, 2, 1), "
+            "(3, 'T1', 4, 3, 1)");
     QWidget janela;
     MesasWidget *mapa = mapaNaJanela(janela, bd.db(), tamanho);
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     QCoreApplication::processEvents();
     auto *abas = mapa->findChild<QTabWidget *>();
     QVERIFY(abas);
-    QCOMPARE(abas->count(), 3);
-    // "All" alone in a bar of the same style: its whole width.
+    QCOMPARE(abas->count(), 4);
+    // "All" and the short zone alone in a bar of the same style: their whole
+    // widths.
     QWidget moldura;
     moldura.setStyleSheet(MainWindow::estiloGlobal());
-    auto *sozinha = new QTabWidget(&moldura);
-    sozinha->setStyleSheet(abas->styleSheet());
-    sozinha->addTab(new QWidget, abas->tabText(0));
+    auto *sozinhas = new QTabWidget(&moldura);
+    sozinhas->setStyleSheet(abas->styleSheet());
+    sozinhas->addTab(new QWidget, abas->tabText(0));
+    sozinhas->addTab(new QWidget, abas->tabText(1));
     moldura.resize(tamanho);
     moldura.show();
     QVERIFY(QTest::qWaitForWindowExposed(&moldura));
-    const int inteira = sozinha->tabBar()->tabRect(0).width();
 
     QTabBar *barra = abas->tabBar();
-    const int todas = barra->tabRect(0).width();
-    const QString onde = QStringLiteral("All %1 of %2; zones %3, %4; bar %5")
-                             .arg(todas).arg(inteira)
-                             .arg(barra->tabRect(1).width()).arg(barra->tabRect(2).width()).arg(barra->width());
-    QVERIFY2(todas >= inteira, qPrintable(onde));
-    for (int i = 1; i < abas->count(); ++i) {
-        QVERIFY2(barra->tabRect(i).width() >= todas, qPrintable(onde));
+    const QString onde = QStringLiteral("All %1 of %2; short zone %3 of %4; long zones %5, %6; bar %7")
+                             .arg(barra->tabRect(0).width()).arg(sozinhas->tabBar()->tabRect(0).width())
+                             .arg(barra->tabRect(1).width()).arg(sozinhas->tabBar()->tabRect(1).width())
+                             .arg(barra->tabRect(2).width()).arg(barra->tabRect(3).width()).arg(barra->width());
+    for (int i : {0, 1})
+        QVERIFY2(barra->tabRect(i).width() >= sozinhas->tabBar()->tabRect(i).width(), qPrintable(onde));
+    for (int i = 0; i < abas->count(); ++i)
         QVERIFY2(barra->rect().contains(barra->tabRect(i)), qPrintable(onde));
-    }
+    // The long zones give way no further than the tabs they spare.
+    for (int i : {2, 3})
+        QVERIFY2(barra->tabRect(i).width() >= barra->tabRect(1).width(), qPrintable(onde));
 }
 
 void TesteMesasWidget::capturasDeEcra_data()
