@@ -58,26 +58,30 @@ int larguraDosWidgets(const QTableView *tabela, int coluna)
     return largura;
 }
 
+// Every column, `principal` among them, asks for its contents; when they do
+// not all fit, the widest give way first, down to what `principal` then gets
+// and no further, so the column that names the row is never the narrowest of
+// those cut. `principal` takes what the others leave.
 void aplicarAoConteudo(QTableView *tabela, int principal)
 {
     QHeaderView *cabecalho = tabela->horizontalHeader();
     const QAbstractItemView *vista = tabela; // public there
     QList<int> colunas, quer, minimos;
     for (int c = 0; c < cabecalho->count(); ++c) {
-        if (c == principal || tabela->isColumnHidden(c))
+        if (tabela->isColumnHidden(c))
             continue;
         colunas << c;
         minimos << std::max(cabecalho->sectionSizeHint(c), larguraDosWidgets(tabela, c));
         quer << std::max(minimos.last(), vista->sizeHintForColumn(c));
     }
-    const bool comPrincipal = principal >= 0;
-    const int livre = tabela->viewport()->width() - (comPrincipal ? cabecalho->sectionSizeHint(principal) : 0);
-    const QList<int> larguras = repartir(quer, minimos, livre);
+    const QList<int> larguras = repartir(quer, minimos, tabela->viewport()->width());
     cabecalho->setSectionResizeMode(QHeaderView::Interactive);
-    if (comPrincipal)
+    if (principal >= 0)
         cabecalho->setSectionResizeMode(principal, QHeaderView::Stretch);
-    for (int i = 0; i < colunas.size(); ++i)
-        cabecalho->resizeSection(colunas.at(i), larguras.at(i));
+    for (int i = 0; i < colunas.size(); ++i) {
+        if (colunas.at(i) != principal)
+            cabecalho->resizeSection(colunas.at(i), larguras.at(i));
+    }
 }
 
 // Applies the list's rule again when its width, its header texts or its
@@ -90,6 +94,9 @@ public:
     explicit Vigia(QTableView *tabela) : QObject(tabela), m_tabela(tabela)
     {
         setObjectName(QString::fromLatin1(NOME_VIGIA));
+        // A row is one line high: a cell that wrapped would break "Cozinha"
+        // and a long word apart at the blank and show "Cozinha …" alone.
+        tabela->setWordWrap(false);
         tabela->viewport()->installEventFilter(this);
         tabela->horizontalHeader()->installEventFilter(this);
         connect(tabela->model(), &QAbstractItemModel::headerDataChanged, this,

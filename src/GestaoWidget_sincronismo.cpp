@@ -54,6 +54,9 @@ QTableWidget *tabelaSync(int colunas)
     tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabela->setSelectionMode(QAbstractItemView::NoSelection);
     tabela->verticalHeader()->hide();
+    // One line a row: wrapped at a blank, "FS" and a long series would show
+    // as "FS …".
+    tabela->setWordWrap(false);
     tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tabela->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     return tabela;

@@ -55,24 +55,6 @@ QString estiloEstadoSync(const char *cor, bool negrito = false)
         .arg(QLatin1String(cor), negrito ? QStringLiteral(" font-weight: bold;") : QString());
 }
 
-// `texto` as it fits `largura`: whole, or up to the last whole word that fits
-// followed by "…".
-QString textoQueCabe(const QString &texto, const QFontMetrics &medida, int largura)
-{
-    if (texto.isEmpty() || medida.horizontalAdvance(texto) <= largura)
-        return texto;
-    QString corte = medida.elidedText(texto, Qt::ElideRight, largura);
-    corte.chop(1); // the "…"
-    if (corte.size() < texto.size() && !texto.at(corte.size()).isSpace()) {
-        const int espaco = corte.lastIndexOf(QLatin1Char(' '));
-        if (espaco > 0)
-            corte.truncate(espaco);
-    }
-    while (corte.endsWith(QLatin1Char(' ')))
-        corte.chop(1);
-    return corte + QStringLiteral("…");
-}
-
 QLabel *rotuloHeader(const QString &texto, const char *estilo)
 {
     auto *l = new QLabel(texto);
@@ -85,40 +67,6 @@ QString dataMostrada(const QString &iso)
     const QDate d = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
-}
-
-void RotuloEstadoSync::mostrar(const QString &texto)
-{
-    completo = texto;
-    updateGeometry();
-    // The header lays itself out again now, so the text is shortened to the
-    // room it really gets, not to the room the last message had.
-    if (QLayout *linha = parentWidget() ? parentWidget()->layout() : nullptr)
-        linha->activate();
-    encurtar();
-}
-
-QSize RotuloEstadoSync::sizeHint() const
-{
-    QSize tamanho = QLabel::sizeHint();
-    tamanho.rwidth() += fontMetrics().horizontalAdvance(completo) - fontMetrics().horizontalAdvance(text());
-    return tamanho;
-}
-
-QSize RotuloEstadoSync::minimumSizeHint() const
-{
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-void RotuloEstadoSync::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    encurtar();
-}
-
-void RotuloEstadoSync::encurtar()
-{
-    setText(textoQueCabe(completo, fontMetrics(), contentsRect().width()));
 }
 
 MainWindow::MainWindow(DatabaseManager *db, QWidget *parent)
@@ -294,15 +242,18 @@ QWidget *MainWindow::setupGlobalHeader()
     layout->addWidget(rotuloHeader(QStringLiteral("V:0.01Beta"), "font-size: 10px; color: #6b7280; background: "
                                                                  "transparent; border: none; margin-left: 4px;"));
     layout->addStretch();
-    lblNomeLoja = new RotuloEncurtado(db ? db->configStr(QStringLiteral("loja_nome")) : QString(), nullptr,
-                                      RotuloEncurtado::Pedido::TextoInteiro);
+    // The store's name and the synchronisation status share the room between
+    // the version and the button: a short one stays whole beside a long one.
+    lblNomeLoja = new RotuloEncurtado(db ? db->configStr(QStringLiteral("loja_nome")) : QString(), header,
+                                      RotuloEncurtado::Pedido::RepartidoNaLinha);
     lblNomeLoja->setStyleSheet(
         QStringLiteral("font-size: 14px; color: #d1d5db; background: transparent; border: none;"));
     lblNomeLoja->setObjectName(QStringLiteral("lblNomeLoja"));
     lblNomeLoja->setAlignment(Qt::AlignCenter);
     layout->addWidget(lblNomeLoja);
     layout->addStretch();
-    lblSyncStatus = new RotuloEstadoSync;
+    lblSyncStatus = new RotuloEncurtado(QString(), header, RotuloEncurtado::Pedido::RepartidoNaLinha);
+    lblSyncStatus->acabarEmPalavraInteira();
     lblSyncStatus->setStyleSheet(
         QStringLiteral("font-size: 11px; color: #6b7280; background: transparent; border: none; margin-right: 12px;"));
     lblSyncStatus->setObjectName(QStringLiteral("lblSyncStatus"));
@@ -498,7 +449,7 @@ void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
     ultimaSyncQuando = Relogio::agora();
     ultimaSyncOk = ok;
     lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));
-    lblSyncStatus->mostrar((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
+    lblSyncStatus->definirTexto((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
     atualizarBotaoSync();
     qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
 }
@@ -545,7 +496,7 @@ void MainWindow::verificarHistoricoPendenteSilencioso()
         return;
     }
     lblSyncStatus->setStyleSheet(estiloEstadoSync("#fbbf24", true));
-    lblSyncStatus->mostrar(t(QStringLiteral("header.sync_historico_pendente")));
+    lblSyncStatus->definirTexto(t(QStringLiteral("header.sync_historico_pendente")));
 }
 
 void MainWindow::atualizarNomeLojaHeader(const QString &nome)

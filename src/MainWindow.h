@@ -21,26 +21,6 @@ class RotuloEncurtado;
 class TabelasWidget;
 class WebSyncClient;
 
-// The header's synchronisation status. A message longer than the room the
-// header leaves it ends at a whole word with "…" instead of being cut.
-class RotuloEstadoSync : public QLabel
-{
-public:
-    void mostrar(const QString &texto);
-    // As wide as the whole message when the header has the room, down to
-    // nothing when it has not.
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void encurtar();
-
-    QString completo;
-};
-
 // The terminal's one top-level window: the header above a stack of six
 // screens. Screens only emit signals; every switch of screen happens here.
 // Each screen but the login is built when first shown, so the login paints
@@ -108,7 +88,7 @@ private:
     QPushButton *btnSair = nullptr;
     WebSyncClient *syncClient = nullptr;
     QTimer *timerSync = nullptr;
-    RotuloEstadoSync *lblSyncStatus = nullptr;
+    RotuloEncurtado *lblSyncStatus = nullptr;
     QPushButton *btnSync = nullptr;
     int operadorId = 0;
     QString operadorNome;

@@ -3,6 +3,7 @@
 #include "BarraInferior.h"
 #include "DatabaseManager.h"
 #include "I18n.h"
+#include "PartesIguais.h"
 #include "TextoSemAtalho.h"
 #include "TileMesa.h"
 
@@ -13,8 +14,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const int LARGURA_TILE = 172;
@@ -34,7 +37,39 @@ const char *const ESTILO_MAPA =
     "QPushButton#tileMesa[estado=\"livre\"] { background-color: #1e6b3a; border: 2px solid #27ae60; color: white; "
     "border-radius: 10px; font-size: 13px; }"
     "QPushButton#tileMesa[estado=\"livre\"]:hover { background-color: #27ae60; }";
-}
+
+// The zones' tabs: "All", the first, is the program's own word and the
+// default, so it stays whole. The zones share the rest of the bar, the
+// longest names giving way first and ending in "…", so a short zone stays
+// whole beside long ones.
+class BarraZonas : public QTabBar
+{
+protected:
+    QSize minimumTabSizeHint(int indice) const override
+    {
+        const QSize inteira = tabSizeHint(indice);
+        if (indice == 0)
+            return inteira;
+        const int largura = std::min(inteira.width(), parteDasZonas());
+        return {std::max(QTabBar::minimumTabSizeHint(indice).width(), largura), inteira.height()};
+    }
+
+private:
+    int parteDasZonas() const
+    {
+        QList<int> inteiras;
+        for (int i = 1; i < count(); ++i)
+            inteiras << tabSizeHint(i).width();
+        return PartesIguais::limite(inteiras, width() - (count() > 0 ? tabSizeHint(0).width() : 0));
+    }
+};
+
+class AbasZonas : public QTabWidget
+{
+public:
+    explicit AbasZonas(QWidget *pai) : QTabWidget(pai) { setTabBar(new BarraZonas); }
+};
+} // namespace
 
 MesasWidget::MesasWidget(DatabaseManager *db, QWidget *parent)
     : QWidget(parent), m_db(db)
@@ -55,7 +90,7 @@ void MesasWidget::construirUI()
     layout->setSpacing(0);
     layout->addWidget(construirCabecalho());
 
-    m_tabs = new QTabWidget(this);
+    m_tabs = new AbasZonas(this);
     m_tabs->setStyleSheet(QLatin1String(ESTILO_MAPA));
     // A long zone name ends in "…" so every tab stays in view.
     m_tabs->setElideMode(Qt::ElideRight);

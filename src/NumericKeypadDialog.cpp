@@ -4,6 +4,7 @@
 #include "Dialogos.h"
 #include "I18n.h"
 #include "PainelEscalavelView.h"
+#include "RotuloEncurtado.h"
 
 #include <QEvent>
 #include <QGraphicsProxyWidget>
@@ -109,12 +110,11 @@ QLabel *criarRotulo(const QString &texto, const char *estilo)
     return rotulo;
 }
 
-QLabel *criarVisor(const QString &texto, Qt::Alignment alinhamento, const char *estilo)
+void vestirVisor(QLabel *visor, Qt::Alignment alinhamento, const char *estilo)
 {
-    QLabel *visor = criarRotulo(texto, estilo);
+    visor->setStyleSheet(QString::fromLatin1(estilo));
     visor->setObjectName(QStringLiteral("visor"));
     visor->setAlignment(alinhamento | Qt::AlignVCenter);
-    return visor;
 }
 
 QWidget *criarPainel(int margem, int espacamento)
@@ -272,7 +272,8 @@ void NumericKeypadDialog::construirPainel(const QString &titulo)
     QWidget *painel = criarPainel(18, 10);
     auto *layout = static_cast<QVBoxLayout *>(painel->layout());
     layout->addWidget(criarRotulo(titulo, ESTILO_CABECALHO));
-    visor = criarVisor(nkdFmt(0), Qt::AlignRight, ESTILO_VISOR_NUMERICO);
+    visor = new QLabel(nkdFmt(0));
+    vestirVisor(visor, Qt::AlignRight, ESTILO_VISOR_NUMERICO);
     layout->addWidget(visor);
 
     auto *grelha = new QGridLayout;
@@ -515,7 +516,8 @@ void TextoNumericoDialog::construirPainel(const QString &titulo)
     QWidget *painel = criarPainel(18, 10);
     auto *layout = static_cast<QVBoxLayout *>(painel->layout());
     layout->addWidget(criarRotulo(titulo, ESTILO_CABECALHO));
-    visor = criarVisor(QString(), Qt::AlignRight, ESTILO_VISOR_DIGITOS);
+    visor = new QLabel;
+    vestirVisor(visor, Qt::AlignRight, ESTILO_VISOR_DIGITOS);
     layout->addWidget(visor);
 
     auto *grelha = new QGridLayout;
@@ -641,9 +643,10 @@ void AlfanumericoKeypadDialog::construirPainel(const QString &titulo)
     QWidget *painel = criarPainel(24, 12);
     auto *layout = static_cast<QVBoxLayout *>(painel->layout());
     layout->addWidget(criarRotulo(titulo, ESTILO_CABECALHO_ALFA));
-    visor = criarVisor(QString(), Qt::AlignLeft, ESTILO_VISOR_ALFA);
-    visor->setWordWrap(true);
-    visor->setIndent(0); // the text then has the whole width that render() elides to
+    // A text wider than the visor shows its end, where typing goes on.
+    visor = new RotuloEncurtado(QString(), nullptr, RotuloEncurtado::Pedido::Nada, Qt::ElideLeft);
+    vestirVisor(visor, Qt::AlignLeft, ESTILO_VISOR_ALFA);
+    visor->setIndent(0); // its border would otherwise indent the text
     visor->setMinimumHeight(52);
     layout->addWidget(visor);
     layout->addWidget(construirGrelha());
@@ -762,9 +765,7 @@ void AlfanumericoKeypadDialog::render()
 {
     if (!visor)
         return;
-    // A text wider than the visor shows its end, where typing goes on.
-    const QString mostrado = m_texto + QLatin1Char('|');
-    visor->setText(visor->fontMetrics().elidedText(mostrado, Qt::ElideLeft, visor->contentsRect().width()));
+    visor->definirTexto(m_texto + QLatin1Char('|'));
 }
 
 void AlfanumericoKeypadDialog::keyPressEvent(QKeyEvent *event)

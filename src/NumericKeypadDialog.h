@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class RotuloEncurtado;
 class QLineEdit;
 class QPushButton;
 
@@ -126,7 +127,7 @@ private:
     QString m_texto;
     int maxLen = 0;
     bool maiusculas = false;
-    QLabel *visor = nullptr;
+    RotuloEncurtado *visor = nullptr;
     QPushButton *teclaMaiusculas = nullptr;
     QList<QPushButton *> teclasLetra;
 };

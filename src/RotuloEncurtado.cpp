@@ -1,14 +1,18 @@
 #include "RotuloEncurtado.h"
 
+#include "PartesIguais.h"
+
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QtMath>
 
 RotuloEncurtado::RotuloEncurtado(const QString &texto, QWidget *pai, Pedido pedido, Qt::TextElideMode modo)
     : QLabel(texto, pai), m_texto(texto), m_pedido(pedido), m_modo(modo)
 {
     setMinimumWidth(0);
-    if (m_pedido == Pedido::AteMetadeDoPai && pai)
+    if ((m_pedido == Pedido::AteMetadeDoPai || m_pedido == Pedido::RepartidoNaLinha) && pai)
         pai->installEventFilter(this);
 }
 
@@ -18,8 +22,12 @@ void RotuloEncurtado::definirTexto(const QString &texto, const QString &sufixo)
         return;
     m_texto = texto;
     m_sufixo = sufixo;
-    if (m_pedido != Pedido::Nada)
-        updateGeometry();
+    avisarLinha();
+    // The shared row lays itself out now, so the text is shortened to the
+    // room it really gets, not to the room the last one had.
+    QLayout *linha = parentWidget() ? parentWidget()->layout() : nullptr;
+    if (m_pedido == Pedido::RepartidoNaLinha && linha)
+        linha->activate();
     if (testAttribute(Qt::WA_Resized))
         encurtar();
     else
@@ -28,7 +36,12 @@ void RotuloEncurtado::definirTexto(const QString &texto, const QString &sufixo)
 
 QSize RotuloEncurtado::minimumSizeHint() const
 {
-    return QSize(m_pedido == Pedido::AteMetadeDoPai ? larguraPedida() : 0, QLabel::minimumSizeHint().height());
+    int largura = 0;
+    if (m_pedido == Pedido::AteMetadeDoPai)
+        largura = larguraPedida();
+    else if (m_pedido == Pedido::RepartidoNaLinha)
+        largura = parteNaLinha();
+    return QSize(largura, QLabel::minimumSizeHint().height());
 }
 
 QSize RotuloEncurtado::sizeHint() const
@@ -50,8 +63,7 @@ void RotuloEncurtado::changeEvent(QEvent *evento)
     QLabel::changeEvent(evento);
     if (evento->type() != QEvent::FontChange)
         return;
-    if (m_pedido != Pedido::Nada)
-        updateGeometry();
+    avisarLinha();
     if (testAttribute(Qt::WA_Resized))
         encurtar();
 }
@@ -63,13 +75,84 @@ bool RotuloEncurtado::eventFilter(QObject *alvo, QEvent *evento)
     return QLabel::eventFilter(alvo, evento);
 }
 
+// What the label asks changed: its row lays itself out again. Labels that
+// share a row depend on each other's text.
+void RotuloEncurtado::avisarLinha()
+{
+    if (m_pedido == Pedido::Nada)
+        return;
+    if (m_pedido != Pedido::RepartidoNaLinha) {
+        updateGeometry();
+        return;
+    }
+    for (RotuloEncurtado *rotulo : repartidosNaLinha())
+        rotulo->updateGeometry();
+}
+
+// The shown labels that share this one's row, this one among them.
+QList<RotuloEncurtado *> RotuloEncurtado::repartidosNaLinha() const
+{
+    QList<RotuloEncurtado *> rotulos;
+    const QLayout *linha = parentWidget() ? parentWidget()->layout() : nullptr;
+    for (int i = 0; linha && i < linha->count(); ++i) {
+        auto *rotulo = dynamic_cast<RotuloEncurtado *>(linha->itemAt(i)->widget());
+        if (rotulo && rotulo->m_pedido == Pedido::RepartidoNaLinha && !rotulo->isHidden())
+            rotulos << rotulo;
+    }
+    if (rotulos.isEmpty())
+        rotulos << const_cast<RotuloEncurtado *>(this);
+    return rotulos;
+}
+
+// This label's share of the room its row's other items leave, as the row's
+// box layout places them: a share larger than a text's whole width goes to
+// the others, evenly.
+int RotuloEncurtado::parteNaLinha() const
+{
+    const QWidget *pai = parentWidget();
+    const QLayout *linha = pai ? pai->layout() : nullptr;
+    if (!linha)
+        return 0;
+    const QMargins margens = linha->contentsMargins();
+    int sala = pai->contentsRect().width() - margens.left() - margens.right();
+    int ocupados = 0;
+    const QList<RotuloEncurtado *> repartidos = repartidosNaLinha();
+    for (int i = 0; i < linha->count(); ++i) {
+        QLayoutItem *item = linha->itemAt(i);
+        if (!item->isEmpty())
+            ++ocupados;
+        const auto *rotulo = dynamic_cast<RotuloEncurtado *>(item->widget());
+        if (!rotulo || !repartidos.contains(rotulo))
+            sala -= item->sizeHint().width();
+    }
+    sala -= linha->spacing() * qMax(0, ocupados - 1);
+    QList<int> inteiras;
+    for (const RotuloEncurtado *rotulo : repartidos)
+        inteiras << rotulo->larguraInteira();
+    return qMin(larguraInteira(), PartesIguais::limite(inteiras, sala));
+}
+
 int RotuloEncurtado::larguraInteira() const
 {
-    const QMargins margens = contentsMargins();
-    int largura = 0;
-    for (const QString &linha : linhas())
-        largura = qMax(largura, fontMetrics().horizontalAdvance(linha));
-    return largura + margens.left() + margens.right() + 2 * margin();
+    return larguraDasLinhas(linhas()) + larguraEmVolta();
+}
+
+int RotuloEncurtado::larguraDasLinhas(const QStringList &linhas) const
+{
+    // In whole pixels up, as a plain label lays its text out.
+    const QFontMetricsF medida(font());
+    qreal largura = 0;
+    for (const QString &linha : linhas)
+        largura = qMax(largura, medida.horizontalAdvance(linha));
+    return qCeil(largura);
+}
+
+// What the label draws around its text, as a plain label measures it: its
+// margins and the indent that a style sheet's margin brings (a text that
+// filled the rest would be cut at the edge by that indent).
+int RotuloEncurtado::larguraEmVolta() const
+{
+    return QLabel::sizeHint().width() - larguraDasLinhas(text().split(QLatin1Char('\n')));
 }
 
 // The lines of the text, the suffix closing the last.
@@ -86,6 +169,7 @@ int RotuloEncurtado::larguraPedida() const
     case Pedido::Nada:
         return 0;
     case Pedido::TextoInteiro:
+    case Pedido::RepartidoNaLinha:
         return larguraInteira();
     case Pedido::AteMetadeDoPai:
         break;
@@ -101,13 +185,29 @@ int RotuloEncurtado::larguraPedida() const
 void RotuloEncurtado::encurtar()
 {
     const QFontMetrics medida = fontMetrics();
-    const int largura = contentsRect().width() - 2 * margin();
+    const int largura = width() - larguraEmVolta();
     QStringList partes = m_texto.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < partes.size(); ++i) {
         const QString sufixo = i == partes.size() - 1 ? m_sufixo : QString();
-        if (medida.horizontalAdvance(partes.at(i) + sufixo) > largura)
-            partes[i] = medida.elidedText(partes.at(i), m_modo, largura - medida.horizontalAdvance(sufixo));
+        if (larguraDasLinhas({partes.at(i) + sufixo}) > largura)
+            partes[i] = encurtado(partes.at(i), largura - medida.horizontalAdvance(sufixo));
         partes[i] += sufixo;
     }
     setText(partes.join(QLatin1Char('\n')));
+}
+
+QString RotuloEncurtado::encurtado(const QString &linha, int largura) const
+{
+    const QString corte = fontMetrics().elidedText(linha, m_modo, largura);
+    if (!m_palavraInteira || m_modo != Qt::ElideRight || !corte.endsWith(QChar(0x2026)))
+        return corte;
+    QString inicio = corte.chopped(1);
+    if (inicio.size() < linha.size() && !linha.at(inicio.size()).isSpace()) {
+        const qsizetype espaco = inicio.lastIndexOf(QLatin1Char(' '));
+        if (espaco > 0)
+            inicio.truncate(espaco);
+    }
+    while (inicio.endsWith(QLatin1Char(' ')))
+        inicio.chop(1);
+    return inicio + QChar(0x2026);
 }

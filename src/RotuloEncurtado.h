@@ -18,6 +18,12 @@ public:
         Nada,           // nothing: it takes the room it is given (a stretch factor)
         TextoInteiro,   // its whole text, but it yields all of it when its row is short
         AteMetadeDoPai, // its whole text, but no more than half of its parent's width
+        // Its whole text while its row has the room. When the row is short,
+        // the labels of this kind in the row share what its other items
+        // leave: a text that fits its share stays whole and the others split
+        // the rest evenly, so none is shortened to nothing and no room in the
+        // row stays empty while one is shortened.
+        RepartidoNaLinha,
     };
 
     explicit RotuloEncurtado(const QString &texto = QString(), QWidget *pai = nullptr, Pedido pedido = Pedido::Nada,
@@ -25,6 +31,9 @@ public:
 
     // A new whole text, shortened to the width the label already has.
     void definirTexto(const QString &texto, const QString &sufixo = QString());
+    // A text shortened at its end stops at its last whole word before the
+    // "…" (a message, read as a sentence), rather than inside a word.
+    void acabarEmPalavraInteira() { m_palavraInteira = true; }
     QString textoInteiro() const { return m_texto; }
 
     QSize minimumSizeHint() const override;
@@ -37,12 +46,19 @@ protected:
 
 private:
     int larguraInteira() const;
+    int larguraDasLinhas(const QStringList &linhas) const;
+    int larguraEmVolta() const;
     QStringList linhas() const;
     int larguraPedida() const;
+    int parteNaLinha() const;
+    QList<RotuloEncurtado *> repartidosNaLinha() const;
+    void avisarLinha();
+    QString encurtado(const QString &linha, int largura) const;
     void encurtar();
 
     QString m_texto;
     QString m_sufixo;
     Pedido m_pedido;
     Qt::TextElideMode m_modo;
+    bool m_palavraInteira = false;
 };

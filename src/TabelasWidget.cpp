@@ -571,7 +571,8 @@ QWidget *TabelasWidget::construirArtigos()
     AlfanumericoKeypadDialog::ligarAoCampo(pesquisaArtigo, t(QStringLiteral("gestao.pesquisar_artigo")), this, 60);
     connect(pesquisaArtigo, &QLineEdit::textChanged, this, &TabelasWidget::aplicarFiltroArtigos);
 
-    filtroFamilia = new QComboBox;
+    // A long family chosen ends in "…" inside its fixed width.
+    filtroFamilia = new ListaSemAlargar;
     filtroFamilia->setObjectName(QStringLiteral("filtroFamilia"));
     filtroFamilia->setFixedWidth(180);
     // Only the box itself: a sheet without a selector would reach its open
@@ -1193,7 +1194,10 @@ void TabelasWidget::atualizarPermissoes(int id)
 {
     operadorId = id;
     const bool gereUtilizadores = db && db->operadorPodeGerirUtilizadores(operadorId);
-    if (abas && indiceAbaUtilizadores >= 0)
+    // Only when it changes: on a tab bar that is off screen, setting a tab's
+    // visibility again to what it already is clears the bar's pending layout,
+    // and a tab just shown there would never get its place.
+    if (abas && indiceAbaUtilizadores >= 0 && abas->isTabVisible(indiceAbaUtilizadores) != gereUtilizadores)
         abas->setTabVisible(indiceAbaUtilizadores, gereUtilizadores);
     if (gereUtilizadores)
         carregarUtilizadores();

@@ -4,6 +4,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "InstalacaoTeste.h"
+#include "LarguraEcra.h"
 #include "LigacaoTeste.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
@@ -12,6 +13,7 @@
 #include "WebSyncClient.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -35,6 +37,8 @@ private slots:
     void pendentesEDocumentos();
     void colunasAoConteudo_data();
     void colunasAoConteudo();
+    void documentoDeSerieLongaNumaLinha_data();
+    void documentoDeSerieLongaNumaLinha();
     void contagensDaPaginaComoAsSeparadas_data();
     void contagensDaPaginaComoAsSeparadas();
     void sincronizarAgora_data();
@@ -306,6 +310,48 @@ void TesteGestaoSincronismo::colunasAoConteudo()
         for (QTableWidget *tabela : {documentos, contagens})
             QVERIFY2(colunaForaDoConteudo(tabela).isEmpty(), qPrintable(colunaForaDoConteudo(tabela)));
     }
+}
+
+void TesteGestaoSincronismo::documentoDeSerieLongaNumaLinha_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<bool>("espacos");
+    for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+        for (const bool espacos : {true, false})
+            QTest::addRow("%d, %s", tamanho.width(), espacos ? "words" : "unbroken") << tamanho << espacos;
+}
+
+// A document of a long series is one line that runs to its column's end:
+// wrapped at the blank after its type, it would read "FS …".
+void TesteGestaoSincronismo::documentoDeSerieLongaNumaLinha()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(bool, espacos);
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 7}, {"doc_serie", LarguraEcra::textoLongo(150, espacos)}});
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, tamanho);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    janela.atualizarTudo();
+    QCoreApplication::processEvents();
+    auto *documentos = filho<QTableWidget>(janela, "tabelaSyncDocumentos");
+    QVERIFY(documentos && documentos->isVisible());
+    QCOMPARE(documentos->rowCount(), 1);
+
+    const QRect celula = documentos->visualItemRect(documentos->item(0, 0));
+    const QImage imagem = documentos->viewport()->grab(celula).toImage();
+    const QRgb fundo = imagem.pixel(1, 1);
+    int fim = -1;
+    for (int x = 0; x < imagem.width() - 2; ++x)
+        for (int y = 2; y < imagem.height() - 2; ++y)
+            if (qAbs(qGray(imagem.pixel(x, y)) - qGray(fundo)) > 40)
+                fim = x;
+    // The whole text, or up to the cell's end short of its padding and the "…".
+    const int texto = documentos->fontMetrics().horizontalAdvance(documentos->item(0, 0)->text());
+    const int folga = 4 * documentos->fontMetrics().averageCharWidth() + 24;
+    QVERIFY2(fim >= std::min(texto, celula.width() - folga),
+             qPrintable(QStringLiteral("text ends at %1 of %2, whole %3").arg(fim).arg(celula.width()).arg(texto)));
 }
 
 void TesteGestaoSincronismo::contagensDaPaginaComoAsSeparadas_data()

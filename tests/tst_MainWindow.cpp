@@ -6,6 +6,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LarguraEcra.h"
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
@@ -30,6 +31,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -126,6 +128,7 @@ private slots:
     void sairPerguntaComNaoPorOmissao();
     void botoesDeCaixaENomeDaLoja();
     void ecraConstruidoDepoisSegueLinguaEOperador();
+    void abaUtilizadoresSegueCadaEntrada();
     void intervaloSync_data();
     void intervaloSync();
     void paginaDaGestaoMostraOIntervaloDoTemporizador();
@@ -142,6 +145,8 @@ private slots:
     void mensagemLongaAcabaEmPalavraInteira();
     void nomeDaLojaEntreEspacosIguais_data();
     void nomeDaLojaEntreEspacosIguais();
+    void nomeEEstadoRepartemOCabecalho_data();
+    void nomeEEstadoRepartemOCabecalho();
     void entradaNaLinguaAtual_data();
     void entradaNaLinguaAtual();
     void barraDoMapaCabeNaBarra();
@@ -348,6 +353,37 @@ void TesteMainWindow::ecraConstruidoDepoisSegueLinguaEOperador()
     QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("‹  Voltar"));
     janela.abrirComanda(0, "Balcão");
     QVERIFY(botaoComTextoEm(janela.findChild<ComandaWidget *>(), QStringLiteral("💳  Pagar")));
+}
+
+// In one run a waiter, then a manager, then the waiter again: the catalogue's
+// users tab is there only while the manager is logged in.
+void TesteMainWindow::abaUtilizadoresSegueCadaEntrada()
+{
+    BdTeste bd;
+    bd.exec("INSERT INTO utilizadores (nome, pin_code, usa_pos, ativo, gestor_pos) VALUES ('Ana', '24680', 1, 1, 0)");
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    QVERIFY(mostrarEm(janela, QSize(1024, 768)));
+    const QList<QPair<QString, bool>> entradas{{QStringLiteral("24680"), false},
+                                               {QStringLiteral(VELMORANTE_PIN_GERENTE), true},
+                                               {QStringLiteral("24680"), false}};
+    for (const auto &[pin, gere] : entradas) {
+        entrarComPin(janela.findChild<LoginWidget *>(), pin);
+        emit janela.findChild<MesasWidget *>()->irGestao();
+        auto *catalogo = janela.findChild<GestaoWidget *>()->findChild<QPushButton *>("btnNavTabelas");
+        QVERIFY(catalogo);
+        catalogo->click();
+        QCOMPARE(ecraAtual(janela), int(MainWindow::EcraTabelas));
+        QCoreApplication::processEvents();
+        auto *abas = janela.findChild<TabelasWidget *>()->findChild<QTabWidget *>();
+        QVERIFY(abas);
+        QCOMPARE(abas->count(), 4);
+        QVERIFY2(abas->isTabVisible(3) == gere, qPrintable(pin));
+        QVERIFY2(abas->tabBar()->tabRect(3).isValid() == gere, qPrintable(pin)); // given its place in the bar
+        janela.findChild<QPushButton *>("btnSair")->click();
+        QCOMPARE(ecraAtual(janela), 0);
+    }
+    QCOMPARE(guiao.quantos(), 0);
 }
 
 void TesteMainWindow::intervaloSync_data()
@@ -674,6 +710,105 @@ void TesteMainWindow::nomeDaLojaEntreEspacosIguais()
     // Its 12 px right margin and the label's own few pixels around the text.
     QVERIFY2(estado->width() <= estado->fontMetrics().horizontalAdvance(estado->text()) + 12 + 10,
              qPrintable(QString::number(estado->width())));
+}
+
+void TesteMainWindow::nomeEEstadoRepartemOCabecalho_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("mensagem"); // a translation key, or the message itself
+    const QString longoComEspacos = LarguraEcra::textoLongo(150, true);
+    const QString longoCorrido = LarguraEcra::textoLongo(150, false);
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const auto linha = [&](const char *caso, const QString &nome, const QString &mensagem) {
+                QTest::addRow("%s, %s %d", caso, lingua, tamanho.width()) << lingua << tamanho << nome << mensagem;
+            };
+            linha("nome curto, erro curto", QStringLiteral("Café Central"), QStringLiteral("Connection refused"));
+            linha("nome curto, erro longo", QStringLiteral("Café Central"), "gestao.sync_bloqueado_erro_numeracao");
+            linha("nome curto, erro de 150", QStringLiteral("Café Central"), longoComEspacos);
+            linha("nome de 150, erro curto", longoComEspacos, "gestao.sync_verificacao_numeracao_falhou");
+            linha("nome corrido de 150, erro curto", longoCorrido, "gestao.sync_verificacao_numeracao_falhou");
+            linha("nome de 150, erro longo", longoComEspacos, "gestao.sync_bloqueado_erro");
+            linha("nome corrido de 150, erro de 150", longoCorrido, longoComEspacos);
+        }
+    }
+}
+
+// The store's name and a synchronisation message share the header's room:
+// a text that fits half of it shows whole, neither is shortened to nothing,
+// and no room stays empty around them while either is shortened.
+void TesteMainWindow::nomeEEstadoRepartemOCabecalho()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, nome);
+    QFETCH(QString, mensagem);
+    BdTeste bd;
+    bd.db()->configSet("loja_nome", nome);
+    configurarSync(bd, "5");
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt")); });
+    MainWindow janela(bd.db());
+    QVERIFY(mostrarEm(janela, tamanho));
+    const QString texto = mensagem.startsWith(QStringLiteral("gestao.")) ? t(mensagem) : mensagem;
+    emit janela.findChild<WebSyncClient *>()->sincronizacaoConcluida(false, texto);
+    QCoreApplication::processEvents();
+
+    QLabel *versao = nullptr;
+    for (QLabel *l : janela.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("V:0.01Beta"))
+            versao = l;
+    auto *rotuloNome = janela.findChild<QLabel *>("lblNomeLoja");
+    auto *estado = janela.findChild<QLabel *>("lblSyncStatus");
+    auto *botaoSync = janela.findChild<QPushButton *>("btnSync");
+    QVERIFY(versao && rotuloNome && estado && botaoSync);
+    const QString estadoInteiro = QStringLiteral("⚠ ") + texto;
+    // What a plain label adds around its text (margins, indent), as it
+    // lays the text out when it draws it.
+    const auto extra = [](QLabel *l) {
+        return l->QLabel::sizeHint().width() - l->fontMetrics().horizontalAdvance(l->text());
+    };
+    const auto inteira = [&](QLabel *l, const QString &s) {
+        return l->fontMetrics().horizontalAdvance(s) + extra(l);
+    };
+    const int sala = botaoSync->geometry().left() - versao->geometry().right() - 1 - 3 * 6;
+    const int metade = sala / 2;
+    const QString onde = QStringLiteral("room %1; name %2 of %3 '%4'; status %5 of %6 '%7'")
+                             .arg(sala).arg(rotuloNome->width()).arg(inteira(rotuloNome, nome))
+                             .arg(rotuloNome->text().left(20)).arg(estado->width())
+                             .arg(inteira(estado, estadoInteiro)).arg(estado->text().left(20));
+    const bool nomeInteiro = rotuloNome->text() == nome;
+    const bool estadoCompleto = estado->text() == estadoInteiro;
+    QVERIFY2(nomeInteiro || rotuloNome->text().endsWith(QStringLiteral("…")), qPrintable(onde));
+    QVERIFY2(estadoCompleto || estado->text().endsWith(QStringLiteral("…")), qPrintable(onde));
+    // What is shown fits where the label draws it: nothing cut at its edge.
+    for (QLabel *l : {rotuloNome, estado})
+        QVERIFY2(inteira(l, l->text()) <= l->width(), qPrintable(onde));
+    // A text that fits half the room shows whole.
+    QVERIFY2(nomeInteiro || inteira(rotuloNome, nome) > metade, qPrintable(onde));
+    QVERIFY2(estadoCompleto || inteira(estado, estadoInteiro) > metade, qPrintable(onde));
+    // A shortened one keeps at least half, or all the other leaves.
+    for (QLabel *l : {rotuloNome, estado}) {
+        const QLabel *outro = l == rotuloNome ? estado : rotuloNome;
+        const bool cortado = l->text() != (l == rotuloNome ? nome : estadoInteiro);
+        if (cortado)
+            QVERIFY2(l->width() >= std::min(metade, sala - outro->width()) - 1, qPrintable(onde));
+    }
+    // Side by side, inside the room, and nothing empty around them while
+    // either is shortened.
+    QVERIFY2(rotuloNome->geometry().left() > versao->geometry().right(), qPrintable(onde));
+    QVERIFY2(estado->geometry().left() > rotuloNome->geometry().right(), qPrintable(onde));
+    QVERIFY2(estado->geometry().right() < botaoSync->geometry().left(), qPrintable(onde));
+    if (!nomeInteiro || !estadoCompleto)
+        QVERIFY2(rotuloNome->width() + estado->width() >= sala - 2, qPrintable(onde));
+    // The name, shortened one letter at a time, fills its label to the "…".
+    if (!nomeInteiro) {
+        const int mostrado = inteira(rotuloNome, rotuloNome->text());
+        QVERIFY2(mostrado >= rotuloNome->width() - 2 * rotuloNome->fontMetrics().maxWidth(), qPrintable(onde));
+    }
+    QVERIFY(janela.minimumSizeHint().width() <= tamanho.width());
 }
 
 void TesteMainWindow::entradaNaLinguaAtual_data()

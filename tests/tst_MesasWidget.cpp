@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "I18n.h"
+#include "LarguraEcra.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "PainelTeste.h"
@@ -10,7 +11,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -35,6 +38,8 @@ private slots:
     void medidasSobOEstiloDaJanela();
     void zonaDeNomeLongo_data();
     void zonaDeNomeLongo();
+    void abaTodasInteiraAoLadoDeZonasLongas_data();
+    void abaTodasInteiraAoLadoDeZonasLongas();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -456,6 +461,73 @@ void TesteMesasWidget::zonaDeNomeLongo()
             }
         }
     }
+}
+
+void TesteMesasWidget::abaTodasInteiraAoLadoDeZonasLongas_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<int>("comprimento");
+    QTest::addColumn<bool>("espacos");
+    for (const char *lingua : {"pt", "en", "nl"})
+        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+            for (const int comprimento : {60, 150})
+                for (const bool espacos : {true, false})
+                    QTest::addRow("%s %d, %d %s", lingua, tamanho.width(), comprimento,
+                                  espacos ? "words" : "unbroken")
+                        << lingua << tamanho << comprimento << espacos;
+}
+
+// Two zones of long names beside a short one: their tabs give way and end
+// in "…", while the first tab, "All", and the short zone keep their whole
+// words, and every tab stays in the bar.
+void TesteMesasWidget::abaTodasInteiraAoLadoDeZonasLongas()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    QFETCH(int, comprimento);
+    QFETCH(bool, espacos);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt")); });
+    bd.exec("DELETE FROM mesas");
+    bd.exec("DELETE FROM zonas");
+    const QString longo = LarguraEcra::textoLongo(comprimento, espacos);
+    bd.exec("INSERT INTO zonas (id, nome) VALUES (1, 'Salão'), (2, ?), (3, ?)",
+            {longo, longo.chopped(1) + QStringLiteral("2")});
+    bd.exec("INSERT INTO mesas (id, nome, lugares, zona_id, ordem) VALUES (1, 'S1', 4, 1, 1), (2, 'E1', 4, 2, 1), "
+            "(3, 'T1', 4, 3, 1)");
+    QWidget janela;
+    MesasWidget *mapa = mapaNaJanela(janela, bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QCoreApplication::processEvents();
+    auto *abas = mapa->findChild<QTabWidget *>();
+    QVERIFY(abas);
+    QCOMPARE(abas->count(), 4);
+    // "All" and the short zone alone in a bar of the same style: their whole
+    // widths.
+    QWidget moldura;
+    moldura.setStyleSheet(MainWindow::estiloGlobal());
+    auto *sozinhas = new QTabWidget(&moldura);
+    sozinhas->setStyleSheet(abas->styleSheet());
+    sozinhas->addTab(new QWidget, abas->tabText(0));
+    sozinhas->addTab(new QWidget, abas->tabText(1));
+    moldura.resize(tamanho);
+    moldura.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&moldura));
+
+    QTabBar *barra = abas->tabBar();
+    const QString onde = QStringLiteral("All %1 of %2; short zone %3 of %4; long zones %5, %6; bar %7")
+                             .arg(barra->tabRect(0).width()).arg(sozinhas->tabBar()->tabRect(0).width())
+                             .arg(barra->tabRect(1).width()).arg(sozinhas->tabBar()->tabRect(1).width())
+                             .arg(barra->tabRect(2).width()).arg(barra->tabRect(3).width()).arg(barra->width());
+    for (int i : {0, 1})
+        QVERIFY2(barra->tabRect(i).width() >= sozinhas->tabBar()->tabRect(i).width(), qPrintable(onde));
+    for (int i = 0; i < abas->count(); ++i)
+        QVERIFY2(barra->rect().contains(barra->tabRect(i)), qPrintable(onde));
+    // The long zones give way no further than the tabs they spare.
+    for (int i : {2, 3})
+        QVERIFY2(barra->tabRect(i).width() >= barra->tabRect(1).width(), qPrintable(onde));
 }
 
 void TesteMesasWidget::capturasDeEcra_data()

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -103,6 +104,8 @@ private slots:
     void colunasAoLadoDoNome_data();
     void colunasAoLadoDoNome();
     void filtroMostraFamiliasInteiras();
+    void filtroEscolhidoAcabaEmReticencias_data();
+    void filtroEscolhidoAcabaEmReticencias();
 
     void editoresComTextosInteiros_data();
     void editoresComTextosInteiros();
@@ -1559,10 +1562,26 @@ void TesteTabelasWidget::colunaPrincipalLegivel_data()
            "UPDATE familias SET nome = 'Pratos do dia com acompanhamentos variados da casa' WHERE id = 2"
         << false << true << false;
     QTest::newRow("curtos ocupam a largura, 1024") << "nl" << pequeno << "" << false << true << true;
+    const QString corrido = QStringLiteral("ABCDEFGHIJ").repeated(15);
+    const QString comEspacos = QStringLiteral("Pratos do dia com acompanhamentos variados ").repeated(4).left(150);
+    // A description longer than its header, short beside the others.
+    const QString codigoEFamilia = QStringLiteral("UPDATE artigos SET codigo = '%1' WHERE id = 1; "
+                                                  "UPDATE familias SET nome = '%2' WHERE id = 2; "
+                                                  "UPDATE artigos SET designacao = 'Sopa de legumes da casa' "
+                                                  "WHERE id = 2")
+                                       .arg(corrido, comEspacos);
+    const QString tambemDesignacao = codigoEFamilia
+        + QStringLiteral("; UPDATE artigos SET designacao = '%1' WHERE id = 3").arg(comEspacos);
     for (const char *idioma : {"pt", "en", "nl"}) {
-        for (const QSize &tamanho : {pequeno, QSize(1920, 1080)})
+        for (const QSize &tamanho : {pequeno, QSize(1920, 1080)}) {
             QTest::addRow("família e designação longas, %s %dx%d", idioma, tamanho.width(), tamanho.height())
                 << idioma << tamanho << "" << true << true << (tamanho != pequeno);
+            QTest::addRow("código e família de 150, %s %dx%d", idioma, tamanho.width(), tamanho.height())
+                << idioma << tamanho << codigoEFamilia << false << true << true;
+            QTest::addRow("código, família e designação de 150, %s %dx%d", idioma, tamanho.width(),
+                          tamanho.height())
+                << idioma << tamanho << tambemDesignacao << false << true << false;
+        }
     }
 }
 
@@ -1610,9 +1629,11 @@ QStringList colunasForaDaLista(QTableWidget *t)
 
 // The items list stretches its description over the spare width: it takes
 // what the others, fitted to their contents, leave, so every column stands
-// inside the list and nothing scrolls sideways; long texts beside it never
-// squeeze it below its header. Only when even its header cannot stand beside
-// them does the list scroll, and then the descriptions show whole.
+// inside the list and nothing scrolls sideways. When they cannot all fit, the
+// widest give way first and no further than the description: a code or a
+// family cut short is never narrower than the description beside it, and
+// the description, cut short, is never narrower than a column cut beside
+// it, nor below its header.
 void TesteTabelasWidget::colunaPrincipalLegivel()
 {
     QFETCH(QString, idioma);
@@ -1640,12 +1661,21 @@ void TesteTabelasWidget::colunaPrincipalLegivel()
         const QStringList fora = colunasForaDaLista(t);
         QVERIFY2(fora.isEmpty(), qPrintable(fora.join(QStringLiteral("; "))));
     }
+    const int nome = t->columnWidth(principal);
+    const bool nomeCortado = nome < larguraDoConteudo(t, principal);
+    // The spare pixels of an even share go to the description.
+    const int folga = t->columnCount();
     for (int c = 0; c < t->columnCount(); ++c) {
-        if (c != principal)
-            QVERIFY2(t->columnWidth(c) >= larguraDoConteudo(t, c),
-                     qPrintable(QStringLiteral("column %1: %2 < %3").arg(c).arg(t->columnWidth(c))
-                                    .arg(larguraDoConteudo(t, c))));
+        if (c == principal)
+            continue;
+        const int largura = t->columnWidth(c);
+        const QString onde = QStringLiteral("column %1: %2, contents %3, description %4")
+                                 .arg(c).arg(largura).arg(larguraDoConteudo(t, c)).arg(nome);
+        QVERIFY2(largura + folga >= std::min(larguraDoConteudo(t, c), nome), qPrintable(onde));
+        if (nomeCortado)
+            QVERIFY2(largura <= std::max(nome, cabecalho->sectionSizeHint(c)), qPrintable(onde));
     }
+    QVERIFY2(nome >= cabecalho->sectionSizeHint(principal), qPrintable(QString::number(nome)));
     const QStringList cortados = LarguraEcra::cabecalhosCortados(cabecalho);
     QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
     if (inteira)
@@ -1738,6 +1768,50 @@ void TesteTabelasWidget::filtroMostraFamiliasInteiras()
     const QImage comFolga = lista->viewport()->grab(visivel).toImage();
     filtro->hidePopup();
     QVERIFY(mostrado == comFolga);
+}
+
+void TesteTabelasWidget::filtroEscolhidoAcabaEmReticencias_data()
+{
+    QTest::addColumn<QString>("familia");
+    for (const int n : {60, 150})
+        for (const bool espacos : {true, false})
+            QTest::addRow("%d %s", n, espacos ? "words" : "unbroken") << LarguraEcra::textoLongo(n, espacos);
+}
+
+// A long family chosen in the filter is drawn as a plain box of that width
+// draws its start followed by "…", not cut at the arrow.
+void TesteTabelasWidget::filtroEscolhidoAcabaEmReticencias()
+{
+    QFETCH(QString, familia);
+    BdTeste bd;
+    prepararLoja(bd);
+    bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {familia});
+    QWidget janela;
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    auto *w = new TabelasWidget(bd.db(), &janela);
+    janela.resize(1024, 768);
+    w->resize(janela.size());
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
+    QVERIFY(filtro);
+    filtro->setCurrentIndex(filtro->findText(familia));
+    QVERIFY(filtro->currentIndex() > 0);
+
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(filtro);
+    const QRect campo = filtro->style()->subControlRect(QStyle::CC_ComboBox, &opcao, QStyle::SC_ComboBoxEditField,
+                                                        filtro);
+    const QString encurtado = filtro->fontMetrics().elidedText(familia, Qt::ElideRight, campo.width() - 2);
+    QVERIFY(encurtado.endsWith(QChar(0x2026)));
+    auto *simples = new QComboBox(filtro->parentWidget());
+    simples->setStyleSheet(filtro->styleSheet());
+    simples->addItem(encurtado);
+    simples->setFixedSize(filtro->size());
+    simples->setFocusPolicy(filtro->focusPolicy());
+    simples->show();
+    QCoreApplication::processEvents();
+    QVERIFY(filtro->grab().toImage() == simples->grab().toImage());
 }
 
 void TesteTabelasWidget::editoresComTextosInteiros_data()

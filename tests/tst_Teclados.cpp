@@ -485,8 +485,10 @@ void TesteTeclados::textoLongoNaoEmpurraTeclasParaFora()
     QCoreApplication::processEvents();
     QCOMPARE(painelDe(alfa)->size(), antesAlfa);
     QCOMPARE(alfa.texto(), QString(60, QLatin1Char('w')));
-    // The end of the text, where typing goes on, stays in sight.
+    // The end of the text, where typing goes on, stays in sight, and the
+    // start gives way.
     QVERIFY(visor(alfa).endsWith(QStringLiteral("ww|")));
+    QVERIFY(visor(alfa).startsWith(QChar(0x2026)));
 }
 
 void TesteTeclados::valorMaximoCabeNoVisor_data()

@@ -6,6 +6,8 @@
 #include "TabelasWidget.h"
 #include "WebSyncClient.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,15 +101,20 @@ void editorNoCatalogo(ContextoTextoLongo &c, const QString &lista, const QString
 
 const QString BIFE = QStringLiteral("Bife da vazia");
 
-// An item whose family and section are named `familia` and `seccao`.
-void artigoCom(ContextoTextoLongo &c, const QString &familia, const QString &seccao)
+// An item named `nome` whose family and section are named `familia` and
+// `seccao`, coded `codigo`.
+void artigoCom(ContextoTextoLongo &c, const QString &familia, const QString &seccao, const QString &nome = BIFE,
+               const QString &codigo = QStringLiteral("1"))
 {
     c.bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (1, ?, '#e07b00'), (2, 'Bebidas', '')", {familia});
     c.bd.exec("UPDATE seccoes SET nome = ? WHERE id = 1", {seccao});
     c.bd.exec("INSERT INTO artigos (codigo, designacao, familia, seccao_id, preco1, iva) VALUES "
-              "('1', ?, 1, 1, 999999.99, 23), ('2', 'Água', 2, 2, 1, 6)",
-              {BIFE});
+              "(?, ?, 1, 1, 999999.99, 23), ('2', 'Água', 2, 2, 1, 6)",
+              {codigo, nome});
 }
+
+// A name that needs more room than a column squeezed to its header leaves.
+const QString SOPA = QStringLiteral("Sopa de legumes da casa com pão");
 
 void editorDeArtigo(ContextoTextoLongo &c, const QString &campo = QString())
 {
@@ -115,9 +122,28 @@ void editorDeArtigo(ContextoTextoLongo &c, const QString &campo = QString())
                      QStringLiteral("item editor"), campo);
 }
 
+// The list, then the list filtered by the long family, chosen in the filter.
 void familiaNaListaDeArtigos(ContextoTextoLongo &c)
 {
-    artigoCom(c, c.texto, QStringLiteral("Cozinha"));
+    artigoCom(c, c.texto, QStringLiteral("Cozinha"), SOPA);
+    QWidget janela;
+    abrirLista(c, janela, QStringLiteral("tabelaArtigos"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(c.textoPresente(&janela));
+    c.verificar(&janela, QStringLiteral("items tab"));
+    auto *filtro = janela.findChild<QComboBox *>(QStringLiteral("filtroFamilia"));
+    QVERIFY(filtro);
+    const int familia = filtro->findText(c.texto);
+    QVERIFY(familia >= 0);
+    filtro->setCurrentIndex(familia);
+    QCoreApplication::processEvents();
+    c.verificar(&janela, QStringLiteral("items tab, family filter"));
+}
+
+void codigoNaListaDeArtigos(ContextoTextoLongo &c)
+{
+    artigoCom(c, QStringLiteral("Carnes"), QStringLiteral("Cozinha"), SOPA, c.texto);
     verificarLista(c, QStringLiteral("tabelaArtigos"), QStringLiteral("items tab"));
 }
 
@@ -266,6 +292,7 @@ QList<CasoTextoLongo> casosCatalogo()
 {
     return {
         {QStringLiteral("items tab"), QStringLiteral("family"), familiaNaListaDeArtigos},
+        {QStringLiteral("items tab"), QStringLiteral("code"), codigoNaListaDeArtigos},
         {QStringLiteral("item editor"), QStringLiteral("family in its list"), familiaNoEditorDeArtigo},
         {QStringLiteral("item editor"), QStringLiteral("section in its list"), seccaoNoEditorDeArtigo},
         {QStringLiteral("item editor"), QStringLiteral("description typed"), designacaoEscritaNoEditorDeArtigo},

@@ -12,24 +12,61 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 
 namespace {
+const QChar RETICENCIAS(0x2026);
+
 // Ignores the marks a text may carry where it may break.
 QString limpo(QString texto)
 {
     return texto.remove(QChar(0x200B));
 }
 
-bool emModelo(const QAbstractItemModel *modelo, const QString &inicio)
+// A shown text holds the long one: its start whole, or, shortened, what
+// is left of it before the "…".
+bool mostra(const QString &mostrado, const QString &texto)
+{
+    const QString visto = limpo(mostrado);
+    // A text wrapped by hand: its lines joined again, at a blank or inside a word.
+    const QString inicio = texto.left(20);
+    if (QString(visto).remove(QLatin1Char('\n')).contains(inicio)
+        || QString(visto).replace(QLatin1Char('\n'), QLatin1Char(' ')).contains(inicio))
+        return true;
+    for (const QString &linha : visto.split(QLatin1Char('\n'))) {
+        // Shortened at its end, or at its start (a field's display keeps the end).
+        const QString antes = linha.section(RETICENCIAS, 0, 0).trimmed();
+        const QString depois = linha.section(RETICENCIAS, -1).trimmed();
+        if (linha.contains(RETICENCIAS)
+            && ((!antes.isEmpty() && texto.startsWith(antes)) || (!depois.isEmpty() && texto.endsWith(depois))))
+            return true;
+    }
+    return false;
+}
+
+// The rows a view shows (a combo box's closed list opens to all of its entries).
+bool emModelo(const QAbstractItemModel *modelo, const QString &texto, const QAbstractItemView *vista = nullptr)
 {
     if (!modelo)
         return false;
-    for (int r = 0; r < modelo->rowCount(); ++r)
+    for (int r = 0; r < modelo->rowCount(); ++r) {
+        if (auto *tabela = qobject_cast<const QTableView *>(vista); tabela && tabela->isRowHidden(r))
+            continue;
         for (int c = 0; c < modelo->columnCount(); ++c)
-            if (limpo(modelo->index(r, c).data().toString()).contains(inicio))
+            if (limpo(modelo->index(r, c).data().toString()).contains(texto.left(20)))
                 return true;
+    }
+    return false;
+}
+
+bool emAbas(const QTabBar *barra, const QString &texto)
+{
+    for (int i = 0; i < barra->count(); ++i)
+        if (barra->isTabVisible(i) && mostra(barra->tabText(i), texto))
+            return true;
     return false;
 }
 } // namespace
@@ -39,11 +76,13 @@ void ContextoTextoLongo::verificar(QWidget *janela, const QString &onde)
     QCoreApplication::processEvents();
     ++verificados;
     problemas << LarguraEcra::problemas(janela, ecra, onde);
+    for (const QString &aba : LarguraEcra::abasEncurtadas(janela, texto))
+        problemas << onde + QStringLiteral(": ") + aba;
     // With VELMORANTE_CAPTURAS set, a picture of what was checked, to look at.
     PainelTeste::capturar(*janela, QStringLiteral("%1_%2_%3_%4_%5x%6")
                                        .arg(QString(onde).replace(QLatin1Char(' '), QLatin1Char('-')))
                                        .arg(texto.size())
-                                       .arg(QLatin1String(texto.contains(QLatin1Char(' ')) ? "words" : "unbroken"),
+                                       .arg(QLatin1String(texto.count(QLatin1Char(' ')) > 1 ? "words" : texto.contains(QLatin1Char(' ')) ? "word-unbroken" : "unbroken"),
                                             idioma)
                                        .arg(ecra->size().width())
                                        .arg(ecra->size().height()));
@@ -73,12 +112,14 @@ GuiaoDialogos::Acao ContextoTextoLongo::verificarDialogo(const QString &onde, Gu
 
 bool ContextoTextoLongo::textoPresente(QWidget *raiz) const
 {
-    const QString inicio = texto.left(20);
     QList<QWidget *> todos = raiz->findChildren<QWidget *>();
     todos << raiz;
     if (QWidget *painel = PainelTeste::painel(*raiz))
         todos << painel << painel->findChildren<QWidget *>();
     for (QWidget *w : std::as_const(todos)) {
+        // A text on a hidden page or in a hidden row never reaches the screen.
+        if (!w->isVisible())
+            continue;
         QString mostrado;
         if (auto *l = qobject_cast<QLabel *>(w))
             mostrado = l->text();
@@ -88,14 +129,17 @@ bool ContextoTextoLongo::textoPresente(QWidget *raiz) const
             mostrado = e->text();
         else if (auto *t = qobject_cast<QTextEdit *>(w))
             mostrado = t->toPlainText();
-        else if (auto *c = qobject_cast<QComboBox *>(w)) {
-            if (emModelo(c->model(), inicio))
+        else if (auto *barra = qobject_cast<QTabBar *>(w)) {
+            if (emAbas(barra, texto))
+                return true;
+        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            if (emModelo(c->model(), texto))
                 return true;
         } else if (auto *v = qobject_cast<QAbstractItemView *>(w)) {
-            if (emModelo(v->model(), inicio))
+            if (emModelo(v->model(), texto, v))
                 return true;
         }
-        if (limpo(mostrado).contains(inicio))
+        if (mostra(mostrado, texto))
             return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include "PainelTeste.h"
 #include "RotuloEncurtado.h"
 #include "RotuloQuebrado.h"
+#include "WebSyncClient.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -197,6 +198,62 @@ void nomeDaLoja(ContextoTextoLongo &c)
     QCOMPARE(c.guiao.quantos(), 0);
 }
 
+// A sync that failed: the server cannot be reached, and the header says so
+// beside the shop's name.
+void syncFalhada(MainWindow &janela)
+{
+    auto *cliente = janela.findChild<WebSyncClient *>();
+    QVERIFY(cliente);
+    cliente->configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("k"), 1);
+    QString erro;
+    QVERIFY(!cliente->sincronizarAgora(erro));
+    QCoreApplication::processEvents();
+}
+
+// The shop's name and a sync status share the header: each shows some of
+// itself, the other checks finding any room left empty while either is short.
+void nomeEEstadoDeSync(ContextoTextoLongo &c, MainWindow &janela)
+{
+    auto *estado = janela.findChild<QLabel *>(QStringLiteral("lblSyncStatus"));
+    auto *nome = janela.findChild<QLabel *>(QStringLiteral("lblNomeLoja"));
+    QVERIFY(estado && nome);
+    for (const QString &onde : {QStringLiteral("sync error, table map"), QStringLiteral("sync error, order screen")}) {
+        if (onde.endsWith(QLatin1String("order screen")))
+            QVERIFY(abrirMesa(janela, MESA, QStringLiteral("Salão 1")));
+        for (QLabel *l : {nome, estado})
+            QVERIFY2(l->isVisible() && l->width() > 0 && !l->text().startsWith(QChar(0x2026)),
+                     qPrintable(QStringLiteral("%1: %2 shows '%3' in %4 px").arg(onde, l->objectName(), l->text())
+                                    .arg(l->width())));
+        QVERIFY(presente(c, &janela));
+        c.verificar(&janela, onde);
+    }
+    QCOMPARE(c.guiao.quantos(), 0);
+}
+
+// A long shop name beside the error of a sync that cannot reach its server.
+void nomeDaLojaComErroDeSync(ContextoTextoLongo &c)
+{
+    c.bd.db()->configSet(QStringLiteral("loja_nome"), c.texto);
+    MainWindow janela(c.bd.db());
+    QVERIFY(entrar(c, janela));
+    syncFalhada(janela);
+    if (!QTest::currentTestFailed())
+        nomeEEstadoDeSync(c, janela);
+}
+
+// A short shop name beside a sync error that quotes the server's long reply.
+void erroDeSyncLongo(ContextoTextoLongo &c)
+{
+    c.bd.db()->configSet(QStringLiteral("loja_nome"), QStringLiteral("Café Central"));
+    MainWindow janela(c.bd.db());
+    QVERIFY(entrar(c, janela));
+    auto *cliente = janela.findChild<WebSyncClient *>();
+    QVERIFY(cliente);
+    emit cliente->sincronizacaoConcluida(false, c.texto);
+    QCoreApplication::processEvents();
+    nomeEEstadoDeSync(c, janela);
+}
+
 // The name saved in the general settings reaches the header at once.
 void nomeDaLojaGuardado(ContextoTextoLongo &c)
 {
@@ -213,11 +270,14 @@ void nomeDaLojaGuardado(ContextoTextoLongo &c)
     QCOMPARE(c.guiao.quantos(), 0);
 }
 
-// A zone and one of its tables with long names: the map's tabs and tiles,
-// then the table's order screen (header and info card).
+// Two zones and a table with long names: the map's tabs (the all-zones tab
+// stays whole) and tiles, then the table's order screen (header and info
+// card).
 void zonaEMesa(ContextoTextoLongo &c)
 {
     c.bd.exec("UPDATE zonas SET nome = ? WHERE id = 1", {c.texto});
+    c.bd.exec("INSERT INTO zonas (id, nome, ordem, ativo) VALUES (2, ?, 2, 1)", {c.texto.left(c.texto.size() - 3) + "DOS"});
+    c.bd.exec("INSERT INTO mesas (nome, lugares, zona_id, multi_conta, ativo, ordem) VALUES ('Esplanada 1', 4, 2, 0, 1, 1)");
     c.bd.exec("UPDATE mesas SET nome = ? WHERE id = ?", {c.texto, MESA});
     MainWindow janela(c.bd.db());
     QVERIFY(entrar(c, janela));
@@ -226,7 +286,7 @@ void zonaEMesa(ContextoTextoLongo &c)
     QVERIFY(presente(c, mapa));
     c.verificar(&janela, QStringLiteral("table map, all"));
     auto *abas = mapa->findChild<QTabWidget *>();
-    QVERIFY(abas && abas->count() == 2);
+    QVERIFY(abas && abas->count() == 3);
     QVERIFY(abas->tabText(1).startsWith(c.texto.left(20)));
     abas->setCurrentIndex(1);
     QCoreApplication::processEvents();
@@ -276,6 +336,8 @@ QList<CasoTextoLongo> casosSala()
         {QStringLiteral("comment dialog"), QStringLiteral("comment"), comentario},
         {QStringLiteral("header"), QStringLiteral("shop name"), nomeDaLoja},
         {QStringLiteral("header"), QStringLiteral("shop name saved"), nomeDaLojaGuardado},
+        {QStringLiteral("header"), QStringLiteral("shop name beside a sync error"), nomeDaLojaComErroDeSync},
+        {QStringLiteral("header"), QStringLiteral("sync error beside the shop name"), erroDeSyncLongo},
         {QStringLiteral("table map"), QStringLiteral("zone and table"), zonaEMesa},
         {QStringLiteral("table map"), QStringLiteral("operator"), operador},
     };

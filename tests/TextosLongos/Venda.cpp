@@ -15,6 +15,7 @@
 #include "VendasTeste.h"
 
 #include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -109,16 +110,21 @@ QList<ItemComanda> itensLongos(const QString &texto)
 }
 const double TOTAL_ITENS = 125 * 12.5 + 2;
 
-// The login screen shows no stored text: a long text typed on a keyboard
-// reaches it only as the PIN's dots, as many as a PIN may have; the operator
-// of a long name logs in.
+// The terminal's login: a long text typed on a keyboard reaches the PIN
+// screen only as the PIN's dots, as many as a PIN may have; the operator of
+// a long name logs in, and the table map shows that name on the table the
+// operator keeps open.
 void login(ContextoTextoLongo &c)
 {
     operadorLongo(c);
-    QWidget janela;
-    auto *ecra = new LoginWidget(c.bd.db());
+    const int conta = c.bd.db()->abrirConta(1, GERENTE, QString());
+    const ItemComanda linha = VendasTeste::linha(QStringLiteral("Bife"), 1, 9.5, 23, 1);
+    QVERIFY(conta > 0 && c.bd.db()->atualizarConta(conta, {linha}, linha.total()));
+    MainWindow janela(c.bd.db());
+    QVERIFY(c.mostrarNoEcra(janela));
+    auto *ecra = janela.findChild<LoginWidget *>();
+    QVERIFY(ecra && ecra->isVisible());
     QSignalSpy entrou(ecra, &LoginWidget::loginSucesso);
-    QVERIFY(abrirJanela(c, janela, ecra));
     QTest::keyClicks(ecra, c.texto + QStringLiteral("01234567890123"));
     const QString pontos = QStringList(LoginWidget::PIN_MAX, QStringLiteral("●")).join(QStringLiteral("  "));
     QVERIFY(PainelTeste::rotulos(*ecra).contains(pontos));
@@ -127,8 +133,13 @@ void login(ContextoTextoLongo &c)
     c.verificar(&janela, QStringLiteral("login, wrong PIN"));
     QTest::keyClicks(ecra, QStringLiteral(VELMORANTE_PIN_GERENTE));
     QTest::keyClick(ecra, Qt::Key_Return);
+    QCoreApplication::processEvents();
     QCOMPARE(entrou.size(), 1);
     QCOMPARE(entrou.first().at(1).toString(), c.texto);
+    QVERIFY(!ecra->isVisible());
+    QVERIFY(c.textoPresente(&janela));
+    c.verificar(&janela, QStringLiteral("login, table map"));
+    QCOMPARE(c.guiao.quantos(), 0);
 }
 
 // The administrator's name and two zones typed long, and their keyboards.

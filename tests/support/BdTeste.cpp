@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -9,6 +10,13 @@ BdTeste::BdTeste()
 {
     if (!m_db->conectarSqlite(caminho()))
         qFatal("BdTeste: cannot open %s: %s", qPrintable(caminho()), qPrintable(m_db->ultimoErro()));
+}
+
+BdTeste::BdTeste(const QString &semente)
+    : m_db(std::make_unique<DatabaseManager>())
+{
+    if (!QFile::copy(semente, caminho()) || !m_db->conectarSqlite(caminho()))
+        qFatal("BdTeste: cannot open a copy of %s: %s", qPrintable(semente), qPrintable(m_db->ultimoErro()));
 }
 
 BdTeste::~BdTeste() = default;

@@ -14,6 +14,9 @@ class BdTeste
 {
 public:
     BdTeste();
+    // A copy of the store file `semente` (closed, up to date), connected:
+    // many stores alike without migrating each.
+    explicit BdTeste(const QString &semente);
     ~BdTeste();
 
     DatabaseManager *db() { return m_db.get(); }

@@ -2,9 +2,11 @@
 
 #include "TileMesa.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -43,6 +45,20 @@ QStringList textosCortados(QWidget *raiz, const QString &onde)
         auto *tile = qobject_cast<TileMesa *>(b);
         verificar(b, tile ? tile->linhasDesenhadas().join(QLatin1Char('\n')) : b->text(),
                   b->style()->subElementRect(QStyle::SE_PushButtonContents, &opcao, b));
+    }
+    // A check box's text stands beside its indicator, in the room the style
+    // leaves it there.
+    for (QAbstractButton *b : raiz->findChildren<QAbstractButton *>()) {
+        const bool caixa = qobject_cast<QCheckBox *>(b);
+        if ((!caixa && !qobject_cast<QRadioButton *>(b)) || !b->isVisible() || b->text().isEmpty())
+            continue;
+        QStyleOptionButton opcao;
+        opcao.initFrom(b);
+        opcao.text = b->text();
+        opcao.icon = b->icon();
+        opcao.iconSize = b->iconSize();
+        verificar(b, b->text(), b->style()->subElementRect(caixa ? QStyle::SE_CheckBoxContents
+                                                                 : QStyle::SE_RadioButtonContents, &opcao, b));
     }
     for (QLabel *l : raiz->findChildren<QLabel *>())
         if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap() && !Qt::mightBeRichText(l->text()))
