@@ -253,7 +253,6 @@ QWidget *MainWindow::setupGlobalHeader()
     layout->addWidget(lblNomeLoja);
     layout->addStretch();
     lblSyncStatus = new RotuloEncurtado(QString(), header, RotuloEncurtado::Pedido::RepartidoNaLinha);
-    lblSyncStatus->acabarEmPalavraInteira();
     lblSyncStatus->setStyleSheet(
         QStringLiteral("font-size: 11px; color: #6b7280; background: transparent; border: none; margin-right: 12px;"));
     lblSyncStatus->setObjectName(QStringLiteral("lblSyncStatus"));

@@ -25,9 +25,9 @@ void RotuloEncurtado::definirTexto(const QString &texto, const QString &sufixo)
     avisarLinha();
     // The shared row lays itself out now, so the text is shortened to the
     // room it really gets, not to the room the last one had.
-    QLayout *linha = parentWidget() ? parentWidget()->layout() : nullptr;
-    if (m_pedido == Pedido::RepartidoNaLinha && linha)
-        linha->activate();
+    QLayout *topo = parentWidget() ? parentWidget()->layout() : nullptr;
+    if (m_pedido == Pedido::RepartidoNaLinha && topo)
+        topo->activate();
     if (testAttribute(Qt::WA_Resized))
         encurtar();
     else
@@ -79,21 +79,40 @@ bool RotuloEncurtado::eventFilter(QObject *alvo, QEvent *evento)
 // share a row depend on each other's text.
 void RotuloEncurtado::avisarLinha()
 {
-    if (m_pedido == Pedido::Nada)
-        return;
-    if (m_pedido != Pedido::RepartidoNaLinha) {
+    if (m_pedido != Pedido::Nada)
         updateGeometry();
-        return;
+    const QLayout *linha = this->linha();
+    for (int i = 0; linha && i < linha->count(); ++i) {
+        auto *rotulo = dynamic_cast<RotuloEncurtado *>(linha->itemAt(i)->widget());
+        if (rotulo && rotulo != this && rotulo->m_pedido != Pedido::Nada)
+            rotulo->updateGeometry();
     }
-    for (RotuloEncurtado *rotulo : repartidosNaLinha())
-        rotulo->updateGeometry();
+}
+
+// The layout that holds the label: its parent's, or a row inside it.
+QLayout *RotuloEncurtado::linha() const
+{
+    QList<QLayout *> porVer;
+    if (parentWidget() && parentWidget()->layout())
+        porVer << parentWidget()->layout();
+    while (!porVer.isEmpty()) {
+        QLayout *layout = porVer.takeFirst();
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (item->widget() == this)
+                return layout;
+            if (item->layout())
+                porVer << item->layout();
+        }
+    }
+    return nullptr;
 }
 
 // The shown labels that share this one's row, this one among them.
 QList<RotuloEncurtado *> RotuloEncurtado::repartidosNaLinha() const
 {
     QList<RotuloEncurtado *> rotulos;
-    const QLayout *linha = parentWidget() ? parentWidget()->layout() : nullptr;
+    const QLayout *linha = this->linha();
     for (int i = 0; linha && i < linha->count(); ++i) {
         auto *rotulo = dynamic_cast<RotuloEncurtado *>(linha->itemAt(i)->widget());
         if (rotulo && rotulo->m_pedido == Pedido::RepartidoNaLinha && !rotulo->isHidden())
@@ -110,7 +129,7 @@ QList<RotuloEncurtado *> RotuloEncurtado::repartidosNaLinha() const
 int RotuloEncurtado::parteNaLinha() const
 {
     const QWidget *pai = parentWidget();
-    const QLayout *linha = pai ? pai->layout() : nullptr;
+    const QLayout *linha = this->linha();
     if (!linha)
         return 0;
     const QMargins margens = linha->contentsMargins();
@@ -147,12 +166,22 @@ int RotuloEncurtado::larguraDasLinhas(const QStringList &linhas) const
     return qCeil(largura);
 }
 
-// What the label draws around its text, as a plain label measures it: its
-// margins and the indent that a style sheet's margin brings (a text that
-// filled the rest would be cut at the edge by that indent).
+// What the label keeps clear around its text, as a plain label paints it:
+// its contents margins (a style sheet's margin among them), its margin, and
+// the indent a frame brings (a text that filled the rest would be cut at the
+// edge by it). Its size hint counts a whole "x" for that indent where it
+// paints half of one, and would leave room unused.
 int RotuloEncurtado::larguraEmVolta() const
 {
-    return QLabel::sizeHint().width() - larguraDasLinhas(text().split(QLatin1Char('\n')));
+    const QMargins margens = contentsMargins();
+    int largura = margens.left() + margens.right() + 2 * margin();
+    int recuo = indent();
+    if (recuo < 0 && frameWidth() > 0)
+        recuo = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    const Qt::Alignment lado = alignment() & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignLeading | Qt::AlignTrailing);
+    if (recuo > 0 && lado)
+        largura += recuo;
+    return largura;
 }
 
 // The lines of the text, the suffix closing the last.
@@ -177,8 +206,24 @@ int RotuloEncurtado::larguraPedida() const
     const QWidget *pai = parentWidget();
     if (!pai)
         return 0;
-    const int linha = pai->layout() ? pai->layout()->contentsRect().width() : pai->contentsRect().width();
-    return qMin(larguraInteira(), linha / 2);
+    const int largura = pai->layout() ? pai->layout()->contentsRect().width() : pai->contentsRect().width();
+    return qMin(larguraInteira(), qMax(largura / 2, largura - larguraDosOutros()));
+}
+
+// The room the other items of the label's row take, a label of ours at its
+// whole text.
+int RotuloEncurtado::larguraDosOutros() const
+{
+    const QLayout *linha = this->linha();
+    int largura = 0;
+    for (int i = 0; linha && i < linha->count(); ++i) {
+        QLayoutItem *item = linha->itemAt(i);
+        if (item->widget() == this || item->isEmpty())
+            continue;
+        const auto *rotulo = dynamic_cast<RotuloEncurtado *>(item->widget());
+        largura += (rotulo ? rotulo->larguraInteira() : item->sizeHint().width()) + qMax(0, linha->spacing());
+    }
+    return largura;
 }
 
 // Each line of a text of several lines is shortened on its own.
@@ -190,24 +235,8 @@ void RotuloEncurtado::encurtar()
     for (qsizetype i = 0; i < partes.size(); ++i) {
         const QString sufixo = i == partes.size() - 1 ? m_sufixo : QString();
         if (larguraDasLinhas({partes.at(i) + sufixo}) > largura)
-            partes[i] = encurtado(partes.at(i), largura - medida.horizontalAdvance(sufixo));
+            partes[i] = medida.elidedText(partes.at(i), m_modo, largura - medida.horizontalAdvance(sufixo));
         partes[i] += sufixo;
     }
     setText(partes.join(QLatin1Char('\n')));
-}
-
-QString RotuloEncurtado::encurtado(const QString &linha, int largura) const
-{
-    const QString corte = fontMetrics().elidedText(linha, m_modo, largura);
-    if (!m_palavraInteira || m_modo != Qt::ElideRight || !corte.endsWith(QChar(0x2026)))
-        return corte;
-    QString inicio = corte.chopped(1);
-    if (inicio.size() < linha.size() && !linha.at(inicio.size()).isSpace()) {
-        const qsizetype espaco = inicio.lastIndexOf(QLatin1Char(' '));
-        if (espaco > 0)
-            inicio.truncate(espaco);
-    }
-    while (inicio.endsWith(QLatin1Char(' ')))
-        inicio.chop(1);
-    return inicio + QChar(0x2026);
 }

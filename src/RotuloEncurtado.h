@@ -17,7 +17,10 @@ public:
     enum class Pedido {
         Nada,           // nothing: it takes the room it is given (a stretch factor)
         TextoInteiro,   // its whole text, but it yields all of it when its row is short
-        AteMetadeDoPai, // its whole text, but no more than half of its parent's width
+        // Its whole text, but no more than half of its row, or than what the
+        // row's other texts leave whole when that is more: a short name
+        // beside it stays whole and no room stays empty.
+        AteMetadeDoPai,
         // Its whole text while its row has the room. When the row is short,
         // the labels of this kind in the row share what its other items
         // leave: a text that fits its share stays whole and the others split
@@ -31,9 +34,6 @@ public:
 
     // A new whole text, shortened to the width the label already has.
     void definirTexto(const QString &texto, const QString &sufixo = QString());
-    // A text shortened at its end stops at its last whole word before the
-    // "…" (a message, read as a sentence), rather than inside a word.
-    void acabarEmPalavraInteira() { m_palavraInteira = true; }
     QString textoInteiro() const { return m_texto; }
 
     QSize minimumSizeHint() const override;
@@ -50,15 +50,15 @@ private:
     int larguraEmVolta() const;
     QStringList linhas() const;
     int larguraPedida() const;
+    int larguraDosOutros() const;
     int parteNaLinha() const;
+    QLayout *linha() const;
     QList<RotuloEncurtado *> repartidosNaLinha() const;
     void avisarLinha();
-    QString encurtado(const QString &linha, int largura) const;
     void encurtar();
 
     QString m_texto;
     QString m_sufixo;
     Pedido m_pedido;
     Qt::TextElideMode m_modo;
-    bool m_palavraInteira = false;
 };

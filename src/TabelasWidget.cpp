@@ -927,7 +927,7 @@ QWidget *TabelasWidget::construirComentarios()
     connect(btnEliminarComentario, &QPushButton::clicked, this, &TabelasWidget::eliminarComentarioSel);
 
     tabelaComentarios = novaTabela(QStringLiteral("tabelaComentarios"), 1);
-    tabelaComentarios->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ColunasLista::esticarUma(tabelaComentarios, 0);
     connect(tabelaComentarios, &QTableWidget::itemDoubleClicked, this, &TabelasWidget::editarComentarioSel);
     return paginaDeAba(nullptr, btnNovoComentario, btnEditarComentario, btnEliminarComentario, tabelaComentarios);
 }

@@ -37,6 +37,19 @@
 #include <memory>
 
 namespace {
+// What a plain label keeps clear around its text when it draws it: its
+// contents margins, its margin, and the indent a frame (a style sheet's
+// margin) brings, half an "x" on the side the text is aligned to.
+int emVoltaDoTexto(const QLabel *l)
+{
+    int recuo = l->indent();
+    if (recuo < 0 && l->frameWidth() > 0)
+        recuo = l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - l->margin();
+    const bool aUmLado = l->alignment() & (Qt::AlignLeft | Qt::AlignRight);
+    return l->contentsMargins().left() + l->contentsMargins().right() + 2 * l->margin()
+           + (recuo > 0 && aUmLado ? recuo : 0);
+}
+
 // The PIN panel lives in a graphics scene, outside the login screen's children.
 QWidget *painelPin(LoginWidget *login)
 {
@@ -141,8 +154,8 @@ private slots:
     void historicoPendenteDepoisDeUmaExecucao_data();
     void historicoPendenteDepoisDeUmaExecucao();
     void semExecucaoPeriodicaDuranteAsPerguntasDaLigacao();
-    void mensagemLongaAcabaEmPalavraInteira_data();
-    void mensagemLongaAcabaEmPalavraInteira();
+    void mensagemLongaMostraOQueCabe_data();
+    void mensagemLongaMostraOQueCabe();
     void nomeDaLojaEntreEspacosIguais_data();
     void nomeDaLojaEntreEspacosIguais();
     void nomeEEstadoRepartemOCabecalho_data();
@@ -630,7 +643,7 @@ void TesteMainWindow::semExecucaoPeriodicaDuranteAsPerguntasDaLigacao()
     QCOMPARE(execucoes, 1); // Sync now's own run, once the question is answered
 }
 
-void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira_data()
+void TesteMainWindow::mensagemLongaMostraOQueCabe_data()
 {
     QTest::addColumn<QString>("lingua");
     QTest::addColumn<QString>("chave");
@@ -640,9 +653,9 @@ void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira_data()
 }
 
 // A run's message longer than the header's room neither widens the window nor
-// is cut in the middle of a word: it ends at a whole word with "…", at 1024
+// is cut short of its room: it shows as much as fits and ends in "…", at 1024
 // px and again once the window is wider.
-void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira()
+void TesteMainWindow::mensagemLongaMostraOQueCabe()
 {
     QFETCH(QString, lingua);
     QFETCH(QString, chave);
@@ -657,13 +670,15 @@ void TesteMainWindow::mensagemLongaAcabaEmPalavraInteira()
     auto verificar = [&](const QSize &tamanho) {
         const QString mostrado = estado->text();
         const QString onde = QStringLiteral("%1 px: '%2'").arg(tamanho.width()).arg(mostrado);
-        QVERIFY2(estado->fontMetrics().horizontalAdvance(mostrado) <= estado->contentsRect().width(),
+        QVERIFY2(estado->fontMetrics().horizontalAdvance(mostrado) <= estado->width() - emVoltaDoTexto(estado),
                  qPrintable(onde));
         if (mostrado == completo)
             return;
         QVERIFY2(mostrado.endsWith(QStringLiteral("…")), qPrintable(onde));
         const QString parte = mostrado.chopped(1);
-        QVERIFY2(!parte.isEmpty() && completo.startsWith(parte) && completo.at(parte.size()).isSpace(),
+        QVERIFY2(!parte.isEmpty() && completo.startsWith(parte), qPrintable(onde));
+        const QString umMais = completo.left(parte.size() + 1) + QStringLiteral("…");
+        QVERIFY2(estado->fontMetrics().horizontalAdvance(umMais) > estado->width() - emVoltaDoTexto(estado),
                  qPrintable(onde));
     };
     QVERIFY(janela.minimumSizeHint().width() <= 1024);
@@ -765,13 +780,8 @@ void TesteMainWindow::nomeEEstadoRepartemOCabecalho()
     auto *botaoSync = janela.findChild<QPushButton *>("btnSync");
     QVERIFY(versao && rotuloNome && estado && botaoSync);
     const QString estadoInteiro = QStringLiteral("⚠ ") + texto;
-    // What a plain label adds around its text (margins, indent), as it
-    // lays the text out when it draws it.
-    const auto extra = [](QLabel *l) {
-        return l->QLabel::sizeHint().width() - l->fontMetrics().horizontalAdvance(l->text());
-    };
     const auto inteira = [&](QLabel *l, const QString &s) {
-        return l->fontMetrics().horizontalAdvance(s) + extra(l);
+        return l->fontMetrics().horizontalAdvance(s) + emVoltaDoTexto(l);
     };
     const int sala = botaoSync->geometry().left() - versao->geometry().right() - 1 - 3 * 6;
     const int metade = sala / 2;
