@@ -54,7 +54,7 @@ class TesteCatalogoPull : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { I18n::definirIdiomaGlobal(nullptr, "pt"); }
+    void init() { I18n::init(nullptr); }
     void aplicar_data();
     void aplicar();
     void falhaDesfazTudo_data();

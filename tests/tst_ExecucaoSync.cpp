@@ -66,7 +66,7 @@ private slots:
 
 void TesteExecucaoSync::init()
 {
-    I18n::definirIdiomaGlobal(nullptr, "pt");
+    I18n::init(nullptr);
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
 }
 

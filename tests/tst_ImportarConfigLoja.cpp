@@ -65,7 +65,7 @@ private slots:
 
 void TesteImportarConfigLoja::init()
 {
-    I18n::definirIdiomaGlobal(nullptr, "pt");
+    I18n::init(nullptr);
 }
 
 void TesteImportarConfigLoja::validacao_data()

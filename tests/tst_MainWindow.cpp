@@ -129,7 +129,7 @@ class TesteMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { I18n::definirIdiomaGlobal(nullptr, "pt"); }
+    void init() { I18n::init(nullptr); }
     void cleanup() { Relogio::libertar(); }
     void pinVazioEErrado();
     void pinPartilhadoRecusadoComoUmErrado();
@@ -661,7 +661,7 @@ void TesteMainWindow::mensagemLongaMostraOQueCabe()
     QFETCH(QString, chave);
     BdTeste bd;
     configurarSync(bd, "5");
-    I18n::definirIdiomaGlobal(nullptr, lingua);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
     MainWindow janela(bd.db());
     QVERIFY(mostrarEm(janela, QSize(1024, 768)));
     const QString completo = QStringLiteral("⚠ ") + t(chave);
@@ -1008,7 +1008,7 @@ void TesteMainWindow::textosInteirosNosEcras()
     BdTeste bd;
     criarCatalogo(bd);
     bd.exec("UPDATE utilizadores SET idioma = ?", {lingua});
-    I18n::definirIdiomaGlobal(nullptr, lingua);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
     MainWindow janela(bd.db());
     QVERIFY(mostrarEm(janela, tamanho));
     QStringList cortados = textosCortados(&janela, QStringLiteral("login"));

@@ -98,7 +98,7 @@ private slots:
 
 void TesteVendaCompleta::init()
 {
-    I18n::definirIdiomaGlobal(nullptr, "pt");
+    I18n::init(nullptr);
     Relogio::fixar(QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)));
 }
 

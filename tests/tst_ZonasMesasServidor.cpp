@@ -116,7 +116,7 @@ private slots:
 
 void TesteZonasMesasServidor::init()
 {
-    I18n::definirIdiomaGlobal(nullptr, "pt");
+    I18n::init(nullptr);
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
 }
 
