@@ -306,38 +306,50 @@ const sqlite3_io_methods METODOS = {
     nullptr,
 };
 
+// A file that is only ever read: it closes, reads and tells its size its own
+// way; every write is refused and everything else does nothing.
+constexpr sqlite3_io_methods metodosSoDeLer(int (*fechar)(sqlite3_file *),
+                                            int (*ler)(sqlite3_file *, void *, int, sqlite3_int64),
+                                            int (*tamanho)(sqlite3_file *, sqlite3_int64 *))
+{
+    return {
+        1,
+        fechar,
+        ler,
+        [](sqlite3_file *, const void *, int, sqlite3_int64) { return SQLITE_READONLY; },
+        [](sqlite3_file *, sqlite3_int64) { return SQLITE_READONLY; },
+        [](sqlite3_file *, int) { return SQLITE_OK; },
+        tamanho,
+        [](sqlite3_file *, int) { return SQLITE_OK; },
+        [](sqlite3_file *, int) { return SQLITE_OK; },
+        [](sqlite3_file *, int *resultado) {
+            *resultado = 0;
+            return SQLITE_OK;
+        },
+        [](sqlite3_file *, int, void *) { return SQLITE_NOTFOUND; },
+        [](sqlite3_file *) { return 4096; },
+        [](sqlite3_file *) { return 0; },
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+}
+
 // The write-ahead log of a file read with nothing beside it, where there is
 // none: empty, and never written, as a reader never writes one.
-const sqlite3_io_methods METODOS_LOG_AUSENTE = {
-    1,
+const sqlite3_io_methods METODOS_LOG_AUSENTE = metodosSoDeLer(
     [](sqlite3_file *) { return SQLITE_OK; },
     [](sqlite3_file *, void *destino, int n, sqlite3_int64) {
         std::memset(destino, 0, size_t(n));
         return SQLITE_IOERR_SHORT_READ;
     },
-    [](sqlite3_file *, const void *, int, sqlite3_int64) { return SQLITE_READONLY; },
-    [](sqlite3_file *, sqlite3_int64) { return SQLITE_READONLY; },
-    [](sqlite3_file *, int) { return SQLITE_OK; },
     [](sqlite3_file *, sqlite3_int64 *tamanho) {
         *tamanho = 0;
         return SQLITE_OK;
-    },
-    [](sqlite3_file *, int) { return SQLITE_OK; },
-    [](sqlite3_file *, int) { return SQLITE_OK; },
-    [](sqlite3_file *, int *resultado) {
-        *resultado = 0;
-        return SQLITE_OK;
-    },
-    [](sqlite3_file *, int, void *) { return SQLITE_NOTFOUND; },
-    [](sqlite3_file *) { return 4096; },
-    [](sqlite3_file *) { return 0; },
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+    });
 
 // A log or a journal beside a file left untouched, read on a descriptor of
 // our own: SQLite's layer opens both for writing, even for a reader, and when
@@ -362,39 +374,19 @@ int lerDescritor(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
     return SQLITE_IOERR_SHORT_READ;
 }
 
-const sqlite3_io_methods METODOS_SO_LEITURA = {
-    1,
+const sqlite3_io_methods METODOS_SO_LEITURA = metodosSoDeLer(
     [](sqlite3_file *p) {
         ::close(de(p)->descritor);
         return SQLITE_OK;
     },
     lerDescritor,
-    [](sqlite3_file *, const void *, int, sqlite3_int64) { return SQLITE_READONLY; },
-    [](sqlite3_file *, sqlite3_int64) { return SQLITE_READONLY; },
-    [](sqlite3_file *, int) { return SQLITE_OK; },
     [](sqlite3_file *p, sqlite3_int64 *tamanho) {
         struct stat estado {};
         if (::fstat(de(p)->descritor, &estado) != 0)
             return SQLITE_IOERR_FSTAT;
         *tamanho = estado.st_size;
         return SQLITE_OK;
-    },
-    [](sqlite3_file *, int) { return SQLITE_OK; },
-    [](sqlite3_file *, int) { return SQLITE_OK; },
-    [](sqlite3_file *, int *resultado) {
-        *resultado = 0;
-        return SQLITE_OK;
-    },
-    [](sqlite3_file *, int, void *) { return SQLITE_NOTFOUND; },
-    [](sqlite3_file *) { return 4096; },
-    [](sqlite3_file *) { return 0; },
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+    });
 
 bool existe(sqlite3_vfs *vfs, const QByteArray &caminho)
 {
