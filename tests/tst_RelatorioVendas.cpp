@@ -181,6 +181,27 @@ QStringList canonico(const QVariantMap &r)
     return linhas;
 }
 
+// The per-day report, day by day, as one GROUP BY statement per figure gave it.
+bool porDiaIgualAoAntigo(BdTeste &bd, const QString &de, const QString &ate)
+{
+    const QMap<QString, QVariantMap> antigoPorDia = relatorioAntigo(bd, de, ate, true);
+    QStringList dias;
+    QStringList novos;
+    QStringList antigos;
+    for (const QVariant &v : bd.db()->relatorioVendasDiarioQml(de, ate)) {
+        QVariantMap dia = v.toMap();
+        dias << dia.take("data").toString();
+        novos << canonico(dia);
+    }
+    for (auto it = antigoPorDia.cbegin(); it != antigoPorDia.cend(); ++it)
+        antigos << canonico(it.value());
+    [&] {
+        QCOMPARE(dias, antigoPorDia.keys());
+        QCOMPARE(novos, antigos);
+    }();
+    return !QTest::currentTestFailed();
+}
+
 // Documents on both sides of the days where months and years turn, at the
 // first and last second of the day, in every shape the reports group:
 // several VAT slots (one rate in two of them), payment rows or none with
@@ -538,19 +559,7 @@ void TesteRelatorioVendas::igualAoQueAsInstrucoesAntigasDavam()
     QCOMPARE(canonico(bd.db()->relatorioVendasQml(de, ate)), canonico(antigo.value(QString())));
     QVERIFY(canonico(antigo.value(QString())).size() > 4 || de.startsWith("2025-01"));
 
-    const QMap<QString, QVariantMap> antigoPorDia = relatorioAntigo(bd, de, ate, true);
-    QStringList dias;
-    QStringList novos;
-    QStringList antigos;
-    for (const QVariant &v : bd.db()->relatorioVendasDiarioQml(de, ate)) {
-        QVariantMap dia = v.toMap();
-        dias << dia.take("data").toString();
-        novos << canonico(dia);
-    }
-    for (auto it = antigoPorDia.cbegin(); it != antigoPorDia.cend(); ++it)
-        antigos << canonico(it.value());
-    QCOMPARE(dias, antigoPorDia.keys());
-    QCOMPARE(novos, antigos);
+    QVERIFY(porDiaIgualAoAntigo(bd, de, ate));
 }
 
 void TesteRelatorioVendas::textosParecidosSaoGruposDistintos_data()
@@ -579,19 +588,7 @@ void TesteRelatorioVendas::textosParecidosSaoGruposDistintos()
     QCOMPARE(periodo.value("vendasArtigos").toList().size(), de == ate ? 13 + 25 : 13 + 50);
     QCOMPARE(periodo.value("porMetodo").toList().size(), 6);
 
-    const QMap<QString, QVariantMap> antigoPorDia = relatorioAntigo(bd, de, ate, true);
-    QStringList dias;
-    QStringList novos;
-    QStringList antigos;
-    for (const QVariant &v : bd.db()->relatorioVendasDiarioQml(de, ate)) {
-        QVariantMap dia = v.toMap();
-        dias << dia.take("data").toString();
-        novos << canonico(dia);
-    }
-    for (auto it = antigoPorDia.cbegin(); it != antigoPorDia.cend(); ++it)
-        antigos << canonico(it.value());
-    QCOMPARE(dias, antigoPorDia.keys());
-    QCOMPARE(novos, antigos);
+    QVERIFY(porDiaIgualAoAntigo(bd, de, ate));
 }
 
 // A day's report reads that day's documents only, however long the history.
