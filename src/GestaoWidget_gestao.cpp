@@ -47,20 +47,25 @@ const QString FORMATO_DATA_ISO = QStringLiteral("yyyy-MM-dd");
 const QString FORMATO_DATA_ECRA = QStringLiteral("dd/MM/yyyy");
 const int POSTO = 1;
 
-// Kinds of report: button and title key, and the headers.
+// Kinds of report: button and title key, the headers, and how many of the
+// first columns hold names and codes, which break on paper; the others hold
+// rates, counts, quantities and amounts, which print whole beside them.
 struct TipoRelatorio
 {
     const char *chave;
     QList<const char *> cabecalhos;
+    int colunasDeNome;
 };
 
 const TipoRelatorio &tipoRelatorio(int id)
 {
     static const TipoRelatorio tipos[] = {
-        {"gestao.rel_iva", {"gestao.rel_col_taxa", "gestao.rel_col_base", "gestao.rel_col_iva", "gestao.rel_col_total"}},
-        {"gestao.rel_pagamento", {"gestao.rel_col_metodo", "gestao.rel_col_ndocs", "gestao.rel_col_total"}},
-        {"gestao.rel_artigos", {"gestao.rel_col_codigo", "gestao.col_artigo", "gestao.rel_col_qtd", "gestao.rel_col_total"}},
-        {"gestao.rel_operador", {"gestao.rel_col_operador", "gestao.rel_col_ndocs", "gestao.rel_col_total"}},
+        {"gestao.rel_iva", {"gestao.rel_col_taxa", "gestao.rel_col_base", "gestao.rel_col_iva", "gestao.rel_col_total"}, 0},
+        {"gestao.rel_pagamento", {"gestao.rel_col_metodo", "gestao.rel_col_ndocs", "gestao.rel_col_total"}, 1},
+        {"gestao.rel_artigos",
+         {"gestao.rel_col_codigo", "gestao.col_artigo", "gestao.rel_col_qtd", "gestao.rel_col_total"},
+         2},
+        {"gestao.rel_operador", {"gestao.rel_col_operador", "gestao.rel_col_ndocs", "gestao.rel_col_total"}, 1},
     };
     return tipos[qBound(0, id, 3)];
 }
@@ -111,21 +116,6 @@ QString textoQuantidade(double quantidade)
 {
     static const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
     return pt.toString(std::round(quantidade * 1000.0) / 1000.0, 'f', QLocale::FloatingPointShortest);
-}
-
-// Names and codes break on paper; the other columns hold rates, counts,
-// quantities and amounts, which print whole beside them.
-bool colunaDeNome(int tipo, int coluna)
-{
-    switch (tipo) {
-    case 1:
-    case 3:
-        return coluna == 0;
-    case 2:
-        return coluna <= 1;
-    default:
-        return false;
-    }
 }
 
 QString resumoRelatorio(const RelatorioVendas &relatorio)
@@ -593,11 +583,12 @@ QString GestaoWidget::gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) 
     for (const QString &cabecalho : cabecalhosRelatorio())
         html += QStringLiteral("<th align='left' style='background:#eee;'>%1</th>").arg(cabecalho.toHtmlEscaped());
     html += QStringLiteral("</tr>");
+    const int colunasDeNome = tipoRelatorio(relatorioAtual).colunasDeNome;
     for (const QStringList &linha : linhasRelatorio(relatorio)) {
         html += QStringLiteral("<tr>");
         for (int coluna = 0; coluna < linha.size(); ++coluna) {
             const QString celula = linha.at(coluna).toHtmlEscaped();
-            html += colunaDeNome(relatorioAtual, coluna)
+            html += coluna < colunasDeNome
                         ? QStringLiteral("<td>%1</td>").arg(celula)
                         : QStringLiteral("<td class='%1'>%2</td>").arg(Impressao::CLASSE_INTEIRO, celula);
         }

@@ -1744,10 +1744,8 @@ void TesteTabelasWidget::filtroMostraFamiliasInteiras()
     const QString longo = QStringLiteral("Pratos do dia com acompanhamentos variados da casa");
     bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {longo});
     QWidget janela;
-    janela.setStyleSheet(MainWindow::estiloGlobal());
-    auto *w = new TabelasWidget(bd.db(), &janela);
+    auto *w = tabelasNaJanela(janela, bd.db());
     janela.resize(1024, 768);
-    w->resize(janela.size());
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
@@ -1787,10 +1785,8 @@ void TesteTabelasWidget::filtroEscolhidoAcabaEmReticencias()
     prepararLoja(bd);
     bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {familia});
     QWidget janela;
-    janela.setStyleSheet(MainWindow::estiloGlobal());
-    auto *w = new TabelasWidget(bd.db(), &janela);
+    auto *w = tabelasNaJanela(janela, bd.db());
     janela.resize(1024, 768);
-    w->resize(janela.size());
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
