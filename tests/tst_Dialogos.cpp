@@ -28,6 +28,13 @@ private slots:
 namespace {
 enum Caixa { Informar, Avisar, ErroCritico, SimNao, OkCancelar };
 
+// Every kind of box, by the name its rows carry.
+const struct {
+    const char *nome;
+    int caixa;
+} CAIXAS[] = {{"informar", Informar}, {"avisar", Avisar}, {"erro", ErroCritico},
+              {"sim/não", SimNao}, {"ok/cancelar", OkCancelar}};
+
 void abrir(int caixa, QWidget *pai, const QString &texto)
 {
     const QString titulo = QStringLiteral("Título");
@@ -68,12 +75,7 @@ void TesteDialogos::caixaNoEcra_data()
     QTest::addColumn<bool>("cortado"); // ends in "…" on screen
 
     const QString caminho = QStringLiteral("/tmp/loja/backups/") + QString(600, QLatin1Char('x')) + QStringLiteral(".sqlite");
-    const struct {
-        const char *nome;
-        int caixa;
-    } caixas[] = {{"informar", Informar}, {"avisar", Avisar}, {"erro", ErroCritico},
-                  {"sim/não", SimNao}, {"ok/cancelar", OkCancelar}};
-    for (const auto &c : caixas) {
+    for (const auto &c : CAIXAS) {
         for (const QSize tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
             const QByteArray onde = QByteArray(c.nome) + ", " + QByteArray::number(tamanho.width());
             QTest::newRow(onde + ", curto") << c.caixa << tamanho << QStringLiteral("Continuar?") << false;
@@ -138,12 +140,7 @@ void TesteDialogos::textoDeForaNaoEMarcacao_data()
                                          "<center><h1>502 Bad Gateway</h1></center><hr><center>nginx</center>"
                                          "</body></html>");
     const QString marcado = QStringLiteral("Loja <b>bloqueada</b> &amp; chave <i>inválida</i>");
-    const struct {
-        const char *nome;
-        int caixa;
-    } caixas[] = {{"informar", Informar}, {"avisar", Avisar}, {"erro", ErroCritico},
-                  {"sim/não", SimNao}, {"ok/cancelar", OkCancelar}};
-    for (const auto &c : caixas) {
+    for (const auto &c : CAIXAS) {
         QTest::addRow("%s, página do proxy", c.nome) << c.caixa << proxy;
         QTest::addRow("%s, etiquetas e entidade", c.nome) << c.caixa << marcado;
     }
