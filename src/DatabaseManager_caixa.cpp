@@ -8,6 +8,7 @@
 #include "I18n.h"
 #include "PrinterManager.h"
 #include "Relogio.h"
+#include "TabelaTextos.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -15,9 +16,7 @@
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -724,97 +723,12 @@ struct db_RelArtigo {
 // A document without an operator: one group of its own, apart from every user id.
 const qint64 SEM_OPERADOR = std::numeric_limits<qint64>::min();
 
-// Texts read from rows (codes, designations, labels), each kept once under a
-// number from 0 up, which the days' groups hold, and converted once. A year's
-// lines look a few hundred codes up close to a million times: the numbers are
-// found in a table of open addressing on a cheap hash of the bytes, whose
-// slots keep that hash, so a probe compares bytes only when the hashes agree.
-class db_RelTextos
-{
-public:
-    // The number of the text, read from a row; copied only when new.
-    int id(QByteArrayView bytes)
-    {
-        if (2 * (m_bytes.size() + 1) > m_vagas.size())
-            crescer();
-        const quint64 h = espalhar(bytes);
-        const size_t mascara = m_vagas.size() - 1;
-        for (size_t i = size_t(h) & mascara;; i = (i + 1) & mascara) {
-            Vaga &vaga = m_vagas[i];
-            if (vaga.id < 0) {
-                vaga = {h, int(m_bytes.size())};
-                m_bytes.emplace_back(bytes.data(), bytes.size());
-                m_textos.emplace_back();
-                return vaga.id;
-            }
-            if (vaga.hash == h && QByteArrayView(m_bytes[size_t(vaga.id)]) == bytes)
-                return vaga.id;
-        }
-    }
-    const QByteArray &bytes(int id) const { return m_bytes[size_t(id)]; }
-    QString texto(int id)
-    {
-        std::optional<QString> &texto = m_textos[size_t(id)];
-        if (!texto)
-            texto = QString::fromUtf8(m_bytes[size_t(id)]);
-        return *texto;
-    }
-
-private:
-    struct Vaga {
-        quint64 hash = 0;
-        int id = -1;   // -1: free
-    };
-
-    // Eight bytes at a time, each word mixed in by a multiplication: codes
-    // are short, and any text is told apart by its bytes in the end.
-    static quint64 espalhar(QByteArrayView bytes)
-    {
-        const auto misturar = [](quint64 h, quint64 palavra) {
-            h = (h ^ palavra) * 0xbf58476d1ce4e5b9ULL;
-            return h ^ (h >> 31);
-        };
-        quint64 h = quint64(bytes.size()) * 0x9e3779b97f4a7c15ULL;
-        const char *p = bytes.data();
-        qsizetype resto = bytes.size();
-        for (; resto >= 8; p += 8, resto -= 8) {
-            quint64 palavra;
-            std::memcpy(&palavra, p, 8);
-            h = misturar(h, palavra);
-        }
-        quint64 palavra = 0;
-        for (qsizetype i = 0; i < resto; ++i)
-            palavra |= quint64(uchar(p[i])) << (8 * i);
-        return misturar(h, palavra);
-    }
-
-    // Twice the slots, kept at most half full.
-    void crescer()
-    {
-        std::vector<Vaga> antigas(std::max<size_t>(64, 2 * m_vagas.size()));
-        antigas.swap(m_vagas);
-        const size_t mascara = m_vagas.size() - 1;
-        for (const Vaga &vaga : antigas) {
-            if (vaga.id < 0)
-                continue;
-            size_t i = size_t(vaga.hash) & mascara;
-            while (m_vagas[i].id >= 0)
-                i = (i + 1) & mascara;
-            m_vagas[i] = vaga;
-        }
-    }
-
-    std::vector<Vaga> m_vagas;   // a power of two
-    std::vector<QByteArray> m_bytes;
-    std::vector<std::optional<QString>> m_textos;
-};
-
 // The numbers a report's groups are kept under: each text or operator met
 // gets the next one, so a day's groups are vectors indexed by them.
 struct db_RelChaves {
-    db_RelTextos codigos;
-    db_RelTextos designacoes;
-    db_RelTextos rotulos;
+    TabelaTextos codigos;
+    TabelaTextos designacoes;
+    TabelaTextos rotulos;
     QHash<qint64, int> operadorPorId;
     std::vector<qint64> operadores;   // ids by number
 
@@ -1075,7 +989,7 @@ bool db_relPorDocumento(ConsultasPreparadas &consultas, const QString &sql, db_R
 // Payment rows by their label; a document recorded without payment rows
 // counts under the label of its own payment code, so the methods add up to
 // the period's total.
-bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelTextos &rotulos)
+bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, TabelaTextos &rotulos)
 {
     const bool lidos = db_relPorDocumento(
         consultas,
@@ -1180,7 +1094,7 @@ std::vector<db_RelOrdem<Grupo>> db_relOrdenados(const std::vector<Grupo> &grupos
 // for every day that shares them.
 RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString> &nomes, db_RelChaves &chaves)
 {
-    const auto textoAntes = [](const db_RelTextos &textos) {
+    const auto textoAntes = [](const TabelaTextos &textos) {
         return [&textos](int a, int b) { return textos.bytes(a) < textos.bytes(b); };
     };
     const auto comLinhas = [](const db_RelSoma &s, int i) { return s.n > 0 ? i : -1; };

@@ -4,6 +4,7 @@
 #include "I18n.h"
 #include "Relogio.h"
 #include "SondaSqlite.h"
+#include "TabelaTextos.h"
 #include "VendasTeste.h"
 
 #include <QSqlError>
@@ -300,6 +301,39 @@ void historiaComTextosDificeis(BdTeste &bd)
         }
     }
 }
+
+// `quantos` ordinary codes of six letters and digits whose hashes in this
+// process share their low `bits` bits, as a search over such codes finds them.
+QStringList codigosQueColidem(int quantos, int bits)
+{
+    const auto codigo = [](int n) { return QByteArray::number(n + 36 * 36 * 36 * 36 * 36, 36).toUpper(); };
+    const size_t semente = QHashSeed::globalSeed();
+    const size_t mascara = (size_t(1) << bits) - 1;
+    const size_t alvo = TabelaTextos::espalhar(codigo(0), semente) & mascara;
+    QStringList codigos;
+    for (int n = 0; codigos.size() < quantos; ++n) {
+        if ((TabelaTextos::espalhar(codigo(n), semente) & mascara) == alvo)
+            codigos << QString::fromLatin1(codigo(n));
+    }
+    return codigos;
+}
+
+// Documents of two days whose ids alternate, each with lines of two of
+// `codigos` and a payment labelled with the first.
+void historiaComCodigos(BdTeste &bd, const QStringList &codigos)
+{
+    bd.exec("BEGIN");
+    for (int i = 0; i < codigos.size(); ++i) {
+        const double total = 0.5 * (1 + i % 13);
+        const int doc = DocsTeste::inserirDoc(bd, {{"numero", i + 1}, {"d_doc", i % 2 ? "2026-03-06" : "2026-03-05"},
+                                                   {"h_doc", "12:00:00"}, {"tot_valor", total},
+                                                   {"suj_taxa1", 23}, {"suj_valor1", total}, {"suj_iva1", 0.0}});
+        DocsTeste::inserirPagamento(bd, doc, 2, codigos.at(i), total);
+        DocsTeste::inserirLinha(bd, doc, 1, codigos.at(i), "Artigo " + codigos.at(i), 1, 0.25 * (1 + i % 7));
+        DocsTeste::inserirLinha(bd, doc, 2, codigos.at((i * 7) % codigos.size()), "Outro", 2, 0.25 * (1 + i % 5));
+    }
+    bd.exec("COMMIT");
+}
 } // namespace
 
 class TesteRelatorioVendas : public QObject
@@ -322,6 +356,8 @@ private slots:
     void igualAoQueAsInstrucoesAntigasDavam();
     void textosParecidosSaoGruposDistintos_data();
     void textosParecidosSaoGruposDistintos();
+    void codigosComHashesParecidos_data();
+    void codigosComHashesParecidos();
     void umDiaNaoLeOsOutrosDias();
     void somasIguaisAoCentimoPelaOrdemDoCodigo();
     void imprimirTexto();
@@ -588,6 +624,31 @@ void TesteRelatorioVendas::textosParecidosSaoGruposDistintos()
     QCOMPARE(periodo.value("vendasArtigos").toList().size(), de == ate ? 13 + 25 : 13 + 50);
     QCOMPARE(periodo.value("porMetodo").toList().size(), 6);
 
+    QVERIFY(porDiaIgualAoAntigo(bd, de, ate));
+}
+
+void TesteRelatorioVendas::codigosComHashesParecidos_data()
+{
+    QTest::addColumn<QString>("de");
+    QTest::addColumn<QString>("ate");
+    QTest::newRow("um dia") << "2026-03-05" << "2026-03-05";
+    QTest::newRow("os dois dias") << "2026-03-05" << "2026-03-06";
+}
+
+// Codes and labels whose hashes share their low bits, so that the reports'
+// tables of texts keep them in one run of slots, are grouped as one GROUP BY
+// statement per figure grouped them.
+void TesteRelatorioVendas::codigosComHashesParecidos()
+{
+    QFETCH(QString, de);
+    QFETCH(QString, ate);
+    BdTeste bd;
+    const QStringList codigos = codigosQueColidem(300, 12);
+    historiaComCodigos(bd, codigos);
+
+    const QVariantMap periodo = bd.db()->relatorioVendasQml(de, ate);
+    QCOMPARE(canonico(periodo), canonico(relatorioAntigo(bd, de, ate, false).value(QString())));
+    QCOMPARE(periodo.value("vendasArtigos").toList().size(), de == ate ? 150 : 300);
     QVERIFY(porDiaIgualAoAntigo(bd, de, ate));
 }
 
