@@ -15,7 +15,9 @@ int TabelaTextos::id(QByteArrayView bytes)
         Vaga &vaga = m_vagas[i];
         if (vaga.id < 0) {
             vaga = {h, int(m_bytes.size())};
-            m_bytes.emplace_back(bytes.data(), bytes.size());
+            // A missing text (a NULL column) is kept as an empty one, so
+            // that it converts to an empty QString, not a null one.
+            m_bytes.emplace_back(bytes.isNull() ? "" : bytes.data(), bytes.size());
             m_textos.emplace_back();
             return vaga.id;
         }

@@ -356,6 +356,8 @@ private slots:
     void igualAoQueAsInstrucoesAntigasDavam();
     void textosParecidosSaoGruposDistintos_data();
     void textosParecidosSaoGruposDistintos();
+    void semCodigoEVazioNaoNulo_data();
+    void semCodigoEVazioNaoNulo();
     void codigosComHashesParecidos_data();
     void codigosComHashesParecidos();
     void umDiaNaoLeOsOutrosDias();
@@ -625,6 +627,40 @@ void TesteRelatorioVendas::textosParecidosSaoGruposDistintos()
     QCOMPARE(periodo.value("porMetodo").toList().size(), 6);
 
     QVERIFY(porDiaIgualAoAntigo(bd, de, ate));
+}
+
+void TesteRelatorioVendas::semCodigoEVazioNaoNulo_data()
+{
+    QTest::addColumn<QVariant>("primeiro");
+    QTest::addColumn<QVariant>("segundo");
+    QTest::newRow("código vazio") << QVariant(QString("")) << QVariant(QMetaType::fromType<QString>());
+    QTest::newRow("código em falta") << QVariant(QMetaType::fromType<QString>()) << QVariant(QString(""));
+}
+
+// Lines without a code are one group, whose code is empty and not null,
+// whether the first document's line has an empty or a missing code.
+void TesteRelatorioVendas::semCodigoEVazioNaoNulo()
+{
+    QFETCH(QVariant, primeiro);
+    QFETCH(QVariant, segundo);
+    BdTeste bd;
+    int numero = 0;
+    for (const QVariant &codigo : {primeiro, segundo}) {
+        const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-05"}, {"numero", ++numero}, {"tot_valor", 1.5}});
+        bd.exec("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, valor)"
+                " VALUES (?, 1, ?, 'Avulso', 1, 1.5)",
+                {doc, codigo});
+    }
+
+    const RelatorioVendas periodo = bd.db()->relatorioVendas("2026-03-05", "2026-03-05");
+    const QList<RelatorioVendas> dias = bd.db()->relatorioVendasDiario("2026-03-05", "2026-03-05");
+    QCOMPARE(dias.size(), 1);
+    for (const RelatorioVendas &r : {periodo, dias.first()}) {
+        QCOMPARE(r.vendasArtigos.size(), 1);
+        QCOMPARE(r.vendasArtigos.first().qtd, 2.0);
+        QVERIFY(r.vendasArtigos.first().codigo.isEmpty());
+        QVERIFY(!r.vendasArtigos.first().codigo.isNull());
+    }
 }
 
 void TesteRelatorioVendas::codigosComHashesParecidos_data()

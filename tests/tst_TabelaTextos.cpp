@@ -47,6 +47,7 @@ class TesteTabelaTextos : public QObject
 private slots:
     void cadaTextoUmNumero_data();
     void cadaTextoUmNumero();
+    void emFaltaEVazioSaoUmTextoVazio();
     void outraSementeEspalhaOsQueColidiam();
 };
 
@@ -81,6 +82,18 @@ void TesteTabelaTextos::cadaTextoUmNumero()
         QCOMPARE(tabela.bytes(i), textos.at(i));
         QCOMPARE(tabela.texto(i), QString::fromUtf8(textos.at(i)));
     }
+}
+
+// A missing text (a NULL column reads as a null view) and an empty one are
+// one text, empty and not null, whichever comes first.
+void TesteTabelaTextos::emFaltaEVazioSaoUmTextoVazio()
+{
+    TabelaTextos tabela;
+    const int emFalta = tabela.id(QByteArrayView());
+    QCOMPARE(tabela.id(QByteArrayView("", 0)), emFalta);
+    QVERIFY(!tabela.bytes(emFalta).isNull());
+    QVERIFY(!tabela.texto(emFalta).isNull());
+    QVERIFY(tabela.texto(emFalta).isEmpty());
 }
 
 // Codes found to share their low bits under one process's seed spread out
