@@ -703,7 +703,8 @@ struct db_RelPeriodo {
 };
 
 struct db_RelSoma {
-    int n = 0;   // 0: the group has no row yet
+    int numero = 0;   // of its key, over the period
+    int n = 0;
     double total = 0.0;
 };
 
@@ -714,7 +715,7 @@ struct db_RelIva {
 };
 
 struct db_RelArtigo {
-    int codigo = -1;
+    int numero = 0;        // of its code, over the period
     int designacao = -1;   // the greatest, in SQLite's text order; -1 while none
     double qtd = 0.0;
     double total = 0.0;
@@ -724,7 +725,7 @@ struct db_RelArtigo {
 const qint64 SEM_OPERADOR = std::numeric_limits<qint64>::min();
 
 // The numbers a report's groups are kept under: each text or operator met
-// gets the next one, so a day's groups are vectors indexed by them.
+// over the period gets the next one.
 struct db_RelChaves {
     TabelaTextos codigos;
     TabelaTextos designacoes;
@@ -742,14 +743,80 @@ struct db_RelChaves {
     }
 };
 
-// The group under `numero` in `grupos`, made when new.
+// A day's groups of one list, in the order first met, each under the number
+// of its key: a day holds its own groups only, however many keys the period
+// has. Rows come document after document, and documents day after day: a
+// day's groups are searched only when its rows come again after another
+// day's, and from then on by this number -> place in `grupos`.
 template<typename Grupo>
-Grupo &db_relGrupo(std::vector<Grupo> &grupos, int numero)
+struct db_RelGrupos {
+    std::vector<Grupo> grupos;
+    bool deixado = false;
+    QHash<int, int> posicoes;
+
+    // The place of the number's group, made when new, for a number last
+    // added to another day: unless this day was left and come back to, the
+    // number has no group here yet.
+    int posicao(int numero)
+    {
+        if (!deixado)
+            return novo(numero);
+        if (posicoes.isEmpty()) {
+            for (size_t i = 0; i < grupos.size(); ++i)
+                posicoes.insert(grupos[i].numero, int(i));
+        }
+        const auto it = posicoes.constFind(numero);
+        return it != posicoes.cend() ? *it : novo(numero);
+    }
+
+    void limpar()
+    {
+        grupos.clear();
+        posicoes.clear();
+    }
+
+private:
+    int novo(int numero)
+    {
+        Grupo grupo;
+        grupo.numero = numero;
+        grupos.push_back(grupo);
+        if (deixado)
+            posicoes.insert(numero, int(grupos.size() - 1));
+        return int(grupos.size() - 1);
+    }
+};
+
+// The groups of one list over a pass of rows: where each number's group was
+// added to last is kept, so a key met again on the same day finds its group
+// without a search, and a day this pass leaves is marked left.
+template<typename Grupo>
+class db_RelUltimos
 {
-    if (size_t(numero) >= grupos.size())
-        grupos.resize(size_t(numero) + 1);
-    return grupos[size_t(numero)];
-}
+public:
+    Grupo &grupo(db_RelGrupos<Grupo> &dia, int numero)
+    {
+        if (&dia != m_atual) {
+            if (m_atual)
+                m_atual->deixado = true;
+            m_atual = &dia;
+        }
+        if (size_t(numero) >= m_ultimos.size())
+            m_ultimos.resize(size_t(numero) + 1);
+        Ultimo &ultimo = m_ultimos[size_t(numero)];
+        if (ultimo.dia != &dia)
+            ultimo = {&dia, dia.posicao(numero)};
+        return dia.grupos[size_t(ultimo.posicao)];
+    }
+
+private:
+    struct Ultimo {
+        db_RelGrupos<Grupo> *dia = nullptr;
+        int posicao = 0;
+    };
+    std::vector<Ultimo> m_ultimos;   // by number
+    db_RelGrupos<Grupo> *m_atual = nullptr;
+};
 
 // One report (the period's, or one day's) while its rows are added up. SQLite
 // groups by sorting every row, a year's million lines included; these groups
@@ -761,30 +828,10 @@ struct db_RelDia {
     double totLiquido = 0.0;
     double totIva = 0.0;
     double totValor = 0.0;
-    std::vector<db_RelSoma> porMetodo;    // by label number
-    std::vector<db_RelIva> porTaxa;       // in the order first met: a few rates
-    std::vector<db_RelArtigo> artigos;    // in the order first met
-    std::vector<db_RelSoma> operadores;   // by operator number
-    // Lines come document after document, and documents day after day: a
-    // day's groups are searched only when its lines come again after
-    // another day's, and from then on by this code -> place in `artigos`.
-    bool deixado = false;
-    QHash<int, int> posicaoArtigo;
-
-    // The place of the code's group, made when new, for a code last added to
-    // another day: unless this day was left and come back to, the code has
-    // no group here yet.
-    int posicao(int codigo)
-    {
-        if (!deixado)
-            return novo(codigo);
-        if (posicaoArtigo.isEmpty()) {
-            for (size_t i = 0; i < artigos.size(); ++i)
-                posicaoArtigo.insert(artigos[i].codigo, int(i));
-        }
-        const auto it = posicaoArtigo.constFind(codigo);
-        return it != posicaoArtigo.cend() ? *it : novo(codigo);
-    }
+    db_RelGrupos<db_RelSoma> porMetodo;    // by label
+    std::vector<db_RelIva> porTaxa;        // in the order first met: a few rates
+    db_RelGrupos<db_RelArtigo> artigos;    // by code
+    db_RelGrupos<db_RelSoma> operadores;   // by operator
 
     // Equal rates of different slots add up.
     db_RelIva &iva(double taxa)
@@ -795,22 +842,6 @@ struct db_RelDia {
         }
         porTaxa.push_back({taxa, 0.0, 0.0});
         return porTaxa.back();
-    }
-
-    void semMetodos() { porMetodo.clear(); }
-    void semArtigos()
-    {
-        artigos.clear();
-        posicaoArtigo.clear();
-    }
-
-private:
-    int novo(int codigo)
-    {
-        artigos.push_back({codigo, -1, 0.0, 0.0});
-        if (deixado)
-            posicaoArtigo.insert(codigo, int(artigos.size() - 1));
-        return int(artigos.size() - 1);
     }
 };
 
@@ -905,6 +936,7 @@ bool db_relDocumentos(ConsultasPreparadas &consultas, const db_RelPeriodo &p, bo
     if (!p.porDia)
         dias.insert(QString(), db_RelDia());
     db_RelDias porDia(dias, p.porDia);
+    db_RelUltimos<db_RelSoma> operadores;
     QString erro;
     LinhasLidas linha = consultas.ler(QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM docs d")
                                           + db_relFiltro(consultas.ligacao()),
@@ -920,7 +952,7 @@ bool db_relDocumentos(ConsultasPreparadas &consultas, const db_RelPeriodo &p, bo
         dia.totIva += linha.numero(5);
         dia.totValor += totValor;
         db_RelSoma &operador =
-            db_relGrupo(dia.operadores, chaves.operador(linha.nulo(6) ? SEM_OPERADOR : linha.inteiro(6)));
+            operadores.grupo(dia.operadores, chaves.operador(linha.nulo(6) ? SEM_OPERADOR : linha.inteiro(6)));
         ++operador.n;
         operador.total += totValor;
         for (int taxa = 7; taxa < 19; taxa += 3) {
@@ -991,13 +1023,14 @@ bool db_relPorDocumento(ConsultasPreparadas &consultas, const QString &sql, db_R
 // the period's total.
 bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, TabelaTextos &rotulos)
 {
+    db_RelUltimos<db_RelSoma> metodos;
     const bool lidos = db_relPorDocumento(
         consultas,
         QStringLiteral("SELECT doc_id, metodo_label, valor FROM doc_pagamentos WHERE doc_id BETWEEN ? AND ?"
                        " ORDER BY doc_id"),
-        docs, [&rotulos](db_RelDoc &doc, const LinhasLidas &linha) {
+        docs, [&rotulos, &metodos](db_RelDoc &doc, const LinhasLidas &linha) {
             doc.comPagamentos = true;
-            db_RelSoma &metodo = db_relGrupo(doc.dia->porMetodo, rotulos.id(linha.texto(1)));
+            db_RelSoma &metodo = metodos.grupo(doc.dia->porMetodo, rotulos.id(linha.texto(1)));
             ++metodo.n;
             metodo.total += linha.numero(2);
         });
@@ -1007,7 +1040,7 @@ bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, TabelaTe
         if (doc.comPagamentos)
             continue;
         db_RelSoma &metodo =
-            db_relGrupo(doc.dia->porMetodo, rotulos.id(QByteArrayView(ROTULOS_FORMA_PAGAMENTO[doc.formaPagamento])));
+            metodos.grupo(doc.dia->porMetodo, rotulos.id(QByteArrayView(ROTULOS_FORMA_PAGAMENTO[doc.formaPagamento])));
         ++metodo.n;
         metodo.total += doc.totValor;
     }
@@ -1015,31 +1048,16 @@ bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, TabelaTe
 }
 
 // Lines by code (lines without one form one group), with the greatest
-// designation among them. Where each code was added last is kept: a code
-// met again on the same day finds its group without a search.
+// designation among them.
 bool db_relArtigos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelChaves &chaves)
 {
-    struct Ultimo {
-        db_RelDia *dia = nullptr;
-        int posicao = 0;
-    };
-    std::vector<Ultimo> ultimos;   // by code number
-    db_RelDia *atual = nullptr;
+    db_RelUltimos<db_RelArtigo> artigos;
     return db_relPorDocumento(
         consultas,
         QStringLiteral("SELECT doc_id, codigo, designacao, quantidade, valor FROM doc_linhas"
                        " WHERE doc_id BETWEEN ? AND ? ORDER BY doc_id"),
-        docs, [&chaves, &ultimos, &atual](db_RelDoc &doc, const LinhasLidas &linha) {
-            if (doc.dia != atual) {
-                if (atual)
-                    atual->deixado = true;
-                atual = doc.dia;
-            }
-            const int codigo = chaves.codigos.id(linha.texto(1));
-            Ultimo &ultimo = db_relGrupo(ultimos, codigo);
-            if (ultimo.dia != doc.dia)
-                ultimo = {doc.dia, doc.dia->posicao(codigo)};
-            db_RelArtigo &artigo = doc.dia->artigos[size_t(ultimo.posicao)];
+        docs, [&chaves, &artigos](db_RelDoc &doc, const LinhasLidas &linha) {
+            db_RelArtigo &artigo = artigos.grupo(doc.dia->artigos, chaves.codigos.id(linha.texto(1)));
             artigo.qtd += linha.numero(3);
             artigo.total += linha.numero(4);
             // A null text has no data; an empty one has.
@@ -1072,18 +1090,15 @@ struct db_RelOrdem {
     const Grupo *grupo = nullptr;
 };
 
-// The groups of one list (those with rows), largest sum first; sums equal to
-// the cent in the order of their keys (`antes`, on their numbers).
-template<typename Grupo, typename Numero, typename Antes>
-std::vector<db_RelOrdem<Grupo>> db_relOrdenados(const std::vector<Grupo> &grupos, Numero numero, Antes antes)
+// The groups of one list, largest sum first; sums equal to the cent in the
+// order of their keys (`antes`, on their numbers).
+template<typename Grupo, typename Antes>
+std::vector<db_RelOrdem<Grupo>> db_relOrdenados(const db_RelGrupos<Grupo> &lista, Antes antes)
 {
     std::vector<db_RelOrdem<Grupo>> ordenados;
-    ordenados.reserve(grupos.size());
-    for (size_t i = 0; i < grupos.size(); ++i) {
-        const Grupo &g = grupos[i];
-        if (numero(g, int(i)) >= 0)
-            ordenados.push_back({qRound64(g.total * 100.0), numero(g, int(i)), &g});
-    }
+    ordenados.reserve(lista.grupos.size());
+    for (const Grupo &g : lista.grupos)
+        ordenados.push_back({qRound64(g.total * 100.0), g.numero, &g});
     std::sort(ordenados.begin(), ordenados.end(), [&antes](const auto &a, const auto &b) {
         return a.centimos != b.centimos ? a.centimos > b.centimos : antes(a.numero, b.numero);
     });
@@ -1097,14 +1112,13 @@ RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString>
     const auto textoAntes = [](const TabelaTextos &textos) {
         return [&textos](int a, int b) { return textos.bytes(a) < textos.bytes(b); };
     };
-    const auto comLinhas = [](const db_RelSoma &s, int i) { return s.n > 0 ? i : -1; };
     RelatorioVendas r;
     r.comTotais = dia.comTotais;
     r.nDocs = dia.nDocs;
     r.totLiquido = dia.totLiquido;
     r.totIva = dia.totIva;
     r.totValor = dia.totValor;
-    for (const auto &m : db_relOrdenados(dia.porMetodo, comLinhas, textoAntes(chaves.rotulos)))
+    for (const auto &m : db_relOrdenados(dia.porMetodo, textoAntes(chaves.rotulos)))
         r.porMetodo.append({chaves.rotulos.texto(m.numero), m.grupo->n, m.grupo->total});
     std::vector<const db_RelIva *> taxas;
     taxas.reserve(dia.porTaxa.size());
@@ -1114,8 +1128,7 @@ RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString>
     r.resumoIva.reserve(qsizetype(taxas.size()));
     for (const db_RelIva *i : taxas)
         r.resumoIva.append({i->taxa, i->base, i->valor});
-    const auto artigos = db_relOrdenados(dia.artigos, [](const db_RelArtigo &a, int) { return a.codigo; },
-                                         textoAntes(chaves.codigos));
+    const auto artigos = db_relOrdenados(dia.artigos, textoAntes(chaves.codigos));
     r.vendasArtigos.reserve(qsizetype(artigos.size()));
     for (const auto &a : artigos)
         r.vendasArtigos.append({chaves.codigos.texto(a.numero),
@@ -1126,7 +1139,7 @@ RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString>
     const auto idAntes = [&chaves](int a, int b) {
         return chaves.operadores[size_t(a)] < chaves.operadores[size_t(b)];
     };
-    for (const auto &o : db_relOrdenados(dia.operadores, comLinhas, idAntes))
+    for (const auto &o : db_relOrdenados(dia.operadores, idAntes))
         r.vendasOperador.append(
             {nomes.value(chaves.operadores[size_t(o.numero)], QStringLiteral("—")), o.grupo->n, o.grupo->total});
     return r;
@@ -1148,11 +1161,11 @@ QMap<QString, db_RelDia> db_relatorios(ConsultasPreparadas &consultas, const db_
     }
     if (!db_relPagamentos(consultas, docs, chaves.rotulos)) {
         for (db_RelDia &dia : dias)
-            dia.semMetodos();
+            dia.porMetodo.limpar();
     }
     if (!db_relArtigos(consultas, docs, chaves)) {
         for (db_RelDia &dia : dias)
-            dia.semArtigos();
+            dia.artigos.limpar();
     }
     return dias;
 }
