@@ -1,6 +1,7 @@
 #include "Gestao.h"
 
 #include "AppFiscal.h"
+#include "CodigosQueColidem.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "GestaoWidget.h"
@@ -198,6 +199,8 @@ void medirDocumentosEDeNovo(Medicao &documentos, Medicao &deNovo, DatabaseManage
 
 QStringList Gestao::medirRelatorios(const QString &caminho, const QDate &hoje, int vezes)
 {
+    // Its copies taken while nothing holds the history open.
+    const QStringList colisoes = CodigosQueColidem::medir(caminho, hoje, vezes);
     auto db = ligar(caminho);
     const QString cargaAntes = cargaMedia();
     const Relatorios r = relatoriosComPiso(caminho, db.get(), hoje, vezes);
@@ -205,11 +208,13 @@ QStringList Gestao::medirRelatorios(const QString &caminho, const QDate &hoje, i
                                                  "load %2 -> %3:")
                                       .arg(vezes)
                                       .arg(cargaAntes, cargaMedia())}
-           + linhasRelatorios(r);
+           + linhasRelatorios(r) + colisoes;
 }
 
 QStringList Gestao::medir(const QString &caminho, const QDate &hoje, int vezes)
 {
+    // Its copies taken while nothing holds the history open.
+    const QStringList colisoes = CodigosQueColidem::medir(caminho, hoje, vezes);
     auto db = ligar(caminho);
     Janela::recusarDialogos(QStringLiteral("back office"));
 
@@ -237,5 +242,5 @@ QStringList Gestao::medir(const QString &caminho, const QDate &hoje, int vezes)
     linhas << linhaAlvo(painel, ALVO_PAINEL_MS) << linhaAlvo(documentos, ALVO_DOCUMENTOS_MS)
            << linhaAlvo(deNovo, ALVO_DE_NOVO_MS) << linhaAlvo(primeiraVez, ALVO_PRIMEIRA_VEZ_MS)
            << linhaAlvo(login, ALVO_LOGIN_MS);
-    return linhas + QStringList{QString()} + linhasRelatorios(relatorios);
+    return linhas + QStringList{QString()} + linhasRelatorios(relatorios) + colisoes;
 }

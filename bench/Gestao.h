@@ -10,7 +10,8 @@
 // page of a full day (all its documents listed), the management window shown
 // again and opened for the first time, and login to the table map; `vezes`
 // timed calls of each. The lines to print: a title with the system's load,
-// the figures, then each beside its target.
+// the figures, then each beside its target; last, the year report over codes
+// that collide in its table of texts (CodigosQueColidem).
 namespace Gestao {
 QStringList medir(const QString &caminho, const QDate &hoje, int vezes);
 // The sales reports alone, as medir times and prints them.
