@@ -501,10 +501,13 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
 
     {
         QSqlQuery q(m_db);
-        q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
         q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
     }
+    // A program that holds the file in its rollback journal keeps it out of
+    // write-ahead logging: rather than wait for it, the terminal runs on in
+    // that journal and switches before a later write, once it can.
+    passarAWal(m_db);
     restringirPermissoes(caminho);
 
     bool provisionou = false;
@@ -515,8 +518,11 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
     }
     db_autoMigrarSqlite(m_db);
     if (!provisionou) {
+        // Written only where it is missing: a write waits out another
+        // program's transaction, and the store is most often marked already.
         QSqlQuery q(m_db);
-        q.exec(QStringLiteral("INSERT OR IGNORE INTO config (chave, valor) VALUES ('setup_concluido', '1')"));
+        if (!q.exec(QStringLiteral("SELECT 1 FROM config WHERE chave = 'setup_concluido'")) || !q.next())
+            q.exec(QStringLiteral("INSERT OR IGNORE INTO config (chave, valor) VALUES ('setup_concluido', '1')"));
     }
     qDebug().noquote() << "DB: Ligado (SQLite) a" << caminho;
     inicializarTabelaFiscal();
@@ -624,6 +630,7 @@ bool DatabaseManager::configBool(const QString &chave, bool padrao) const
 
 bool DatabaseManager::configSet(const QString &chave, const QString &valor)
 {
+    retomarWal(m_db);
     QSqlQuery q(m_db);
     const QString sql = db_ehSqlite(m_db)
         ? QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "

@@ -1326,15 +1326,19 @@ QString db_porLerComoEsta(QSqlDatabase &db, const QString &caminhoBackup)
     return {};
 }
 
-// Refuses, before anything is copied or replaced, a file that a program holds
-// (this one's own store among them), one that cannot be read as it stands,
+// Refuses, before anything is copied or replaced, this program's own store,
+// a file that another program holds, one that cannot be read as it stands,
 // one that is no store of this program, and one written by a newer program:
 // this one would run on a schema it does not know. A file a program holds is
 // refused at once, without SQLite's wait for its lock: it is no backup at
 // rest, and could change between its check and its copy.
 bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QString &erro)
 {
-    if (db_mesmoFicheiro(caminhoBackup, caminho) || VfsCopia::emUsoNoutroPrograma(caminhoBackup)) {
+    if (db_mesmoFicheiro(caminhoBackup, caminho)) {
+        erro = t(QStringLiteral("erro.backup_e_a_base"), {{QStringLiteral("caminho"), caminhoBackup}});
+        return false;
+    }
+    if (VfsCopia::emUsoNoutroPrograma(caminhoBackup)) {
         erro = t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
@@ -1415,44 +1419,83 @@ Troca db_trocarFicheiro(const QString &novo, const QString &caminho, QString &mo
 // terminal) keeps the latest commits in the log, or its transaction's way
 // back in the journal, and a swap would leave either behind. Nothing is
 // changed when it is not.
-bool db_fecharInteira(const QString &caminho, QString &motivo)
+//
+// Closed, it stays closed to every other program while this lives: its
+// connection keeps SQLite's exclusive lock, so a program that opens the store
+// before the swap stood waits or is refused, and never writes a log or a
+// journal that the file put in its place would read as its own. Once the
+// swap stood, a program that opened the old file finds it moved, and SQLite
+// refuses it every write there, the switch to write-ahead logging included.
+class BaseFechada
 {
+public:
+    explicit BaseFechada(const QString &caminho)
+        : m_base(std::make_unique<LigacaoAuxiliar>(caminho, true)), m_ficheiro(caminho)
     {
-        LigacaoAuxiliar base(caminho, true);
-        if (!base.aberta()) {
-            motivo = base.erro();
-            return false;
+        if (!m_base->aberta()) {
+            m_motivo = m_base->erro();
+            return;
         }
-        QSqlQuery q(base.db());
+        QSqlQuery q(m_base->db());
         // A reader about to finish is waited for, briefly.
         q.exec(QStringLiteral("PRAGMA busy_timeout = 1000"));
         if (!q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) || !q.next()
             || q.value(0).toString() != QLatin1String("delete")) {
-            motivo = textoSqlite(q.lastError());
-            return false;
+            m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
+                         {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+            return;
         }
         // Out of write-ahead logging, a program that holds the store without
-        // a transaction shows only by the lock it takes for one.
-        if (!q.exec(QStringLiteral("BEGIN EXCLUSIVE")) || !q.exec(QStringLiteral("COMMIT"))) {
-            motivo = textoSqlite(q.lastError());
-            return false;
+        // a transaction shows only by the lock it takes for one. The lock
+        // taken here is kept; nothing is written, so no journal is left.
+        if (!q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) || !q.exec(QStringLiteral("BEGIN EXCLUSIVE"))
+            || !q.exec(QStringLiteral("COMMIT"))) {
+            m_motivo = t(QStringLiteral("erro.backup_motivo_sem_trinco"),
+                         {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+            return;
         }
+        const QStringList logs = db_logsDeixados(caminho);
+        if (!logs.isEmpty())
+            m_motivo = t(QStringLiteral("erro.backup_motivo_log_ao_lado"),
+                         {{QStringLiteral("logs"), logs.join(QStringLiteral(", "))}});
     }
-    const QStringList logs = db_logsDeixados(caminho);
-    if (logs.isEmpty())
-        return true;
-    motivo = t(QStringLiteral("erro.backup_motivo_log_ao_lado"),
-               {{QStringLiteral("logs"), logs.join(QStringLiteral(", "))}});
-    return false;
-}
+    ~BaseFechada() { largar(); }
+    BaseFechada(const BaseFechada &) = delete;
+    BaseFechada &operator=(const BaseFechada &) = delete;
 
-// The bytes of the file `de`, owner only before the first of them. Written
-// by our own checked writes and flushed on the descriptor that wrote them:
-// QFile::copy ignores a failed flush of its own, and a flush on another
+    bool fechada() const { return m_motivo.isEmpty(); }
+    QString motivo() const { return m_motivo; }
+
+    // The closed file's bytes are read on this descriptor, kept open until
+    // the lock goes: closing a descriptor of the file in this process would
+    // drop every lock the process holds on it.
+    QFile &ficheiro()
+    {
+        if (!m_ficheiro.isOpen())
+            m_ficheiro.open(QIODevice::ReadOnly);
+        return m_ficheiro;
+    }
+
+    // Lets other programs in: the connection goes first, with its lock.
+    void largar()
+    {
+        m_base.reset();
+        m_ficheiro.close();
+    }
+
+private:
+    std::unique_ptr<LigacaoAuxiliar> m_base;
+    QFile m_ficheiro;
+    QString m_motivo;
+};
+
+// The bytes of the file open as `de`, owner only before the first of them.
+// Written by our own checked writes and flushed on the descriptor that wrote
+// them: QFile::copy ignores a failed flush of its own, and a flush on another
 // descriptor then answers done.
-OperacoesFicheiro::Escrita db_copiaDe(const QString &de)
+OperacoesFicheiro::Escrita db_copiaDe(QFile &de)
 {
-    return [de](QFile &copia, QString &motivo) {
+    return [&de](QFile &copia, QString &motivo) {
         restringirPermissoes(copia.fileName());
         return OperacoesFicheiro::copiarConteudo(de, copia, motivo);
     };
@@ -1460,11 +1503,11 @@ OperacoesFicheiro::Escrita db_copiaDe(const QString &de)
 
 // The closed database file byte for byte, flushed before it takes its name.
 // Never overwrites a file.
-bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, QString &motivo)
+bool db_guardarFicheiroFechado(BaseFechada &base, const QString &destino, QString &motivo)
 {
     const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
     QFile::remove(parcial);
-    return OperacoesFicheiro::guardarNovo(parcial, destino, db_copiaDe(caminho), motivo);
+    return OperacoesFicheiro::guardarNovo(parcial, destino, db_copiaDe(base.ficheiro()), motivo);
 }
 
 // The store, closed whole, kept under `anterior` for the restore that
@@ -1474,7 +1517,7 @@ bool db_guardarFicheiroFechado(const QString &caminho, const QString &destino, Q
 // after the swap finds it, and start-up removes one that the swap never
 // followed. Where the file system has no second names, the file is copied
 // under `anterior`. Never overwrites a file.
-bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString &motivo)
+bool db_guardarAnterior(const QString &caminho, BaseFechada &base, const QString &anterior, QString &motivo)
 {
     if (QFileInfo::exists(anterior)) {
         motivo = t(QStringLiteral("erro.backup_motivo_nome_ocupado"));
@@ -1483,7 +1526,7 @@ bool db_guardarAnterior(const QString &caminho, const QString &anterior, QString
     OperacoesFicheiro &op = OperacoesFicheiro::atuais();
     QString semLigacao;
     if (!op.ligar(caminho, anterior, semLigacao))
-        return db_guardarFicheiroFechado(caminho, anterior, motivo);
+        return db_guardarFicheiroFechado(base, anterior, motivo);
     if (op.sincronizarPasta(QFileInfo(anterior).absolutePath(), motivo))
         return true;
     QFile::remove(anterior); // a second name of the store, still in place
@@ -1554,8 +1597,10 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     }
     QString motivo;
     desligar();
-    if (!db_fecharInteira(caminho, motivo)) {
-        erro = db_baseEmUso(caminho, motivo);
+    BaseFechada fechada(caminho);
+    if (!fechada.fechada()) {
+        fechada.largar();
+        erro = db_baseEmUso(caminho, fechada.motivo());
         QFile::remove(temporario);
         conectarSqlite(caminho);
         return false;
@@ -1563,13 +1608,15 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     // The database in use is kept as the closed file itself: whole, even when
     // damaged (what a restore is for).
     const QString anterior = db_nomeAnteriorLivre(caminho);
-    if (!db_guardarAnterior(caminho, anterior, motivo)) {
+    if (!db_guardarAnterior(caminho, fechada, anterior, motivo)) {
+        fechada.largar();
         erro = db_falhaCopia(caminho, anterior, motivo);
         QFile::remove(temporario);
         conectarSqlite(caminho);
         return false;
     }
     const Troca troca = db_trocarFicheiro(temporario, caminho, motivo);
+    fechada.largar(); // the swap stood, or the store is in its place again
     switch (troca) {
     case Troca::Feita:
         break;

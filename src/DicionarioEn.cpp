@@ -603,6 +603,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_versao_recente", "This backup was made by a newer version of the program (schema :versao_backup; this program only knows up to :versao_programa). Update the program before restoring it — nothing was changed."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "The file :caminho is in use by a program; close it there and try again — nothing was changed."},
+    {"erro.backup_e_a_base", "The file :caminho is the database this terminal runs on and cannot be restored over itself — nothing was changed."},
     {"erro.backup_transacao_por_terminar", "The file :caminho holds an unfinished transaction, kept in the journal beside it (:diario). The file is not damaged, but it can only be restored once that transaction is undone, which SQLite does when it opens the file for writing — nothing was changed."},
     {"erro.backup_motivo_sem_tabela", "the table :tabela is missing"},
     {"erro.backup_motivo_trigger", "it contains the trigger :nome, which this program does not define"},
@@ -612,6 +613,8 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_motivo_livre_folhas", "list of free pages: :folhas leaves on page :pagina"},
     {"erro.backup_motivo_livre_folha_invalida", "list of free pages: invalid page :folha on page :pagina"},
     {"erro.backup_motivo_livre_contagem", "list of free pages with :contadas pages, the header counts :livres"},
+    {"erro.backup_motivo_sair_do_wal", "its write-ahead log could not be written back into it: :erro"},
+    {"erro.backup_motivo_sem_trinco", "it could not be locked against other programs: :erro"},
     {"erro.backup_motivo_log_ao_lado", ":logs was left beside it"},
     {"erro.backup_motivo_nome_ocupado", "the file already exists"},
     {"erro.backup_motivo_aberta_depois", "another program opened it after it was closed"},

@@ -179,9 +179,18 @@ bool OperacoesFicheiro::copiarConteudo(const QString &origem, QFile &copia, QStr
         erro = QStringLiteral("%1: %2").arg(origem, de.errorString());
         return false;
     }
+    return copiarConteudo(de, copia, erro);
+}
+
+bool OperacoesFicheiro::copiarConteudo(QFile &origem, QFile &copia, QString &erro)
+{
+    if (!origem.isOpen() || !origem.seek(0)) {
+        erro = QStringLiteral("%1: %2").arg(origem.fileName(), origem.errorString());
+        return false;
+    }
     QByteArray bloco(1024 * 1024, Qt::Uninitialized);
     qint64 lidos = 0;
-    while ((lidos = de.read(bloco.data(), bloco.size())) > 0) {
+    while ((lidos = origem.read(bloco.data(), bloco.size())) > 0) {
         if (copia.write(bloco.constData(), lidos) != lidos) {
             erro = QStringLiteral("%1: %2").arg(copia.fileName(), copia.errorString());
             return false;
@@ -189,7 +198,7 @@ bool OperacoesFicheiro::copiarConteudo(const QString &origem, QFile &copia, QStr
     }
     if (lidos == 0)
         return true;
-    erro = QStringLiteral("%1: %2").arg(origem, de.errorString());
+    erro = QStringLiteral("%1: %2").arg(origem.fileName(), origem.errorString());
     return false;
 }
 

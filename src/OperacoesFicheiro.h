@@ -54,6 +54,9 @@ public:
     static bool guardarNovo(const QString &parcial, const QString &para, const Escrita &escrever, QString &erro);
     // The bytes of the file `origem` written into `copia`, each write checked.
     static bool copiarConteudo(const QString &origem, QFile &copia, QString &erro);
+    // The same from `origem` opened for reading by the caller, from its first
+    // byte; it stays open.
+    static bool copiarConteudo(QFile &origem, QFile &copia, QString &erro);
     // Creates the folder `pasta` and any missing folder above it, flushing
     // the folder that holds each one right after creating it: a new folder is
     // only as durable as its entry in its parent. False, saying which, when

@@ -3,9 +3,16 @@
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <sqlite3.h>
+
+namespace {
+// This thread's connections, by name, whose database has still to go into
+// write-ahead logging (a connection serves one thread).
+thread_local QSet<QString> t_porPassarAWal;
+} // namespace
 
 bool transacaoAberta(const QSqlDatabase &db)
 {
@@ -23,15 +30,42 @@ bool ficheiroBaseDadosMovido(const QSqlDatabase &db)
            && movido != 0;
 }
 
+bool passarAWal(const QSqlDatabase &db)
+{
+    sqlite3 *ligacao = ConsultasPreparadas::ligacaoSqlite(db);
+    if (!ligacao)
+        return false;
+    QSqlQuery q(db);
+    const int espera = q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : 0;
+    sqlite3_busy_timeout(ligacao, 0);
+    const bool wal = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.next()
+                     && q.value(0).toString() == QLatin1String("wal");
+    q.finish();
+    sqlite3_busy_timeout(ligacao, espera);
+    if (wal)
+        t_porPassarAWal.remove(db.connectionName());
+    else
+        t_porPassarAWal.insert(db.connectionName());
+    return wal;
+}
+
+void retomarWal(const QSqlDatabase &db)
+{
+    if (!t_porPassarAWal.isEmpty() && t_porPassarAWal.contains(db.connectionName()) && !transacaoAberta(db))
+        passarAWal(db);
+}
+
 Transacao::Transacao(const QSqlDatabase &db)
     : m_db(db)
 {
+    retomarWal(m_db);
     m_ativa = correr(db_iniciarTransacao(m_db), m_erro);
 }
 
 Transacao::Transacao(ConsultasPreparadas &consultas)
     : m_db(consultas.ligacao()), m_preparadas(&consultas)
 {
+    retomarWal(m_db);
     m_ativa = correr(db_iniciarTransacao(m_db), m_erro);
 }
 

@@ -16,6 +16,16 @@ bool transacaoAberta(const QSqlDatabase &db);
 // (deleted, renamed or replaced). False when the driver cannot tell.
 bool ficheiroBaseDadosMovido(const QSqlDatabase &db);
 
+// Puts the connection's SQLite database in write-ahead logging without
+// waiting for a lock another program holds on it. While one does, the
+// connection runs on in its rollback journal, and the switch is tried again,
+// as cheaply, before each write that asks through retomarWal (every
+// Transacao does) until it takes. True once in write-ahead logging.
+bool passarAWal(const QSqlDatabase &db);
+// Before a write: the switch tried again on a connection where it has not
+// yet taken, outside a transaction. Nothing on any other connection.
+void retomarWal(const QSqlDatabase &db);
+
 // Guard for writes that must stand together: begins a transaction on
 // construction (BEGIN IMMEDIATE on SQLite, START TRANSACTION on MySQL), ROLLBACK
 // in the destructor unless commit() succeeded. IMMEDIATE takes the write lock

@@ -19,10 +19,11 @@ struct sqlite3;
 // one in use has, is read through them.
 //
 // A second layer reads a file from outside and changes nothing beside it, its
-// log and index included: the index is always kept in memory, and a log or a
-// journal there is read on a descriptor of its own, never opened for writing
-// nor given another owner. It is for a file no other program uses, which
-// `emUsoNoutroPrograma` tells.
+// log and index included: the index is always kept in memory, the one beside
+// the file never opened by the layer, and a log or a journal there is read on
+// a descriptor of its own, never opened for writing nor given another owner.
+// It is for a file no other program uses, which `emUsoNoutroPrograma` tells:
+// that look opens the file and its index read-only, never creating either.
 namespace VfsCopia {
 // The name to open a connection with; registered on first use, never as the
 // default. Null if it could not be registered: SQLite's own then serves.
@@ -43,8 +44,9 @@ QString uriSoLeitura(const QString &caminho);
 
 // Whether another process holds one of SQLite's locks on the database file
 // `caminho` or on its log's index: it reads or writes the file now, or has
-// it open in write-ahead logging. Never for a file this process has open:
-// the question drops this process's own locks on it.
+// it open in write-ahead logging. Each is opened read-only to ask, and
+// closed at once; one that is not there is not created. Never for a file
+// this process has open: the question drops this process's own locks on it.
 bool emUsoNoutroPrograma(const QString &caminho);
 
 // Writes out what the connection's database file still holds back: SQLite's

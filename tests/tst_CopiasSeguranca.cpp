@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +37,9 @@
 
 namespace {
 const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
+// A restore refused because another program holds the store answers without
+// waiting out a lock: far less than the 5 s the terminal waits for one.
+const qint64 ESPERA_MAXIMA_MS = 3000;
 const QString CARIMBO = QStringLiteral("20260331_235958");
 
 // A connection of the test's own on another file; fails the test on an SQL error.
@@ -363,7 +367,10 @@ private:
 };
 
 // Another program that holds the database file `caminho` open, as a shop's
-// would: SQLite's own shell, left waiting after `sql` until it goes.
+// would: SQLite's own shell, left waiting after `sql` until it goes. It gives
+// up at its first error, as SQLite's "database is locked" when another holds
+// the file, without waiting for the lock. A row it commits it reports by a
+// "gravada:<name>" line.
 class OutroPrograma
 {
 public:
@@ -371,10 +378,14 @@ public:
     {
         m_processo.start("sqlite3", {"-init", "/dev/null", "-batch", "-bail", caminho});
         m_processo.write((sql + "\nSELECT 'pronto';\n").toUtf8());
-        QByteArray saida;
-        while (!saida.contains("pronto") && m_processo.waitForReadyRead(10000))
-            saida += m_processo.readAllStandardOutput();
-        m_pronto = saida.contains("pronto");
+        while (!m_saida.contains("pronto") && m_processo.waitForReadyRead(10000))
+            m_saida += m_processo.readAllStandardOutput();
+        m_saida += m_processo.readAllStandardOutput();
+        m_pronto = m_saida.contains("pronto");
+        if (m_pronto)
+            return;
+        m_processo.waitForFinished(10000);
+        m_erro = QString::fromUtf8(m_processo.readAllStandardError()).trimmed();
     }
     ~OutroPrograma() { largar(); }
     OutroPrograma(const OutroPrograma &) = delete;
@@ -382,6 +393,18 @@ public:
 
     bool pronto() const { return m_pronto; }
     bool aCorrer() const { return m_processo.state() == QProcess::Running; }
+    // What SQLite told it when it gave up.
+    QString erro() const { return m_erro; }
+    // The names of the rows it reported committed.
+    QStringList gravadas() const
+    {
+        QStringList nomes;
+        for (const QByteArray &linha : m_saida.split('\n')) {
+            if (linha.startsWith("gravada:"))
+                nomes << QString::fromUtf8(linha.mid(8));
+        }
+        return nomes;
+    }
     // Ends, its transaction undone, and lets the file go.
     void largar()
     {
@@ -393,7 +416,9 @@ public:
 
 private:
     QProcess m_processo;
+    QByteArray m_saida;
     bool m_pronto = false;
+    QString m_erro;
 };
 
 // Where the text of `chave` in the current language, each of its fields
@@ -494,6 +519,12 @@ private slots:
     void anteriorComNomeLivre();
     void outroProgramaNaBase_data();
     void outroProgramaNaBase();
+    void outroProgramaEmCadaInstante_data();
+    void outroProgramaEmCadaInstante();
+    void recusadaSemEsperaEDeVoltaAoWal_data();
+    void recusadaSemEsperaEDeVoltaAoWal();
+    void aPropriaBaseNaLinguaAtual_data();
+    void aPropriaBaseNaLinguaAtual();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
     void fluxoAntesEDepoisDeCadaRenomeacao();
     void fluxoFalhadoFalhaAOperacao_data();
@@ -888,7 +919,7 @@ void TesteCopiasSeguranca::escolhidoPorLerRecusadoComoTal_data()
         << "diario_quente" << "erro.backup_transacao_por_terminar";
     QTest::newRow("numa transação exclusiva de outro programa") << "exclusiva" << "erro.backup_em_uso";
     QTest::newRow("aberto noutro programa em write-ahead logging") << "wal" << "erro.backup_em_uso";
-    QTest::newRow("a base de dados deste programa") << "propria" << "erro.backup_em_uso";
+    QTest::newRow("a base de dados deste programa") << "propria" << "erro.backup_e_a_base";
 }
 
 // A sound file that SQLite cannot read as it stands is refused for what is
@@ -1204,52 +1235,38 @@ void TesteCopiasSeguranca::anteriorComNomeLivre()
 
 void TesteCopiasSeguranca::outroProgramaNaBase_data()
 {
-    QTest::addColumn<QString>("instrucoes"); // what the other program runs and keeps open; none without one
-    QTest::addColumn<QString>("quando");     // the step before which it comes; empty: before the restore
+    QTest::addColumn<QString>("instrucoes"); // what the other program runs before the restore and keeps open
     QTest::addColumn<QString>("falha");      // steps made to fail, "tipo:padrão[ após registo]|..."
     QTest::addColumn<int>("resultado");
     const QString leitor = "SELECT count(*) FROM docs;";
     const QString leitura = "BEGIN; SELECT count(*) FROM docs;";
     const QString escritaWal = "BEGIN IMMEDIATE; INSERT INTO familias (nome) VALUES ('outro');";
-    const QString escrita = "PRAGMA cache_size = 8; BEGIN; UPDATE lastro SET b = zeroblob(4000);";
-    const QString ligar = "^ligar:";
     const QString troca = "renomear:\\.repor_[0-9a-f]+>";
-    QTest::newRow("aberta noutro programa: recusada") << leitor << QString() << QString() << int(EmUso);
+    QTest::newRow("aberta noutro programa: recusada") << leitor << QString() << int(EmUso);
     QTest::newRow("aberta noutro programa, a gravação antes da troca a falhar: recusada")
-        << leitor << QString() << "ficheiro:\\.repor_[0-9a-f]+$" << int(EmUso);
-    QTest::newRow("a meio de uma leitura: recusada") << leitura << QString() << QString() << int(EmUso);
-    QTest::newRow("a meio de uma escrita: recusada") << escritaWal << QString() << QString() << int(EmUso);
-    QTest::newRow("a meio de uma escrita, a troca a falhar: recusada")
-        << escritaWal << QString() << troca << int(EmUso);
-    QTest::newRow("escrita começada depois de fechada: sem troca") << escrita << ligar << QString() << int(EmUso);
-    QTest::newRow("escrita começada depois de fechada, sem segundos nomes: sem troca")
-        << escrita << ligar << "ligar:." << int(EmUso);
-    QTest::newRow("escrita começada depois de fechada, a pasta a falhar: recusada")
-        << escrita << ligar << "pasta:. após ^ligar:" << int(Falhou);
-    QTest::newRow("leitura começada depois de fechada: lê a guardada") << leitura << ligar << QString() << int(Feita);
-    QTest::newRow("sozinha, a troca a falhar") << QString() << QString() << troca << int(Falhou);
+        << leitor << "ficheiro:\\.repor_[0-9a-f]+$" << int(EmUso);
+    QTest::newRow("a meio de uma leitura: recusada") << leitura << QString() << int(EmUso);
+    QTest::newRow("a meio de uma escrita: recusada") << escritaWal << QString() << int(EmUso);
+    QTest::newRow("a meio de uma escrita, a troca a falhar: recusada") << escritaWal << troca << int(EmUso);
+    QTest::newRow("sozinha, a troca a falhar") << QString() << troca << int(Falhou);
     QTest::newRow("sozinha, a gravação da cópia antes da troca a falhar")
-        << QString() << QString() << "ficheiro:\\.repor_[0-9a-f]+$" << int(Falhou);
-    QTest::newRow("sozinha, sem segundos nomes, a troca a falhar")
-        << QString() << QString() << "ligar:.|" + troca << int(Falhou);
+        << QString() << "ficheiro:\\.repor_[0-9a-f]+$" << int(Falhou);
+    QTest::newRow("sozinha, sem segundos nomes, a troca a falhar") << QString() << "ligar:.|" + troca << int(Falhou);
 }
 
 // A shop's store may be held by another program (a viewer, a backup agent,
 // a shell) that the data folder's lock does not keep out: its latest commits
 // are in the log, the way back of its transaction in the journal. A restore
-// that cannot close the store whole is refused with nothing touched; one
-// that another program opens after the close does not swap; a swap that
-// fails puts everything back. No sale goes missing, now or once the other
+// that cannot close the store whole is refused with nothing touched; a swap
+// that fails puts everything back. No sale goes missing, now or once the other
 // program closes, and no number is issued twice.
 void TesteCopiasSeguranca::outroProgramaNaBase()
 {
     QFETCH(QString, instrucoes);
-    QFETCH(QString, quando);
     QFETCH(QString, falha);
     QFETCH(int, resultado);
     BdTeste bd;
     LojaDeVendas::preparar(bd);
-    lastrar(bd);
     QVERIFY(vender(bd, 2));
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
@@ -1263,29 +1280,21 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     const QRegularExpression logs("^loja\\.sqlite-(wal|journal)$");
     std::unique_ptr<OutroPrograma> outro;
     QStringList logsDoOutro; // what it holds beside the store
-    const auto comecar = [&] {
+    if (!instrucoes.isEmpty()) {
         outro = std::make_unique<OutroPrograma>(bd.caminho(), instrucoes);
         logsDoOutro = todosOsFicheiros(bd.pasta()).filter(logs);
-    };
-    if (!instrucoes.isEmpty() && quando.isEmpty())
-        comecar();
+    }
     QStringList logsNaTroca;
     operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-        if (!instrucoes.isEmpty() && !outro && QRegularExpression(quando).match(tipo + ":" + registo).hasMatch())
-            comecar();
         if (tipo == "renomear" && registo.endsWith(">" + bd.caminho()))
             logsNaTroca = todosOsFicheiros(bd.pasta()).filter(logs);
     });
 
     const bool feita = bd.db()->reporBackup(escolhido, erro);
-    QCOMPARE(bool(outro), !instrucoes.isEmpty());
     if (outro)
         QVERIFY(outro->pronto());
     QCOMPARE(logsNaTroca, QStringList());
-    // A write that spilled into the file keeps every reader out until it
-    // ends, the terminal's own reconnection too.
-    const bool leitoresDeFora = instrucoes.contains("cache_size = 8");
-    QVERIFY(bd.db()->isConectado() || leitoresDeFora);
+    QVERIFY(bd.db()->isConectado());
     QCOMPARE(feita, resultado == Feita);
     if (resultado == EmUso)
         QVERIFY2(erro.startsWith(t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}, {"motivo", "§"}}).section("§", 0, 0)),
@@ -1300,8 +1309,6 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
             QVERIFY2(QFileInfo::exists(bd.pasta() + "/" + log), qPrintable(log));
         outro->largar();
     }
-    if (!bd.db()->isConectado())
-        QVERIFY(bd.religar());
     if (feita) {
         QCOMPARE(bd.contar("docs"), 2);
         QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 7);
@@ -1313,9 +1320,252 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     QVERIFY(vender(bd, 3));
     QCOMPARE(bd.contar("docs"), 10);
     QCOMPARE(bd.valor("SELECT count(DISTINCT numero) || '/' || max(numero) FROM docs").toString(), QString("10/10"));
-    QCOMPARE(bd.valor("SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
     QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome = 'outro'").toInt(), 0);
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+}
+
+
+// The reason inside a refusal as in use: empty when it is another refusal.
+QString motivoDoUso(const QString &erro, const QString &caminho)
+{
+    const QStringList emVolta = t("erro.backup_base_em_uso", {{"caminho", caminho}, {"motivo", "\x01"}}).split('\x01');
+    if (emVolta.size() != 2 || !erro.startsWith(emVolta.first()) || !erro.endsWith(emVolta.last()))
+        return {};
+    return erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
+}
+
+void TesteCopiasSeguranca::outroProgramaEmCadaInstante_data()
+{
+    QTest::addColumn<QString>("instrucoes"); // what the other program runs and keeps open
+    QTest::addColumn<QString>("instante");   // "antes:" or "depois:" the first step matching the rest
+    QTest::addColumn<QString>("falha");      // steps made to fail, as in outroProgramaNaBase
+    QTest::addColumn<bool>("entra");         // it gets in; else SQLite tells it the store is locked
+    QTest::addColumn<int>("resultado");
+    QTest::addColumn<QString>("motivo");     // the key of a refusal's reason, as in use
+    const QString escritorWal = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                                "INSERT INTO familias (nome) VALUES ('outro 1'); SELECT 'gravada:outro 1';";
+    const QString escritor = "PRAGMA journal_mode = DELETE; BEGIN; INSERT INTO familias (nome) VALUES ('outro 1'); "
+                             "COMMIT; SELECT 'gravada:outro 1';";
+    const QString leitor = "BEGIN; SELECT count(*) FROM docs;";
+    // The restore's steps: the copy of the backup takes its name while the
+    // store is still open; the store replaced takes its second name (or is
+    // copied); the copy of the backup takes the store's name.
+    const QString antesDoFecho = "antes:renomear:.*\\.repor_[0-9a-f]+\\.parcial>";
+    const QString antesDaGuardada = "antes:ligar:";
+    const QString antesDaTroca = "antes:renomear:.*\\.repor_[0-9a-f]+>";
+    const QString depoisDaTroca = "depois:renomear:.*\\.repor_[0-9a-f]+>";
+    const QString semLigacoes = "ligar:.";
+    const QString foraDoWal = "erro.backup_motivo_sair_do_wal";
+    for (const bool ligacoes : {true, false}) {
+        const QString falha = ligacoes ? QString() : semLigacoes;
+        const char *como = ligacoes ? "" : ", sem segundos nomes";
+        QTest::addRow("escritor em WAL antes do fecho%s", como)
+            << escritorWal << antesDoFecho << falha << true << int(EmUso) << foraDoWal;
+        // It cannot take the store out of write-ahead logging while the terminal has it open.
+        QTest::addRow("escritor sem WAL antes do fecho%s", como)
+            << escritor << antesDoFecho << falha << false << int(Feita) << QString();
+        QTest::addRow("leitor antes do fecho%s", como) << leitor << antesDoFecho << falha << true << int(EmUso) << foraDoWal;
+        QTest::addRow("aberta sem transação antes do fecho%s", como)
+            << "SELECT count(*) FROM docs;" << antesDoFecho << falha << true << int(EmUso) << foraDoWal;
+        for (const auto &[nome, instante] : {std::pair{"antes da guardada", antesDaGuardada},
+                                             std::pair{"antes da troca", antesDaTroca}}) {
+            QTest::addRow("escritor em WAL %s%s", nome, como)
+                << escritorWal << instante << falha << false << int(Feita) << QString();
+            QTest::addRow("escritor sem WAL %s%s", nome, como)
+                << escritor << instante << falha << false << int(Feita) << QString();
+            QTest::addRow("leitor %s%s", nome, como) << leitor << instante << falha << false << int(Feita) << QString();
+        }
+        QTest::addRow("escritor em WAL logo depois da troca%s", como)
+            << escritorWal << depoisDaTroca << falha << true << int(Feita) << QString();
+        QTest::addRow("escritor sem WAL logo depois da troca%s", como)
+            << escritor << depoisDaTroca << falha << true << int(Feita) << QString();
+        QTest::addRow("leitor logo depois da troca%s", como)
+            << leitor << depoisDaTroca << falha << true << int(Feita) << QString();
+    }
+    QTest::newRow("escritor antes da guardada, a pasta a falhar")
+        << escritor << antesDaGuardada << "pasta:. após ^ligar:" << false << int(Falhou) << QString();
+}
+
+// Another program may open the store at any instant of a restore. Either the
+// restore is refused with nothing lost, or it is done and the terminal runs
+// on a whole restored store, holding nothing of the store it replaced nor of
+// what the other program wrote there; what the other program reports
+// committed is in the store or in the copy kept of the one replaced.
+void TesteCopiasSeguranca::outroProgramaEmCadaInstante()
+{
+    QFETCH(QString, instrucoes);
+    QFETCH(QString, instante);
+    QFETCH(QString, falha);
+    QFETCH(bool, entra);
+    QFETCH(int, resultado);
+    QFETCH(QString, motivo);
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    QVERIFY(vender(bd, 2));
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    QVERIFY(vender(bd, 5));
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    OperacoesFicheiroRegistadas operacoes;
+    for (const QString &f : falha.split('|', Qt::SkipEmptyParts)) {
+        const QString passo = f.section(" após ", 0, 0);
+        operacoes.falharEm(passo.section(':', 0, 0), passo.section(':', 1), f.section(" após ", 1));
+    }
+    const bool depois = instante.startsWith("depois:");
+    const QRegularExpression quando(instante.section(':', 1));
+    std::unique_ptr<OutroPrograma> outro;
+    bool aSeguir = false; // the step it waits for came: it comes before the next
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+        if (outro)
+            return;
+        if (aSeguir || (!depois && quando.match(tipo + ":" + registo).hasMatch()))
+            outro = std::make_unique<OutroPrograma>(bd.caminho(), instrucoes);
+        aSeguir = depois && quando.match(tipo + ":" + registo).hasMatch();
+    });
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const bool feita = bd.db()->reporBackup(escolhido, erro);
+    const qint64 demorou = relogio.elapsed();
+    operacoes.antesDeCada({});
+    QVERIFY2(outro, "the other program never came");
+    QVERIFY2(outro->pronto() == entra, qPrintable(outro->erro()));
+    if (!entra)
+        QVERIFY2(outro->erro().contains("database is locked"), qPrintable(outro->erro()));
+    QVERIFY(bd.db()->isConectado());
+    QVERIFY2(feita || demorou < ESPERA_MAXIMA_MS, qPrintable(QString::number(demorou)));
+    QCOMPARE(feita, resultado == Feita);
+    if (resultado == EmUso)
+        QVERIFY2(textoDe(motivo, motivoDoUso(erro, bd.caminho())), qPrintable(erro));
+    else if (resultado == Falhou)
+        QVERIFY2(erro.startsWith("Falha ao copiar ") && erro.endsWith("falha simulada"), qPrintable(erro));
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    const QStringList gravadas = outro->gravadas();
+    QCOMPARE(gravadas.isEmpty(), !entra || !instrucoes.contains("gravada:"));
+    outro->largar();
+
+    // Whatever it committed is kept: in the store, or in the copy of the one replaced.
+    const auto doOutro = [](const QString &caminho) {
+        return lerEm(caminho, "SELECT count(*) FROM familias WHERE nome LIKE 'outro %'").toInt();
+    };
+    const int noGuardado = feita ? doOutro(anterior) : 0;
+    QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome LIKE 'outro %'").toInt() + noGuardado,
+             int(gravadas.size()));
+    const int vendidas = feita ? 2 : 7;
+    if (feita) {
+        // The store replaced, kept whole with every sale it held; the restored
+        // one holds nothing of it, and of the other program only what it
+        // wrote into the restored one.
+        QCOMPARE(verificacaoInteira(anterior), QString("ok"));
+        QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 7);
+        QCOMPARE(noGuardado, 0);
+        QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
+    } else {
+        QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+        QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
+    }
+    QCOMPARE(bd.contar("docs"), vendidas);
+    for (int vez = 0; vez < 2; ++vez) {
+        QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+        QVERIFY(vender(bd, 2));
+        const int total = vendidas + 2 * (vez + 1);
+        QCOMPARE(bd.valor("SELECT count(DISTINCT numero) || '/' || max(numero) FROM docs").toString(),
+                 QString("%1/%1").arg(total));
+        QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
+        QVERIFY(bd.religar());
+    }
+}
+
+void TesteCopiasSeguranca::recusadaSemEsperaEDeVoltaAoWal_data()
+{
+    QTest::addColumn<QString>("instrucoes"); // what the other program holds, in its rollback journal
+    QTest::addColumn<QString>("ato");        // the next act of business once it lets go
+    const QString leitura = "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM docs;";
+    const QString escrita = "PRAGMA journal_mode = DELETE; INSERT INTO familias (nome) VALUES ('outro 1'); "
+                            "SELECT 'gravada:outro 1'; BEGIN IMMEDIATE; INSERT INTO familias (nome) VALUES ('outro 2');";
+    for (const QString ato : {"venda", "configuracao"}) {
+        QTest::addRow("numa leitura, depois %s", qPrintable(ato)) << leitura << ato;
+        QTest::addRow("numa escrita, depois %s", qPrintable(ato)) << escrita << ato;
+    }
+}
+
+// A program that holds the store in its rollback journal, with a read or a
+// write transaction, as one may since the terminal last switched it out of
+// write-ahead logging. The terminal starts without waiting out its lock and
+// runs on in that journal; a restore is refused as soon as the store's lock
+// cannot be taken, and the terminal is back at once. Once the program lets
+// go, the next act of business puts the store back in write-ahead logging.
+void TesteCopiasSeguranca::recusadaSemEsperaEDeVoltaAoWal()
+{
+    QFETCH(QString, instrucoes);
+    QFETCH(QString, ato);
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    bd.db()->configSet("setup_concluido", "1"); // a shop's store, set up long ago
+    QVERIFY(vender(bd, 2));
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    QVERIFY(vender(bd, 1));
+    bd.db()->desligar();
+    OutroPrograma outro(bd.caminho(), instrucoes);
+    QVERIFY2(outro.pronto(), qPrintable(outro.erro()));
+
+    QElapsedTimer relogio;
+    relogio.start();
+    QVERIFY(bd.religar());
+    QVERIFY2(relogio.elapsed() < ESPERA_MAXIMA_MS, qPrintable(QString::number(relogio.elapsed())));
+    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("delete"));
+    relogio.restart();
+    QVERIFY(!bd.db()->reporBackup(escolhido, erro));
+    QVERIFY2(relogio.elapsed() < ESPERA_MAXIMA_MS, qPrintable(QString::number(relogio.elapsed())));
+    const QString motivo = motivoDoUso(erro, bd.caminho());
+    QVERIFY2(textoDe("erro.backup_motivo_sem_trinco", motivo) && motivo.endsWith("database is locked"), qPrintable(erro));
+    QVERIFY(bd.db()->isConectado());
+    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("delete"));
+    const QStringList gravadas = outro.gravadas();
+    outro.largar();
+
+    if (ato == "venda")
+        QVERIFY(vender(bd, 1));
+    else
+        QVERIFY(bd.db()->configSet("impressora_recibos", "balcao"));
+    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
+    QVERIFY(QFileInfo::exists(bd.caminho() + "-wal"));
+    QCOMPARE(bd.contar("docs"), ato == "venda" ? 4 : 3);
+    QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome LIKE 'outro %'").toInt(), int(gravadas.size()));
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+}
+
+void TesteCopiasSeguranca::aPropriaBaseNaLinguaAtual_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("esperado"); // with "%1" for the store's path
+    QTest::newRow("pt") << "pt"
+                        << "O ficheiro %1 é a base de dados com que este terminal trabalha e não pode ser reposto "
+                           "sobre si próprio — nada foi alterado.";
+    QTest::newRow("en") << "en"
+                        << "The file %1 is the database this terminal runs on and cannot be restored over itself — "
+                           "nothing was changed.";
+    QTest::newRow("nl") << "nl"
+                        << "Het bestand %1 is de database waarmee deze terminal werkt en kan niet over zichzelf "
+                           "worden teruggezet — er is niets gewijzigd.";
+}
+
+// The store itself, chosen to be restored, is refused for what it is, not as
+// a file another program holds.
+void TesteCopiasSeguranca::aPropriaBaseNaLinguaAtual()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, esperado);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QCOMPARE(I18n::linguaAtual(), lingua);
+    QString erro;
+    QVERIFY(!bd.db()->reporBackup(bd.caminho(), erro));
+    QCOMPARE(erro, esperado.arg(bd.caminho()));
 }
 
 void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao_data()
