@@ -209,7 +209,7 @@ void CaixaReciboDialog::construirUI()
 
 // Every text that comes from outside is escaped: names, dates, designations,
 // labels and the reason can all hold markup characters.
-QString CaixaReciboDialog::gerarHTML() const
+QString CaixaReciboDialog::gerarHTML(bool numeroAParte) const
 {
     QString corpo;
     if (tipo == Abertura)
@@ -217,7 +217,7 @@ QString CaixaReciboDialog::gerarHTML() const
     else if (tipo == Movimento)
         corpo = htmlMovimento();
     else
-        corpo = htmlFecho();
+        corpo = htmlFecho(numeroAParte);
     return cabecalhoHtml() + corpo + QStringLiteral("</body></html>");
 }
 
@@ -244,7 +244,7 @@ QString CaixaReciboDialog::htmlMovimento() const
            + RODAPE;
 }
 
-QString CaixaReciboDialog::htmlFecho() const
+QString CaixaReciboDialog::htmlFecho(bool numeroAParte) const
 {
     QString html = tituloRecibo(QStringLiteral("FECHO DE CAIXA #%1").arg(sessaoId)) + SEPARADOR
                    + div(QStringLiteral("small"),
@@ -259,7 +259,7 @@ QString CaixaReciboDialog::htmlFecho() const
             + div(QStringLiteral("right small"), QStringLiteral("%1 documento(s)").arg(resumo.nDocs)) + SEPARADOR;
     html += htmlTabelaMetodos();
     html += htmlArtigos();
-    html += htmlAnulacoes();
+    html += htmlAnulacoes(numeroAParte);
     html += htmlPedidosAnulados();
     html += div(QStringLiteral("right"), QStringLiteral("Saldo esperado: ") + eur(saldoEsperado));
     if (comContagem) {
@@ -305,7 +305,7 @@ QString CaixaReciboDialog::htmlArtigos() const
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
 
-QString CaixaReciboDialog::htmlAnulacoes() const
+QString CaixaReciboDialog::htmlAnulacoes(bool numeroAParte) const
 {
     if (resumo.anulacoes.isEmpty())
         return QString();
@@ -314,13 +314,15 @@ QString CaixaReciboDialog::htmlAnulacoes() const
                            + th(QStringLiteral("Valor"), QStringLiteral("right"))
                            + th(QStringLiteral("Operador"), QStringLiteral("left")));
     for (const CaixaAnulacao &a : resumo.anulacoes) {
-        // The number, which identifies the document, has the row to itself: on
-        // a 72 mm roll the four columns with their whole headings leave it room
-        // for six characters, and "FS 260001A/1" printed as FS, 26000, 1A/1.
-        html += linha(QStringLiteral("<td colspan=\"4\" class=\"bold %1\">%2 %3/%4</td>")
-                          .arg(INTEIRO, esc(a.docType), esc(a.docSerie), QString::number(a.numero)))
-                + linha(td(QString()) + td(esc(a.hDoc.left(5)), INTEIRO)
-                        + td(eur(a.totValor), QStringLiteral("right bold ") + INTEIRO) + td(esc(ouTraco(a.operador))));
+        const QString numero = esc(a.docType) + QLatin1Char(' ') + esc(a.docSerie) + QLatin1Char('/')
+                               + QString::number(a.numero);
+        const QString resto = td(esc(a.hDoc.left(5)), INTEIRO) + td(eur(a.totValor), QStringLiteral("right bold ") + INTEIRO)
+                              + td(esc(ouTraco(a.operador)));
+        if (numeroAParte)
+            html += linha(QStringLiteral("<td colspan=\"4\" class=\"bold %1\">%2</td>").arg(INTEIRO, numero))
+                    + linha(td(QString()) + resto);
+        else
+            html += linha(td(numero, QStringLiteral("bold ") + INTEIRO) + resto);
         if (a.linhas.isEmpty())
             html += linha(QStringLiteral("<td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">"
                                          "Sem linhas registadas.</td>"));
@@ -349,9 +351,15 @@ QString CaixaReciboDialog::htmlPedidosAnulados() const
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
 
+// A cancelled document's number, time, value and operator share a row where
+// the paper holds them; on a roll the number, which identifies the document,
+// takes a row to itself, where the four columns left it room for six
+// characters and "FS 260001A/1" printed as FS, 26000, 1A/1.
 void CaixaReciboDialog::imprimir()
 {
-    QTextDocument documento;
-    documento.setHtml(gerarHTML());
-    Impressao::imprimirDocumento(documento, this);
+    Impressao::imprimirDocumento(this, [this](QTextDocument &documento) {
+        documento.setHtml(gerarHTML());
+        if (!Impressao::cabeNaPagina(documento))
+            documento.setHtml(gerarHTML(true));
+    });
 }

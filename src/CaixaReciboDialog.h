@@ -25,7 +25,8 @@ public:
     CaixaReciboDialog(int sessaoId, const QString &tipoMov, const QString &operadorNome, const QString &dataHora,
                       double valor, const QString &motivo, QWidget *parent);
 
-    QString gerarHTML() const;
+    // `numeroAParte`: each cancelled document's number on a row of its own.
+    QString gerarHTML(bool numeroAParte = false) const;
 
 private slots:
     void imprimir();
@@ -36,11 +37,11 @@ private:
     void construirUI();
     QString htmlAbertura() const;
     QString htmlMovimento() const;
-    QString htmlFecho() const;
+    QString htmlFecho(bool numeroAParte) const;
     QString htmlTabelaIva() const;
     QString htmlTabelaMetodos() const;
     QString htmlArtigos() const;
-    QString htmlAnulacoes() const;
+    QString htmlAnulacoes(bool numeroAParte) const;
     QString htmlPedidosAnulados() const;
 
     int tipo = Abertura;

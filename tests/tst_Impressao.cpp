@@ -32,13 +32,16 @@
 #include <QTextLayout>
 #include <QAbstractTextDocumentLayout>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 using PainelTeste::filho;
 
 namespace {
 const QPageSize ROLO_72(QSizeF(72, 297), QPageSize::Millimeter, QStringLiteral("Rolo 72 mm"), QPageSize::ExactMatch);
 const QPageSize A4(QPageSize::A4);
+const QPageSize ROLO_80(QSizeF(80, 297), QPageSize::Millimeter, QStringLiteral("Rolo 80 mm"), QPageSize::ExactMatch);
 // The receipts' QR image is drawn 150 CSS pixels wide: 1/96 inch each.
 const double LADO_QR_MM = 150.0 / 96.0 * 25.4;
 // No printer prints to the very edge of its paper.
@@ -272,6 +275,128 @@ CaixaResumoFecho resumoDeNomesLongos()
     return r;
 }
 
+// The texts of a printout's names: items, the operator, the payment method
+// and the table, everyday ones or long ones.
+struct Textos
+{
+    QStringList artigos; // four names; the report's codes are made from the first
+    QString operador;
+    QString metodo;
+    QString mesa;
+};
+
+Textos textosDe(const QString &qual)
+{
+    if (qual == QLatin1String("dia a dia"))
+        return {{"Café especial", "Água", "Bitoque", "Bacalhau com pimenta"}, "Fernanda", "Dinheiro", "Mesa 4"};
+    if (qual == QLatin1String("oito letras"))
+        return {{"Bacalhau Especial", "Sardinha Grelhada", "Limonada", "Croquete"}, "Fernanda Carvalho", "Dinheiro",
+                "Terraços"};
+    const QString longo = LarguraEcra::textoLongo(150, qual == QLatin1String("150 com espaços"));
+    return {{longo, longo + QStringLiteral("2"), "Café", "Bitoque"}, longo, longo, longo};
+}
+
+// A cash session's summary that names what `textos` holds: its items sold,
+// the lines of its two cancelled documents and its cancelled order items.
+CaixaResumoFecho resumoCom(const Textos &textos)
+{
+    CaixaResumoFecho r;
+    r.nDocs = 14;
+    r.totValor = 1875.40;
+    r.porIva = {{6.0, 20.0, 1.2}, {13.0, 40.0, 5.2}, {23.0, 1480.54, 340.52}};
+    r.porMetodo = {{textos.metodo, 9, 1820.40}, {"MB", 5, 67.0}};
+    for (int i = 0; i < textos.artigos.size(); ++i)
+        r.vendasArtigos.append({QStringLiteral("A%1").arg(i), textos.artigos.at(i), 125.0 - i, 1562.5 - i});
+    for (int i = 0; i < 2; ++i) {
+        CaixaAnulacao a;
+        a.docType = "FS";
+        a.docSerie = "260001A";
+        a.numero = 31 + i;
+        a.hDoc = QStringLiteral("13:4%1:10").arg(2 + i);
+        a.operador = textos.operador;
+        a.totValor = 1500.0 + i;
+        for (const QString &artigo : textos.artigos)
+            a.linhas.append({"P2", artigo, 125, 12.0});
+        r.anulacoes.append(a);
+    }
+    for (const QString &artigo : textos.artigos)
+        r.pedidosAnulados.append({textos.mesa, artigo, "B7", "2026-03-14 21:07:45", textos.operador, 125});
+    return r;
+}
+
+// The report page of a month with one sale of the names of `textos`, showing
+// report kind `tipo` (0 to 3) for the whole month.
+std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, int tipo, const Textos &textos)
+{
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {textos.operador});
+    const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 1249.50}, {"tot_liquido", 1015.85},
+                                               {"tot_iva", 233.65}, {"suj_taxa1", 23.0}, {"suj_valor1", 1015.85},
+                                               {"suj_iva1", 233.65}, {"num_operador", 7}, {"num_form_pag", 1}});
+    DocsTeste::inserirPagamento(bd, doc, 1, textos.metodo, 1249.50);
+    // The first item's code is made from its name, as a shop may make them.
+    const QStringList codigos{QStringLiteral("C") + textos.artigos.first(), "B2", "B3", "B4"};
+    const QList<double> valores{12.50, 1234.00, 3.00, 0.00};
+    for (int i = 0; i < textos.artigos.size(); ++i)
+        DocsTeste::inserirLinha(bd, doc, i + 1, codigos.at(i), textos.artigos.at(i), i + 1, valores.at(i));
+    auto janela = std::make_unique<GestaoWidget>(bd.db());
+    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
+    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
+    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+    QTest::mouseClick(filho<QPushButton>(*janela, qPrintable(QStringLiteral("btnRelatorio%1").arg(tipo))),
+                      Qt::LeftButton);
+    return janela;
+}
+
+// The column headings of each report kind.
+QStringList cabecalhosDoRelatorio(int tipo)
+{
+    static const QList<QStringList> chaves{
+        {"gestao.rel_col_taxa", "gestao.rel_col_base", "gestao.rel_col_iva", "gestao.rel_col_total"},
+        {"gestao.rel_col_metodo", "gestao.rel_col_ndocs", "gestao.rel_col_total"},
+        {"gestao.rel_col_codigo", "gestao.col_artigo", "gestao.rel_col_qtd", "gestao.rel_col_total"},
+        {"gestao.rel_col_operador", "gestao.rel_col_ndocs", "gestao.rel_col_total"}};
+    QStringList cabecalhos;
+    for (const QString &chave : chaves.at(tipo))
+        cabecalhos << t(chave);
+    return cabecalhos;
+}
+
+const QStringList CABECALHOS_DO_FECHO{"IVA", "Base", "Valor", "Método", "Nº", "Total", "Artigo", "Qtd",
+                                      "Doc", "Hora", "Operador", "Mesa"};
+
+// The words of up to 8 letters of `textos` and `cabecalhos`: each fits a
+// column of a 72 mm roll, so none may be cut.
+QStringList palavrasCurtas(const QStringList &textos)
+{
+    QStringList curtas;
+    for (const QString &texto : textos)
+        for (const QString &palavra : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (palavra.size() <= 8 && !curtas.contains(palavra))
+                curtas << palavra;
+    return curtas;
+}
+
+// The printed words that are the start of one of `curtas` whose rest
+// follows on a line below: "Bacalha" over "u".
+QStringList palavrasPartidas(const QList<Palavra> &palavras, const QStringList &curtas)
+{
+    QStringList partidas;
+    for (const Palavra &p : palavras) {
+        if (curtas.contains(p.texto))
+            continue;
+        for (const QString &palavra : curtas) {
+            if (!palavra.startsWith(p.texto) || palavra.size() == p.texto.size())
+                continue;
+            const QString resto = palavra.mid(p.texto.size());
+            for (const Palavra &q : palavras)
+                if (q.numeroPagina == p.numeroPagina && q.caixa.top() > p.caixa.bottom() - 1
+                    && q.caixa.top() < p.caixa.bottom() + 3 * p.caixa.height() && resto.startsWith(q.texto))
+                    partidas << p.texto + QStringLiteral(" / ") + q.texto;
+        }
+    }
+    return partidas;
+}
+
 // One printable document, built as the program builds it, with the QR text
 // it shows on screen (empty when it shows none).
 struct Documento
@@ -389,6 +514,20 @@ void imprimirEm(Documento &d, const QPageSize &papel, bool semMargens, const QSt
     QVERIFY(QFileInfo(pdf).size() > 0);
 }
 
+// Papers a shop prints on: A4 and A5 with the printer's own margins, a
+// 72 mm roll reported without margins, an 80 mm roll with 4 mm margins.
+void escolherPapel(const QString &papel, const QString &pdf)
+{
+    if (papel == QLatin1String("A4"))
+        PapelImpresso::escolherPdf(pdf, A4, false);
+    else if (papel == QLatin1String("A5"))
+        PapelImpresso::escolherPdf(pdf, QPageSize(QPageSize::A5), false);
+    else if (papel == QLatin1String("rolo 72 mm"))
+        PapelImpresso::escolherPdf(pdf, ROLO_72, true);
+    else
+        PapelImpresso::escolherPdf(pdf, ROLO_80, QMarginsF(4, 4, 4, 4));
+}
+
 // The words of the document printed on a 72 mm roll without margins.
 QList<Palavra> palavrasNoRolo(Documento &d, const BdTeste &bd)
 {
@@ -434,6 +573,8 @@ private slots:
     void cabecalhosEValoresInteirosNoRolo();
     void valoresInteirosAoLadoDeNomesLongos_data();
     void valoresInteirosAoLadoDeNomesLongos();
+    void palavrasInteirasNoPapel_data();
+    void palavrasInteirasNoPapel();
     void moldurasDesenhadas_data();
     void moldurasDesenhadas();
     void dialogoCanceladoNaoConstroiNemImprime();
@@ -696,6 +837,109 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
     QVERIFY2(textos.join(' ').contains(d.marca), qPrintable(d.marca + QStringLiteral(" not printed")));
     const QStringList cortados = valoresCortados(palavras);
     QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
+}
+
+namespace {
+constexpr int FECHO = 4; // after the report kinds 0 to 3
+}
+
+void TesteImpressao::palavrasInteirasNoPapel_data()
+{
+    QTest::addColumn<QString>("papel");
+    QTest::addColumn<int>("documento"); // a report kind, or FECHO
+    QTest::addColumn<QString>("textos");
+    QTest::addColumn<QString>("idioma");
+    const char *documentos[] = {"relatorio de IVA", "relatorio de pagamentos", "relatorio de artigos",
+                                "relatorio de operadores", "fecho"};
+    for (const char *idioma : {"pt", "en", "nl"})
+        for (const char *papel : {"A4", "A5", "rolo 72 mm", "rolo 80 mm"})
+            for (int documento = 0; documento <= FECHO; ++documento)
+                for (const char *textos : {"dia a dia", "oito letras", "150 com espaços", "150 corridos"})
+                    QTest::addRow("%s, %s, %s, %s", documentos[documento], textos, papel, idioma)
+                        << papel << documento << textos << idioma;
+}
+
+// On every paper, a roll as A4: headings and words of up to 8 letters print
+// whole, as do numbers; only a run longer than its column breaks, within the
+// paper, at a readable size. Where the paper is wide enough, a cancelled
+// document's number, time, value and operator share one row.
+void TesteImpressao::palavrasInteirasNoPapel()
+{
+    QFETCH(QString, papel);
+    QFETCH(int, documento);
+    QFETCH(QString, textos);
+    QFETCH(QString, idioma);
+    BdTeste bd;
+    prepararLoja(bd, idioma);
+    const Textos nomes = textosDe(textos);
+    std::unique_ptr<QWidget> janela;
+    QStringList cabecalhos;
+    QStringList valores; // printed texts that must stand whole, each on one line
+    if (documento == FECHO) {
+        janela = std::make_unique<CaixaReciboDialog>(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador,
+                                                     "2026-03-14 23:10:00", resumoCom(nomes), 170.40, true, 168.90,
+                                                     -1.50, nullptr);
+        cabecalhos = CABECALHOS_DO_FECHO;
+        valores = QStringList{"FS 260001A/31", "FS 260001A/32", "13:42", "13:43", "125", "124", "21:07"};
+    } else {
+        janela = relatorioCom(bd, documento, nomes);
+        cabecalhos = cabecalhosDoRelatorio(documento);
+        const QList<QStringList> porTipo{{"23.00%"}, {"1"}, {"1.000", "2.000", "3.000", "4.000"}, {"1"}};
+        valores = porTipo.at(documento);
+    }
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    escolherPapel(papel, pdf);
+    QPushButton *imprimir = botaoImprimir(*janela);
+    QVERIFY(imprimir);
+    imprimir->click();
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    QVERIFY(!palavras.isEmpty());
+    const QStringList linhas = linhasDeTexto(palavras);
+
+    QList<double> alturas;
+    for (const Palavra &p : palavras) {
+        alturas << p.caixa.height();
+        QVERIFY2(p.caixa.left() >= MARGEM_PT && p.caixa.right() <= p.pagina.width() - MARGEM_PT,
+                 qPrintable(QStringLiteral("off the paper: ") + p.texto));
+    }
+    const double altura = mediana(alturas);
+    QVERIFY2(altura >= 7.0 && altura <= 14.0, qPrintable(QStringLiteral("median word %1 pt high").arg(altura)));
+    // A heading too wide for its column wraps between its words, never inside one.
+    QStringList partidos;
+    for (const QString &cabecalho : std::as_const(cabecalhos))
+        for (const QString &palavra : cabecalho.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (palavrasDe(palavras, palavra).isEmpty())
+                partidos << palavra;
+    QVERIFY2(partidos.isEmpty(), qPrintable(QStringLiteral("heading words cut: ") + partidos.join(", ")
+                                            + QLatin1Char('\n') + linhas.join('\n')));
+    const QStringList curtas =
+        palavrasCurtas(nomes.artigos + QStringList{nomes.operador, nomes.metodo, nomes.mesa} + cabecalhos);
+    const QStringList partidas = palavrasPartidas(palavras, curtas);
+    QVERIFY2(partidas.isEmpty(), qPrintable(QStringLiteral("words cut: ") + partidas.join(QStringLiteral(", "))
+                                            + QLatin1Char('\n') + linhas.join('\n')));
+    for (const QString &valor : std::as_const(valores))
+        QVERIFY2(!palavrasDe(palavras, valor).isEmpty(),
+                 qPrintable(valor + QStringLiteral(" not printed whole:\n") + linhas.join('\n')));
+    const QStringList cortados = valoresCortados(palavras);
+    QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
+
+    if (documento != FECHO || papel.startsWith(QLatin1String("rolo")))
+        return;
+    for (const auto &[numero, hora, valor] : {std::tuple{"FS 260001A/31", "13:42", "€1500,00"},
+                                              {"FS 260001A/32", "13:43", "€1501,00"}}) {
+        const Palavra inicio = palavrasDe(palavras, QString::fromUtf8(numero)).first();
+        const auto naLinha = [&](const std::function<bool(const Palavra &)> &e) {
+            return std::any_of(palavras.cbegin(), palavras.cend(), [&](const Palavra &p) {
+                return p.numeroPagina == inicio.numeroPagina && qAbs(p.caixa.top() - inicio.caixa.top()) < 1
+                       && p.caixa.left() > inicio.caixa.left() && e(p);
+            });
+        };
+        QVERIFY2(naLinha([&](const Palavra &p) { return p.texto == QLatin1String(hora); })
+                     && naLinha([&](const Palavra &p) { return p.texto == QString::fromUtf8(valor); })
+                     && naLinha([&](const Palavra &p) { return nomes.operador.startsWith(p.texto); }),
+                 qPrintable(QStringLiteral("%1 not on one row with its time, value and operator:\n").arg(numero)
+                            + linhas.join('\n')));
+    }
 }
 
 void TesteImpressao::moldurasDesenhadas_data()

@@ -3,6 +3,7 @@
 #include "Impressao.h"
 
 #include <QMap>
+#include <QPageLayout>
 #include <QMarginsF>
 #include <QPrinter>
 #include <QProcess>
@@ -18,6 +19,17 @@ void PapelImpresso::escolherPdf(const QString &pdf, const QPageSize &papel, bool
         impressora.setPageSize(papel);
         if (semMargens)
             impressora.setPageMargins(QMarginsF());
+        return true;
+    });
+}
+
+void PapelImpresso::escolherPdf(const QString &pdf, const QPageSize &papel, const QMarginsF &margens)
+{
+    Impressao::definirEscolha([=](QPrinter &impressora) {
+        impressora.setOutputFormat(QPrinter::PdfFormat);
+        impressora.setOutputFileName(pdf);
+        impressora.setPageSize(papel);
+        impressora.setPageMargins(margens, QPageLayout::Millimeter);
         return true;
     });
 }
@@ -41,7 +53,17 @@ QList<PapelImpresso::Palavra> PapelImpresso::lerPalavras(const QString &pdf)
         } else if (xml.name() == QLatin1String("word")) {
             const QPointF de(a.value("xMin").toDouble(), a.value("yMin").toDouble());
             const QPointF ate(a.value("xMax").toDouble(), a.value("yMax").toDouble());
-            palavras.append({xml.readElementText(), QRectF(de, ate), pagina, numeroPagina});
+            const Palavra palavra{xml.readElementText(), QRectF(de, ate), pagina, numeroPagina};
+            // A word drawn in pieces (a long run with break points between
+            // its letters) is read as the pieces: they touch, as letters do.
+            if (!palavras.isEmpty() && palavras.last().numeroPagina == numeroPagina
+                && qAbs(palavras.last().caixa.top() - palavra.caixa.top()) < 0.5
+                && qAbs(palavra.caixa.left() - palavras.last().caixa.right()) < 0.5) {
+                palavras.last().texto += palavra.texto;
+                palavras.last().caixa |= palavra.caixa;
+            } else {
+                palavras.append(palavra);
+            }
         }
     }
     return palavras;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMarginsF>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
@@ -20,6 +21,8 @@ struct Palavra
 // The next print asks no one: it goes to `pdf` on `papel`, with no margins
 // when `semMargens` (as roll printers often report their paper).
 void escolherPdf(const QString &pdf, const QPageSize &papel, bool semMargens);
+// The same, with the margins `margens` (millimetres) as the printer reports them.
+void escolherPdf(const QString &pdf, const QPageSize &papel, const QMarginsF &margens);
 // Every word of a PDF with its box.
 QList<Palavra> lerPalavras(const QString &pdf);
 // The words of each printed line, left to right, one text per line.
