@@ -95,18 +95,6 @@ QString textoSemMarcas(const QLabel *l)
 
 const QChar RETICENCIAS(0x2026);
 
-// The room a one-line label leaves its text: its contents, less its margin
-// and the indent a framed label keeps on the side it aligns to.
-int espacoDoTexto(const QLabel *l)
-{
-    int espaco = l->contentsRect().width() - 2 * l->margin();
-    const int recuo = l->indent() < 0 && l->frameWidth() ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
-                                                          : l->indent();
-    if (recuo > 0 && (l->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
-        espaco -= recuo;
-    return espaco;
-}
-
 // The horizontal row that holds `w` directly, if any.
 QBoxLayout *linhaDe(QWidget *w)
 {
@@ -150,7 +138,7 @@ QStringList espacoVazio(QBoxLayout *linha, const QLabel *encurtado)
         if (!l || l == encurtado || !l->isVisible() || l->wordWrap() || l->text().isEmpty()
             || !textoSemMarcas(l).size() || l->text().contains(RETICENCIAS) || l->text().contains(QLatin1Char('\n')))
             continue;
-        const int aMais = espacoDoTexto(l) - l->fontMetrics().horizontalAdvance(l->text());
+        const int aMais = caixaDoTexto(l).width() - l->fontMetrics().horizontalAdvance(l->text());
         if (aMais > folga)
             vazio << QStringLiteral("%1 px beside '%2'").arg(aMais).arg(l->text().left(40));
     }
@@ -316,14 +304,7 @@ QStringList LarguraEcra::rotulosQueTransbordam(QWidget *janela)
             documento.setHtml(l->text());
         else
             documento.setPlainText(l->text());
-        QRect caixa = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
-        // Beside a frame the label keeps half an "x" clear on the side it aligns to.
-        const int recuo = l->indent() < 0 && l->frameWidth()
-                              ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - l->margin()
-                              : l->indent();
-        const Qt::Alignment lado = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
-        if (recuo > 0 && (lado & (Qt::AlignLeft | Qt::AlignRight)))
-            caixa.setWidth(caixa.width() - recuo);
+        const QRect caixa = caixaDoTexto(l);
         if (l->wordWrap())
             documento.setTextWidth(caixa.width());
         const int largura = qCeil(documento.idealWidth());
@@ -388,7 +369,7 @@ QStringList LarguraEcra::textosEncurtados(QWidget *janela)
         if (l->wordWrap() || !textoSemMarcas(l).contains(RETICENCIAS) || l->text().contains(QLatin1Char('\n')))
             continue;
         const QFontMetrics medida = l->fontMetrics();
-        const int espaco = espacoDoTexto(l);
+        const int espaco = caixaDoTexto(l).width();
         // Shortened to its mark alone, or a sign beside it: no word of the
         // text is left on either side (a field's display keeps its end).
         const QString resto = QString(l->text()).remove(RETICENCIAS);
