@@ -179,13 +179,16 @@ bool quebraLinhas(const QAbstractItemView *vista)
     return false;
 }
 
-// The shown cells of a view, row by row.
-template<typename F>
-void paraCadaCelula(const QAbstractItemView *vista, F f)
+} // namespace
+
+QModelIndexList LarguraEcra::celulasMostradas(const QAbstractItemView *vista)
 {
+    QModelIndexList mostradas;
     const QAbstractItemModel *modelo = vista->model();
     if (!modelo)
-        return;
+        return mostradas;
+    // A hidden row or column has no box; a cell scrolled away has one
+    // outside the viewport.
     const QRect area = vista->viewport()->rect();
     for (int r = 0; r < modelo->rowCount(vista->rootIndex()); ++r)
         for (int c = 0; c < modelo->columnCount(vista->rootIndex()); ++c) {
@@ -194,10 +197,10 @@ void paraCadaCelula(const QAbstractItemView *vista, F f)
                 continue;
             const QRect caixa = vista->visualRect(indice);
             if (caixa.isValid() && caixa.intersects(area))
-                f(indice);
+                mostradas << indice;
         }
+    return mostradas;
 }
-} // namespace
 
 QString LarguraEcra::textoLongo(int n, bool comEspacos)
 {
@@ -394,12 +397,12 @@ QStringList LarguraEcra::celulasQueQuebram(QAbstractItemView *vista)
     QStringList achadas;
     if (!quebraLinhas(vista))
         return achadas;
-    paraCadaCelula(vista, [&](const QModelIndex &indice) {
+    for (const QModelIndex &indice : celulasMostradas(vista)) {
         const Celula c = celula(vista, indice);
         const QFontMetrics medida(c.letra);
         if (c.texto.contains(QLatin1Char('\n')) || c.caixa.height() >= 2 * medida.lineSpacing()
             || medida.horizontalAdvance(c.texto) <= c.espaco)
-            return;
+            continue;
         // A row of one line breaks the text where a view that wraps breaks
         // it, and shows that first line alone: when it breaks at a blank
         // before a long word, most of the room stays empty.
@@ -416,7 +419,7 @@ QStringList LarguraEcra::celulasQueQuebram(QAbstractItemView *vista)
             achadas << QStringLiteral("%1 cell %2,%3 '%4' wraps in one line of %5 px: shows '%6 …'")
                            .arg(nomeDe(vista)).arg(indice.row()).arg(indice.column()).arg(c.texto.left(40))
                            .arg(c.espaco).arg(mostrada);
-    });
+    }
     return achadas;
 }
 
@@ -485,11 +488,11 @@ QStringList LarguraEcra::colunaQueNomeiaEncolhida(QTableView *lista)
         return {};
     // The columns whose text is cut: they gave way.
     QList<int> cederam;
-    paraCadaCelula(lista, [&](const QModelIndex &indice) {
+    for (const QModelIndex &indice : celulasMostradas(lista)) {
         const Celula c = celula(lista, indice);
         if (!cederam.contains(indice.column()) && QFontMetrics(c.letra).horizontalAdvance(c.texto) > c.espaco + 1)
             cederam << indice.column();
-    });
+    }
     if (!cederam.contains(esticada))
         return {};
     QStringList achadas;
