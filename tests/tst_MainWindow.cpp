@@ -37,17 +37,10 @@
 #include <memory>
 
 namespace {
-// What a plain label keeps clear around its text when it draws it: its
-// contents margins, its margin, and the indent a frame (a style sheet's
-// margin) brings, half an "x" on the side the text is aligned to.
+// What a plain label keeps clear beside its text when it draws it.
 int emVoltaDoTexto(const QLabel *l)
 {
-    int recuo = l->indent();
-    if (recuo < 0 && l->frameWidth() > 0)
-        recuo = l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - l->margin();
-    const bool aUmLado = l->alignment() & (Qt::AlignLeft | Qt::AlignRight);
-    return l->contentsMargins().left() + l->contentsMargins().right() + 2 * l->margin()
-           + (recuo > 0 && aUmLado ? recuo : 0);
+    return l->width() - caixaDoTexto(l).width();
 }
 
 // The PIN panel lives in a graphics scene, outside the login screen's children.

@@ -34,8 +34,10 @@ struct ContextoTextoLongo {
     // An action for the next dialog: shows it over its parent, checks it,
     // then hands it to `depois` (rejects it when empty).
     GuiaoDialogos::Acao verificarDialogo(const QString &onde, GuiaoDialogos::Acao depois = {});
-    // True when a shown text under `raiz` (label, button, field, list entry
-    // or cell) holds the start of the long text: the case put it on screen.
+    // True when a shown text under `raiz` (label, button, field, tab, a
+    // drop-down's chosen entry, or a cell of a shown row and column inside
+    // its list's viewport) holds the start of the long text: the case put
+    // it on screen.
     bool textoPresente(QWidget *raiz) const;
 };
 

@@ -13,9 +13,10 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTabBar>
-#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 const QChar RETICENCIAS(0x2026);
@@ -47,19 +48,14 @@ bool mostra(const QString &mostrado, const QString &texto)
     return false;
 }
 
-// The rows a view shows (a combo box's closed list opens to all of its entries).
-bool emModelo(const QAbstractItemModel *modelo, const QString &texto, const QAbstractItemView *vista = nullptr)
+// The cells a view shows: a cell in a hidden row or column, or scrolled
+// out of the viewport, is not on screen.
+bool emVista(const QAbstractItemView *vista, const QString &texto)
 {
-    if (!modelo)
-        return false;
-    for (int r = 0; r < modelo->rowCount(); ++r) {
-        if (auto *tabela = qobject_cast<const QTableView *>(vista); tabela && tabela->isRowHidden(r))
-            continue;
-        for (int c = 0; c < modelo->columnCount(); ++c)
-            if (limpo(modelo->index(r, c).data().toString()).contains(texto.left(20)))
-                return true;
-    }
-    return false;
+    const QModelIndexList celulas = LarguraEcra::celulasMostradas(vista);
+    return std::any_of(celulas.cbegin(), celulas.cend(), [&texto](const QModelIndex &celula) {
+        return limpo(celula.data().toString()).contains(texto.left(20));
+    });
 }
 
 bool emAbas(const QTabBar *barra, const QString &texto)
@@ -133,10 +129,10 @@ bool ContextoTextoLongo::textoPresente(QWidget *raiz) const
             if (emAbas(barra, texto))
                 return true;
         } else if (auto *c = qobject_cast<QComboBox *>(w)) {
-            if (emModelo(c->model(), texto))
-                return true;
+            // A closed drop-down shows its chosen entry; the others only once opened.
+            mostrado = c->currentText();
         } else if (auto *v = qobject_cast<QAbstractItemView *>(w)) {
-            if (emModelo(v->model(), texto, v))
+            if (emVista(v, texto))
                 return true;
         }
         if (mostra(mostrado, texto))

@@ -282,8 +282,15 @@ void impressoraInstaladaLonga(ContextoTextoLongo &c)
     c.guiao.seguinte([&](QDialog &d) {
         d.show();
         auto *detetados = d.findChild<QComboBox *>(QStringLiteral("detetados"));
-        presente = QTest::qWaitForWindowExposed(&d) && detetados && c.textoPresente(detetados);
-        c.verificar(&d, QStringLiteral("printer editor, installed printer"));
+        if (!QTest::qWaitForWindowExposed(&d) || !detetados)
+            return int(QDialog::Rejected);
+        // The form with the long name among the detected ones, then chosen
+        // there: a closed list shows only its chosen entry.
+        c.verificar(&d, QStringLiteral("printer editor, installed printer listed"));
+        detetados->setCurrentIndex(detetados->findData(c.texto));
+        QCoreApplication::processEvents();
+        presente = c.textoPresente(detetados);
+        c.verificar(&d, QStringLiteral("printer editor, installed printer chosen"));
         return int(QDialog::Rejected);
     });
     editar->click();

@@ -95,18 +95,6 @@ QString textoSemMarcas(const QLabel *l)
 
 const QChar RETICENCIAS(0x2026);
 
-// The room a one-line label leaves its text: its contents, less its margin
-// and the indent a framed label keeps on the side it aligns to.
-int espacoDoTexto(const QLabel *l)
-{
-    int espaco = l->contentsRect().width() - 2 * l->margin();
-    const int recuo = l->indent() < 0 && l->frameWidth() ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
-                                                          : l->indent();
-    if (recuo > 0 && (l->alignment() & (Qt::AlignLeft | Qt::AlignRight)))
-        espaco -= recuo;
-    return espaco;
-}
-
 // The horizontal row that holds `w` directly, if any.
 QBoxLayout *linhaDe(QWidget *w)
 {
@@ -150,7 +138,7 @@ QStringList espacoVazio(QBoxLayout *linha, const QLabel *encurtado)
         if (!l || l == encurtado || !l->isVisible() || l->wordWrap() || l->text().isEmpty()
             || !textoSemMarcas(l).size() || l->text().contains(RETICENCIAS) || l->text().contains(QLatin1Char('\n')))
             continue;
-        const int aMais = espacoDoTexto(l) - l->fontMetrics().horizontalAdvance(l->text());
+        const int aMais = caixaDoTexto(l).width() - l->fontMetrics().horizontalAdvance(l->text());
         if (aMais > folga)
             vazio << QStringLiteral("%1 px beside '%2'").arg(aMais).arg(l->text().left(40));
     }
@@ -191,13 +179,16 @@ bool quebraLinhas(const QAbstractItemView *vista)
     return false;
 }
 
-// The shown cells of a view, row by row.
-template<typename F>
-void paraCadaCelula(const QAbstractItemView *vista, F f)
+} // namespace
+
+QModelIndexList LarguraEcra::celulasMostradas(const QAbstractItemView *vista)
 {
+    QModelIndexList mostradas;
     const QAbstractItemModel *modelo = vista->model();
     if (!modelo)
-        return;
+        return mostradas;
+    // A hidden row or column has no box; a cell scrolled away has one
+    // outside the viewport.
     const QRect area = vista->viewport()->rect();
     for (int r = 0; r < modelo->rowCount(vista->rootIndex()); ++r)
         for (int c = 0; c < modelo->columnCount(vista->rootIndex()); ++c) {
@@ -206,10 +197,10 @@ void paraCadaCelula(const QAbstractItemView *vista, F f)
                 continue;
             const QRect caixa = vista->visualRect(indice);
             if (caixa.isValid() && caixa.intersects(area))
-                f(indice);
+                mostradas << indice;
         }
+    return mostradas;
 }
-} // namespace
 
 QString LarguraEcra::textoLongo(int n, bool comEspacos)
 {
@@ -316,14 +307,7 @@ QStringList LarguraEcra::rotulosQueTransbordam(QWidget *janela)
             documento.setHtml(l->text());
         else
             documento.setPlainText(l->text());
-        QRect caixa = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
-        // Beside a frame the label keeps half an "x" clear on the side it aligns to.
-        const int recuo = l->indent() < 0 && l->frameWidth()
-                              ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - l->margin()
-                              : l->indent();
-        const Qt::Alignment lado = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
-        if (recuo > 0 && (lado & (Qt::AlignLeft | Qt::AlignRight)))
-            caixa.setWidth(caixa.width() - recuo);
+        const QRect caixa = caixaDoTexto(l);
         if (l->wordWrap())
             documento.setTextWidth(caixa.width());
         const int largura = qCeil(documento.idealWidth());
@@ -388,7 +372,7 @@ QStringList LarguraEcra::textosEncurtados(QWidget *janela)
         if (l->wordWrap() || !textoSemMarcas(l).contains(RETICENCIAS) || l->text().contains(QLatin1Char('\n')))
             continue;
         const QFontMetrics medida = l->fontMetrics();
-        const int espaco = espacoDoTexto(l);
+        const int espaco = caixaDoTexto(l).width();
         // Shortened to its mark alone, or a sign beside it: no word of the
         // text is left on either side (a field's display keeps its end).
         const QString resto = QString(l->text()).remove(RETICENCIAS);
@@ -413,12 +397,12 @@ QStringList LarguraEcra::celulasQueQuebram(QAbstractItemView *vista)
     QStringList achadas;
     if (!quebraLinhas(vista))
         return achadas;
-    paraCadaCelula(vista, [&](const QModelIndex &indice) {
+    for (const QModelIndex &indice : celulasMostradas(vista)) {
         const Celula c = celula(vista, indice);
         const QFontMetrics medida(c.letra);
         if (c.texto.contains(QLatin1Char('\n')) || c.caixa.height() >= 2 * medida.lineSpacing()
             || medida.horizontalAdvance(c.texto) <= c.espaco)
-            return;
+            continue;
         // A row of one line breaks the text where a view that wraps breaks
         // it, and shows that first line alone: when it breaks at a blank
         // before a long word, most of the room stays empty.
@@ -435,7 +419,7 @@ QStringList LarguraEcra::celulasQueQuebram(QAbstractItemView *vista)
             achadas << QStringLiteral("%1 cell %2,%3 '%4' wraps in one line of %5 px: shows '%6 …'")
                            .arg(nomeDe(vista)).arg(indice.row()).arg(indice.column()).arg(c.texto.left(40))
                            .arg(c.espaco).arg(mostrada);
-    });
+    }
     return achadas;
 }
 
@@ -504,11 +488,11 @@ QStringList LarguraEcra::colunaQueNomeiaEncolhida(QTableView *lista)
         return {};
     // The columns whose text is cut: they gave way.
     QList<int> cederam;
-    paraCadaCelula(lista, [&](const QModelIndex &indice) {
+    for (const QModelIndex &indice : celulasMostradas(lista)) {
         const Celula c = celula(lista, indice);
         if (!cederam.contains(indice.column()) && QFontMetrics(c.letra).horizontalAdvance(c.texto) > c.espaco + 1)
             cederam << indice.column();
-    });
+    }
     if (!cederam.contains(esticada))
         return {};
     QStringList achadas;

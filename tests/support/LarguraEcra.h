@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QModelIndexList>
 #include <QString>
 #include <QStringList>
 
@@ -58,4 +59,8 @@ QStringList textosEncurtados(QWidget *janela);
 QStringList abasEncurtadas(QWidget *janela, const QString &nome);
 // Closed drop-down lists whose chosen entry is cut without "…".
 QStringList listasCortadas(QWidget *janela);
+
+// The cells a view shows, row by row: none of a hidden row or column, none
+// scrolled out of its viewport, none under a widget of its own.
+QModelIndexList celulasMostradas(const QAbstractItemView *vista);
 }

@@ -10,18 +10,21 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-namespace {
-// The room a label's indent takes on the side `lado` of its text: a framed
-// label with no indent of its own sets its text half an "x" in from the frame.
-int recuo(const QLabel *l, Qt::Alignment lado)
+QRect caixaDoTexto(const QLabel *l)
 {
-    if (!(l->alignment() & lado))
-        return 0;
-    if (l->indent() >= 0)
-        return l->indent();
-    return l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    const int m = l->margin();
+    const QRect caixa = l->contentsRect().marginsRemoved(QMargins(m, m, m, m));
+    int recuo = l->indent();
+    if (recuo < 0 && l->frameWidth() > 0)
+        recuo = l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - m;
+    if (recuo <= 0)
+        return caixa;
+    // A plain text takes its sides from its own direction.
+    const Qt::Alignment lado = QStyle::visualAlignment(l->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
+                                                       l->alignment());
+    return caixa.adjusted(lado & Qt::AlignLeft ? recuo : 0, lado & Qt::AlignTop ? recuo : 0,
+                          lado & Qt::AlignRight ? -recuo : 0, lado & Qt::AlignBottom ? -recuo : 0);
 }
-} // namespace
 
 QStringList textosCortados(QWidget *raiz, const QString &onde)
 {
@@ -62,6 +65,6 @@ QStringList textosCortados(QWidget *raiz, const QString &onde)
     }
     for (QLabel *l : raiz->findChildren<QLabel *>())
         if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap() && !Qt::mightBeRichText(l->text()))
-            verificar(l, l->text(), l->contentsRect().adjusted(recuo(l, Qt::AlignLeft), 0, -recuo(l, Qt::AlignRight), 0));
+            verificar(l, l->text(), caixaDoTexto(l));
     return cortados;
 }
