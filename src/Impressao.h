@@ -29,8 +29,8 @@ bool imprimirDocumento(QTextDocument &documento, QWidget *pai);
 // The same, for a document that is costly to build: `preencher` fills it only
 // once a printer was chosen.
 bool imprimirDocumento(QWidget *pai, const std::function<void(QTextDocument &)> &preencher);
-// Whether the document, on the page it is to be printed on, holds its
-// tables with every word of up to 8 letters whole. A document filled once a
+// Whether the document, on the page it is to be printed on, holds every
+// word of up to 8 letters and every heading whole. A document filled once a
 // printer was chosen can take the layout that fits its page.
 bool cabeNaPagina(QTextDocument &documento);
 void definirDestino(Destino destino); // an empty destination restores the dialog
