@@ -201,7 +201,8 @@ void CaixaReciboDialog::construirUI()
     preview = new QTextBrowser;
     preview->setOpenLinks(false);
     preview->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
-    preview->setHtml(gerarHTML());
+    // On screen the number keeps the row of its own the slip has shown it on.
+    preview->setHtml(gerarHTML(true));
     // The view ignores the body's padding: without a margin the text would touch the paper's edges.
     preview->document()->setDocumentMargin(24);
     layout->addWidget(preview);
