@@ -464,6 +464,23 @@ bool vender(BdTeste &bd, int n)
     return true;
 }
 
+// A shop of 7 sales whose manual backup, in `escolhido`, holds the first 2.
+bool lojaComBackup(BdTeste &bd, QString &escolhido)
+{
+    LojaDeVendas::preparar(bd);
+    QString erro;
+    return vender(bd, 2) && bd.db()->fazerBackupManual("fecho", escolhido, erro) && vender(bd, 5);
+}
+
+// File steps that fail, as "tipo:padrão após passo|…".
+void falharNosPassos(OperacoesFicheiroRegistadas &operacoes, const QString &falha)
+{
+    for (const QString &f : falha.split('|', Qt::SkipEmptyParts)) {
+        const QString passo = f.section(" após ", 0, 0);
+        operacoes.falharEm(passo.section(':', 0, 0), passo.section(':', 1), f.section(" após ", 1));
+    }
+}
+
 // How a restore ends.
 enum Desfecho { Feita, Falhou, EmUso };
 
@@ -1266,17 +1283,11 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     QFETCH(QString, falha);
     QFETCH(int, resultado);
     BdTeste bd;
-    LojaDeVendas::preparar(bd);
-    QVERIFY(vender(bd, 2));
     QString escolhido, erro;
-    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
-    QVERIFY(vender(bd, 5));
+    QVERIFY(lojaComBackup(bd, escolhido));
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
-    for (const QString &f : falha.split('|', Qt::SkipEmptyParts)) {
-        const QString passo = f.section(" após ", 0, 0);
-        operacoes.falharEm(passo.section(':', 0, 0), passo.section(':', 1), f.section(" após ", 1));
-    }
+    falharNosPassos(operacoes, falha);
     const QRegularExpression logs("^loja\\.sqlite-(wal|journal)$");
     std::unique_ptr<OutroPrograma> outro;
     QStringList logsDoOutro; // what it holds beside the store
@@ -1400,17 +1411,11 @@ void TesteCopiasSeguranca::outroProgramaEmCadaInstante()
     QFETCH(int, resultado);
     QFETCH(QString, motivo);
     BdTeste bd;
-    LojaDeVendas::preparar(bd);
-    QVERIFY(vender(bd, 2));
     QString escolhido, erro;
-    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
-    QVERIFY(vender(bd, 5));
+    QVERIFY(lojaComBackup(bd, escolhido));
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
-    for (const QString &f : falha.split('|', Qt::SkipEmptyParts)) {
-        const QString passo = f.section(" após ", 0, 0);
-        operacoes.falharEm(passo.section(':', 0, 0), passo.section(':', 1), f.section(" após ", 1));
-    }
+    falharNosPassos(operacoes, falha);
     const bool depois = instante.startsWith("depois:");
     const QRegularExpression quando(instante.section(':', 1));
     std::unique_ptr<OutroPrograma> outro;
