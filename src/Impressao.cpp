@@ -211,9 +211,15 @@ void manterPalavras(QTextDocument &documento)
     // however its runs break: the runs then break as little as that width allows.
     const double largura = std::max(std::ceil(documento.pageSize().width()),
                                     larguraCom(documento, trechos, [](const Trecho &) { return true; }));
-    // The widest limit with which the document fits: it fits with every smaller one.
+    // The widest limit with which the document fits: it fits with every
+    // smaller one. Most documents fit with no run broken, and are laid out
+    // once more only.
     int cabe = limites.size() - 1;
     int naoCabe = -1;
+    if (larguraCom(documento, trechos, acimaDe(0)) <= largura)
+        cabe = 0;
+    else
+        naoCabe = 0;
     while (cabe - naoCabe > 1) {
         const int meio = (cabe + naoCabe) / 2;
         (larguraCom(documento, trechos, acimaDe(meio)) <= largura ? cabe : naoCabe) = meio;

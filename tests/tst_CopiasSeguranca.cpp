@@ -40,6 +40,8 @@ const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
 // A restore refused because another program holds the store answers without
 // waiting out a lock: far less than the 5 s the terminal waits for one.
 const qint64 ESPERA_MAXIMA_MS = 3000;
+// The rows the other program wrote, each a family named "outro N".
+const char *const FAMILIAS_DO_OUTRO = "SELECT count(*) FROM familias WHERE nome LIKE 'outro %'";
 const QString CARIMBO = QStringLiteral("20260331_235958");
 
 // A connection of the test's own on another file; fails the test on an SQL error.
@@ -1451,10 +1453,10 @@ void TesteCopiasSeguranca::outroProgramaEmCadaInstante()
 
     // Whatever it committed is kept: in the store, or in the copy of the one replaced.
     const auto doOutro = [](const QString &caminho) {
-        return lerEm(caminho, "SELECT count(*) FROM familias WHERE nome LIKE 'outro %'").toInt();
+        return lerEm(caminho, FAMILIAS_DO_OUTRO).toInt();
     };
     const int noGuardado = feita ? doOutro(anterior) : 0;
-    QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome LIKE 'outro %'").toInt() + noGuardado,
+    QCOMPARE(bd.valor(FAMILIAS_DO_OUTRO).toInt() + noGuardado,
              int(gravadas.size()));
     const int vendidas = feita ? 2 : 7;
     if (feita) {
@@ -1539,7 +1541,7 @@ void TesteCopiasSeguranca::recusadaSemEsperaEDeVoltaAoWal()
     QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
     QVERIFY(QFileInfo::exists(bd.caminho() + "-wal"));
     QCOMPARE(bd.contar("docs"), ato == "venda" ? 4 : 3);
-    QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome LIKE 'outro %'").toInt(), int(gravadas.size()));
+    QCOMPARE(bd.valor(FAMILIAS_DO_OUTRO).toInt(), int(gravadas.size()));
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
 }
 

@@ -167,6 +167,18 @@ TabelasWidget *tabelasNaJanela(QWidget &janela, DatabaseManager *db)
     return tabelas;
 }
 
+// The family filter of the catalogue window, shown at 1024x768 in `janela`,
+// on a shop whose second family is named `familia`; null when not shown.
+QComboBox *filtroComFamilia(QWidget &janela, BdTeste &bd, const QString &familia)
+{
+    prepararLoja(bd);
+    bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {familia});
+    auto *w = tabelasNaJanela(janela, bd.db());
+    janela.resize(1024, 768);
+    janela.show();
+    return QTest::qWaitForWindowExposed(&janela) ? PainelTeste::filho<QComboBox>(*w, "filtroFamilia") : nullptr;
+}
+
 using PainelTeste::filho;
 
 QTableWidget *tabela(TabelasWidget &w, const char *nome)
@@ -1740,15 +1752,9 @@ void TesteTabelasWidget::colunasAoLadoDoNome()
 void TesteTabelasWidget::filtroMostraFamiliasInteiras()
 {
     BdTeste bd;
-    prepararLoja(bd);
     const QString longo = QStringLiteral("Pratos do dia com acompanhamentos variados da casa");
-    bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {longo});
     QWidget janela;
-    auto *w = tabelasNaJanela(janela, bd.db());
-    janela.resize(1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
+    QComboBox *filtro = filtroComFamilia(janela, bd, longo);
     QVERIFY(filtro);
     filtro->showPopup();
     QAbstractItemView *lista = filtro->view();
@@ -1782,14 +1788,8 @@ void TesteTabelasWidget::filtroEscolhidoAcabaEmReticencias()
 {
     QFETCH(QString, familia);
     BdTeste bd;
-    prepararLoja(bd);
-    bd.exec("UPDATE familias SET nome = ? WHERE id = 2", {familia});
     QWidget janela;
-    auto *w = tabelasNaJanela(janela, bd.db());
-    janela.resize(1024, 768);
-    janela.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    auto *filtro = filho<QComboBox>(*w, "filtroFamilia");
+    QComboBox *filtro = filtroComFamilia(janela, bd, familia);
     QVERIFY(filtro);
     filtro->setCurrentIndex(filtro->findText(familia));
     QVERIFY(filtro->currentIndex() > 0);
