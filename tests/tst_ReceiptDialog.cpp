@@ -2,6 +2,7 @@
 #include "BdTeste.h"
 #include "I18n.h"
 #include "Impressao.h"
+#include "LeitorQr.h"
 #include "MainWindow.h"
 #include "PainelTeste.h"
 #include "PapelImpresso.h"
@@ -62,19 +63,6 @@ QImage imagemQr(ReceiptDialog &dlg)
 {
     auto *browser = dlg.findChild<QTextBrowser *>();
     return browser->document()->resource(QTextDocument::ImageResource, QUrl("qr")).value<QImage>();
-}
-
-// The text of every QR symbol a real reader finds in the image.
-QString lerQr(const QImage &imagem)
-{
-    QTemporaryDir pasta;
-    const QString ficheiro = pasta.filePath("qr.png");
-    if (!imagem.save(ficheiro))
-        return QString();
-    QProcess zbar;
-    zbar.start("zbarimg", {"--quiet", "--raw", ficheiro});
-    zbar.waitForFinished(20000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
 // Each fragment appears, and after the previous one.

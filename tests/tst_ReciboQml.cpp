@@ -2,13 +2,12 @@
 #include "BdTeste.h"
 #include "FiscalManager.h"
 #include "I18n.h"
+#include "LeitorQr.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
 #include "VendasTeste.h"
 
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace VendasTeste;
@@ -63,19 +62,6 @@ QImage imagemDoEndereco(const QString &endereco)
     if (!endereco.startsWith(PREFIXO_PNG))
         return QImage();
     return QImage::fromData(QByteArray::fromBase64(endereco.mid(PREFIXO_PNG.size()).toLatin1()), "PNG");
-}
-
-// The text a real QR reader finds in the image.
-QString lerQr(const QImage &imagem)
-{
-    QTemporaryDir pasta;
-    const QString ficheiro = pasta.filePath("qr.png");
-    if (!imagem.save(ficheiro))
-        return QString();
-    QProcess zbar;
-    zbar.start("zbarimg", {"--quiet", "--raw", ficheiro});
-    zbar.waitForFinished(20000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
 QString textoLinhas(const QVariant &lista)
