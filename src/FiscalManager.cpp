@@ -124,20 +124,32 @@ bool fis_mesmoValor(double a, double b)
     return fis_centimos(a) == fis_centimos(b);
 }
 
-bool fis_nifCompradorValido(const QString &nif, const QString &modulo)
+namespace {
+bool algarismoAscii(QChar c)
 {
-    if (nif.isEmpty())
-        return true;
-    if (nif.size() > 20)
-        return false;
-    for (const QChar c : nif) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    // An unknown module behaves as Portugal, as everywhere else.
-    static const QStringList outrosModulos{QStringLiteral("MZ"), QStringLiteral("IE"), QStringLiteral("NL")};
-    if (outrosModulos.contains(modulo))
-        return true;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool letraAscii(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+bool soAlgarismos(const QString &nif)
+{
+    return std::all_of(nif.cbegin(), nif.cend(), algarismoAscii);
+}
+
+// A foreign number ("ESB12345678", "DE123456789"): a letter first, then
+// letters and digits, none of which can break the QR's fields.
+bool nifEstrangeiro(const QString &nif)
+{
+    return !nif.isEmpty() && letraAscii(nif.front())
+           && std::all_of(nif.cbegin(), nif.cend(), [](QChar c) { return letraAscii(c) || algarismoAscii(c); });
+}
+
+bool nifPortuguesValido(const QString &nif)
+{
     if (nif.size() != 9)
         return false;
     int soma = 0;
@@ -147,16 +159,30 @@ bool fis_nifCompradorValido(const QString &nif, const QString &modulo)
     const int controlo = resto < 2 ? 0 : 11 - resto;
     return nif.at(8).digitValue() == controlo;
 }
+} // namespace
+
+bool fis_nifCompradorValido(const QString &nif, const QString &modulo)
+{
+    if (nif.isEmpty())
+        return true;
+    if (nif.size() > 20)
+        return false;
+    if (nifEstrangeiro(nif))
+        return true;
+    if (!soAlgarismos(nif))
+        return false;
+    // An unknown module behaves as Portugal, as everywhere else.
+    static const QStringList outrosModulos{QStringLiteral("MZ"), QStringLiteral("IE"), QStringLiteral("NL")};
+    return outrosModulos.contains(modulo) || nifPortuguesValido(nif);
+}
 
 QString fis_recusaNifComprador(const QString &nif, const QString &modulo)
 {
     if (fis_nifCompradorValido(nif, modulo))
         return {};
     // Plain digits that still fail can only have failed the Portuguese rule.
-    const bool soAlgarismos = nif.size() <= 20 && std::all_of(nif.cbegin(), nif.cend(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    return t(soAlgarismos ? QStringLiteral("erro.nif_cliente_invalido_pt") : QStringLiteral("erro.nif_cliente_invalido"),
+    const bool regraPortuguesa = nif.size() <= 20 && soAlgarismos(nif);
+    return t(regraPortuguesa ? QStringLiteral("erro.nif_cliente_invalido_pt") : QStringLiteral("erro.nif_cliente_invalido"),
              {{QStringLiteral("nif"), nif}});
 }
 

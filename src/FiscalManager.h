@@ -96,9 +96,10 @@ double fis_arredondarCent(double valor);
 qint64 fis_centimos(double valor);
 // Two amounts that come to the same cents.
 bool fis_mesmoValor(double a, double b);
-// A buyer's tax number: digits only, at most 20; under the Portuguese module
-// (and any module it does not know) exactly 9 digits whose last is the
-// modulo-11 check digit. Empty is the final
+// A buyer's tax number, at most 20 characters: a foreign one is a letter
+// followed by letters and digits (ASCII), stored and sent as typed; any other
+// is digits only, under the Portuguese module (and any module it does not
+// know) exactly 9 whose last is the modulo-11 check digit. Empty is the final
 // consumer and passes.
 bool fis_nifCompradorValido(const QString &nif, const QString &modulo);
 // The refusal the operator reads for a buyer number that is not valid; empty

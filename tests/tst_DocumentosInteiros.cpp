@@ -301,7 +301,16 @@ void TesteDocumentosInteiros::nifDoComprador_data()
     QTest::newRow("módulo desconhecido segue Portugal") << "XX" << "501234567" << "erro.nif_cliente_invalido_pt";
     QTest::newRow("outro país: vinte algarismos") << "MZ" << "12345678901234567890" << "";
     QTest::newRow("outro país: vinte e um") << "MZ" << "123456789012345678901" << "erro.nif_cliente_invalido";
-    QTest::newRow("outro país: letra") << "NL" << "NL123" << "erro.nif_cliente_invalido";
+    QTest::newRow("outro país: letra à frente") << "NL" << "NL123" << "";
+    QTest::newRow("estrangeiro em Portugal") << "PT" << "ESB12345678" << "";
+    QTest::newRow("estrangeiro em minúsculas") << "MZ" << "de123456789" << "";
+    QTest::newRow("estrangeiro de vinte") << "PT" << "ATU1234567890123456X" << "";
+    QTest::newRow("estrangeiro de vinte e um") << "PT" << "ATU1234567890123456XY" << "erro.nif_cliente_invalido";
+    QTest::newRow("estrangeiro com separador do QR") << "IE" << "IE1*B:2" << "erro.nif_cliente_invalido";
+    QTest::newRow("estrangeiro com hífen") << "PT" << "ES-B12345678" << "erro.nif_cliente_invalido";
+    QTest::newRow("estrangeiro com carácter de controlo") << "NL" << "NL12\t34" << "erro.nif_cliente_invalido";
+    QTest::newRow("letra que não é ASCII") << "PT" << "ÉS12345678" << "erro.nif_cliente_invalido";
+    QTest::newRow("algarismo à frente de letras") << "NL" << "123NL" << "erro.nif_cliente_invalido";
 }
 
 void TesteDocumentosInteiros::nifDoComprador()

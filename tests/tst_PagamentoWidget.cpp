@@ -4,6 +4,7 @@
 #include "DispositivosFalsos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LeitorQr.h"
 #include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "PagamentoWidget.h"
@@ -27,6 +28,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
 
 namespace {
 ItemComanda linha(int artigoId, const QString &designacao, double qtd, double preco)
@@ -148,6 +151,7 @@ private slots:
     void resumoOcupaALarguraToda_data();
     void resumoOcupaALarguraToda();
     void tecladoNoCampoDoValor();
+    void dadosDoClienteChegamAoDocumento_data();
     void dadosDoClienteChegamAoDocumento();
     void dialogoDoClienteEOsSeusTeclados();
     void vendaDeMesaLimpaRegistoDeProducao();
@@ -234,6 +238,10 @@ void TestePagamentoWidget::pagamentos_data()
         << QStringList{"metodo:mb", "cliente-nif:501234567", "confirmar", "parcelas:", "campo:12,50"} << ""
         << QStringList{t("pagamento.dados_fiscais_titulo") + ": "
                        + t("erro.nif_cliente_invalido_pt", {{"nif", "501234567"}})};
+    QTest::newRow("número estrangeiro com separador do QR avisado")
+        << 12.50 << QStringList{"metodo:mb", "cliente-nif:ESB1234*5678", "confirmar", "parcelas:", "campo:12,50"}
+        << "" << QStringList{t("pagamento.dados_fiscais_titulo") + ": "
+                             + t("erro.nif_cliente_invalido", {{"nif", "ESB1234*5678"}})};
     QTest::newRow("remover a única parte devolve-a ao resto")
         << 12.50 << QStringList{"metodo:mb", "valor:5,00", "confirmar", "remover:0", "parcelas:", "campo:12,50",
                                 "metodo?:mb"}
@@ -616,16 +624,32 @@ void TestePagamentoWidget::tecladoNoCampoDoValor()
     QCOMPARE(guiao.quantos(), 2);
 }
 
+void TestePagamentoWidget::dadosDoClienteChegamAoDocumento_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QString>("nif"); // as typed
+    QTest::newRow("NIF português") << "PT" << " 123456789 ";
+    QTest::newRow("número espanhol em Portugal") << "PT" << "ESB12345678";
+    QTest::newRow("número alemão nos Países Baixos") << "NL" << "DE123456789";
+    QTest::newRow("número em minúsculas, de vinte") << "PT" << "atu1234567890123456x";
+}
+
+// Name, tax number and address go from the dialog into the document, the
+// receipt and the QR's buyer field, each as typed without the blanks around it.
 void TestePagamentoWidget::dadosDoClienteChegamAoDocumento()
 {
+    QFETCH(QString, modulo);
+    QFETCH(QString, nif);
     BdTeste bd;
+    QVERIFY(bd.db()->configSet("fiscal_modulo", modulo));
     AppFiscal::init(bd.db());
     abrirCaixa(bd);
     GuiaoDialogos guiao;
     QString htmlRecibo;
-    guiao.seguinte([](QDialog &d) {
+    QString qr;
+    guiao.seguinte([nif](QDialog &d) {
         d.findChild<QLineEdit *>("edtNome")->setText("  Ana Lopes ");
-        d.findChild<QLineEdit *>("edtNif")->setText(" 123456789 ");
+        d.findChild<QLineEdit *>("edtNif")->setText(nif);
         d.findChild<QPushButton *>("btnMais")->click();
         d.findChild<QLineEdit *>("edtMorada")->setText("Rua <B>");
         d.findChild<QLineEdit *>("edtCodPostal")->setText("1000-001");
@@ -633,23 +657,28 @@ void TestePagamentoWidget::dadosDoClienteChegamAoDocumento()
         d.findChild<QPushButton *>("btnFinalizar")->click();
         return d.result();
     });
-    guiao.seguinte([&](QDialog &d) {
-        htmlRecibo = static_cast<ReceiptDialog &>(d).gerarHTML();
-        return aceitar(d);
-    });
+    guiao.seguinte(GuiaoDialogos::noDialogo<ReceiptDialog>([&](ReceiptDialog &recibo) {
+        htmlRecibo = recibo.gerarHTML();
+        if (auto *browser = recibo.findChild<QTextBrowser *>())
+            qr = lerQr(browser->document()->resource(QTextDocument::ImageResource, QUrl("qr")).value<QImage>());
+        return aceitar(recibo);
+    }));
     PagamentoWidget w(bd.db());
     w.preparar(0, {linha(1, "Bife", 1, 12.5)}, 12.5, "Mesa 1", "Rui", 1, {}, 1);
     peca<QPushButton>(w, "btnConfirmar")->click();
 
+    const QString guardado = nif.trimmed();
     QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.registos().at(0).titulo, t("pagamento.dados_fiscais_titulo"));
     QCOMPARE(guiao.registos().at(1).classe, QString("ReceiptDialog"));
     QCOMPARE(bd.valor("SELECT nome_cf || '|' || contribuinte || '|' || cliente_morada || '|' || cliente_cp || '|' || "
                       "cliente_localidade FROM docs").toString(),
-             QString("Ana Lopes|123456789|Rua <B>|1000-001|Lisboa"));
+             "Ana Lopes|" + guardado + "|Rua <B>|1000-001|Lisboa");
     QVERIFY(htmlRecibo.contains(t("receipt.cliente_nome_label").toHtmlEscaped() + " Ana Lopes</div>"));
+    QVERIFY2(htmlRecibo.contains("NIF: " + guardado + "</div>"), qPrintable(htmlRecibo));
     QVERIFY(htmlRecibo.contains("Rua &lt;B&gt;"));
     QVERIFY(htmlRecibo.contains("TOTAL: €12,50"));
+    QVERIFY2(qr.contains("*B:" + guardado + "*C:PT*"), qPrintable(qr));
 }
 
 void TestePagamentoWidget::dialogoDoClienteEOsSeusTeclados()
