@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <memory>
 
 namespace {
@@ -49,6 +50,26 @@ void checkpointAntiga(const QString &antiga)
 void falhaCritica(const QString &texto)
 {
     Dialogos::erroCritico(nullptr, QStringLiteral("Erro de ligação"), texto);
+}
+
+void falhaAbrirBase(const QString &caminho, const QString &erro)
+{
+    falhaCritica(QStringLiteral("Não foi possível abrir a base de dados local.\n\nFicheiro tentado: %1\n\nErro: %2")
+                     .arg(caminho, erro));
+}
+
+// Why the lock file could not be made: its folder, when that is not a folder
+// and cannot be made one, else the answer to a new file beside the lock.
+QString motivoSemTrinco(const QString &caminhoTrinco)
+{
+    const QString pasta = QFileInfo(caminhoTrinco).absolutePath();
+    QString erro;
+    if (!OperacoesFicheiro::criarPasta(pasta, erro))
+        return erro;
+    QTemporaryFile prova(caminhoTrinco);
+    if (!prova.open())
+        return QStringLiteral("%1: %2").arg(pasta, prova.errorString());
+    return QStringLiteral("%1: não foi possível criar o ficheiro.").arg(caminhoTrinco);
 }
 
 // A "-wal" or "-shm" with no main file beside it belongs to another store:
@@ -195,6 +216,11 @@ bool Arranque::bloquearPastaDados(QLockFile &trinco)
     if (trinco.tryLock(0))
         return true;
     const QString pasta = QFileInfo(trinco.fileName()).absolutePath();
+    // Only a lock file that is there and held means another program.
+    if (trinco.error() != QLockFile::LockFailedError) {
+        falhaAbrirBase(pasta + QStringLiteral("/loja.sqlite"), motivoSemTrinco(trinco.fileName()));
+        return false;
+    }
     falhaCritica(QStringLiteral("O programa já está aberto com a pasta de dados %1.\n\n"
                                 "Dois programas na mesma pasta emitiriam documentos em duplicado: "
                                 "usa o que já está aberto.").arg(pasta));
@@ -219,9 +245,21 @@ bool Arranque::abrirBaseDados(DatabaseManager &db)
     removerCopiasIncompletas(caminho);
     if (db.conectarSqlite(caminho))
         return true;
-    falhaCritica(QStringLiteral("Não foi possível abrir a base de dados local.\n\nFicheiro tentado: %1\n\nErro: %2")
-                     .arg(caminho, db.ultimoErro()));
+    falhaAbrirBase(caminho, db.ultimoErro());
     return false;
+}
+
+int Arranque::arrancar(QApplication &app)
+{
+    QLockFile trinco(caminhoTrinco());
+    if (!bloquearPastaDados(trinco))
+        return 1;
+    auto *db = new DatabaseManager;
+    if (!abrirBaseDados(*db)) {
+        delete db;
+        return 1;
+    }
+    return executar(app, db);
 }
 
 bool Arranque::assistentePendente(DatabaseManager &db)

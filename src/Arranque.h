@@ -19,9 +19,11 @@ QString caminhoBaseDadosAntiga();  // where older installations kept it
 
 // The lock file in the data folder that keeps a second program off it.
 QString caminhoTrinco();
-// Takes the data folder's lock for as long as `trinco` lives; while another
-// running program holds it, shows the critical box naming the folder and
-// returns false (the program then exits with code 1).
+// Takes the data folder's lock for as long as `trinco` lives. While another
+// running program holds it, shows the critical box naming the folder; when
+// the folder or the lock file cannot be made, the box of a database that
+// cannot be opened, with the real reason. Either way returns false (the
+// program then exits with code 1).
 bool bloquearPastaDados(QLockFile &trinco);
 
 // Moves an older database into place when none is there yet. A "-wal" or
@@ -44,6 +46,11 @@ bool assistentePendente(DatabaseManager &db);
 // Runs the first-run wizard when it is due; when it is accepted, reloads the
 // fiscal module and the language it wrote.
 void oferecerAssistente(DatabaseManager *db);
+
+// Both phases once the application has its identity: the data folder's
+// lock, the database, then `executar`. Returns 1 when the folder or the
+// database cannot be used, else the event loop's exit code.
+int arrancar(QApplication &app);
 
 // Second phase: fiscal module, language, first-run wizard, the main window
 // and the event loop. Takes the database object and deletes it on the way

@@ -19,6 +19,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 void escrever(const QString &caminho, const QByteArray &conteudo)
@@ -32,6 +37,16 @@ QByteArray ler(const QString &caminho)
 {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The start-up of this process, as the program runs it. Should it get as far
+// as the event loop, the loop ends with 2 instead of waiting for a person.
+int arrancarSemEsperar()
+{
+    QTimer guarda;
+    QObject::connect(&guarda, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+    guarda.start(100);
+    return Arranque::arrancar(*qApp);
 }
 
 // The real program, headless, as if run from an AppImage in `pasta`.
@@ -60,6 +75,8 @@ private slots:
     void programaCriaBaseAoLadoDaAppImage();
     void executarMostraEcraCheioESaiAoConfirmar();
     void segundoProgramaNaMesmaPastaRecusado();
+    void pastaDadosImpossivelDizPorque_data();
+    void pastaDadosImpossivelDizPorque();
     void walDeOutraLojaPostoDeParte();
     void moverComFluxos_data();
     void moverComFluxos();
@@ -246,13 +263,11 @@ void TesteArranque::segundoProgramaNaMesmaPastaRecusado()
 
     qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
     GuiaoDialogos guiao;
-    {
-        QLockFile trinco(Arranque::caminhoTrinco());
-        QVERIFY(!Arranque::bloquearPastaDados(trinco));
-    }
+    QCOMPARE(arrancarSemEsperar(), 1);
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
-    QVERIFY2(guiao.ultimo().texto.contains(dir.path() + "/data"), qPrintable(guiao.ultimo().texto));
+    QVERIFY2(guiao.ultimo().texto.startsWith("O programa já está aberto com a pasta de dados " + dir.path() + "/data."),
+             qPrintable(guiao.ultimo().texto));
 
     programa.kill();
     QVERIFY(programa.waitForFinished());
@@ -260,6 +275,52 @@ void TesteArranque::segundoProgramaNaMesmaPastaRecusado()
     QLockFile trinco(Arranque::caminhoTrinco());
     QVERIFY(Arranque::bloquearPastaDados(trinco));
     QCOMPARE(guiao.quantos(), 1);
+}
+
+void TesteArranque::pastaDadosImpossivelDizPorque_data()
+{
+    QTest::addColumn<QString>("ficheiro");   // under the test's folder, made a plain file; empty: none
+    QTest::addColumn<QString>("semEscrita"); // under the test's folder, a folder made read-only; empty: none
+    QTest::addColumn<int>("erro");           // the system's answer about the data folder
+    QTest::newRow("data é um ficheiro") << "caixa/data" << "" << ENOTDIR;
+    QTest::newRow("pasta acima é um ficheiro") << "caixa" << "" << ENOTDIR;
+    QTest::newRow("pasta acima sem escrita") << "" << "caixa" << EACCES;
+    QTest::newRow("pasta de dados sem escrita") << "" << "caixa/data" << EACCES;
+}
+
+// A data folder that cannot be made, or cannot take the lock file, was
+// reported as a program already open: the box names the database it could
+// not reach and the system's own reason, and the program exits with 1.
+void TesteArranque::pastaDadosImpossivelDizPorque()
+{
+    QFETCH(QString, ficheiro);
+    QFETCH(QString, semEscrita);
+    QFETCH(int, erro);
+    if (!semEscrita.isEmpty() && geteuid() == 0)
+        QSKIP("root writes in a folder without write permission");
+    QTemporaryDir dir;
+    if (!ficheiro.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(dir.filePath(ficheiro)).absolutePath()));
+        escrever(dir.filePath(ficheiro), "x");
+    }
+    if (!semEscrita.isEmpty()) {
+        QVERIFY(QDir().mkpath(dir.filePath(semEscrita)));
+        QVERIFY(QFile::setPermissions(dir.filePath(semEscrita), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    auto devolverEscrita = qScopeGuard([&] {
+        if (!semEscrita.isEmpty())
+            QFile::setPermissions(dir.filePath(semEscrita), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    qputenv("APPIMAGE", dir.filePath("caixa/p.AppImage").toUtf8());
+    const QString dados = dir.filePath("caixa/data");
+    GuiaoDialogos guiao;
+
+    QCOMPARE(arrancarSemEsperar(), 1);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().titulo, QString("Erro de ligação"));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
+    QCOMPARE(guiao.ultimo().texto, "Não foi possível abrir a base de dados local.\n\nFicheiro tentado: " + dados
+                                       + "/loja.sqlite\n\nErro: " + dados + ": " + QString::fromLocal8Bit(strerror(erro)));
 }
 
 // A "-wal" of another store lying where the old store moves in was replayed
