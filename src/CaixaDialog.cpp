@@ -223,7 +223,7 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura, doub
     const bool comContagem = db->configBool(QStringLiteral("caixa_contagem_fecho"), false);
     double contado = 0.0;
     if (comContagem) {
-        if (!pedirContagem(contado))
+        if (!pedirContagem(saldo, contado))
             return;
     } else if (!perguntarSimNao(this, t(QStringLiteral("caixa.fechar_caixa_titulo")),
                                 t(QStringLiteral("caixa.fechar_pergunta"), {{QStringLiteral("valor"), eur(saldo)}}), false)) {
@@ -248,11 +248,13 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura, doub
     accept();
 }
 
-// An empty drawer is a valid count: zero is accepted.
-bool CaixaDialog::pedirContagem(double &contado)
+// Where cash is expected, zero is the pad confirmed as it opened: it would
+// close the session on a false shortfall, so the pad refuses it. Where none
+// is, an empty drawer is the count, or such a session could never close.
+bool CaixaDialog::pedirContagem(double esperado, double &contado)
 {
     CaixaValorDialog pad(t(QStringLiteral("caixa.fecho_contagem_titulo")), t(QStringLiteral("caixa.fecho_contagem_sub")),
-                         false, this, true);
+                         false, this, esperado <= 0.0);
     if (Dialogos::executar(pad) != QDialog::Accepted)
         return false;
     contado = pad.valor();

@@ -26,7 +26,7 @@ private:
     void acaoAbrir();
     void acaoMovimento(const QString &tipo, bool pedirMotivo);
     void acaoFechar(int sessaoId, const QString &operadorAbertura, double saldo);
-    bool pedirContagem(double &contado);
+    bool pedirContagem(double esperado, double &contado);
     void mostrarDiferenca(double esperado, double contado, double diferenca);
 
     DatabaseManager *db = nullptr;

@@ -83,6 +83,7 @@ private slots:
     void fecharSemContagemRespondeNao();
     void fecharComContagem_data();
     void fecharComContagem();
+    void fecharGavetaVazia_data();
     void fecharGavetaVazia();
     void fecharJanela();
     void capturas_data();
@@ -312,23 +313,61 @@ void TesteCaixaDialog::fecharComContagem()
     QCOMPARE(caixa.result(), int(QDialog::Accepted));
 }
 
-// An empty drawer is counted as zero.
+void TesteCaixaDialog::fecharGavetaVazia_data()
+{
+    QTest::addColumn<double>("fundo");
+    QTest::addColumn<double>("sangria");
+    QTest::addColumn<bool>("aceite");
+    QTest::newRow("nada esperado: zero fecha") << 0.0 << 0.0 << true;
+    QTest::newRow("sangria levou tudo: zero fecha") << 20.0 << 20.0 << true;
+    QTest::newRow("dinheiro esperado: zero recusado") << 50.0 << 0.0 << false;
+    QTest::newRow("um cêntimo esperado: zero recusado") << 20.0 << 19.99 << false;
+}
+
+// The count pad confirmed as it opens, at zero: an empty drawer is the count
+// where nothing is expected, or such a session could never close; where cash
+// is expected the pad refuses it, as it would close on a false shortfall.
 void TesteCaixaDialog::fecharGavetaVazia()
 {
+    QFETCH(double, fundo);
+    QFETCH(double, sangria);
+    QFETCH(bool, aceite);
     BdTeste bd;
     bd.db()->configSet("caixa_contagem_fecho", "1");
-    abrirSessao(bd, 0.0);
+    abrirSessao(bd, fundo);
+    QString erro;
+    if (sangria > 0)
+        QVERIFY2(bd.db()->caixaMovimento(OPERADOR, "Sangria", sangria, QString(), erro, 1), qPrintable(erro));
     GuiaoDialogos guiao;
-    guiao.seguinte(teclar(""));
-    guiao.seguinte([](QDialog &d) { return GuiaoDialogos::clicarBotao(d, "OK"); });
-    QString recibo;
-    guiao.seguinte(guardarRecibo(recibo));
+    guiao.seguinte(GuiaoDialogos::noDialogo<CaixaValorDialog>([](CaixaValorDialog &pad) {
+        QPushButton *confirmar = PainelTeste::botao(pad, t("caixa.confirmar"));
+        if (!confirmar)
+            return int(QDialog::Rejected);
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        if (pad.result() != QDialog::Accepted)
+            pad.reject(); // still open after its warning: the operator cancels
+        return pad.result();
+    }));
     CaixaDialog caixa(bd.db(), OPERADOR, "Rui", nullptr);
     carregar(PainelTeste::botao(caixa, t("caixa.fechar_caixa")));
+
+    QVERIFY(guiao.quantos() >= 2);
+    QCOMPARE(guiao.registos()[0].titulo, t("caixa.fecho_contagem_titulo"));
+    if (!aceite) {
+        QCOMPARE(guiao.quantos(), 2);
+        QCOMPARE(guiao.registos()[1].titulo, t("caixa.valor_titulo"));
+        QCOMPARE(guiao.registos()[1].texto, t("caixa.valor_msg"));
+        QCOMPARE(guiao.registos()[1].icone, QMessageBox::Warning);
+        QCOMPARE(bd.valor("SELECT estado FROM caixa_sessao").toString(), QString("aberta"));
+        QVERIFY(bd.valor("SELECT saldo_contado FROM caixa_sessao").isNull());
+        QVERIFY(caixa.result() != QDialog::Accepted);
+        return;
+    }
     QCOMPARE(guiao.registos()[1].texto,
              t("caixa.fechada_msg", {{"esperado", "€0,00"}, {"contado", "€0,00"}, {"dif", t("caixa.sem_diferenca")}}));
     QCOMPARE(bd.valor("SELECT estado FROM caixa_sessao").toString(), QString("fechada"));
     QCOMPARE(bd.valor("SELECT saldo_contado FROM caixa_sessao").toDouble(), 0.0);
+    QCOMPARE(caixa.result(), int(QDialog::Accepted));
 }
 
 void TesteCaixaDialog::fecharJanela()
