@@ -1,12 +1,13 @@
 #include "BdTeste.h"
+#include "CodigosColidentes.h"
 #include "DocsTeste.h"
 #include "DispositivosFalsos.h"
 #include "I18n.h"
 #include "Relogio.h"
 #include "SondaSqlite.h"
-#include "TabelaTextos.h"
 #include "VendasTeste.h"
 
+#include <QHashFunctions>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -300,22 +301,6 @@ void historiaComTextosDificeis(BdTeste &bd)
             }
         }
     }
-}
-
-// `quantos` ordinary codes of six letters and digits whose hashes in this
-// process share their low `bits` bits, as a search over such codes finds them.
-QStringList codigosQueColidem(int quantos, int bits)
-{
-    const auto codigo = [](int n) { return QByteArray::number(n + 36 * 36 * 36 * 36 * 36, 36).toUpper(); };
-    const size_t semente = QHashSeed::globalSeed();
-    const size_t mascara = (size_t(1) << bits) - 1;
-    const size_t alvo = TabelaTextos::espalhar(codigo(0), semente) & mascara;
-    QStringList codigos;
-    for (int n = 0; codigos.size() < quantos; ++n) {
-        if ((TabelaTextos::espalhar(codigo(n), semente) & mascara) == alvo)
-            codigos << QString::fromLatin1(codigo(n));
-    }
-    return codigos;
 }
 
 // Documents of two days whose ids alternate, each with lines of two of
@@ -679,7 +664,7 @@ void TesteRelatorioVendas::codigosComHashesParecidos()
     QFETCH(QString, de);
     QFETCH(QString, ate);
     BdTeste bd;
-    const QStringList codigos = codigosQueColidem(300, 12);
+    const QStringList codigos = CodigosColidentes::comBitsBaixosIguais(300, 12, QHashSeed::globalSeed());
     historiaComCodigos(bd, codigos);
 
     const QVariantMap periodo = bd.db()->relatorioVendasQml(de, ate);
