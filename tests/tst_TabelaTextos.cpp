@@ -1,6 +1,7 @@
 #include "CodigosColidentes.h"
 #include "TabelaTextos.h"
 
+#include <QHashFunctions>
 #include <QSet>
 #include <QTest>
 
@@ -20,6 +21,14 @@ size_t bitsBaixosIguais(QByteArrayView bytes, size_t semente)
 {
     return TabelaTextos::espalhar(bytes, semente) << 40;
 }
+
+// The hash of the process, noting the seed a table hands it.
+size_t sementeDada = 0;
+size_t guardarSemente(QByteArrayView bytes, size_t semente)
+{
+    sementeDada = semente;
+    return TabelaTextos::espalhar(bytes, semente);
+}
 } // namespace
 
 class TesteTabelaTextos : public QObject
@@ -30,6 +39,7 @@ private slots:
     void cadaTextoUmNumero();
     void emFaltaEVazioSaoUmTextoVazio();
     void outraSementeEspalhaOsQueColidiam();
+    void semeadaPeloProcesso();
 };
 
 void TesteTabelaTextos::cadaTextoUmNumero_data()
@@ -93,6 +103,18 @@ void TesteTabelaTextos::outraSementeEspalhaOsQueColidiam()
     }
     QCOMPARE(mesmaSemente.size(), 1);
     QVERIFY2(outraSemente.size() > 24, qPrintable(QString::number(outraSemente.size())));
+}
+
+// A table hashes under the seed of the process it runs in, never under one of
+// its own: a set of codes found to collide under a fixed seed, or under
+// another run's, is spread out here. A seed drawn afresh is the one the next
+// table hands its hash.
+void TesteTabelaTextos::semeadaPeloProcesso()
+{
+    QHashSeed::resetRandomGlobalSeed();
+    TabelaTextos tabela(&guardarSemente);
+    tabela.id("A1");
+    QCOMPARE(sementeDada, size_t(QHashSeed::globalSeed()));
 }
 
 QTEST_GUILESS_MAIN(TesteTabelaTextos)
