@@ -74,7 +74,7 @@ QString lerQr(const QImage &imagem)
         return QString();
     QProcess zbar;
     zbar.start("zbarimg", {"--quiet", "--raw", ficheiro});
-    zbar.waitForFinished(20000);
+    zbar.waitForFinished(-1);
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
