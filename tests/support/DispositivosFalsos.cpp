@@ -207,9 +207,10 @@ ParPty::ParPty(const QString &ligacao)
     m_socat.start(QStringLiteral("socat"),
                   {QStringLiteral("pty,raw,echo=0,link=") + ligacao,
                    QStringLiteral("pty,raw,echo=0,link=") + outro});
-    // Until both ends are linked or socat gives up, however loaded the machine.
+    // Until both ends are linked or socat gives up, however loaded the machine;
+    // the wait on it is what notices that it ended.
     while (m_socat.state() != QProcess::NotRunning && !(QFileInfo::exists(ligacao) && QFileInfo::exists(outro)))
-        QThread::msleep(20);
+        m_socat.waitForFinished(20);
     if (!QFileInfo::exists(ligacao) || !QFileInfo::exists(outro)) {
         m_socat.waitForFinished(100);
         m_motivo = QStringLiteral("socat could not link %1 (root needed): %2")
