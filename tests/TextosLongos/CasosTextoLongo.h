@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BdTeste.h"
+#include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 
 #include <QList>
@@ -63,6 +64,15 @@ struct ContextoTextoLongo {
             feitas = &guardadas.emplace<std::shared_ptr<Janelas>>(std::make_shared<Janelas>(*this));
         return **feitas;
     }
+};
+
+// The management window in a frame that stands for the main window, as
+// PaginasGestao::mostrarNoEcra shows it.
+struct GestaoEmMoldura {
+    QWidget moldura;
+    GestaoWidget janela;
+
+    explicit GestaoEmMoldura(ContextoTextoLongo &c) : janela(c.bd.db(), &moldura) {}
 };
 
 struct CasoTextoLongo {

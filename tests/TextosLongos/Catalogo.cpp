@@ -252,13 +252,8 @@ void emailNoEditorDeUtilizador(ContextoTextoLongo &c)
 
 // ---- Section and table editors of the settings ----
 
-// The management window in its frame. Kept over a case's runs.
-struct Gestao {
-    QWidget moldura;
-    GestaoWidget janela;
-
-    explicit Gestao(ContextoTextoLongo &c) : janela(c.bd.db(), &moldura) {}
-};
+// The management window in its frame, kept over a case's runs.
+using Gestao = GestaoEmMoldura;
 
 // Tables change only on the central server: their editor opens once a link
 // is configured. Nothing is sent: the editor is cancelled. The client is made

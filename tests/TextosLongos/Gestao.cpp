@@ -46,13 +46,8 @@ void vender(ContextoTextoLongo &c, const Venda &v)
     DocsTeste::inserirPagamento(c.bd, doc, 2, v.pagamento, 25.0);
 }
 
-// The management window in its frame. Kept over a case's runs.
-struct Gestao {
-    QWidget moldura;
-    GestaoWidget janela;
-
-    explicit Gestao(ContextoTextoLongo &c) : janela(c.bd.db(), &moldura) {}
-};
+// The management window in its frame, kept over a case's runs.
+using Gestao = GestaoEmMoldura;
 
 // The management window as the program shows it on this screen: under the
 // main window, below its header. Logged in as the seeded manager.
