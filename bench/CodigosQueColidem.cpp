@@ -1,13 +1,12 @@
 #include "CodigosQueColidem.h"
 
+#include "CodigosColidentes.h"
 #include "DatabaseManager.h"
 #include "Medicao.h"
-#include "TabelaTextos.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHashFunctions>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,32 +22,11 @@ const double ALVO_RACIO = 1.5;
 // The program's connection has one name, so one store is open at a time: the
 // two take turns of this many calls.
 const int CHAMADAS_POR_VEZ = 5;
-// The first code of six letters and digits, "100000" in base 36.
-const qint64 PRIMEIRO_CODIGO = 36LL * 36 * 36 * 36 * 36;
 
 [[noreturn]] void falhar(const QString &motivo)
 {
     QTextStream(stderr) << "velmorante-bench (codes that collide): " << motivo << Qt::endl;
     std::exit(2);
-}
-
-// The code `n` in base 36, upper case, into its six characters.
-void escreverCodigo(qint64 n, char (&codigo)[6])
-{
-    static const char DIGITOS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    for (int i = 5; i >= 0; --i, n /= 36)
-        codigo[i] = DIGITOS[n % 36];
-}
-
-QStringList ordinarios()
-{
-    QStringList codigos;
-    char codigo[6];
-    for (qint64 n = PRIMEIRO_CODIGO; codigos.size() < CODIGOS; ++n) {
-        escreverCodigo(n, codigo);
-        codigos << QString::fromLatin1(codigo, 6);
-    }
-    return codigos;
 }
 
 // The first codes whose hashes share their low bits with the first code's
@@ -57,18 +35,8 @@ QStringList ordinarios()
 // the catalogue finds it.
 QStringList queColidem()
 {
-    const size_t semente = QRandomGenerator::global()->generate64() | 1;
-    const size_t mascara = (size_t(1) << BITS_DA_TABELA) - 1;
-    QStringList codigos;
-    char codigo[6];
-    escreverCodigo(PRIMEIRO_CODIGO, codigo);
-    const size_t alvo = TabelaTextos::espalhar(QByteArrayView(codigo, 6), semente) & mascara;
-    for (qint64 n = PRIMEIRO_CODIGO; codigos.size() < CODIGOS; ++n) {
-        escreverCodigo(n, codigo);
-        if ((TabelaTextos::espalhar(QByteArrayView(codigo, 6), semente) & mascara) == alvo)
-            codigos << QString::fromLatin1(codigo, 6);
-    }
-    return codigos;
+    return CodigosColidentes::comBitsBaixosIguais(CODIGOS, BITS_DA_TABELA,
+                                                   QRandomGenerator::global()->generate64() | 1);
 }
 
 void executar(QSqlQuery &q, const QString &sql, const QVariantList &valores = {})
@@ -130,7 +98,8 @@ QStringList CodigosQueColidem::medir(const QString &caminho, const QDate &hoje, 
 {
     const QString de = hoje.addDays(-364).toString(Qt::ISODate);
     const QString ate = hoje.toString(Qt::ISODate);
-    const QStringList copias{copiaComCodigos(caminho, QStringLiteral("codigos-ordinarios.sqlite"), ordinarios(), de),
+    const QStringList copias{copiaComCodigos(caminho, QStringLiteral("codigos-ordinarios.sqlite"),
+                                             CodigosColidentes::ordinarios(CODIGOS), de),
                              copiaComCodigos(caminho, QStringLiteral("codigos-que-colidem.sqlite"), queColidem(), de)};
     Medicao comOrdinarios(QStringLiteral("relatorioVendas(): 365 days, %1 ordinary codes").arg(CODIGOS));
     Medicao comColisoes(QStringLiteral("relatorioVendas(): 365 days, %1 codes sharing %2 low hash bits")

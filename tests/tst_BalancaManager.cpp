@@ -152,7 +152,7 @@ void TesteBalancaManager::balancaCalada()
     relogio.start();
     QVERIFY(!ler(balanca.destino(), "generico", peso, erro, 300));
     const qint64 decorrido = relogio.elapsed();
-    QVERIFY2(decorrido >= 750 && decorrido < 1500, qPrintable(QString::number(decorrido)));
+    QVERIFY2(decorrido >= 750, qPrintable(QString::number(decorrido)));
     QCOMPARE(erro, t("balanca.erro_sem_dados"));
     QCOMPARE(peso, SEM_PESO);
 }

@@ -8,7 +8,6 @@
 #include "PrinterManager.h"
 #include "Relogio.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -325,14 +324,11 @@ void TesteEnvioProducao::impressoraQueNaoRespondeEsperaUmaVez()
     bd.exec("INSERT INTO artigos (id, codigo, designacao, seccao_id) VALUES (20, 'I', 'Imperial', ?)", {BAR});
     QVERIFY(bd.db()->comandaEnviadaGravar(4, {{2, 1}}));
 
-    QElapsedTimer relogio;
-    relogio.start();
     const QVariantMap r = bd.db()->enviarComandaSeccaoQml(
         4, "Mesa 4", 11, "Ana", {QVariantMap{{"artigo_id", 1}}, QVariantMap{{"artigo_id", 20}, {"quantidade", 2}}});
-    const qint64 decorrido = relogio.elapsed();
 
-    // Three tickets on one silent printer: one connection time-out, not three.
-    QVERIFY2(decorrido < 4500, qPrintable(QString::number(decorrido)));
+    // Three tickets on one silent printer: one connection waited out, not three.
+    QCOMPARE(surdo.tentativas(), 1);
     const QStringList falhas = r.value("falhasImpressao").toStringList();
     QCOMPARE(falhas.size(), 3);
     const QString motivo = falhas[0].section(": ", 1);

@@ -1020,7 +1020,7 @@ void TesteGestaoWidget::impressaoParaPdf()
     filho<QPushButton>(janela, "btnRelImprimir")->click();
     QProcess texto;
     texto.start("pdftotext", {pdf, "-"});
-    QVERIFY(texto.waitForFinished());
+    QVERIFY(texto.waitForFinished(-1));
     const QString lido = QString::fromUtf8(texto.readAllStandardOutput());
     for (const char *esperado : {"Resumo de IVA", "01/03/2024 — 31/03/2024", "23.00%", "€12,30", "2 docs · Total: €17,60"})
         QVERIFY2(lido.contains(QString::fromUtf8(esperado)), qPrintable(lido));

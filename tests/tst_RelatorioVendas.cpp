@@ -1,19 +1,58 @@
 #include "BdTeste.h"
+#include "CodigosColidentes.h"
 #include "DocsTeste.h"
 #include "DispositivosFalsos.h"
 #include "I18n.h"
 #include "Relogio.h"
 #include "SondaSqlite.h"
-#include "TabelaTextos.h"
 #include "VendasTeste.h"
 
+#include <QHashFunctions>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
 
 using namespace VendasTeste;
+
+// ---- Memory: every block made by operator new (the reports' groups, tables
+// and maps; Qt's own lists and strings use malloc) is counted while it lives,
+// and the most held at once is kept.
+
+namespace {
+std::atomic<size_t> bytesVivos{0};
+std::atomic<size_t> picoDeBytes{0};
+} // namespace
+
+void *operator new(size_t tamanho)
+{
+    void *bloco = std::malloc(tamanho ? tamanho : 1);
+    if (!bloco)
+        throw std::bad_alloc();
+    const size_t vivos = bytesVivos += malloc_usable_size(bloco);
+    size_t pico = picoDeBytes.load();
+    while (vivos > pico && !picoDeBytes.compare_exchange_weak(pico, vivos)) {
+    }
+    return bloco;
+}
+
+void operator delete(void *bloco) noexcept
+{
+    if (!bloco)
+        return;
+    bytesVivos -= malloc_usable_size(bloco);
+    std::free(bloco);
+}
+
+void operator delete(void *bloco, size_t) noexcept
+{
+    operator delete(bloco);
+}
 
 namespace {
 const QStringList CHAVES_RELATORIO{"nDocs", "porMetodo", "resumoIva", "totIva",
@@ -302,22 +341,6 @@ void historiaComTextosDificeis(BdTeste &bd)
     }
 }
 
-// `quantos` ordinary codes of six letters and digits whose hashes in this
-// process share their low `bits` bits, as a search over such codes finds them.
-QStringList codigosQueColidem(int quantos, int bits)
-{
-    const auto codigo = [](int n) { return QByteArray::number(n + 36 * 36 * 36 * 36 * 36, 36).toUpper(); };
-    const size_t semente = QHashSeed::globalSeed();
-    const size_t mascara = (size_t(1) << bits) - 1;
-    const size_t alvo = TabelaTextos::espalhar(codigo(0), semente) & mascara;
-    QStringList codigos;
-    for (int n = 0; codigos.size() < quantos; ++n) {
-        if ((TabelaTextos::espalhar(codigo(n), semente) & mascara) == alvo)
-            codigos << QString::fromLatin1(codigo(n));
-    }
-    return codigos;
-}
-
 // Documents of two days whose ids alternate, each with lines of two of
 // `codigos` and a payment labelled with the first.
 void historiaComCodigos(BdTeste &bd, const QStringList &codigos)
@@ -333,6 +356,43 @@ void historiaComCodigos(BdTeste &bd, const QStringList &codigos)
         DocsTeste::inserirLinha(bd, doc, 2, codigos.at((i * 7) % codigos.size()), "Outro", 2, 0.25 * (1 + i % 5));
     }
     bd.exec("COMMIT");
+}
+
+// `dias` days from 2015-01-01, each with one document whose payment label,
+// operator and item code are its own: "M<n>", 1000 + n and "C<n>".
+void historiaComChavesDeUmDia(BdTeste &bd, int dias)
+{
+    bd.exec("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < ?)"
+            " INSERT INTO docs (tipo_doc, posto, numero, d_doc, h_doc, doc_serie, doc_type, anulado, tot_valor,"
+            " num_operador) SELECT 1, 1, n, date('2015-01-01', '+' || (n - 1) || ' days'), '12:00:00', 'A', 'FS',"
+            " 0, 1.5, 1000 + n FROM k",
+            {dias});
+    bd.exec("INSERT INTO doc_pagamentos (doc_id, metodo_cod, metodo_label, valor)"
+            " SELECT id, 2, 'M' || numero, tot_valor FROM docs");
+    bd.exec("INSERT INTO doc_linhas (doc_id, linha_f, codigo, designacao, quantidade, valor)"
+            " SELECT id, 1, 'C' || numero, 'Artigo', 1, tot_valor FROM docs");
+}
+
+// The most memory the per-day report of the first `dias` days holds at once,
+// beyond what was held before it; its statements already prepared.
+size_t picoDoDiario(BdTeste &bd, int dias)
+{
+    const QString de = QStringLiteral("2015-01-01");
+    const QString ate = QDate(2015, 1, 1).addDays(dias - 1).toString(Qt::ISODate);
+    bd.db()->relatorioVendasDiario(de, ate);
+    const size_t antes = bytesVivos;
+    picoDeBytes = antes;
+    const QList<RelatorioVendas> relatorios = bd.db()->relatorioVendasDiario(de, ate);
+    const size_t pico = picoDeBytes - antes;
+    [&] {
+        QCOMPARE(relatorios.size(), dias);
+        for (const RelatorioVendas &dia : relatorios) {
+            QCOMPARE(dia.porMetodo.size(), 1);
+            QCOMPARE(dia.vendasOperador.size(), 1);
+            QCOMPARE(dia.vendasArtigos.size(), 1);
+        }
+    }();
+    return pico;
 }
 } // namespace
 
@@ -362,6 +422,7 @@ private slots:
     void codigosComHashesParecidos();
     void umDiaNaoLeOsOutrosDias();
     void somasIguaisAoCentimoPelaOrdemDoCodigo();
+    void cadaDiaSoComOsSeusGrupos();
     void imprimirTexto();
 };
 
@@ -679,7 +740,7 @@ void TesteRelatorioVendas::codigosComHashesParecidos()
     QFETCH(QString, de);
     QFETCH(QString, ate);
     BdTeste bd;
-    const QStringList codigos = codigosQueColidem(300, 12);
+    const QStringList codigos = CodigosColidentes::comBitsBaixosIguais(300, 12, QHashSeed::globalSeed());
     historiaComCodigos(bd, codigos);
 
     const QVariantMap periodo = bd.db()->relatorioVendasQml(de, ate);
@@ -730,6 +791,22 @@ void TesteRelatorioVendas::somasIguaisAoCentimoPelaOrdemDoCodigo()
     QCOMPARE(texto(r.value("vendasArtigos"), {"codigo", "total"}), QString("A|0.30; B|0.30"));
     const QVariantMap dia = bd.db()->relatorioVendasDiarioQml("2026-03-05", "2026-03-05").value(0).toMap();
     QCOMPARE(texto(dia.value("vendasArtigos"), {"codigo", "total"}), QString("A|0.30; B|0.30"));
+}
+
+// A day holds only its own groups of payment methods, operators and items,
+// however many the period has: with each day's keys its own, four times the
+// days take about four times the memory, not sixteen times.
+void TesteRelatorioVendas::cadaDiaSoComOsSeusGrupos()
+{
+    const int dias = 500;
+    BdTeste bd;
+    historiaComChavesDeUmDia(bd, 4 * dias);
+
+    const size_t umQuarto = picoDoDiario(bd, dias);
+    const size_t tudo = picoDoDiario(bd, 4 * dias);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(umQuarto > 0 && tudo < 8 * umQuarto, qPrintable(QString("%1 -> %2 bytes").arg(umQuarto).arg(tudo)));
 }
 
 void TesteRelatorioVendas::imprimirTexto()

@@ -1,5 +1,7 @@
+#include "CodigosColidentes.h"
 #include "TabelaTextos.h"
 
+#include <QHashFunctions>
 #include <QSet>
 #include <QTest>
 
@@ -20,24 +22,12 @@ size_t bitsBaixosIguais(QByteArrayView bytes, size_t semente)
     return TabelaTextos::espalhar(bytes, semente) << 40;
 }
 
-// An ordinary code of six letters and digits, the n-th.
-QByteArray codigo(int n)
+// The hash of the process, noting the seed a table hands it.
+size_t sementeDada = 0;
+size_t guardarSemente(QByteArrayView bytes, size_t semente)
 {
-    return QByteArray::number(n + 36 * 36 * 36 * 36 * 36, 36).toUpper();
-}
-
-// `quantos` codes whose hashes under `semente` share their low `bits` bits,
-// as a search over ordinary codes finds them.
-QList<QByteArray> comBitsBaixosIguais(int quantos, int bits, size_t semente)
-{
-    const size_t mascara = (size_t(1) << bits) - 1;
-    const size_t alvo = TabelaTextos::espalhar(codigo(0), semente) & mascara;
-    QList<QByteArray> codigos;
-    for (int n = 0; codigos.size() < quantos; ++n) {
-        if ((TabelaTextos::espalhar(codigo(n), semente) & mascara) == alvo)
-            codigos.append(codigo(n));
-    }
-    return codigos;
+    sementeDada = semente;
+    return TabelaTextos::espalhar(bytes, semente);
 }
 } // namespace
 
@@ -49,6 +39,7 @@ private slots:
     void cadaTextoUmNumero();
     void emFaltaEVazioSaoUmTextoVazio();
     void outraSementeEspalhaOsQueColidiam();
+    void semeadaPeloProcesso();
 };
 
 void TesteTabelaTextos::cadaTextoUmNumero_data()
@@ -70,8 +61,8 @@ void TesteTabelaTextos::cadaTextoUmNumero()
     QList<QByteArray> textos{"A1", "a1", "A1 ", " A1", "A 1", "\xc3\x89" "1", "E\xcc\x81" "1", "",
                              longo + "1", longo + "2", "ABCDEFGH", QByteArray("ABCDEFGH\0", 9), "ABCDEFG",
                              QByteArray("\0", 1)};
-    for (int n = 0; n < 300; ++n)
-        textos.append(codigo(n));
+    for (const QString &codigo : CodigosColidentes::ordinarios(300))
+        textos.append(codigo.toLatin1());
     TabelaTextos tabela(espalhar);
 
     for (int i = 0; i < textos.size(); ++i)
@@ -105,12 +96,25 @@ void TesteTabelaTextos::outraSementeEspalhaOsQueColidiam()
     const size_t semente = 0x2545f4914f6cdd1dULL;
     QSet<size_t> mesmaSemente;
     QSet<size_t> outraSemente;
-    for (const QByteArray &c : comBitsBaixosIguais(32, bits, semente)) {
+    for (const QString &codigo : CodigosColidentes::comBitsBaixosIguais(32, bits, semente)) {
+        const QByteArray c = codigo.toLatin1();
         mesmaSemente.insert(TabelaTextos::espalhar(c, semente) & mascara);
         outraSemente.insert(TabelaTextos::espalhar(c, semente ^ 0x9e3779b97f4a7c15ULL) & mascara);
     }
     QCOMPARE(mesmaSemente.size(), 1);
     QVERIFY2(outraSemente.size() > 24, qPrintable(QString::number(outraSemente.size())));
+}
+
+// A table hashes under the seed of the process it runs in, never under one of
+// its own: a set of codes found to collide under a fixed seed, or under
+// another run's, is spread out here. A seed drawn afresh is the one the next
+// table hands its hash.
+void TesteTabelaTextos::semeadaPeloProcesso()
+{
+    QHashSeed::resetRandomGlobalSeed();
+    TabelaTextos tabela(&guardarSemente);
+    tabela.id("A1");
+    QCOMPARE(sementeDada, size_t(QHashSeed::globalSeed()));
 }
 
 QTEST_GUILESS_MAIN(TesteTabelaTextos)

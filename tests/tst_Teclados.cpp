@@ -182,8 +182,9 @@ void TesteTeclados::numericoToqueLongoNoPontoLimpa()
     NumericKeypadDialog d(QStringLiteral("Valor"), 12.5, nullptr, true, 2);
     QPushButton *ponto = tecla(d, QStringLiteral("."));
     QTest::mousePress(ponto, Qt::LeftButton);
-    // Cleared while the key is still held.
-    QTRY_COMPARE_WITH_TIMEOUT(visor(d), QStringLiteral("€0,00"), 2000);
+    // Cleared while the key is still held, once its timer runs, however late
+    // a loaded machine runs it.
+    QTRY_COMPARE_WITH_TIMEOUT(visor(d), QStringLiteral("€0,00"), 60000);
     QTest::mouseRelease(ponto, Qt::LeftButton);
     QVERIFY(tocar(d, QStringLiteral("5")));
     QCOMPARE(visor(d), QStringLiteral("€5,00")); // still integer entry

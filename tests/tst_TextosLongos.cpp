@@ -27,12 +27,20 @@ public:
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void textoLongoNoEcra_data();
     void textoLongoNoEcra();
 
 private:
-    // One migrated store, closed: each row works on its own copy.
+    // One migrated store, closed: each row works on a copy of it.
     std::unique_ptr<BdTeste> m_semente;
+    // The rows' store, put back to the seed before each row under the same
+    // connection, so a case's windows can outlive a row.
+    std::unique_ptr<BdTeste> m_bd;
+    // The windows the last row's case kept, for the case, screen and language
+    // of `m_chaveGuardadas`.
+    QString m_chaveGuardadas;
+    std::any m_guardadas;
 };
 
 namespace {
@@ -70,6 +78,13 @@ void TesteTextosLongos::initTestCase()
 {
     m_semente = std::make_unique<BdTeste>();
     m_semente->db()->desligar();
+    m_bd = std::make_unique<BdTeste>(m_semente->caminho());
+}
+
+void TesteTextosLongos::cleanupTestCase()
+{
+    m_guardadas.reset();
+    m_bd.reset();
 }
 
 void TesteTextosLongos::textoLongoNoEcra_data()
@@ -123,14 +138,25 @@ void TesteTextosLongos::textoLongoNoEcra()
     QScreen *ecra = EcrasTeste::ecra(tamanho);
     QVERIFY(ecra);
 
-    BdTeste bd(m_semente->caminho());
+    // Another case, screen or language: the last one's windows go before the
+    // store they were built on is put back.
+    const QString chave = QStringLiteral("%1 %2 %3 %4").arg(area).arg(caso).arg(idioma).arg(ecra->name());
+    if (chave != m_chaveGuardadas)
+        m_guardadas.reset();
+    m_chaveGuardadas = chave;
+    QVERIFY2(m_bd->reporDe(m_semente->caminho()), qPrintable(m_bd->db()->ultimoErro()));
+    BdTeste &bd = *m_bd;
     I18n::definirIdiomaGlobal(bd.db(), idioma);
     GuiaoDialogos guiao;
-    ContextoTextoLongo contexto{bd, guiao, textoNaForma(comprimento, forma), idioma, ecra, {}, 0};
+    ContextoTextoLongo contexto{bd, guiao, m_guardadas, textoNaForma(comprimento, forma), idioma, ecra, {}, 0};
     casos.at(caso).correr(contexto);
     I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt"));
-    if (QTest::currentTestFailed())
+    // A run that failed half-way leaves its windows as they stood: the next
+    // run builds its own.
+    if (QTest::currentTestFailed()) {
+        m_guardadas.reset();
         return;
+    }
     QVERIFY2(contexto.verificados > 0, "the case checked no window");
     QVERIFY2(contexto.problemas.isEmpty(), qPrintable(contexto.problemas.join(QStringLiteral("\n"))));
 }

@@ -426,7 +426,7 @@ void TesteWebSyncClient::certificadoNaoConfiavelRecusado()
     QProcess openssl;
     openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", chave, "-out", certificado,
                               "-days", "1", "-subj", "/CN=127.0.0.1"});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+    if (!openssl.waitForFinished(-1) || openssl.exitCode() != 0)
         QSKIP("openssl cannot make a test certificate here");
     QFile fc(certificado);
     QFile fk(chave);

@@ -19,33 +19,43 @@ namespace {
 // The seeded manager, a super user: every tab and button.
 constexpr int GERENTE = 1;
 
-// The catalogue window filling the screen under the main window's sheet,
-// on the tab that holds the list `lista`.
-void abrirLista(ContextoTextoLongo &c, QWidget &janela, const QString &lista)
+// The catalogue window under the main window's sheet, as the seeded manager.
+// Kept over a case's runs: shown again, it reads every list again.
+struct Catalogo {
+    QWidget janela;
+
+    explicit Catalogo(ContextoTextoLongo &c)
+    {
+        janela.setStyleSheet(MainWindow::estiloGlobal());
+        auto *layout = new QVBoxLayout(&janela);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *tabelas = new TabelasWidget(c.bd.db(), &janela);
+        layout->addWidget(tabelas);
+        tabelas->atualizarPermissoes(GERENTE);
+        tabelas->retraduzir();
+    }
+};
+
+// The catalogue window filling the screen, on the tab that holds the list
+// `lista`; nullptr when it could not be shown there.
+QWidget *abrirLista(ContextoTextoLongo &c, const QString &lista)
 {
-    janela.setStyleSheet(MainWindow::estiloGlobal());
-    auto *layout = new QVBoxLayout(&janela);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *tabelas = new TabelasWidget(c.bd.db(), &janela);
-    layout->addWidget(tabelas);
-    tabelas->atualizarPermissoes(GERENTE);
-    tabelas->retraduzir();
-    auto *abas = tabelas->findChild<QTabWidget *>();
-    auto *tabela = tabelas->findChild<QTableWidget *>(lista);
-    QVERIFY(abas && tabela);
+    QWidget &janela = c.janelas<Catalogo>().janela;
+    auto *abas = janela.findChild<QTabWidget *>();
+    auto *tabela = janela.findChild<QTableWidget *>(lista);
+    if (!abas || !tabela)
+        return nullptr;
     abas->setCurrentWidget(tabela->parentWidget());
-    QVERIFY(c.mostrarNoEcra(janela));
+    return c.mostrarNoEcra(janela) ? &janela : nullptr;
 }
 
 // A list of the catalogue window, with the long text somewhere in its rows.
 void verificarLista(ContextoTextoLongo &c, const QString &lista, const QString &onde)
 {
-    QWidget janela;
-    abrirLista(c, janela, lista);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(c.textoPresente(&janela));
-    c.verificar(&janela, onde);
+    QWidget *janela = abrirLista(c, lista);
+    QVERIFY(janela);
+    QVERIFY(c.textoPresente(janela));
+    c.verificar(janela, onde);
 }
 
 // Types the long text into the dialog's field `campo`, as a physical
@@ -91,10 +101,9 @@ void editarLinha(ContextoTextoLongo &c, QWidget &janela, const QString &lista, c
 void editorNoCatalogo(ContextoTextoLongo &c, const QString &lista, const QString &marca, const QString &botao,
                       const QString &onde, const QString &campo = QString())
 {
-    QWidget janela;
-    abrirLista(c, janela, lista);
-    if (!QTest::currentTestFailed())
-        editarLinha(c, janela, lista, marca, botao, onde, campo);
+    QWidget *janela = abrirLista(c, lista);
+    QVERIFY(janela);
+    editarLinha(c, *janela, lista, marca, botao, onde, campo);
 }
 
 // ---- Items ----
@@ -126,19 +135,17 @@ void editorDeArtigo(ContextoTextoLongo &c, const QString &campo = QString())
 void familiaNaListaDeArtigos(ContextoTextoLongo &c)
 {
     artigoCom(c, c.texto, QStringLiteral("Cozinha"), SOPA);
-    QWidget janela;
-    abrirLista(c, janela, QStringLiteral("tabelaArtigos"));
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(c.textoPresente(&janela));
-    c.verificar(&janela, QStringLiteral("items tab"));
-    auto *filtro = janela.findChild<QComboBox *>(QStringLiteral("filtroFamilia"));
+    QWidget *janela = abrirLista(c, QStringLiteral("tabelaArtigos"));
+    QVERIFY(janela);
+    QVERIFY(c.textoPresente(janela));
+    c.verificar(janela, QStringLiteral("items tab"));
+    auto *filtro = janela->findChild<QComboBox *>(QStringLiteral("filtroFamilia"));
     QVERIFY(filtro);
     const int familia = filtro->findText(c.texto);
     QVERIFY(familia >= 0);
     filtro->setCurrentIndex(familia);
     QCoreApplication::processEvents();
-    c.verificar(&janela, QStringLiteral("items tab, family filter"));
+    c.verificar(janela, QStringLiteral("items tab, family filter"));
 }
 
 void codigoNaListaDeArtigos(ContextoTextoLongo &c)
@@ -245,19 +252,38 @@ void emailNoEditorDeUtilizador(ContextoTextoLongo &c)
 
 // ---- Section and table editors of the settings ----
 
+// The management window in its frame, kept over a case's runs.
+using Gestao = GestaoEmMoldura;
+
+// Tables change only on the central server: their editor opens once a link
+// is configured. Nothing is sent: the editor is cancelled. The client is made
+// first, so that it outlives the window that points to it.
+struct Ligacao {
+    WebSyncClient cliente;
+
+    explicit Ligacao(ContextoTextoLongo &c) : cliente(c.bd.db())
+    {
+        cliente.configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("k"), 1);
+    }
+};
+
+struct GestaoLigada : Ligacao, Gestao {
+    explicit GestaoLigada(ContextoTextoLongo &c) : Ligacao(c), Gestao(c) { janela.setSyncClient(&cliente); }
+};
+
 // The management window on the settings page `pagina`, as the program
 // shows it on this screen; then the editor of the page's row that shows
 // `marca`.
-void editorDaConfiguracao(ContextoTextoLongo &c, GestaoWidget &janela, QWidget &moldura, const QString &pagina,
-                          const QString &marca, const QString &onde)
+void editorDaConfiguracao(ContextoTextoLongo &c, Gestao &g, const QString &pagina, const QString &marca,
+                          const QString &onde)
 {
-    PaginasGestao::abrirConfiguracoes(janela);
-    QWidget *p = janela.findChild<QWidget *>(pagina);
+    PaginasGestao::abrirConfiguracoes(g.janela);
+    QWidget *p = g.janela.findChild<QWidget *>(pagina);
     auto *tabela = p ? p->findChild<QTableWidget *>() : nullptr;
     QVERIFY(tabela);
     PaginasGestao::mostrarAba(p);
-    QVERIFY(c.mostrarNoEcra(moldura));
-    PaginasGestao::mostrarNoEcra(moldura, janela, c.ecra->size());
+    QVERIFY(c.mostrarNoEcra(g.moldura));
+    PaginasGestao::mostrarNoEcra(g.moldura, g.janela, c.ecra->size());
     editarLinha(c, *p, tabela->objectName(), marca, QStringLiteral("btnEditar"), onde);
 }
 
@@ -266,9 +292,7 @@ void impressoraNoEditorDeSeccao(ContextoTextoLongo &c)
     c.bd.exec("INSERT INTO impressoras (id, nome, tipo, destino, ordem) VALUES (2, ?, 'fisica', '192.168.1.50:9100', 2)",
               {c.texto});
     c.bd.exec("UPDATE seccoes SET impressora_id = 2 WHERE id = 1");
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    editorDaConfiguracao(c, janela, moldura, QStringLiteral("paginaSeccoes"), QStringLiteral("Cozinha"),
+    editorDaConfiguracao(c, c.janelas<Gestao>(), QStringLiteral("paginaSeccoes"), QStringLiteral("Cozinha"),
                          QStringLiteral("section editor"));
 }
 
@@ -276,14 +300,7 @@ void zonaNoEditorDeMesa(ContextoTextoLongo &c)
 {
     c.bd.exec("UPDATE zonas SET nome = ? WHERE id = 1", {c.texto});
     c.bd.exec("INSERT INTO zonas (id, nome, ordem, ativo) VALUES (2, 'Bar', 2, 1)");
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    // Tables change only on the central server: the editor opens once a link
-    // is configured. Nothing is sent: the editor is cancelled.
-    WebSyncClient cliente(c.bd.db());
-    cliente.configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("k"), 1);
-    janela.setSyncClient(&cliente);
-    editorDaConfiguracao(c, janela, moldura, QStringLiteral("paginaMesas"), QStringLiteral("Salão 1"),
+    editorDaConfiguracao(c, c.janelas<GestaoLigada>(), QStringLiteral("paginaMesas"), QStringLiteral("Salão 1"),
                          QStringLiteral("table editor"));
 }
 } // namespace

@@ -67,9 +67,23 @@ bool emAbas(const QTabBar *barra, const QString &texto)
 }
 } // namespace
 
+void ContextoTextoLongo::assentar(QWidget *janela)
+{
+    int niveis = 0;
+    for (QWidget *w : janela->findChildren<QWidget *>()) {
+        int nivel = 0;
+        for (QWidget *acima = w; acima != janela; acima = acima->parentWidget())
+            ++nivel;
+        niveis = std::max(niveis, nivel);
+    }
+    for (int passo = 0; passo <= niveis; ++passo)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+}
+
 void ContextoTextoLongo::verificar(QWidget *janela, const QString &onde)
 {
-    QCoreApplication::processEvents();
+    assentar(janela);
     ++verificados;
     problemas << LarguraEcra::problemas(janela, ecra, onde);
     for (const QString &aba : LarguraEcra::abasEncurtadas(janela, texto))
@@ -86,6 +100,9 @@ void ContextoTextoLongo::verificar(QWidget *janela, const QString &onde)
 
 bool ContextoTextoLongo::mostrarNoEcra(QWidget &janela)
 {
+    // A window kept from the case's previous run is shown again, and reads
+    // this run's store.
+    janela.hide();
     janela.setGeometry(ecra->geometry());
     if (!EcrasTeste::mostrarEm(janela, ecra))
         return false;

@@ -37,7 +37,7 @@ struct DispositivosFixos {
 
 // The management window filling the screen as the terminal shows it (under
 // the main window's sheet, below its 52 px header), on the settings tab `aba`
-// and, within it, the page named `pagina`.
+// and, within it, the page named `pagina`. Kept over a case's runs.
 struct Gestao {
     DispositivosFixos dispositivos;
     QWidget moldura;
@@ -95,7 +95,7 @@ void semDispositivos(BdTeste &bd)
 // A list page on screen with its rows, checked as a whole.
 void verLista(ContextoTextoLongo &c, int aba, const QString &pagina, const QString &onde)
 {
-    Gestao g(c);
+    Gestao &g = c.janelas<Gestao>();
     g.abrir(c, aba, pagina);
     if (QTest::currentTestFailed())
         return;
@@ -160,7 +160,7 @@ void listaDeMesas(ContextoTextoLongo &c)
 void testeDeDestino(ContextoTextoLongo &c)
 {
     semDispositivos(c.bd);
-    Gestao g(c);
+    Gestao &g = c.janelas<Gestao>();
     g.abrir(c, ABA_PERIFERICOS, QStringLiteral("paginaDispositivos"));
     if (QTest::currentTestFailed())
         return;
@@ -169,9 +169,7 @@ void testeDeDestino(ContextoTextoLongo &c)
     QVERIFY(campo && testar);
     campo->setText(c.texto);
     testar->click();
-    // The new result's size climbs the page's layouts one event at a time,
-    // all of them before the page is next drawn.
-    QCoreApplication::processEvents();
+    ContextoTextoLongo::assentar(&g.moldura);
     auto *resultado = g.janela->findChild<QLabel *>(QStringLiteral("lblResultadoTeste"));
     auto *pagina = g.janela->findChild<QScrollArea *>(QStringLiteral("paginaDispositivos"));
     QVERIFY(resultado && pagina);
@@ -197,7 +195,7 @@ void escreverEmTodos(QDialog &d, const QString &texto)
 // on a physical keyboard once it shows, checked as it then stands.
 void verFormulario(ContextoTextoLongo &c, int aba, const QString &pagina, const QString &onde)
 {
-    Gestao g(c);
+    Gestao &g = c.janelas<Gestao>();
     g.abrir(c, aba, pagina);
     if (QTest::currentTestFailed())
         return;
@@ -232,7 +230,7 @@ void editorDeBalanca(ContextoTextoLongo &c)
 // A stored record's form opened with Edit on its row, as it stands.
 void editarPrimeira(ContextoTextoLongo &c, int aba, const QString &pagina, const QString &onde)
 {
-    Gestao g(c);
+    Gestao &g = c.janelas<Gestao>();
     g.abrir(c, aba, pagina);
     if (QTest::currentTestFailed())
         return;
@@ -269,7 +267,7 @@ void impressoraInstaladaLonga(ContextoTextoLongo &c)
     semDispositivos(c.bd);
     c.bd.exec("INSERT INTO impressoras (id, nome, tipo, destino, ordem, ativo) VALUES (1, 'Cozinha', 'fisica', ?, 1, 1)",
               {c.texto});
-    Gestao g(c);
+    Gestao &g = c.janelas<Gestao>();
     EnumeradorDispositivos::fixar({{c.texto, true}}, {{QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART")}});
     g.abrir(c, ABA_PERIFERICOS, QStringLiteral("paginaImpressoras"));
     if (QTest::currentTestFailed())

@@ -46,13 +46,24 @@ void vender(ContextoTextoLongo &c, const Venda &v)
     DocsTeste::inserirPagamento(c.bd, doc, 2, v.pagamento, 25.0);
 }
 
+// The management window in its frame, kept over a case's runs.
+using Gestao = GestaoEmMoldura;
+
 // The management window as the program shows it on this screen: under the
 // main window, below its header. Logged in as the seeded manager.
-void mostrar(ContextoTextoLongo &c, QWidget &moldura, GestaoWidget &janela)
+void mostrar(ContextoTextoLongo &c, Gestao &g)
 {
-    janela.atualizarPermissoes(PaginasGestao::GERENTE);
-    QVERIFY(c.mostrarNoEcra(moldura));
-    PaginasGestao::mostrarNoEcra(moldura, janela, c.ecra->size());
+    g.janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    QVERIFY(c.mostrarNoEcra(g.moldura));
+    PaginasGestao::mostrarNoEcra(g.moldura, g.janela, c.ecra->size());
+}
+
+// The case's kept window, shown again.
+Gestao &mostrar(ContextoTextoLongo &c)
+{
+    Gestao &g = c.janelas<Gestao>();
+    mostrar(c, g);
+    return g;
 }
 
 // ---- Dashboard, documents and reports ----
@@ -62,9 +73,7 @@ void nomesNoDashboard(ContextoTextoLongo &c)
     Venda v;
     v.operador = v.artigo = v.cliente = v.pagamento = c.texto;
     vender(c, v);
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    mostrar(c, moldura, janela);
+    auto &[moldura, janela] = mostrar(c);
     if (QTest::currentTestFailed())
         return;
     // The dashboard shows figures only: the sale is there, its names are not.
@@ -77,9 +86,7 @@ void nomesNoDashboard(ContextoTextoLongo &c)
 void documentos(ContextoTextoLongo &c, const Venda &v)
 {
     vender(c, v);
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    mostrar(c, moldura, janela);
+    auto &[moldura, janela] = mostrar(c);
     if (QTest::currentTestFailed())
         return;
     PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
@@ -106,9 +113,7 @@ void artigoNoDetalhe(ContextoTextoLongo &c)
     Venda v;
     v.artigo = v.cliente = c.texto;
     vender(c, v);
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    mostrar(c, moldura, janela);
+    auto &[moldura, janela] = mostrar(c);
     if (QTest::currentTestFailed())
         return;
     PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
@@ -131,9 +136,7 @@ void artigoNoDetalhe(ContextoTextoLongo &c)
 void relatorios(ContextoTextoLongo &c, const Venda &v, int mostra)
 {
     vender(c, v);
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    mostrar(c, moldura, janela);
+    auto &[moldura, janela] = mostrar(c);
     if (QTest::currentTestFailed())
         return;
     PaginasGestao::abrir(janela, GestaoWidget::PaginaRelatorios);
@@ -186,9 +189,7 @@ void serieNoSincronismo(ContextoTextoLongo &c)
     Venda v;
     v.serie = c.texto;
     vender(c, v);
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    mostrar(c, moldura, janela);
+    auto &[moldura, janela] = mostrar(c);
     if (QTest::currentTestFailed())
         return;
     PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
@@ -199,11 +200,11 @@ void serieNoSincronismo(ContextoTextoLongo &c)
 // ---- Settings ----
 
 // The settings page on the tab that holds `pagina`.
-QWidget *abrirConfiguracao(ContextoTextoLongo &c, QWidget &moldura, GestaoWidget &janela, const QString &pagina)
+QWidget *abrirConfiguracao(ContextoTextoLongo &c, Gestao &g, const QString &pagina)
 {
-    mostrar(c, moldura, janela);
-    PaginasGestao::abrirConfiguracoes(janela);
-    QWidget *p = janela.findChild<QWidget *>(pagina);
+    mostrar(c, g);
+    PaginasGestao::abrirConfiguracoes(g.janela);
+    QWidget *p = g.janela.findChild<QWidget *>(pagina);
     if (p)
         PaginasGestao::mostrarAba(p);
     return p;
@@ -213,12 +214,11 @@ void camposDaLoja(ContextoTextoLongo &c)
 {
     for (const char *chave : CAMPOS_LOJA)
         c.bd.db()->configSet(QString::fromLatin1(chave), c.texto);
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    QWidget *pagina = abrirConfiguracao(c, moldura, janela, QStringLiteral("loja_morada"));
+    Gestao &g = c.janelas<Gestao>();
+    QWidget *pagina = abrirConfiguracao(c, g, QStringLiteral("loja_morada"));
     QVERIFY(pagina && !QTest::currentTestFailed());
-    QVERIFY(c.textoPresente(&janela));
-    c.verificar(&moldura, QStringLiteral("general settings"));
+    QVERIFY(c.textoPresente(&g.janela));
+    c.verificar(&g.moldura, QStringLiteral("general settings"));
 }
 
 void credenciais(ContextoTextoLongo &c)
@@ -227,15 +227,16 @@ void credenciais(ContextoTextoLongo &c)
     c.bd.db()->configSet(QStringLiteral("at_password_enc"), QStringLiteral("cifrada"));
 }
 
+// The AT user arrives with a catalogue pull, whose end refreshes the line that
+// names it; a window shown again does not read it: each run builds its own.
 void utilizadorAtNosUtilitarios(ContextoTextoLongo &c)
 {
     credenciais(c);
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    QWidget *pagina = abrirConfiguracao(c, moldura, janela, QStringLiteral("paginaUtilitarios"));
+    Gestao g(c);
+    QWidget *pagina = abrirConfiguracao(c, g, QStringLiteral("paginaUtilitarios"));
     QVERIFY(pagina && !QTest::currentTestFailed());
     QVERIFY(c.textoPresente(pagina));
-    c.verificar(&moldura, QStringLiteral("utilities"));
+    c.verificar(&g.moldura, QStringLiteral("utilities"));
 }
 
 // The series dialog of the utilities, with one series whose `coluna` is the
@@ -245,9 +246,7 @@ void dialogoSeriesAt(ContextoTextoLongo &c, const char *coluna)
     c.bd.exec(QStringLiteral("INSERT INTO series_at (tipo_doc, doc_type, doc_serie, posto, cod_validacao, ano) "
                              "VALUES (1, 'FS', 'A', 1, 'AAJFJMVNTN', 2025)"));
     c.bd.exec(QStringLiteral("UPDATE series_at SET %1 = ?").arg(QLatin1String(coluna)), {c.texto});
-    QWidget moldura;
-    GestaoWidget janela(c.bd.db(), &moldura);
-    QWidget *pagina = abrirConfiguracao(c, moldura, janela, QStringLiteral("paginaUtilitarios"));
+    QWidget *pagina = abrirConfiguracao(c, c.janelas<Gestao>(), QStringLiteral("paginaUtilitarios"));
     auto *series = pagina ? pagina->findChild<QPushButton *>(QStringLiteral("btnSeriesAt")) : nullptr;
     QVERIFY(series && !QTest::currentTestFailed());
     bool presente = false;

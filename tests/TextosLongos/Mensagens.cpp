@@ -21,22 +21,42 @@
 namespace {
 constexpr int LOJA_NOVA = 12;
 
-// The management window filling the screen under the main window's sheet,
-// as the seeded manager (a super user) on the settings page; the message
-// boxes of its handlers open over it.
-GestaoWidget *abrirGestao(ContextoTextoLongo &c, QWidget &moldura, WebSyncClient *cliente = nullptr)
+// The management window under the main window's sheet. Kept over a case's
+// runs.
+struct Gestao {
+    QWidget moldura;
+    GestaoWidget *janela = nullptr;
+
+    explicit Gestao(ContextoTextoLongo &c)
+    {
+        moldura.setStyleSheet(MainWindow::estiloGlobal());
+        auto *layout = new QVBoxLayout(&moldura);
+        layout->setContentsMargins(0, 0, 0, 0);
+        janela = new GestaoWidget(c.bd.db(), &moldura);
+        layout->addWidget(janela);
+    }
+};
+
+// The synchronisation client the terminal gives the window, made first so
+// that it outlives the window.
+struct Cliente {
+    WebSyncClient cliente;
+    explicit Cliente(ContextoTextoLongo &c) : cliente(c.bd.db()) {}
+};
+
+struct GestaoLigada : Cliente, Gestao {
+    explicit GestaoLigada(ContextoTextoLongo &c) : Cliente(c), Gestao(c) { janela->setSyncClient(&cliente); }
+};
+
+// The management window filling the screen as the seeded manager (a super
+// user) on the settings page; the message boxes of its handlers open over
+// it.
+GestaoWidget *abrirGestao(ContextoTextoLongo &c, Gestao &g)
 {
-    moldura.setStyleSheet(MainWindow::estiloGlobal());
-    auto *layout = new QVBoxLayout(&moldura);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *janela = new GestaoWidget(c.bd.db(), &moldura);
-    layout->addWidget(janela);
-    if (cliente)
-        janela->setSyncClient(cliente);
-    PaginasGestao::abrirConfiguracoes(*janela);
-    if (!c.mostrarNoEcra(moldura))
+    PaginasGestao::abrirConfiguracoes(*g.janela);
+    if (!c.mostrarNoEcra(g.moldura))
         return nullptr;
-    return janela;
+    return g.janela;
 }
 
 // The text a message box showed, as it stood when it was checked.
@@ -96,14 +116,13 @@ void cartaoDaLoja(ContextoTextoLongo &c)
     c.bd.db()->configSet(QStringLiteral("sync_api_key"), QStringLiteral("chave-da-loja"));
     c.bd.db()->configSet(QStringLiteral("sync_loja_id"), QStringLiteral("12"));
     c.bd.db()->configSet(QStringLiteral("loja_nome"), c.texto);
-    QWidget moldura;
-    GestaoWidget *janela = abrirGestao(c, moldura);
-    QVERIFY(janela);
-    auto *abas = janela->findChild<QTabWidget *>(QStringLiteral("tabsConfig"));
+    Gestao &g = c.janelas<Gestao>();
+    QVERIFY(abrirGestao(c, g));
+    auto *abas = g.janela->findChild<QTabWidget *>(QStringLiteral("tabsConfig"));
     QVERIFY(abas);
     abas->setCurrentIndex(1);
     QVERIFY(c.textoPresente(abas->currentWidget()));
-    c.verificar(&moldura, QStringLiteral("store link card"));
+    c.verificar(&g.moldura, QStringLiteral("store link card"));
 }
 
 // Imports the store's file on the window; `caixas` answer what follows the
@@ -115,10 +134,10 @@ void importar(ContextoTextoLongo &c, const QList<GuiaoDialogos::Acao> &caixas, i
     prepararLoja(servidor, c.texto, docsNoServidor);
     if (ligadoAntes)
         ligarLojaAntiga(c, servidor);
-    WebSyncClient cliente(c.bd.db());
-    cliente.carregarConfigDaBd();
-    QWidget moldura;
-    GestaoWidget *janela = abrirGestao(c, moldura, &cliente);
+    // The client linked as this run's store says.
+    GestaoLigada &g = c.janelas<GestaoLigada>();
+    g.cliente.carregarConfigDaBd();
+    GestaoWidget *janela = abrirGestao(c, g);
     QVERIFY(janela);
     c.guiao.seguinte(GuiaoDialogos::escolherFicheiro(ficheiroDaLoja(c, servidor.url())));
     for (const GuiaoDialogos::Acao &caixa : caixas)
@@ -178,8 +197,7 @@ QString backupComNome(ContextoTextoLongo &c, const QByteArray &conteudo)
 // The restore's handler up to the file, then `caixas`.
 void repor(ContextoTextoLongo &c, const QString &backup, const QList<GuiaoDialogos::Acao> &caixas)
 {
-    QWidget moldura;
-    GestaoWidget *janela = abrirGestao(c, moldura);
+    GestaoWidget *janela = abrirGestao(c, c.janelas<Gestao>());
     QVERIFY(janela);
     c.guiao.clicar(t(QStringLiteral("app.sim")));
     c.guiao.seguinte(GuiaoDialogos::escolherFicheiro(backup));
@@ -216,8 +234,7 @@ void recusaComMotivoLongo(ContextoTextoLongo &c)
     for (int pagina = 1001; pagina <= 1100; ++pagina)
         motivo << QStringLiteral("*** in database main ***\nPage %1 is never used").arg(pagina);
     const QString backup = c.bd.pasta() + QStringLiteral("/backups/") + c.texto + QStringLiteral(".sqlite");
-    QWidget moldura;
-    GestaoWidget *janela = abrirGestao(c, moldura);
+    GestaoWidget *janela = abrirGestao(c, c.janelas<Gestao>());
     QVERIFY(janela);
     QString mostrado;
     c.guiao.seguinte(c.verificarDialogo(QStringLiteral("refusal with SQLite's problems"), guardarTexto(mostrado)));
@@ -232,8 +249,7 @@ void recusaComMotivoLongo(ContextoTextoLongo &c)
 // typed long (blanks become "_", so the path is one unbroken word).
 void backupCriado(ContextoTextoLongo &c)
 {
-    QWidget moldura;
-    GestaoWidget *janela = abrirGestao(c, moldura);
+    GestaoWidget *janela = abrirGestao(c, c.janelas<Gestao>());
     QVERIFY(janela);
     const QString texto = c.texto;
     c.guiao.seguinte(GuiaoDialogos::noDialogo<QInputDialog>([texto](QInputDialog &pedido) {

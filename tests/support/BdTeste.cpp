@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,4 +63,18 @@ bool BdTeste::religar()
 {
     m_db->desligar();
     return m_db->conectarSqlite(caminho());
+}
+
+bool BdTeste::reporDe(const QString &semente)
+{
+    m_db->desligar();
+    QDir pasta(m_pasta.path());
+    const auto todos = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo &f : pasta.entryInfoList(todos)) {
+        const bool removido = f.isDir() && !f.isSymLink() ? QDir(f.filePath()).removeRecursively()
+                                                          : pasta.remove(f.fileName());
+        if (!removido)
+            return false;
+    }
+    return QFile::copy(semente, caminho()) && m_db->conectarSqlite(caminho());
 }

@@ -33,6 +33,10 @@ public:
     void exec(const QString &instrucao, const QVariantList &valores = {});
     // Disconnects and connects again to the same file.
     bool religar();
+    // Disconnects, puts a copy of the store file `semente` in place of the
+    // store and of everything beside it, and connects again: a fresh store
+    // under the same DatabaseManager, for windows that outlive it.
+    bool reporDe(const QString &semente);
 
 private:
     QTemporaryDir m_pasta;

@@ -1,6 +1,7 @@
 #include "DispositivosFalsos.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -89,14 +90,54 @@ OuvinteSaturado::OuvinteSaturado()
     if (m_ouvinte < 0)
         return;
     // A backlog of 0 still queues one connection; two more make sure it is full.
-    for (int i = 0; i < 3; ++i)
-        m_enchimento.append(ligarSemEsperar(porta));
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ligarSemEsperar(porta);
+        m_enchimento.append(fd);
+        sockaddr_in local{};
+        socklen_t tamanho = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &tamanho) == 0)
+            m_portasProprias.insert(ntohs(local.sin_port));
+    }
     QThread::msleep(50);
     m_porta = porta;
+    m_vigia = std::thread(&OuvinteSaturado::vigiar, this);
+}
+
+int OuvinteSaturado::tentativas() const
+{
+    const std::lock_guard<std::mutex> trinco(m_mutex);
+    return int(m_tentativas.size());
+}
+
+// Every 10 ms, the IPv4 sockets still connecting (state 02) to this port,
+// each told apart by its inode. An unanswered attempt stays there for as long
+// as its caller waits (seconds), so none passes unseen.
+void OuvinteSaturado::vigiar()
+{
+    const QByteArray destino = "0100007F:" + QByteArray::number(m_porta, 16).toUpper().rightJustified(4, '0');
+    while (!m_fim) {
+        QFile tabela(QStringLiteral("/proc/net/tcp"));
+        if (tabela.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &linha : tabela.readAll().split('\n')) {
+                const QList<QByteArray> campos = linha.simplified().split(' ');
+                if (campos.size() < 10 || campos.at(2) != destino || campos.at(3) != "02")
+                    continue;
+                const QByteArray &local = campos.at(1);
+                if (m_portasProprias.contains(quint16(local.mid(local.indexOf(':') + 1).toUInt(nullptr, 16))))
+                    continue;
+                const std::lock_guard<std::mutex> trinco(m_mutex);
+                m_tentativas.insert(campos.at(9));
+            }
+        }
+        QThread::msleep(10);
+    }
 }
 
 OuvinteSaturado::~OuvinteSaturado()
 {
+    m_fim = true;
+    if (m_vigia.joinable())
+        m_vigia.join();
     for (int fd : std::as_const(m_enchimento))
         ::close(fd);
     if (m_ouvinte >= 0)
@@ -166,10 +207,10 @@ ParPty::ParPty(const QString &ligacao)
     m_socat.start(QStringLiteral("socat"),
                   {QStringLiteral("pty,raw,echo=0,link=") + ligacao,
                    QStringLiteral("pty,raw,echo=0,link=") + outro});
-    const QDeadlineTimer prazo(3000);
-    while (!prazo.hasExpired() && m_socat.state() != QProcess::NotRunning
-           && !(QFileInfo::exists(ligacao) && QFileInfo::exists(outro)))
-        QThread::msleep(20);
+    // Until both ends are linked or socat gives up, however loaded the machine;
+    // the wait on it is what notices that it ended.
+    while (m_socat.state() != QProcess::NotRunning && !(QFileInfo::exists(ligacao) && QFileInfo::exists(outro)))
+        m_socat.waitForFinished(20);
     if (!QFileInfo::exists(ligacao) || !QFileInfo::exists(outro)) {
         m_socat.waitForFinished(100);
         m_motivo = QStringLiteral("socat could not link %1 (root needed): %2")

@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <mutex>
 #include <termios.h>
 #include <thread>
 #include <vector>
@@ -41,11 +43,22 @@ public:
     ~OuvinteSaturado();
     bool pronto() const { return m_porta != 0; }
     quint16 porta() const { return m_porta; }
+    // The connections tried on it so far, other than those that fill its
+    // queue: each waits unanswered in the system's table of sockets until its
+    // caller gives up, and a watch of that table sees it there.
+    int tentativas() const;
 
 private:
+    void vigiar();
+
     int m_ouvinte = -1;
     QList<int> m_enchimento;
     quint16 m_porta = 0;
+    QSet<quint16> m_portasProprias;
+    mutable std::mutex m_mutex;
+    QSet<QByteArray> m_tentativas; // by socket inode
+    std::atomic_bool m_fim{false};
+    std::thread m_vigia;
 };
 
 struct EnvioBalanca

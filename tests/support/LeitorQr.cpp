@@ -11,6 +11,6 @@ QString lerQr(const QImage &imagem)
         return QString();
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), ficheiro});
-    zbar.waitForFinished(20000);
+    zbar.waitForFinished(-1);
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }

@@ -68,7 +68,9 @@ void PaginasGestao::mostrarAba(QWidget *pagina)
 void PaginasGestao::mostrarNoEcra(QWidget &moldura, GestaoWidget &janela, const QSize &ecra)
 {
     const int cabecalho = 52;
-    moldura.setStyleSheet(MainWindow::estiloGlobal());
+    // Set again, the same sheet would polish every widget again.
+    if (moldura.styleSheet() != MainWindow::estiloGlobal())
+        moldura.setStyleSheet(MainWindow::estiloGlobal());
     moldura.resize(ecra);
     janela.setGeometry(0, cabecalho, ecra.width(), ecra.height() - cabecalho);
     moldura.show();
