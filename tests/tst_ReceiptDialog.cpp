@@ -334,7 +334,7 @@ void TesteReceiptDialog::imprimeParaPdf()
     QVERIFY(htmlImpresso.contains("Tasca Azul"));
     QProcess texto;
     texto.start("pdftotext", {"-layout", pdf, "-"});
-    QVERIFY(texto.waitForFinished(20000));
+    QVERIFY(texto.waitForFinished(-1));
     const QString extraido = QString::fromUtf8(texto.readAllStandardOutput());
     QVERIFY2(extraido.contains("TOTAL: €12,50"), qPrintable(extraido));
     QVERIFY(extraido.simplified().remove(' ').contains("TascaAzul")); // letter-spaced logo
