@@ -58,6 +58,18 @@ void iniciarPrograma(QProcess &programa, const QString &pasta)
     programa.setProcessEnvironment(ambiente);
     programa.start(VELMORANTE_EXE, {});
 }
+
+// Waits for the program to have its store open in write-ahead logging, for as
+// long as a loaded machine takes; false when it ended first.
+bool esperarBaseAberta(QProcess &programa, const QString &base)
+{
+    while (!QFileInfo::exists(base + "-shm")) {
+        if (programa.state() == QProcess::NotRunning)
+            return QFileInfo::exists(base + "-shm");
+        QTest::qWait(50);
+    }
+    return true;
+}
 }
 
 class TesteArranque : public QObject
@@ -220,7 +232,7 @@ void TesteArranque::programaCriaBaseAoLadoDaAppImage()
     iniciarPrograma(programa, dir.path());
     QVERIFY(programa.waitForStarted());
     const QString base = dir.path() + "/data/loja.sqlite";
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(base + "-shm"), 20000);
+    QVERIFY(esperarBaseAberta(programa, base));
     QVERIFY(QFileInfo::exists(base));
     QVERIFY(QFileInfo::exists(base + "-wal"));
     programa.kill();
@@ -259,7 +271,7 @@ void TesteArranque::segundoProgramaNaMesmaPastaRecusado()
     QProcess programa;
     iniciarPrograma(programa, dir.path());
     QVERIFY(programa.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.path() + "/data/loja.sqlite-shm"), 20000);
+    QVERIFY(esperarBaseAberta(programa, dir.path() + "/data/loja.sqlite"));
 
     qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
     GuiaoDialogos guiao;
