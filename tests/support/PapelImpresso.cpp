@@ -6,7 +6,9 @@
 #include <QPageLayout>
 #include <QMarginsF>
 #include <QPrinter>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -67,6 +69,43 @@ QList<PapelImpresso::Palavra> PapelImpresso::lerPalavras(const QString &pdf)
         }
     }
     return palavras;
+}
+
+namespace {
+// The pages of a PDF as Qt's writer writes it: one page tree, whose count
+// stands in it as "/Count N".
+int paginasDe(const QString &pdf)
+{
+    QFile ficheiro(pdf);
+    if (!ficheiro.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression contagem(QStringLiteral("/Count (\\d+)"));
+    return contagem.match(QString::fromLatin1(ficheiro.readAll())).captured(1).toInt();
+}
+} // namespace
+
+QList<QList<PapelImpresso::Palavra>> PapelImpresso::lerPalavras(const QStringList &pdfs)
+{
+    QList<QList<Palavra>> porPdf(pdfs.size());
+    if (pdfs.isEmpty())
+        return porPdf;
+    const QString juntos = pdfs.first() + QStringLiteral(".juntos.pdf");
+    QProcess unir;
+    unir.start(QStringLiteral("pdfunite"), QStringList(pdfs) << juntos);
+    unir.waitForFinished(60000);
+    QList<int> primeira; // the first page of each in the whole
+    int paginas = 0;
+    for (const QString &pdf : pdfs) {
+        primeira << paginas + 1;
+        paginas += paginasDe(pdf);
+    }
+    for (Palavra p : lerPalavras(juntos)) {
+        const int i = int(std::upper_bound(primeira.cbegin(), primeira.cend(), p.numeroPagina) - primeira.cbegin()) - 1;
+        p.numeroPagina -= primeira.at(i) - 1;
+        porPdf[i].append(p);
+    }
+    QFile::remove(juntos);
+    return porPdf;
 }
 
 QStringList PapelImpresso::linhasDeTexto(const QList<Palavra> &palavras)
