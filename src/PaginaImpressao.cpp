@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTextBlock>
@@ -52,10 +53,15 @@ public:
 
     double largura(const QTextFragment &fragmento, const QString &texto)
     {
-        const QTextCharFormat formato = fragmento.charFormat();
-        if (formato.isImageFormat())
-            return formato.toImageFormat().width() * texto.size();
-        return de(fragmento).metricas.horizontalAdvance(texto);
+        Fonte &fonte = de(fragmento);
+        if (fonte.imagem >= 0)
+            return fonte.imagem * texto.size();
+        m_menorLetra = std::min(m_menorLetra, fonte.tamanho);
+        // The same words come back row after row.
+        auto medida = fonte.larguras.constFind(texto);
+        if (medida == fonte.larguras.constEnd())
+            medida = fonte.larguras.insert(texto, fonte.metricas.horizontalAdvance(texto));
+        return *medida;
     }
 
     // The widest of the letters of `texto`.
@@ -78,19 +84,29 @@ public:
         return maior;
     }
 
+    // The size of the smallest text measured, in CSS pixels.
+    double menorLetra() const { return m_menorLetra; }
+
 private:
     struct Fonte
     {
         QFontMetricsF metricas;
+        double tamanho;
+        double imagem; // the width of an image, or -1 for text
         std::array<double, 256> latin1;
+        QHash<QString, double> larguras;
     };
 
     Fonte &de(const QTextFragment &fragmento)
     {
         auto achada = m_fontes.find(fragmento.charFormatIndex());
         if (achada == m_fontes.end()) {
-            const QFont letra = fragmento.charFormat().font().resolve(m_documento.defaultFont());
-            auto fonte = std::make_unique<Fonte>(Fonte{QFontMetricsF(letra), {}});
+            const QTextCharFormat formato = fragmento.charFormat();
+            const QFont letra = formato.font().resolve(m_documento.defaultFont());
+            const double tamanho = letra.pixelSize() > 0 ? double(letra.pixelSize())
+                                                         : letra.pointSizeF() * PIXEIS_CSS_POR_PONTO;
+            const double imagem = formato.isImageFormat() ? formato.toImageFormat().width() : -1.0;
+            auto fonte = std::make_unique<Fonte>(Fonte{QFontMetricsF(letra), tamanho, imagem, {}, {}});
             fonte->latin1.fill(-1.0);
             achada = m_fontes.emplace(fragmento.charFormatIndex(), std::move(fonte)).first;
         }
@@ -99,6 +115,7 @@ private:
 
     const QTextDocument &m_documento;
     std::unordered_map<int, std::unique_ptr<Fonte>> m_fontes;
+    double m_menorLetra = std::numeric_limits<double>::infinity();
 };
 
 // The runs of one block, and its widest line unbroken.
@@ -112,10 +129,13 @@ struct Linhas
 class TextoDoBloco
 {
 public:
-    TextoDoBloco(const QTextBlock &bloco, Medidas &medidas) : m_bloco(bloco), m_medidas(medidas), m_texto(bloco.text())
+    TextoDoBloco(const QTextBlock &bloco, Medidas &medidas) : m_medidas(medidas), m_texto(bloco.text())
     {
-        for (auto f = bloco.begin(); !f.atEnd(); ++f)
-            m_fragmentos.append(f.fragment());
+        const int posicao = bloco.position();
+        for (auto f = bloco.begin(); !f.atEnd(); ++f) {
+            const int inicio = f.fragment().position() - posicao;
+            m_pedacos.append({f.fragment(), inicio, inicio + f.fragment().length()});
+        }
     }
 
     const QString &texto() const { return m_texto; }
@@ -124,11 +144,11 @@ public:
     double largura(int de, int ate) const
     {
         double total = 0.0;
-        for (const QTextFragment &f : m_fragmentos) {
-            const int inicio = std::max(de, f.position() - m_bloco.position());
-            const int fim = std::min(ate, f.position() - m_bloco.position() + f.length());
+        for (const Pedaco &p : m_pedacos) {
+            const int inicio = std::max(de, p.inicio);
+            const int fim = std::min(ate, p.fim);
             if (inicio < fim)
-                total += m_medidas.largura(f, m_texto.mid(inicio, fim - inicio));
+                total += m_medidas.largura(p.fragmento, m_texto.mid(inicio, fim - inicio));
         }
         return total;
     }
@@ -136,20 +156,26 @@ public:
     double maiorLetra(int de, int ate) const
     {
         double maior = 0.0;
-        for (const QTextFragment &f : m_fragmentos) {
-            const int inicio = std::max(de, f.position() - m_bloco.position());
-            const int fim = std::min(ate, f.position() - m_bloco.position() + f.length());
+        for (const Pedaco &p : m_pedacos) {
+            const int inicio = std::max(de, p.inicio);
+            const int fim = std::min(ate, p.fim);
             if (inicio < fim)
-                maior = std::max(maior, m_medidas.maiorLetra(f, QStringView(m_texto).mid(inicio, fim - inicio)));
+                maior = std::max(maior, m_medidas.maiorLetra(p.fragmento, QStringView(m_texto).mid(inicio, fim - inicio)));
         }
         return maior;
     }
 
 private:
-    const QTextBlock m_bloco;
+    struct Pedaco
+    {
+        QTextFragment fragmento;
+        int inicio; // in the block
+        int fim;
+    };
+
     Medidas &m_medidas;
     const QString m_texto;
-    QList<QTextFragment> m_fragmentos;
+    QList<Pedaco> m_pedacos;
 };
 
 int semEspacoNoFim(const QString &texto, int de, int ate)
@@ -214,6 +240,87 @@ double bordasDoQuadro(const QTextFrameFormat &f)
     return f.leftMargin() + f.rightMargin() + 2 * (f.padding() + f.border());
 }
 
+// What a cell takes beside its text: its padding, its own or the table's,
+// and, where neighbouring cells share their borders, half of each side's.
+double folgaDaCelula(const QTextTableCellFormat &f, const QTextTableFormat &tabela)
+{
+    const auto lado = [&](QTextFormat::Property p, double valor, double outro) {
+        return f.hasProperty(p) ? valor : outro;
+    };
+    double folga = lado(QTextFormat::TableCellLeftPadding, f.leftPadding(), tabela.cellPadding())
+                   + lado(QTextFormat::TableCellRightPadding, f.rightPadding(), tabela.cellPadding());
+    if (tabela.borderCollapse())
+        folga += (lado(QTextFormat::TableCellLeftBorder, f.leftBorder(), tabela.border())
+                  + lado(QTextFormat::TableCellRightBorder, f.rightBorder(), tabela.border()))
+                 / 2;
+    return folga;
+}
+
+// What a table's format takes beside its columns' own cells, as Qt lays it
+// out: an empty table of the same format and first row's cells, laid out as
+// narrow as it goes, less what each cell takes, is the width of its borders,
+// spacing and margins; two such tables one under the other show how far the
+// second must rise for its top border to lie on the first's bottom one. Tables
+// of one format share it.
+struct Contornos
+{
+    double largura = 0.0;
+    double juncao = 0.0;
+};
+
+class ContornosDasTabelas
+{
+public:
+    Contornos de(QTextTable *tabela)
+    {
+        const QTextTableFormat formato = tabela->format();
+        QList<QTextFormat> celulas;
+        for (int c = 0; c < tabela->columns(); ++c)
+            celulas.append(tabela->cellAt(0, c).format());
+        for (const Conhecido &k : std::as_const(m_conhecidos))
+            if (k.formato == formato && k.celulas == celulas)
+                return k.contornos;
+        const Contornos contornos = medir(formato, celulas);
+        m_conhecidos.append({formato, celulas, contornos});
+        return contornos;
+    }
+
+private:
+    struct Conhecido
+    {
+        QTextTableFormat formato;
+        QList<QTextFormat> celulas;
+        Contornos contornos;
+    };
+
+    static Contornos medir(const QTextTableFormat &formato, const QList<QTextFormat> &celulas)
+    {
+        QTextDocument ensaio;
+        ensaio.setDocumentMargin(0);
+        ensaio.setUndoRedoEnabled(false);
+        QTextCursor cursor(&ensaio);
+        QTextTable *primeira = cursor.insertTable(2, int(celulas.size()), formato);
+        double proprias = 0.0;
+        for (int c = 0; c < celulas.size(); ++c) {
+            const QTextTableCellFormat f = celulas.at(c).toTableCellFormat();
+            primeira->cellAt(0, c).setFormat(f);
+            proprias += std::max(1.0, std::ceil(folgaDaCelula(f, formato)));
+        }
+        cursor.movePosition(QTextCursor::End);
+        QTextTable *segunda = cursor.insertTable(1, int(celulas.size()), formato);
+        ensaio.setTextWidth(1);
+        QAbstractTextDocumentLayout *disposicao = ensaio.documentLayout();
+        const auto topo = [disposicao](QTextTable *t, int linha) {
+            return disposicao->blockBoundingRect(t->cellAt(linha, 0).firstCursorPosition().block()).top();
+        };
+        const double passo = topo(primeira, 1) - topo(primeira, 0);
+        return {disposicao->frameBoundingRect(primeira).width() - proprias,
+                std::max(0.0, topo(segunda, 0) - topo(primeira, 1) - passo)};
+    }
+
+    QList<Conhecido> m_conhecidos;
+};
+
 struct Celula
 {
     int coluna;
@@ -226,28 +333,32 @@ struct Celula
 // Qt's table layout takes, for each column, the narrowest and the widest of
 // its cells (a cell spanning several shares them out, from its first column
 // on), then gives the columns their narrowest widths and shares what is left
-// of the table's width among them, as far as each one's widest.
+// of the table's width among them, as far as each one's widest. Tables of one
+// format that follow each other with nothing between them are one table
+// written in parts (a long table lays out faster so): their columns are
+// shared, and only the first part's first row holds headings.
 class Tabela
 {
 public:
-    Tabela(QTextTable *tabela, double fora, double excesso, Medidas &medidas)
+    Tabela(QTextTable *tabela, double fora, const Contornos &contornos, Medidas &medidas)
         : m_colunas(tabela->columns())
         , m_formato(tabela->format())
         , m_fora(fora)
-        , m_excesso(excesso)
+        , m_excesso(contornos.largura)
+        , m_juncao(contornos.juncao)
     {
         m_restricoes = m_formato.columnWidthConstraints();
         m_restricoes.resize(m_colunas);
-        // In the order Qt's layout reads the cells: column by column.
-        for (int c = 0; c < m_colunas; ++c) {
-            for (int r = 0; r < tabela->rows(); ++r) {
-                const QTextTableCell celula = tabela->cellAt(r, c);
-                if (celula.row() != r || celula.column() != c)
-                    continue;
-                m_celulas.append(lerCelula(tabela, celula, r == 0, medidas));
-            }
-        }
+        acrescentar(tabela, true, medidas);
     }
+
+    // Whether `tabela`, right after this one, is a part of it.
+    bool continuadaPor(const QTextTable *tabela) const
+    {
+        return tabela->columns() == m_colunas && semColunas(tabela->format()) == semColunas(m_formato);
+    }
+
+    void continuar(QTextTable *tabela, Medidas &medidas) { acrescentar(tabela, false, medidas); }
 
     // The width the document's page must have for the table to fit with
     // the runs of `fase` and before broken.
@@ -262,9 +373,9 @@ public:
         return m_fora + colunas;
     }
 
-    // The runs to break on a page `largura` wide with the resort `fase`:
-    // those wider than the column they end up in.
-    QList<Trecho> aPartir(double largura, Fase fase) const
+    // The columns' widths on a page `largura` wide with the resort `fase`,
+    // and the runs to break there: those wider than the column they end up in.
+    std::pair<QList<double>, QList<Trecho>> dispor(double largura, Fase fase) const
     {
         const double disponivel = paraColunas(largura);
         QList<double> colunas = distribuir(minimosCom(fase, {}), disponivel);
@@ -281,21 +392,50 @@ public:
                 if (t.fase <= fase && t.largura > cabe)
                     partir.append(t);
         }
-        return partir;
+        return {colunas, partir};
+    }
+
+    // Gives each part the columns' widths as decided, so that Qt's layout
+    // takes them as they are, and lays a part over the one above by its
+    // border, so that where they meet prints as one rule.
+    void fixarColunas(const QList<double> &colunas) const
+    {
+        QList<QTextLength> fixas;
+        for (double largura : colunas)
+            fixas.append(QTextLength(QTextLength::FixedLength, largura));
+        for (QTextTable *parte : m_partes) {
+            QTextTableFormat f = parte->format();
+            f.setColumnWidthConstraints(fixas);
+            if (parte != m_partes.first())
+                f.setTopMargin(-m_juncao);
+            parte->setFormat(f);
+        }
     }
 
 private:
+    static QTextTableFormat semColunas(QTextTableFormat f)
+    {
+        f.clearColumnWidthConstraints();
+        return f;
+    }
+
+    void acrescentar(QTextTable *tabela, bool comCabecalhos, Medidas &medidas)
+    {
+        m_partes.append(tabela);
+        // In the order Qt's layout reads the cells: column by column.
+        for (int c = 0; c < m_colunas; ++c) {
+            for (int r = 0; r < tabela->rows(); ++r) {
+                const QTextTableCell celula = tabela->cellAt(r, c);
+                if (celula.row() != r || celula.column() != c)
+                    continue;
+                m_celulas.append(lerCelula(tabela, celula, comCabecalhos && r == 0, medidas));
+            }
+        }
+    }
+
     static Celula lerCelula(QTextTable *tabela, const QTextTableCell &celula, bool cabecalho, Medidas &medidas)
     {
-        const QTextTableCellFormat f = celula.format().toTableCellFormat();
-        const QTextTableFormat ft = tabela->format();
-        const auto enchimento = [&](QTextFormat::Property p, double valor) {
-            return f.hasProperty(p) ? valor : ft.cellPadding();
-        };
-        double folga = enchimento(QTextFormat::TableCellLeftPadding, f.leftPadding())
-                       + enchimento(QTextFormat::TableCellRightPadding, f.rightPadding());
-        if (ft.borderCollapse())
-            folga += (f.leftBorder() + f.rightBorder()) / 2;
+        const double folga = folgaDaCelula(celula.format().toTableCellFormat(), tabela->format());
         Celula c{celula.column(), celula.columnSpan(), 0.0, 0.0, {}};
         double margens = 0.0;
         for (QTextFrame::iterator i = celula.begin(); !i.atEnd(); ++i) {
@@ -404,8 +544,9 @@ private:
         }
         if (variaveis.isEmpty() || resto <= 0)
             return larguras;
-        for (int volta = 0; volta < m_colunas && resto > 0; ++volta) {
-            const double antes = resto;
+        // Until what is left no longer moves (Qt counts in 64ths of a pixel).
+        for (double antes = resto + 1; resto > 0 && antes - resto >= 1.0 / 64;) {
+            antes = resto;
             for (int k = 0; k < variaveis.size(); ++k) {
                 const int c = variaveis.at(k);
                 const double mais = std::min(std::max(0.0, maximos.at(c) - larguras.at(c)),
@@ -413,8 +554,6 @@ private:
                 larguras[c] += mais;
                 resto -= mais;
             }
-            if (resto >= antes)
-                break;
         }
         // A table as wide as its text is not widened further.
         const QTextLength l = m_formato.width();
@@ -424,68 +563,14 @@ private:
         return larguras;
     }
 
+    QList<QTextTable *> m_partes;
     int m_colunas;
     QTextTableFormat m_formato;
     QList<QTextLength> m_restricoes;
     double m_fora; // what the frames around the table take from the page
     double m_excesso; // borders and spacing beside the columns
+    double m_juncao; // how far a part rises to lay its top border on the one above
     QList<Celula> m_celulas;
-};
-
-// The width a table takes beside its columns' own (its borders, the spacing
-// between cells, its margins), as Qt lays it out: a table of the same format
-// and first row's cells, empty, laid out as narrow as it goes, less what each
-// cell takes. Tables of one format share it.
-class Excessos
-{
-public:
-    double de(QTextTable *tabela)
-    {
-        const QTextTableFormat formato = tabela->format();
-        QList<QTextFormat> celulas;
-        for (int c = 0; c < tabela->columns(); ++c)
-            celulas.append(tabela->cellAt(0, c).format());
-        for (const Conhecido &k : std::as_const(m_conhecidos))
-            if (k.formato == formato && k.celulas == celulas)
-                return k.excesso;
-        const double excesso = medir(formato, celulas);
-        m_conhecidos.append({formato, celulas, excesso});
-        return excesso;
-    }
-
-private:
-    struct Conhecido
-    {
-        QTextTableFormat formato;
-        QList<QTextFormat> celulas;
-        double excesso;
-    };
-
-    static double medir(const QTextTableFormat &formato, const QList<QTextFormat> &celulas)
-    {
-        QTextDocument ensaio;
-        ensaio.setDocumentMargin(0);
-        ensaio.setUndoRedoEnabled(false);
-        QTextCursor cursor(&ensaio);
-        QTextTable *tabela = cursor.insertTable(1, int(celulas.size()), formato);
-        double proprias = 0.0;
-        for (int c = 0; c < celulas.size(); ++c) {
-            const QTextTableCellFormat f = celulas.at(c).toTableCellFormat();
-            tabela->cellAt(0, c).setFormat(f);
-            const auto enchimento = [&](QTextFormat::Property p, double valor) {
-                return f.hasProperty(p) ? valor : formato.cellPadding();
-            };
-            double folga = enchimento(QTextFormat::TableCellLeftPadding, f.leftPadding())
-                           + enchimento(QTextFormat::TableCellRightPadding, f.rightPadding());
-            if (formato.borderCollapse())
-                folga += (f.leftBorder() + f.rightBorder()) / 2;
-            proprias += std::max(1.0, std::ceil(folga));
-        }
-        ensaio.setTextWidth(1);
-        return ensaio.documentLayout()->frameBoundingRect(tabela).width() - proprias;
-    }
-
-    QList<Conhecido> m_conhecidos;
 };
 
 // The runs outside tables, with the room their blocks leave them.
@@ -504,26 +589,29 @@ struct Medicao
     double menorLetra = std::numeric_limits<double>::infinity();
 };
 
-double tamanhoEmPixeis(const QFont &letra)
+void lerQuadro(QTextFrame *quadro, double fora, Medidas &medidas, ContornosDasTabelas &contornos, Medicao &m)
 {
-    return letra.pixelSize() > 0 ? double(letra.pixelSize()) : letra.pointSizeF() * PIXEIS_CSS_POR_PONTO;
-}
-
-void lerQuadro(QTextFrame *quadro, double fora, Medidas &medidas, Excessos &excessos, Medicao &m)
-{
+    bool seguida = false; // nothing but empty lines since the last table
     for (QTextFrame::iterator i = quadro->begin(); !i.atEnd(); ++i) {
         if (QTextFrame *filho = i.currentFrame()) {
-            if (auto *tabela = qobject_cast<QTextTable *>(filho)) {
-                if (tabela->rows() > 0 && tabela->columns() > 0)
-                    m.tabelas.append(Tabela(tabela, fora, excessos.de(tabela), medidas));
-            } else {
-                lerQuadro(filho, fora + bordasDoQuadro(filho->frameFormat()), medidas, excessos, m);
+            auto *tabela = qobject_cast<QTextTable *>(filho);
+            if (!tabela) {
+                lerQuadro(filho, fora + bordasDoQuadro(filho->frameFormat()), medidas, contornos, m);
+                seguida = false;
+            } else if (tabela->rows() > 0 && tabela->columns() > 0) {
+                if (seguida && m.tabelas.last().continuadaPor(tabela))
+                    m.tabelas.last().continuar(tabela, medidas);
+                else
+                    m.tabelas.append(Tabela(tabela, fora, contornos.de(tabela), medidas));
+                seguida = true;
             }
             continue;
         }
         const QTextBlock bloco = i.currentBlock();
-        if (bloco.isValid())
-            m.soltos.append({fora + margensDoBloco(bloco), lerBloco(bloco, medidas, SO_LONGOS).trechos});
+        if (!bloco.isValid())
+            continue;
+        seguida = seguida && bloco.length() <= 1;
+        m.soltos.append({fora + margensDoBloco(bloco), lerBloco(bloco, medidas, SO_LONGOS).trechos});
     }
 }
 
@@ -531,14 +619,10 @@ Medicao medir(const QTextDocument &documento)
 {
     Medicao m;
     Medidas medidas(documento);
-    Excessos excessos;
+    ContornosDasTabelas contornos;
     m.fora = bordasDoQuadro(documento.rootFrame()->frameFormat());
-    lerQuadro(documento.rootFrame(), m.fora, medidas, excessos, m);
-    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next())
-        for (auto f = bloco.begin(); !f.atEnd(); ++f)
-            if (!f.fragment().text().trimmed().isEmpty())
-                m.menorLetra = std::min(
-                    m.menorLetra, tamanhoEmPixeis(f.fragment().charFormat().font().resolve(documento.defaultFont())));
+    lerQuadro(documento.rootFrame(), m.fora, medidas, contornos, m);
+    m.menorLetra = medidas.menorLetra();
     return m;
 }
 
@@ -557,7 +641,8 @@ double larguraPrecisa(const Medicao &m, Fase fase)
 }
 
 // Lets each run break between any two letters: an invisible break point
-// between every two graphemes, in one edit.
+// between every two graphemes, each piece of the run written again in its
+// own format, all in one edit.
 void partir(QTextDocument &documento, QList<Trecho> trechos)
 {
     if (trechos.isEmpty())
@@ -569,13 +654,27 @@ void partir(QTextDocument &documento, QList<Trecho> trechos)
     for (const Trecho &t : std::as_const(trechos)) {
         const QTextBlock bloco = documento.findBlock(t.inicio);
         const QString texto = bloco.text().mid(t.inicio - bloco.position(), t.tamanho);
+        QList<bool> fronteira(t.tamanho, false);
         QTextBoundaryFinder letras(QTextBoundaryFinder::Grapheme, texto);
-        QList<int> fronteiras;
         for (int p = letras.toNextBoundary(); p > 0 && p < t.tamanho; p = letras.toNextBoundary())
-            fronteiras.prepend(p);
-        for (int p : std::as_const(fronteiras)) {
-            cursor.setPosition(t.inicio + p);
-            cursor.insertText(QString(QUEBRA));
+            fronteira[p] = true;
+        QList<QTextFragment> pedacos;
+        for (auto f = bloco.begin(); !f.atEnd(); ++f)
+            if (f.fragment().position() < t.inicio + t.tamanho && f.fragment().position() + f.fragment().length() > t.inicio)
+                pedacos.prepend(f.fragment());
+        for (const QTextFragment &f : std::as_const(pedacos)) {
+            const int de = std::max(t.inicio, f.position());
+            const int ate = std::min(t.inicio + t.tamanho, f.position() + f.length());
+            QString partido;
+            partido.reserve(2 * (ate - de));
+            for (int p = de - t.inicio; p < ate - t.inicio; ++p) {
+                if (fronteira.at(p))
+                    partido += QUEBRA;
+                partido += texto.at(p);
+            }
+            cursor.setPosition(de);
+            cursor.setPosition(ate, QTextCursor::KeepAnchor);
+            cursor.insertText(partido, f.charFormat());
         }
     }
     cursor.endEditBlock();
@@ -628,7 +727,9 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
         Fase fase = SO_LONGOS;
         while (fase < TAMBEM_CABECALHOS && t.precisa(fase) > pagina.width())
             fase = Fase(fase + 1);
-        aPartir.append(t.aPartir(pagina.width(), fase));
+        const auto [colunas, partir] = t.dispor(pagina.width(), fase);
+        t.fixarColunas(colunas);
+        aPartir.append(partir);
     }
     for (const Solto &s : m.soltos)
         for (const Trecho &t : s.trechos)

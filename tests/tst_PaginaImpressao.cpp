@@ -10,6 +10,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <memory>
 
 // The page layout decides, from the words' widths alone, how large a document
 // prints and which runs break; Qt's own layout of the result is the judge.
@@ -19,6 +20,10 @@ class TestePaginaImpressao : public QObject
 private slots:
     void dispostoComoOQtDispoe_data();
     void dispostoComoOQtDispoe();
+    void colunasComoAsDoQt_data();
+    void colunasComoAsDoQt();
+    void partesNumaTabela_data();
+    void partesNumaTabela();
     void nuncaAbaixoDe7pt_data();
     void nuncaAbaixoDe7pt();
     void cabeNaPagina_data();
@@ -69,19 +74,61 @@ QString fecho(const QString &operador, const QStringList &artigos, int anulados,
 }
 
 // A report table as the sales reports print it (bordered cells, amounts kept
-// on one line), one row per name.
-QString relatorio(const QStringList &nomes)
+// on one line), one row per name, in tables of `porParte` rows one after
+// the other (all in one when 0).
+QString relatorio(const QStringList &nomes, int porParte = 0)
 {
+    const QString tabela = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='4' border='1' "
+                                          "style='border-collapse:collapse;'>");
     QString html = QStringLiteral("<html><head><style>.inteiro { white-space: nowrap; }</style></head>"
-                                  "<body style='font-family: sans-serif; font-size: 12px;'><h2>Vendas</h2>"
-                                  "<table width='100%' cellspacing='0' cellpadding='4' border='1' "
-                                  "style='border-collapse:collapse;'><tr><th align='left'>Código</th>"
-                                  "<th align='left'>Artigo</th><th align='left'>Qtd</th><th align='left'>Total</th></tr>");
-    for (const QString &nome : nomes)
+                                  "<body style='font-family: sans-serif; font-size: 12px;'><h2>Vendas</h2>")
+                   + tabela
+                   + QStringLiteral("<tr><th align='left'>Código</th><th align='left'>Artigo</th>"
+                                    "<th align='left'>Qtd</th><th align='left'>Total</th></tr>");
+    for (int i = 0; i < nomes.size(); ++i) {
+        if (porParte > 0 && i > 0 && i % porParte == 0)
+            html += QStringLiteral("</table>") + tabela;
         html += QStringLiteral("<tr><td>C%1</td><td>%1</td><td class='inteiro'>1.000</td>"
                                "<td class='inteiro'>€1234,50</td></tr>")
-                    .arg(nome.toHtmlEscaped());
+                    .arg(nomes.at(i).toHtmlEscaped());
+    }
     return html + QStringLiteral("</table><div>1 docs · Total: €1234,50</div></body></html>");
+}
+
+// Where each cell of each table's rows starts (its text's top left corner),
+// left to right, table after table.
+QList<QList<QPointF>> inicioDasCelulas(const QTextDocument &documento)
+{
+    documento.documentLayout()->documentSize();
+    QList<QList<QPointF>> linhas;
+    for (QTextFrame *quadro : documento.rootFrame()->childFrames()) {
+        auto *tabela = qobject_cast<QTextTable *>(quadro);
+        for (int r = 0; tabela && r < tabela->rows(); ++r) {
+            QList<QPointF> inicios;
+            for (int c = 0; c < tabela->columns(); ++c)
+                inicios << documento.documentLayout()
+                               ->blockBoundingRect(tabela->cellAt(r, c).firstCursorPosition().block())
+                               .topLeft();
+            linhas << inicios;
+        }
+    }
+    return linhas;
+}
+
+// The cells of `obtido` that do not start where those of `esperado` do: "row, cell: where, expected where".
+QStringList celulasDeslocadas(const QList<QList<QPointF>> &obtido, const QList<QList<QPointF>> &esperado)
+{
+    if (obtido.size() != esperado.size())
+        return {QStringLiteral("%1 rows where %2 were expected").arg(obtido.size()).arg(esperado.size())};
+    QStringList deslocadas;
+    for (int l = 0; l < esperado.size(); ++l)
+        for (int c = 0; c < esperado.at(l).size(); ++c)
+            if ((obtido.at(l).at(c) - esperado.at(l).at(c)).manhattanLength() >= 0.5)
+                deslocadas << QStringLiteral("row %1, cell %2: %3,%4 where %5,%6")
+                                  .arg(l).arg(c)
+                                  .arg(obtido.at(l).at(c).x()).arg(obtido.at(l).at(c).y())
+                                  .arg(esperado.at(l).at(c).x()).arg(esperado.at(l).at(c).y());
+    return deslocadas;
 }
 
 const QStringList NOMES_DE_40_A_60{
@@ -198,6 +245,95 @@ void TestePaginaImpressao::dispostoComoOQtDispoe()
     const QStringList achados = partidos(documento, palavrasDosCabecalhos(documento));
     QVERIFY2(achados.isEmpty(), qPrintable(QStringLiteral("broken where it fits, or a heading or short word broken:\n")
                                            + achados.join(QLatin1Char('\n'))));
+}
+
+void TestePaginaImpressao::colunasComoAsDoQt_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<double>("largura");
+    const QString dia = QStringLiteral("<tr><td>Bica</td><td class='inteiro'>1.000</td><td>Café de saco</td></tr>"
+                                       "<tr><td>Água</td><td class='inteiro'>€12,50</td><td>Sardinhas</td></tr>");
+    const QList<std::pair<const char *, QString>> documentos{
+        {"closing, a day's names, one row", fecho(QStringLiteral("Fernanda"), {"Bica", "Água das Pedras"}, 2, false)},
+        {"report", relatorio({"Bica", "Arroz de marisco", "Francesinha especial com ovo"})},
+        {"bordered cells apart",
+         QStringLiteral("<style>.inteiro { white-space: nowrap; }</style><table width='100%' border='2' cellspacing='3' "
+                        "cellpadding='5'>")
+             + dia + QStringLiteral("</table>")},
+        {"a column of a quarter",
+         QStringLiteral("<style>.inteiro { white-space: nowrap; }</style><table width='100%'><tr><td>Qtd</td>"
+                        "<td width='25%'>Descrição</td><td>Total</td></tr>")
+             + dia + QStringLiteral("</table>")},
+        {"a cell over two columns",
+         QStringLiteral("<style>.inteiro { white-space: nowrap; }</style><table width='100%' border='1' "
+                        "style='border-collapse:collapse;'><tr><td colspan='2' class='inteiro'>FS 260001A/31 "
+                        "13:42</td><td>Ana</td></tr>")
+             + dia + QStringLiteral("</table>")},
+    };
+    for (const auto &[documento, html] : documentos)
+        for (const auto &[papel, largura] : PAPEIS)
+            QTest::addRow("%s, %s", documento, papel) << html << largura;
+}
+
+// Where nothing breaks, the columns get the very widths Qt's layout gives
+// them when left to itself, on every paper: the layout shares a table's
+// width as Qt does.
+void TestePaginaImpressao::colunasComoAsDoQt()
+{
+    QFETCH(QString, html);
+    QFETCH(double, largura);
+    const auto disposto = [&](bool pelaPagina) {
+        auto documento = std::make_unique<QTextDocument>();
+        documento->setHtml(html);
+        const PaginaImpressao pagina(QSizeF(largura, 1000));
+        pagina.aplicar(*documento);
+        QTextOption opcao = documento->defaultTextOption();
+        opcao.setWrapMode(QTextOption::WordWrap);
+        documento->setDefaultTextOption(opcao);
+        if (pelaPagina)
+            pagina.dispor(*documento);
+        return documento;
+    };
+    const auto proprio = disposto(false);
+    const auto nosso = disposto(true);
+    if (nosso->pageSize() != proprio->pageSize() || nosso->characterCount() != proprio->characterCount())
+        QSKIP("this paper needs a smaller print or a break");
+    const QStringList deslocadas = celulasDeslocadas(inicioDasCelulas(*nosso), inicioDasCelulas(*proprio));
+    QVERIFY2(deslocadas.isEmpty(), qPrintable(deslocadas.join(QLatin1Char('\n'))));
+}
+
+void TestePaginaImpressao::partesNumaTabela_data()
+{
+    QTest::addColumn<double>("largura");
+    for (const auto &[papel, largura] : PAPEIS)
+        QTest::newRow(papel) << largura;
+}
+
+// A table written as several, one after the other, prints as the one table
+// would: every cell where it stands in the one table (the columns of all
+// parts where the first part's are, whatever the names of each, and where
+// two parts meet one rule, not two), within the page.
+void TestePaginaImpressao::partesNumaTabela()
+{
+    QFETCH(double, largura);
+    QStringList nomes;
+    for (int i = 0; i < 30; ++i)
+        nomes << (i < 10 ? QStringLiteral("Bica") : QStringLiteral("Francesinha especial com ovo e batata frita"));
+    const auto disposto = [&](int porParte) {
+        auto documento = std::make_unique<QTextDocument>();
+        documento->setHtml(relatorio(nomes, porParte));
+        // One long page: where a page breaks, a part starts on the next page.
+        const PaginaImpressao pagina(QSizeF(largura, 100000));
+        pagina.aplicar(*documento);
+        pagina.dispor(*documento);
+        return documento;
+    };
+    const auto emPartes = disposto(10);
+    QCOMPARE(emPartes->rootFrame()->childFrames().size(), 3);
+    const QStringList deslocadas = celulasDeslocadas(inicioDasCelulas(*emPartes), inicioDasCelulas(*disposto(0)));
+    QVERIFY2(deslocadas.isEmpty(), qPrintable(deslocadas.join(QLatin1Char('\n'))));
+    const QStringList fora = foraDaPagina(*emPartes);
+    QVERIFY2(fora.isEmpty(), qPrintable(fora.join(QLatin1Char('\n'))));
 }
 
 void TestePaginaImpressao::nuncaAbaixoDe7pt_data()
