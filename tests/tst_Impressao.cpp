@@ -581,6 +581,8 @@ private slots:
     void valoresInteirosAoLadoDeNomesLongos();
     void palavrasInteirasNoPapel_data();
     void palavrasInteirasNoPapel();
+    void relatorioLongoComoUmaTabela_data();
+    void relatorioLongoComoUmaTabela();
     void moldurasDesenhadas_data();
     void moldurasDesenhadas();
     void dialogoCanceladoNaoConstroiNemImprime();
@@ -1034,6 +1036,53 @@ void TesteImpressao::palavrasInteirasNoPapel()
                  qPrintable(QStringLiteral("%1 not on one row with its time, value and operator:\n").arg(numero)
                             + linhas.join('\n')));
     }
+}
+
+void TesteImpressao::relatorioLongoComoUmaTabela_data()
+{
+    QTest::addColumn<QString>("papel");
+    for (const char *papel : {"A4", "rolo 72 mm"})
+        QTest::newRow(papel) << papel;
+}
+
+// A report of hundreds of items prints every row, down to its summary, in
+// one table: its columns stand where they stood from the first row to the
+// last, whatever the names of each stretch of rows.
+void TesteImpressao::relatorioLongoComoUmaTabela()
+{
+    QFETCH(QString, papel);
+    BdTeste bd;
+    prepararLoja(bd);
+    constexpr int ARTIGOS = 450;
+    const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 12.5 * ARTIGOS},
+                                               {"tot_liquido", 12.5 * ARTIGOS}, {"num_form_pag", 1}});
+    for (int i = 0; i < ARTIGOS; ++i)
+        DocsTeste::inserirLinha(bd, doc, i + 1, QStringLiteral("A%1").arg(i),
+                                i < 200 ? QStringLiteral("Bica")
+                                        : QStringLiteral("Francesinha especial com ovo e batata frita %1").arg(i),
+                                1, 12.5);
+    auto janela = std::make_unique<GestaoWidget>(bd.db());
+    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
+    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
+    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+    QTest::mouseClick(filho<QPushButton>(*janela, "btnRelatorio2"), Qt::LeftButton);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    escolherPapel(papel, pdf);
+    QPushButton *imprimir = botaoImprimir(*janela);
+    QVERIFY(imprimir);
+    imprimir->click();
+    const QList<Palavra> palavras = lerPalavras(pdf);
+
+    QList<double> quantidades; // where each row's quantity starts
+    for (const Palavra &p : palavras)
+        if (p.texto == QLatin1String("1.000"))
+            quantidades << p.caixa.left();
+    QCOMPARE(quantidades.size(), ARTIGOS);
+    const auto [menor, maior] = std::minmax_element(quantidades.cbegin(), quantidades.cend());
+    QVERIFY2(*maior - *menor < 0.5, qPrintable(QStringLiteral("quantities from %1 to %2 pt").arg(*menor).arg(*maior)));
+    const QString fim = t(QStringLiteral("gestao.rel_resumo"), {{QStringLiteral("n"), QStringLiteral("1")},
+                                                                {QStringLiteral("total"), GestaoWidget::eur(12.5 * ARTIGOS)}});
+    QVERIFY2(linhasDeTexto(palavras).join(QLatin1Char(' ')).endsWith(fim), qPrintable(fim + QStringLiteral(" not last")));
 }
 
 void TesteImpressao::moldurasDesenhadas_data()
