@@ -51,7 +51,7 @@ bool imprimir(QTextDocument &documento, QWidget *pai, const std::function<void(Q
 }
 }
 
-bool Impressao::cabeNaPagina(QTextDocument &documento)
+bool Impressao::cabeNaPagina(const QTextDocument &documento)
 {
     if (documento.pageSize().width() <= 0)
         return true; // no page: laid out as wide as its text
