@@ -9,6 +9,7 @@
 #include "PainelTeste.h"
 #include "PapelImpresso.h"
 #include "ReceiptDialog.h"
+#include "Tinta.h"
 #include "Relogio.h"
 #include "VendasTeste.h"
 
@@ -158,7 +159,7 @@ QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
 // Ink of a frame: the receipts draw theirs in #888 and #111 on white.
 bool tinta(const QImage &imagem, int x, int y)
 {
-    return imagem.rect().contains(x, y) && qGray(imagem.pixel(x, y)) < 200;
+    return Tinta::em(imagem, x, y, qRgb(255, 255, 255), 55);
 }
 
 // A frame around `texto` (in pixels of `imagem`): a line above and one below,
