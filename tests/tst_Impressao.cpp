@@ -67,10 +67,11 @@ QString lerQrImpresso(const QString &pdf)
 {
     const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("pagina"));
     QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), pdf, prefixo});
+    // Grey and uncompressed: a reader needs no colour, and PNG costs more to write than to read.
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-gray"), pdf, prefixo});
     ppm.waitForFinished(60000);
     QStringList paginas;
-    for (const QFileInfo &f : QFileInfo(pdf).absoluteDir().entryInfoList({QStringLiteral("pagina*.png")}))
+    for (const QFileInfo &f : QFileInfo(pdf).absoluteDir().entryInfoList({QStringLiteral("pagina*.pgm")}))
         paginas << f.absoluteFilePath();
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--quiet"), QStringLiteral("--raw")} + paginas);
@@ -125,10 +126,10 @@ QImage paginaImpressa(const QString &pdf, int numero)
     const QString n = QString::number(numero);
     QProcess ppm;
     ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(DPI), QStringLiteral("-gray"),
-                                           QStringLiteral("-png"), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                           QStringLiteral("-f"), n, QStringLiteral("-l"), n,
                                            QStringLiteral("-singlefile"), pdf, prefixo});
     ppm.waitForFinished(60000);
-    return QImage(prefixo + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    return QImage(prefixo + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
 }
 
 QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
@@ -1128,6 +1129,7 @@ void TesteImpressao::moldurasDesenhadas()
     if (QTest::currentTestFailed())
         return;
     const QList<Palavra> palavras = lerPalavras(pdf);
+    QMap<int, QImage> paginas; // each page drawn once
     for (const QString &texto : std::as_const(d.emoldurados)) {
         const QList<Palavra> escritas = palavrasDe(palavras, texto);
         QVERIFY2(!escritas.isEmpty(), qPrintable(texto + QStringLiteral(" not printed whole")));
@@ -1138,7 +1140,10 @@ void TesteImpressao::moldurasDesenhadas()
         }
         const double escala = DPI / 72.0;
         const QRect emPixeis = QRectF(caixa.topLeft() * escala, caixa.size() * escala).toAlignedRect();
-        QVERIFY2(emoldurado(paginaImpressa(pdf, escritas.first().numeroPagina), emPixeis, 30),
+        const int numero = escritas.first().numeroPagina;
+        if (!paginas.contains(numero))
+            paginas.insert(numero, paginaImpressa(pdf, numero));
+        QVERIFY2(emoldurado(paginas.value(numero), emPixeis, 30),
                  qPrintable(texto + QStringLiteral(" has no frame on paper")));
     }
 }
