@@ -374,24 +374,21 @@ public:
     }
 
     // The columns' widths on a page `largura` wide with the resort `fase`,
-    // and the runs to break there: those wider than the column they end up in.
+    // and the runs to break there: those wider than the column they end up
+    // in. Qt's own share of the width is kept where it breaks no more runs;
+    // where it gives room to a column whose runs break anyway, the room goes
+    // where it keeps words whole.
     std::pair<QList<double>, QList<Trecho>> dispor(double largura, Fase fase) const
     {
         const double disponivel = paraColunas(largura);
-        QList<double> colunas = distribuir(minimosCom(fase, {}), disponivel);
-        for (int volta = 0; volta < 64; ++volta) {
-            const QList<double> seguintes = distribuir(minimosCom(fase, colunas), disponivel);
-            if (seguintes == colunas)
-                break;
-            colunas = seguintes;
-        }
-        QList<Trecho> partir;
-        for (const Celula &c : m_celulas) {
-            const double cabe = larguraDe(c, colunas);
-            for (const Trecho &t : c.trechos)
-                if (t.fase <= fase && t.largura > cabe)
-                    partir.append(t);
-        }
+        QList<double> colunas = comoOQt(fase, disponivel);
+        QList<Trecho> partir = quePartem(colunas, fase);
+        if (partir.isEmpty())
+            return {colunas, partir};
+        const QList<double> poupadas = distribuir(poupar(fase, disponivel), disponivel);
+        QList<Trecho> partirPoupadas = quePartem(poupadas, fase);
+        if (partirPoupadas.size() < partir.size())
+            return {poupadas, partirPoupadas};
         return {colunas, partir};
     }
 
@@ -484,6 +481,75 @@ private:
             largura -= porColuna.at(de + n);
             if (largura <= 0)
                 break;
+        }
+    }
+
+    // Qt's share of `disponivel`, each run of `fase` and before broken where
+    // it does not fit: a run left whole widens its column, which may leave
+    // less to another, until the widths stand.
+    QList<double> comoOQt(Fase fase, double disponivel) const
+    {
+        QList<double> colunas = distribuir(minimosCom(fase, {}), disponivel);
+        for (int volta = 0; volta < 64; ++volta) {
+            const QList<double> seguintes = distribuir(minimosCom(fase, colunas), disponivel);
+            if (seguintes == colunas)
+                break;
+            colunas = seguintes;
+        }
+        return colunas;
+    }
+
+    // The runs of `fase` and before that do not fit the columns `colunas`.
+    QList<Trecho> quePartem(const QList<double> &colunas, Fase fase) const
+    {
+        QList<Trecho> partir;
+        for (const Celula &c : m_celulas) {
+            const double cabe = larguraDe(c, colunas);
+            for (const Trecho &t : c.trechos)
+                if (t.fase <= fase && t.largura > cabe)
+                    partir.append(t);
+        }
+        return partir;
+    }
+
+    // Each column at its narrowest, every run of `fase` and before broken,
+    // then widened run by run as far as `disponivel` allows, so that the run
+    // fits whole: the runs kept last first (headings, then short words, then
+    // long runs), and of those the one that costs least room first. A run in
+    // a cell over several columns only fits as the columns come.
+    QList<double> poupar(Fase fase, double disponivel) const
+    {
+        QList<double> colunas = minimosCom(fase, {});
+        double resto = disponivel;
+        for (double c : colunas)
+            resto -= c;
+        // What each column needs for each run to fit, by resort, narrowest first.
+        QList<std::array<QList<double>, NUNCA>> precisas(m_colunas);
+        for (const Celula &c : m_celulas)
+            if (c.colunas == 1)
+                for (const Trecho &t : c.trechos)
+                    if (t.fase <= fase)
+                        precisas[c.coluna][t.fase].append(std::ceil(t.largura + c.folga));
+        for (auto &porFase : precisas)
+            for (QList<double> &lista : porFase)
+                std::sort(lista.begin(), lista.end());
+        for (;;) {
+            int melhor = -1;
+            double custo = std::numeric_limits<double>::infinity();
+            for (int f = fase; f >= SO_LONGOS && melhor < 0; --f) {
+                for (int c = 0; c < m_colunas; ++c) {
+                    const QList<double> &lista = precisas.at(c)[f];
+                    const auto seguinte = std::upper_bound(lista.cbegin(), lista.cend(), colunas.at(c));
+                    if (seguinte != lista.cend() && *seguinte - colunas.at(c) <= resto && *seguinte - colunas.at(c) < custo) {
+                        custo = *seguinte - colunas.at(c);
+                        melhor = c;
+                    }
+                }
+            }
+            if (melhor < 0)
+                return colunas;
+            colunas[melhor] += custo;
+            resto -= custo;
         }
     }
 
