@@ -288,16 +288,18 @@ struct Textos
     QString metodo;
     QString mesa;
     int anulados = 2; // cancelled documents on the closing slip
+    double maiorValor = 1234.00; // the report's widest amount
 };
 
 Textos textosDe(const QString &qual)
 {
-    // A day's names as a restaurant writes them, and a day's cancellations.
+    // A day's names as a restaurant writes them, a day's cancellations and
+    // amounts: on a roll the item report's name column has room for each word.
     if (qual == QLatin1String("nomes de 40 a 60"))
         return {{"Bacalhau à Gomes de Sá com batata e ovo cozido", "Cogumelos salteados com alho e coentros frescos",
                  "Francesinha especial com ovo, batata frita e molho picante",
                  "Arroz de marisco para duas pessoas com gambas"},
-                "Maria Fernanda da Conceição Carvalho", "Dinheiro", "Esplanada", 10};
+                "Maria Fernanda da Conceição Carvalho", "Dinheiro", "Esplanada", 10, 234.00};
     if (qual == QLatin1String("dia a dia"))
         return {{"Café especial", "Água", "Bitoque", "Bacalhau com pimenta"}, "Fernanda", "Dinheiro", "Mesa 4"};
     if (qual == QLatin1String("oito letras"))
@@ -345,7 +347,7 @@ std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, const Textos &textos)
     DocsTeste::inserirPagamento(bd, doc, 1, textos.metodo, 1249.50);
     // The first item's code is made from its name, as a shop may make them.
     const QStringList codigos{QStringLiteral("C") + textos.artigos.first(), "B2", "B3", "B4"};
-    const QList<double> valores{12.50, 1234.00, 3.00, 0.00};
+    const QList<double> valores{12.50, textos.maiorValor, 3.00, 0.00};
     for (int i = 0; i < textos.artigos.size(); ++i)
         DocsTeste::inserirLinha(bd, doc, i + 1, codigos.at(i), textos.artigos.at(i), i + 1, valores.at(i));
     auto janela = std::make_unique<GestaoWidget>(bd.db());
@@ -1171,7 +1173,8 @@ void TesteImpressao::dialogoCanceladoNaoConstroiNemImprime()
 }
 
 // The printouts for a person to look at, each document on a 72 mm roll and on
-// A4; written only when VELMORANTE_CAPTURAS names a folder.
+// A4, and the closing slip and the item report of a day's long names in each
+// language; written only when VELMORANTE_CAPTURAS names a folder.
 void TesteImpressao::capturas()
 {
     const QString pasta = qEnvironmentVariable("VELMORANTE_CAPTURAS");
@@ -1186,6 +1189,26 @@ void TesteImpressao::capturas()
             QVERIFY(d.janela);
             const QString ficheiro = QStringLiteral("%1_%2.pdf").arg(QString::fromUtf8(documento).replace(' ', '-'), nome);
             imprimirEm(d, papel, papel == ROLO_72, QDir(pasta).filePath(ficheiro));
+        }
+    }
+    const Textos nomes = textosDe(QStringLiteral("nomes de 40 a 60"));
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        BdTeste bd;
+        prepararLoja(bd, QString::fromLatin1(idioma));
+        CaixaReciboDialog fecho(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador, "2026-03-14 23:10:00",
+                                resumoCom(nomes), 170.40, true, 168.90, -1.50, nullptr);
+        const std::unique_ptr<GestaoWidget> relatorio = relatorioCom(bd, nomes);
+        QTest::mouseClick(filho<QPushButton>(*relatorio, "btnRelatorio2"), Qt::LeftButton);
+        for (const auto &[janela, documento] : {std::pair<QWidget *, const char *>{&fecho, "fecho-longo"},
+                                                {relatorio.get(), "artigos-longo"}}) {
+            for (const char *papel : {"A4", "rolo 72 mm"}) {
+                const QString pdf = QDir(pasta).filePath(
+                    QStringLiteral("%1_%2_%3.pdf").arg(documento, QString::fromLatin1(papel).remove(' '), idioma));
+                escolherPapel(papel, pdf);
+                QPushButton *imprimir = botaoImprimir(*janela);
+                QVERIFY(imprimir);
+                imprimir->click();
+            }
         }
     }
 }

@@ -57,10 +57,14 @@ QList<PapelImpresso::Palavra> PapelImpresso::lerPalavras(const QString &pdf)
             const QPointF ate(a.value("xMax").toDouble(), a.value("yMax").toDouble());
             const Palavra palavra{xml.readElementText(), QRectF(de, ate), pagina, numeroPagina};
             // A word drawn in pieces (a long run with break points between
-            // its letters) is read as the pieces: they touch, as letters do.
+            // its letters) is read as the pieces: they touch, as letters do,
+            // or overlap a little, as the boxes of an "F" and an "r" do.
+            const auto seguida = [&palavra](const Palavra &antes) {
+                const double intervalo = palavra.caixa.left() - antes.caixa.right();
+                return intervalo < 0.5 && intervalo > -antes.caixa.width() / 2;
+            };
             if (!palavras.isEmpty() && palavras.last().numeroPagina == numeroPagina
-                && qAbs(palavras.last().caixa.top() - palavra.caixa.top()) < 0.5
-                && qAbs(palavra.caixa.left() - palavras.last().caixa.right()) < 0.5) {
+                && qAbs(palavras.last().caixa.top() - palavra.caixa.top()) < 0.5 && seguida(palavras.last())) {
                 palavras.last().texto += palavra.texto;
                 palavras.last().caixa |= palavra.caixa;
             } else {
