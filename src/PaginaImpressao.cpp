@@ -144,24 +144,18 @@ public:
     double largura(int de, int ate) const
     {
         double total = 0.0;
-        for (const Pedaco &p : m_pedacos) {
-            const int inicio = std::max(de, p.inicio);
-            const int fim = std::min(ate, p.fim);
-            if (inicio < fim)
-                total += m_medidas.largura(p.fragmento, m_texto.mid(inicio, fim - inicio));
-        }
+        emPedacos(de, ate, [&](const QTextFragment &f, int inicio, int fim) {
+            total += m_medidas.largura(f, m_texto.mid(inicio, fim - inicio));
+        });
         return total;
     }
 
     double maiorLetra(int de, int ate) const
     {
         double maior = 0.0;
-        for (const Pedaco &p : m_pedacos) {
-            const int inicio = std::max(de, p.inicio);
-            const int fim = std::min(ate, p.fim);
-            if (inicio < fim)
-                maior = std::max(maior, m_medidas.maiorLetra(p.fragmento, QStringView(m_texto).mid(inicio, fim - inicio)));
-        }
+        emPedacos(de, ate, [&](const QTextFragment &f, int inicio, int fim) {
+            maior = std::max(maior, m_medidas.maiorLetra(f, QStringView(m_texto).mid(inicio, fim - inicio)));
+        });
         return maior;
     }
 
@@ -172,6 +166,18 @@ private:
         int inicio; // in the block
         int fim;
     };
+
+    // Calls `f` with each fragment's piece of [de, ate).
+    template <typename F>
+    void emPedacos(int de, int ate, F &&f) const
+    {
+        for (const Pedaco &p : m_pedacos) {
+            const int inicio = std::max(de, p.inicio);
+            const int fim = std::min(ate, p.fim);
+            if (inicio < fim)
+                f(p.fragmento, inicio, fim);
+        }
+    }
 
     Medidas &m_medidas;
     const QString m_texto;

@@ -337,6 +337,16 @@ CaixaResumoFecho resumoCom(const Textos &textos)
     return r;
 }
 
+// The report page of the shop in `bd`, showing March 2026.
+std::unique_ptr<GestaoWidget> relatoriosDeMarco(BdTeste &bd)
+{
+    auto janela = std::make_unique<GestaoWidget>(bd.db());
+    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
+    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
+    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+    return janela;
+}
+
 // The report page of a month with one sale of the names of `textos`.
 std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, const Textos &textos)
 {
@@ -350,11 +360,7 @@ std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, const Textos &textos)
     const QList<double> valores{12.50, textos.maiorValor, 3.00, 0.00};
     for (int i = 0; i < textos.artigos.size(); ++i)
         DocsTeste::inserirLinha(bd, doc, i + 1, codigos.at(i), textos.artigos.at(i), i + 1, valores.at(i));
-    auto janela = std::make_unique<GestaoWidget>(bd.db());
-    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
-    return janela;
+    return relatoriosDeMarco(bd);
 }
 
 // The column headings of each report kind.
@@ -488,10 +494,7 @@ Documento abrir(const QString &qual, BdTeste &bd)
         DocsTeste::inserirLinha(bd, doc, 1, QStringLiteral("C") + longo, longo, 1, 12.50);
         DocsTeste::inserirLinha(bd, doc, 2, "B2", longo + QStringLiteral("2"), 2, 1234.00);
         DocsTeste::inserirLinha(bd, doc, 3, "B3", "Bica", 2, 3.00);
-        auto janela = std::make_unique<GestaoWidget>(bd.db());
-        QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-        filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-        filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+        auto janela = relatoriosDeMarco(bd);
         filho<QCheckBox>(*janela, "chkRelResumido")->setChecked(!qual.contains(QLatin1String("por dia")));
         const char *tipo = qual.contains(QLatin1String("artigos")) ? "btnRelatorio2"
                            : qual.contains(QLatin1String("operadores")) ? "btnRelatorio3"
@@ -504,10 +507,7 @@ Documento abrir(const QString &qual, BdTeste &bd)
                                                    {"tot_iva", 2.30}, {"suj_taxa1", 23.0}, {"suj_valor1", 10.0},
                                                    {"suj_iva1", 2.30}, {"num_form_pag", 1}});
         DocsTeste::inserirPagamento(bd, doc, 1, "MB", 12.30);
-        auto janela = std::make_unique<GestaoWidget>(bd.db());
-        QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-        filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-        filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+        auto janela = relatoriosDeMarco(bd);
         d.janela = std::move(janela);
         d.marca = QStringLiteral("€12,30");
     }
@@ -1065,10 +1065,7 @@ void TesteImpressao::relatorioLongoComoUmaTabela()
                                 i < 200 ? QStringLiteral("Bica")
                                         : QStringLiteral("Francesinha especial com ovo e batata frita %1").arg(i),
                                 1, 12.5);
-    auto janela = std::make_unique<GestaoWidget>(bd.db());
-    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+    const std::unique_ptr<GestaoWidget> janela = relatoriosDeMarco(bd);
     QTest::mouseClick(filho<QPushButton>(*janela, "btnRelatorio2"), Qt::LeftButton);
     const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
     escolherPapel(papel, pdf);

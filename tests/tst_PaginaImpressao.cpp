@@ -205,12 +205,19 @@ QSet<QString> palavrasDosCabecalhos(const QTextDocument &documento)
             }
     return palavras;
 }
+// Rows "html", "largura": each document on each paper.
+void linhasEmCadaPapel(const QList<std::pair<const char *, QString>> &documentos)
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<double>("largura");
+    for (const auto &[documento, html] : documentos)
+        for (const auto &[papel, largura] : PAPEIS)
+            QTest::addRow("%s, %s", documento, papel) << html << largura;
+}
 } // namespace
 
 void TestePaginaImpressao::dispostoComoOQtDispoe_data()
 {
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<double>("largura");
     const QString maria = QStringLiteral("Maria Fernanda da Conceição Carvalho");
     const QString corrido = LarguraEcra::textoLongo(150, false);
     const QString emPalavras = LarguraEcra::textoLongo(150, true);
@@ -222,9 +229,7 @@ void TestePaginaImpressao::dispostoComoOQtDispoe_data()
         {"report, a day's names", relatorio(NOMES_DE_40_A_60)},
         {"report, 150 unbroken beside a day's names", relatorio(NOMES_DE_40_A_60 + QStringList{corrido})},
     };
-    for (const auto &[documento, html] : documentos)
-        for (const auto &[papel, largura] : PAPEIS)
-            QTest::addRow("%s, %s", documento, papel) << html << largura;
+    linhasEmCadaPapel(documentos);
 }
 
 // The document set out for a page, then laid out by Qt: every table within
@@ -249,8 +254,6 @@ void TestePaginaImpressao::dispostoComoOQtDispoe()
 
 void TestePaginaImpressao::colunasComoAsDoQt_data()
 {
-    QTest::addColumn<QString>("html");
-    QTest::addColumn<double>("largura");
     const QString dia = QStringLiteral("<tr><td>Bica</td><td class='inteiro'>1.000</td><td>Café de saco</td></tr>"
                                        "<tr><td>Água</td><td class='inteiro'>€12,50</td><td>Sardinhas</td></tr>");
     const QList<std::pair<const char *, QString>> documentos{
@@ -270,9 +273,7 @@ void TestePaginaImpressao::colunasComoAsDoQt_data()
                         "13:42</td><td>Ana</td></tr>")
              + dia + QStringLiteral("</table>")},
     };
-    for (const auto &[documento, html] : documentos)
-        for (const auto &[papel, largura] : PAPEIS)
-            QTest::addRow("%s, %s", documento, papel) << html << largura;
+    linhasEmCadaPapel(documentos);
 }
 
 // Where nothing breaks, the columns get the very widths Qt's layout gives
