@@ -305,7 +305,8 @@ private:
         ensaio.setDocumentMargin(0);
         ensaio.setUndoRedoEnabled(false);
         QTextCursor cursor(&ensaio);
-        QTextTable *primeira = cursor.insertTable(2, int(celulas.size()), formato);
+        // The first row as the table's, the others of the table's own cells.
+        QTextTable *primeira = cursor.insertTable(3, int(celulas.size()), formato);
         double proprias = 0.0;
         for (int c = 0; c < celulas.size(); ++c) {
             const QTextTableCellFormat f = celulas.at(c).toTableCellFormat();
@@ -319,9 +320,9 @@ private:
         const auto topo = [disposicao](QTextTable *t, int linha) {
             return disposicao->blockBoundingRect(t->cellAt(linha, 0).firstCursorPosition().block()).top();
         };
-        const double passo = topo(primeira, 1) - topo(primeira, 0);
+        const double passo = topo(primeira, 2) - topo(primeira, 1);
         return {disposicao->frameBoundingRect(primeira).width() - proprias,
-                std::max(0.0, topo(segunda, 0) - topo(primeira, 1) - passo)};
+                std::max(0.0, topo(segunda, 0) - topo(primeira, 2) - passo)};
     }
 
     QList<Conhecido> m_conhecidos;
@@ -340,9 +341,10 @@ struct Celula
 // its cells (a cell spanning several shares them out, from its first column
 // on), then gives the columns their narrowest widths and shares what is left
 // of the table's width among them, as far as each one's widest. Tables of one
-// format that follow each other with nothing between them are one table
-// written in parts (a long table lays out faster so): their columns are
-// shared, and only the first part's first row holds headings.
+// format that follow each other with nothing between them, nor any margin
+// above or below, are one table written in parts (a long table lays out
+// faster so): their columns are shared, and only the first part's first row
+// holds headings.
 class Tabela
 {
 public:
@@ -361,7 +363,8 @@ public:
     // Whether `tabela`, right after this one, is a part of it.
     bool continuadaPor(const QTextTable *tabela) const
     {
-        return tabela->columns() == m_colunas && semColunas(tabela->format()) == semColunas(m_formato);
+        return tabela->columns() == m_colunas && semColunas(tabela->format()) == semColunas(m_formato)
+               && m_formato.topMargin() == 0 && m_formato.bottomMargin() == 0;
     }
 
     void continuar(QTextTable *tabela, Medidas &medidas) { acrescentar(tabela, false, medidas); }

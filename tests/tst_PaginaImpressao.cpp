@@ -267,6 +267,10 @@ void TestePaginaImpressao::colunasComoAsDoQt_data()
          QStringLiteral("<style>.inteiro { white-space: nowrap; }</style><table width='100%'><tr><td>Qtd</td>"
                         "<td width='25%'>Descrição</td><td>Total</td></tr>")
              + dia + QStringLiteral("</table>")},
+        {"two framed banners, a margin apart",
+         QStringLiteral("<table width='100%' style='margin-bottom:8px;'><tr><td style='border:2px solid #111;"
+                        "padding:4px;'>2ª VIA</td></tr></table><table width='100%' style='margin-bottom:8px;'><tr>"
+                        "<td style='border:2px solid #111;padding:4px;'>ANULADO</td></tr></table>")},
         {"a cell over two columns",
          QStringLiteral("<style>.inteiro { white-space: nowrap; }</style><table width='100%' border='1' "
                         "style='border-collapse:collapse;'><tr><td colspan='2' class='inteiro'>FS 260001A/31 "
