@@ -8,6 +8,7 @@
 #include "Impressao.h"
 
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -206,21 +207,30 @@ void CaixaReciboDialog::construirUI()
     // The view ignores the body's padding: without a margin the text would touch the paper's edges.
     preview->document()->setDocumentMargin(24);
     // Set out again for each width the preview takes.
-    preview->viewport()->installEventFilter(this);
+    preview->installEventFilter(this);
     layout->addWidget(preview);
 }
 
 // On screen as on paper, a cancelled document's number shares its row where
-// the preview holds that row.
+// the preview holds that row: the width of its text with the scroll bar a
+// long slip shows beside it, so the bar coming never leaves the row too wide.
+// Qt sets the columns on whole pixels, and at some widths a table stands a
+// pixel past them, so the view scrolls sideways: where the row does and the
+// number on its own row does not, the number takes its own row.
 bool CaixaReciboDialog::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (objeto == preview->viewport() && evento->type() == QEvent::Resize && tipo == Fecho) {
-        const int largura = static_cast<QResizeEvent *>(evento)->size().width();
+    if (objeto == preview && evento->type() == QEvent::Resize && tipo == Fecho) {
+        const int largura = static_cast<QResizeEvent *>(evento)->size().width() - 2 * preview->frameWidth()
+                            - preview->verticalScrollBar()->sizeHint().width();
         if (largura != larguraNoEcra) {
             larguraNoEcra = largura;
             QTextDocument *documento = preview->document();
             documento->setTextWidth(largura);
-            preencherParaAPagina(*documento);
+            if (preencherParaAPagina(*documento) && documento->idealWidth() > largura) {
+                documento->setHtml(gerarHTML(true));
+                if (documento->idealWidth() > largura)
+                    documento->setHtml(gerarHTML());
+            }
         }
     }
     return QDialog::eventFilter(objeto, evento);
@@ -374,15 +384,16 @@ QString CaixaReciboDialog::htmlPedidosAnulados() const
 // the page holds them; on a roll the number, which identifies the document,
 // takes a row to itself, where the four columns left it room for six
 // characters and "FS 260001A/1" printed as FS, 26000, 1A/1.
-void CaixaReciboDialog::preencherParaAPagina(QTextDocument &documento) const
+bool CaixaReciboDialog::preencherParaAPagina(QTextDocument &documento) const
 {
     const bool escolher = tipo == Fecho && !resumo.anulacoes.isEmpty();
     if (!escolher || primeiraNumaLinhaCabe(documento)) {
         documento.setHtml(gerarHTML());
         if (!escolher || Impressao::cabeNaPagina(documento))
-            return;
+            return escolher;
     }
     documento.setHtml(gerarHTML(true));
+    return false;
 }
 
 // A row only ever widens the columns: where the first cancelled document

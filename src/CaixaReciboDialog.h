@@ -39,7 +39,9 @@ private:
     enum Tipo { Abertura = 0, Fecho = 1, Movimento = 2 };
 
     void construirUI();
-    void preencherParaAPagina(QTextDocument &documento) const;
+    // Fills the slip as it fits the document's page; whether its cancelled
+    // documents stand one row each.
+    bool preencherParaAPagina(QTextDocument &documento) const;
     bool primeiraNumaLinhaCabe(const QTextDocument &documento) const;
     QString htmlAbertura() const;
     QString htmlMovimento() const;
@@ -68,5 +70,5 @@ private:
     QString motivo;
     double valor = 0.0;
     QTextBrowser *preview = nullptr;
-    int larguraNoEcra = -1; // the preview's width the slip was last set out for
+    int larguraNoEcra = -1; // the preview's text width the slip was last set out for
 };
