@@ -3,7 +3,8 @@
 //
 //   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
 //                    [--vendas-ecras N]
-//                    [--so-gestao | --so-relatorios | --so-vendas | --so-sincronismo | --so-copias]
+//                    [--so-gestao | --so-relatorios | --so-vendas | --so-sincronismo | --so-copias |
+//                     --so-impressao]
 
 #include "Catalogo.h"
 #include "CopiaBaseDados.h"
@@ -13,6 +14,7 @@
 #include "DatabaseManager.h"
 #include "GeradorHistorico.h"
 #include "Medicao.h"
+#include "Papel.h"
 #include "Perfil.h"
 #include "PisoCApi.h"
 #include "PisoSql.h"
@@ -43,6 +45,7 @@ const int ALVO_INSTRUCOES = 30;
 const double ALVO_LEITURA_MS = 20.0;
 const double ALVO_RELATORIO_MS = 300.0;
 const int COPIAS = 3;   // backups and restores of the whole store, each in turn with its floor
+const int IMPRESSOES = 3;   // prints of each printout on each paper, in turn
 
 struct Opcoes
 {
@@ -57,6 +60,7 @@ struct Opcoes
     bool soVendas = false;
     bool soSincronismo = false;
     bool soCopias = false;
+    bool soImpressao = false;
     QString lancar;    // set in a process the benchmark starts to time a launch
     QString bd;
 };
@@ -123,6 +127,8 @@ Opcoes lerOpcoes(const QCoreApplication &app)
                                            QStringLiteral("Only the synchronisation status on the large history."));
     const QCommandLineOption soCopias(QStringLiteral("so-copias"),
                                       QStringLiteral("Only the backups and the restore on the large history."));
+    const QCommandLineOption soImpressao(QStringLiteral("so-impressao"),
+                                         QStringLiteral("Only printing, on a store of its own; no history needed."));
     QCommandLineOption lancar(QStringLiteral("lancar"), QStringLiteral("(internal) launch a window to be timed."),
                               QStringLiteral("nua|programa"));
     QCommandLineOption bd(QStringLiteral("bd"), QStringLiteral("(internal) database of the launched program."),
@@ -130,7 +136,7 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     lancar.setFlags(QCommandLineOption::HiddenFromHelp);
     bd.setFlags(QCommandLineOption::HiddenFromHelp);
     p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, soRelatorios, soVendas,
-                  soSincronismo, soCopias, lancar, bd});
+                  soSincronismo, soCopias, soImpressao, lancar, bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -144,13 +150,15 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.soVendas = p.isSet(soVendas);
     o.soSincronismo = p.isSet(soSincronismo);
     o.soCopias = p.isSet(soCopias);
+    o.soImpressao = p.isSet(soImpressao);
     o.lancar = p.value(lancar);
     o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
         falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
-    if (int(o.soGestao) + int(o.soRelatorios) + int(o.soVendas) + int(o.soSincronismo) + int(o.soCopias) > 1)
-        falhar(QStringLiteral("--so-gestao, --so-relatorios, --so-vendas, --so-sincronismo and --so-copias "
-                              "exclude each other"));
+    if (int(o.soGestao) + int(o.soRelatorios) + int(o.soVendas) + int(o.soSincronismo) + int(o.soCopias)
+            + int(o.soImpressao) > 1)
+        falhar(QStringLiteral("--so-gestao, --so-relatorios, --so-vendas, --so-sincronismo, --so-copias and "
+                              "--so-impressao exclude each other"));
     return o;
 }
 
@@ -654,7 +662,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(silenciar);
     if (!o.lancar.isEmpty())
         return Ecras::lancar(o.lancar, o.bd);
-    if (!o.soVendas)
+    if (!o.soVendas && !o.soImpressao)
         garantirCache(o);
 
     QTemporaryDir pasta(QFileInfo(o.cache).absolutePath() + QStringLiteral("/trabalho-XXXXXX"));
@@ -666,6 +674,12 @@ int main(int argc, char *argv[])
     if (o.soVendas) {
         Relogio::fixar(QDateTime(QDate::currentDate(), QTime(20, 0)));
         escreverBaseVazia(medirBaseVazia(pasta.path(), o.repeticoes, o.perfil));
+        g_pastaTrabalho = nullptr;
+        return 0;
+    }
+    if (o.soImpressao) {
+        for (const QString &linha : Papel::medir(pasta.path(), IMPRESSOES))
+            escrever(linha);
         g_pastaTrabalho = nullptr;
         return 0;
     }
@@ -716,6 +730,8 @@ int main(int argc, char *argv[])
         escrever(linha);
     Relogio::fixar(QDateTime(hoje, QTime(20, 0)));
     for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
+        escrever(linha);
+    for (const QString &linha : Papel::medir(pasta.path(), IMPRESSOES))
         escrever(linha);
     // Last: each copy of the whole store pushes the store's pages out of the
     // system's cache, where a terminal in use keeps them.

@@ -7,6 +7,8 @@
 #include "I18n.h"
 #include "Impressao.h"
 
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -201,11 +203,37 @@ void CaixaReciboDialog::construirUI()
     preview = new QTextBrowser;
     preview->setOpenLinks(false);
     preview->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
-    // On screen the number keeps the row of its own the slip has shown it on.
-    preview->setHtml(gerarHTML(true));
+    preview->setHtml(gerarHTML());
     // The view ignores the body's padding: without a margin the text would touch the paper's edges.
     preview->document()->setDocumentMargin(24);
+    // Set out again for each width the preview takes.
+    preview->installEventFilter(this);
     layout->addWidget(preview);
+}
+
+// On screen as on paper, a cancelled document's number shares its row where
+// the preview holds that row: the width of its text with the scroll bar a
+// long slip shows beside it, so the bar coming never leaves the row too wide.
+// Qt sets the columns on whole pixels, and at some widths a table stands a
+// pixel past them, so the view scrolls sideways: where the row does and the
+// number on its own row does not, the number takes its own row.
+bool CaixaReciboDialog::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == preview && evento->type() == QEvent::Resize && tipo == Fecho) {
+        const int largura = static_cast<QResizeEvent *>(evento)->size().width() - 2 * preview->frameWidth()
+                            - preview->verticalScrollBar()->sizeHint().width();
+        if (largura != larguraNoEcra) {
+            larguraNoEcra = largura;
+            QTextDocument *documento = preview->document();
+            documento->setTextWidth(largura);
+            if (preencherParaAPagina(*documento) && documento->idealWidth() > largura) {
+                documento->setHtml(gerarHTML(true));
+                if (documento->idealWidth() > largura)
+                    documento->setHtml(gerarHTML());
+            }
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
 }
 
 // Every text that comes from outside is escaped: names, dates, designations,
@@ -260,7 +288,7 @@ QString CaixaReciboDialog::htmlFecho(bool numeroAParte) const
             + div(QStringLiteral("right small"), QStringLiteral("%1 documento(s)").arg(resumo.nDocs)) + SEPARADOR;
     html += htmlTabelaMetodos();
     html += htmlArtigos();
-    html += htmlAnulacoes(numeroAParte);
+    html += htmlAnulacoes(resumo.anulacoes, numeroAParte);
     html += htmlPedidosAnulados();
     html += div(QStringLiteral("right"), QStringLiteral("Saldo esperado: ") + eur(saldoEsperado));
     if (comContagem) {
@@ -306,15 +334,15 @@ QString CaixaReciboDialog::htmlArtigos() const
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
 
-QString CaixaReciboDialog::htmlAnulacoes(bool numeroAParte) const
+QString CaixaReciboDialog::htmlAnulacoes(const QList<CaixaAnulacao> &anulacoes, bool numeroAParte)
 {
-    if (resumo.anulacoes.isEmpty())
+    if (anulacoes.isEmpty())
         return QString();
     QString html = titulo(QStringLiteral("Anulações de Documentos")) + TABELA
                    + linha(th(QStringLiteral("Doc"), QStringLiteral("left")) + th(QStringLiteral("Hora"), QStringLiteral("left"))
                            + th(QStringLiteral("Valor"), QStringLiteral("right"))
                            + th(QStringLiteral("Operador"), QStringLiteral("left")));
-    for (const CaixaAnulacao &a : resumo.anulacoes) {
+    for (const CaixaAnulacao &a : anulacoes) {
         const QString numero = esc(a.docType) + QLatin1Char(' ') + esc(a.docSerie) + QLatin1Char('/')
                                + QString::number(a.numero);
         const QString resto = td(esc(a.hDoc.left(5)), INTEIRO) + td(eur(a.totValor), QStringLiteral("right bold ") + INTEIRO)
@@ -353,14 +381,33 @@ QString CaixaReciboDialog::htmlPedidosAnulados() const
 }
 
 // A cancelled document's number, time, value and operator share a row where
-// the paper holds them; on a roll the number, which identifies the document,
+// the page holds them; on a roll the number, which identifies the document,
 // takes a row to itself, where the four columns left it room for six
 // characters and "FS 260001A/1" printed as FS, 26000, 1A/1.
+bool CaixaReciboDialog::preencherParaAPagina(QTextDocument &documento) const
+{
+    const bool escolher = tipo == Fecho && !resumo.anulacoes.isEmpty();
+    if (!escolher || primeiraNumaLinhaCabe(documento)) {
+        documento.setHtml(gerarHTML());
+        if (!escolher || Impressao::cabeNaPagina(documento))
+            return escolher;
+    }
+    documento.setHtml(gerarHTML(true));
+    return false;
+}
+
+// A row only ever widens the columns: where the first cancelled document
+// alone does not fit on one row, the whole slip is not read to find out.
+bool CaixaReciboDialog::primeiraNumaLinhaCabe(const QTextDocument &documento) const
+{
+    QTextDocument ensaio;
+    ensaio.setDocumentMargin(documento.documentMargin());
+    ensaio.setPageSize(documento.pageSize());
+    ensaio.setHtml(cabecalhoHtml() + htmlAnulacoes({resumo.anulacoes.first()}, false) + QStringLiteral("</body></html>"));
+    return Impressao::cabeNaPagina(ensaio);
+}
+
 void CaixaReciboDialog::imprimir()
 {
-    Impressao::imprimirDocumento(this, [this](QTextDocument &documento) {
-        documento.setHtml(gerarHTML());
-        if (!Impressao::cabeNaPagina(documento))
-            documento.setHtml(gerarHTML(true));
-    });
+    Impressao::imprimirDocumento(this, [this](QTextDocument &documento) { preencherParaAPagina(documento); });
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QTextBrowser;
+class QTextDocument;
 
 // Internal, non-fiscal receipt of a cash-session event (opening, withdrawal,
 // closing): an HTML preview that can be printed. Its body is fixed Portuguese.
@@ -28,6 +29,9 @@ public:
     // `numeroAParte`: each cancelled document's number on a row of its own.
     QString gerarHTML(bool numeroAParte = false) const;
 
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private slots:
     void imprimir();
 
@@ -35,13 +39,17 @@ private:
     enum Tipo { Abertura = 0, Fecho = 1, Movimento = 2 };
 
     void construirUI();
+    // Fills the slip as it fits the document's page; whether its cancelled
+    // documents stand one row each.
+    bool preencherParaAPagina(QTextDocument &documento) const;
+    bool primeiraNumaLinhaCabe(const QTextDocument &documento) const;
     QString htmlAbertura() const;
     QString htmlMovimento() const;
     QString htmlFecho(bool numeroAParte) const;
     QString htmlTabelaIva() const;
     QString htmlTabelaMetodos() const;
     QString htmlArtigos() const;
-    QString htmlAnulacoes(bool numeroAParte) const;
+    static QString htmlAnulacoes(const QList<CaixaAnulacao> &anulacoes, bool numeroAParte);
     QString htmlPedidosAnulados() const;
 
     int tipo = Abertura;
@@ -62,4 +70,5 @@ private:
     QString motivo;
     double valor = 0.0;
     QTextBrowser *preview = nullptr;
+    int larguraNoEcra = -1; // the preview's text width the slip was last set out for
 };

@@ -575,16 +575,25 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
     ColunasLista::ajustarAoConteudo(tabelaRelatorio, nome);
 }
 
-// Every text goes in escaped: item names and labels come from outside.
+// Every text goes in escaped: item names and labels come from outside. Qt
+// lays a long table out in more than its rows' time (3,000 rows took 15
+// times 300): the rows go in tables of a few hundred, one after the other,
+// which the page layout prints as one table.
 QString GestaoWidget::gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) const
 {
-    QString html = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='4' border='1' "
-                                  "style='border-collapse:collapse;'><tr>");
+    constexpr int LINHAS_POR_TABELA = 200;
+    const QString tabela = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='4' border='1' "
+                                          "style='border-collapse:collapse;'>");
+    QString html = tabela + QStringLiteral("<tr>");
     for (const QString &cabecalho : cabecalhosRelatorio())
         html += QStringLiteral("<th align='left' style='background:#eee;'>%1</th>").arg(cabecalho.toHtmlEscaped());
     html += QStringLiteral("</tr>");
     const int colunasDeNome = tipoRelatorio(relatorioAtual).colunasDeNome;
-    for (const QStringList &linha : linhasRelatorio(relatorio)) {
+    const QList<QStringList> linhas = linhasRelatorio(relatorio);
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QStringList &linha = linhas.at(i);
+        if (i > 0 && i % LINHAS_POR_TABELA == 0)
+            html += QStringLiteral("</table>") + tabela;
         html += QStringLiteral("<tr>");
         for (int coluna = 0; coluna < linha.size(); ++coluna) {
             const QString celula = linha.at(coluna).toHtmlEscaped();

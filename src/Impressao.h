@@ -30,9 +30,10 @@ bool imprimirDocumento(QTextDocument &documento, QWidget *pai);
 // once a printer was chosen.
 bool imprimirDocumento(QWidget *pai, const std::function<void(QTextDocument &)> &preencher);
 // Whether the document, on the page it is to be printed on, holds every
-// word of up to 8 letters and every heading whole. A document filled once a
+// heading, every cell kept on one line and every word of up to 8 letters
+// whole at its own size (true when it has no page). A document filled once a
 // printer was chosen can take the layout that fits its page.
-bool cabeNaPagina(QTextDocument &documento);
+bool cabeNaPagina(const QTextDocument &documento);
 void definirDestino(Destino destino); // an empty destination restores the dialog
 void definirEscolha(Escolha escolha); // an empty choice restores the dialog
 }

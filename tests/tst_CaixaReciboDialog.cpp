@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextTable>
 #include <memory>
 
 namespace {
@@ -68,6 +69,8 @@ private slots:
     void textosDeForaSaoEscapados();
     void nomeDaLojaOuMarca();
     void janelaEImpressao();
+    void anuladosNoEcra_data();
+    void anuladosNoEcra();
     void capturas_data();
     void capturas();
 };
@@ -356,6 +359,52 @@ void TesteCaixaReciboDialog::janelaEImpressao()
     QVERIFY(abertura.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_abertura"));
     CaixaReciboDialog movimento(1, "Sangria", "Ana", "", 1, "", nullptr);
     QVERIFY(movimento.findChildren<QLabel *>().value(1)->text() == t("caixa.recibo_titulo_movimento"));
+}
+
+void TesteCaixaReciboDialog::anuladosNoEcra_data()
+{
+    QTest::addColumn<QString>("serie");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<bool>("umaLinha");
+    // A series kept whole, as long as a shop may name one.
+    const QString longa = QStringLiteral("260001A-ESPLANADA-MIRADOURO");
+    QTest::newRow("a short series, 480 px") << "A" << 480 << true;
+    QTest::newRow("a short series, 1024 px") << "A" << 1024 << true;
+    QTest::newRow("a long series, 480 px") << longa << 480 << false;
+    QTest::newRow("a long series, 1024 px") << longa << 1024 << true;
+}
+
+// The preview sets a cancelled document's number, time, value and operator
+// on one row where its width holds them, as paper does; where it does not,
+// the number takes a row of its own.
+void TesteCaixaReciboDialog::anuladosNoEcra()
+{
+    QFETCH(QString, serie);
+    QFETCH(int, largura);
+    QFETCH(bool, umaLinha);
+    CaixaResumoFecho resumo = resumoCompleto();
+    resumo.anulacoes.first().docSerie = serie;
+    CaixaReciboDialog recibo(12, "Ana", "a", "Rui", "f", resumo, 50, true, 45, -5, nullptr);
+    recibo.resize(largura, 680);
+    recibo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&recibo));
+    auto *preview = recibo.findChild<QTextBrowser *>();
+    QVERIFY(preview);
+    QCOMPARE(recibo.width(), largura);
+
+    const QTextCursor numero = preview->document()->find("FS " + serie + "/7");
+    QVERIFY(!numero.isNull());
+    QTextTable *tabela = numero.currentTable();
+    QVERIFY(tabela);
+    const QTextTableCell celula = tabela->cellAt(numero);
+    QString aoLado;
+    if (celula.columnSpan() == 1) {
+        QTextCursor hora = tabela->cellAt(celula.row(), celula.column() + 1).firstCursorPosition();
+        hora.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        aoLado = hora.selectedText();
+    }
+    QCOMPARE(aoLado == "09:05", umaLinha);
+    QVERIFY(preview->toPlainText().contains("Diferença: €-5,00"));
 }
 
 void TesteCaixaReciboDialog::capturas_data()

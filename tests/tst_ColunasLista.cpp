@@ -2,6 +2,7 @@
 #include "EcrasTeste.h"
 #include "FolhasGestao.h"
 #include "LarguraEcra.h"
+#include "Tinta.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -23,19 +24,6 @@ private slots:
 
 namespace {
 enum class Regra { EsticarUma, AjustarAoConteudo };
-
-// How far right, in the cell `rect` of `imagem`, anything differs from the
-// cell's background: the end of the drawn text.
-int fimDaTinta(const QImage &imagem, const QRect &rect)
-{
-    const QRgb fundo = imagem.pixel(rect.left() + 1, rect.top() + 1);
-    int fim = -1;
-    for (int x = rect.left(); x < rect.right() - 1; ++x)
-        for (int y = rect.top() + 2; y < rect.bottom() - 1; ++y)
-            if (qAbs(qGray(imagem.pixel(x, y)) - qGray(fundo)) > 40)
-                fim = x;
-    return fim - rect.left();
-}
 } // namespace
 
 void TesteColunasLista::celulaMostraOQueCabe_data()
@@ -84,7 +72,9 @@ void TesteColunasLista::celulaMostraOQueCabe()
     const QRect celula = tabela.visualItemRect(tabela.item(0, 0));
     QVERIFY(celula.width() > 300);
     const QImage imagem = tabela.viewport()->grab().toImage();
-    const int fim = fimDaTinta(imagem, celula);
+    // How far right the text's ink runs, on the cell's background, inside its borders.
+    const QRect dentro(QPoint(celula.left(), celula.top() + 2), QPoint(celula.right() - 2, celula.bottom() - 2));
+    const int fim = Tinta::colunas(imagem, dentro, imagem.pixel(celula.left() + 1, celula.top() + 1)).second - celula.left();
     // The text runs to the column's end, short of its padding and the "…".
     const int folga = 4 * tabela.fontMetrics().averageCharWidth() + 24;
     QVERIFY2(fim >= celula.width() - folga,

@@ -9,12 +9,14 @@
 #include "PainelTeste.h"
 #include "PapelImpresso.h"
 #include "ReceiptDialog.h"
+#include "Tinta.h"
 #include "Relogio.h"
 #include "VendasTeste.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -30,6 +32,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTime>
 #include <QAbstractTextDocumentLayout>
 #include <algorithm>
 #include <functional>
@@ -64,10 +67,11 @@ QString lerQrImpresso(const QString &pdf)
 {
     const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("pagina"));
     QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), pdf, prefixo});
+    // Grey and uncompressed: a reader needs no colour, and PNG costs more to write than to read.
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-gray"), pdf, prefixo});
     ppm.waitForFinished(60000);
     QStringList paginas;
-    for (const QFileInfo &f : QFileInfo(pdf).absoluteDir().entryInfoList({QStringLiteral("pagina*.png")}))
+    for (const QFileInfo &f : QFileInfo(pdf).absoluteDir().entryInfoList({QStringLiteral("pagina*.pgm")}))
         paginas << f.absoluteFilePath();
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--quiet"), QStringLiteral("--raw")} + paginas);
@@ -122,10 +126,10 @@ QImage paginaImpressa(const QString &pdf, int numero)
     const QString n = QString::number(numero);
     QProcess ppm;
     ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(DPI), QStringLiteral("-gray"),
-                                           QStringLiteral("-png"), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                           QStringLiteral("-f"), n, QStringLiteral("-l"), n,
                                            QStringLiteral("-singlefile"), pdf, prefixo});
     ppm.waitForFinished(60000);
-    return QImage(prefixo + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    return QImage(prefixo + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
 }
 
 QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
@@ -156,7 +160,7 @@ QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
 // Ink of a frame: the receipts draw theirs in #888 and #111 on white.
 bool tinta(const QImage &imagem, int x, int y)
 {
-    return imagem.rect().contains(x, y) && qGray(imagem.pixel(x, y)) < 200;
+    return Tinta::em(imagem, x, y, qRgb(255, 255, 255), 55);
 }
 
 // A frame around `texto` (in pixels of `imagem`): a line above and one below,
@@ -283,10 +287,19 @@ struct Textos
     QString operador;
     QString metodo;
     QString mesa;
+    int anulados = 2; // cancelled documents on the closing slip
+    double maiorValor = 1234.00; // the report's widest amount
 };
 
 Textos textosDe(const QString &qual)
 {
+    // A day's names as a restaurant writes them, a day's cancellations and
+    // amounts: on a roll the item report's name column has room for each word.
+    if (qual == QLatin1String("nomes de 40 a 60"))
+        return {{"Bacalhau à Gomes de Sá com batata e ovo cozido", "Cogumelos salteados com alho e coentros frescos",
+                 "Francesinha especial com ovo, batata frita e molho picante",
+                 "Arroz de marisco para duas pessoas com gambas"},
+                "Maria Fernanda da Conceição Carvalho", "Dinheiro", "Esplanada", 10, 234.00};
     if (qual == QLatin1String("dia a dia"))
         return {{"Café especial", "Água", "Bitoque", "Bacalhau com pimenta"}, "Fernanda", "Dinheiro", "Mesa 4"};
     if (qual == QLatin1String("oito letras"))
@@ -297,7 +310,7 @@ Textos textosDe(const QString &qual)
 }
 
 // A cash session's summary that names what `textos` holds: its items sold,
-// the lines of its two cancelled documents and its cancelled order items.
+// the lines of its cancelled documents and its cancelled order items.
 CaixaResumoFecho resumoCom(const Textos &textos)
 {
     CaixaResumoFecho r;
@@ -307,12 +320,12 @@ CaixaResumoFecho resumoCom(const Textos &textos)
     r.porMetodo = {{textos.metodo, 9, 1820.40}, {"MB", 5, 67.0}};
     for (int i = 0; i < textos.artigos.size(); ++i)
         r.vendasArtigos.append({QStringLiteral("A%1").arg(i), textos.artigos.at(i), 125.0 - i, 1562.5 - i});
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < textos.anulados; ++i) {
         CaixaAnulacao a;
         a.docType = "FS";
         a.docSerie = "260001A";
         a.numero = 31 + i;
-        a.hDoc = QStringLiteral("13:4%1:10").arg(2 + i);
+        a.hDoc = QTime(13, 42, 10).addSecs(60 * i).toString(QStringLiteral("HH:mm:ss"));
         a.operador = textos.operador;
         a.totValor = 1500.0 + i;
         for (const QString &artigo : textos.artigos)
@@ -324,9 +337,18 @@ CaixaResumoFecho resumoCom(const Textos &textos)
     return r;
 }
 
-// The report page of a month with one sale of the names of `textos`, showing
-// report kind `tipo` (0 to 3) for the whole month.
-std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, int tipo, const Textos &textos)
+// The report page of the shop in `bd`, showing March 2026.
+std::unique_ptr<GestaoWidget> relatoriosDeMarco(BdTeste &bd)
+{
+    auto janela = std::make_unique<GestaoWidget>(bd.db());
+    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
+    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
+    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+    return janela;
+}
+
+// The report page of a month with one sale of the names of `textos`.
+std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, const Textos &textos)
 {
     bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {textos.operador});
     const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 1249.50}, {"tot_liquido", 1015.85},
@@ -335,16 +357,10 @@ std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, int tipo, const Textos &
     DocsTeste::inserirPagamento(bd, doc, 1, textos.metodo, 1249.50);
     // The first item's code is made from its name, as a shop may make them.
     const QStringList codigos{QStringLiteral("C") + textos.artigos.first(), "B2", "B3", "B4"};
-    const QList<double> valores{12.50, 1234.00, 3.00, 0.00};
+    const QList<double> valores{12.50, textos.maiorValor, 3.00, 0.00};
     for (int i = 0; i < textos.artigos.size(); ++i)
         DocsTeste::inserirLinha(bd, doc, i + 1, codigos.at(i), textos.artigos.at(i), i + 1, valores.at(i));
-    auto janela = std::make_unique<GestaoWidget>(bd.db());
-    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
-    QTest::mouseClick(filho<QPushButton>(*janela, qPrintable(QStringLiteral("btnRelatorio%1").arg(tipo))),
-                      Qt::LeftButton);
-    return janela;
+    return relatoriosDeMarco(bd);
 }
 
 // The column headings of each report kind.
@@ -478,10 +494,7 @@ Documento abrir(const QString &qual, BdTeste &bd)
         DocsTeste::inserirLinha(bd, doc, 1, QStringLiteral("C") + longo, longo, 1, 12.50);
         DocsTeste::inserirLinha(bd, doc, 2, "B2", longo + QStringLiteral("2"), 2, 1234.00);
         DocsTeste::inserirLinha(bd, doc, 3, "B3", "Bica", 2, 3.00);
-        auto janela = std::make_unique<GestaoWidget>(bd.db());
-        QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-        filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-        filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+        auto janela = relatoriosDeMarco(bd);
         filho<QCheckBox>(*janela, "chkRelResumido")->setChecked(!qual.contains(QLatin1String("por dia")));
         const char *tipo = qual.contains(QLatin1String("artigos")) ? "btnRelatorio2"
                            : qual.contains(QLatin1String("operadores")) ? "btnRelatorio3"
@@ -494,10 +507,7 @@ Documento abrir(const QString &qual, BdTeste &bd)
                                                    {"tot_iva", 2.30}, {"suj_taxa1", 23.0}, {"suj_valor1", 10.0},
                                                    {"suj_iva1", 2.30}, {"num_form_pag", 1}});
         DocsTeste::inserirPagamento(bd, doc, 1, "MB", 12.30);
-        auto janela = std::make_unique<GestaoWidget>(bd.db());
-        QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-        filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-        filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+        auto janela = relatoriosDeMarco(bd);
         d.janela = std::move(janela);
         d.marca = QStringLiteral("€12,30");
     }
@@ -575,6 +585,8 @@ private slots:
     void valoresInteirosAoLadoDeNomesLongos();
     void palavrasInteirasNoPapel_data();
     void palavrasInteirasNoPapel();
+    void relatorioLongoComoUmaTabela_data();
+    void relatorioLongoComoUmaTabela();
     void moldurasDesenhadas_data();
     void moldurasDesenhadas();
     void dialogoCanceladoNaoConstroiNemImprime();
@@ -583,7 +595,7 @@ private slots:
 
 void TesteImpressao::initTestCase()
 {
-    for (const char *programa : {"pdftotext", "pdftoppm", "pdfimages", "zbarimg"})
+    for (const char *programa : {"pdftotext", "pdfunite", "pdftoppm", "pdfimages", "zbarimg"})
         if (QStandardPaths::findExecutable(programa).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed (tools/dependencias.sh)").arg(programa)));
 }
@@ -841,7 +853,97 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
 
 namespace {
 constexpr int FECHO = 4; // after the report kinds 0 to 3
+const QStringList PAPEIS{"A4", "A5", "rolo 72 mm", "rolo 80 mm"};
+// Words longer than 8 letters that fit the item columns of these printouts
+// (the slip's items sold, the item report), on a roll as on A4: a break point
+// inside one, where its table had room, printed "salt" over "eados".
+const QStringList PALAVRAS_QUE_CABEM{"salteados", "Francesinha"};
+
+// One printout read back, with what its checks look for.
+struct Impresso
+{
+    QList<Palavra> palavras;
+    QStringList cabecalhos;
+    QStringList valores; // printed texts that must stand whole, each on one line
+    QString fim; // the text it ends with
+};
+
+// The four report kinds and the closing slip of one language and one set of
+// names, each printed on every paper through its print button, as the
+// operator would, and all read back in one pass.
+QMap<QPair<QString, int>, Impresso> imprimirEmTodosOsPapeis(const QString &idioma, const Textos &nomes)
+{
+    BdTeste bd;
+    prepararLoja(bd, idioma);
+    CaixaReciboDialog fecho(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador, "2026-03-14 23:10:00",
+                            resumoCom(nomes), 170.40, true, 168.90, -1.50, nullptr);
+    const std::unique_ptr<GestaoWidget> relatorio = relatorioCom(bd, nomes);
+    const QString fimDoRelatorio = t(QStringLiteral("gestao.rel_resumo"),
+                                     {{QStringLiteral("n"), QStringLiteral("1")},
+                                      {QStringLiteral("total"), GestaoWidget::eur(1249.50)}});
+    QMap<QPair<QString, int>, Impresso> impressos;
+    QList<QPair<QString, int>> ordem;
+    QStringList pdfs;
+    for (const QString &papel : PAPEIS) {
+        for (int documento = 0; documento <= FECHO; ++documento) {
+            ordem.append({papel, documento});
+            Impresso &impresso = impressos[ordem.last()];
+            QWidget *janela = &fecho;
+            if (documento == FECHO) {
+                impresso.cabecalhos = CABECALHOS_DO_FECHO;
+                impresso.valores = QStringList{"FS 260001A/31", "FS 260001A/32", "13:42", "13:43", "125", "124", "21:07"};
+                impresso.fim = QStringLiteral("Saldo esperado: €170,40 Saldo contado: €168,90 Diferença: €-1,50 "
+                                              "Documento interno — sem valor fiscal");
+            } else {
+                janela = relatorio.get();
+                QTest::mouseClick(filho<QPushButton>(*relatorio, qPrintable(QStringLiteral("btnRelatorio%1").arg(documento))),
+                                  Qt::LeftButton);
+                impresso.cabecalhos = cabecalhosDoRelatorio(documento);
+                const QList<QStringList> porTipo{{"23.00%"}, {"1"}, {"1.000", "2.000", "3.000", "4.000"}, {"1"}};
+                impresso.valores = porTipo.at(documento);
+                impresso.fim = fimDoRelatorio;
+            }
+            pdfs << QDir(bd.pasta()).filePath(QStringLiteral("%1-%2.pdf").arg(PAPEIS.indexOf(papel)).arg(documento));
+            escolherPapel(papel, pdfs.last());
+            QPushButton *imprimir = botaoImprimir(*janela);
+            if (!imprimir)
+                return {};
+            imprimir->click();
+        }
+    }
+    const QList<QList<Palavra>> lidas = PapelImpresso::lerPalavras(pdfs);
+    for (int i = 0; i < ordem.size(); ++i)
+        impressos[ordem.at(i)].palavras = lidas.at(i);
+    return impressos;
 }
+
+// The printed words from the first `de` to the first `ate` after it, in
+// reading order.
+QList<Palavra> entre(QList<Palavra> palavras, const char *de, const char *ate)
+{
+    std::sort(palavras.begin(), palavras.end(), [](const Palavra &a, const Palavra &b) {
+        return std::tuple(a.numeroPagina, qRound(a.caixa.top()), a.caixa.left())
+               < std::tuple(b.numeroPagina, qRound(b.caixa.top()), b.caixa.left());
+    });
+    const auto e = [](const char *texto) { return [texto](const Palavra &p) { return p.texto == QString::fromUtf8(texto); }; };
+    const auto inicio = std::find_if(palavras.cbegin(), palavras.cend(), e(de));
+    return QList<Palavra>(inicio, std::find_if(inicio, palavras.cend(), e(ate)));
+}
+
+// The other printed words on the line of `texto` (a cancelled document's number).
+QStringList aoLadoDe(const QList<Palavra> &palavras, const QString &texto)
+{
+    const QList<Palavra> proprias = palavrasDe(palavras, texto);
+    if (proprias.isEmpty())
+        return {QStringLiteral("(not printed)")};
+    QStringList outras;
+    for (const Palavra &p : palavras)
+        if (p.numeroPagina == proprias.first().numeroPagina && qAbs(p.caixa.top() - proprias.first().caixa.top()) < 1
+            && !std::any_of(proprias.cbegin(), proprias.cend(), [&p](const Palavra &q) { return q.caixa == p.caixa; }))
+            outras << p.texto;
+    return outras;
+}
+} // namespace
 
 void TesteImpressao::palavrasInteirasNoPapel_data()
 {
@@ -851,48 +953,38 @@ void TesteImpressao::palavrasInteirasNoPapel_data()
     QTest::addColumn<QString>("idioma");
     const char *documentos[] = {"relatorio de IVA", "relatorio de pagamentos", "relatorio de artigos",
                                 "relatorio de operadores", "fecho"};
+    // A language's and a set of names' rows follow each other: they share
+    // their printouts.
     for (const char *idioma : {"pt", "en", "nl"})
-        for (const char *papel : {"A4", "A5", "rolo 72 mm", "rolo 80 mm"})
-            for (int documento = 0; documento <= FECHO; ++documento)
-                for (const char *textos : {"dia a dia", "oito letras", "150 com espaços", "150 corridos"})
-                    QTest::addRow("%s, %s, %s, %s", documentos[documento], textos, papel, idioma)
+        for (const char *textos : {"dia a dia", "nomes de 40 a 60", "oito letras", "150 com espaços", "150 corridos"})
+            for (const QString &papel : PAPEIS)
+                for (int documento = 0; documento <= FECHO; ++documento)
+                    QTest::addRow("%s, %s, %s, %s", documentos[documento], textos, qPrintable(papel), idioma)
                         << papel << documento << textos << idioma;
 }
 
 // On every paper, a roll as A4: headings and words of up to 8 letters print
-// whole, as do numbers; only a run longer than its column breaks, within the
-// paper, at a readable size. Where the paper is wide enough, a cancelled
-// document's number, time, value and operator share one row.
+// whole, as do numbers and the words that fit their column; only a run
+// longer than its column breaks, within the paper, at a readable size, and
+// every printout prints all it holds, down to its last line. Where the paper
+// is wide enough, a cancelled document's number, time, value and operator
+// share one row; on a roll the number has a row of its own.
 void TesteImpressao::palavrasInteirasNoPapel()
 {
     QFETCH(QString, papel);
     QFETCH(int, documento);
     QFETCH(QString, textos);
     QFETCH(QString, idioma);
-    BdTeste bd;
-    prepararLoja(bd, idioma);
     const Textos nomes = textosDe(textos);
-    std::unique_ptr<QWidget> janela;
-    QStringList cabecalhos;
-    QStringList valores; // printed texts that must stand whole, each on one line
-    if (documento == FECHO) {
-        janela = std::make_unique<CaixaReciboDialog>(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador,
-                                                     "2026-03-14 23:10:00", resumoCom(nomes), 170.40, true, 168.90,
-                                                     -1.50, nullptr);
-        cabecalhos = CABECALHOS_DO_FECHO;
-        valores = QStringList{"FS 260001A/31", "FS 260001A/32", "13:42", "13:43", "125", "124", "21:07"};
-    } else {
-        janela = relatorioCom(bd, documento, nomes);
-        cabecalhos = cabecalhosDoRelatorio(documento);
-        const QList<QStringList> porTipo{{"23.00%"}, {"1"}, {"1.000", "2.000", "3.000", "4.000"}, {"1"}};
-        valores = porTipo.at(documento);
+    // Printed and read once for the rows that share them.
+    static QString chave;
+    static QMap<QPair<QString, int>, Impresso> impressos;
+    if (chave != idioma + textos) {
+        impressos = imprimirEmTodosOsPapeis(idioma, nomes);
+        chave = idioma + textos;
     }
-    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
-    escolherPapel(papel, pdf);
-    QPushButton *imprimir = botaoImprimir(*janela);
-    QVERIFY(imprimir);
-    imprimir->click();
-    const QList<Palavra> palavras = lerPalavras(pdf);
+    const Impresso impresso = impressos.value({papel, documento});
+    const QList<Palavra> &palavras = impresso.palavras;
     QVERIFY(!palavras.isEmpty());
     const QStringList linhas = linhasDeTexto(palavras);
 
@@ -904,42 +996,94 @@ void TesteImpressao::palavrasInteirasNoPapel()
     }
     const double altura = mediana(alturas);
     QVERIFY2(altura >= 7.0 && altura <= 14.0, qPrintable(QStringLiteral("median word %1 pt high").arg(altura)));
+    QVERIFY2(linhas.join(QLatin1Char(' ')).endsWith(impresso.fim),
+             qPrintable(QStringLiteral("does not end with \"%1\":\n").arg(impresso.fim) + linhas.join('\n')));
     // A heading too wide for its column wraps between its words, never inside one.
     QStringList partidos;
-    for (const QString &cabecalho : std::as_const(cabecalhos))
+    for (const QString &cabecalho : impresso.cabecalhos)
         for (const QString &palavra : cabecalho.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             if (palavrasDe(palavras, palavra).isEmpty())
                 partidos << palavra;
     QVERIFY2(partidos.isEmpty(), qPrintable(QStringLiteral("heading words cut: ") + partidos.join(", ")
                                             + QLatin1Char('\n') + linhas.join('\n')));
     const QStringList curtas =
-        palavrasCurtas(nomes.artigos + QStringList{nomes.operador, nomes.metodo, nomes.mesa} + cabecalhos);
-    const QStringList partidas = palavrasPartidas(palavras, curtas);
+        palavrasCurtas(nomes.artigos + QStringList{nomes.operador, nomes.metodo, nomes.mesa} + impresso.cabecalhos);
+    QStringList partidas = palavrasPartidas(palavras, curtas);
+    // On the slip, the items sold run from their title to the cancelled documents'.
+    const QList<Palavra> artigos = documento == FECHO ? entre(palavras, "Vendas", "Anulações") : palavras;
+    partidas << palavrasPartidas(artigos, PALAVRAS_QUE_CABEM);
     QVERIFY2(partidas.isEmpty(), qPrintable(QStringLiteral("words cut: ") + partidas.join(QStringLiteral(", "))
                                             + QLatin1Char('\n') + linhas.join('\n')));
-    for (const QString &valor : std::as_const(valores))
+    for (const QString &valor : impresso.valores)
         QVERIFY2(!palavrasDe(palavras, valor).isEmpty(),
                  qPrintable(valor + QStringLiteral(" not printed whole:\n") + linhas.join('\n')));
     const QStringList cortados = valoresCortados(palavras);
     QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
 
-    if (documento != FECHO || papel.startsWith(QLatin1String("rolo")))
+    if (documento != FECHO)
         return;
+    if (papel.startsWith(QLatin1String("rolo"))) {
+        // Four columns would leave the number room for six characters.
+        for (const char *numero : {"FS 260001A/31", "FS 260001A/32"}) {
+            const QStringList aoLado = aoLadoDe(palavras, QString::fromUtf8(numero));
+            QVERIFY2(aoLado.isEmpty(), qPrintable(QStringLiteral("%1 beside %2 on a roll:\n").arg(numero, aoLado.join(' '))
+                                                  + linhas.join('\n')));
+        }
+        return;
+    }
     for (const auto &[numero, hora, valor] : {std::tuple{"FS 260001A/31", "13:42", "€1500,00"},
                                               {"FS 260001A/32", "13:43", "€1501,00"}}) {
-        const Palavra inicio = palavrasDe(palavras, QString::fromUtf8(numero)).first();
-        const auto naLinha = [&](const std::function<bool(const Palavra &)> &e) {
-            return std::any_of(palavras.cbegin(), palavras.cend(), [&](const Palavra &p) {
-                return p.numeroPagina == inicio.numeroPagina && qAbs(p.caixa.top() - inicio.caixa.top()) < 1
-                       && p.caixa.left() > inicio.caixa.left() && e(p);
-            });
-        };
-        QVERIFY2(naLinha([&](const Palavra &p) { return p.texto == QLatin1String(hora); })
-                     && naLinha([&](const Palavra &p) { return p.texto == QString::fromUtf8(valor); })
-                     && naLinha([&](const Palavra &p) { return nomes.operador.startsWith(p.texto); }),
+        const QStringList aoLado = aoLadoDe(palavras, QString::fromUtf8(numero));
+        QVERIFY2(aoLado.contains(QLatin1String(hora)) && aoLado.contains(QString::fromUtf8(valor))
+                     && std::any_of(aoLado.cbegin(), aoLado.cend(),
+                                    [&](const QString &p) { return nomes.operador.startsWith(p); }),
                  qPrintable(QStringLiteral("%1 not on one row with its time, value and operator:\n").arg(numero)
                             + linhas.join('\n')));
     }
+}
+
+void TesteImpressao::relatorioLongoComoUmaTabela_data()
+{
+    QTest::addColumn<QString>("papel");
+    for (const char *papel : {"A4", "rolo 72 mm"})
+        QTest::newRow(papel) << papel;
+}
+
+// A report of hundreds of items prints every row, down to its summary, in
+// one table: its columns stand where they stood from the first row to the
+// last, whatever the names of each stretch of rows.
+void TesteImpressao::relatorioLongoComoUmaTabela()
+{
+    QFETCH(QString, papel);
+    BdTeste bd;
+    prepararLoja(bd);
+    constexpr int ARTIGOS = 450;
+    const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 12.5 * ARTIGOS},
+                                               {"tot_liquido", 12.5 * ARTIGOS}, {"num_form_pag", 1}});
+    for (int i = 0; i < ARTIGOS; ++i)
+        DocsTeste::inserirLinha(bd, doc, i + 1, QStringLiteral("A%1").arg(i),
+                                i < 200 ? QStringLiteral("Bica")
+                                        : QStringLiteral("Francesinha especial com ovo e batata frita %1").arg(i),
+                                1, 12.5);
+    const std::unique_ptr<GestaoWidget> janela = relatoriosDeMarco(bd);
+    QTest::mouseClick(filho<QPushButton>(*janela, "btnRelatorio2"), Qt::LeftButton);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    escolherPapel(papel, pdf);
+    QPushButton *imprimir = botaoImprimir(*janela);
+    QVERIFY(imprimir);
+    imprimir->click();
+    const QList<Palavra> palavras = lerPalavras(pdf);
+
+    QList<double> quantidades; // where each row's quantity starts
+    for (const Palavra &p : palavras)
+        if (p.texto == QLatin1String("1.000"))
+            quantidades << p.caixa.left();
+    QCOMPARE(quantidades.size(), ARTIGOS);
+    const auto [menor, maior] = std::minmax_element(quantidades.cbegin(), quantidades.cend());
+    QVERIFY2(*maior - *menor < 0.5, qPrintable(QStringLiteral("quantities from %1 to %2 pt").arg(*menor).arg(*maior)));
+    const QString fim = t(QStringLiteral("gestao.rel_resumo"), {{QStringLiteral("n"), QStringLiteral("1")},
+                                                                {QStringLiteral("total"), GestaoWidget::eur(12.5 * ARTIGOS)}});
+    QVERIFY2(linhasDeTexto(palavras).join(QLatin1Char(' ')).endsWith(fim), qPrintable(fim + QStringLiteral(" not last")));
 }
 
 void TesteImpressao::moldurasDesenhadas_data()
@@ -984,6 +1128,7 @@ void TesteImpressao::moldurasDesenhadas()
     if (QTest::currentTestFailed())
         return;
     const QList<Palavra> palavras = lerPalavras(pdf);
+    QMap<int, QImage> paginas; // each page drawn once
     for (const QString &texto : std::as_const(d.emoldurados)) {
         const QList<Palavra> escritas = palavrasDe(palavras, texto);
         QVERIFY2(!escritas.isEmpty(), qPrintable(texto + QStringLiteral(" not printed whole")));
@@ -994,7 +1139,10 @@ void TesteImpressao::moldurasDesenhadas()
         }
         const double escala = DPI / 72.0;
         const QRect emPixeis = QRectF(caixa.topLeft() * escala, caixa.size() * escala).toAlignedRect();
-        QVERIFY2(emoldurado(paginaImpressa(pdf, escritas.first().numeroPagina), emPixeis, 30),
+        const int numero = escritas.first().numeroPagina;
+        if (!paginas.contains(numero))
+            paginas.insert(numero, paginaImpressa(pdf, numero));
+        QVERIFY2(emoldurado(paginas.value(numero), emPixeis, 30),
                  qPrintable(texto + QStringLiteral(" has no frame on paper")));
     }
 }
@@ -1022,7 +1170,8 @@ void TesteImpressao::dialogoCanceladoNaoConstroiNemImprime()
 }
 
 // The printouts for a person to look at, each document on a 72 mm roll and on
-// A4; written only when VELMORANTE_CAPTURAS names a folder.
+// A4, and the closing slip and the item report of a day's long names in each
+// language; written only when VELMORANTE_CAPTURAS names a folder.
 void TesteImpressao::capturas()
 {
     const QString pasta = qEnvironmentVariable("VELMORANTE_CAPTURAS");
@@ -1037,6 +1186,26 @@ void TesteImpressao::capturas()
             QVERIFY(d.janela);
             const QString ficheiro = QStringLiteral("%1_%2.pdf").arg(QString::fromUtf8(documento).replace(' ', '-'), nome);
             imprimirEm(d, papel, papel == ROLO_72, QDir(pasta).filePath(ficheiro));
+        }
+    }
+    const Textos nomes = textosDe(QStringLiteral("nomes de 40 a 60"));
+    for (const char *idioma : {"pt", "en", "nl"}) {
+        BdTeste bd;
+        prepararLoja(bd, QString::fromLatin1(idioma));
+        CaixaReciboDialog fecho(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador, "2026-03-14 23:10:00",
+                                resumoCom(nomes), 170.40, true, 168.90, -1.50, nullptr);
+        const std::unique_ptr<GestaoWidget> relatorio = relatorioCom(bd, nomes);
+        QTest::mouseClick(filho<QPushButton>(*relatorio, "btnRelatorio2"), Qt::LeftButton);
+        for (const auto &[janela, documento] : {std::pair<QWidget *, const char *>{&fecho, "fecho-longo"},
+                                                {relatorio.get(), "artigos-longo"}}) {
+            for (const char *papel : {"A4", "rolo 72 mm"}) {
+                const QString pdf = QDir(pasta).filePath(
+                    QStringLiteral("%1_%2_%3.pdf").arg(documento, QString::fromLatin1(papel).remove(' '), idioma));
+                escolherPapel(papel, pdf);
+                QPushButton *imprimir = botaoImprimir(*janela);
+                QVERIFY(imprimir);
+                imprimir->click();
+            }
         }
     }
 }

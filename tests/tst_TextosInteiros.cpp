@@ -1,5 +1,6 @@
 #include "EcrasTeste.h"
 #include "TextosInteiros.h"
+#include "Tinta.h"
 
 #include <QImage>
 #include <QLabel>
@@ -19,26 +20,6 @@ private slots:
     void caixaDoTextoComoPintada_data();
     void caixaDoTextoComoPintada();
 };
-
-namespace {
-// The first and last columns inside `area` where `imagem` differs from the
-// area's top left pixel, its background.
-QPair<int, int> tinta(const QImage &imagem, const QRect &area)
-{
-    const QRgb fundo = imagem.pixel(area.topLeft());
-    int inicio = -1;
-    int fim = -1;
-    for (int x = area.left(); x <= area.right(); ++x)
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            if (qAbs(qGray(imagem.pixel(x, y)) - qGray(fundo)) > 40) {
-                if (inicio < 0)
-                    inicio = x;
-                fim = x;
-                break;
-            }
-    return {inicio, fim};
-}
-} // namespace
 
 void TesteTextosInteiros::caixaDoTextoComoPintada_data()
 {
@@ -86,9 +67,11 @@ void TesteTextosInteiros::caixaDoTextoComoPintada()
     pintor.drawText(caixaDoTexto(&rotulo), int(lado), texto);
     pintor.end();
 
-    const QPair<int, int> naCaixa = tinta(esperada, rotulo.contentsRect());
+    // The ink of each inside the label's contents, on its top left pixel, the background.
+    const QRect area = rotulo.contentsRect();
+    const QPair<int, int> naCaixa = Tinta::colunas(esperada, area, esperada.pixel(area.topLeft()));
     QVERIFY(naCaixa.first >= 0);
-    QCOMPARE(tinta(pintada, rotulo.contentsRect()), naCaixa);
+    QCOMPARE(Tinta::colunas(pintada, area, pintada.pixel(area.topLeft())), naCaixa);
 }
 
 QTEST_MAIN(TesteTextosInteiros)

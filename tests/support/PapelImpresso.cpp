@@ -6,7 +6,9 @@
 #include <QPageLayout>
 #include <QMarginsF>
 #include <QPrinter>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -55,10 +57,14 @@ QList<PapelImpresso::Palavra> PapelImpresso::lerPalavras(const QString &pdf)
             const QPointF ate(a.value("xMax").toDouble(), a.value("yMax").toDouble());
             const Palavra palavra{xml.readElementText(), QRectF(de, ate), pagina, numeroPagina};
             // A word drawn in pieces (a long run with break points between
-            // its letters) is read as the pieces: they touch, as letters do.
+            // its letters) is read as the pieces: they touch, as letters do,
+            // or overlap a little, as the boxes of an "F" and an "r" do.
+            const auto seguida = [&palavra](const Palavra &antes) {
+                const double intervalo = palavra.caixa.left() - antes.caixa.right();
+                return intervalo < 0.5 && intervalo > -antes.caixa.width() / 2;
+            };
             if (!palavras.isEmpty() && palavras.last().numeroPagina == numeroPagina
-                && qAbs(palavras.last().caixa.top() - palavra.caixa.top()) < 0.5
-                && qAbs(palavra.caixa.left() - palavras.last().caixa.right()) < 0.5) {
+                && qAbs(palavras.last().caixa.top() - palavra.caixa.top()) < 0.5 && seguida(palavras.last())) {
                 palavras.last().texto += palavra.texto;
                 palavras.last().caixa |= palavra.caixa;
             } else {
@@ -67,6 +73,43 @@ QList<PapelImpresso::Palavra> PapelImpresso::lerPalavras(const QString &pdf)
         }
     }
     return palavras;
+}
+
+namespace {
+// The pages of a PDF as Qt's writer writes it: one page tree, whose count
+// stands in it as "/Count N".
+int paginasDe(const QString &pdf)
+{
+    QFile ficheiro(pdf);
+    if (!ficheiro.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression contagem(QStringLiteral("/Count (\\d+)"));
+    return contagem.match(QString::fromLatin1(ficheiro.readAll())).captured(1).toInt();
+}
+} // namespace
+
+QList<QList<PapelImpresso::Palavra>> PapelImpresso::lerPalavras(const QStringList &pdfs)
+{
+    QList<QList<Palavra>> porPdf(pdfs.size());
+    if (pdfs.isEmpty())
+        return porPdf;
+    const QString juntos = pdfs.first() + QStringLiteral(".juntos.pdf");
+    QProcess unir;
+    unir.start(QStringLiteral("pdfunite"), QStringList(pdfs) << juntos);
+    unir.waitForFinished(60000);
+    QList<int> primeira; // the first page of each in the whole
+    int paginas = 0;
+    for (const QString &pdf : pdfs) {
+        primeira << paginas + 1;
+        paginas += paginasDe(pdf);
+    }
+    for (Palavra p : lerPalavras(juntos)) {
+        const int i = int(std::upper_bound(primeira.cbegin(), primeira.cend(), p.numeroPagina) - primeira.cbegin()) - 1;
+        p.numeroPagina -= primeira.at(i) - 1;
+        porPdf[i].append(p);
+    }
+    QFile::remove(juntos);
+    return porPdf;
 }
 
 QStringList PapelImpresso::linhasDeTexto(const QList<Palavra> &palavras)

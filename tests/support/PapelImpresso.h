@@ -25,6 +25,9 @@ void escolherPdf(const QString &pdf, const QPageSize &papel, bool semMargens);
 void escolherPdf(const QString &pdf, const QPageSize &papel, const QMarginsF &margens);
 // Every word of a PDF with its box.
 QList<Palavra> lerPalavras(const QString &pdf);
+// The words of each of `pdfs` (pages numbered from 1 in each), read in one
+// pass: `pdfunite` puts them together, and the reader starts once for all.
+QList<QList<Palavra>> lerPalavras(const QStringList &pdfs);
 // The words of each printed line, left to right, one text per line.
 QStringList linhasDeTexto(const QList<Palavra> &palavras);
 // Whether `pdftotext` is there to read the paper with.
