@@ -6,6 +6,7 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "LarguraEcra.h"
+#include "LeitorQr.h"
 #include "PainelTeste.h"
 #include "PapelImpresso.h"
 #include "ReceiptDialog.h"
@@ -69,24 +70,13 @@ QString lerQrImpresso(const QString &pdf)
     QProcess ppm;
     // Grey and uncompressed: a reader needs no colour, and PNG costs more to write than to read.
     ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-gray"), pdf, prefixo});
-    ppm.waitForFinished(60000);
+    ppm.waitForFinished(-1);
     QStringList paginas;
     for (const QFileInfo &f : QFileInfo(pdf).absoluteDir().entryInfoList({QStringLiteral("pagina*.pgm")}))
         paginas << f.absoluteFilePath();
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--quiet"), QStringLiteral("--raw")} + paginas);
-    zbar.waitForFinished(60000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
-
-QString lerQr(const QImage &imagem, const QString &pasta)
-{
-    const QString ficheiro = QDir(pasta).filePath(QStringLiteral("qr-ecra.png"));
-    if (!imagem.save(ficheiro))
-        return QString();
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), ficheiro});
-    zbar.waitForFinished(20000);
+    zbar.waitForFinished(-1);
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
@@ -95,7 +85,7 @@ QList<QSizeF> imagensImpressas(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     QList<QSizeF> tamanhos;
     const QStringList linhas = QString::fromUtf8(p.readAllStandardOutput()).split('\n');
     // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
@@ -128,7 +118,7 @@ QImage paginaImpressa(const QString &pdf, int numero)
     ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(DPI), QStringLiteral("-gray"),
                                            QStringLiteral("-f"), n, QStringLiteral("-l"), n,
                                            QStringLiteral("-singlefile"), pdf, prefixo});
-    ppm.waitForFinished(60000);
+    ppm.waitForFinished(-1);
     return QImage(prefixo + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
 }
 
@@ -456,7 +446,7 @@ Documento abrir(const QString &qual, BdTeste &bd)
         }
         auto *browser = d.janela->findChild<QTextBrowser *>();
         const QImage qr = browser->document()->resource(QTextDocument::ImageResource, QUrl("qr")).value<QImage>();
-        d.qrNoEcra = lerQr(qr, bd.pasta());
+        d.qrNoEcra = lerQr(qr);
     } else if (qual == QLatin1String("venda de nomes longos")) {
         VendasTeste::abrirCaixa(bd);
         const QString longo = LarguraEcra::textoLongo(150, false);

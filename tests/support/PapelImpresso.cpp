@@ -40,7 +40,7 @@ QList<PapelImpresso::Palavra> PapelImpresso::lerPalavras(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     QXmlStreamReader xml(p.readAllStandardOutput());
     QList<Palavra> palavras;
     QSizeF pagina;
@@ -96,7 +96,7 @@ QList<QList<PapelImpresso::Palavra>> PapelImpresso::lerPalavras(const QStringLis
     const QString juntos = pdfs.first() + QStringLiteral(".juntos.pdf");
     QProcess unir;
     unir.start(QStringLiteral("pdfunite"), QStringList(pdfs) << juntos);
-    unir.waitForFinished(60000);
+    unir.waitForFinished(-1);
     QList<int> primeira; // the first page of each in the whole
     int paginas = 0;
     for (const QString &pdf : pdfs) {
