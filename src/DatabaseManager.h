@@ -407,7 +407,7 @@ public:
     bool atualizarImagemArtigo(int id, const QString &nome);
     bool atualizarImagemFamilia(int id, const QString &nome);
 
-    // ---- Data maintenance: status views, history restore, backups, wipes (DatabaseManager_sync.cpp) ----
+    // ---- Data maintenance: status views, history restore, wipes (DatabaseManager_sync.cpp) ----
     // The newest documents, each marked sent once the server's cursor has passed it.
     QList<DocSyncGestao> gestaoDocumentosSync(int limite);
     // Row counts of fifteen local tables in a fixed order; a failed count reads 0.
@@ -423,6 +423,7 @@ public:
     // here waits to be sent: the cursors the restore raises would pass it.
     bool syncAplicarHistorico(const QJsonObject &resposta, QString &erro);
 
+    // ---- Backups and restore (DatabaseManager_copias.cpp) ----
     // Backups are whole copies made by SQLite (CopiaBaseDados) and checked
     // before they take their name; they never overwrite a file and are
     // readable by the owner only. Each runs to its end before it returns,
@@ -444,7 +445,7 @@ public:
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);
 
-    // Wipes of local data, each in one transaction.
+    // Wipes of local data, each in one transaction (DatabaseManager_sync.cpp).
     bool limparTudoParaTrocaDeLoja(QString &erro);
     bool limparMovimentosLocais(QString &erro);
     Q_INVOKABLE QVariantMap limparMovimentosLocaisQml(int operadorId);
