@@ -37,6 +37,10 @@ struct Ficheiro {
     sqlite3_file base; // first, as SQLite reads it
     sqlite3_file *real;
     bool principal; // the database file itself, not a log or a journal
+    // Its writes are gathered into runs: the database file and its rollback
+    // journal, which SQLite writes a page (and a journal record in three
+    // pieces) at a time, and flushes before anything depends on them.
+    bool agrupar;
     // A database file read only, without both its write-ahead log and the
     // log's index beside it: the index is kept in this connection's memory
     // (`regioes`) and a missing log reads as empty, so nothing is created.
@@ -133,9 +137,9 @@ int escrever(sqlite3_file *p, const void *origem, int n, sqlite3_int64 posicao)
         if (rc != SQLITE_OK)
             return rc;
     }
-    if (f->principal && !f->escrita)
+    if (f->agrupar && !f->escrita)
         f->escrita = static_cast<char *>(sqlite3_malloc(PEDACO));
-    if (!f->principal || !f->escrita || n >= PEDACO)
+    if (!f->agrupar || !f->escrita || n >= PEDACO)
         return f->real->pMethods->xWrite(f->real, origem, n, posicao);
     if (f->emEscrita == 0)
         f->inicioEscrita = posicao;
@@ -417,6 +421,7 @@ int abrir(sqlite3_vfs *vfs, const char *nome, sqlite3_file *p, int flags, int *f
     std::memset(f, 0, sizeof(Ficheiro));
     f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(p) + TAMANHO_FICHEIRO);
     f->principal = flags & SQLITE_OPEN_MAIN_DB;
+    f->agrupar = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
     const bool intocada = camada(vfs)->intocada;
     if (intocada && nome && (flags & AO_LADO))
         return abrirAoLado(nome, p, flags, flagsSaida);
@@ -533,10 +538,22 @@ bool VfsCopia::lerAdiantado(sqlite3 *db)
     return sqlite3_file_control(db, "main", OP_LER_ADIANTADO, nullptr) == SQLITE_OK;
 }
 
-QString VfsCopia::uriSoLeitura(const QString &caminho)
+namespace {
+QString uriPor(const QString &caminho, const char *camada)
 {
     const QString uri = QUrl::fromLocalFile(caminho).toString(QUrl::FullyEncoded);
-    return nomeIntocado() ? uri + QStringLiteral("?vfs=") + QLatin1String(nomeIntocado()) : uri;
+    return camada ? uri + QStringLiteral("?vfs=") + QLatin1String(camada) : uri;
+}
+} // namespace
+
+QString VfsCopia::uriSoLeitura(const QString &caminho)
+{
+    return uriPor(caminho, nomeIntocado());
+}
+
+QString VfsCopia::uriCopia(const QString &caminho)
+{
+    return uriPor(caminho, nome());
 }
 
 // SQLite's Unix layer locks a database file from 1 GiB on: the pending, the
