@@ -7,12 +7,14 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
 
 // A whole, checked copy of an SQLite database file under a new name, made by
-// SQLite's online backup on a connection of its own. The copy reads one
+// SQLite's online backup on a connection of its own, or on the connection
+// given that holds the database open. The copy reads one
 // snapshot from start to end (committed rows only, the write-ahead log
 // included), is written under a temporary name that no listing shows, checked,
 // flushed and only then renamed to its final name, which it never overwrites.
@@ -62,6 +64,19 @@ public:
     static QByteArray memoriaDaVerificacao(int ligacoes);
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
+    // A copy of the database open on `origem`, read on that connection (which
+    // holds no transaction when the copy starts, and holds none after), as
+    // a store is copied while it stays locked. Damage the copy's check finds
+    // that the same check finds on `origem` is the database's own: the copy
+    // keeps it and stands.
+    CopiaBaseDados(sqlite3 *origem, const QString &destino);
+
+    // The content of the database open on `destino` replaced by that of the
+    // database file `origem`: SQLite's online backup into it, one transaction
+    // of `destino` under its own locks and journal, so a cut at any instant
+    // leaves the one or the other whole. `destino` holds no transaction.
+    // False, with SQLite's text, when the content was not replaced.
+    static bool substituirConteudo(const QString &origem, sqlite3 *destino, QString &erro);
 
     // To be called before this process first uses SQLite: SQLite counts the
     // memory it holds under one lock for the whole process, which every
@@ -88,11 +103,14 @@ private:
     class LigacaoVerificacao;
 
     Resultado criarParcial();
-    Resultado copiar(sqlite3 *fonte, sqlite3 *copia);
+    Resultado copiarDaOrigem(sqlite3 *copia);
+    Resultado copiar(sqlite3 *fonte, bool adiantar, sqlite3 *copia);
     Resultado verificarEGuardar();
     Resultado verificarPorTabelas();
     static QList<Exame> examesDe(const QStringList &tabelas, Verificacao verificacao);
+    static Resultado examinar(sqlite3 *db, const Exame &exame, QString &motivo);
     Resultado verificarPaginas(sqlite3 *copia);
+    bool danoDaOrigem();
     Resultado falhar(const QString &motivo, Resultado resultado = Resultado::Falhou);
     void pararVerificacao();
 
@@ -100,6 +118,8 @@ private:
     QString m_destino;
     QString m_parcial;
     Verificacao m_verificacao;
+    sqlite3 *m_ligacaoOrigem = nullptr; // the connection to copy from, when given
+    std::optional<Exame> m_exameFalhado; // the check that found the copy damaged
     QByteArray m_acabamento;
     std::function<void()> m_antesDaVerificacao;
     std::atomic<bool> m_verificacaoParada{false};

@@ -1,5 +1,7 @@
 #include "OperacoesFicheiro.h"
 
+#include "CopiaBaseDados.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +106,11 @@ bool OperacoesFicheiro::ligar(const QString &de, const QString &para, QString &e
         return true;
     erro = qt_error_string(errno);
     return false;
+}
+
+bool OperacoesFicheiro::substituirConteudo(const QString &de, sqlite3 *para, QString &erro)
+{
+    return CopiaBaseDados::substituirConteudo(de, para, erro);
 }
 
 bool OperacoesFicheiro::mesmoFicheiro(const QString &a, const QString &b)

@@ -1679,17 +1679,21 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada_data()
 {
     QTest::addColumn<QString>("dano");
     QTest::addColumn<bool>("naOrigem"); // the file copied is damaged, else the copy before its check
-    QTest::newRow("folha de uma tabela grande") << "tabela" << false;
-    QTest::newRow("folha de um índice") << "indice" << false;
-    QTest::newRow("tabela de uma página") << "pequena" << false;
-    QTest::newRow("sem a última página") << "ultima_pagina" << false;
-    QTest::newRow("sem o fim da última página") << "meia_pagina" << false;
-    QTest::newRow("cortada a meio") << "metade" << false;
-    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas" << false;
-    QTest::newRow("páginas livres: folha repetida") << "livres_repetida" << false;
-    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem" << false;
+    QTest::addColumn<bool>("daLigacao"); // copied on a connection that holds the sound store open
+    QTest::newRow("folha de uma tabela grande") << "tabela" << false << false;
+    QTest::newRow("folha de um índice") << "indice" << false << false;
+    QTest::newRow("tabela de uma página") << "pequena" << false << false;
+    QTest::newRow("sem a última página") << "ultima_pagina" << false << false;
+    QTest::newRow("sem o fim da última página") << "meia_pagina" << false << false;
+    QTest::newRow("cortada a meio") << "metade" << false << false;
+    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas" << false << false;
+    QTest::newRow("páginas livres: folha repetida") << "livres_repetida" << false << false;
+    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem" << false << false;
     // SQLite refuses to read it from its first page.
-    QTest::newRow("origem cortada a meio") << "metade" << true;
+    QTest::newRow("origem cortada a meio") << "metade" << true << false;
+    // The store the copy was made from passes the same check: the damage is the copy's.
+    QTest::newRow("da ligação: folha de uma tabela grande") << "tabela" << false << true;
+    QTest::newRow("da ligação: páginas livres, folha repetida") << "livres_repetida" << false << true;
 }
 
 // The copy is checked table by table: whatever SQLite's whole-file check
@@ -1699,6 +1703,7 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada()
 {
     QFETCH(QString, dano);
     QFETCH(bool, naOrigem);
+    QFETCH(bool, daLigacao);
     BdTeste bd;
     bd.exec("BEGIN");
     for (int i = 1; i < 400; ++i)
@@ -1717,20 +1722,26 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada()
         inteira = verificacaoInteira(origem);
     }
     QVERIFY(QDir(bd.pasta()).mkpath("backups"));
-    CopiaBaseDados copia(origem, bd.pasta() + "/backups/danificada.sqlite");
-    copia.definirAntesDaVerificacao([&] {
+    const QString destino = bd.pasta() + "/backups/danificada.sqlite";
+    sqlite3 *ligacao = nullptr;
+    const auto fechar = qScopeGuard([&] { sqlite3_close(ligacao); });
+    if (daLigacao)
+        QCOMPARE(sqlite3_open(QFile::encodeName(origem).constData(), &ligacao), SQLITE_OK);
+    auto copia = daLigacao ? std::make_unique<CopiaBaseDados>(ligacao, destino)
+                           : std::make_unique<CopiaBaseDados>(origem, destino);
+    copia->definirAntesDaVerificacao([&] {
         if (naOrigem)
             return;
-        const QString parcial = copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL;
+        const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
         danificarCopia(parcial, dano);
         inteira = lerEm(parcial, "PRAGMA quick_check").toString();
     });
-    const CopiaBaseDados::Resultado r = copia.executar();
+    const CopiaBaseDados::Resultado r = copia->executar();
     QVERIFY2(inteira != "ok", "the whole-file check finds nothing wrong: no damage to look for");
     // A copy cut short may already fail the first read of its pages.
     QVERIFY2(r == CopiaBaseDados::Resultado::Danificada || (!naOrigem && r == CopiaBaseDados::Resultado::Falhou),
-             qPrintable(copia.motivo()));
-    QVERIFY(!copia.motivo().isEmpty());
+             qPrintable(copia->motivo()));
+    QVERIFY(!copia->motivo().isEmpty());
     QCOMPARE(ficheirosComo(bd.pasta() + "/backups", "danificada*"), QStringList());
     QCOMPARE(bd.contar("docs"), 399);
 }
