@@ -430,17 +430,13 @@ public:
     // with no event handled meanwhile.
     bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro);
     bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro);
-    // Puts a checked copy of a backup, already blocked, in place of the
-    // database file, after an automatic backup of the current one. A backup
-    // of a newer program is refused before anything is copied. Nothing else
-    // may use the connection between its close and its reopening: no event is
-    // handled until it returns.
+    // Puts a checked copy of a backup, already blocked, in the store: its
+    // content replaced by SQLite under the store's lock, after an automatic
+    // backup of it made under the same lock; the file itself stays, and so
+    // does the connection. A backup of a newer program is refused before
+    // anything is copied, and a store another program holds before anything
+    // is written. No event is handled until it returns.
     bool reporBackup(const QString &caminhoBackup, QString &erro);
-    // True when the last restore answered false with its copy in place and
-    // in use: the swap was made but could not be confirmed on disk. The
-    // store in use is then the restored one, as after a restore that
-    // succeeded.
-    bool reposicaoPorConfirmar() const { return m_reposicaoPorConfirmar; }
     Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);
@@ -476,12 +472,13 @@ public:
     Q_INVOKABLE QVariantMap importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca = false,
                                                   bool manterDadosLocais = false);
 
-protected:
-    // Opens the restored file; a separate step so that a failed open can be
-    // exercised.
-    virtual bool religarFicheiroReposto(const QString &caminho) { return conectarSqlite(caminho); }
-
 private:
+    // The schema of the SQLite store open on `db` brought up to date, and a
+    // store that was not just provisioned marked as set up.
+    static void atualizarEsquema(const QSqlDatabase &db, bool provisionou);
+    // The connection at work again after the store was locked by another of
+    // this program's: back in write-ahead logging once it can.
+    void retomarLigacao(bool conteudoNovo);
     // The document writers' statements, prepared once per connection
     // (DatabaseManager_fiscal.cpp); dropped before the connection closes.
     ConsultasPreparadas &preparadas();
@@ -492,7 +489,6 @@ private:
     QSqlDatabase m_db;
     QString m_ultimoErro;
     QString m_caminhoFicheiro;
-    bool m_reposicaoPorConfirmar = false;
 };
 
 // ---- File helpers shared by the data layer's sources (DatabaseManager.cpp) ----

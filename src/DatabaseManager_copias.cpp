@@ -1,11 +1,13 @@
 #include "DatabaseManager.h"
 
+#include "ConsultasPreparadas.h"
 #include "CopiaBaseDados.h"
 #include "I18n.h"
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "VfsCopia.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,9 +18,9 @@
 #include <QUuid>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <memory>
+#include <thread>
 
 // ---- Backups and restore ----
 
@@ -68,8 +70,9 @@ bool db_copiaVerificada(const QString &caminho, const QString &destino, QString 
 }
 
 
-// A connection of its own on another database file, removed when it goes;
-// read-only unless asked, and then with nothing created beside the file.
+// A connection of its own on a database file, removed when it goes:
+// read-only with nothing created beside the file, or, to write, through the
+// layer that gathers its writes into runs.
 class LigacaoAuxiliar
 {
 public:
@@ -77,9 +80,9 @@ public:
         : m_nome(QStringLiteral("auxiliar_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        m_db.setDatabaseName(escrita ? caminho : VfsCopia::uriSoLeitura(caminho));
-        if (!escrita)
-            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        m_db.setDatabaseName(escrita ? VfsCopia::uriCopia(caminho) : VfsCopia::uriSoLeitura(caminho));
+        m_db.setConnectOptions(escrita ? QStringLiteral("QSQLITE_OPEN_URI")
+                                       : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!m_db.open())
             m_erro = textoSqlite(m_db.lastError());
     }
@@ -154,14 +157,6 @@ bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
     return true;
 }
 
-// Two names of one file, a second link included.
-bool db_mesmoFicheiro(const QString &a, const QString &b)
-{
-    struct stat ea {}, eb {};
-    return ::stat(QFile::encodeName(a).constData(), &ea) == 0 && ::stat(QFile::encodeName(b).constData(), &eb) == 0
-           && ea.st_dev == eb.st_dev && ea.st_ino == eb.st_ino;
-}
-
 // Why SQLite cannot read the chosen file as it stands, when the file itself is
 // sound: a program took a lock on it since it was looked at, and held it
 // through SQLite's wait, or it holds a transaction that SQLite undoes before
@@ -190,7 +185,7 @@ QString db_porLerComoEsta(QSqlDatabase &db, const QString &caminhoBackup)
 // rest, and could change between its check and its copy.
 bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QString &erro)
 {
-    if (db_mesmoFicheiro(caminhoBackup, caminho)) {
+    if (OperacoesFicheiro::mesmoFicheiro(caminhoBackup, caminho)) {
         erro = t(QStringLiteral("erro.backup_e_a_base"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
@@ -218,175 +213,162 @@ bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QS
     return false;
 }
 
-// A restored store is blocked before it takes the database's name, so a
-// program killed at any moment restarts on the old store or on the restored,
-// blocked one.
+// A restored store is blocked in the copy that takes the store's place, so
+// a program killed at any moment restarts on the old store or on the
+// restored, blocked one.
 const char *const SQL_BLOQUEAR_COPIA_REPOSTA =
     "INSERT INTO config (chave, valor) VALUES ('sync_bloqueado', '1'), ('sync_bloqueado_motivo', 'backup') "
     "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor";
 
-// A name beside the database file for a copy about to be renamed over it.
+// A name beside the database file for the checked copy of a backup that a
+// restore puts in the store.
 QString db_nomeReposicao(const QString &caminho)
 {
     return caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// How a swap of database files ended.
-enum class Troca {
-    Feita,        // the new file has the name, on disk
-    Falhou,       // the name still holds the file it held; the new one is gone
-    EmUso,        // the same: another program opened the store since it was closed
-    PorConfirmar, // the new file has the name, but a power cut may undo it
-};
-
-// The logs SQLite left beside the closed database file.
-QStringList db_logsDeixados(const QString &caminho)
-{
-    QStringList logs;
-    for (const char *sufixo : {"-wal", "-journal"}) {
-        if (QFileInfo::exists(caminho + QLatin1String(sufixo)))
-            logs << QLatin1String(sufixo);
-    }
-    return logs;
-}
-
-// Puts `novo` in the place of the closed database file in one rename, so the
-// path always names a whole file. The file was closed with nothing beside it;
-// a log found there now is another program's, on the store: it stays with
-// the store, and the swap does not happen, or the new file would read it as
-// its own.
-Troca db_trocarFicheiro(const QString &novo, const QString &caminho, QString &motivo)
-{
-    if (!db_logsDeixados(caminho).isEmpty()) {
-        QFile::remove(novo);
-        return Troca::EmUso;
-    }
-    if (OperacoesFicheiro::renomearDuravel(novo, caminho, true, motivo))
-        return Troca::Feita;
-    if (!QFileInfo::exists(novo))
-        return Troca::PorConfirmar;
-    QFile::remove(novo);
-    return Troca::Falhou;
-}
-
-// The store closed whole in its one file: out of write-ahead logging, its log
-// folded back, and held by no other program. One that holds it (a viewer, a
-// backup agent, a shell; the data folder's lock keeps out only a second
-// terminal) keeps the latest commits in the log, or its transaction's way
-// back in the journal, and a swap would leave either behind. Nothing is
-// changed when it is not.
-//
-// Closed, it stays closed to every other program while this lives: its
-// connection keeps SQLite's exclusive lock, so a program that opens the store
-// before the swap stood waits or is refused, and never writes a log or a
-// journal that the file put in its place would read as its own. Once the
-// swap stood, a program that opened the old file finds it moved, and SQLite
-// refuses it every write there, the switch to write-ahead logging included.
-class BaseFechada
+// Sets the connection's wait for another program's lock, for as long as this
+// lives, to what is left until `prazo`; the wait it had comes back after.
+class EsperaAte
 {
 public:
-    explicit BaseFechada(const QString &caminho)
-        : m_base(std::make_unique<LigacaoAuxiliar>(caminho, true)), m_ficheiro(caminho)
+    EsperaAte(const QSqlDatabase &db, const QDeadlineTimer &prazo) : m_ligacao(ConsultasPreparadas::ligacaoSqlite(db))
     {
+        QSqlQuery q(db);
+        m_anterior = q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : 0;
+        sqlite3_busy_timeout(m_ligacao, int(qMax<qint64>(0, prazo.remainingTime())));
+    }
+    ~EsperaAte() { sqlite3_busy_timeout(m_ligacao, m_anterior); }
+    EsperaAte(const EsperaAte &) = delete;
+    EsperaAte &operator=(const EsperaAte &) = delete;
+
+private:
+    sqlite3 *m_ligacao;
+    int m_anterior = 0;
+};
+
+// How long a restore waits for the store's lock: a program about to finish
+// a read or a write is waited for; one that holds the store is not.
+const int ESPERA_TRANCA_MS = 1000;
+
+bool db_correr(QSqlQuery &q, const char *sql, const QString &valor = QString())
+{
+    return q.exec(QLatin1String(sql)) && (valor.isEmpty() || (q.next() && q.value(0).toString() == valor));
+}
+
+// The store locked against every other program for as long as this lives,
+// out of write-ahead logging, on a connection of its own that reads and
+// writes nothing else: its log folded back into the file, its rollback
+// journal the only file beside it while locked. The terminal's own
+// connection, which holds the store in write-ahead logging, takes it out
+// first; it holds nothing after, and waits while this holds the lock.
+// Whatever another program committed before the lock is in the file; a
+// program that comes after waits on the lock, or is told the store is
+// locked, and never meets a file of this one's beside the store.
+class BaseTrancada
+{
+public:
+    BaseTrancada(const QSqlDatabase &terminal, const QString &caminho)
+    {
+        const QDeadlineTimer prazo(ESPERA_TRANCA_MS);
+        {
+            EsperaAte espera(terminal, prazo);
+            QSqlQuery q(terminal);
+            if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
+                m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
+                             {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+                return;
+            }
+        }
+        m_base = std::make_unique<LigacaoAuxiliar>(caminho, true);
         if (!m_base->aberta()) {
             m_motivo = m_base->erro();
             return;
         }
+        EsperaAte espera(m_base->db(), prazo);
         QSqlQuery q(m_base->db());
-        // A reader about to finish is waited for, briefly.
-        q.exec(QStringLiteral("PRAGMA busy_timeout = 1000"));
-        if (!q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) || !q.next()
-            || q.value(0).toString() != QLatin1String("delete")) {
-            m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
-                         {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
-            return;
-        }
-        // Out of write-ahead logging, a program that holds the store without
-        // a transaction shows only by the lock it takes for one. The lock
-        // taken here is kept; nothing is written, so no journal is left.
-        if (!q.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) || !q.exec(QStringLiteral("BEGIN EXCLUSIVE"))
-            || !q.exec(QStringLiteral("COMMIT"))) {
+        // Every flush SQLite makes, whatever the store had: a power cut finds
+        // the old store or the restored one, and the layer's gathered writes
+        // keep their order only so.
+        if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
+            || !db_correr(q, "BEGIN EXCLUSIVE") || !db_correr(q, "COMMIT")) {
             m_motivo = t(QStringLiteral("erro.backup_motivo_sem_trinco"),
                          {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
             return;
         }
-        const QStringList logs = db_logsDeixados(caminho);
-        if (!logs.isEmpty())
-            m_motivo = t(QStringLiteral("erro.backup_motivo_log_ao_lado"),
-                         {{QStringLiteral("logs"), logs.join(QStringLiteral(", "))}});
+        // Another program may have put it back in write-ahead logging before
+        // the lock: under the lock it comes out again, with that program's commits.
+        if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete")))
+            m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
+                         {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
     }
-    ~BaseFechada() { largar(); }
-    BaseFechada(const BaseFechada &) = delete;
-    BaseFechada &operator=(const BaseFechada &) = delete;
+    ~BaseTrancada() { largar(); }
+    BaseTrancada(const BaseTrancada &) = delete;
+    BaseTrancada &operator=(const BaseTrancada &) = delete;
 
-    bool fechada() const { return m_motivo.isEmpty(); }
+    bool trancada() const { return m_motivo.isEmpty(); }
     QString motivo() const { return m_motivo; }
+    QSqlDatabase db() const { return m_base->db(); }
+    sqlite3 *ligacao() const { return ConsultasPreparadas::ligacaoSqlite(m_base->db()); }
 
-    // The closed file's bytes are read on this descriptor, kept open until
-    // the lock goes: closing a descriptor of the file in this process would
-    // drop every lock the process holds on it.
-    QFile &ficheiro()
-    {
-        if (!m_ficheiro.isOpen())
-            m_ficheiro.open(QIODevice::ReadOnly);
-        return m_ficheiro;
-    }
-
-    // Lets other programs in: the connection goes first, with its lock.
+    // Lets other programs in, the store back in write-ahead logging: switched
+    // while still locked, so no other program can keep it out; the lock goes
+    // with the connection.
     void largar()
     {
+        if (!m_base)
+            return;
+        if (m_base->aberta()) {
+            QSqlQuery q(m_base->db());
+            db_correr(q, "PRAGMA locking_mode = NORMAL");
+            if (trancada())
+                db_correr(q, "PRAGMA journal_mode = WAL");
+        }
         m_base.reset();
-        m_ficheiro.close();
     }
 
 private:
     std::unique_ptr<LigacaoAuxiliar> m_base;
-    QFile m_ficheiro;
     QString m_motivo;
 };
 
-// The bytes of the file open as `de`, owner only before the first of them.
-// Written by our own checked writes and flushed on the descriptor that wrote
-// them: QFile::copy ignores a failed flush of its own, and a flush on another
-// descriptor then answers done.
-OperacoesFicheiro::Escrita db_copiaDe(QFile &de)
+// Under the store's lock: the store kept as it stands under the automatic
+// backup's name, and the backup copied and given SQLite's whole check, at
+// once; then, both whole, the copy of the backup put in the store. The
+// store's file is never renamed, linked nor removed: its content is replaced
+// in one of its transactions, so another program's descriptor reads the old
+// store or the restored one, and a cut at any instant leaves one of the two.
+bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QString &caminhoBackup, QString &erro)
 {
-    return [&de](QFile &copia, QString &motivo) {
-        restringirPermissoes(copia.fileName());
-        return OperacoesFicheiro::copiarConteudo(de, copia, motivo);
-    };
-}
-
-// The closed database file byte for byte, flushed before it takes its name.
-// Never overwrites a file.
-bool db_guardarFicheiroFechado(BaseFechada &base, const QString &destino, QString &motivo)
-{
-    const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
-    QFile::remove(parcial);
-    return OperacoesFicheiro::guardarNovo(parcial, destino, db_copiaDe(base.ficheiro()), motivo);
-}
-
-// The store, closed whole, kept under `anterior` for the restore that
-// replaces it: it opens with nothing beside it, as backups do. On a store of
-// years a copy would write the whole file again, so `anterior` is a second
-// name of the file itself, on disk before the swap: a power cut or a kill
-// after the swap finds it, and start-up removes one that the swap never
-// followed. Where the file system has no second names, the file is copied
-// under `anterior`. Never overwrites a file.
-bool db_guardarAnterior(const QString &caminho, BaseFechada &base, const QString &anterior, QString &motivo)
-{
-    if (QFileInfo::exists(anterior)) {
-        motivo = t(QStringLiteral("erro.backup_motivo_nome_ocupado"));
+    const QString anterior = db_nomeAnteriorLivre(caminho);
+    const QString temporario = db_nomeReposicao(caminho);
+    CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
+    reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
+    CopiaBaseDados guardada(base.ligacao(), anterior);
+    CopiaBaseDados::Resultado r = CopiaBaseDados::Resultado::Falhou;
+    std::thread aoLado([&] { r = reposta.executar(); });
+    const CopiaBaseDados::Resultado g = guardada.executar();
+    aoLado.join();
+    if (r != CopiaBaseDados::Resultado::Concluida || g != CopiaBaseDados::Resultado::Concluida) {
+        // The store is as it was: neither copy has a purpose.
+        if (g == CopiaBaseDados::Resultado::Concluida)
+            QFile::remove(anterior);
+        QFile::remove(temporario);
+        erro = r == CopiaBaseDados::Resultado::Danificada
+                   ? t(QStringLiteral("erro.backup_invalido"),
+                       {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}})
+               : r != CopiaBaseDados::Resultado::Concluida ? db_falhaCopia(caminhoBackup, caminho, reposta.motivo())
+                                                           : db_falhaCopia(caminho, anterior, guardada.motivo());
         return false;
     }
-    OperacoesFicheiro &op = OperacoesFicheiro::atuais();
-    QString semLigacao;
-    if (!op.ligar(caminho, anterior, semLigacao))
-        return db_guardarFicheiroFechado(base, anterior, motivo);
-    if (op.sincronizarPasta(QFileInfo(anterior).absolutePath(), motivo))
-        return true;
-    QFile::remove(anterior); // a second name of the store, still in place
-    return false;
+    QString motivo;
+    const bool reposto = OperacoesFicheiro::atuais().substituirConteudo(temporario, base.ligacao(), motivo);
+    QFile::remove(temporario);
+    // Not replaced, the store is the old one, or its journal brings it back
+    // at the next read: the copy kept of it stays all the same.
+    if (!reposto)
+        erro = db_falhaCopia(caminhoBackup, caminho, motivo);
+    return reposto;
 }
 } // namespace
 
@@ -424,7 +406,6 @@ bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBac
 
 bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
 {
-    m_reposicaoPorConfirmar = false;
     const QString caminho = m_caminhoFicheiro;
     if (caminho.isEmpty()) {
         erro = t(QStringLiteral("erro.reposicao_sem_caminho"));
@@ -436,78 +417,19 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     }
     if (!db_backupAceitavel(caminhoBackup, caminho, erro))
         return false;
-    // A copy of the backup beside the database file, given SQLite's whole
-    // check, as a file from outside must be, and already blocked.
-    const QString temporario = db_nomeReposicao(caminho);
-    CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
-    reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
-    const CopiaBaseDados::Resultado r = reposta.executar();
-    if (r == CopiaBaseDados::Resultado::Danificada) {
-        erro = t(QStringLiteral("erro.backup_invalido"),
-                 {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}});
-        return false;
+    // The terminal's connection stays open throughout, holding no read of
+    // the store: its writers' statements go, and come back when next used.
+    largarPreparadas();
+    bool reposta = false;
+    {
+        BaseTrancada base(m_db, caminho);
+        if (!base.trancada())
+            erro = db_baseEmUso(caminho, base.motivo());
+        else if ((reposta = db_reporSobATranca(base, caminho, caminhoBackup, erro)))
+            atualizarEsquema(base.db(), false); // a backup of an older program, before anyone reads it
     }
-    if (r != CopiaBaseDados::Resultado::Concluida) {
-        erro = db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
-        return false;
-    }
-    QString motivo;
-    desligar();
-    BaseFechada fechada(caminho);
-    if (!fechada.fechada()) {
-        fechada.largar();
-        erro = db_baseEmUso(caminho, fechada.motivo());
-        QFile::remove(temporario);
-        conectarSqlite(caminho);
-        return false;
-    }
-    // The database in use is kept as the closed file itself: whole, even when
-    // damaged (what a restore is for).
-    const QString anterior = db_nomeAnteriorLivre(caminho);
-    if (!db_guardarAnterior(caminho, fechada, anterior, motivo)) {
-        fechada.largar();
-        erro = db_falhaCopia(caminho, anterior, motivo);
-        QFile::remove(temporario);
-        conectarSqlite(caminho);
-        return false;
-    }
-    const Troca troca = db_trocarFicheiro(temporario, caminho, motivo);
-    fechada.largar(); // the swap stood, or the store is in its place again
-    switch (troca) {
-    case Troca::Feita:
-        break;
-    case Troca::Falhou:
-    case Troca::EmUso:
-        // The store is still in place, with whatever another program wrote
-        // beside it since: what was kept of it goes, a second name or a copy
-        // of it as it was closed.
-        QFile::remove(anterior);
-        erro = troca == Troca::EmUso ? db_baseEmUso(caminho, t(QStringLiteral("erro.backup_motivo_aberta_depois")))
-                                     : db_falhaCopia(caminhoBackup, caminho, motivo);
-        conectarSqlite(caminho);
-        return false;
-    case Troca::PorConfirmar:
-        // `anterior` is now the only name of the store replaced: it stays.
-        erro = t(QStringLiteral("erro.backup_troca_por_confirmar"),
-                 {{QStringLiteral("anterior"), anterior}, {QStringLiteral("motivo"), motivo}});
-        m_reposicaoPorConfirmar = true;
-        conectarSqlite(caminho);
-        return false;
-    }
-    if (!religarFicheiroReposto(caminho)) {
-        // Never leave the terminal without its store: the previous database
-        // comes back from the file just kept.
-        fecharLigacaoAtual();
-        const QString devolvida = db_nomeReposicao(caminho);
-        CopiaBaseDados volta(anterior, devolvida);
-        const bool reposto = volta.executar() == CopiaBaseDados::Resultado::Concluida
-                             && db_trocarFicheiro(devolvida, caminho, motivo) == Troca::Feita && conectarSqlite(caminho);
-        erro = t(reposto ? QStringLiteral("erro.backup_religar_reposto") : QStringLiteral("erro.backup_religar_falhou"));
-        return false;
-    }
-    configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
-    configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"));
-    return true;
+    retomarLigacao(reposta);
+    return reposta;
 }
 
 QVariantMap DatabaseManager::fazerBackupManualQml(const QString &nome)
