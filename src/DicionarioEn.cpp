@@ -577,6 +577,7 @@ const Dicionarios::Par pares[] = {
     {"erro.nif_cliente_invalido", "The customer's tax number (:nif) may only contain digits, at most 20."},
     {"erro.nif_cliente_invalido_pt", "The customer's tax number (:nif) is not valid: it must have 9 digits and the right check digit."},
     {"erro.base_dados_movida", "The database file is no longer at :caminho (it was deleted, moved or replaced). The document was not saved: close the program and check the data folder."},
+    {"erro.base_ocupada", "The database is held by another program and did not come free in time — nothing was saved. Try again once that program lets it go. (:erro)"},
     {"erro.artigo_nao_encontrado", "item not found"},
     {"erro.documento_invalido", "Invalid document."},
     {"erro.documento_nao_encontrado", "Document not found."},

@@ -577,6 +577,7 @@ const Dicionarios::Par pares[] = {
     {"erro.nif_cliente_invalido", "Het btw-nummer van de klant (:nif) mag alleen cijfers bevatten, hoogstens 20."},
     {"erro.nif_cliente_invalido_pt", "Het btw-nummer van de klant (:nif) is niet geldig: het moet 9 cijfers en het juiste controlecijfer hebben."},
     {"erro.base_dados_movida", "Het databasebestand staat niet meer op :caminho (het is verwijderd, verplaatst of vervangen). Het document is niet opgeslagen: sluit het programma en controleer de gegevensmap."},
+    {"erro.base_ocupada", "De database wordt door een ander programma vastgehouden en kwam niet op tijd vrij — er is niets opgeslagen. Probeer het opnieuw zodra dat programma haar loslaat. (:erro)"},
     {"erro.artigo_nao_encontrado", "artikel niet gevonden"},
     {"erro.documento_invalido", "Ongeldig document."},
     {"erro.documento_nao_encontrado", "Document niet gevonden."},

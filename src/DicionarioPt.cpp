@@ -578,6 +578,7 @@ const Dicionarios::Par pares[] = {
     {"erro.nif_cliente_invalido", "O número de contribuinte do cliente (:nif) só pode ter algarismos, no máximo 20."},
     {"erro.nif_cliente_invalido_pt", "O NIF do cliente (:nif) não é válido: tem de ter 9 algarismos e o dígito de controlo certo."},
     {"erro.base_dados_movida", "O ficheiro da base de dados já não está em :caminho (foi apagado, movido ou substituído). O documento não foi gravado: fecha o programa e verifica a pasta de dados."},
+    {"erro.base_ocupada", "A base de dados está presa por outro programa e não ficou livre a tempo — nada foi gravado. Tente de novo quando esse programa a largar. (:erro)"},
     {"erro.artigo_nao_encontrado", "artigo não encontrado"},
     {"erro.documento_invalido", "Documento inválido."},
     {"erro.documento_nao_encontrado", "Documento não encontrado."},

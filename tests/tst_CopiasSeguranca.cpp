@@ -610,6 +610,7 @@ private slots:
     void outroProgramaEmCadaInstante();
     void recusadaSemEsperaEDeVoltaAoWal_data();
     void recusadaSemEsperaEDeVoltaAoWal();
+    void vendeDepoisDeUmDonoExclusivo();
     void aPropriaBaseNaLinguaAtual_data();
     void aPropriaBaseNaLinguaAtual();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
@@ -1610,6 +1611,52 @@ void TesteCopiasSeguranca::recusadaSemEsperaEDeVoltaAoWal()
     QCOMPARE(bd.contar("docs"), ato == "venda" ? 4 : 3);
     QCOMPARE(bd.valor(FAMILIAS_DO_OUTRO).toInt(), int(gravadas.size()));
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+}
+
+// Another program takes the store for itself alone, longer than the
+// terminal waits for a lock, as it may while the terminal runs in a rollback
+// journal. A restore is refused at once, a sale fails saying why in the
+// operator's language and leaves its account as it was; once the program
+// lets go, the same terminal sells that account, back in write-ahead logging.
+void TesteCopiasSeguranca::vendeDepoisDeUmDonoExclusivo()
+{
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), "en");
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+    QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()));
+    QVERIFY(religarForaDoWal(bd));
+    QElapsedTimer tomada;
+    OutroPrograma dono(bd.caminho(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM docs;");
+    tomada.start();
+    QVERIFY2(dono.pronto(), qPrintable(dono.erro()));
+
+    QElapsedTimer relogio;
+    relogio.start();
+    QString erro;
+    QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+    qInfo("restore refused in %lld ms", relogio.elapsed());
+    QVERIFY2(erro.startsWith(t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}, {"motivo", "§"}}).section("§", 0, 0)),
+             qPrintable(erro));
+    const auto venda = [&] {
+        return bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                          LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
+    };
+    const VendaResult recusada = venda();
+    QVERIFY(!recusada.ok);
+    QCOMPARE(recusada.erro, t("erro.base_ocupada", {{"erro", "database is locked"}}));
+    // The program holds the store 8 s, then lets go.
+    QTest::qWait(int(qMax<qint64>(0, 8000 - tomada.elapsed())));
+    QVERIFY(dono.aCorrer());
+    dono.largar();
+
+    const VendaResult feita = venda();
+    QVERIFY2(feita.ok, qPrintable(feita.erro));
+    QCOMPARE(bd.contar("docs"), 8);
+    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY(recusada.erro != t("erro.base_ocupada", {{"erro", "database is locked"}}));
 }
 
 void TesteCopiasSeguranca::aPropriaBaseNaLinguaAtual_data()
