@@ -1662,31 +1662,26 @@ void TesteCopiasSeguranca::vendeDepoisDeUmDonoExclusivo()
 void TesteCopiasSeguranca::aPropriaBaseNaLinguaAtual_data()
 {
     QTest::addColumn<QString>("lingua");
-    QTest::addColumn<QString>("esperado"); // with "%1" for the store's path
-    QTest::newRow("pt") << "pt"
-                        << "O ficheiro %1 é a base de dados com que este terminal trabalha e não pode ser reposto "
-                           "sobre si próprio — nada foi alterado.";
-    QTest::newRow("en") << "en"
-                        << "The file %1 is the database this terminal runs on and cannot be restored over itself — "
-                           "nothing was changed.";
-    QTest::newRow("nl") << "nl"
-                        << "Het bestand %1 is de database waarmee deze terminal werkt en kan niet over zichzelf "
-                           "worden teruggezet — er is niets gewijzigd.";
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << lingua;
 }
 
 // The store itself, chosen to be restored, is refused for what it is, not as
-// a file another program holds.
+// a file another program holds, in the language of the screen.
 void TesteCopiasSeguranca::aPropriaBaseNaLinguaAtual()
 {
     QFETCH(QString, lingua);
-    QFETCH(QString, esperado);
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
     QCOMPARE(I18n::linguaAtual(), lingua);
     QString erro;
     QVERIFY(!bd.db()->reporBackup(bd.caminho(), erro));
-    QCOMPARE(erro, esperado.arg(bd.caminho()));
+    QCOMPARE(erro, t("erro.backup_e_a_base", {{"caminho", bd.caminho()}}));
+    if (lingua == "pt")
+        return;
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY2(erro != t("erro.backup_e_a_base", {{"caminho", bd.caminho()}}), qPrintable("the same in Portuguese: " + erro));
 }
 
 void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao_data()
