@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <future>
 #include <sched.h>
 #include <thread>
 
@@ -105,11 +106,23 @@ bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
     return lido;
 }
 
+// Steps of a backup until SQLite answers other than busy: the step's answer.
+int passo(sqlite3_backup *copia, int paginas)
+{
+    int rc;
+    while ((rc = sqlite3_backup_step(copia, paginas)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        sqlite3_sleep(10);
+    return rc;
+}
+
 // Every page of `fonte` into `destino` under one read transaction of
 // `fonte`, ended when done: SQLITE_DONE, or SQLite's code of what failed,
 // with its text. `adiantar` reads `fonte`'s file ahead, for a connection
-// that reads nothing else until it is closed.
-int copiarPaginas(sqlite3 *fonte, sqlite3 *destino, bool adiantar, QString &erro)
+// that reads nothing else until it is closed. With `confirmar`, every page
+// but the last is copied first, and the last, whose step commits, only once
+// it answers true; else `destino` is left as it was.
+int copiarPaginas(sqlite3 *fonte, sqlite3 *destino, bool adiantar, QString &erro,
+                  const std::function<bool()> &confirmar = {})
 {
     int rc = sqlite3_exec(fonte, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -120,14 +133,19 @@ int copiarPaginas(sqlite3 *fonte, sqlite3 *destino, bool adiantar, QString &erro
     // Under that transaction the pages read from the file cannot change.
     if (adiantar)
         VfsCopia::lerAdiantado(fonte);
-    sqlite3_backup *passo = sqlite3_backup_init(destino, "main", fonte, "main");
-    if (!passo) {
+    sqlite3_backup *copia = sqlite3_backup_init(destino, "main", fonte, "main");
+    if (!copia) {
         erro = erroDe(destino);
         rc = sqlite3_errcode(destino);
     } else {
-        while ((rc = sqlite3_backup_step(passo, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(10);
-        const int fim = sqlite3_backup_finish(passo);
+        rc = SQLITE_OK;
+        if (confirmar && (rc = passo(copia, 0)) == SQLITE_OK)
+            rc = passo(copia, std::max(0, sqlite3_backup_pagecount(copia) - 1));
+        if (rc == SQLITE_OK && confirmar && !confirmar())
+            rc = SQLITE_ABORT;
+        if (rc == SQLITE_OK)
+            rc = passo(copia, -1);
+        const int fim = sqlite3_backup_finish(copia);
         if (rc != SQLITE_DONE)
             erro = QString::fromUtf8(sqlite3_errstr(rc));
         else if (fim != SQLITE_OK)
@@ -313,14 +331,15 @@ CopiaBaseDados::CopiaBaseDados(sqlite3 *origem, const QString &destino)
 {
 }
 
-bool CopiaBaseDados::substituirConteudo(const QString &origem, sqlite3 *destino, QString &erro)
+bool CopiaBaseDados::substituirConteudo(const QString &origem, sqlite3 *destino, const std::function<bool()> &confirmar,
+                                        QString &erro)
 {
     Ligacao fonte(origem, SQLITE_OPEN_READONLY, VfsCopia::nome());
     if (!fonte.aberta()) {
         erro = fonte.erro();
         return false;
     }
-    return copiarPaginas(fonte.db(), destino, true, erro) == SQLITE_DONE;
+    return copiarPaginas(fonte.db(), destino, true, erro, confirmar) == SQLITE_DONE;
 }
 
 // One check on `db`: Concluida when its only row is "ok", Danificada with
@@ -404,12 +423,14 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
         Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE, VfsCopia::nome());
         r = !copia.aberta() ? falhar(copia.erro()) : copiarDaOrigem(copia.db());
     }
+    if (r == Resultado::Concluida && m_antesDaVerificacao)
+        m_antesDaVerificacao();
     if (r == Resultado::Concluida)
-        r = verificarEGuardar();
+        r = m_entrega ? verificarEEntregar() : verificarEGuardar();
     QString erro;
-    if (r == Resultado::Concluida && !OperacoesFicheiro::darNomeFinal(m_parcial, m_destino, erro))
+    if (r == Resultado::Concluida && !m_entrega && !OperacoesFicheiro::darNomeFinal(m_parcial, m_destino, erro))
         r = falhar(erro);
-    if (r != Resultado::Concluida)
+    if (r != Resultado::Concluida || m_entrega)
         removerComCompanheiros(m_parcial);
     return r;
 }
@@ -432,32 +453,51 @@ void CopiaBaseDados::pararVerificacao()
         sqlite3_interrupt(db);
 }
 
-// The check, and the last step, on connections of their own: the one that
-// wrote the copy would read it back half as fast. On a large store the flush
-// is long: it runs while the check reads the copy, and the rename's own flush
-// then finds little left to write.
+// The check on connections of its own: the one that wrote the copy would
+// read it back half as fast. On a large store the flush is long: it runs
+// while the check reads the copy, and the rename's own flush then finds
+// little left to write.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
 {
-    if (m_antesDaVerificacao)
-        m_antesDaVerificacao();
     QString erroFluxo;
     bool fluxoFeito = true;
     std::thread fluxo([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
+    Resultado r = verificar();
+    fluxo.join();
+    if (r == Resultado::Concluida && !fluxoFeito)
+        r = falhar(erroFluxo);
+    return r;
+}
+
+// The copy handed over while the check runs; what it is handed to waits for
+// the check's answer before it makes anything of it final, and a failure of
+// its own stops the check, which then has nothing left to decide.
+CopiaBaseDados::Resultado CopiaBaseDados::verificarEEntregar()
+{
+    std::promise<bool> veredicto;
+    std::shared_future<bool> inteira = veredicto.get_future().share();
+    QString motivoEntrega;
+    bool entregue = false;
+    std::thread entrega([&] {
+        entregue = m_entrega(m_parcial, [&] { return inteira.get(); }, motivoEntrega);
+        if (!entregue)
+            pararVerificacao();
+    });
+    Resultado r = verificar();
+    veredicto.set_value(r == Resultado::Concluida);
+    entrega.join();
+    if (!entregue && r != Resultado::Danificada)
+        r = falhar(motivoEntrega.isEmpty() ? m_motivo : motivoEntrega);
+    return r;
+}
+
+CopiaBaseDados::Resultado CopiaBaseDados::verificar()
+{
     Resultado r = verificarPorTabelas();
     if (r == Resultado::Danificada && danoDaOrigem()) {
         m_motivo.clear();
         r = Resultado::Concluida;
     }
-    if (r == Resultado::Concluida && !m_acabamento.isEmpty()) {
-        Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
-        QString motivo;
-        r = !copia.aberta() ? falhar(copia.erro())
-            : correr(copia.db(), m_acabamento.constData(), motivo) ? Resultado::Concluida
-                                                                  : falhar(motivo);
-    }
-    fluxo.join();
-    if (r == Resultado::Concluida && !fluxoFeito)
-        r = falhar(erroFluxo);
     return r;
 }
 
@@ -481,9 +521,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, bool adiantar, 
     QString erro;
     if (!correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
         return falhar(erro);
-    const int rc = copiarPaginas(fonte, copia, adiantar, erro);
+    int rc = copiarPaginas(fonte, copia, adiantar, erro);
     if (rc != SQLITE_DONE)
         return falhar(erro, sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
+    // The last statement, on the copy its check then reads whole.
+    if (!m_acabamento.isEmpty() && (rc = sqlite3_exec(copia, m_acabamento.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return falhar(erroDe(copia), sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
     // The pages carry the store's write-ahead-log mode: the copy is a plain
     // file, with nothing beside it.
     if (!correr(copia, "PRAGMA journal_mode = DELETE;", erro))

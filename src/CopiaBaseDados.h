@@ -75,8 +75,11 @@ public:
     // database file `origem`: SQLite's online backup into it, one transaction
     // of `destino` under its own locks and journal, so a cut at any instant
     // leaves the one or the other whole. `destino` holds no transaction.
-    // False, with SQLite's text, when the content was not replaced.
-    static bool substituirConteudo(const QString &origem, sqlite3 *destino, QString &erro);
+    // Every page but the last is written first; the last, with the commit,
+    // only once `confirmar` answers true. False, with SQLite's text, when the
+    // content was not replaced.
+    static bool substituirConteudo(const QString &origem, sqlite3 *destino, const std::function<bool()> &confirmar,
+                                   QString &erro);
 
     // To be called before this process first uses SQLite: SQLite counts the
     // memory it holds under one lock for the whole process, which every
@@ -85,13 +88,21 @@ public:
     // when SQLite refuses, it says so once in the log.
     static void prepararSqlite();
 
-    // A last statement run on the checked copy, on its own connection, before
-    // it is flushed and renamed; its failure fails the copy.
+    // A last statement run on the copy once written, before its check; its
+    // failure fails the copy.
     void definirAcabamento(QByteArray sql) { m_acabamento = std::move(sql); }
     // Runs once the copy is written under its temporary name, before anything
     // reads it back: where a benchmark splits the copy's time from the check's
     // and a test damages the copy.
     void definirAntesDaVerificacao(std::function<void()> acao) { m_antesDaVerificacao = std::move(acao); }
+    // A copy that only passes through: once written it is handed, on a thread
+    // of its own while its check runs, to `entrega` with the copy's file and
+    // a call that waits for the check and answers whether the copy is whole;
+    // what it makes final it makes only after that call answered true. Such
+    // a copy is neither flushed nor named, and goes however it ends; it is
+    // done when its check and `entrega` both are.
+    using Entrega = std::function<bool(const QString &copia, const std::function<bool()> &inteira, QString &motivo)>;
+    void definirEntrega(Entrega entrega) { m_entrega = std::move(entrega); }
 
     Resultado executar();
 
@@ -106,6 +117,8 @@ private:
     Resultado copiarDaOrigem(sqlite3 *copia);
     Resultado copiar(sqlite3 *fonte, bool adiantar, sqlite3 *copia);
     Resultado verificarEGuardar();
+    Resultado verificarEEntregar();
+    Resultado verificar();
     Resultado verificarPorTabelas();
     static QList<Exame> examesDe(const QStringList &tabelas, Verificacao verificacao);
     static Resultado examinar(sqlite3 *db, const Exame &exame, QString &motivo);
@@ -122,6 +135,7 @@ private:
     std::optional<Exame> m_exameFalhado; // the check that found the copy damaged
     QByteArray m_acabamento;
     std::function<void()> m_antesDaVerificacao;
+    Entrega m_entrega;
     std::atomic<bool> m_verificacaoParada{false};
     std::mutex m_trincoVerificacao;
     std::vector<sqlite3 *> m_verificacoes; // the connections checking the copy now

@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -298,9 +299,14 @@ public:
         }
         // Another program may have put it back in write-ahead logging before
         // the lock: under the lock it comes out again, with that program's commits.
-        if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete")))
+        if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
             m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
                          {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+            return;
+        }
+        // Only this connection changes the file now: read ahead, for the copy
+        // kept of the store and for the old pages the journal saves.
+        VfsCopia::lerAdiantado(ligacao());
     }
     ~BaseTrancada() { largar(); }
     BaseTrancada(const BaseTrancada &) = delete;
@@ -333,42 +339,54 @@ private:
 };
 
 // Under the store's lock: the store kept as it stands under the automatic
-// backup's name, and the backup copied and given SQLite's whole check, at
-// once; then, both whole, the copy of the backup put in the store. The
-// store's file is never renamed, linked nor removed: its content is replaced
-// in one of its transactions, so another program's descriptor reads the old
-// store or the restored one, and a cut at any instant leaves one of the two.
+// backup's name, while the backup is copied and blocked; then, the store
+// kept whole, the copy of the backup goes into it while SQLite's whole check
+// reads it, the transaction that puts it there committed only once the check
+// found it whole. The store's file is never renamed, linked nor removed: its
+// content is replaced in one of its transactions, so another program's
+// descriptor reads the old store or the restored one, and a cut at any
+// instant leaves one of the two.
 bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QString &caminhoBackup, QString &erro)
 {
     const QString anterior = db_nomeAnteriorLivre(caminho);
-    const QString temporario = db_nomeReposicao(caminho);
-    CopiaBaseDados reposta(caminhoBackup, temporario, CopiaBaseDados::Verificacao::Completa);
-    reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
     CopiaBaseDados guardada(base.ligacao(), anterior);
+    std::promise<bool> guardadaInteira;
+    std::future<bool> guardadaFeita = guardadaInteira.get_future();
+    // The replacement failed on its own: the store may hold part of the
+    // backup until its journal undoes it.
+    bool tocada = false;
+    CopiaBaseDados reposta(caminhoBackup, db_nomeReposicao(caminho), CopiaBaseDados::Verificacao::Completa);
+    reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
+    reposta.definirEntrega([&](const QString &copia, const std::function<bool()> &inteira, QString &motivo) {
+        if (!guardadaFeita.get())
+            return false;
+        bool recusada = false;
+        const auto confirmar = [&] {
+            recusada = !inteira();
+            return !recusada;
+        };
+        const bool reposto = OperacoesFicheiro::atuais().substituirConteudo(copia, base.ligacao(), confirmar, motivo);
+        // Not confirmed for a copy found damaged, SQLite undid it all itself.
+        tocada = !reposto && !recusada;
+        return reposto;
+    });
     CopiaBaseDados::Resultado r = CopiaBaseDados::Resultado::Falhou;
     std::thread aoLado([&] { r = reposta.executar(); });
     const CopiaBaseDados::Resultado g = guardada.executar();
+    guardadaInteira.set_value(g == CopiaBaseDados::Resultado::Concluida);
     aoLado.join();
-    if (r != CopiaBaseDados::Resultado::Concluida || g != CopiaBaseDados::Resultado::Concluida) {
-        // The store is as it was: neither copy has a purpose.
-        if (g == CopiaBaseDados::Resultado::Concluida)
-            QFile::remove(anterior);
-        QFile::remove(temporario);
-        erro = r == CopiaBaseDados::Resultado::Danificada
-                   ? t(QStringLiteral("erro.backup_invalido"),
-                       {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}})
-               : r != CopiaBaseDados::Resultado::Concluida ? db_falhaCopia(caminhoBackup, caminho, reposta.motivo())
-                                                           : db_falhaCopia(caminho, anterior, guardada.motivo());
-        return false;
-    }
-    QString motivo;
-    const bool reposto = OperacoesFicheiro::atuais().substituirConteudo(temporario, base.ligacao(), motivo);
-    QFile::remove(temporario);
-    // Not replaced, the store is the old one, or its journal brings it back
-    // at the next read: the copy kept of it stays all the same.
-    if (!reposto)
-        erro = db_falhaCopia(caminhoBackup, caminho, motivo);
-    return reposto;
+    if (r == CopiaBaseDados::Resultado::Concluida)
+        return true;
+    // As it was, the store needs no copy; the copy stays while the store's
+    // journal has still to bring it back.
+    if (g == CopiaBaseDados::Resultado::Concluida && !tocada)
+        QFile::remove(anterior);
+    erro = r == CopiaBaseDados::Resultado::Danificada
+               ? t(QStringLiteral("erro.backup_invalido"),
+                   {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}})
+           : g != CopiaBaseDados::Resultado::Concluida ? db_falhaCopia(caminho, anterior, guardada.motivo())
+                                                       : db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
+    return false;
 }
 } // namespace
 

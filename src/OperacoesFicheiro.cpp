@@ -108,9 +108,10 @@ bool OperacoesFicheiro::ligar(const QString &de, const QString &para, QString &e
     return false;
 }
 
-bool OperacoesFicheiro::substituirConteudo(const QString &de, sqlite3 *para, QString &erro)
+bool OperacoesFicheiro::substituirConteudo(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar,
+                                           QString &erro)
 {
-    return CopiaBaseDados::substituirConteudo(de, para, erro);
+    return CopiaBaseDados::substituirConteudo(de, para, confirmar, erro);
 }
 
 bool OperacoesFicheiro::mesmoFicheiro(const QString &a, const QString &b)

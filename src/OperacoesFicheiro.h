@@ -30,8 +30,10 @@ public:
     // has none, and on an existing `para`, which stays as it was.
     virtual bool ligar(const QString &de, const QString &para, QString &erro);
     // The content of the database open on `para` replaced by that of the
-    // database file `de`, in one transaction of `para` (CopiaBaseDados).
-    virtual bool substituirConteudo(const QString &de, sqlite3 *para, QString &erro);
+    // database file `de`, in one transaction of `para` committed only once
+    // `confirmar` answers true (CopiaBaseDados).
+    virtual bool substituirConteudo(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar,
+                                    QString &erro);
 
     // True when both paths name one file, as two names of it do.
     static bool mesmoFicheiro(const QString &a, const QString &b);

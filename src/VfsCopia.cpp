@@ -52,6 +52,8 @@ struct Ficheiro {
     sqlite3_int64 inicioEscrita;
     int emEscrita;
     bool adiantar;
+    int nivel;          // the lock held on the file now
+    int nivelAdiantado; // the lock held when reading ahead began
     char *leitura; // the piece of the file last read ahead
     sqlite3_int64 inicioLeitura;
     int emLeitura;
@@ -94,6 +96,18 @@ bool noLidoAdiante(const Ficheiro *f, sqlite3_int64 posicao, int n)
     return posicao >= f->inicioLeitura && posicao + n <= f->inicioLeitura + f->emLeitura;
 }
 
+bool sobrepoem(sqlite3_int64 inicio, sqlite3_int64 n, sqlite3_int64 outroInicio, sqlite3_int64 outroN)
+{
+    return n > 0 && outroN > 0 && inicio < outroInicio + outroN && outroInicio < inicio + n;
+}
+
+// What is held back is written before a read of any of its bytes: reads
+// elsewhere in the file find there what they would find after.
+int escreverPendenteEm(Ficheiro *f, sqlite3_int64 posicao, sqlite3_int64 n)
+{
+    return sobrepoem(f->inicioEscrita, f->emEscrita, posicao, n) ? escreverPendente(f) : SQLITE_OK;
+}
+
 int fechar(sqlite3_file *p)
 {
     Ficheiro *f = de(p);
@@ -108,14 +122,15 @@ int fechar(sqlite3_file *p)
 int ler(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
 {
     Ficheiro *f = de(p);
-    const int rc = escreverPendente(f);
+    const int rc = escreverPendenteEm(f, posicao, n);
     if (rc != SQLITE_OK)
         return rc;
     if (f->adiantar && n < PEDACO) {
         if (!noLidoAdiante(f, posicao, n)) {
             const int pedaco = int(std::min<sqlite3_int64>(PEDACO, f->tamanhoLido - posicao));
             f->emLeitura = 0;
-            if (pedaco >= n && f->real->pMethods->xRead(f->real, f->leitura, pedaco, posicao) == SQLITE_OK) {
+            if (pedaco >= n && escreverPendenteEm(f, posicao, pedaco) == SQLITE_OK
+                && f->real->pMethods->xRead(f->real, f->leitura, pedaco, posicao) == SQLITE_OK) {
                 f->inicioLeitura = posicao;
                 f->emLeitura = pedaco;
             }
@@ -131,7 +146,8 @@ int ler(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
 int escrever(sqlite3_file *p, const void *origem, int n, sqlite3_int64 posicao)
 {
     Ficheiro *f = de(p);
-    f->emLeitura = 0;
+    if (sobrepoem(f->inicioLeitura, f->emLeitura, posicao, n))
+        f->emLeitura = 0;
     if (f->emEscrita > 0 && (posicao != f->inicioEscrita + f->emEscrita || f->emEscrita + n > PEDACO)) {
         const int rc = escreverPendente(f);
         if (rc != SQLITE_OK)
@@ -172,20 +188,27 @@ int tamanho(sqlite3_file *p, sqlite3_int64 *tamanho)
 
 int trancar(sqlite3_file *p, int nivel)
 {
-    return de(p)->real->pMethods->xLock(de(p)->real, nivel);
+    Ficheiro *f = de(p);
+    const int rc = f->real->pMethods->xLock(f->real, nivel);
+    if (rc == SQLITE_OK)
+        f->nivel = nivel;
+    return rc;
 }
 
 // Another connection may read the file once the lock goes: what is held back
-// is written first, and what was read ahead is forgotten.
+// is written first. Another may write it once the lock that kept it out goes:
+// what was read ahead is forgotten.
 int destrancar(sqlite3_file *p, int nivel)
 {
     Ficheiro *f = de(p);
     const int rc = escreverPendente(f);
-    if (nivel == SQLITE_LOCK_NONE) {
+    if (nivel < f->nivelAdiantado || nivel == SQLITE_LOCK_NONE) {
         f->adiantar = false;
         f->emLeitura = 0;
     }
     const int rcReal = f->real->pMethods->xUnlock(f->real, nivel);
+    if (rcReal == SQLITE_OK)
+        f->nivel = nivel;
     return rc != SQLITE_OK ? rc : rcReal;
 }
 
@@ -206,6 +229,7 @@ int controlar(sqlite3_file *p, int operacao, void *argumento)
             return SQLITE_NOMEM;
         const int rc = f->real->pMethods->xFileSize(f->real, &f->tamanhoLido);
         f->adiantar = rc == SQLITE_OK;
+        f->nivelAdiantado = f->nivel;
         f->emLeitura = 0;
         return rc;
     }

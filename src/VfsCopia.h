@@ -36,10 +36,12 @@ const char *nome();
 // The same for the layer that leaves everything beside the file untouched.
 const char *nomeIntocado();
 
-// From now on the connection's database file is read ahead. Only for a
-// connection that holds one read transaction until it is closed: the pages it
-// reads from the file cannot change under that transaction (SQLite's own
-// memory map relies on the same). False when the file is not of this layer.
+// From now on the connection's database file is read ahead, for as long as
+// the lock the connection holds now: a read transaction it keeps until it is
+// closed, under which the pages it reads from the file cannot change (SQLite's
+// own memory map relies on the same), or the exclusive lock, under which only
+// its own writes change them, and what those overwrite is read again. False
+// when the file is not of this layer.
 bool lerAdiantado(sqlite3 *db);
 
 // The URI that opens `caminho` read only through the layer that leaves

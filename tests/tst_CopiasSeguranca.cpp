@@ -1319,8 +1319,6 @@ void TesteCopiasSeguranca::outroProgramaNaBase_data()
         << QString() << "ligar:.|" + substituicao << int(Falhou) << true;
     QTest::newRow("sozinha, a gravação da cópia guardada a falhar")
         << QString() << "ficheiro:\\.bak_.*\\.parcial$" << int(Falhou) << false;
-    QTest::newRow("sozinha, a gravação da cópia do backup a falhar")
-        << QString() << "ficheiro:\\.repor_.*\\.parcial$" << int(Falhou) << false;
 }
 
 // A shop's store may be held by another program (a viewer, a backup agent,
@@ -1687,10 +1685,10 @@ void TesteCopiasSeguranca::aPropriaBaseNaLinguaAtual()
 void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao_data()
 {
     QTest::addColumn<int>("operacao");
-    QTest::addColumn<int>("renomeacoes"); // a restore: the copy kept of the store, the backup's copy
+    QTest::addColumn<int>("renomeacoes"); // a restore: the copy kept of the store
     QTest::newRow("backup manual") << int(Manual) << 1;
     QTest::newRow("backup automático") << int(Automatica) << 1;
-    QTest::newRow("reposição") << int(Reposicao) << 2;
+    QTest::newRow("reposição") << int(Reposicao) << 1;
 }
 
 // A power cut after "done" must not undo it: each file is on disk before it
@@ -1730,23 +1728,16 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
     QTest::addColumn<int>("operacao");
     QTest::addColumn<QString>("passo");
     QTest::addColumn<QString>("padrao");
-    QTest::addColumn<bool>("doBackup"); // the copy that failed is the chosen backup's, else the store's
-    QTest::addColumn<QString>("depoisDe"); // the step after which it fails, if not the first match
-    QTest::addColumn<bool>("semLigacao");  // the file system gives a file no second name
-    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false << QString() << false;
-    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false << QString() << false;
-    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false << QString() << false;
-    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false << QString() << false;
-    QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$" << true
-                                                  << QString() << false;
-    QTest::newRow("reposição: o nome da cópia do backup")
-        << int(Reposicao) << "renomear" << "\\.repor_.*\\.parcial>" << true << QString() << false;
-    QTest::newRow("reposição: a cópia guardada da base")
-        << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << false << QString() << false;
+    QTest::addColumn<bool>("semLigacao"); // the file system gives a file no second name
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false;
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false;
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false;
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false;
+    QTest::newRow("reposição: a cópia guardada da base") << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << false;
     QTest::newRow("reposição: o nome da cópia guardada da base")
-        << int(Reposicao) << "renomear" << "\\.bak_.*\\.parcial>" << false << QString() << false;
+        << int(Reposicao) << "renomear" << "\\.bak_.*\\.parcial>" << false;
     QTest::newRow("reposição sem segundos nomes: a cópia guardada da base")
-        << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << false << QString() << true;
+        << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << true;
 }
 
 // A flush that fails is a failed operation: nothing is reported made, no copy
@@ -1756,8 +1747,6 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     QFETCH(int, operacao);
     QFETCH(QString, passo);
     QFETCH(QString, padrao);
-    QFETCH(bool, doBackup);
-    QFETCH(QString, depoisDe);
     QFETCH(bool, semLigacao);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
@@ -1769,11 +1758,10 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     OperacoesFicheiroRegistadas operacoes;
     if (semLigacao)
         operacoes.falharEm("ligar", ".");
-    operacoes.falharEm(passo, padrao, depoisDe);
+    operacoes.falharEm(passo, padrao);
 
     QVERIFY(!copiar(bd, operacao, backup, caminho, erro));
-    const QString de = doBackup ? backup : bd.caminho();
-    QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para ").arg(de)), qPrintable(erro));
+    QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para ").arg(bd.caminho())), qPrintable(erro));
     QVERIFY2(erro.endsWith("falha simulada"), qPrintable(erro));
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(bd.contar("docs"), 2);

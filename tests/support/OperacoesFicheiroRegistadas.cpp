@@ -88,10 +88,11 @@ bool OperacoesFicheiroRegistadas::ligar(const QString &de, const QString &para, 
                  [&] { return OperacoesFicheiro::ligar(de, para, erro); });
 }
 
-bool OperacoesFicheiroRegistadas::substituirConteudo(const QString &de, sqlite3 *para, QString &erro)
+bool OperacoesFicheiroRegistadas::substituirConteudo(const QString &de, sqlite3 *para,
+                                                     const std::function<bool()> &confirmar, QString &erro)
 {
     return fazer(QStringLiteral("substituir"), de + QLatin1Char('>') + QString::fromUtf8(sqlite3_db_filename(para, "main")),
-                 erro, [&] { return OperacoesFicheiro::substituirConteudo(de, para, erro); });
+                 erro, [&] { return OperacoesFicheiro::substituirConteudo(de, para, confirmar, erro); });
 }
 
 void OperacoesFicheiroRegistadas::falharEm(const QString &tipo, const QString &padrao, const QString &depoisDe)

@@ -27,7 +27,8 @@ public:
     bool sincronizarPasta(const QString &pasta, QString &erro) override;
     bool renomear(const QString &de, const QString &para, bool substituir, QString &erro) override;
     bool ligar(const QString &de, const QString &para, QString &erro) override;
-    bool substituirConteudo(const QString &de, sqlite3 *para, QString &erro) override;
+    bool substituirConteudo(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar,
+                            QString &erro) override;
 
     // The first step of this kind ("ficheiro", "descritor", "pasta",
     // "renomear", "ligar") whose record matches `padrao` fails with "falha
