@@ -8,6 +8,7 @@
 #include "LojaDeVendas.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
+#include "VfsCopia.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -625,6 +626,8 @@ private slots:
     void pastaDeBackupsCriadaComFluxo_data();
     void pastaDeBackupsCriadaComFluxo();
     void sqliteJaIniciadoAvisaUmaVez();
+    void camadaDeCopiaLeOQueEscreveu_data();
+    void camadaDeCopiaLeOQueEscreveu();
     void verificacaoMaisLongaPrimeiro_data();
     void verificacaoMaisLongaPrimeiro();
     void verificacoesAoMesmoTempo_data();
@@ -778,6 +781,10 @@ void TesteCopiasSeguranca::reposicaoRecusada_data()
     QTest::newRow("truncado") << "truncado" << "erro.backup_invalido" << "database disk image is malformed";
     QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido" << deUmaVerificacao;
     QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido" << deUmaVerificacao;
+    // Its pages go into the store while checked, past what the store's cache
+    // holds: the journal takes every one of them back.
+    QTest::newRow("folha de uma tabela danificada, sobre uma base maior que a cache")
+        << "base_grande" << "erro.backup_invalido" << deUmaVerificacao;
     // The trees are sound, but one is read as the other kind: SQLite's checks
     // stop with an error of their own instead of a problem.
     QTest::newRow("raízes de um índice e de uma tabela trocadas")
@@ -830,11 +837,13 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         for (int i = 2; i < 400; ++i) // enough pages for the cut or the damage to reach into the trees
             DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
         bd.exec("COMMIT");
-        if (caso.startsWith("livres")) {
+        if (caso.startsWith("livres") || caso == "base_grande")
             lastrar(bd);
+        if (caso.startsWith("livres"))
             bd.exec("DELETE FROM lastro");
-        }
         QVERIFY(bd.db()->fazerBackupManual("grande", escolhido, erro));
+        if (caso == "base_grande")
+            bd.exec("UPDATE lastro SET b = zeroblob(4000) WHERE rowid % 2 = 0");
         if (caso == "truncado") {
             QFile f(escolhido);
             QVERIFY(f.resize(f.size() / 2));
@@ -864,7 +873,7 @@ void TesteCopiasSeguranca::reposicaoRecusada()
                                    "UPDATE sqlite_master SET sql = replace(sql, 'CHECK (estado IN', "
                                    "'CHECK (funcao_desconhecida(estado) AND estado IN') WHERE name = 'caixa_sessao'"});
         } else {
-            danificarCopia(escolhido, caso);
+            danificarCopia(escolhido, caso == "base_grande" ? "tabela" : caso);
         }
         const QString inteira = verificacaoInteira(escolhido);
         QVERIFY2(!inteira.isEmpty() && inteira != "ok",
@@ -897,6 +906,9 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         QCOMPARE(erro, t(chaveErro, {{"versao_backup", 99999}, {"versao_programa", DatabaseManager::versaoEsquema()}}));
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+    if (caso == "base_grande")
+        QCOMPARE(bd.valor("SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 1500);
     QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
     QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
@@ -1941,6 +1953,65 @@ void TesteCopiasSeguranca::sqliteJaIniciadoAvisaUmaVez()
     CopiaBaseDados::prepararSqlite();
     CopiaBaseDados::prepararSqlite();
     QCOMPARE(log.linhas(QtWarningMsg).filter(QRegularExpression("^SQLite: ")).size(), 1);
+}
+
+void TesteCopiasSeguranca::camadaDeCopiaLeOQueEscreveu_data()
+{
+    QTest::addColumn<bool>("adiantado"); // the file read ahead under the exclusive lock
+    QTest::newRow("escritas retidas") << false;
+    QTest::newRow("escritas retidas e leitura adiantada") << true;
+}
+
+// The copy layer holds writes back and reads ahead: a transaction larger
+// than the connection's cache, under the exclusive lock, reads back what it
+// wrote, pages spilled to the file included; a page written where the file
+// was read ahead reads as written once the cache let it go; the file is whole.
+void TesteCopiasSeguranca::camadaDeCopiaLeOQueEscreveu()
+{
+    QFETCH(bool, adiantado);
+    QTemporaryDir pasta;
+    sqlite3 *db = nullptr;
+    const auto fechar = qScopeGuard([&] { sqlite3_close(db); });
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(pasta.filePath("f.sqlite")).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, VfsCopia::nome()),
+             SQLITE_OK);
+    const auto correr = [&](const QByteArray &sql) {
+        QVERIFY2(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    };
+    const auto numero = [&](const char *sql) {
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+        const qint64 n = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
+        sqlite3_finalize(q);
+        return n;
+    };
+    const auto encher = [](const char *tabela, int linhas) {
+        return QStringLiteral("CREATE TABLE %1 (x BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %2) INSERT INTO %1 SELECT randomblob(1000) FROM n;")
+            .arg(QLatin1String(tabela))
+            .arg(linhas)
+            .toUtf8();
+    };
+    // `u` in the file's first pages, read ahead with its first one.
+    correr("PRAGMA cache_size = 10; " + encher("u", 8) + encher("t", 2000));
+    correr("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT");
+    if (adiantado)
+        QVERIFY(VfsCopia::lerAdiantado(db));
+    correr("BEGIN");
+    QCOMPARE(numero("SELECT sum(length(x)) FROM t"), qint64(2000000));
+    correr("UPDATE t SET x = zeroblob(1000) WHERE rowid % 3 = 0");
+    QCOMPARE(numero("SELECT count(*) FROM t WHERE x = zeroblob(1000)"), qint64(666));
+    correr("COMMIT");
+    QCOMPARE(numero("SELECT count(*) FROM t WHERE x = zeroblob(1000)"), qint64(666));
+    correr("PRAGMA shrink_memory");
+    QCOMPARE(numero("SELECT count(*) FROM u WHERE x = zeroblob(1000)"), qint64(0));
+    correr("UPDATE u SET x = zeroblob(1000) WHERE rowid = 8");
+    correr("PRAGMA shrink_memory");
+    QCOMPARE(numero("SELECT count(*) FROM u WHERE x = zeroblob(1000)"), qint64(1));
+    sqlite3_close(db);
+    db = nullptr;
+    QCOMPARE(lerEm(pasta.filePath("f.sqlite"), "SELECT count(*) FROM t WHERE x = zeroblob(1000)").toInt(), 666);
+    QCOMPARE(verificacaoInteira(pasta.filePath("f.sqlite")), QString("ok"));
 }
 
 void TesteCopiasSeguranca::verificacaoMaisLongaPrimeiro_data()
