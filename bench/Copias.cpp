@@ -18,7 +18,7 @@
 
 namespace {
 const double ALVO_RACIO_COPIA = 3.0;
-const double ALVO_RACIO_REPOSICAO_VERIFICADA = 1.3;
+const double ALVO_RACIO_REPOSICAO_VERIFICADA = 1.5;
 
 bool correr(const QString &programa, const QStringList &argumentos)
 {
@@ -212,7 +212,8 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
             return {QStringLiteral("backup: cp + sync failed")};
         if (!copiaEmPartes(caminho, pasta + QStringLiteral("/partes%1.sqlite").arg(i), f.copias, f.verificacoes))
             return {QStringLiteral("backup in parts failed")};
-        // Its check, the keeping of the store it replaces and the reopening.
+        // Under the store's lock: the store kept, the backup copied, checked
+        // and put into the store, and the store back in write-ahead logging.
         f.reposicao.cronometrar([&] { ok = db.reporBackup(aRepor, erro); });
         // The checks' floor reads the file just put back, once the restore
         // has read it: the restore's own checks read the copy it has just

@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The manual backup (SQLite's online copy of the store, then its quick check)
-// and the restore of that backup (the chosen file copied and checked, the
-// store it replaces kept, the restored store reopened) beside their floor:
+// and the restore of that backup (under the store's lock, the store kept as
+// a checked copy while the chosen file is copied and checked, its copy put
+// into the store meanwhile and committed once found whole) beside their floor:
 // `cp` of the same file followed by `sync` of the copy (C); and the restore
 // also beside C plus SQLite's own checks of the backup it put back (F), run
 // as the restore runs them, the same checks in its order and as many at once,

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <future>
 #include <sched.h>
 #include <thread>
 
@@ -105,33 +106,54 @@ bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
     return lido;
 }
 
-// Every page of `fonte` into `copia` under one read transaction: SQLITE_DONE,
-// or SQLite's code of what failed, with its text.
-int copiarPaginas(sqlite3 *fonte, sqlite3 *copia, QString &erro)
+// Steps of a backup until SQLite answers other than busy: the step's answer.
+int passo(sqlite3_backup *copia, int paginas)
+{
+    int rc;
+    while ((rc = sqlite3_backup_step(copia, paginas)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        sqlite3_sleep(10);
+    return rc;
+}
+
+// Every page of `fonte` into `destino` under one read transaction of
+// `fonte`, ended when done: SQLITE_DONE, or SQLite's code of what failed,
+// with its text. `adiantar` reads `fonte`'s file ahead, for a connection
+// that reads nothing else until it is closed. With `confirmar`, every page
+// but the last is copied first, and the last, whose step commits, only once
+// it answers true; else `destino` is left as it was.
+int copiarPaginas(sqlite3 *fonte, sqlite3 *destino, bool adiantar, QString &erro,
+                  const std::function<bool()> &confirmar = {})
 {
     int rc = sqlite3_exec(fonte, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         erro = erroDe(fonte);
+        sqlite3_exec(fonte, "ROLLBACK", nullptr, nullptr, nullptr);
         return rc;
     }
     // Under that transaction the pages read from the file cannot change.
-    VfsCopia::lerAdiantado(fonte);
-    sqlite3_backup *passo = sqlite3_backup_init(copia, "main", fonte, "main");
-    if (!passo) {
-        erro = erroDe(copia);
-        return sqlite3_errcode(copia);
+    if (adiantar)
+        VfsCopia::lerAdiantado(fonte);
+    sqlite3_backup *copia = sqlite3_backup_init(destino, "main", fonte, "main");
+    if (!copia) {
+        erro = erroDe(destino);
+        rc = sqlite3_errcode(destino);
+    } else {
+        rc = SQLITE_OK;
+        if (confirmar && (rc = passo(copia, 0)) == SQLITE_OK)
+            rc = passo(copia, std::max(0, sqlite3_backup_pagecount(copia) - 1));
+        if (rc == SQLITE_OK && confirmar && !confirmar())
+            rc = SQLITE_ABORT;
+        if (rc == SQLITE_OK)
+            rc = passo(copia, -1);
+        const int fim = sqlite3_backup_finish(copia);
+        if (rc != SQLITE_DONE)
+            erro = QString::fromUtf8(sqlite3_errstr(rc));
+        else if (fim != SQLITE_OK)
+            erro = erroDe(destino);
+        rc = rc == SQLITE_DONE && fim != SQLITE_OK ? fim : rc;
     }
-    while ((rc = sqlite3_backup_step(passo, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        sqlite3_sleep(10);
-    const int fim = sqlite3_backup_finish(passo);
-    if (rc != SQLITE_DONE) {
-        erro = QString::fromUtf8(sqlite3_errstr(rc));
-        return rc;
-    }
-    if (fim == SQLITE_OK)
-        return SQLITE_DONE;
-    erro = erroDe(copia);
-    return fim;
+    sqlite3_exec(fonte, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
 }
 
 void removerComCompanheiros(const QString &caminho)
@@ -285,28 +307,10 @@ public:
     QString erro() const { return m_ligacao.erro(); }
     sqlite3 *db() const { return m_ligacao.db(); }
 
-    // One check: Concluida when its only row is "ok", Danificada with the
-    // first thing it found or when the file leaves it unable to run,
-    // Falhou when it could not run for another reason or was stopped.
-    Resultado correr(const QByteArray &sql, QString &motivo)
+    // One check, unless the checks were stopped.
+    Resultado correr(const Exame &exame, QString &motivo)
     {
-        if (m_copia.m_verificacaoParada)
-            return Resultado::Falhou;
-        sqlite3_stmt *q = nullptr;
-        int rc = sqlite3_prepare_v2(db(), sql.constData(), -1, &q, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(q);
-        Resultado r = Resultado::Concluida;
-        if (rc != SQLITE_ROW) {
-            motivo = erroDe(db());
-            r = verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
-        } else {
-            motivo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
-            if (motivo != QLatin1String("ok") || sqlite3_step(q) != SQLITE_DONE)
-                r = Resultado::Danificada;
-        }
-        sqlite3_finalize(q);
-        return r;
+        return m_copia.m_verificacaoParada ? Resultado::Falhou : examinar(db(), exame, motivo);
     }
 
 private:
@@ -319,6 +323,48 @@ const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
 CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao)
     : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(verificacao)
 {
+}
+
+CopiaBaseDados::CopiaBaseDados(sqlite3 *origem, const QString &destino)
+    : m_origem(QString::fromUtf8(sqlite3_db_filename(origem, "main"))), m_destino(destino),
+      m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(Verificacao::Paginas), m_ligacaoOrigem(origem)
+{
+}
+
+bool CopiaBaseDados::substituirConteudo(const QString &origem, sqlite3 *destino, const std::function<bool()> &confirmar,
+                                        QString &erro)
+{
+    Ligacao fonte(origem, SQLITE_OPEN_READONLY, VfsCopia::nome());
+    if (!fonte.aberta()) {
+        erro = fonte.erro();
+        return false;
+    }
+    return copiarPaginas(fonte.db(), destino, true, erro, confirmar) == SQLITE_DONE;
+}
+
+// One check on `db`: Concluida when its only row is "ok", Danificada with
+// the first thing it found or when the file leaves it unable to run, Falhou
+// when it could not run for another reason or was stopped.
+CopiaBaseDados::Resultado CopiaBaseDados::examinar(sqlite3 *db, const Exame &exame, QString &motivo)
+{
+    if (!correr(db, exame.semRestricoes ? "PRAGMA ignore_check_constraints = ON" : "PRAGMA ignore_check_constraints = OFF",
+                motivo))
+        return Resultado::Falhou;
+    sqlite3_stmt *q = nullptr;
+    int rc = sqlite3_prepare_v2(db, exame.sql.constData(), -1, &q, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(q);
+    Resultado r = Resultado::Concluida;
+    if (rc != SQLITE_ROW) {
+        motivo = erroDe(db);
+        r = verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
+    } else {
+        motivo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        if (motivo != QLatin1String("ok") || sqlite3_step(q) != SQLITE_DONE)
+            r = Resultado::Danificada;
+    }
+    sqlite3_finalize(q);
+    return r;
 }
 
 // A table held against its indexes looks each of its rows up in every index:
@@ -366,6 +412,7 @@ void CopiaBaseDados::prepararSqlite()
 CopiaBaseDados::Resultado CopiaBaseDados::executar()
 {
     m_motivo.clear();
+    m_exameFalhado.reset();
     m_verificacaoParada = false;
     if (QFileInfo::exists(m_destino))
         return Resultado::DestinoExiste;
@@ -373,20 +420,17 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
     removerComCompanheiros(m_parcial);
     Resultado r = criarParcial();
     if (r == Resultado::Concluida) {
-        // A file from outside is read with nothing beside it touched.
-        Ligacao fonte(m_origem, SQLITE_OPEN_READONLY,
-                      m_verificacao == Verificacao::Completa ? VfsCopia::nomeIntocado() : VfsCopia::nome());
         Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE, VfsCopia::nome());
-        r = !fonte.aberta() ? falhar(fonte.erro())
-            : !copia.aberta() ? falhar(copia.erro())
-                              : copiar(fonte.db(), copia.db());
+        r = !copia.aberta() ? falhar(copia.erro()) : copiarDaOrigem(copia.db());
     }
+    if (r == Resultado::Concluida && m_antesDaVerificacao)
+        m_antesDaVerificacao();
     if (r == Resultado::Concluida)
-        r = verificarEGuardar();
+        r = m_entrega ? verificarEEntregar() : verificarEGuardar();
     QString erro;
-    if (r == Resultado::Concluida && !OperacoesFicheiro::darNomeFinal(m_parcial, m_destino, erro))
+    if (r == Resultado::Concluida && !m_entrega && !OperacoesFicheiro::darNomeFinal(m_parcial, m_destino, erro))
         r = falhar(erro);
-    if (r != Resultado::Concluida)
+    if (r != Resultado::Concluida || m_entrega)
         removerComCompanheiros(m_parcial);
     return r;
 }
@@ -409,43 +453,80 @@ void CopiaBaseDados::pararVerificacao()
         sqlite3_interrupt(db);
 }
 
-// The check, and the last step, on connections of their own: the one that
-// wrote the copy would read it back half as fast. On a large store the flush
-// is long: it runs while the check reads the copy, and the rename's own flush
-// then finds little left to write.
+// The check on connections of its own: the one that wrote the copy would
+// read it back half as fast. On a large store the flush is long: it runs
+// while the check reads the copy, and the rename's own flush then finds
+// little left to write.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
 {
-    if (m_antesDaVerificacao)
-        m_antesDaVerificacao();
     QString erroFluxo;
     bool fluxoFeito = true;
     std::thread fluxo([&] { fluxoFeito = OperacoesFicheiro::atuais().sincronizarFicheiro(m_parcial, erroFluxo); });
-    Resultado r = verificarPorTabelas();
-    if (r == Resultado::Concluida && !m_acabamento.isEmpty()) {
-        Ligacao copia(m_parcial, SQLITE_OPEN_READWRITE);
-        QString motivo;
-        r = !copia.aberta() ? falhar(copia.erro())
-            : correr(copia.db(), m_acabamento.constData(), motivo) ? Resultado::Concluida
-                                                                  : falhar(motivo);
-    }
+    Resultado r = verificar();
     fluxo.join();
     if (r == Resultado::Concluida && !fluxoFeito)
         r = falhar(erroFluxo);
     return r;
 }
 
+// The copy handed over while the check runs; what it is handed to waits for
+// the check's answer before it makes anything of it final, and a failure of
+// its own stops the check, which then has nothing left to decide.
+CopiaBaseDados::Resultado CopiaBaseDados::verificarEEntregar()
+{
+    std::promise<bool> veredicto;
+    std::shared_future<bool> inteira = veredicto.get_future().share();
+    QString motivoEntrega;
+    bool entregue = false;
+    std::thread entrega([&] {
+        entregue = m_entrega(m_parcial, [&] { return inteira.get(); }, motivoEntrega);
+        if (!entregue)
+            pararVerificacao();
+    });
+    Resultado r = verificar();
+    veredicto.set_value(r == Resultado::Concluida);
+    entrega.join();
+    if (!entregue && r != Resultado::Danificada)
+        r = falhar(motivoEntrega.isEmpty() ? m_motivo : motivoEntrega);
+    return r;
+}
+
+CopiaBaseDados::Resultado CopiaBaseDados::verificar()
+{
+    Resultado r = verificarPorTabelas();
+    if (r == Resultado::Danificada && danoDaOrigem()) {
+        m_motivo.clear();
+        r = Resultado::Concluida;
+    }
+    return r;
+}
+
+// From the connection given, or from one of the copy's own on the file; a
+// file from outside is read with nothing beside it touched.
+CopiaBaseDados::Resultado CopiaBaseDados::copiarDaOrigem(sqlite3 *copia)
+{
+    if (m_ligacaoOrigem)
+        return copiar(m_ligacaoOrigem, false, copia);
+    Ligacao fonte(m_origem, SQLITE_OPEN_READONLY,
+                  m_verificacao == Verificacao::Completa ? VfsCopia::nomeIntocado() : VfsCopia::nome());
+    return fonte.aberta() ? copiar(fonte.db(), true, copia) : falhar(fonte.erro());
+}
+
 // The copy is the snapshot that one read transaction saw, held from the
 // first page to the last: writers elsewhere neither restart it nor show in
 // it. A source SQLite reads as damaged, at its first page or any other, is
 // a damaged copy.
-CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, sqlite3 *copia)
+CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, bool adiantar, sqlite3 *copia)
 {
     QString erro;
     if (!correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
         return falhar(erro);
-    const int rc = copiarPaginas(fonte, copia, erro);
+    int rc = copiarPaginas(fonte, copia, adiantar, erro);
     if (rc != SQLITE_DONE)
         return falhar(erro, sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
+    // The last statement, on the copy its check then reads whole.
+    if (!m_acabamento.isEmpty() && (rc = sqlite3_exec(copia, m_acabamento.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return falhar(erroDe(copia), sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
     // The pages carry the store's write-ahead-log mode: the copy is a plain
     // file, with nothing beside it.
     if (!correr(copia, "PRAGMA journal_mode = DELETE;", erro))
@@ -506,6 +587,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
     const auto verificador = [&] {
         LigacaoVerificacao copia(*this);
         QString erro = copia.erro();
+        Exame exame{{}, false, QString()};
         Resultado r = copia.aberta() && (!completa || correr(copia.db(), memoria.constData(), erro))
                           ? Resultado::Concluida
                           : Resultado::Falhou;
@@ -513,14 +595,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             const int i = proxima++;
             if (i >= lista.size())
                 break;
-            const Exame &exame = lista.at(i);
-            if (!correr(copia.db(), exame.semRestricoes ? "PRAGMA ignore_check_constraints = ON"
-                                                        : "PRAGMA ignore_check_constraints = OFF",
-                        erro)) {
-                r = Resultado::Falhou;
-                break;
-            }
-            r = copia.correr(exame.sql, erro);
+            exame = lista.at(i);
+            r = copia.correr(exame, erro);
             if (r == Resultado::Danificada)
                 erro = primeiroProblemaSqlite(exame.nome, erro);
         }
@@ -531,6 +607,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             return;
         primeiraFalha = r;
         motivo = erro;
+        m_exameFalhado = exame;
         pararVerificacao();
     };
     std::vector<std::thread> outros;
@@ -569,9 +646,24 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPaginas(sqlite3 *copia)
         return falhar(t(QStringLiteral("erro.backup_motivo_tamanho"), valores), Resultado::Danificada);
     }
     QString motivo;
-    if (!listaLivreInteira(ficheiro, tamanhoPagina, paginas, livres, motivo))
-        return falhar(motivo, Resultado::Danificada);
-    return Resultado::Concluida;
+    if (listaLivreInteira(ficheiro, tamanhoPagina, paginas, livres, motivo))
+        return Resultado::Concluida;
+    m_exameFalhado = Exame{"PRAGMA quick_check", true, QStringLiteral("quick_check")}; // what walks the list
+    return falhar(motivo, Resultado::Danificada);
+}
+
+// A copy made on a connection is its store page for page: a check that fails
+// on the copy and on the store alike found the store's own damage, which the
+// copy keeps whole for whoever rescues what the store holds. One that the
+// store passes found the copy's.
+bool CopiaBaseDados::danoDaOrigem()
+{
+    if (!m_ligacaoOrigem || !m_exameFalhado)
+        return false;
+    QString motivo;
+    const Resultado r = examinar(m_ligacaoOrigem, *m_exameFalhado, motivo);
+    correr(m_ligacaoOrigem, "PRAGMA ignore_check_constraints = OFF", motivo);
+    return r == Resultado::Danificada;
 }
 
 CopiaBaseDados::Resultado CopiaBaseDados::falhar(const QString &motivo, Resultado resultado)

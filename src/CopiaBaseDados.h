@@ -7,12 +7,14 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
 
 // A whole, checked copy of an SQLite database file under a new name, made by
-// SQLite's online backup on a connection of its own. The copy reads one
+// SQLite's online backup on a connection of its own, or on the connection
+// given that holds the database open. The copy reads one
 // snapshot from start to end (committed rows only, the write-ahead log
 // included), is written under a temporary name that no listing shows, checked,
 // flushed and only then renamed to its final name, which it never overwrites.
@@ -62,6 +64,22 @@ public:
     static QByteArray memoriaDaVerificacao(int ligacoes);
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
+    // A copy of the database open on `origem`, read on that connection (which
+    // holds no transaction when the copy starts, and holds none after), as
+    // a store is copied while it stays locked. Damage the copy's check finds
+    // that the same check finds on `origem` is the database's own: the copy
+    // keeps it and stands.
+    CopiaBaseDados(sqlite3 *origem, const QString &destino);
+
+    // The content of the database open on `destino` replaced by that of the
+    // database file `origem`: SQLite's online backup into it, one transaction
+    // of `destino` under its own locks and journal, so a cut at any instant
+    // leaves the one or the other whole. `destino` holds no transaction.
+    // Every page but the last is written first; the last, with the commit,
+    // only once `confirmar` answers true. False, with SQLite's text, when the
+    // content was not replaced.
+    static bool substituirConteudo(const QString &origem, sqlite3 *destino, const std::function<bool()> &confirmar,
+                                   QString &erro);
 
     // To be called before this process first uses SQLite: SQLite counts the
     // memory it holds under one lock for the whole process, which every
@@ -70,13 +88,21 @@ public:
     // when SQLite refuses, it says so once in the log.
     static void prepararSqlite();
 
-    // A last statement run on the checked copy, on its own connection, before
-    // it is flushed and renamed; its failure fails the copy.
+    // A last statement run on the copy once written, before its check; its
+    // failure fails the copy.
     void definirAcabamento(QByteArray sql) { m_acabamento = std::move(sql); }
     // Runs once the copy is written under its temporary name, before anything
     // reads it back: where a benchmark splits the copy's time from the check's
     // and a test damages the copy.
     void definirAntesDaVerificacao(std::function<void()> acao) { m_antesDaVerificacao = std::move(acao); }
+    // A copy that only passes through: once written it is handed, on a thread
+    // of its own while its check runs, to `entrega` with the copy's file and
+    // a call that waits for the check and answers whether the copy is whole;
+    // what it makes final it makes only after that call answered true. Such
+    // a copy is neither flushed nor named, and goes however it ends; it is
+    // done when its check and `entrega` both are.
+    using Entrega = std::function<bool(const QString &copia, const std::function<bool()> &inteira, QString &motivo)>;
+    void definirEntrega(Entrega entrega) { m_entrega = std::move(entrega); }
 
     Resultado executar();
 
@@ -88,11 +114,16 @@ private:
     class LigacaoVerificacao;
 
     Resultado criarParcial();
-    Resultado copiar(sqlite3 *fonte, sqlite3 *copia);
+    Resultado copiarDaOrigem(sqlite3 *copia);
+    Resultado copiar(sqlite3 *fonte, bool adiantar, sqlite3 *copia);
     Resultado verificarEGuardar();
+    Resultado verificarEEntregar();
+    Resultado verificar();
     Resultado verificarPorTabelas();
     static QList<Exame> examesDe(const QStringList &tabelas, Verificacao verificacao);
+    static Resultado examinar(sqlite3 *db, const Exame &exame, QString &motivo);
     Resultado verificarPaginas(sqlite3 *copia);
+    bool danoDaOrigem();
     Resultado falhar(const QString &motivo, Resultado resultado = Resultado::Falhou);
     void pararVerificacao();
 
@@ -100,8 +131,11 @@ private:
     QString m_destino;
     QString m_parcial;
     Verificacao m_verificacao;
+    sqlite3 *m_ligacaoOrigem = nullptr; // the connection to copy from, when given
+    std::optional<Exame> m_exameFalhado; // the check that found the copy damaged
     QByteArray m_acabamento;
     std::function<void()> m_antesDaVerificacao;
+    Entrega m_entrega;
     std::atomic<bool> m_verificacaoParada{false};
     std::mutex m_trincoVerificacao;
     std::vector<sqlite3 *> m_verificacoes; // the connections checking the copy now

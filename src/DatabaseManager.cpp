@@ -516,18 +516,35 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
         m_db.close();
         return falhar(erro);
     }
-    db_autoMigrarSqlite(m_db);
-    if (!provisionou) {
-        // Written only where it is missing: a write waits out another
-        // program's transaction, and the store is most often marked already.
-        QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("SELECT 1 FROM config WHERE chave = 'setup_concluido'")) || !q.next())
-            q.exec(QStringLiteral("INSERT OR IGNORE INTO config (chave, valor) VALUES ('setup_concluido', '1')"));
-    }
+    atualizarEsquema(m_db, provisionou);
     qDebug().noquote() << "DB: Ligado (SQLite) a" << caminho;
     inicializarTabelaFiscal();
     prepararEscritores();
     return true;
+}
+
+void DatabaseManager::atualizarEsquema(const QSqlDatabase &db, bool provisionou)
+{
+    db_autoMigrarSqlite(db);
+    if (provisionou)
+        return;
+    // Written only where it is missing: a write waits out another program's
+    // transaction, and the store is most often marked already.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT 1 FROM config WHERE chave = 'setup_concluido'")) || !q.next())
+        q.exec(QStringLiteral("INSERT OR IGNORE INTO config (chave, valor) VALUES ('setup_concluido', '1')"));
+}
+
+// Another program may hold the store now: the switch to write-ahead logging
+// is tried again before a later write, and nothing here waits for it; the
+// writers' statements are prepared when first used. A store whose content
+// was replaced gets the sale's tables it may lack.
+void DatabaseManager::retomarLigacao(bool conteudoNovo)
+{
+    passarAWal(m_db);
+    restringirPermissoes(m_caminhoFicheiro);
+    if (conteudoNovo)
+        prepararEscritores();
 }
 
 bool DatabaseManager::conectar(const QString &servidor, int porta, const QString &utilizador,

@@ -407,7 +407,7 @@ public:
     bool atualizarImagemArtigo(int id, const QString &nome);
     bool atualizarImagemFamilia(int id, const QString &nome);
 
-    // ---- Data maintenance: status views, history restore, backups, wipes (DatabaseManager_sync.cpp) ----
+    // ---- Data maintenance: status views, history restore, wipes (DatabaseManager_sync.cpp) ----
     // The newest documents, each marked sent once the server's cursor has passed it.
     QList<DocSyncGestao> gestaoDocumentosSync(int limite);
     // Row counts of fifteen local tables in a fixed order; a failed count reads 0.
@@ -423,28 +423,25 @@ public:
     // here waits to be sent: the cursors the restore raises would pass it.
     bool syncAplicarHistorico(const QJsonObject &resposta, QString &erro);
 
+    // ---- Backups and restore (DatabaseManager_copias.cpp) ----
     // Backups are whole copies made by SQLite (CopiaBaseDados) and checked
     // before they take their name; they never overwrite a file and are
     // readable by the owner only. Each runs to its end before it returns,
     // with no event handled meanwhile.
     bool fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro);
     bool fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro);
-    // Puts a checked copy of a backup, already blocked, in place of the
-    // database file, after an automatic backup of the current one. A backup
-    // of a newer program is refused before anything is copied. Nothing else
-    // may use the connection between its close and its reopening: no event is
-    // handled until it returns.
+    // Puts a checked copy of a backup, already blocked, in the store: its
+    // content replaced by SQLite under the store's lock, after an automatic
+    // backup of it made under the same lock; the file itself stays, and so
+    // does the connection. A backup of a newer program is refused before
+    // anything is copied, and a store another program holds before anything
+    // is written. No event is handled until it returns.
     bool reporBackup(const QString &caminhoBackup, QString &erro);
-    // True when the last restore answered false with its copy in place and
-    // in use: the swap was made but could not be confirmed on disk. The
-    // store in use is then the restored one, as after a restore that
-    // succeeded.
-    bool reposicaoPorConfirmar() const { return m_reposicaoPorConfirmar; }
     Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);
 
-    // Wipes of local data, each in one transaction.
+    // Wipes of local data, each in one transaction (DatabaseManager_sync.cpp).
     bool limparTudoParaTrocaDeLoja(QString &erro);
     bool limparMovimentosLocais(QString &erro);
     Q_INVOKABLE QVariantMap limparMovimentosLocaisQml(int operadorId);
@@ -475,12 +472,13 @@ public:
     Q_INVOKABLE QVariantMap importarConfigJsonQml(const QString &caminhoOuUrl, bool forcarTroca = false,
                                                   bool manterDadosLocais = false);
 
-protected:
-    // Opens the restored file; a separate step so that a failed open can be
-    // exercised.
-    virtual bool religarFicheiroReposto(const QString &caminho) { return conectarSqlite(caminho); }
-
 private:
+    // The schema of the SQLite store open on `db` brought up to date, and a
+    // store that was not just provisioned marked as set up.
+    static void atualizarEsquema(const QSqlDatabase &db, bool provisionou);
+    // The connection at work again after the store was locked by another of
+    // this program's: back in write-ahead logging once it can.
+    void retomarLigacao(bool conteudoNovo);
     // The document writers' statements, prepared once per connection
     // (DatabaseManager_fiscal.cpp); dropped before the connection closes.
     ConsultasPreparadas &preparadas();
@@ -491,7 +489,6 @@ private:
     QSqlDatabase m_db;
     QString m_ultimoErro;
     QString m_caminhoFicheiro;
-    bool m_reposicaoPorConfirmar = false;
 };
 
 // ---- File helpers shared by the data layer's sources (DatabaseManager.cpp) ----

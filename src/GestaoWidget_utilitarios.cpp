@@ -219,9 +219,6 @@ void GestaoWidget::reporBackupClicado()
     QString erro;
     if (!db->reporBackup(escolhido, erro)) {
         Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
-        // The restored store is in use: the screens hold the replaced one's state.
-        if (db->reposicaoPorConfirmar())
-            emit sairDaAplicacao();
         return;
     }
     Dialogos::informar(this, titulo, t(QStringLiteral("gestao.config_util_repor_ok")));

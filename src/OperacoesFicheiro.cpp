@@ -1,5 +1,7 @@
 #include "OperacoesFicheiro.h"
 
+#include "CopiaBaseDados.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,6 +106,12 @@ bool OperacoesFicheiro::ligar(const QString &de, const QString &para, QString &e
         return true;
     erro = qt_error_string(errno);
     return false;
+}
+
+bool OperacoesFicheiro::substituirConteudo(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar,
+                                           QString &erro)
+{
+    return CopiaBaseDados::substituirConteudo(de, para, confirmar, erro);
 }
 
 bool OperacoesFicheiro::mesmoFicheiro(const QString &a, const QString &b)

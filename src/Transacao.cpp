@@ -2,6 +2,7 @@
 
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
+#include "I18n.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -12,6 +13,17 @@ namespace {
 // This thread's connections, by name, whose database has still to go into
 // write-ahead logging (a connection serves one thread).
 thread_local QSet<QString> t_porPassarAWal;
+
+// Why the connection's last statement failed, in the operator's language,
+// when it was a lock another program held past the connection's wait for it;
+// empty otherwise.
+QString bloqueadaPorOutro(const QSqlDatabase &db)
+{
+    sqlite3 *ligacao = ConsultasPreparadas::ligacaoSqlite(db);
+    if (!ligacao || (sqlite3_errcode(ligacao) & 0xff) != SQLITE_BUSY)
+        return {};
+    return t(QStringLiteral("erro.base_ocupada"), {{QStringLiteral("erro"), QString::fromUtf8(sqlite3_errmsg(ligacao))}});
+}
 } // namespace
 
 bool transacaoAberta(const QSqlDatabase &db)
@@ -76,15 +88,24 @@ Transacao::~Transacao()
         correr(QStringLiteral("ROLLBACK"), ignorar);
 }
 
+// A lock another program holds past the connection's wait is told as such,
+// in the operator's language: SQLite's own words name no program and no way
+// out.
 bool Transacao::correr(const QString &sql, QString &erro)
 {
-    if (m_preparadas)
-        return m_preparadas->escrever(sql, {}, erro);
-    QSqlQuery q(m_db);
-    if (q.exec(sql))
-        return true;
-    erro = q.lastError().text();
-    return false;
+    bool feito = false;
+    if (m_preparadas) {
+        feito = m_preparadas->escrever(sql, {}, erro);
+    } else {
+        QSqlQuery q(m_db);
+        feito = q.exec(sql);
+        if (!feito)
+            erro = q.lastError().text();
+    }
+    const QString ocupada = feito ? QString() : bloqueadaPorOutro(m_db);
+    if (!ocupada.isEmpty())
+        erro = ocupada;
+    return feito;
 }
 
 bool Transacao::commit(QString &erro)

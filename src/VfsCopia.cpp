@@ -37,6 +37,10 @@ struct Ficheiro {
     sqlite3_file base; // first, as SQLite reads it
     sqlite3_file *real;
     bool principal; // the database file itself, not a log or a journal
+    // Its writes are gathered into runs: the database file and its rollback
+    // journal, which SQLite writes a page (and a journal record in three
+    // pieces) at a time, and flushes before anything depends on them.
+    bool agrupar;
     // A database file read only, without both its write-ahead log and the
     // log's index beside it: the index is kept in this connection's memory
     // (`regioes`) and a missing log reads as empty, so nothing is created.
@@ -48,6 +52,8 @@ struct Ficheiro {
     sqlite3_int64 inicioEscrita;
     int emEscrita;
     bool adiantar;
+    int nivel;          // the lock held on the file now
+    int nivelAdiantado; // the lock held when reading ahead began
     char *leitura; // the piece of the file last read ahead
     sqlite3_int64 inicioLeitura;
     int emLeitura;
@@ -90,6 +96,18 @@ bool noLidoAdiante(const Ficheiro *f, sqlite3_int64 posicao, int n)
     return posicao >= f->inicioLeitura && posicao + n <= f->inicioLeitura + f->emLeitura;
 }
 
+bool sobrepoem(sqlite3_int64 inicio, sqlite3_int64 n, sqlite3_int64 outroInicio, sqlite3_int64 outroN)
+{
+    return n > 0 && outroN > 0 && inicio < outroInicio + outroN && outroInicio < inicio + n;
+}
+
+// What is held back is written before a read of any of its bytes: reads
+// elsewhere in the file find there what they would find after.
+int escreverPendenteEm(Ficheiro *f, sqlite3_int64 posicao, sqlite3_int64 n)
+{
+    return sobrepoem(f->inicioEscrita, f->emEscrita, posicao, n) ? escreverPendente(f) : SQLITE_OK;
+}
+
 int fechar(sqlite3_file *p)
 {
     Ficheiro *f = de(p);
@@ -104,14 +122,15 @@ int fechar(sqlite3_file *p)
 int ler(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
 {
     Ficheiro *f = de(p);
-    const int rc = escreverPendente(f);
+    const int rc = escreverPendenteEm(f, posicao, n);
     if (rc != SQLITE_OK)
         return rc;
     if (f->adiantar && n < PEDACO) {
         if (!noLidoAdiante(f, posicao, n)) {
             const int pedaco = int(std::min<sqlite3_int64>(PEDACO, f->tamanhoLido - posicao));
             f->emLeitura = 0;
-            if (pedaco >= n && f->real->pMethods->xRead(f->real, f->leitura, pedaco, posicao) == SQLITE_OK) {
+            if (pedaco >= n && escreverPendenteEm(f, posicao, pedaco) == SQLITE_OK
+                && f->real->pMethods->xRead(f->real, f->leitura, pedaco, posicao) == SQLITE_OK) {
                 f->inicioLeitura = posicao;
                 f->emLeitura = pedaco;
             }
@@ -127,15 +146,16 @@ int ler(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
 int escrever(sqlite3_file *p, const void *origem, int n, sqlite3_int64 posicao)
 {
     Ficheiro *f = de(p);
-    f->emLeitura = 0;
+    if (sobrepoem(f->inicioLeitura, f->emLeitura, posicao, n))
+        f->emLeitura = 0;
     if (f->emEscrita > 0 && (posicao != f->inicioEscrita + f->emEscrita || f->emEscrita + n > PEDACO)) {
         const int rc = escreverPendente(f);
         if (rc != SQLITE_OK)
             return rc;
     }
-    if (f->principal && !f->escrita)
+    if (f->agrupar && !f->escrita)
         f->escrita = static_cast<char *>(sqlite3_malloc(PEDACO));
-    if (!f->principal || !f->escrita || n >= PEDACO)
+    if (!f->agrupar || !f->escrita || n >= PEDACO)
         return f->real->pMethods->xWrite(f->real, origem, n, posicao);
     if (f->emEscrita == 0)
         f->inicioEscrita = posicao;
@@ -168,20 +188,27 @@ int tamanho(sqlite3_file *p, sqlite3_int64 *tamanho)
 
 int trancar(sqlite3_file *p, int nivel)
 {
-    return de(p)->real->pMethods->xLock(de(p)->real, nivel);
+    Ficheiro *f = de(p);
+    const int rc = f->real->pMethods->xLock(f->real, nivel);
+    if (rc == SQLITE_OK)
+        f->nivel = nivel;
+    return rc;
 }
 
 // Another connection may read the file once the lock goes: what is held back
-// is written first, and what was read ahead is forgotten.
+// is written first. Another may write it once the lock that kept it out goes:
+// what was read ahead is forgotten.
 int destrancar(sqlite3_file *p, int nivel)
 {
     Ficheiro *f = de(p);
     const int rc = escreverPendente(f);
-    if (nivel == SQLITE_LOCK_NONE) {
+    if (nivel < f->nivelAdiantado || nivel == SQLITE_LOCK_NONE) {
         f->adiantar = false;
         f->emLeitura = 0;
     }
     const int rcReal = f->real->pMethods->xUnlock(f->real, nivel);
+    if (rcReal == SQLITE_OK)
+        f->nivel = nivel;
     return rc != SQLITE_OK ? rc : rcReal;
 }
 
@@ -202,6 +229,7 @@ int controlar(sqlite3_file *p, int operacao, void *argumento)
             return SQLITE_NOMEM;
         const int rc = f->real->pMethods->xFileSize(f->real, &f->tamanhoLido);
         f->adiantar = rc == SQLITE_OK;
+        f->nivelAdiantado = f->nivel;
         f->emLeitura = 0;
         return rc;
     }
@@ -417,6 +445,7 @@ int abrir(sqlite3_vfs *vfs, const char *nome, sqlite3_file *p, int flags, int *f
     std::memset(f, 0, sizeof(Ficheiro));
     f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(p) + TAMANHO_FICHEIRO);
     f->principal = flags & SQLITE_OPEN_MAIN_DB;
+    f->agrupar = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
     const bool intocada = camada(vfs)->intocada;
     if (intocada && nome && (flags & AO_LADO))
         return abrirAoLado(nome, p, flags, flagsSaida);
@@ -533,10 +562,22 @@ bool VfsCopia::lerAdiantado(sqlite3 *db)
     return sqlite3_file_control(db, "main", OP_LER_ADIANTADO, nullptr) == SQLITE_OK;
 }
 
-QString VfsCopia::uriSoLeitura(const QString &caminho)
+namespace {
+QString uriPor(const QString &caminho, const char *camada)
 {
     const QString uri = QUrl::fromLocalFile(caminho).toString(QUrl::FullyEncoded);
-    return nomeIntocado() ? uri + QStringLiteral("?vfs=") + QLatin1String(nomeIntocado()) : uri;
+    return camada ? uri + QStringLiteral("?vfs=") + QLatin1String(camada) : uri;
+}
+} // namespace
+
+QString VfsCopia::uriSoLeitura(const QString &caminho)
+{
+    return uriPor(caminho, nomeIntocado());
+}
+
+QString VfsCopia::uriCopia(const QString &caminho)
+{
+    return uriPor(caminho, nome());
 }
 
 // SQLite's Unix layer locks a database file from 1 GiB on: the pending, the

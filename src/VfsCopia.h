@@ -7,8 +7,13 @@ struct sqlite3;
 // SQLite's online backup reads and writes a database one page per system
 // call; on a store of gigabytes the calls cost more than the bytes. The
 // connections of a copy open their files through this thin layer over
-// SQLite's own: it writes a run of consecutive pages in one call and, when
-// asked, reads the database file ahead in pieces of the same size. Nothing
+// SQLite's own: it writes a run of consecutive pages of the database file,
+// or of records of its rollback journal, in one call and, when asked, reads
+// the database file ahead in pieces of the same size. What it holds back is
+// written before the file is flushed, read, sized, truncated, unlocked or
+// closed. A connection that writes a journal through it must flush it
+// (synchronous not OFF): SQLite then overwrites no page of the database
+// before the journal that saves it was flushed, so the order stands. Nothing
 // else changes: locks, logs and flushes are SQLite's own.
 //
 // A file opened read-only through it is read as SQLite reads it, its
@@ -31,16 +36,21 @@ const char *nome();
 // The same for the layer that leaves everything beside the file untouched.
 const char *nomeIntocado();
 
-// From now on the connection's database file is read ahead. Only for a
-// connection that holds one read transaction until it is closed: the pages it
-// reads from the file cannot change under that transaction (SQLite's own
-// memory map relies on the same). False when the file is not of this layer.
+// From now on the connection's database file is read ahead, for as long as
+// the lock the connection holds now: a read transaction it keeps until it is
+// closed, under which the pages it reads from the file cannot change (SQLite's
+// own memory map relies on the same), or the exclusive lock, under which only
+// its own writes change them, and what those overwrite is read again. False
+// when the file is not of this layer.
 bool lerAdiantado(sqlite3 *db);
 
 // The URI that opens `caminho` read only through the layer that leaves
 // everything beside it untouched, for a connection that takes URIs (Qt's
 // QSQLITE_OPEN_URI); a plain file URI if the layer could not be registered.
 QString uriSoLeitura(const QString &caminho);
+// The same, to read and write `caminho` through the layer that gathers
+// writes into runs.
+QString uriCopia(const QString &caminho);
 
 // Whether another process holds one of SQLite's locks on the database file
 // `caminho` or on its log's index: it reads or writes the file now, or has

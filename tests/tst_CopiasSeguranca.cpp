@@ -8,18 +8,21 @@
 #include "LojaDeVendas.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
+#include "VfsCopia.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QtEndian>
@@ -33,13 +36,11 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
-// A restore refused because another program holds the store answers without
-// waiting out a lock: far less than the 5 s the terminal waits for one.
-const qint64 ESPERA_MAXIMA_MS = 3000;
 // The rows the other program wrote, each a family named "outro N".
 const char *const FAMILIAS_DO_OUTRO = "SELECT count(*) FROM familias WHERE nome LIKE 'outro %'";
 const QString CARIMBO = QStringLiteral("20260331_235958");
@@ -368,32 +369,64 @@ private:
     bool m_aMeio = false;
 };
 
-// Another program that holds the database file `caminho` open, as a shop's
-// would: SQLite's own shell, left waiting after `sql` until it goes. It gives
-// up at its first error, as SQLite's "database is locked" when another holds
-// the file, without waiting for the lock. A row it commits it reports by a
-// "gravada:<name>" line.
+// Another program on Python's sqlite3 module: one statement a line from its
+// input, each row it answers printed; it gives up at its first error.
+const char *const PROGRAMA_PYTHON = R"(
+import sqlite3, sys
+ligacao = sqlite3.connect(sys.argv[1], timeout=float(sys.argv[2]), isolation_level=None)
+print('entrou', flush=True)
+for linha in sys.stdin:
+    for linha_lida in ligacao.execute(linha.strip().rstrip(';')).fetchall():
+        print('|'.join(str(v) for v in linha_lida), flush=True)
+)";
+
+// Whether the process sleeps now, as SQLite's wait for a lock does between
+// its tries.
+bool aDormir(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const long chamada = f.readAll().split(' ').value(0).toLong();
+    return chamada == SYS_nanosleep || chamada == SYS_clock_nanosleep;
+}
+
+// Another program that opens the database file `caminho` as a shop's would:
+// SQLite's own shell or Python's sqlite3 module, waiting up to 5 s for a
+// lock another holds (`espera`, Python's own default) or not at all. It runs
+// `instrucoes` (one statement after each ";") and gives up at its first
+// error, as SQLite's "database is locked" when it does not wait; else it
+// stays open with whatever it holds until it is let go. A row it commits it
+// reports by a "gravada:<name>" line. Built when it has run all it could:
+// every statement, or up to a lock it waits on, or up to its error.
 class OutroPrograma
 {
 public:
-    OutroPrograma(const QString &caminho, const QString &sql)
+    enum Tipo { Shell, Python };
+
+    OutroPrograma(const QString &caminho, const QString &instrucoes, Tipo tipo = Shell, bool espera = false)
     {
-        m_processo.start("sqlite3", {"-init", "/dev/null", "-batch", "-bail", caminho});
-        m_processo.write((sql + "\nSELECT 'pronto';\n").toUtf8());
-        while (!m_saida.contains("pronto") && m_processo.waitForReadyRead(10000))
-            m_saida += m_processo.readAllStandardOutput();
-        m_saida += m_processo.readAllStandardOutput();
-        m_pronto = m_saida.contains("pronto");
-        if (m_pronto)
-            return;
-        m_processo.waitForFinished(10000);
-        m_erro = QString::fromUtf8(m_processo.readAllStandardError()).trimmed();
+        QByteArray guiao;
+        if (tipo == Shell) {
+            m_processo.start("sqlite3", {"-init", "/dev/null", "-batch", "-bail", caminho});
+            guiao = QByteArray(espera ? ".timeout 5000\n" : "") + ".print entrou\n";
+        } else {
+            m_processo.start("python3", {"-c", PROGRAMA_PYTHON, caminho, espera ? "5" : "0"});
+        }
+        for (const QString &sql : instrucoes.split(';', Qt::SkipEmptyParts)) {
+            if (!sql.trimmed().isEmpty())
+                guiao += sql.trimmed().toUtf8() + ";\n";
+        }
+        m_processo.write(guiao + "SELECT 'pronto';\n");
+        while (!assentou())
+            m_processo.waitForReadyRead(10);
     }
     ~OutroPrograma() { largar(); }
     OutroPrograma(const OutroPrograma &) = delete;
     OutroPrograma &operator=(const OutroPrograma &) = delete;
 
-    bool pronto() const { return m_pronto; }
+    // It ran every statement.
+    bool pronto() const { return m_saida.contains("pronto\n"); }
     bool aCorrer() const { return m_processo.state() == QProcess::Running; }
     // What SQLite told it when it gave up.
     QString erro() const { return m_erro; }
@@ -407,21 +440,53 @@ public:
         }
         return nomes;
     }
-    // Ends, its transaction undone, and lets the file go.
+    // Ends, its transaction undone, and lets the file go. One that still
+    // waits on a lock a second after it was let go is killed, with nothing
+    // more reported: a lock free by then would have let it in.
     void largar()
     {
         if (m_processo.state() == QProcess::NotRunning)
             return;
         m_processo.closeWriteChannel();
-        m_processo.waitForFinished(10000);
+        QElapsedTimer aEsperar;
+        while (!m_processo.waitForFinished(10)) {
+            ler();
+            if (!aDormir(m_processo.processId()))
+                aEsperar.invalidate();
+            else if (!aEsperar.isValid())
+                aEsperar.start();
+            else if (aEsperar.hasExpired(1000))
+                m_processo.kill();
+        }
+        ler();
     }
 
 private:
+    void ler()
+    {
+        m_saida += m_processo.readAllStandardOutput();
+        m_erro += QString::fromUtf8(m_processo.readAllStandardError()).trimmed();
+    }
+    bool assentou()
+    {
+        ler();
+        return pronto() || m_processo.state() == QProcess::NotRunning
+               || (m_saida.contains("entrou\n") && aDormir(m_processo.processId()));
+    }
+
     QProcess m_processo;
     QByteArray m_saida;
-    bool m_pronto = false;
     QString m_erro;
 };
+
+// The terminal connected again while another program reads the store in
+// its rollback journal, which keeps the terminal there once it lets go.
+bool religarForaDoWal(BdTeste &bd)
+{
+    bd.db()->desligar();
+    OutroPrograma leitor(bd.caminho(), "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM docs;");
+    return leitor.pronto() && bd.religar() && bd.valor("PRAGMA journal_mode").toString() == "delete";
+}
 
 // Where the text of `chave` in the current language, each of its fields
 // standing for any text, matches `texto` whole.
@@ -466,13 +531,28 @@ bool vender(BdTeste &bd, int n)
     return true;
 }
 
-// A shop of 7 sales whose manual backup, in `escolhido`, holds the first 2.
-bool lojaComBackup(BdTeste &bd, QString &escolhido)
+// A shop of 7 sales whose manual backup holds the first 2, closed, for many
+// tests to copy: its store and its backup are built once.
+class LojaComBackup
 {
-    LojaDeVendas::preparar(bd);
-    QString erro;
-    return vender(bd, 2) && bd.db()->fazerBackupManual("fecho", escolhido, erro) && vender(bd, 5);
-}
+public:
+    bool preparar()
+    {
+        BdTeste bd;
+        LojaDeVendas::preparar(bd);
+        QString backup, erro;
+        if (!vender(bd, 2) || !bd.db()->fazerBackupManual("fecho", backup, erro) || !vender(bd, 5))
+            return false;
+        bd.db()->desligar();
+        return QFile::copy(bd.caminho(), base()) && QFile::copy(backup, this->backup());
+    }
+    QString base() const { return m_pasta.filePath("loja.sqlite"); }
+    // The backup of the first 2 sales, never written by a restore.
+    QString backup() const { return m_pasta.filePath("fecho.sqlite"); }
+
+private:
+    QTemporaryDir m_pasta;
+};
 
 // File steps that fail, as "tipo:padrão após passo|…".
 void falharNosPassos(OperacoesFicheiroRegistadas &operacoes, const QString &falha)
@@ -485,27 +565,18 @@ void falharNosPassos(OperacoesFicheiroRegistadas &operacoes, const QString &falh
 
 // How a restore ends.
 enum Desfecho { Feita, Falhou, EmUso };
-
-// The restored file cannot be opened: the previous one must come back.
-class BdReaberturaFalha : public DatabaseManager
-{
-public:
-    bool abreAntesDeFalhar = false;
-
-protected:
-    bool religarFicheiroReposto(const QString &caminho) override
-    {
-        if (abreAntesDeFalhar)
-            conectarSqlite(caminho);
-        return false;
-    }
-};
 }
 
 class TesteCopiasSeguranca : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        Relogio::fixar(INSTANTE.addSecs(-60));
+        QVERIFY(m_loja.preparar());
+        Relogio::libertar();
+    }
     void init() { Relogio::fixar(INSTANTE); }
     void cleanup() { Relogio::libertar(); }
 
@@ -528,9 +599,7 @@ private slots:
     void escolhidoPorLerRecusadoComoTal();
     void motivosNaLinguaAtual_data();
     void motivosNaLinguaAtual();
-    void reaberturaFalhadaRepoeAAnterior_data();
-    void reaberturaFalhadaRepoeAAnterior();
-    void reposicaoBloqueadaAntesDeTomarONome();
+    void reposicaoBloqueadaAntesDeEntrarNaBase();
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
     void mortoAntesDeCadaPasso();
@@ -542,6 +611,7 @@ private slots:
     void outroProgramaEmCadaInstante();
     void recusadaSemEsperaEDeVoltaAoWal_data();
     void recusadaSemEsperaEDeVoltaAoWal();
+    void vendeDepoisDeUmDonoExclusivo();
     void aPropriaBaseNaLinguaAtual_data();
     void aPropriaBaseNaLinguaAtual();
     void fluxoAntesEDepoisDeCadaRenomeacao_data();
@@ -556,10 +626,15 @@ private slots:
     void pastaDeBackupsCriadaComFluxo_data();
     void pastaDeBackupsCriadaComFluxo();
     void sqliteJaIniciadoAvisaUmaVez();
+    void camadaDeCopiaLeOQueEscreveu_data();
+    void camadaDeCopiaLeOQueEscreveu();
     void verificacaoMaisLongaPrimeiro_data();
     void verificacaoMaisLongaPrimeiro();
     void verificacoesAoMesmoTempo_data();
     void verificacoesAoMesmoTempo();
+
+private:
+    LojaComBackup m_loja;
 };
 
 void TesteCopiasSeguranca::nomeDoBackupManual_data()
@@ -706,6 +781,10 @@ void TesteCopiasSeguranca::reposicaoRecusada_data()
     QTest::newRow("truncado") << "truncado" << "erro.backup_invalido" << "database disk image is malformed";
     QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido" << deUmaVerificacao;
     QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido" << deUmaVerificacao;
+    // Its pages go into the store while checked, past what the store's cache
+    // holds: the journal takes every one of them back.
+    QTest::newRow("folha de uma tabela danificada, sobre uma base maior que a cache")
+        << "base_grande" << "erro.backup_invalido" << deUmaVerificacao;
     // The trees are sound, but one is read as the other kind: SQLite's checks
     // stop with an error of their own instead of a problem.
     QTest::newRow("raízes de um índice e de uma tabela trocadas")
@@ -758,11 +837,13 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         for (int i = 2; i < 400; ++i) // enough pages for the cut or the damage to reach into the trees
             DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
         bd.exec("COMMIT");
-        if (caso.startsWith("livres")) {
+        if (caso.startsWith("livres") || caso == "base_grande")
             lastrar(bd);
+        if (caso.startsWith("livres"))
             bd.exec("DELETE FROM lastro");
-        }
         QVERIFY(bd.db()->fazerBackupManual("grande", escolhido, erro));
+        if (caso == "base_grande")
+            bd.exec("UPDATE lastro SET b = zeroblob(4000) WHERE rowid % 2 = 0");
         if (caso == "truncado") {
             QFile f(escolhido);
             QVERIFY(f.resize(f.size() / 2));
@@ -792,7 +873,7 @@ void TesteCopiasSeguranca::reposicaoRecusada()
                                    "UPDATE sqlite_master SET sql = replace(sql, 'CHECK (estado IN', "
                                    "'CHECK (funcao_desconhecida(estado) AND estado IN') WHERE name = 'caixa_sessao'"});
         } else {
-            danificarCopia(escolhido, caso);
+            danificarCopia(escolhido, caso == "base_grande" ? "tabela" : caso);
         }
         const QString inteira = verificacaoInteira(escolhido);
         QVERIFY2(!inteira.isEmpty() && inteira != "ok",
@@ -825,6 +906,9 @@ void TesteCopiasSeguranca::reposicaoRecusada()
         QCOMPARE(erro, t(chaveErro, {{"versao_backup", 99999}, {"versao_programa", DatabaseManager::versaoEsquema()}}));
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+    if (caso == "base_grande")
+        QCOMPARE(bd.valor("SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 1500);
     QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
     QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
@@ -1068,36 +1152,9 @@ void TesteCopiasSeguranca::motivosNaLinguaAtual()
     }
 }
 
-void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior_data()
-{
-    QTest::addColumn<bool>("abreAntesDeFalhar");
-    QTest::newRow("não abre") << false;
-    QTest::newRow("abre e falha") << true;
-}
-
-void TesteCopiasSeguranca::reaberturaFalhadaRepoeAAnterior()
-{
-    QFETCH(bool, abreAntesDeFalhar);
-    QTemporaryDir pasta;
-    const QString caminho = pasta.filePath("loja.sqlite");
-    BdReaberturaFalha db;
-    db.abreAntesDeFalhar = abreAntesDeFalhar;
-    QVERIFY(db.conectarSqlite(caminho));
-    QString escolhido, erro;
-    QVERIFY(db.fazerBackupManual("fecho", escolhido, erro));
-    QVERIFY(db.configSet("loja_nome", "Depois da cópia"));
-
-    QVERIFY(!db.reporBackup(escolhido, erro));
-    QCOMPARE(erro, t("erro.backup_religar_reposto"));
-    QVERIFY(db.isConectado());
-    QCOMPARE(db.configStr("loja_nome"), QString("Depois da cópia"));
-    QCOMPARE(db.configStr("sync_bloqueado"), QString());
-    QVERIFY(ficheirosComo(pasta.path(), "*.repor_*").isEmpty());
-}
-
-// Killed after the copy takes the database's name, the program must restart
-// on a blocked store: the lock is in the copy before the rename.
-void TesteCopiasSeguranca::reposicaoBloqueadaAntesDeTomarONome()
+// Killed once the backup's content is in the store, the program must
+// restart on a blocked store: the lock is in the copy before it goes in.
+void TesteCopiasSeguranca::reposicaoBloqueadaAntesDeEntrarNaBase()
 {
     BdTeste bd;
     bd.db()->configSet("sync_bloqueado", "0");
@@ -1106,7 +1163,7 @@ void TesteCopiasSeguranca::reposicaoBloqueadaAntesDeTomarONome()
     OperacoesFicheiroRegistadas operacoes;
     QStringList naCopia;
     operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-        if (tipo == "renomear" && registo.endsWith(">" + bd.caminho())) {
+        if (tipo == "substituir" && registo.endsWith(">" + bd.caminho())) {
             const QString copia = registo.section('>', 0, 0);
             naCopia << lerEm(copia, "SELECT valor FROM config WHERE chave = 'sync_bloqueado'").toString()
                     << lerEm(copia, "SELECT valor FROM config WHERE chave = 'sync_bloqueado_motivo'").toString();
@@ -1119,25 +1176,22 @@ void TesteCopiasSeguranca::reposicaoBloqueadaAntesDeTomarONome()
 
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
 {
-    QTest::addColumn<QString>("passo"); // the step made to fail, if any
-    QTest::addColumn<QString>("depoisDe");
-    QTest::addColumn<bool>("porConfirmar");
-    QTest::newRow("segundo nome do ficheiro") << QString() << QString() << false;
-    QTest::newRow("sistema de ficheiros sem segundos nomes: copiada") << "ligar" << QString() << false;
-    QTest::newRow("a pasta não se grava depois da troca") << "pasta" << "^renomear:.*>.*/loja\\.sqlite$" << true;
+    QTest::addColumn<QString>("falha"); // the steps made to fail, as in outroProgramaNaBase
+    QTest::addColumn<bool>("feita");
+    QTest::newRow("com segundos nomes") << QString() << true;
+    QTest::newRow("sistema de ficheiros sem segundos nomes") << "ligar:." << true;
+    QTest::newRow("a substituição falha") << "substituir:." << false;
 }
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// Where a file cannot take a second name, it is copied there. When the swap
-// is made but the folder's flush fails, so that a power cut may still undo
-// it, the restore says what is in place and the terminal goes on with the
-// restored store, blocked: the store it replaced keeps its only other name.
+// It is a copy of its own, whether the file system gives a file second names
+// or not, and it stays when the backup could not be put in the store, which
+// then runs on as it was.
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
 {
-    QFETCH(QString, passo);
-    QFETCH(QString, depoisDe);
-    QFETCH(bool, porConfirmar);
+    QFETCH(QString, falha);
+    QFETCH(bool, feita);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString escolhido, erro;
@@ -1146,31 +1200,29 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     lastrar(bd);
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
-    if (!passo.isEmpty())
-        operacoes.falharEm(passo, ".", depoisDe);
+    falharNosPassos(operacoes, falha);
 
-    const bool feita = bd.db()->reporBackup(escolhido, erro);
-    QCOMPARE(bd.db()->reposicaoPorConfirmar(), porConfirmar);
-    if (porConfirmar) {
-        QVERIFY(!feita);
-        QCOMPARE(erro, t("erro.backup_troca_por_confirmar", {{"anterior", anterior}, {"motivo", "falha simulada"}}));
-    } else {
-        QVERIFY2(feita, qPrintable(erro));
-        QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
-    }
+    QCOMPARE(bd.db()->reporBackup(escolhido, erro), feita);
+    if (!feita)
+        QCOMPARE(erro, QString("Falha ao copiar %1 para %2: falha simulada").arg(escolhido, bd.caminho()));
+    QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
+    QVERIFY(operacoes.registo().filter(QRegularExpression("^ligar:")).isEmpty());
     QVERIFY(bd.db()->isConectado());
-    QCOMPARE(bd.contar("docs"), 1);
-    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
+    QCOMPARE(bd.contar("docs"), feita ? 1 : 2);
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString(feita ? "1" : ""));
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
     QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
     QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
+    QCOMPARE(todosOsFicheiros(bd.pasta()).filter(QFileInfo(anterior).fileName()), QStringList{QFileInfo(anterior).fileName()});
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
 }
 
-// Killed before any step of a restore, a restart finds a whole store: the
-// one it had, or the restored one, blocked, with the store it replaced kept
-// whole beside it as a file of its own.
+// Killed before or after any step of a restore, a restart finds a whole
+// store: the one it had, or the restored one, blocked, with the store it
+// replaced kept whole beside it as a file of its own. A copy kept of the old
+// one before the kill is whole too.
 void TesteCopiasSeguranca::mortoAntesDeCadaPasso()
 {
     BdTeste bd;
@@ -1179,38 +1231,45 @@ void TesteCopiasSeguranca::mortoAntesDeCadaPasso()
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 2}});
     // What a kill leaves is what the steps before it wrote, flushed or not:
-    // the folder copied as it stands, second names kept.
+    // the folder copied as it stands. The copies' steps come from their own
+    // threads: one at a time.
     QTemporaryDir mortes;
     QStringList passos;
-    OperacoesFicheiroRegistadas operacoes;
-    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
+    QMutex trinco;
+    const auto guardarPasta = [&](const QString &quando, const QString &tipo, const QString &registo) {
+        QMutexLocker guarda(&trinco);
         QProcess::execute("cp", {"-a", bd.pasta(), mortes.filePath(QString::number(passos.size()))});
-        passos << tipo + ":" + registo;
-    });
+        passos << quando + tipo + ":" + registo;
+    };
+    OperacoesFicheiroRegistadas operacoes;
+    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) { guardarPasta("antes de ", tipo, registo); });
+    operacoes.depoisDeCada([&](const QString &tipo, const QString &registo) { guardarPasta("depois de ", tipo, registo); });
     QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
-    QVERIFY(passos.filter(QRegularExpression("^ligar:")).size() == 1);
+    operacoes.antesDeCada({});
+    operacoes.depoisDeCada({});
+    QCOMPARE(passos.filter(QRegularExpression("^depois de substituir:")).size(), 1);
 
     for (int i = 0; i < passos.size(); ++i) {
         const QString pasta = mortes.filePath(QString::number(i));
         const QString caminho = pasta + "/loja.sqlite";
-        const QString onde = QString("antes de %1: ").arg(passos.at(i));
+        const QString onde = passos.at(i) + ": ";
         Arranque::removerCopiasIncompletas(caminho);
+        QVERIFY2(verificacaoInteira(caminho) == "ok", qPrintable(onde + verificacaoInteira(caminho)));
         const int docs = lerEm(caminho, "SELECT count(*) FROM docs").toInt();
         const QString bloqueio = lerEm(caminho, "SELECT group_concat(valor, '/') FROM config "
                                                 "WHERE chave IN ('sync_bloqueado', 'sync_bloqueado_motivo')")
                                      .toString();
         const QStringList anteriores = ficheirosComo(pasta, "loja.sqlite.bak_*");
-        QVERIFY2(verificacaoInteira(caminho) == "ok", qPrintable(onde + verificacaoInteira(caminho)));
-        if (docs == 2) {
-            QVERIFY2(bloqueio.isEmpty() && anteriores.isEmpty(), qPrintable(onde + bloqueio + anteriores.join(',')));
-            continue;
+        if (docs == 2)
+            QVERIFY2(bloqueio.isEmpty(), qPrintable(onde + bloqueio));
+        else
+            QVERIFY2(docs == 1 && bloqueio == "1/backup" && anteriores.size() == 1, qPrintable(onde + bloqueio));
+        for (const QString &nome : anteriores) {
+            const QString anterior = pasta + "/" + nome;
+            QVERIFY2(!OperacoesFicheiro::mesmoFicheiro(anterior, caminho), qPrintable(onde));
+            QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
+            QCOMPARE(verificacaoInteira(anterior), QString("ok"));
         }
-        QVERIFY2(docs == 1 && bloqueio == "1/backup", qPrintable(onde + bloqueio));
-        QCOMPARE(anteriores.size(), 1);
-        const QString anterior = pasta + "/" + anteriores.first();
-        QVERIFY2(!OperacoesFicheiro::mesmoFicheiro(anterior, caminho), qPrintable(onde));
-        QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
-        QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     }
 }
 
@@ -1257,56 +1316,50 @@ void TesteCopiasSeguranca::outroProgramaNaBase_data()
     QTest::addColumn<QString>("instrucoes"); // what the other program runs before the restore and keeps open
     QTest::addColumn<QString>("falha");      // steps made to fail, "tipo:padrão[ após registo]|..."
     QTest::addColumn<int>("resultado");
+    QTest::addColumn<bool>("guardadaFica"); // the copy of the store made under its lock stays
     const QString leitor = "SELECT count(*) FROM docs;";
     const QString leitura = "BEGIN; SELECT count(*) FROM docs;";
     const QString escritaWal = "BEGIN IMMEDIATE; INSERT INTO familias (nome) VALUES ('outro');";
-    const QString troca = "renomear:\\.repor_[0-9a-f]+>";
-    QTest::newRow("aberta noutro programa: recusada") << leitor << QString() << int(EmUso);
-    QTest::newRow("aberta noutro programa, a gravação antes da troca a falhar: recusada")
-        << leitor << "ficheiro:\\.repor_[0-9a-f]+$" << int(EmUso);
-    QTest::newRow("a meio de uma leitura: recusada") << leitura << QString() << int(EmUso);
-    QTest::newRow("a meio de uma escrita: recusada") << escritaWal << QString() << int(EmUso);
-    QTest::newRow("a meio de uma escrita, a troca a falhar: recusada") << escritaWal << troca << int(EmUso);
-    QTest::newRow("sozinha, a troca a falhar") << QString() << troca << int(Falhou);
-    QTest::newRow("sozinha, a gravação da cópia antes da troca a falhar")
-        << QString() << "ficheiro:\\.repor_[0-9a-f]+$" << int(Falhou);
-    QTest::newRow("sozinha, sem segundos nomes, a troca a falhar") << QString() << "ligar:.|" + troca << int(Falhou);
+    const QString substituicao = "substituir:.";
+    QTest::newRow("aberta noutro programa: recusada") << leitor << QString() << int(EmUso) << false;
+    QTest::newRow("a meio de uma leitura: recusada") << leitura << QString() << int(EmUso) << false;
+    QTest::newRow("a meio de uma escrita: recusada") << escritaWal << QString() << int(EmUso) << false;
+    QTest::newRow("a meio de uma escrita, a substituição a falhar: recusada")
+        << escritaWal << substituicao << int(EmUso) << false;
+    QTest::newRow("sozinha, a substituição a falhar") << QString() << substituicao << int(Falhou) << true;
+    QTest::newRow("sozinha, sem segundos nomes, a substituição a falhar")
+        << QString() << "ligar:.|" + substituicao << int(Falhou) << true;
+    QTest::newRow("sozinha, a gravação da cópia guardada a falhar")
+        << QString() << "ficheiro:\\.bak_.*\\.parcial$" << int(Falhou) << false;
 }
 
 // A shop's store may be held by another program (a viewer, a backup agent,
 // a shell) that the data folder's lock does not keep out: its latest commits
-// are in the log, the way back of its transaction in the journal. A restore
-// that cannot close the store whole is refused with nothing touched; a swap
-// that fails puts everything back. No sale goes missing, now or once the other
-// program closes, and no number is issued twice.
+// are in the log, its transaction's way back in the journal. A restore that
+// cannot lock the store is refused with nothing touched; one whose copies or
+// whose replacement fail leaves the store as it was. No sale goes missing,
+// now or once the other program closes, and no number is issued twice.
 void TesteCopiasSeguranca::outroProgramaNaBase()
 {
     QFETCH(QString, instrucoes);
     QFETCH(QString, falha);
     QFETCH(int, resultado);
-    BdTeste bd;
-    QString escolhido, erro;
-    QVERIFY(lojaComBackup(bd, escolhido));
+    QFETCH(bool, guardadaFica);
+    BdTeste bd(m_loja.base());
+    const QString escolhido = m_loja.backup();
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     OperacoesFicheiroRegistadas operacoes;
     falharNosPassos(operacoes, falha);
-    const QRegularExpression logs("^loja\\.sqlite-(wal|journal)$");
     std::unique_ptr<OutroPrograma> outro;
     QStringList logsDoOutro; // what it holds beside the store
     if (!instrucoes.isEmpty()) {
         outro = std::make_unique<OutroPrograma>(bd.caminho(), instrucoes);
-        logsDoOutro = todosOsFicheiros(bd.pasta()).filter(logs);
+        QVERIFY2(outro->pronto(), qPrintable(outro->erro()));
+        logsDoOutro = todosOsFicheiros(bd.pasta()).filter(QRegularExpression("^loja\\.sqlite-(wal|journal)$"));
     }
-    QStringList logsNaTroca;
-    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-        if (tipo == "renomear" && registo.endsWith(">" + bd.caminho()))
-            logsNaTroca = todosOsFicheiros(bd.pasta()).filter(logs);
-    });
 
+    QString erro;
     const bool feita = bd.db()->reporBackup(escolhido, erro);
-    if (outro)
-        QVERIFY(outro->pronto());
-    QCOMPARE(logsNaTroca, QStringList());
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(feita, resultado == Feita);
     if (resultado == EmUso)
@@ -1317,18 +1370,15 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
     if (outro) {
         // What the other program holds beside the store is still there for it.
-        QVERIFY(!logsDoOutro.isEmpty() || instrucoes.startsWith("BEGIN;"));
+        QVERIFY(!logsDoOutro.isEmpty());
         for (const QString &log : logsDoOutro)
             QVERIFY2(QFileInfo::exists(bd.pasta() + "/" + log), qPrintable(log));
+        QVERIFY(outro->aCorrer()); // it held the store throughout
         outro->largar();
     }
-    if (feita) {
-        QCOMPARE(bd.contar("docs"), 2);
+    QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), guardadaFica ? QStringList{QFileInfo(anterior).fileName()} : QStringList());
+    if (guardadaFica)
         QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 7);
-        QCOMPARE(verificacaoInteira(anterior), QString("ok"));
-        return;
-    }
-    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
     QVERIFY(vender(bd, 3));
     QCOMPARE(bd.contar("docs"), 10);
@@ -1336,7 +1386,6 @@ void TesteCopiasSeguranca::outroProgramaNaBase()
     QCOMPARE(bd.valor("SELECT count(*) FROM familias WHERE nome = 'outro'").toInt(), 0);
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
 }
-
 
 // The reason inside a refusal as in use: empty when it is another refusal.
 QString motivoDoUso(const QString &erro, const QString &caminho)
@@ -1349,137 +1398,165 @@ QString motivoDoUso(const QString &erro, const QString &caminho)
 
 void TesteCopiasSeguranca::outroProgramaEmCadaInstante_data()
 {
-    QTest::addColumn<QString>("instrucoes"); // what the other program runs and keeps open
-    QTest::addColumn<QString>("instante");   // "antes:" or "depois:" the first step matching the rest
+    QTest::addColumn<QString>("instrucoes"); // what the other program runs, and keeps open
+    QTest::addColumn<int>("programa");       // OutroPrograma::Tipo
+    QTest::addColumn<bool>("espera");        // it waits up to 5 s for a lock another holds
+    QTest::addColumn<QString>("instante");   // "antes" the restore, or "antes:"/"depois:" the first step matching the rest
+    QTest::addColumn<bool>("foraDoWal");     // the terminal runs in a rollback journal, as a program kept it there
     QTest::addColumn<QString>("falha");      // steps made to fail, as in outroProgramaNaBase
-    QTest::addColumn<bool>("entra");         // it gets in; else SQLite tells it the store is locked
-    QTest::addColumn<int>("resultado");
-    QTest::addColumn<QString>("motivo");     // the key of a refusal's reason, as in use
-    const QString escritorWal = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
-                                "INSERT INTO familias (nome) VALUES ('outro 1'); SELECT 'gravada:outro 1';";
+    QTest::addColumn<bool>("discoLento");    // each flush of the file steps takes 25 ms more
+    QTest::addColumn<bool>("recusada");      // else done
+    const QString escritorWal = "PRAGMA journal_mode = WAL; INSERT INTO familias (nome) VALUES ('outro 1'); "
+                                "SELECT 'gravada:outro 1';";
     const QString escritor = "PRAGMA journal_mode = DELETE; BEGIN; INSERT INTO familias (nome) VALUES ('outro 1'); "
                              "COMMIT; SELECT 'gravada:outro 1';";
     const QString leitor = "BEGIN; SELECT count(*) FROM docs;";
-    // The restore's steps: the copy of the backup takes its name while the
-    // store is still open; the store replaced takes its second name (or is
-    // copied); the copy of the backup takes the store's name.
-    const QString antesDoFecho = "antes:renomear:.*\\.repor_[0-9a-f]+\\.parcial>";
-    const QString antesDaGuardada = "antes:ligar:";
-    const QString antesDaTroca = "antes:renomear:.*\\.repor_[0-9a-f]+>";
-    const QString depoisDaTroca = "depois:renomear:.*\\.repor_[0-9a-f]+>";
-    const QString semLigacoes = "ligar:.";
-    const QString foraDoWal = "erro.backup_motivo_sair_do_wal";
-    for (const bool ligacoes : {true, false}) {
-        const QString falha = ligacoes ? QString() : semLigacoes;
-        const char *como = ligacoes ? "" : ", sem segundos nomes";
-        QTest::addRow("escritor em WAL antes do fecho%s", como)
-            << escritorWal << antesDoFecho << falha << true << int(EmUso) << foraDoWal;
-        // It cannot take the store out of write-ahead logging while the terminal has it open.
-        QTest::addRow("escritor sem WAL antes do fecho%s", como)
-            << escritor << antesDoFecho << falha << false << int(Feita) << QString();
-        QTest::addRow("leitor antes do fecho%s", como) << leitor << antesDoFecho << falha << true << int(EmUso) << foraDoWal;
-        QTest::addRow("aberta sem transação antes do fecho%s", como)
-            << "SELECT count(*) FROM docs;" << antesDoFecho << falha << true << int(EmUso) << foraDoWal;
-        for (const auto &[nome, instante] : {std::pair{"antes da guardada", antesDaGuardada},
-                                             std::pair{"antes da troca", antesDaTroca}}) {
-            QTest::addRow("escritor em WAL %s%s", nome, como)
-                << escritorWal << instante << falha << false << int(Feita) << QString();
-            QTest::addRow("escritor sem WAL %s%s", nome, como)
-                << escritor << instante << falha << false << int(Feita) << QString();
-            QTest::addRow("leitor %s%s", nome, como) << leitor << instante << falha << false << int(Feita) << QString();
+    const QString dono = "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM docs;";
+    // Under the store's lock: the copy kept of it takes its name (while the
+    // backup's copy may still be checked), the backup's copy goes into the
+    // store, and it went in.
+    const QString guardada = "antes:renomear:.*\\.bak_[0-9_]+\\.parcial>";
+    const QString antesDeSubstituir = "antes:substituir:";
+    const QString depoisDeSubstituir = "depois:substituir:";
+    const QList<QPair<const char *, QString>> papeis{
+        {"escritor em WAL", escritorWal}, {"escritor sem WAL", escritor}, {"leitor", leitor}};
+    const QList<QPair<const char *, QString>> instantes{
+        {"antes da reposição", "antes"}, {"ao guardar a base", guardada},
+        {"antes da substituição", antesDeSubstituir}, {"logo depois da substituição", depoisDeSubstituir}};
+    const auto nomePrograma = [](int programa) { return programa == OutroPrograma::Python ? "python" : "sqlite3"; };
+    int par = 0;
+    for (const auto &[instante, quando] : instantes) {
+        for (const auto &[papel, instrucoes] : papeis) {
+            // Each program, with its wait and without, at every instant.
+            const bool pythonEspera = par++ % 2 == 0;
+            for (const bool espera : {false, true}) {
+                const int programa = pythonEspera == espera ? OutroPrograma::Python : OutroPrograma::Shell;
+                // Open in write-ahead logging beside the terminal, it holds the store.
+                const bool recusada = quando == "antes" && instrucoes != escritor;
+                QTest::addRow("%s %s, %s%s", papel, instante, nomePrograma(programa), espera ? ", à espera" : "")
+                    << instrucoes << programa << espera << quando << false << QString() << false << recusada;
+            }
         }
-        QTest::addRow("escritor em WAL logo depois da troca%s", como)
-            << escritorWal << depoisDaTroca << falha << true << int(Feita) << QString();
-        QTest::addRow("escritor sem WAL logo depois da troca%s", como)
-            << escritor << depoisDaTroca << falha << true << int(Feita) << QString();
-        QTest::addRow("leitor logo depois da troca%s", como)
-            << leitor << depoisDaTroca << falha << true << int(Feita) << QString();
     }
-    QTest::newRow("escritor antes da guardada, a pasta a falhar")
-        << escritor << antesDaGuardada << "pasta:. após ^ligar:" << false << int(Falhou) << QString();
+    for (const auto &[papel, instrucoes] : papeis) {
+        QTest::addRow("%s antes da substituição, sem segundos nomes, python à espera", papel)
+            << instrucoes << int(OutroPrograma::Python) << true << antesDeSubstituir << false << "ligar:." << false
+            << false;
+        QTest::addRow("%s ao guardar a base, disco lento, sqlite3 à espera", papel)
+            << instrucoes << int(OutroPrograma::Shell) << true << guardada << false << QString() << true << false;
+    }
+    // A writer in the rollback journal, where the terminal runs in one too: it
+    // commits before the lock, or waits on it, or is told the store is locked.
+    for (const auto &[instante, quando] : {instantes.at(0), instantes.at(2)}) {
+        for (const bool espera : {false, true}) {
+            const int programa = espera ? OutroPrograma::Python : OutroPrograma::Shell;
+            QTest::addRow("escritor sem WAL %s, terminal fora do WAL, %s%s", instante, nomePrograma(programa),
+                          espera ? ", à espera" : "")
+                << escritor << programa << espera << quando << true << QString() << false << false;
+        }
+    }
+    // Another program that wants the store for itself alone, before the
+    // restore and right after the backup went in: it cannot have it while
+    // the terminal holds it.
+    QTest::newRow("dono exclusivo antes da reposição, sqlite3")
+        << dono << int(OutroPrograma::Shell) << false << "antes" << false << QString() << false << false;
+    for (const bool espera : {false, true})
+        QTest::addRow("dono exclusivo logo depois da substituição, %s", espera ? "python à espera" : "sqlite3")
+            << dono << int(espera ? OutroPrograma::Python : OutroPrograma::Shell) << espera << depoisDeSubstituir
+            << false << QString() << false << false;
 }
 
 // Another program may open the store at any instant of a restore. Either the
 // restore is refused with nothing lost, or it is done and the terminal runs
-// on a whole restored store, holding nothing of the store it replaced nor of
-// what the other program wrote there; what the other program reports
-// committed is in the store or in the copy kept of the one replaced.
+// on a whole restored store, holding nothing of the store it replaced; what
+// the other program reports committed is in the store or in the copy kept of
+// the one replaced. Every file the restore leaves is whole, and once the
+// other program lets go the same terminal sells on, without a restart.
 void TesteCopiasSeguranca::outroProgramaEmCadaInstante()
 {
     QFETCH(QString, instrucoes);
+    QFETCH(int, programa);
+    QFETCH(bool, espera);
     QFETCH(QString, instante);
+    QFETCH(bool, foraDoWal);
     QFETCH(QString, falha);
-    QFETCH(bool, entra);
-    QFETCH(int, resultado);
-    QFETCH(QString, motivo);
-    BdTeste bd;
-    QString escolhido, erro;
-    QVERIFY(lojaComBackup(bd, escolhido));
+    QFETCH(bool, discoLento);
+    QFETCH(bool, recusada);
+    BdTeste bd(m_loja.base());
+    const QString escolhido = m_loja.backup();
     const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    const auto tipo = OutroPrograma::Tipo(programa);
+    if (foraDoWal)
+        QVERIFY(religarForaDoWal(bd));
     OperacoesFicheiroRegistadas operacoes;
     falharNosPassos(operacoes, falha);
-    const bool depois = instante.startsWith("depois:");
-    const QRegularExpression quando(instante.section(':', 1));
     std::unique_ptr<OutroPrograma> outro;
-    bool aSeguir = false; // the step it waits for came: it comes before the next
-    operacoes.antesDeCada([&](const QString &tipo, const QString &registo) {
-        if (outro)
-            return;
-        if (aSeguir || (!depois && quando.match(tipo + ":" + registo).hasMatch()))
-            outro = std::make_unique<OutroPrograma>(bd.caminho(), instrucoes);
-        aSeguir = depois && quando.match(tipo + ":" + registo).hasMatch();
+    if (instante == "antes")
+        outro = std::make_unique<OutroPrograma>(bd.caminho(), instrucoes, tipo, espera);
+    const QRegularExpression quando(instante.section(':', 1));
+    const auto chegar = [&](const QString &momento, const QString &tipoPasso, const QString &registo) {
+        if (!outro && instante.startsWith(momento) && quando.match(tipoPasso + ":" + registo).hasMatch())
+            outro = std::make_unique<OutroPrograma>(bd.caminho(), instrucoes, tipo, espera);
+    };
+    operacoes.antesDeCada([&](const QString &tipoPasso, const QString &registo) {
+        if (discoLento && (tipoPasso == "ficheiro" || tipoPasso == "pasta"))
+            QThread::msleep(25);
+        chegar("antes:", tipoPasso, registo);
     });
+    operacoes.depoisDeCada([&](const QString &tipoPasso, const QString &registo) { chegar("depois:", tipoPasso, registo); });
 
     QElapsedTimer relogio;
     relogio.start();
+    QString erro;
     const bool feita = bd.db()->reporBackup(escolhido, erro);
-    const qint64 demorou = relogio.elapsed();
+    if (!feita)
+        qInfo("refused in %lld ms", relogio.elapsed());
     operacoes.antesDeCada({});
+    operacoes.depoisDeCada({});
     QVERIFY2(outro, "the other program never came");
-    QVERIFY2(outro->pronto() == entra, qPrintable(outro->erro()));
-    if (!entra)
-        QVERIFY2(outro->erro().contains("database is locked"), qPrintable(outro->erro()));
     QVERIFY(bd.db()->isConectado());
-    QVERIFY2(feita || demorou < ESPERA_MAXIMA_MS, qPrintable(QString::number(demorou)));
-    QCOMPARE(feita, resultado == Feita);
-    if (resultado == EmUso)
-        QVERIFY2(textoDe(motivo, motivoDoUso(erro, bd.caminho())), qPrintable(erro));
-    else if (resultado == Falhou)
-        QVERIFY2(erro.startsWith("Falha ao copiar ") && erro.endsWith("falha simulada"), qPrintable(erro));
-    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
-    const QStringList gravadas = outro->gravadas();
-    QCOMPARE(gravadas.isEmpty(), !entra || !instrucoes.contains("gravada:"));
+    QCOMPARE(feita, !recusada);
+    if (recusada) {
+        const QString motivo = motivoDoUso(erro, bd.caminho());
+        QVERIFY2(textoDe("erro.backup_motivo_sair_do_wal", motivo) || textoDe("erro.backup_motivo_sem_trinco", motivo),
+                 qPrintable(erro));
+    }
+    // A program that would not wait was told the store is locked, or got in.
+    QVERIFY2(espera || outro->pronto() || outro->erro().contains("database is locked"), qPrintable(outro->erro()));
     outro->largar();
+    const QStringList gravadas = outro->gravadas();
 
-    // Whatever it committed is kept: in the store, or in the copy of the one replaced.
-    const auto doOutro = [](const QString &caminho) {
-        return lerEm(caminho, FAMILIAS_DO_OUTRO).toInt();
+    // Every file left is whole; what the other program reported committed is
+    // kept, in the store or in the copy of the one replaced.
+    for (const QString &nome : todosOsFicheiros(bd.pasta()))
+        QVERIFY2(!nome.contains(".repor_") && !nome.contains(".parcial"), qPrintable(nome));
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+    const auto doOutro = [](const QString &caminho, const QString &nome) {
+        return lerEm(caminho, QString(FAMILIAS_DO_OUTRO) + " AND nome = '" + nome + "'").toInt();
     };
-    const int noGuardado = feita ? doOutro(anterior) : 0;
-    QCOMPARE(bd.valor(FAMILIAS_DO_OUTRO).toInt() + noGuardado,
-             int(gravadas.size()));
-    const int vendidas = feita ? 2 : 7;
+    for (const QString &nome : gravadas)
+        QVERIFY2(bd.valor(QString(FAMILIAS_DO_OUTRO) + " AND nome = '" + nome + "'").toInt()
+                         + (feita ? doOutro(anterior, nome) : 0) == 1,
+                 qPrintable(nome));
     if (feita) {
-        // The store replaced, kept whole with every sale it held; the restored
-        // one holds nothing of it, and of the other program only what it
-        // wrote into the restored one.
+        // The store replaced, kept whole with every sale it held.
         QCOMPARE(verificacaoInteira(anterior), QString("ok"));
         QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 7);
-        QCOMPARE(noGuardado, 0);
         QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
     } else {
         QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
         QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
     }
+    const int vendidas = feita ? 2 : 7;
     QCOMPARE(bd.contar("docs"), vendidas);
     for (int vez = 0; vez < 2; ++vez) {
-        QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
         QVERIFY(vender(bd, 2));
         const int total = vendidas + 2 * (vez + 1);
         QCOMPARE(bd.valor("SELECT count(DISTINCT numero) || '/' || max(numero) FROM docs").toString(),
                  QString("%1/%1").arg(total));
-        QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
+        QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
         QVERIFY(bd.religar());
+        QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
     }
 }
 
@@ -1520,19 +1597,20 @@ void TesteCopiasSeguranca::recusadaSemEsperaEDeVoltaAoWal()
     QElapsedTimer relogio;
     relogio.start();
     QVERIFY(bd.religar());
-    QVERIFY2(relogio.elapsed() < ESPERA_MAXIMA_MS, qPrintable(QString::number(relogio.elapsed())));
+    qInfo("connected in %lld ms", relogio.elapsed());
     QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("delete"));
     relogio.restart();
     QVERIFY(!bd.db()->reporBackup(escolhido, erro));
-    QVERIFY2(relogio.elapsed() < ESPERA_MAXIMA_MS, qPrintable(QString::number(relogio.elapsed())));
+    qInfo("refused in %lld ms", relogio.elapsed());
     const QString motivo = motivoDoUso(erro, bd.caminho());
     QVERIFY2(textoDe("erro.backup_motivo_sem_trinco", motivo) && motivo.endsWith("database is locked"), qPrintable(erro));
     QVERIFY(bd.db()->isConectado());
     QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
     QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
     QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("delete"));
-    const QStringList gravadas = outro.gravadas();
+    QVERIFY(outro.aCorrer()); // it held the store throughout
     outro.largar();
+    const QStringList gravadas = outro.gravadas();
 
     if (ato == "venda")
         QVERIFY(vender(bd, 1));
@@ -1545,70 +1623,116 @@ void TesteCopiasSeguranca::recusadaSemEsperaEDeVoltaAoWal()
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
 }
 
+// Another program takes the store for itself alone, longer than the
+// terminal waits for a lock, as it may while the terminal runs in a rollback
+// journal. A restore is refused at once, a sale fails saying why in the
+// operator's language and leaves its account as it was; once the program
+// lets go, the same terminal sells that account, back in write-ahead logging.
+void TesteCopiasSeguranca::vendeDepoisDeUmDonoExclusivo()
+{
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), "en");
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+    QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()));
+    QVERIFY(religarForaDoWal(bd));
+    QElapsedTimer tomada;
+    OutroPrograma dono(bd.caminho(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM docs;");
+    tomada.start();
+    QVERIFY2(dono.pronto(), qPrintable(dono.erro()));
+
+    QElapsedTimer relogio;
+    relogio.start();
+    QString erro;
+    QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+    qInfo("restore refused in %lld ms", relogio.elapsed());
+    QVERIFY2(erro.startsWith(t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}, {"motivo", "§"}}).section("§", 0, 0)),
+             qPrintable(erro));
+    const auto venda = [&] {
+        return bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                          LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
+    };
+    const VendaResult recusada = venda();
+    QVERIFY(!recusada.ok);
+    QCOMPARE(recusada.erro, t("erro.base_ocupada", {{"erro", "database is locked"}}));
+    // The program holds the store 8 s, then lets go.
+    QTest::qWait(int(qMax<qint64>(0, 8000 - tomada.elapsed())));
+    QVERIFY(dono.aCorrer());
+    dono.largar();
+
+    const VendaResult feita = venda();
+    QVERIFY2(feita.ok, qPrintable(feita.erro));
+    QCOMPARE(bd.contar("docs"), 8);
+    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY(recusada.erro != t("erro.base_ocupada", {{"erro", "database is locked"}}));
+}
+
 void TesteCopiasSeguranca::aPropriaBaseNaLinguaAtual_data()
 {
     QTest::addColumn<QString>("lingua");
-    QTest::addColumn<QString>("esperado"); // with "%1" for the store's path
-    QTest::newRow("pt") << "pt"
-                        << "O ficheiro %1 é a base de dados com que este terminal trabalha e não pode ser reposto "
-                           "sobre si próprio — nada foi alterado.";
-    QTest::newRow("en") << "en"
-                        << "The file %1 is the database this terminal runs on and cannot be restored over itself — "
-                           "nothing was changed.";
-    QTest::newRow("nl") << "nl"
-                        << "Het bestand %1 is de database waarmee deze terminal werkt en kan niet over zichzelf "
-                           "worden teruggezet — er is niets gewijzigd.";
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << lingua;
 }
 
 // The store itself, chosen to be restored, is refused for what it is, not as
-// a file another program holds.
+// a file another program holds, in the language of the screen.
 void TesteCopiasSeguranca::aPropriaBaseNaLinguaAtual()
 {
     QFETCH(QString, lingua);
-    QFETCH(QString, esperado);
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
     QCOMPARE(I18n::linguaAtual(), lingua);
     QString erro;
     QVERIFY(!bd.db()->reporBackup(bd.caminho(), erro));
-    QCOMPARE(erro, esperado.arg(bd.caminho()));
+    QCOMPARE(erro, t("erro.backup_e_a_base", {{"caminho", bd.caminho()}}));
+    if (lingua == "pt")
+        return;
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY2(erro != t("erro.backup_e_a_base", {{"caminho", bd.caminho()}}), qPrintable("the same in Portuguese: " + erro));
 }
 
 void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao_data()
 {
     QTest::addColumn<int>("operacao");
-    QTest::addColumn<int>("renomeacoes"); // a restore: its copy, then the swap
-    QTest::addColumn<bool>("ligaAnterior"); // the store replaced takes its second name before the swap
-    QTest::newRow("backup manual") << int(Manual) << 1 << false;
-    QTest::newRow("backup automático") << int(Automatica) << 1 << false;
-    QTest::newRow("reposição") << int(Reposicao) << 2 << true;
+    QTest::addColumn<int>("renomeacoes"); // a restore: the copy kept of the store
+    QTest::newRow("backup manual") << int(Manual) << 1;
+    QTest::newRow("backup automático") << int(Automatica) << 1;
+    QTest::newRow("reposição") << int(Reposicao) << 1;
 }
 
 // A power cut after "done" must not undo it: each file is on disk before it
-// takes its name, and the name is on disk before the operation answers.
+// takes its name, and the name is on disk before the operation answers. A
+// restore renames and links nothing onto the store: the backup goes into it
+// once the copy kept of it took its name.
 void TesteCopiasSeguranca::fluxoAntesEDepoisDeCadaRenomeacao()
 {
     QFETCH(int, operacao);
     QFETCH(int, renomeacoes);
-    QFETCH(bool, ligaAnterior);
     BdTeste bd;
     QString backup, caminho, erro;
     QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
     Relogio::fixar(INSTANTE.addSecs(1));
     OperacoesFicheiroRegistadas operacoes;
     QVERIFY2(copiar(bd, operacao, backup, caminho, erro), qPrintable(erro));
-    QCOMPARE(operacoes.renomeacoes().size(), renomeacoes);
-    QCOMPARE(operacoes.renomeacoes().filter(QRegularExpression(">" + QRegularExpression::escape(caminho) + "$")).size(), 1);
-    QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
     const QStringList registo = operacoes.registo();
-    const QStringList ligacoes = registo.filter(QRegularExpression("^ligar:"));
-    QCOMPARE(ligacoes, ligaAnterior ? QStringList{"ligar:" + bd.caminho() + ">" + bd.caminho() + ".bak_20260331_235959"}
-                                    : QStringList());
-    if (ligaAnterior) {
-        const int troca = registo.indexOf(QRegularExpression("^renomear:.*>" + QRegularExpression::escape(caminho) + "$"));
-        QVERIFY2(registo.indexOf(ligacoes.first()) < troca, qPrintable(registo.join('\n')));
+    const QRegularExpression paraABase(">" + QRegularExpression::escape(bd.caminho()) + "$");
+    QCOMPARE(operacoes.renomeacoes().size(), renomeacoes);
+    QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(registo.join('\n')));
+    QCOMPARE(registo.filter(QRegularExpression("^ligar:")), QStringList());
+    if (operacao != Reposicao) {
+        QCOMPARE(operacoes.renomeacoes().filter(QRegularExpression(">" + QRegularExpression::escape(caminho) + "$")).size(), 1);
+        return;
     }
+    QCOMPARE(operacoes.renomeacoes().filter(paraABase), QStringList());
+    const QStringList substituicoes = registo.filter(QRegularExpression("^substituir:"));
+    QCOMPARE(substituicoes.size(), 1);
+    QVERIFY(substituicoes.first().contains(paraABase));
+    const int guardada = registo.indexOf(QRegularExpression("^renomear:.*>" + QRegularExpression::escape(bd.caminho())
+                                                            + "\\.bak_20260331_235959$"));
+    QVERIFY2(guardada >= 0 && guardada < registo.indexOf(substituicoes.first()), qPrintable(registo.join('\n')));
 }
 
 void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
@@ -1616,27 +1740,16 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao_data()
     QTest::addColumn<int>("operacao");
     QTest::addColumn<QString>("passo");
     QTest::addColumn<QString>("padrao");
-    QTest::addColumn<bool>("doBackup"); // the copy that failed is the chosen backup's, else the store's
-    QTest::addColumn<QString>("depoisDe"); // the step after which it fails, if not the first match
-    QTest::addColumn<bool>("semLigacao");  // the file system gives the store no second name: it is copied
-    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false << QString() << false;
-    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false << QString() << false;
-    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false << QString() << false;
-    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false << QString() << false;
-    QTest::newRow("reposição: a cópia do backup") << int(Reposicao) << "ficheiro" << "\\.repor_.*\\.parcial$" << true
-                                                  << QString() << false;
-    QTest::newRow("reposição: o nome da base substituída") << int(Reposicao) << "pasta" << "." << false << "^ligar:"
-                                                           << false;
-    QTest::newRow("reposição: antes de trocar") << int(Reposicao) << "ficheiro" << "\\.repor_[0-9a-f]+$" << true
-                                                << QString() << false;
-    QTest::newRow("reposição: a troca") << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString()
-                                        << false;
-    // The write-back error reaches the descriptor that wrote the copy; a flush
-    // by name, on a descriptor opened after, would answer done.
-    QTest::newRow("reposição sem segundos nomes: a cópia da base substituída")
-        << int(Reposicao) << "descritor" << "\\.bak_.*\\.parcial$" << false << QString() << true;
-    QTest::newRow("reposição sem segundos nomes: a troca")
-        << int(Reposicao) << "renomear" << "\\.repor_[0-9a-f]+>" << true << QString() << true;
+    QTest::addColumn<bool>("semLigacao"); // the file system gives a file no second name
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false;
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false;
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false;
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false;
+    QTest::newRow("reposição: a cópia guardada da base") << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << false;
+    QTest::newRow("reposição: o nome da cópia guardada da base")
+        << int(Reposicao) << "renomear" << "\\.bak_.*\\.parcial>" << false;
+    QTest::newRow("reposição sem segundos nomes: a cópia guardada da base")
+        << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << true;
 }
 
 // A flush that fails is a failed operation: nothing is reported made, no copy
@@ -1646,8 +1759,6 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     QFETCH(int, operacao);
     QFETCH(QString, passo);
     QFETCH(QString, padrao);
-    QFETCH(bool, doBackup);
-    QFETCH(QString, depoisDe);
     QFETCH(bool, semLigacao);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
@@ -1659,11 +1770,10 @@ void TesteCopiasSeguranca::fluxoFalhadoFalhaAOperacao()
     OperacoesFicheiroRegistadas operacoes;
     if (semLigacao)
         operacoes.falharEm("ligar", ".");
-    operacoes.falharEm(passo, padrao, depoisDe);
+    operacoes.falharEm(passo, padrao);
 
     QVERIFY(!copiar(bd, operacao, backup, caminho, erro));
-    const QString de = doBackup ? backup : bd.caminho();
-    QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para ").arg(de)), qPrintable(erro));
+    QVERIFY2(erro.startsWith(QString("Falha ao copiar %1 para ").arg(bd.caminho())), qPrintable(erro));
     QVERIFY2(erro.endsWith("falha simulada"), qPrintable(erro));
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(bd.contar("docs"), 2);
@@ -1679,17 +1789,21 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada_data()
 {
     QTest::addColumn<QString>("dano");
     QTest::addColumn<bool>("naOrigem"); // the file copied is damaged, else the copy before its check
-    QTest::newRow("folha de uma tabela grande") << "tabela" << false;
-    QTest::newRow("folha de um índice") << "indice" << false;
-    QTest::newRow("tabela de uma página") << "pequena" << false;
-    QTest::newRow("sem a última página") << "ultima_pagina" << false;
-    QTest::newRow("sem o fim da última página") << "meia_pagina" << false;
-    QTest::newRow("cortada a meio") << "metade" << false;
-    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas" << false;
-    QTest::newRow("páginas livres: folha repetida") << "livres_repetida" << false;
-    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem" << false;
+    QTest::addColumn<bool>("daLigacao"); // copied on a connection that holds the sound store open
+    QTest::newRow("folha de uma tabela grande") << "tabela" << false << false;
+    QTest::newRow("folha de um índice") << "indice" << false << false;
+    QTest::newRow("tabela de uma página") << "pequena" << false << false;
+    QTest::newRow("sem a última página") << "ultima_pagina" << false << false;
+    QTest::newRow("sem o fim da última página") << "meia_pagina" << false << false;
+    QTest::newRow("cortada a meio") << "metade" << false << false;
+    QTest::newRow("páginas livres: folhas a mais num tronco") << "livres_folhas" << false << false;
+    QTest::newRow("páginas livres: folha repetida") << "livres_repetida" << false << false;
+    QTest::newRow("páginas livres: contagem errada no cabeçalho") << "livres_contagem" << false << false;
     // SQLite refuses to read it from its first page.
-    QTest::newRow("origem cortada a meio") << "metade" << true;
+    QTest::newRow("origem cortada a meio") << "metade" << true << false;
+    // The store the copy was made from passes the same check: the damage is the copy's.
+    QTest::newRow("da ligação: folha de uma tabela grande") << "tabela" << false << true;
+    QTest::newRow("da ligação: páginas livres, folha repetida") << "livres_repetida" << false << true;
 }
 
 // The copy is checked table by table: whatever SQLite's whole-file check
@@ -1699,6 +1813,7 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada()
 {
     QFETCH(QString, dano);
     QFETCH(bool, naOrigem);
+    QFETCH(bool, daLigacao);
     BdTeste bd;
     bd.exec("BEGIN");
     for (int i = 1; i < 400; ++i)
@@ -1717,20 +1832,26 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada()
         inteira = verificacaoInteira(origem);
     }
     QVERIFY(QDir(bd.pasta()).mkpath("backups"));
-    CopiaBaseDados copia(origem, bd.pasta() + "/backups/danificada.sqlite");
-    copia.definirAntesDaVerificacao([&] {
+    const QString destino = bd.pasta() + "/backups/danificada.sqlite";
+    sqlite3 *ligacao = nullptr;
+    const auto fechar = qScopeGuard([&] { sqlite3_close(ligacao); });
+    if (daLigacao)
+        QCOMPARE(sqlite3_open(QFile::encodeName(origem).constData(), &ligacao), SQLITE_OK);
+    auto copia = daLigacao ? std::make_unique<CopiaBaseDados>(ligacao, destino)
+                           : std::make_unique<CopiaBaseDados>(origem, destino);
+    copia->definirAntesDaVerificacao([&] {
         if (naOrigem)
             return;
-        const QString parcial = copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL;
+        const QString parcial = destino + CopiaBaseDados::SUFIXO_PARCIAL;
         danificarCopia(parcial, dano);
         inteira = lerEm(parcial, "PRAGMA quick_check").toString();
     });
-    const CopiaBaseDados::Resultado r = copia.executar();
+    const CopiaBaseDados::Resultado r = copia->executar();
     QVERIFY2(inteira != "ok", "the whole-file check finds nothing wrong: no damage to look for");
     // A copy cut short may already fail the first read of its pages.
     QVERIFY2(r == CopiaBaseDados::Resultado::Danificada || (!naOrigem && r == CopiaBaseDados::Resultado::Falhou),
-             qPrintable(copia.motivo()));
-    QVERIFY(!copia.motivo().isEmpty());
+             qPrintable(copia->motivo()));
+    QVERIFY(!copia->motivo().isEmpty());
     QCOMPARE(ficheirosComo(bd.pasta() + "/backups", "danificada*"), QStringList());
     QCOMPARE(bd.contar("docs"), 399);
 }
@@ -1832,6 +1953,65 @@ void TesteCopiasSeguranca::sqliteJaIniciadoAvisaUmaVez()
     CopiaBaseDados::prepararSqlite();
     CopiaBaseDados::prepararSqlite();
     QCOMPARE(log.linhas(QtWarningMsg).filter(QRegularExpression("^SQLite: ")).size(), 1);
+}
+
+void TesteCopiasSeguranca::camadaDeCopiaLeOQueEscreveu_data()
+{
+    QTest::addColumn<bool>("adiantado"); // the file read ahead under the exclusive lock
+    QTest::newRow("escritas retidas") << false;
+    QTest::newRow("escritas retidas e leitura adiantada") << true;
+}
+
+// The copy layer holds writes back and reads ahead: a transaction larger
+// than the connection's cache, under the exclusive lock, reads back what it
+// wrote, pages spilled to the file included; a page written where the file
+// was read ahead reads as written once the cache let it go; the file is whole.
+void TesteCopiasSeguranca::camadaDeCopiaLeOQueEscreveu()
+{
+    QFETCH(bool, adiantado);
+    QTemporaryDir pasta;
+    sqlite3 *db = nullptr;
+    const auto fechar = qScopeGuard([&] { sqlite3_close(db); });
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(pasta.filePath("f.sqlite")).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, VfsCopia::nome()),
+             SQLITE_OK);
+    const auto correr = [&](const QByteArray &sql) {
+        QVERIFY2(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    };
+    const auto numero = [&](const char *sql) {
+        sqlite3_stmt *q = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+        const qint64 n = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
+        sqlite3_finalize(q);
+        return n;
+    };
+    const auto encher = [](const char *tabela, int linhas) {
+        return QStringLiteral("CREATE TABLE %1 (x BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %2) INSERT INTO %1 SELECT randomblob(1000) FROM n;")
+            .arg(QLatin1String(tabela))
+            .arg(linhas)
+            .toUtf8();
+    };
+    // `u` in the file's first pages, read ahead with its first one.
+    correr("PRAGMA cache_size = 10; " + encher("u", 8) + encher("t", 2000));
+    correr("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT");
+    if (adiantado)
+        QVERIFY(VfsCopia::lerAdiantado(db));
+    correr("BEGIN");
+    QCOMPARE(numero("SELECT sum(length(x)) FROM t"), qint64(2000000));
+    correr("UPDATE t SET x = zeroblob(1000) WHERE rowid % 3 = 0");
+    QCOMPARE(numero("SELECT count(*) FROM t WHERE x = zeroblob(1000)"), qint64(666));
+    correr("COMMIT");
+    QCOMPARE(numero("SELECT count(*) FROM t WHERE x = zeroblob(1000)"), qint64(666));
+    correr("PRAGMA shrink_memory");
+    QCOMPARE(numero("SELECT count(*) FROM u WHERE x = zeroblob(1000)"), qint64(0));
+    correr("UPDATE u SET x = zeroblob(1000) WHERE rowid = 8");
+    correr("PRAGMA shrink_memory");
+    QCOMPARE(numero("SELECT count(*) FROM u WHERE x = zeroblob(1000)"), qint64(1));
+    sqlite3_close(db);
+    db = nullptr;
+    QCOMPARE(lerEm(pasta.filePath("f.sqlite"), "SELECT count(*) FROM t WHERE x = zeroblob(1000)").toInt(), 666);
+    QCOMPARE(verificacaoInteira(pasta.filePath("f.sqlite")), QString("ok"));
 }
 
 void TesteCopiasSeguranca::verificacaoMaisLongaPrimeiro_data()

@@ -9,7 +9,6 @@
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
-#include "OperacoesFicheiroRegistadas.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "Relogio.h"
@@ -53,11 +52,9 @@ private slots:
     void backupManual_data();
     void backupManual();
     void backupRepetidoNoMesmoSegundo();
-    void reporBackupBom_data();
     void reporBackupBom();
     void reporBackupMau_data();
     void reporBackupMau();
-    void reposicaoTerminaSemPerguntar_data();
     void reposicaoTerminaSemPerguntar();
     void desbloquearSoLimpaAsChaves_data();
     void desbloquearSoLimpaAsChaves();
@@ -513,23 +510,10 @@ void TesteGestaoUtilitarios::backupRepetidoNoMesmoSegundo()
     QCOMPARE(f.readAll(), primeiro);
 }
 
-// The swap whose folder flush fails: the restored store is in use, but a
-// power cut may still undo it.
-const QString TROCA_DA_BASE = QStringLiteral("^renomear:.*>.*/loja\\.sqlite$");
-
-void TesteGestaoUtilitarios::reporBackupBom_data()
-{
-    QTest::addColumn<bool>("porConfirmar");
-    QTest::newRow("feita") << false;
-    QTest::newRow("troca por confirmar no disco") << true;
-}
-
 // A restore that puts the backup in use ends the program once its last box
-// is closed, also when it could not confirm the swap on disk: every screen
-// holds the state of the store it replaced.
+// is closed: every screen holds the state of the store it replaced.
 void TesteGestaoUtilitarios::reporBackupBom()
 {
-    QFETCH(bool, porConfirmar);
     BdTeste bd;
     bd.exec("INSERT INTO familias (nome) VALUES ('Antes')");
     QString backup, erro;
@@ -539,9 +523,6 @@ void TesteGestaoUtilitarios::reporBackupBom()
     janela.atualizarPermissoes(superUser(bd));
     PaginasGestao::abrir(janela, GestaoWidget::PaginaConfiguracoes);
     QSignalSpy saida(&janela, &GestaoWidget::sairDaAplicacao);
-    OperacoesFicheiroRegistadas operacoes;
-    if (porConfirmar)
-        operacoes.falharEm("pasta", ".", TROCA_DA_BASE);
     GuiaoDialogos guiao;
     QString pasta;
     QStringList filtros;
@@ -564,16 +545,9 @@ void TesteGestaoUtilitarios::reporBackupBom()
     QCOMPARE(guiao.registos().at(2).texto,
              t("gestao.config_util_repor_confirmar2", {{"ficheiro", "antes_" + CARIMBO + ".sqlite"}}));
     QCOMPARE(padroes, (QStringList{t("app.nao"), t("app.nao")}));
-    if (porConfirmar) {
-        QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
-        QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
-        QCOMPARE(guiao.ultimo().texto, t("erro.backup_troca_por_confirmar",
-                                         {{"anterior", bd.caminho() + ".bak_" + CARIMBO}, {"motivo", "falha simulada"}}));
-    } else {
-        QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
-        QCOMPARE(guiao.ultimo().titulo, t("gestao.config_util_repor"));
-        QCOMPARE(guiao.ultimo().texto, t("gestao.config_util_repor_ok"));
-    }
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Information);
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.config_util_repor"));
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_util_repor_ok"));
     QCOMPARE(bd.valor("SELECT group_concat(nome) FROM familias").toString(), QString("Antes"));
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
     QCOMPARE(bd.db()->configStr("sync_bloqueado_motivo"), QString("backup"));
@@ -643,19 +617,10 @@ void TesteGestaoUtilitarios::reporBackupMau()
     QCOMPARE(bd.valor("SELECT nome FROM familias").toString(), QString("Viva"));
 }
 
-void TesteGestaoUtilitarios::reposicaoTerminaSemPerguntar_data()
-{
-    QTest::addColumn<bool>("porConfirmar");
-    QTest::newRow("feita") << false;
-    QTest::newRow("troca por confirmar no disco") << true;
-}
-
 // The whole program: after a restore it ends without its exit question, and
-// the database is closed before the window goes; so too when the restored
-// store is in use but its swap could not be confirmed on disk.
+// the database is closed before the window goes.
 void TesteGestaoUtilitarios::reposicaoTerminaSemPerguntar()
 {
-    QFETCH(bool, porConfirmar);
     QTemporaryDir dir;
     qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
     auto *db = new DatabaseManager;
@@ -663,9 +628,6 @@ void TesteGestaoUtilitarios::reposicaoTerminaSemPerguntar()
     db->configSet("setup_concluido", "1");
     QString backup, erro;
     QVERIFY(db->fazerBackupManual("boa", backup, erro));
-    OperacoesFicheiroRegistadas operacoes;
-    if (porConfirmar)
-        operacoes.falharEm("pasta", ".", TROCA_DA_BASE);
     GuiaoDialogos guiao;
     bool reposto = false;
     bool visivelNoFim = true;
@@ -698,10 +660,7 @@ void TesteGestaoUtilitarios::reposicaoTerminaSemPerguntar()
     QCOMPARE(codigo, 0);
     QVERIFY(reposto);
     QCOMPARE(guiao.quantos(), 4);
-    const QString anterior = dir.path() + "/data/loja.sqlite.bak_" + CARIMBO;
-    QCOMPARE(guiao.ultimo().texto,
-             porConfirmar ? t("erro.backup_troca_por_confirmar", {{"anterior", anterior}, {"motivo", "falha simulada"}})
-                          : t("gestao.config_util_repor_ok"));
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_util_repor_ok"));
     QVERIFY(!visivelNoFim);
     QCOMPARE(ligacoesAoDestruir, QStringList());
     QCOMPARE(configNoFicheiro(dir.path() + "/data/loja.sqlite", "sync_bloqueado_motivo"), QString("backup"));

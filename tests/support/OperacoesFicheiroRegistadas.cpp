@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <sqlite3.h>
+
 OperacoesFicheiroRegistadas::OperacoesFicheiroRegistadas()
 {
     OperacoesFicheiro::usar(this);
@@ -24,6 +26,7 @@ bool OperacoesFicheiroRegistadas::passo(const QString &tipo, const QString &regi
         antes(tipo, registo);
     QMutexLocker trinco(&m_mutex);
     m_registo << tipo + QLatin1Char(':') + registo;
+    m_fios << QThread::currentThreadId();
     for (auto falha = m_falhas.begin(); falha != m_falhas.end(); ++falha) {
         if (!falha->depoisDe.pattern().isEmpty()) {
             if (falha->depoisDe.match(m_registo.last()).hasMatch())
@@ -40,31 +43,56 @@ bool OperacoesFicheiroRegistadas::passo(const QString &tipo, const QString &regi
     return true;
 }
 
+bool OperacoesFicheiroRegistadas::fazer(const QString &tipo, const QString &registo, QString &erro,
+                                        const std::function<bool()> &real)
+{
+    if (!passo(tipo, registo, erro))
+        return false;
+    const bool feito = real();
+    std::function<void(const QString &, const QString &)> depois;
+    {
+        QMutexLocker trinco(&m_mutex);
+        depois = m_depois;
+    }
+    if (depois)
+        depois(tipo, registo);
+    return feito;
+}
+
 bool OperacoesFicheiroRegistadas::sincronizarFicheiro(const QString &caminho, QString &erro)
 {
-    return passo(QStringLiteral("ficheiro"), caminho, erro) && OperacoesFicheiro::sincronizarFicheiro(caminho, erro);
+    return fazer(QStringLiteral("ficheiro"), caminho, erro,
+                 [&] { return OperacoesFicheiro::sincronizarFicheiro(caminho, erro); });
 }
 
 bool OperacoesFicheiroRegistadas::sincronizarAberto(QFile &ficheiro, QString &erro)
 {
-    return passo(QStringLiteral("descritor"), ficheiro.fileName(), erro)
-           && OperacoesFicheiro::sincronizarAberto(ficheiro, erro);
+    return fazer(QStringLiteral("descritor"), ficheiro.fileName(), erro,
+                 [&] { return OperacoesFicheiro::sincronizarAberto(ficheiro, erro); });
 }
 
 bool OperacoesFicheiroRegistadas::sincronizarPasta(const QString &pasta, QString &erro)
 {
-    return passo(QStringLiteral("pasta"), pasta, erro) && OperacoesFicheiro::sincronizarPasta(pasta, erro);
+    return fazer(QStringLiteral("pasta"), pasta, erro, [&] { return OperacoesFicheiro::sincronizarPasta(pasta, erro); });
 }
 
 bool OperacoesFicheiroRegistadas::renomear(const QString &de, const QString &para, bool substituir, QString &erro)
 {
-    return passo(QStringLiteral("renomear"), de + QLatin1Char('>') + para, erro)
-           && OperacoesFicheiro::renomear(de, para, substituir, erro);
+    return fazer(QStringLiteral("renomear"), de + QLatin1Char('>') + para, erro,
+                 [&] { return OperacoesFicheiro::renomear(de, para, substituir, erro); });
 }
 
 bool OperacoesFicheiroRegistadas::ligar(const QString &de, const QString &para, QString &erro)
 {
-    return passo(QStringLiteral("ligar"), de + QLatin1Char('>') + para, erro) && OperacoesFicheiro::ligar(de, para, erro);
+    return fazer(QStringLiteral("ligar"), de + QLatin1Char('>') + para, erro,
+                 [&] { return OperacoesFicheiro::ligar(de, para, erro); });
+}
+
+bool OperacoesFicheiroRegistadas::substituirConteudo(const QString &de, sqlite3 *para,
+                                                     const std::function<bool()> &confirmar, QString &erro)
+{
+    return fazer(QStringLiteral("substituir"), de + QLatin1Char('>') + QString::fromUtf8(sqlite3_db_filename(para, "main")),
+                 erro, [&] { return OperacoesFicheiro::substituirConteudo(de, para, confirmar, erro); });
 }
 
 void OperacoesFicheiroRegistadas::falharEm(const QString &tipo, const QString &padrao, const QString &depoisDe)
@@ -77,6 +105,12 @@ void OperacoesFicheiroRegistadas::antesDeCada(std::function<void(const QString &
 {
     QMutexLocker trinco(&m_mutex);
     m_antes = std::move(acao);
+}
+
+void OperacoesFicheiroRegistadas::depoisDeCada(std::function<void(const QString &, const QString &)> acao)
+{
+    QMutexLocker trinco(&m_mutex);
+    m_depois = std::move(acao);
 }
 
 QStringList OperacoesFicheiroRegistadas::registo() const
@@ -99,6 +133,14 @@ QString OperacoesFicheiroRegistadas::renomeacaoSemFluxo() const
 {
     QMutexLocker trinco(&m_mutex);
     const QStringList &r = m_registo;
+    // The step before or after `i` on the same thread, if any.
+    const auto vizinho = [&](int i, int passo) {
+        for (int j = i + passo; j >= 0 && j < r.size(); j += passo) {
+            if (m_fios.at(j) == m_fios.at(i))
+                return r.at(j);
+        }
+        return QString();
+    };
     for (int i = 0; i < r.size(); ++i) {
         if (m_falhados.contains(i))
             continue;
@@ -108,8 +150,8 @@ QString OperacoesFicheiroRegistadas::renomeacaoSemFluxo() const
         const QString passo = r.at(i).section(QLatin1Char(':'), 1);
         const QString de = passo.section(QLatin1Char('>'), 0, 0);
         const QString para = passo.section(QLatin1Char('>'), 1);
-        if ((renomeacao && r.value(i - 1) != QStringLiteral("ficheiro:") + de)
-            || r.value(i + 1) != QStringLiteral("pasta:") + QFileInfo(para).absolutePath())
+        if ((renomeacao && vizinho(i, -1) != QStringLiteral("ficheiro:") + de)
+            || vizinho(i, 1) != QStringLiteral("pasta:") + QFileInfo(para).absolutePath())
             return r.at(i);
     }
     return {};

@@ -1,0 +1,481 @@
+#include "DatabaseManager.h"
+
+#include "ConsultasPreparadas.h"
+#include "CopiaBaseDados.h"
+#include "I18n.h"
+#include "OperacoesFicheiro.h"
+#include "Relogio.h"
+#include "VfsCopia.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+// ---- Backups and restore ----
+
+namespace {
+QString db_carimbo()
+{
+    return Relogio::agora().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+// The copy kept beside the database file before its store is wiped or replaced.
+QString db_nomeBackupAutomatico(const QString &caminho)
+{
+    return caminho + QStringLiteral(".bak_") + db_carimbo();
+}
+
+// The automatic backup's name for the store a restore replaces, or, when a
+// restore in the same second took it, the same with the first free number.
+QString db_nomeAnteriorLivre(const QString &caminho)
+{
+    const QString nome = db_nomeBackupAutomatico(caminho);
+    QString livre = nome;
+    for (int n = 2; QFileInfo::exists(livre) || QFileInfo::exists(livre + CopiaBaseDados::SUFIXO_PARCIAL); ++n)
+        livre = nome + QLatin1Char('_') + QString::number(n);
+    return livre;
+}
+
+QString db_baseEmUso(const QString &caminho, const QString &motivo)
+{
+    return t(QStringLiteral("erro.backup_base_em_uso"),
+             {{QStringLiteral("caminho"), caminho}, {QStringLiteral("motivo"), motivo}});
+}
+
+QString db_falhaCopia(const QString &de, const QString &para, const QString &motivo)
+{
+    const QString texto = QStringLiteral("Falha ao copiar %1 para %2").arg(de, para);
+    return motivo.isEmpty() ? texto : texto + QStringLiteral(": ") + motivo;
+}
+
+// A backup of the database file at `destino`, checked, or false with why.
+bool db_copiaVerificada(const QString &caminho, const QString &destino, QString &erro)
+{
+    CopiaBaseDados copia(caminho, destino);
+    if (copia.executar() == CopiaBaseDados::Resultado::Concluida)
+        return true;
+    erro = db_falhaCopia(caminho, destino, copia.motivo());
+    return false;
+}
+
+
+// A connection of its own on a database file, removed when it goes:
+// read-only with nothing created beside the file, or, to write, through the
+// layer that gathers its writes into runs.
+class LigacaoAuxiliar
+{
+public:
+    explicit LigacaoAuxiliar(const QString &caminho, bool escrita = false)
+        : m_nome(QStringLiteral("auxiliar_") + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
+        m_db.setDatabaseName(escrita ? VfsCopia::uriCopia(caminho) : VfsCopia::uriSoLeitura(caminho));
+        m_db.setConnectOptions(escrita ? QStringLiteral("QSQLITE_OPEN_URI")
+                                       : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (!m_db.open())
+            m_erro = textoSqlite(m_db.lastError());
+    }
+    ~LigacaoAuxiliar()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_nome);
+    }
+    LigacaoAuxiliar(const LigacaoAuxiliar &) = delete;
+    LigacaoAuxiliar &operator=(const LigacaoAuxiliar &) = delete;
+
+    bool aberta() const { return m_erro.isEmpty(); }
+    QString erro() const { return m_erro; }
+    QSqlDatabase &db() { return m_db; }
+
+private:
+    QString m_nome;
+    QSqlDatabase m_db;
+    QString m_erro;
+};
+
+// Tables without which a file is not a store of this program.
+const char *const TABELAS_ESSENCIAIS[] = {
+    "config", "schema_migrations", "tipos_docs", "docs", "doc_linhas", "doc_pagamentos", "consultas",
+    "consulta_linhas", "caixa_sessao", "caixa", "artigos", "familias", "utilizadores",
+};
+
+// A file chosen for a restore must be a store of this program and nothing
+// more: a trigger or a view would run its own SQL inside every later write or
+// read, and our schema defines none. Its pages are checked on the copy.
+bool db_backupValido(QSqlDatabase &db, QString &motivo)
+{
+    if (!db_ficheiroLegivel(db, motivo))
+        return false;
+    QSet<QString> tabelas;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
+        motivo = textoSqlite(q.lastError());
+        return false;
+    }
+    while (q.next()) {
+        const QString tipo = q.value(0).toString();
+        if (tipo == QLatin1String("trigger") || tipo == QLatin1String("view")) {
+            motivo = t(tipo == QLatin1String("trigger") ? QStringLiteral("erro.backup_motivo_trigger")
+                                                          : QStringLiteral("erro.backup_motivo_view"),
+                       {{QStringLiteral("nome"), q.value(1)}});
+            return false;
+        }
+        if (tipo == QLatin1String("table"))
+            tabelas.insert(q.value(1).toString());
+    }
+    for (const char *tabela : TABELAS_ESSENCIAIS) {
+        if (!tabelas.contains(QLatin1String(tabela))) {
+            motivo = t(QStringLiteral("erro.backup_motivo_sem_tabela"),
+                       {{QStringLiteral("tabela"), QLatin1String(tabela)}});
+            return false;
+        }
+    }
+    return true;
+}
+
+// The newest schema change the file records.
+bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(versao), 0) FROM schema_migrations")) || !q.next()) {
+        motivo = textoSqlite(q.lastError());
+        return false;
+    }
+    versao = q.value(0).toInt();
+    return true;
+}
+
+// Why SQLite cannot read the chosen file as it stands, when the file itself is
+// sound: a program took a lock on it since it was looked at, and held it
+// through SQLite's wait, or it holds a transaction that SQLite undoes before
+// a read, which it may not do on a file opened only for reading. Empty when
+// neither.
+QString db_porLerComoEsta(QSqlDatabase &db, const QString &caminhoBackup)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return {};
+    const int codigo = q.lastError().nativeErrorCode().toInt() & 0xff;
+    if (codigo == SQLITE_BUSY)
+        return t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
+    if (codigo == SQLITE_READONLY)
+        return t(QStringLiteral("erro.backup_transacao_por_terminar"),
+                 {{QStringLiteral("caminho"), caminhoBackup},
+                  {QStringLiteral("diario"), caminhoBackup + QStringLiteral("-journal")}});
+    return {};
+}
+
+// Refuses, before anything is copied or replaced, this program's own store,
+// a file that another program holds, one that cannot be read as it stands,
+// one that is no store of this program, and one written by a newer program:
+// this one would run on a schema it does not know. A file a program holds is
+// refused at once, without SQLite's wait for its lock: it is no backup at
+// rest, and could change between its check and its copy.
+bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QString &erro)
+{
+    if (OperacoesFicheiro::mesmoFicheiro(caminhoBackup, caminho)) {
+        erro = t(QStringLiteral("erro.backup_e_a_base"), {{QStringLiteral("caminho"), caminhoBackup}});
+        return false;
+    }
+    if (VfsCopia::emUsoNoutroPrograma(caminhoBackup)) {
+        erro = t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
+        return false;
+    }
+    LigacaoAuxiliar escolhido(caminhoBackup);
+    erro = escolhido.aberta() ? db_porLerComoEsta(escolhido.db(), caminhoBackup) : QString();
+    if (!erro.isEmpty())
+        return false;
+    QString motivo;
+    int versao = 0;
+    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)
+        || !db_versaoDoFicheiro(escolhido.db(), versao, motivo)) {
+        erro = t(QStringLiteral("erro.backup_invalido"),
+                 {{QStringLiteral("caminho"), caminhoBackup},
+                  {QStringLiteral("motivo"), escolhido.aberta() ? motivo : escolhido.erro()}});
+        return false;
+    }
+    if (versao <= DatabaseManager::versaoEsquema())
+        return true;
+    erro = t(QStringLiteral("erro.backup_versao_recente"),
+             {{QStringLiteral("versao_backup"), versao}, {QStringLiteral("versao_programa"), DatabaseManager::versaoEsquema()}});
+    return false;
+}
+
+// A restored store is blocked in the copy that takes the store's place, so
+// a program killed at any moment restarts on the old store or on the
+// restored, blocked one.
+const char *const SQL_BLOQUEAR_COPIA_REPOSTA =
+    "INSERT INTO config (chave, valor) VALUES ('sync_bloqueado', '1'), ('sync_bloqueado_motivo', 'backup') "
+    "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor";
+
+// A name beside the database file for the checked copy of a backup that a
+// restore puts in the store.
+QString db_nomeReposicao(const QString &caminho)
+{
+    return caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// Sets the connection's wait for another program's lock, for as long as this
+// lives, to what is left until `prazo`; the wait it had comes back after.
+class EsperaAte
+{
+public:
+    EsperaAte(const QSqlDatabase &db, const QDeadlineTimer &prazo) : m_ligacao(ConsultasPreparadas::ligacaoSqlite(db))
+    {
+        QSqlQuery q(db);
+        m_anterior = q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : 0;
+        sqlite3_busy_timeout(m_ligacao, int(qMax<qint64>(0, prazo.remainingTime())));
+    }
+    ~EsperaAte() { sqlite3_busy_timeout(m_ligacao, m_anterior); }
+    EsperaAte(const EsperaAte &) = delete;
+    EsperaAte &operator=(const EsperaAte &) = delete;
+
+private:
+    sqlite3 *m_ligacao;
+    int m_anterior = 0;
+};
+
+// How long a restore waits for the store's lock: a program about to finish
+// a read or a write is waited for; one that holds the store is not.
+const int ESPERA_TRANCA_MS = 1000;
+
+bool db_correr(QSqlQuery &q, const char *sql, const QString &valor = QString())
+{
+    return q.exec(QLatin1String(sql)) && (valor.isEmpty() || (q.next() && q.value(0).toString() == valor));
+}
+
+// The store locked against every other program for as long as this lives,
+// out of write-ahead logging, on a connection of its own that reads and
+// writes nothing else: its log folded back into the file, its rollback
+// journal the only file beside it while locked. The terminal's own
+// connection, which holds the store in write-ahead logging, takes it out
+// first; it holds nothing after, and waits while this holds the lock.
+// Whatever another program committed before the lock is in the file; a
+// program that comes after waits on the lock, or is told the store is
+// locked, and never meets a file of this one's beside the store.
+class BaseTrancada
+{
+public:
+    BaseTrancada(const QSqlDatabase &terminal, const QString &caminho)
+    {
+        const QDeadlineTimer prazo(ESPERA_TRANCA_MS);
+        {
+            EsperaAte espera(terminal, prazo);
+            QSqlQuery q(terminal);
+            if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
+                m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
+                             {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+                return;
+            }
+        }
+        m_base = std::make_unique<LigacaoAuxiliar>(caminho, true);
+        if (!m_base->aberta()) {
+            m_motivo = m_base->erro();
+            return;
+        }
+        EsperaAte espera(m_base->db(), prazo);
+        QSqlQuery q(m_base->db());
+        // Every flush SQLite makes, whatever the store had: a power cut finds
+        // the old store or the restored one, and the layer's gathered writes
+        // keep their order only so.
+        if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
+            || !db_correr(q, "BEGIN EXCLUSIVE") || !db_correr(q, "COMMIT")) {
+            m_motivo = t(QStringLiteral("erro.backup_motivo_sem_trinco"),
+                         {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+            return;
+        }
+        // Another program may have put it back in write-ahead logging before
+        // the lock: under the lock it comes out again, with that program's commits.
+        if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
+            m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
+                         {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+            return;
+        }
+        // Only this connection changes the file now: read ahead, for the copy
+        // kept of the store and for the old pages the journal saves.
+        VfsCopia::lerAdiantado(ligacao());
+    }
+    ~BaseTrancada() { largar(); }
+    BaseTrancada(const BaseTrancada &) = delete;
+    BaseTrancada &operator=(const BaseTrancada &) = delete;
+
+    bool trancada() const { return m_motivo.isEmpty(); }
+    QString motivo() const { return m_motivo; }
+    QSqlDatabase db() const { return m_base->db(); }
+    sqlite3 *ligacao() const { return ConsultasPreparadas::ligacaoSqlite(m_base->db()); }
+
+    // Lets other programs in, the store back in write-ahead logging: switched
+    // while still locked, so no other program can keep it out; the lock goes
+    // with the connection.
+    void largar()
+    {
+        if (!m_base)
+            return;
+        if (m_base->aberta()) {
+            QSqlQuery q(m_base->db());
+            db_correr(q, "PRAGMA locking_mode = NORMAL");
+            if (trancada())
+                db_correr(q, "PRAGMA journal_mode = WAL");
+        }
+        m_base.reset();
+    }
+
+private:
+    std::unique_ptr<LigacaoAuxiliar> m_base;
+    QString m_motivo;
+};
+
+// Under the store's lock: the store kept as it stands under the automatic
+// backup's name, while the backup is copied and blocked; then, the store
+// kept whole, the copy of the backup goes into it while SQLite's whole check
+// reads it, the transaction that puts it there committed only once the check
+// found it whole. The store's file is never renamed, linked nor removed: its
+// content is replaced in one of its transactions, so another program's
+// descriptor reads the old store or the restored one, and a cut at any
+// instant leaves one of the two.
+bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QString &caminhoBackup, QString &erro)
+{
+    const QString anterior = db_nomeAnteriorLivre(caminho);
+    CopiaBaseDados guardada(base.ligacao(), anterior);
+    std::promise<bool> guardadaInteira;
+    std::future<bool> guardadaFeita = guardadaInteira.get_future();
+    // The replacement failed on its own: the store may hold part of the
+    // backup until its journal undoes it.
+    bool tocada = false;
+    CopiaBaseDados reposta(caminhoBackup, db_nomeReposicao(caminho), CopiaBaseDados::Verificacao::Completa);
+    reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
+    reposta.definirEntrega([&](const QString &copia, const std::function<bool()> &inteira, QString &motivo) {
+        if (!guardadaFeita.get())
+            return false;
+        bool recusada = false;
+        const auto confirmar = [&] {
+            recusada = !inteira();
+            return !recusada;
+        };
+        const bool reposto = OperacoesFicheiro::atuais().substituirConteudo(copia, base.ligacao(), confirmar, motivo);
+        // Not confirmed for a copy found damaged, SQLite undid it all itself.
+        tocada = !reposto && !recusada;
+        return reposto;
+    });
+    CopiaBaseDados::Resultado r = CopiaBaseDados::Resultado::Falhou;
+    std::thread aoLado([&] { r = reposta.executar(); });
+    const CopiaBaseDados::Resultado g = guardada.executar();
+    guardadaInteira.set_value(g == CopiaBaseDados::Resultado::Concluida);
+    aoLado.join();
+    if (r == CopiaBaseDados::Resultado::Concluida)
+        return true;
+    // As it was, the store needs no copy; the copy stays while the store's
+    // journal has still to bring it back.
+    if (g == CopiaBaseDados::Resultado::Concluida && !tocada)
+        QFile::remove(anterior);
+    erro = r == CopiaBaseDados::Resultado::Danificada
+               ? t(QStringLiteral("erro.backup_invalido"),
+                   {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}})
+           : g != CopiaBaseDados::Resultado::Concluida ? db_falhaCopia(caminho, anterior, guardada.motivo())
+                                                       : db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
+    return false;
+}
+} // namespace
+
+bool DatabaseManager::fazerBackupAntesDeTrocarLoja(QString &caminhoBackup, QString &erro)
+{
+    if (m_caminhoFicheiro.isEmpty()) {
+        erro = t(QStringLiteral("erro.backup_sem_caminho"));
+        return false;
+    }
+    caminhoBackup = db_nomeBackupAutomatico(m_caminhoFicheiro);
+    return db_copiaVerificada(m_caminhoFicheiro, caminhoBackup, erro);
+}
+
+bool DatabaseManager::fazerBackupManual(const QString &nome, QString &caminhoBackup, QString &erro)
+{
+    if (m_caminhoFicheiro.isEmpty()) {
+        erro = t(QStringLiteral("erro.backup_sem_caminho"));
+        return false;
+    }
+    static const QRegularExpression foraDoNome(QStringLiteral("[^A-Za-z0-9 _-]"));
+    QString limpo = nome.trimmed().remove(foraDoNome).replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (limpo.isEmpty())
+        limpo = QStringLiteral("backup");
+    const QString carimbo = db_carimbo();
+    const QString pasta = QFileInfo(m_caminhoFicheiro).absolutePath() + QStringLiteral("/backups");
+    QString motivo;
+    // A folder made but not flushed goes again: the next backup makes it anew.
+    if (!OperacoesFicheiro::criarPastaOuNada(pasta, motivo)) {
+        erro = t(QStringLiteral("erro.backup_pasta_falhou"), {{QStringLiteral("pasta"), pasta}});
+        return false;
+    }
+    caminhoBackup = pasta + QLatin1Char('/') + limpo + QLatin1Char('_') + carimbo + QStringLiteral(".sqlite");
+    return db_copiaVerificada(m_caminhoFicheiro, caminhoBackup, erro);
+}
+
+bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
+{
+    const QString caminho = m_caminhoFicheiro;
+    if (caminho.isEmpty()) {
+        erro = t(QStringLiteral("erro.reposicao_sem_caminho"));
+        return false;
+    }
+    if (!QFileInfo(caminhoBackup).isFile()) {
+        erro = t(QStringLiteral("erro.backup_nao_encontrado"), {{QStringLiteral("caminho"), caminhoBackup}});
+        return false;
+    }
+    if (!db_backupAceitavel(caminhoBackup, caminho, erro))
+        return false;
+    // The terminal's connection stays open throughout, holding no read of
+    // the store: its writers' statements go, and come back when next used.
+    largarPreparadas();
+    bool reposta = false;
+    {
+        BaseTrancada base(m_db, caminho);
+        if (!base.trancada())
+            erro = db_baseEmUso(caminho, base.motivo());
+        else if ((reposta = db_reporSobATranca(base, caminho, caminhoBackup, erro)))
+            atualizarEsquema(base.db(), false); // a backup of an older program, before anyone reads it
+    }
+    retomarLigacao(reposta);
+    return reposta;
+}
+
+QVariantMap DatabaseManager::fazerBackupManualQml(const QString &nome)
+{
+    QString caminho;
+    QString erro;
+    const bool ok = fazerBackupManual(nome, caminho, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("caminho"), caminho}, {QStringLiteral("erro"), erro}};
+}
+
+QVariantList DatabaseManager::listarBackupsQml()
+{
+    QVariantList lista;
+    if (m_caminhoFicheiro.isEmpty())
+        return lista;
+    const QDir pasta(QFileInfo(m_caminhoFicheiro).absolutePath() + QStringLiteral("/backups"));
+    const QFileInfoList ficheiros = pasta.entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Time);
+    for (const QFileInfo &f : ficheiros) {
+        lista << QVariantMap{{QStringLiteral("nome"), f.fileName()},
+                             {QStringLiteral("caminho"), f.absoluteFilePath()},
+                             {QStringLiteral("dataHora"), f.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"))}};
+    }
+    return lista;
+}
+
+QVariantMap DatabaseManager::reporBackupQml(const QString &caminhoBackup)
+{
+    QString erro;
+    const bool ok = reporBackup(caminhoBackup, erro);
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+}
