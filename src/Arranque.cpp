@@ -117,10 +117,10 @@ void removerRestos(const QString &pasta, const QString &filtro,
     }
 }
 
-// A restore keeps the store it replaces as a second name of its file, an
-// automatic backup's, before it swaps: stopped in between, it leaves a
-// "backup" that is the store itself, which every later write would change.
-// Every other automatic backup stays.
+// A restore of an earlier version kept the store it replaced as a second name
+// of its file, an automatic backup's, before it swapped: stopped in between,
+// it left a "backup" that is the store itself, which every later write would
+// change. Every other automatic backup stays.
 void removerSegundosNomes(const QString &caminhoBd)
 {
     const QFileInfo bd(caminhoBd);

@@ -1,5 +1,7 @@
 #include "ConsultasPreparadas.h"
 
+#include "FalhaSqlite.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
@@ -17,10 +19,12 @@ bool valorNulo(const QVariant &v)
     return false;
 }
 
-// The texts Qt's SQLite driver gives for the same failures.
+// The texts Qt's SQLite driver gives for the same failures, told as the
+// operator reads them.
 QString erroSqlite(sqlite3 *ligacao, const char *contexto)
 {
-    return QString::fromUtf8(sqlite3_errmsg(ligacao)) + QLatin1Char(' ') + QLatin1String(contexto);
+    return FalhaSqlite::texto(ligacao, QString::fromUtf8(sqlite3_errmsg(ligacao)) + QLatin1Char(' ')
+                                           + QLatin1String(contexto));
 }
 
 // Ready for its next run, which binds its values again.
@@ -53,7 +57,7 @@ bool LinhasLidas::proxima()
     if (m_consulta) {
         if (m_consulta->next())
             return true;
-        m_erro = m_consulta->lastError().text();
+        m_erro = FalhaSqlite::texto(m_consulta->lastError());
         return false;
     }
     if (!m_instrucao || m_fim)
@@ -146,7 +150,7 @@ QSqlQuery *ConsultasPreparadas::correrQt(const QString &sql, const QVariantList 
         // Rows are read once, in order: no copy of each kept for going back.
         nova->setForwardOnly(true);
         if (!nova->prepare(sql)) {
-            erro = nova->lastError().text();
+            erro = FalhaSqlite::texto(nova->lastError());
             return nullptr;
         }
         existente = m_consultas.insert(sql, nova);
@@ -156,7 +160,7 @@ QSqlQuery *ConsultasPreparadas::correrQt(const QString &sql, const QVariantList 
         q->bindValue(i, valores.at(i));
     if (q->exec())
         return q;
-    erro = q->lastError().text();
+    erro = FalhaSqlite::texto(q->lastError());
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "BalancaManager.h"
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 #include "PrinterManager.h"
 #include "Relogio.h"
@@ -41,7 +42,7 @@ bool db_correrScriptSql(const QSqlDatabase &db, const QString &script, QString &
             continue;
         QSqlQuery q(db);
         if (!q.exec(instrucao)) {
-            erro = q.lastError().text() + QStringLiteral(" — SQL: ") + instrucao.left(120);
+            erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" — SQL: ") + instrucao.left(120);
             return false;
         }
     }
@@ -132,7 +133,7 @@ bool db_indicesNumeroUnico(const QSqlDatabase &db, QString &erro)
         if (!q.exec(QStringLiteral("SELECT doc_serie, tipo_doc, posto, numero, COUNT(*) FROM %1 "
                                    "GROUP BY doc_serie, tipo_doc, posto, numero HAVING COUNT(*) > 1 LIMIT 50")
                         .arg(tabela))) {
-            erro = q.lastError().text();
+            erro = FalhaSqlite::texto(q.lastError());
             return false;
         }
         QStringList repetidos;
@@ -147,7 +148,7 @@ bool db_indicesNumeroUnico(const QSqlDatabase &db, QString &erro)
         }
         if (!q.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_%1_numero_unico "
                                    "ON %1 (doc_serie, tipo_doc, posto, numero)").arg(tabela))) {
-            erro = q.lastError().text();
+            erro = FalhaSqlite::texto(q.lastError());
             return false;
         }
     }
@@ -593,7 +594,7 @@ bool DatabaseManager::executar(QSqlQuery &query, const QString &sql)
 {
     if (query.exec(sql))
         return true;
-    m_ultimoErro = query.lastError().text();
+    m_ultimoErro = FalhaSqlite::texto(query.lastError());
     qWarning().noquote() << QStringLiteral("DB Query erro: %1\nSQL: %2").arg(m_ultimoErro, sql);
     return false;
 }
@@ -896,7 +897,7 @@ bool db_validarUtilizador(const QSqlDatabase &db, const UtilizadorGestao &u, QSt
         q.addBindValue(pin);
         q.addBindValue(u.id);
         if (!q.exec()) {
-            erro = q.lastError().text();
+            erro = FalhaSqlite::texto(q.lastError());
             return false;
         }
         if (q.next()) {
@@ -930,7 +931,7 @@ bool db_ultimoGestorAtivo(const QSqlDatabase &db, int id, QString &erro)
     q.addBindValue(id);
     q.addBindValue(id);
     if (!preparada || !q.exec() || !q.next()) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return true;
     }
     if (q.value(0).toInt() > 0 && q.value(1).toInt() == 0) {
@@ -984,7 +985,7 @@ bool DatabaseManager::gestaoSalvarUtilizador(const UtilizadorGestao &u, QString 
     q.addBindValue(db_textoOuNulo(u.papel.trimmed()));
     q.addBindValue(novo ? QVariant(db_novoUid()) : QVariant(u.id));
     if (!q.exec()) {
-        erro = m_ultimoErro = q.lastError().text();
+        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     if (q.numRowsAffected() < 1) {
@@ -1006,7 +1007,7 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, QString &erro)
         c.prepare(QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ? LIMIT 1"));
     c.addBindValue(id);
     if (!preparada || !c.exec()) {
-        erro = m_ultimoErro = c.lastError().text();
+        erro = m_ultimoErro = FalhaSqlite::texto(c.lastError());
         return false;
     }
     if (c.next()) {
@@ -1019,7 +1020,7 @@ bool DatabaseManager::gestaoEliminarUtilizador(int id, QString &erro)
     q.prepare(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"));
     q.addBindValue(id);
     if (!q.exec()) {
-        erro = m_ultimoErro = q.lastError().text();
+        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     return tx.commit(erro); // a user already gone leaves nothing to do
@@ -1124,7 +1125,7 @@ bool db_executarPreparada(QSqlQuery &q, const QVariantList &valores, QString &er
         q.bindValue(i, valores.at(i));
     if (q.exec())
         return true;
-    erro = q.lastError().text();
+    erro = FalhaSqlite::texto(q.lastError());
     return false;
 }
 
@@ -1135,18 +1136,18 @@ bool db_substituirZonasMesas(QSqlDatabase &db, const QList<std::pair<QString, in
     if (!q.exec(QStringLiteral("DELETE FROM mesas WHERE id NOT IN "
                                "(SELECT mesa_id FROM contas_abertas WHERE mesa_id IS NOT NULL)"))
         || !q.exec(QStringLiteral("DELETE FROM zonas"))) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     QSqlQuery zona(db);
     QSqlQuery mesa(db);
     if (!zona.prepare(QStringLiteral("INSERT INTO zonas (nome, ordem, ativo) VALUES (?, ?, 1)"))) {
-        erro = zona.lastError().text();
+        erro = FalhaSqlite::texto(zona.lastError());
         return false;
     }
     if (!mesa.prepare(QStringLiteral("INSERT INTO mesas (nome, lugares, zona_id, multi_conta, ativo, ordem) "
                                      "VALUES (?, 4, ?, 0, 1, ?)"))) {
-        erro = mesa.lastError().text();
+        erro = FalhaSqlite::texto(mesa.lastError());
         return false;
     }
     int ordem = 0;
@@ -1259,7 +1260,7 @@ bool db_gravarDispositivo(const QSqlDatabase &db, const QString &tabela, const Q
     for (const QVariant &valor : std::as_const(valores))
         q.addBindValue(valor);
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     if (id >= 1 && q.numRowsAffected() < 1) {
@@ -1277,7 +1278,7 @@ bool db_eliminarDispositivo(const QSqlDatabase &db, const QString &tabela, int i
     q.addBindValue(id);
     if (q.exec())
         return true;
-    erro = q.lastError().text();
+    erro = FalhaSqlite::texto(q.lastError());
     return false;
 }
 
@@ -1286,7 +1287,7 @@ bool db_limparImpressoraPorDefeito(const QSqlDatabase &db, QString &erro)
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("UPDATE impressoras SET por_defeito = 0 WHERE por_defeito = 1")))
         return true;
-    erro = q.lastError().text();
+    erro = FalhaSqlite::texto(q.lastError());
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "AppFiscal.h"
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 #include "PrinterManager.h"
 #include "Relogio.h"
@@ -158,7 +159,7 @@ CaixaInfo DatabaseManager::caixaEstado(int posto)
                                  " WHERE s.posto = ? AND s.estado = 'aberta' LIMIT 1"));
     q.addBindValue(posto);
     if (!preparada || !q.exec()) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return info;
     }
     if (!q.next())
@@ -179,7 +180,7 @@ int DatabaseManager::caixaSessaoAbertaId(int posto)
         q.prepare(QStringLiteral("SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1"));
     q.addBindValue(posto);
     if (!preparada || !q.exec()) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return -1;
     }
     return q.next() ? q.value(0).toInt() : 0;
@@ -210,7 +211,7 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
     q.addBindValue(db_centimos(std::max(fundo, 0.0)));
     q.addBindValue(db_novoUid());
     if (!preparada || !q.exec()) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     return true;
@@ -263,7 +264,7 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
     q.addBindValue(-valor);
     q.addBindValue(db_novoUid());
     if (!preparada || !q.exec()) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     return true;
@@ -302,7 +303,7 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
     q.addBindValue(diferencaGravada);
     q.addBindValue(info.sessaoId);
     if (!preparada || !q.exec()) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     // Someone else closed it in between: this closing did not happen.

@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "DialetoSql.h"
+#include "FalhaSqlite.h"
 #include "FiscalManager.h"
 #include "I18n.h"
 
@@ -30,7 +31,7 @@ QString db_ouPorOmissao(const QString &texto, const QString &porOmissao)
 bool db_correrEscrita(QSqlQuery &q, QString &erro)
 {
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     if (q.numRowsAffected() < 1) {
@@ -206,7 +207,7 @@ bool db_eliminarPorId(const QSqlDatabase &db, const QString &sql, int id, QStrin
     q.addBindValue(id);
     if (q.exec())
         return true;
-    erro = q.lastError().text();
+    erro = FalhaSqlite::texto(q.lastError());
     return false;
 }
 } // namespace

@@ -1,9 +1,10 @@
 #include "DatabaseManager.h"
 
 #include "AppFiscal.h"
-#include "ConsultasPreparadas.h"
 #include "CofreSegredos.h"
+#include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
+#include "FalhaSqlite.h"
 #include "FiscalManager.h"
 #include "I18n.h"
 #include "ReceiptDialog.h"
@@ -36,7 +37,7 @@ bool correr(QSqlQuery &q, const QString &sql, const QVariantList &valores, QStri
         if (q.exec())
             return true;
     }
-    erro = q.lastError().text();
+    erro = FalhaSqlite::texto(q.lastError());
     return false;
 }
 
@@ -210,7 +211,7 @@ bool DatabaseManager::inicializarTabelaFiscal()
         "criado_em TIMESTAMP DEFAULT CURRENT_TIMESTAMP, "
         "UNIQUE KEY uk_num (tipo, serie, numero))"));
     if (!ok) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         qWarning().noquote() << "DB: Erro ao criar tabela fiscal:" << m_ultimoErro;
     }
     return ok;

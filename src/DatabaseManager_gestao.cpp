@@ -1,6 +1,7 @@
 #include "DatabaseManager.h"
 
 #include "DialetoSql.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 
 #include <QMap>
@@ -142,7 +143,7 @@ QList<DocGestao> DatabaseManager::gestaoDocumentos(const QString &data)
                   .arg(LIMITE_DOCUMENTOS_DIA));
     q.addBindValue(data);
     if (!preparada || !q.exec()) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return lista;
     }
     while (q.next()) {
@@ -191,7 +192,7 @@ QList<DocLinhaGestao> DatabaseManager::gestaoLinhasDoc(int docId)
                                                     "WHERE doc_id = ? AND opr = 1 ORDER BY linha_f"));
     q.addBindValue(docId);
     if (!preparada || !q.exec()) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return lista;
     }
     while (q.next())

@@ -2,6 +2,7 @@
 
 #include "DialetoSql.h"
 #include "EnvioProducao.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 #include "PastaImagens.h"
 #include "Transacao.h"
@@ -272,7 +273,7 @@ bool DatabaseManager::contasAbertas(int mesaId, QList<ContaAberta> &contas, QStr
     q.prepare(QStringLiteral("SELECT id, mesa_id, label, itens, total FROM contas_abertas WHERE mesa_id = ? ORDER BY id"));
     q.addBindValue(mesaId);
     if (!q.exec()) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         erro = m_ultimoErro;
         return false;
     }
@@ -297,7 +298,7 @@ int DatabaseManager::abrirConta(int mesaId, int operadorId, const QString &label
     q.addBindValue(label.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(label));
     q.addBindValue(operadorId);
     if (!q.exec()) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return -1;
     }
     return q.lastInsertId().toInt();
@@ -312,7 +313,7 @@ bool DatabaseManager::atualizarConta(int contaId, const QList<ItemComanda> &iten
     q.addBindValue(total);
     q.addBindValue(contaId);
     if (!q.exec()) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     return true;
@@ -324,7 +325,7 @@ bool DatabaseManager::fecharConta(int contaId)
     q.prepare(QStringLiteral("DELETE FROM contas_abertas WHERE id = ?"));
     q.addBindValue(contaId);
     if (!q.exec()) {
-        m_ultimoErro = q.lastError().text();
+        m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     return true;
@@ -395,7 +396,7 @@ bool db_gravarEnviadas(const QSqlDatabase &db, int mesaId, const QMap<int, doubl
     apagar.prepare(QStringLiteral("DELETE FROM mesa_comandas_enviadas WHERE mesa_id = ?"));
     apagar.addBindValue(mesaId);
     if (!apagar.exec()) {
-        erro = apagar.lastError().text();
+        erro = FalhaSqlite::texto(apagar.lastError());
         return false;
     }
     QSqlQuery inserir(db);
@@ -407,7 +408,7 @@ bool db_gravarEnviadas(const QSqlDatabase &db, int mesaId, const QMap<int, doubl
         inserir.addBindValue(it.key());
         inserir.addBindValue(it.value());
         if (!inserir.exec()) {
-            erro = inserir.lastError().text();
+            erro = FalhaSqlite::texto(inserir.lastError());
             return false;
         }
     }
@@ -434,7 +435,7 @@ bool db_inserirAnulacoes(const QSqlDatabase &db, int mesaId, const QString &mesa
         q.addBindValue(operadorId);
         q.addBindValue(db_novoUid());
         if (!q.exec()) {
-            erro = q.lastError().text();
+            erro = FalhaSqlite::texto(q.lastError());
             return false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "ConsultasPreparadas.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 #include "Transacao.h"
 
@@ -509,13 +510,13 @@ bool db_upsertPorId(const QSqlDatabase &db, const QString &tabela, const QString
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) %4%5")
                        .arg(tabela, colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')), clausula,
                             atribuicoes.join(QLatin1Char(','))))) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     for (const QString &c : colunas)
         q.addBindValue(db_valorJson(linha.value(c)));
     if (!q.exec()) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     return true;
@@ -612,7 +613,7 @@ bool db_fecharSeccao(const QSqlDatabase &db, const SeccaoPull &s, const QStringL
     QSqlQuery q(db);
     if (q.exec(sql) || !paraPull)
         return true;
-    erro = q.lastError().text();
+    erro = FalhaSqlite::texto(q.lastError());
     return false;
 }
 
@@ -646,7 +647,7 @@ bool db_substituirPermissoes(const QSqlDatabase &db, const QJsonArray &permissoe
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("DELETE FROM papel_permissoes"))) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     q.prepare(QStringLiteral("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES (?, ?, ?)"));
@@ -656,7 +657,7 @@ bool db_substituirPermissoes(const QSqlDatabase &db, const QJsonArray &permissoe
         q.bindValue(1, p.value(QStringLiteral("grupo")).toString());
         q.bindValue(2, db_permitido(p.value(QStringLiteral("permitido"))));
         if (!q.exec()) {
-            erro = q.lastError().text();
+            erro = FalhaSqlite::texto(q.lastError());
             return false;
         }
     }
@@ -973,7 +974,7 @@ long long db_inserirRestauro(QSqlDatabase &db, const QString &tabela, const QLis
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))))) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return -1;
     }
     for (const QString &coluna : colunas)
@@ -981,7 +982,7 @@ long long db_inserirRestauro(QSqlDatabase &db, const QString &tabela, const QLis
     if (!colunaLigacao.isEmpty())
         q.addBindValue(static_cast<qlonglong>(ligacao));
     if (!q.exec()) {
-        erro = q.lastError().text() + QStringLiteral(" — tabela: ") + tabela;
+        erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" — tabela: ") + tabela;
         return -1;
     }
     return q.lastInsertId().toLongLong();
@@ -1024,7 +1025,7 @@ bool db_nadaPorEnviar(DatabaseManager &bd, QSqlDatabase &db, QString &erro)
         q.prepare(QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1 WHERE id > ?)").arg(QLatin1String(tabela)));
         q.addBindValue(db_cursor(bd, chave));
         if (!q.exec() || !q.next()) {
-            erro = q.lastError().text() + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
+            erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
             return false;
         }
         if (q.value(0).toBool()) {
@@ -1177,7 +1178,7 @@ bool db_executarParte(QSqlDatabase &db, const QString &sql, const QString &parte
     QSqlQuery q(db);
     if (q.exec(sql))
         return true;
-    erro = q.lastError().text() + QStringLiteral(" (") + parte + QLatin1Char(')');
+    erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" (") + parte + QLatin1Char(')');
     return false;
 }
 
@@ -1224,7 +1225,7 @@ bool db_lerIdentidadeLoja(QSqlDatabase &db, QList<QPair<QString, QString>> &iden
 {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT chave, valor FROM config WHERE chave LIKE 'loja_%'"))) {
-        erro = q.lastError().text() + QStringLiteral(" (config)");
+        erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" (config)");
         return false;
     }
     while (q.next())

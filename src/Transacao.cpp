@@ -2,6 +2,7 @@
 
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 
 #include <QSet>
@@ -13,17 +14,6 @@ namespace {
 // This thread's connections, by name, whose database has still to go into
 // write-ahead logging (a connection serves one thread).
 thread_local QSet<QString> t_porPassarAWal;
-
-// Why the connection's last statement failed, in the operator's language,
-// when it was a lock another program held past the connection's wait for it;
-// empty otherwise.
-QString bloqueadaPorOutro(const QSqlDatabase &db)
-{
-    sqlite3 *ligacao = ConsultasPreparadas::ligacaoSqlite(db);
-    if (!ligacao || (sqlite3_errcode(ligacao) & 0xff) != SQLITE_BUSY)
-        return {};
-    return t(QStringLiteral("erro.base_ocupada"), {{QStringLiteral("erro"), QString::fromUtf8(sqlite3_errmsg(ligacao))}});
-}
 } // namespace
 
 bool transacaoAberta(const QSqlDatabase &db)
@@ -88,24 +78,15 @@ Transacao::~Transacao()
         correr(QStringLiteral("ROLLBACK"), ignorar);
 }
 
-// A lock another program holds past the connection's wait is told as such,
-// in the operator's language: SQLite's own words name no program and no way
-// out.
 bool Transacao::correr(const QString &sql, QString &erro)
 {
-    bool feito = false;
-    if (m_preparadas) {
-        feito = m_preparadas->escrever(sql, {}, erro);
-    } else {
-        QSqlQuery q(m_db);
-        feito = q.exec(sql);
-        if (!feito)
-            erro = q.lastError().text();
-    }
-    const QString ocupada = feito ? QString() : bloqueadaPorOutro(m_db);
-    if (!ocupada.isEmpty())
-        erro = ocupada;
-    return feito;
+    if (m_preparadas)
+        return m_preparadas->escrever(sql, {}, erro);
+    QSqlQuery q(m_db);
+    if (q.exec(sql))
+        return true;
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 
 bool Transacao::commit(QString &erro)
@@ -126,7 +107,7 @@ PontoSalvaguarda::PontoSalvaguarda(const QSqlDatabase &db, const QString &nome)
     QSqlQuery q(m_db);
     m_ativo = q.exec(QStringLiteral("SAVEPOINT ") + m_nome);
     if (!m_ativo)
-        m_erro = q.lastError().text();
+        m_erro = FalhaSqlite::texto(q.lastError());
 }
 
 PontoSalvaguarda::~PontoSalvaguarda()
@@ -146,7 +127,7 @@ bool PontoSalvaguarda::libertar(QString &erro)
     }
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("RELEASE ") + m_nome)) {
-        erro = q.lastError().text();
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     m_ativo = false;

@@ -1625,9 +1625,10 @@ void TesteCopiasSeguranca::recusadaSemEsperaEDeVoltaAoWal()
 
 // Another program takes the store for itself alone, longer than the
 // terminal waits for a lock, as it may while the terminal runs in a rollback
-// journal. A restore is refused at once, a sale fails saying why in the
-// operator's language and leaves its account as it was; once the program
-// lets go, the same terminal sells that account, back in write-ahead logging.
+// journal. A restore is refused at once; a sale and a single statement fail
+// saying why in the operator's language, the sale leaving its account as it
+// was; once the program lets go, the same terminal sells that account, back
+// in write-ahead logging.
 void TesteCopiasSeguranca::vendeDepoisDeUmDonoExclusivo()
 {
     BdTeste bd(m_loja.base());
@@ -1655,6 +1656,9 @@ void TesteCopiasSeguranca::vendeDepoisDeUmDonoExclusivo()
     const VendaResult recusada = venda();
     QVERIFY(!recusada.ok);
     QCOMPARE(recusada.erro, t("erro.base_ocupada", {{"erro", "database is locked"}}));
+    // A single statement, outside any transaction, says the same.
+    QCOMPARE(bd.db()->abrirConta(2, LojaDeVendas::OPERADOR, QString()), -1);
+    QCOMPARE(bd.db()->ultimoErro(), t("erro.base_ocupada", {{"erro", "database is locked"}}));
     // The program holds the store 8 s, then lets go.
     QTest::qWait(int(qMax<qint64>(0, 8000 - tomada.elapsed())));
     QVERIFY(dono.aCorrer());
