@@ -11,8 +11,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTextStream>
-#include <cstdlib>
 
 namespace {
 const int CODIGOS = 5000;
@@ -25,8 +23,7 @@ const int CHAMADAS_POR_VEZ = 5;
 
 [[noreturn]] void falhar(const QString &motivo)
 {
-    QTextStream(stderr) << "velmorante-bench (codes that collide): " << motivo << Qt::endl;
-    std::exit(2);
+    falharParte("codes that collide", motivo);
 }
 
 // The first codes whose hashes share their low bits with the first code's

@@ -8,6 +8,7 @@
 #include "I18n.h"
 #include "Janela.h"
 #include "MainWindow.h"
+#include "Medicao.h"
 #include "MesasWidget.h"
 #include "PagamentoWidget.h"
 #include "Pintura.h"
@@ -26,7 +27,6 @@
 #include <QScrollArea>
 #include <QSqlQuery>
 #include <QTextStream>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -40,8 +40,7 @@ const int VENDAS_AQUECIMENTO = 20;
 
 [[noreturn]] void falhar(const QString &motivo)
 {
-    QTextStream(stderr) << "velmorante-bench (screens): " << motivo << Qt::endl;
-    std::exit(2);
+    falharParte("screens", motivo);
 }
 
 qint64 kbDoProcesso(const char *campo)

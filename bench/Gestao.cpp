@@ -16,8 +16,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTextStream>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -35,8 +33,7 @@ const double ALVO_LOGIN_MS = 50.0;
 
 [[noreturn]] void falhar(const QString &motivo)
 {
-    QTextStream(stderr) << "velmorante-bench (back office): " << motivo << Qt::endl;
-    std::exit(2);
+    falharParte("back office", motivo);
 }
 
 template <typename W>

@@ -1,7 +1,10 @@
 #include "Medicao.h"
 
+#include <QTextStream>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 QList<double> Medicao::ordenados() const
 {
@@ -75,4 +78,10 @@ QString linhaAlvo(const Medicao &m, double alvoMs)
         .arg(m.p95(), 9, 'f', 3)
         .arg(alvoMs, 0, 'f', 0)
         .arg(veredicto(m.mediana() <= alvoMs));
+}
+
+void falharParte(const char *parte, const QString &motivo)
+{
+    QTextStream(stderr) << "velmorante-bench (" << parte << "): " << motivo << Qt::endl;
+    std::exit(2);
 }

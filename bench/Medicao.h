@@ -54,6 +54,9 @@ private:
     QList<double> m_tempos;
 };
 
+// Ends the benchmark with exit code 2, saying in which part and why.
+[[noreturn]] void falharParte(const char *parte, const QString &motivo);
+
 // "<name>  x  (target ≤ y: met|MISSED)"
 QString linhaRacio(const QString &nome, double racio, double alvo);
 // "<name>  median x ms  p95 y ms  (target <= z ms: met|MISSED)"

@@ -18,9 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextDocument>
-#include <QTextStream>
 #include <QTime>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -40,8 +38,7 @@ const int ANULADOS_MUITOS = 300;
 
 [[noreturn]] void falhar(const QString &motivo)
 {
-    QTextStream(stderr) << "velmorante-bench (printing): " << motivo << Qt::endl;
-    std::exit(2);
+    falharParte("printing", motivo);
 }
 
 struct Folha
