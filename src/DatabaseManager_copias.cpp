@@ -5,6 +5,7 @@
 #include "I18n.h"
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
+#include "Transacao.h"
 #include "VfsCopia.h"
 
 #include <QDeadlineTimer>
@@ -228,25 +229,11 @@ QString db_nomeReposicao(const QString &caminho)
     return caminho + QStringLiteral(".repor_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// Sets the connection's wait for another program's lock, for as long as this
-// lives, to what is left until `prazo`; the wait it had comes back after.
-class EsperaAte
+// The wait for another program's lock that is left until `prazo`.
+int db_esperaAte(const QDeadlineTimer &prazo)
 {
-public:
-    EsperaAte(const QSqlDatabase &db, const QDeadlineTimer &prazo) : m_ligacao(ConsultasPreparadas::ligacaoSqlite(db))
-    {
-        QSqlQuery q(db);
-        m_anterior = q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : 0;
-        sqlite3_busy_timeout(m_ligacao, int(qMax<qint64>(0, prazo.remainingTime())));
-    }
-    ~EsperaAte() { sqlite3_busy_timeout(m_ligacao, m_anterior); }
-    EsperaAte(const EsperaAte &) = delete;
-    EsperaAte &operator=(const EsperaAte &) = delete;
-
-private:
-    sqlite3 *m_ligacao;
-    int m_anterior = 0;
-};
+    return int(qMax<qint64>(0, prazo.remainingTime()));
+}
 
 // How long a restore waits for the store's lock: a program about to finish
 // a read or a write is waited for; one that holds the store is not.
@@ -273,7 +260,7 @@ public:
     {
         const QDeadlineTimer prazo(ESPERA_TRANCA_MS);
         {
-            EsperaAte espera(terminal, prazo);
+            const EsperaPorTranca espera(terminal, db_esperaAte(prazo));
             QSqlQuery q(terminal);
             if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
                 m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
@@ -286,7 +273,7 @@ public:
             m_motivo = m_base->erro();
             return;
         }
-        EsperaAte espera(m_base->db(), prazo);
+        const EsperaPorTranca espera(m_base->db(), db_esperaAte(prazo));
         QSqlQuery q(m_base->db());
         // Every flush SQLite makes, whatever the store had: a power cut finds
         // the old store or the restored one, and the layer's gathered writes

@@ -32,18 +32,32 @@ bool ficheiroBaseDadosMovido(const QSqlDatabase &db)
            && movido != 0;
 }
 
+EsperaPorTranca::EsperaPorTranca(const QSqlDatabase &db, int ms) : m_ligacao(ConsultasPreparadas::ligacaoSqlite(db))
+{
+    if (!m_ligacao)
+        return;
+    QSqlQuery q(db);
+    m_anterior = q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : 0;
+    sqlite3_busy_timeout(m_ligacao, ms);
+}
+
+EsperaPorTranca::~EsperaPorTranca()
+{
+    if (m_ligacao)
+        sqlite3_busy_timeout(m_ligacao, m_anterior);
+}
+
 bool passarAWal(const QSqlDatabase &db)
 {
-    sqlite3 *ligacao = ConsultasPreparadas::ligacaoSqlite(db);
-    if (!ligacao)
+    if (!ConsultasPreparadas::ligacaoSqlite(db))
         return false;
-    QSqlQuery q(db);
-    const int espera = q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() ? q.value(0).toInt() : 0;
-    sqlite3_busy_timeout(ligacao, 0);
-    const bool wal = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.next()
-                     && q.value(0).toString() == QLatin1String("wal");
-    q.finish();
-    sqlite3_busy_timeout(ligacao, espera);
+    bool wal = false;
+    {
+        const EsperaPorTranca semEspera(db, 0);
+        QSqlQuery q(db);
+        wal = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.next()
+              && q.value(0).toString() == QLatin1String("wal");
+    }
     if (wal)
         t_porPassarAWal.remove(db.connectionName());
     else

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ConsultasPreparadas;
+struct sqlite3;
 
 // Whether the connection is inside a transaction. SQLite undoes a whole
 // transaction by itself when a statement fails for want of disk or memory;
@@ -25,6 +26,21 @@ bool passarAWal(const QSqlDatabase &db);
 // Before a write: the switch tried again on a connection where it has not
 // yet taken, outside a transaction. Nothing on any other connection.
 void retomarWal(const QSqlDatabase &db);
+
+// Sets the connection's wait for a lock another program holds to `ms` for as
+// long as this lives; the wait it had comes back after.
+class EsperaPorTranca
+{
+public:
+    EsperaPorTranca(const QSqlDatabase &db, int ms);
+    ~EsperaPorTranca();
+    EsperaPorTranca(const EsperaPorTranca &) = delete;
+    EsperaPorTranca &operator=(const EsperaPorTranca &) = delete;
+
+private:
+    sqlite3 *m_ligacao;
+    int m_anterior = 0;
+};
 
 // Guard for writes that must stand together: begins a transaction on
 // construction (BEGIN IMMEDIATE on SQLite, START TRANSACTION on MySQL), ROLLBACK
