@@ -231,6 +231,9 @@ bool CaixaReciboDialog::eventFilter(QObject *objeto, QEvent *evento)
                 if (documento->idealWidth() > largura)
                     documento->setHtml(gerarHTML());
             }
+            // The view's cursor went along with the new text to its end, and
+            // the view after it: the slip opened at its foot.
+            preview->moveCursor(QTextCursor::Start);
         }
     }
     return QDialog::eventFilter(objeto, evento);

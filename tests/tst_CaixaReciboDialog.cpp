@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -71,6 +72,8 @@ private slots:
     void janelaEImpressao();
     void anuladosNoEcra_data();
     void anuladosNoEcra();
+    void abreNoInicio_data();
+    void abreNoInicio();
     void capturas_data();
     void capturas();
 };
@@ -405,6 +408,32 @@ void TesteCaixaReciboDialog::anuladosNoEcra()
     }
     QCOMPARE(aoLado == "09:05", umaLinha);
     QVERIFY(preview->toPlainText().contains("Diferença: €-5,00"));
+}
+
+void TesteCaixaReciboDialog::abreNoInicio_data()
+{
+    QTest::addColumn<QString>("serie"); // of the first cancelled document; none when empty
+    QTest::newRow("no cancelled document") << "";
+    QTest::newRow("the number beside the time") << "A";
+    QTest::newRow("the number on its own row") << "260001A-ESPLANADA-MIRADOURO";
+}
+
+// A slip taller than the preview opens at its top, its title in view,
+// however its rows were set out for the preview's width.
+void TesteCaixaReciboDialog::abreNoInicio()
+{
+    QFETCH(QString, serie);
+    CaixaResumoFecho resumo = resumoCompleto();
+    if (serie.isEmpty())
+        resumo.anulacoes.clear();
+    else
+        resumo.anulacoes.first().docSerie = serie;
+    CaixaReciboDialog recibo(12, "Ana", "a", "Rui", "f", resumo, 50, true, 45, -5, nullptr);
+    recibo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&recibo));
+    QScrollBar *barra = recibo.findChild<QTextBrowser *>()->verticalScrollBar();
+    QVERIFY(barra->maximum() > 0);
+    QCOMPARE(barra->value(), 0);
 }
 
 void TesteCaixaReciboDialog::capturas_data()
