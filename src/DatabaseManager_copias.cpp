@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -57,7 +58,7 @@ QString db_baseEmUso(const QString &caminho, const QString &motivo)
 
 QString db_falhaCopia(const QString &de, const QString &para, const QString &motivo)
 {
-    const QString texto = QStringLiteral("Falha ao copiar %1 para %2").arg(de, para);
+    const QString texto = t(QStringLiteral("erro.backup_falha_copia"), {{QStringLiteral("de"), de}, {QStringLiteral("para"), para}});
     return motivo.isEmpty() ? texto : texto + QStringLiteral(": ") + motivo;
 }
 
@@ -113,12 +114,29 @@ const char *const TABELAS_ESSENCIAIS[] = {
     "consulta_linhas", "caixa_sessao", "caixa", "artigos", "familias", "utilizadores",
 };
 
+// SQLite keeps a file's text in one encoding for good, and a connection
+// cannot read content in another: the store must stay in the encoding it was
+// made in, UTF-8.
+bool db_textoEmUtf8(QSqlDatabase &db, QString &motivo)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA encoding")) || !q.next()) {
+        motivo = textoSqlite(q.lastError());
+        return false;
+    }
+    const QString codificacao = q.value(0).toString();
+    if (codificacao == QLatin1String("UTF-8"))
+        return true;
+    motivo = t(QStringLiteral("erro.backup_motivo_codificacao"), {{QStringLiteral("codificacao"), codificacao}});
+    return false;
+}
+
 // A file chosen for a restore must be a store of this program and nothing
 // more: a trigger or a view would run its own SQL inside every later write or
 // read, and our schema defines none. Its pages are checked on the copy.
 bool db_backupValido(QSqlDatabase &db, QString &motivo)
 {
-    if (!db_ficheiroLegivel(db, motivo))
+    if (!db_ficheiroLegivel(db, motivo) || !db_textoEmUtf8(db, motivo))
         return false;
     QSet<QString> tabelas;
     QSqlQuery q(db);
@@ -215,12 +233,69 @@ bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QS
     return false;
 }
 
+// The bytes of a database file with its write-ahead log, all that a copy
+// of it may hold.
+qint64 db_tamanhoComLog(const QString &caminho)
+{
+    return QFileInfo(caminho).size() + QFileInfo(caminho + QStringLiteral("-wal")).size();
+}
+
+// What a restore writes beside the store before anything of it can go: the
+// kept copy of the store, the checked copy of the backup, the journal that
+// saves the store's pages it overwrites (at most all of them, each with its
+// page number and checksum) and what the store grows by.
+qint64 db_espacoDaReposicao(const QString &caminho, const QString &caminhoBackup)
+{
+    const qint64 base = db_tamanhoComLog(caminho);
+    const qint64 backup = db_tamanhoComLog(caminhoBackup);
+    return base + backup + base + base / 256 + qMax<qint64>(0, backup - base);
+}
+
+// A restore that cannot finish is refused before it writes a byte: a disk
+// filled on the way fails it only after the store was locked and copied.
+bool db_espacoParaRepor(const QString &caminho, const QString &caminhoBackup, QString &erro)
+{
+    const QString pasta = QFileInfo(caminho).absolutePath();
+    const qint64 livre = OperacoesFicheiro::atuais().espacoLivre(pasta);
+    const qint64 precisa = db_espacoDaReposicao(caminho, caminhoBackup);
+    if (livre < 0 || livre >= precisa)
+        return true;
+    const QLocale local = I18n::localeAtual();
+    erro = t(QStringLiteral("erro.backup_sem_espaco"), {{QStringLiteral("pasta"), pasta},
+                                                         {QStringLiteral("precisa"), local.formattedDataSize(precisa)},
+                                                         {QStringLiteral("livre"), local.formattedDataSize(livre)}});
+    return false;
+}
+
+// The key of the mark that the restored content carries, new at each
+// restore: after a failure whose commit may still have gone through, the
+// store tells by it which content it holds. It stays there, read by nothing
+// else: taking it out would cost the store another commit and its flushes.
+const QString CHAVE_MARCA_REPOSICAO = QStringLiteral("reposicao_marca");
+
 // A restored store is blocked in the copy that takes the store's place, so
 // a program killed at any moment restarts on the old store or on the
-// restored, blocked one.
-const char *const SQL_BLOQUEAR_COPIA_REPOSTA =
-    "INSERT INTO config (chave, valor) VALUES ('sync_bloqueado', '1'), ('sync_bloqueado_motivo', 'backup') "
-    "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor";
+// restored, blocked one. The mark is this program's own hexadecimal text.
+QByteArray db_sqlBloquearCopiaReposta(const QString &marca)
+{
+    return "INSERT INTO config (chave, valor) VALUES ('sync_bloqueado', '1'), ('sync_bloqueado_motivo', 'backup'), ('"
+           + CHAVE_MARCA_REPOSICAO.toLatin1() + "', '" + marca.toLatin1()
+           + "') ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor";
+}
+
+enum class ConteudoDaBase { Reposto, Anterior, Desconhecido };
+
+// Which content the store holds now, read on the connection that holds its
+// lock: a journal left hot by a failed replacement is rolled back first.
+ConteudoDaBase db_conteudoDaBase(const QSqlDatabase &db, const QString &marca)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave = ?"));
+    q.addBindValue(CHAVE_MARCA_REPOSICAO);
+    if (!q.exec())
+        return ConteudoDaBase::Desconhecido;
+    return q.next() && q.value(0).toString() == marca ? ConteudoDaBase::Reposto : ConteudoDaBase::Anterior;
+}
 
 // A name beside the database file for the checked copy of a backup that a
 // restore puts in the store.
@@ -238,6 +313,13 @@ int db_esperaAte(const QDeadlineTimer &prazo)
 // How long a restore waits for the store's lock: a program about to finish
 // a read or a write is waited for; one that holds the store is not.
 const int ESPERA_TRANCA_MS = 1000;
+
+// The pages the replacement writes wait in this connection's cache until
+// its commit: each time they overflow it SQLite flushes the journal before
+// it writes them out, a flush per few megabytes at its default size. With
+// this much, a store of years spills a few times at most, within what a
+// terminal's memory affords beside the backup's check.
+const char *const CACHE_DA_SUBSTITUICAO = "PRAGMA cache_size = -262144";
 
 bool db_correr(QSqlQuery &q, const char *sql, const QString &valor = QString())
 {
@@ -278,7 +360,8 @@ public:
         // Every flush SQLite makes, whatever the store had: a power cut finds
         // the old store or the restored one, and the layer's gathered writes
         // keep their order only so.
-        if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
+        if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, CACHE_DA_SUBSTITUICAO)
+            || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
             || !db_correr(q, "BEGIN EXCLUSIVE") || !db_correr(q, "COMMIT")) {
             m_motivo = t(QStringLiteral("erro.backup_motivo_sem_trinco"),
                          {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
@@ -339,34 +422,30 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
     CopiaBaseDados guardada(base.ligacao(), anterior);
     std::promise<bool> guardadaInteira;
     std::future<bool> guardadaFeita = guardadaInteira.get_future();
-    // The replacement failed on its own: the store may hold part of the
-    // backup until its journal undoes it.
-    bool tocada = false;
+    // The store's content went into the replacement: whatever it answered,
+    // an I/O error at its commit may have come after the commit stood.
+    bool tentada = false;
+    const QString marca = QUuid::createUuid().toString(QUuid::Id128);
     CopiaBaseDados reposta(caminhoBackup, db_nomeReposicao(caminho), CopiaBaseDados::Verificacao::Completa);
-    reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA);
+    reposta.definirAcabamento(db_sqlBloquearCopiaReposta(marca));
     reposta.definirEntrega([&](const QString &copia, const std::function<bool()> &inteira, QString &motivo) {
         if (!guardadaFeita.get())
             return false;
-        bool recusada = false;
-        const auto confirmar = [&] {
-            recusada = !inteira();
-            return !recusada;
-        };
-        const bool reposto = OperacoesFicheiro::atuais().substituirConteudo(copia, base.ligacao(), confirmar, motivo);
-        // Not confirmed for a copy found damaged, SQLite undid it all itself.
-        tocada = !reposto && !recusada;
-        return reposto;
+        tentada = true;
+        return OperacoesFicheiro::atuais().substituirConteudo(copia, base.ligacao(), inteira, motivo);
     });
     CopiaBaseDados::Resultado r = CopiaBaseDados::Resultado::Falhou;
     std::thread aoLado([&] { r = reposta.executar(); });
     const CopiaBaseDados::Resultado g = guardada.executar();
     guardadaInteira.set_value(g == CopiaBaseDados::Resultado::Concluida);
     aoLado.join();
-    if (r == CopiaBaseDados::Resultado::Concluida)
+    const ConteudoDaBase conteudo = r == CopiaBaseDados::Resultado::Concluida ? ConteudoDaBase::Reposto
+                                    : tentada ? db_conteudoDaBase(base.db(), marca)
+                                              : ConteudoDaBase::Anterior;
+    if (conteudo == ConteudoDaBase::Reposto)
         return true;
-    // As it was, the store needs no copy; the copy stays while the store's
-    // journal has still to bring it back.
-    if (g == CopiaBaseDados::Resultado::Concluida && !tocada)
+    // As it was, the store needs no copy; one it may not be as it was keeps it.
+    if (g == CopiaBaseDados::Resultado::Concluida && conteudo == ConteudoDaBase::Anterior)
         QFile::remove(anterior);
     erro = r == CopiaBaseDados::Resultado::Danificada
                ? t(QStringLiteral("erro.backup_invalido"),
@@ -420,7 +499,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = t(QStringLiteral("erro.backup_nao_encontrado"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
-    if (!db_backupAceitavel(caminhoBackup, caminho, erro))
+    if (!db_backupAceitavel(caminhoBackup, caminho, erro) || !db_espacoParaRepor(caminho, caminhoBackup, erro))
         return false;
     // The terminal's connection stays open throughout, holding no read of
     // the store: its writers' statements go, and come back when next used.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringList>
 
 #include <cerrno>
@@ -112,6 +113,12 @@ bool OperacoesFicheiro::substituirConteudo(const QString &de, sqlite3 *para, con
                                            QString &erro)
 {
     return CopiaBaseDados::substituirConteudo(de, para, confirmar, erro);
+}
+
+qint64 OperacoesFicheiro::espacoLivre(const QString &pasta)
+{
+    const QStorageInfo disco(pasta);
+    return disco.isValid() ? disco.bytesAvailable() : -1;
 }
 
 bool OperacoesFicheiro::mesmoFicheiro(const QString &a, const QString &b)

@@ -35,6 +35,10 @@ public:
     virtual bool substituirConteudo(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar,
                                     QString &erro);
 
+    // The bytes this process may still write on the file system of the
+    // folder `pasta`; -1 when it cannot be told.
+    virtual qint64 espacoLivre(const QString &pasta);
+
     // True when both paths name one file, as two names of it do.
     static bool mesmoFicheiro(const QString &a, const QString &b);
 

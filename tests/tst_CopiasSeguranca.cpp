@@ -1186,8 +1186,8 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros_data()
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
 // It is a copy of its own, whether the file system gives a file second names
-// or not, and it stays when the backup could not be put in the store, which
-// then runs on as it was.
+// or not. When the backup could not be put in the store, which then runs on
+// as it was, it goes: nothing of the restore is left beside the store.
 void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
 {
     QFETCH(QString, falha);
@@ -1210,13 +1210,17 @@ void TesteCopiasSeguranca::anteriorGuardadaSemCompanheiros()
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(bd.contar("docs"), feita ? 1 : 2);
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString(feita ? "1" : ""));
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    if (!feita) {
+        QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+        return;
+    }
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
     QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
     QCOMPARE(ficheirosComo(bd.pasta(), "*.bak_*"), QStringList{QFileInfo(anterior).fileName()});
     QCOMPARE(todosOsFicheiros(bd.pasta()).filter(QFileInfo(anterior).fileName()), QStringList{QFileInfo(anterior).fileName()});
-    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
 }
 
 // Killed before or after any step of a restore, a restart finds a whole
@@ -1326,9 +1330,9 @@ void TesteCopiasSeguranca::outroProgramaNaBase_data()
     QTest::newRow("a meio de uma escrita: recusada") << escritaWal << QString() << int(EmUso) << false;
     QTest::newRow("a meio de uma escrita, a substituição a falhar: recusada")
         << escritaWal << substituicao << int(EmUso) << false;
-    QTest::newRow("sozinha, a substituição a falhar") << QString() << substituicao << int(Falhou) << true;
+    QTest::newRow("sozinha, a substituição a falhar") << QString() << substituicao << int(Falhou) << false;
     QTest::newRow("sozinha, sem segundos nomes, a substituição a falhar")
-        << QString() << "ligar:.|" + substituicao << int(Falhou) << true;
+        << QString() << "ligar:.|" + substituicao << int(Falhou) << false;
     QTest::newRow("sozinha, a gravação da cópia guardada a falhar")
         << QString() << "ficheiro:\\.bak_.*\\.parcial$" << int(Falhou) << false;
 }

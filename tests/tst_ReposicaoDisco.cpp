@@ -1,0 +1,405 @@
+#include "BdTeste.h"
+#include "I18n.h"
+#include "LojaDeVendas.h"
+#include "OperacoesFicheiro.h"
+#include "Relogio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMutex>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <atomic>
+#include <cerrno>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// Every flush this process makes, SQLite's and the program's own, passes
+// here: the test counts those made on its folder and fails one of them with
+// EIO, as a failing SD card or USB disk reports a write-back it lost. A
+// failed flush flushes nothing; what was written stays in the system's
+// cache, so a commit whose last flush failed may still have gone through.
+namespace {
+std::atomic<bool> g_vigiar{false};
+std::atomic<int> g_fluxos{0};
+std::atomic<int> g_falharNo{0};
+QMutex g_trinco;
+QString g_pasta;
+QString g_alvo; // the flushes counted to fail one are only those of files whose name holds it
+QStringList g_ficheiros; // the file of each flush counted, in order
+
+QString ficheiroDe(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+int fluxo(int fd, long chamada)
+{
+    if (g_vigiar) {
+        const QString ficheiro = ficheiroDe(fd);
+        QMutexLocker trinco(&g_trinco);
+        if (ficheiro.startsWith(g_pasta)) {
+            g_ficheiros << ficheiro;
+            if (QFileInfo(ficheiro).fileName().contains(g_alvo) && ++g_fluxos == g_falharNo) {
+                errno = EIO;
+                return -1;
+            }
+        }
+    }
+    return int(syscall(chamada, fd));
+}
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    return fluxo(fd, SYS_fsync);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    return fluxo(fd, SYS_fdatasync);
+}
+
+namespace {
+const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
+
+// Counts the flushes made on `pasta` for as long as it lives, failing the
+// `falharNo`-th (from 1; 0 fails none), of files whose name holds `alvo`.
+class FluxosVigiados
+{
+public:
+    explicit FluxosVigiados(const QString &pasta, int falharNo = 0, const QString &alvo = QString())
+    {
+        QMutexLocker trinco(&g_trinco);
+        g_pasta = QDir(pasta).canonicalPath() + QLatin1Char('/');
+        g_alvo = alvo;
+        g_ficheiros.clear();
+        g_fluxos = 0;
+        g_falharNo = falharNo;
+        g_vigiar = true;
+    }
+    ~FluxosVigiados() { g_vigiar = false; }
+    FluxosVigiados(const FluxosVigiados &) = delete;
+    FluxosVigiados &operator=(const FluxosVigiados &) = delete;
+
+    int contados() const { return g_fluxos; }
+    QStringList ficheiros() const
+    {
+        QMutexLocker trinco(&g_trinco);
+        return g_ficheiros;
+    }
+};
+
+// The free space the restore is told its disk has.
+class DiscoComEspaco : public OperacoesFicheiro
+{
+public:
+    explicit DiscoComEspaco(qint64 livre) : m_livre(livre) { OperacoesFicheiro::usar(this); }
+    ~DiscoComEspaco() override { OperacoesFicheiro::usar(nullptr); }
+    DiscoComEspaco(const DiscoComEspaco &) = delete;
+    DiscoComEspaco &operator=(const DiscoComEspaco &) = delete;
+    qint64 espacoLivre(const QString &) override { return m_livre; }
+
+private:
+    qint64 m_livre;
+};
+
+bool vender(BdTeste &bd, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+        if (conta <= 0 || !bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()))
+            return false;
+        if (!bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                        LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {})
+                 .ok)
+            return false;
+    }
+    return true;
+}
+
+QStringList ficheirosComo(const QString &pasta, const QString &filtro)
+{
+    return QDir(pasta).entryList({filtro}, QDir::Files | QDir::Hidden);
+}
+
+// Documents numbered twice in one series: a restore answered as failed
+// whose store took the backup would number from the backup's last.
+const char *const NUMEROS_REPETIDOS =
+    "SELECT count(*) FROM (SELECT 1 FROM docs GROUP BY tipo_doc, posto, numero HAVING count(*) > 1)";
+
+// Rows enough that the store outgrows a small page cache: `mb` megabytes.
+void lastrar(BdTeste &bd, int mb)
+{
+    bd.exec("CREATE TABLE IF NOT EXISTS lastro (b BLOB)");
+    bd.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO lastro SELECT randomblob(4000) FROM n")
+                .arg(mb * 256));
+}
+
+// A shop of 7 sales whose manual backup holds the first 2, closed; `mb`
+// megabytes of ballast in both.
+class LojaComBackup
+{
+public:
+    bool preparar(int mb = 0)
+    {
+        BdTeste bd;
+        LojaDeVendas::preparar(bd);
+        if (mb > 0)
+            lastrar(bd, mb);
+        QString backup, erro;
+        if (!vender(bd, 2) || !bd.db()->fazerBackupManual("fecho", backup, erro) || !vender(bd, 5))
+            return false;
+        bd.db()->desligar();
+        return QFile::copy(bd.caminho(), base()) && QFile::copy(backup, this->backup());
+    }
+    QString base() const { return m_pasta.filePath("loja.sqlite"); }
+    QString backup() const { return m_pasta.filePath("fecho.sqlite"); }
+
+private:
+    QTemporaryDir m_pasta;
+};
+} // namespace
+
+class TesteReposicaoDisco : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Relogio::fixar(INSTANTE.addSecs(-60));
+        QVERIFY(m_loja.preparar());
+        Relogio::libertar();
+    }
+    void init() { Relogio::fixar(INSTANTE); }
+    void cleanup() { Relogio::libertar(); }
+
+    void cadaFluxoFalhadoDizOQueABaseTem();
+    void semEspacoRecusadaAntesDeTocar_data();
+    void semEspacoRecusadaAntesDeTocar();
+    void backupNoutraCodificacao_data();
+    void backupNoutraCodificacao();
+    void fluxosPoucosAoCrescer();
+    void falhaDeCopiaNaLinguaAtual_data();
+    void falhaDeCopiaNaLinguaAtual();
+
+private:
+    LojaComBackup m_loja;
+};
+
+// Every flush a restore makes fails in turn, the store's own commit among
+// them. Whatever the restore answers is what the store then holds: done, the
+// backup's 2 sales, blocked, the replaced store kept beside it; failed, its
+// own 7 sales as they were and nothing of the restore beside it. Either way
+// the terminal sells on in write-ahead logging, numbering after what the
+// store holds.
+void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
+{
+    int feitas = 0;
+    int falhadas = 0;
+    for (int n = 1;; ++n) {
+        BdTeste bd(m_loja.base());
+        const QString contexto = QStringLiteral("flush %1").arg(n);
+        bool ok = false;
+        QString erro;
+        int contados = 0;
+        QStringList ficheiros;
+        {
+            FluxosVigiados fluxos(bd.pasta(), n);
+            ok = bd.db()->reporBackup(m_loja.backup(), erro);
+            contados = fluxos.contados();
+            ficheiros = fluxos.ficheiros();
+        }
+        if (contados < n) {
+            // No flush left to fail: the restore went through.
+            QVERIFY2(ok, qPrintable(erro));
+            break;
+        }
+        const QString falhado = QFileInfo(ficheiros.value(n - 1)).fileName();
+        const QByteArray onde = (contexto + QStringLiteral(" (") + falhado + QStringLiteral("): ") + erro).toUtf8();
+        QVERIFY2(bd.db()->isConectado(), onde.constData());
+        if (ok) {
+            ++feitas;
+            QVERIFY2(erro.isEmpty(), onde.constData());
+            QVERIFY2(bd.contar("docs") == 2, onde.constData());
+            QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
+            QCOMPARE(bd.db()->configStr("sync_bloqueado_motivo"), QString("backup"));
+            const QStringList guardadas = ficheirosComo(bd.pasta(), "*.bak_*");
+            QVERIFY2(guardadas.size() == 1, onde.constData());
+        } else {
+            ++falhadas;
+            QVERIFY2(!erro.isEmpty(), onde.constData());
+            QVERIFY2(bd.contar("docs") == 7, onde.constData());
+            QVERIFY2(bd.db()->configStr("sync_bloqueado") != "1", onde.constData());
+            QVERIFY2(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty(), onde.constData());
+        }
+        QVERIFY2(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty(), onde.constData());
+        QVERIFY2(vender(bd, 2), qPrintable(contexto));
+        QCOMPARE(bd.valor(NUMEROS_REPETIDOS).toInt(), 0);
+        QVERIFY2(bd.valor("PRAGMA journal_mode").toString() == "wal", onde.constData());
+        QVERIFY2(QFileInfo::exists(bd.caminho() + "-wal"), onde.constData());
+        QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+        // What it holds stands when the terminal starts again.
+        const int docs = bd.contar("docs");
+        QVERIFY(bd.religar());
+        QCOMPARE(bd.contar("docs"), docs);
+        QVERIFY2(bd.valor("PRAGMA journal_mode").toString() == "wal", onde.constData());
+    }
+    // Both ends were met: a flush that failed before the commit stood, and
+    // one that failed after.
+    QVERIFY2(feitas > 0 && falhadas > 0, qPrintable(QStringLiteral("%1 done, %2 failed").arg(feitas).arg(falhadas)));
+}
+
+void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<qint64>("livre"); // -1: all the store and the backup take, three times
+    QTest::newRow("nothing free") << "pt" << qint64(0);
+    QTest::newRow("nothing free, en") << "en" << qint64(0);
+    QTest::newRow("nothing free, nl") << "nl" << qint64(0);
+    QTest::newRow("twice the store") << "pt" << qint64(-2);
+}
+
+// A disk without room for what a restore writes beside the store refuses
+// it before a byte is written, naming the disk's room, not another program.
+void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar()
+{
+    QFETCH(QString, lingua);
+    QFETCH(qint64, livre);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    if (livre < 0)
+        livre = -livre * QFileInfo(bd.caminho()).size();
+    const QStringList antes = QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden);
+    QString erro;
+    {
+        DiscoComEspaco disco(livre);
+        FluxosVigiados fluxos(bd.pasta());
+        QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+        QCOMPARE(fluxos.contados(), 0);
+    }
+    const QString pasta = QFileInfo(bd.caminho()).absolutePath();
+    const QString esperado = t("erro.backup_sem_espaco", {{"pasta", pasta},
+                                                           {"precisa", "§"},
+                                                           {"livre", I18n::localeAtual().formattedDataSize(livre)}});
+    QVERIFY2(erro.startsWith(esperado.section("§", 0, 0)) && erro.endsWith(esperado.section("§", 1)), qPrintable(erro));
+    QCOMPARE(QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden), antes);
+    QCOMPARE(bd.contar("docs"), 7);
+    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
+    QVERIFY(vender(bd, 1));
+    if (lingua != "pt") {
+        I18n::definirIdiomaGlobal(bd.db(), "pt");
+        QVERIFY2(!erro.startsWith(t("erro.backup_sem_espaco", {{"pasta", pasta}}).section(pasta, 0, 0)),
+                 qPrintable("the same in Portuguese: " + erro));
+    }
+    // With the room it needs, the same restore goes through.
+    DiscoComEspaco disco(qint64(4) * QFileInfo(bd.caminho()).size() + 4 * 4096);
+    QVERIFY2(bd.db()->reporBackup(m_loja.backup(), erro), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 2);
+}
+
+void TesteReposicaoDisco::backupNoutraCodificacao_data()
+{
+    QTest::addColumn<QString>("codificacao");
+    QTest::addColumn<QString>("lingua");
+    QTest::newRow("UTF-16le") << "UTF-16le" << "pt";
+    QTest::newRow("UTF-16be") << "UTF-16be" << "en";
+}
+
+// A backup whose text SQLite keeps in another encoding than the store's
+// could not be read by the terminal's connection once inside: it is refused
+// with the file's other checks, before anything is touched, and the same
+// terminal sells on.
+void TesteReposicaoDisco::backupNoutraCodificacao()
+{
+    QFETCH(QString, codificacao);
+    QFETCH(QString, lingua);
+    QTemporaryDir pasta;
+    const QString outra = pasta.filePath("utf16.sqlite");
+    QProcess despejo;
+    QProcess carga;
+    despejo.setStandardOutputProcess(&carga);
+    despejo.start("sqlite3", {m_loja.backup(), ".dump"});
+    carga.start("sqlite3", {"-cmd", QStringLiteral("PRAGMA encoding = '%1'").arg(codificacao), outra});
+    QVERIFY(despejo.waitForFinished(-1) && carga.waitForFinished(-1));
+    QCOMPARE(carga.exitCode(), 0);
+    QCOMPARE(QProcess::execute("sqlite3", {outra, "PRAGMA encoding"}), 0);
+
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const QStringList antes = QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden);
+    QString erro;
+    QVERIFY(!bd.db()->reporBackup(outra, erro));
+    QCOMPARE(erro, t("erro.backup_invalido",
+                     {{"caminho", outra}, {"motivo", t("erro.backup_motivo_codificacao", {{"codificacao", codificacao}})}}));
+    QCOMPARE(QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden), antes);
+    QVERIFY(vender(bd, 1));
+    QCOMPARE(bd.contar("docs"), 8);
+    QVERIFY(bd.db()->abrirConta(2, LojaDeVendas::OPERADOR, QString()) > 0);
+}
+
+// The store's journal spills out of the page cache of the connection that
+// replaces its content, and each spill flushes the journal: a restore of a
+// store four times larger makes at most twice the flushes, and few.
+void TesteReposicaoDisco::fluxosPoucosAoCrescer()
+{
+    int fluxos[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        Relogio::fixar(INSTANTE.addSecs(-60));
+        LojaComBackup loja;
+        QVERIFY(loja.preparar(i == 0 ? 12 : 48));
+        Relogio::fixar(INSTANTE);
+        BdTeste bd(loja.base());
+        QString erro;
+        FluxosVigiados vigiados(bd.pasta());
+        QVERIFY2(bd.db()->reporBackup(loja.backup(), erro), qPrintable(erro));
+        fluxos[i] = vigiados.contados();
+    }
+    QVERIFY2(fluxos[1] <= 2 * fluxos[0] && fluxos[1] <= 40,
+             qPrintable(QStringLiteral("%1 flushes, then %2 for 4 times the data").arg(fluxos[0]).arg(fluxos[1])));
+}
+
+void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual_data()
+{
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << lingua;
+}
+
+// A copy that fails says so in the operator's language, SQLite's or the
+// system's own words after it.
+void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual()
+{
+    QFETCH(QString, lingua);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const QString anterior = bd.caminho() + ".bak_20260331_235958";
+    QString erro;
+    {
+        FluxosVigiados fluxos(bd.pasta(), 1, ".bak_");
+        QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+    }
+    QCOMPARE(erro, t("erro.backup_falha_copia", {{"de", bd.caminho()}, {"para", anterior}})
+                       + QStringLiteral(": %1.parcial: %2").arg(anterior, qt_error_string(EIO)));
+    QCOMPARE(bd.contar("docs"), 7);
+    if (lingua == "pt")
+        return;
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY2(!erro.startsWith(t("erro.backup_falha_copia", {{"de", bd.caminho()}, {"para", anterior}})),
+             qPrintable("the same in Portuguese: " + erro));
+}
+
+QTEST_MAIN(TesteReposicaoDisco)
+#include "tst_ReposicaoDisco.moc"
