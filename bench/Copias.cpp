@@ -2,6 +2,7 @@
 
 #include "CopiaBaseDados.h"
 #include "DatabaseManager.h"
+#include "Fluxos.h"
 #include "Medicao.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <unistd.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -27,10 +29,14 @@ bool correr(const QString &programa, const QStringList &argumentos)
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// The floor: the bytes of the file, on disk.
+// The floor: the bytes of the file, on disk, flushed in this process as
+// `sync` of the file flushes it, so that a slower flush slows it too.
 bool copiarComCp(const QString &de, const QString &para)
 {
-    return correr(QStringLiteral("cp"), {de, para}) && correr(QStringLiteral("sync"), {para});
+    if (!correr(QStringLiteral("cp"), {de, para}))
+        return false;
+    QFile copia(para);
+    return copia.open(QIODevice::ReadOnly) && ::fsync(copia.handle()) == 0;
 }
 
 // The copy a manual backup makes, timed in its two parts: writing it, then
@@ -113,6 +119,7 @@ struct Figuras
     Medicao copias{QStringLiteral("  of which the copy, before its check")};
     Medicao verificacoes{QStringLiteral("  and the check by tables, the flush beside it, the rename")};
     Medicao reposicao{QStringLiteral("reporBackup: the backup put back")};
+    int fluxosReposicao = 0; // the flushes of the last restore
 };
 
 // The system's load averages over 1, 5 and 15 minutes.
@@ -132,7 +139,7 @@ QString linhaDaVolta(int volta, const Figuras &f, bool comSqlite3, const QString
     const double v = f.verificacoesSqlite.ultimo();
     const double reposicao = f.reposicao.ultimo();
     const QString linha = QStringLiteral("turn %1: C %2 ms, ").arg(volta).arg(c, 0, 'f', 0);
-    const QString carga = QStringLiteral(", load %1 -> %2").arg(cargaAntes, cargaDepois);
+    const QString carga = QStringLiteral(", %1 flushes, load %2 -> %3").arg(f.fluxosReposicao).arg(cargaAntes, cargaDepois);
     if (!comSqlite3)
         return linha + QStringLiteral("restore %1 ms").arg(reposicao, 0, 'f', 0) + carga;
     return linha
@@ -214,7 +221,9 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
             return {QStringLiteral("backup in parts failed")};
         // Under the store's lock: the store kept, the backup copied, checked
         // and put into the store, and the store back in write-ahead logging.
+        const int fluxosAntes = Fluxos::contados();
         f.reposicao.cronometrar([&] { ok = db.reporBackup(aRepor, erro); });
+        f.fluxosReposicao = Fluxos::contados() - fluxosAntes;
         // The checks' floor reads the file just put back, once the restore
         // has read it: the restore's own checks read the copy it has just
         // written, so both find their file in the page cache, and the restore

@@ -4,12 +4,13 @@
 //   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
 //                    [--vendas-ecras N]
 //                    [--so-gestao | --so-relatorios | --so-vendas | --so-sincronismo | --so-copias |
-//                     --so-impressao]
+//                     --so-impressao] [--fluxo-lento MS]
 
 #include "Catalogo.h"
 #include "CopiaBaseDados.h"
 #include "Copias.h"
 #include "Ecras.h"
+#include "Fluxos.h"
 #include "Gestao.h"
 #include "DatabaseManager.h"
 #include "GeradorHistorico.h"
@@ -61,6 +62,7 @@ struct Opcoes
     bool soSincronismo = false;
     bool soCopias = false;
     bool soImpressao = false;
+    int fluxoLentoMs = 0;
     QString lancar;    // set in a process the benchmark starts to time a launch
     QString bd;
 };
@@ -127,6 +129,10 @@ Opcoes lerOpcoes(const QCoreApplication &app)
                                            QStringLiteral("Only the synchronisation status on the large history."));
     const QCommandLineOption soCopias(QStringLiteral("so-copias"),
                                       QStringLiteral("Only the backups and the restore on the large history."));
+    const QCommandLineOption fluxoLento(QStringLiteral("fluxo-lento"),
+                                        QStringLiteral("Each flush to disk this many milliseconds slower, as on an "
+                                                       "SD card."),
+                                        QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption soImpressao(QStringLiteral("so-impressao"),
                                          QStringLiteral("Only printing, on a store of its own; no history needed."));
     QCommandLineOption lancar(QStringLiteral("lancar"), QStringLiteral("(internal) launch a window to be timed."),
@@ -136,7 +142,7 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     lancar.setFlags(QCommandLineOption::HiddenFromHelp);
     bd.setFlags(QCommandLineOption::HiddenFromHelp);
     p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, soRelatorios, soVendas,
-                  soSincronismo, soCopias, soImpressao, lancar, bd});
+                  soSincronismo, soCopias, soImpressao, fluxoLento, lancar, bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -151,6 +157,7 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.soSincronismo = p.isSet(soSincronismo);
     o.soCopias = p.isSet(soCopias);
     o.soImpressao = p.isSet(soImpressao);
+    o.fluxoLentoMs = p.value(fluxoLento).toInt();
     o.lancar = p.value(lancar);
     o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
@@ -664,6 +671,7 @@ int main(int argc, char *argv[])
         return Ecras::lancar(o.lancar, o.bd);
     if (!o.soVendas && !o.soImpressao)
         garantirCache(o);
+    Fluxos::atrasar(o.fluxoLentoMs); // once the history stands, which is no part of a figure
 
     QTemporaryDir pasta(QFileInfo(o.cache).absolutePath() + QStringLiteral("/trabalho-XXXXXX"));
     if (!pasta.isValid())
