@@ -574,7 +574,7 @@ const Dicionarios::Par pares[] = {
     {"erro.linha_invalida", "The line \":designacao\" has an invalid quantity or price: the quantity must be above zero and the price cannot be negative."},
     {"erro.linha_fora_limites", "The line \":designacao\" has values out of range: quantity, price, value and VAT must be numbers below 1,000,000,000 and the VAT rate cannot be negative."},
     {"erro.documento_fora_limites", "The document's total, VAT and payments must be numbers below 1,000,000,000."},
-    {"erro.nif_cliente_invalido", "The customer's tax number (:nif) is not valid: digits only, or a letter followed by letters and digits, at most 20."},
+    {"erro.nif_cliente_invalido", "The customer's tax number (:nif) is not valid: digits only, or a letter followed by letters and digits, at most 20; letters A to Z only, without accents."},
     {"erro.nif_cliente_invalido_pt", "The customer's tax number (:nif) is not valid: it must have 9 digits and the right check digit."},
     {"erro.base_dados_movida", "The database file is no longer at :caminho (it was deleted, moved or replaced). The document was not saved: close the program and check the data folder."},
     {"erro.base_ocupada", "The database is held by another program and did not come free in time — nothing was saved. Try again once that program lets it go. (:erro)"},

@@ -574,7 +574,7 @@ const Dicionarios::Par pares[] = {
     {"erro.linha_invalida", "De regel \":designacao\" heeft een ongeldige hoeveelheid of prijs: de hoeveelheid moet groter dan nul zijn en de prijs mag niet negatief zijn."},
     {"erro.linha_fora_limites", "De regel \":designacao\" heeft waarden buiten het bereik: hoeveelheid, prijs, bedrag en btw moeten getallen onder 1.000.000.000 zijn en het btw-tarief mag niet negatief zijn."},
     {"erro.documento_fora_limites", "Het totaal, de btw en de betalingen van het document moeten getallen onder 1.000.000.000 zijn."},
-    {"erro.nif_cliente_invalido", "Het btw-nummer van de klant (:nif) is niet geldig: alleen cijfers, of een letter gevolgd door letters en cijfers, hoogstens 20."},
+    {"erro.nif_cliente_invalido", "Het btw-nummer van de klant (:nif) is niet geldig: alleen cijfers, of een letter gevolgd door letters en cijfers, hoogstens 20; alleen de letters A tot en met Z, zonder accenten."},
     {"erro.nif_cliente_invalido_pt", "Het btw-nummer van de klant (:nif) is niet geldig: het moet 9 cijfers en het juiste controlecijfer hebben."},
     {"erro.base_dados_movida", "Het databasebestand staat niet meer op :caminho (het is verwijderd, verplaatst of vervangen). Het document is niet opgeslagen: sluit het programma en controleer de gegevensmap."},
     {"erro.base_ocupada", "De database wordt door een ander programma vastgehouden en kwam niet op tijd vrij — er is niets opgeslagen. Probeer het opnieuw zodra dat programma haar loslaat. (:erro)"},

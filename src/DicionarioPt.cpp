@@ -575,7 +575,7 @@ const Dicionarios::Par pares[] = {
     {"erro.linha_invalida", "A linha \":designacao\" tem quantidade ou preço inválido: a quantidade tem de ser maior que zero e o preço não pode ser negativo."},
     {"erro.linha_fora_limites", "A linha \":designacao\" tem valores fora dos limites: quantidade, preço, valor e IVA têm de ser números abaixo de 1 000 000 000 e a taxa de IVA não pode ser negativa."},
     {"erro.documento_fora_limites", "O total, o IVA e os pagamentos do documento têm de ser números abaixo de 1 000 000 000."},
-    {"erro.nif_cliente_invalido", "O número de contribuinte do cliente (:nif) não é válido: só algarismos, ou uma letra seguida de letras e algarismos, no máximo 20."},
+    {"erro.nif_cliente_invalido", "O número de contribuinte do cliente (:nif) não é válido: só algarismos, ou uma letra seguida de letras e algarismos, no máximo 20; as letras só de A a Z, sem acentos."},
     {"erro.nif_cliente_invalido_pt", "O NIF do cliente (:nif) não é válido: tem de ter 9 algarismos e o dígito de controlo certo."},
     {"erro.base_dados_movida", "O ficheiro da base de dados já não está em :caminho (foi apagado, movido ou substituído). O documento não foi gravado: fecha o programa e verifica a pasta de dados."},
     {"erro.base_ocupada", "A base de dados está presa por outro programa e não ficou livre a tempo — nada foi gravado. Tente de novo quando esse programa a largar. (:erro)"},

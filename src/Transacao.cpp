@@ -3,7 +3,6 @@
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 #include "FalhaSqlite.h"
-#include "I18n.h"
 
 #include <QSet>
 #include <QSqlError>

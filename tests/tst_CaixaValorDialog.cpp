@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 // The amount as the pad shows it: the one label that starts with the currency.
@@ -29,18 +31,35 @@ QLineEdit *campoMotivo(CaixaValorDialog &pad)
     return painel ? painel->findChild<QLineEdit *>() : nullptr;
 }
 
+// Holds the decimal key down and lets it go: a long press once its timer has
+// run, however late a loaded machine runs it; a short one while the timer
+// still runs. False when the key or its timer is missing, or the timer did
+// not run as asked.
+bool premirPonto(QPushButton *ponto, bool longa)
+{
+    auto *temporizador = ponto ? ponto->findChild<QTimer *>() : nullptr;
+    if (!temporizador)
+        return false;
+    QSignalSpy disparou(temporizador, &QTimer::timeout);
+    QTest::mousePress(ponto, Qt::LeftButton);
+    while (longa && temporizador->isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const bool comoPedido = longa ? disparou.count() == 1 : temporizador->isActive();
+    QTest::mouseRelease(ponto, Qt::LeftButton);
+    return comoPedido;
+}
+
 // Touch keys by their labels: digits and "00" clicked, "." pressed briefly,
-// "<" the delete key, "C" a long press on ".".
-void tocar(CaixaValorDialog &pad, const QString &teclas)
+// "<" the delete key, "C" a long press on ".". False when a press on "." did
+// not run as asked.
+bool tocar(CaixaValorDialog &pad, const QString &teclas)
 {
     for (const QString &tecla : teclas.split(' ', Qt::SkipEmptyParts)) {
         if (tecla == "<") {
             PainelTeste::botao(pad, t("caixa.apagar"))->click();
         } else if (tecla == "." || tecla == "C") {
-            QPushButton *ponto = PainelTeste::botao(pad, ".");
-            QTest::mousePress(ponto, Qt::LeftButton);
-            QTest::qWait(tecla == "C" ? 600 : 10);
-            QTest::mouseRelease(ponto, Qt::LeftButton);
+            if (!premirPonto(PainelTeste::botao(pad, "."), tecla == "C"))
+                return false;
         } else if (tecla == "00") {
             PainelTeste::botao(pad, "00")->click();
         } else {
@@ -48,6 +67,7 @@ void tocar(CaixaValorDialog &pad, const QString &teclas)
                 PainelTeste::botao(pad, QString(digito))->click();
         }
     }
+    return true;
 }
 }
 
@@ -126,7 +146,7 @@ void TesteCaixaValorDialog::teclasDeToque()
     QFETCH(QString, mostrado);
     QFETCH(double, valor);
     CaixaValorDialog pad("Sangria", "sub", false, nullptr, false);
-    tocar(pad, teclas);
+    QVERIFY(tocar(pad, teclas));
     QCOMPARE(visor(pad), mostrado);
     QCOMPARE(pad.valor(), valor);
 }
@@ -189,7 +209,7 @@ void TesteCaixaValorDialog::zeroSoQuandoPermitido()
     QFETCH(bool, aceite);
     GuiaoDialogos guiao;
     CaixaValorDialog pad("Abrir Caixa", QString(), false, nullptr, permitirZero);
-    tocar(pad, teclas);
+    QVERIFY(tocar(pad, teclas));
     PainelTeste::botao(pad, t("caixa.confirmar"))->click();
     QCOMPARE(pad.result() == QDialog::Accepted, aceite);
     if (aceite) {
@@ -223,7 +243,7 @@ void TesteCaixaValorDialog::motivoObrigatorio()
     GuiaoDialogos guiao;
     CaixaValorDialog pad("Saída", "sub", true, nullptr, false);
     campoMotivo(pad)->setText(escrito);
-    tocar(pad, teclas);
+    QVERIFY(tocar(pad, teclas));
     QTest::keyClick(&pad, Qt::Key_Enter);
     QCOMPARE(pad.motivo(), motivo);
     if (aviso.isEmpty()) {
@@ -316,7 +336,7 @@ void TesteCaixaValorDialog::valorMaximoCabe()
     CaixaValorDialog pad("Abrir Caixa", "Fundo de maneio (numerário inicial).", false, nullptr, true);
     pad.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pad));
-    tocar(pad, "9999998 9 . 9 9");
+    QVERIFY(tocar(pad, "9999998 9 . 9 9"));
     QCoreApplication::processEvents(); // lets a pending relayout happen
     QCOMPARE(visor(pad), QString("€99999989,99"));
     QWidget *painel = PainelTeste::painel(pad);
@@ -346,7 +366,7 @@ void TesteCaixaValorDialog::capturas()
     const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     CaixaValorDialog pad("Saída", t("caixa.retirar_gaveta") + t("caixa.retirar_gaveta_motivo"), true, &janela,
                          false);
-    tocar(pad, "1 2 . 5");
+    QVERIFY(tocar(pad, "1 2 . 5"));
     campoMotivo(pad)->setText("Pagamento ao fornecedor de gás");
     PainelTeste::capturar(pad, "CaixaValorDialog_saida_" + sufixo);
 }

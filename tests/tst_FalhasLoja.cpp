@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QUuid>
 #include <functional>
+#include <signal.h>
 
 // What the fiscal store and its backups keep when the program is killed, the power goes, the disk fills up, another
 // program holds the file, the file is damaged or a printer stops reading.
@@ -193,25 +194,78 @@ QByteArray lojaFechada(int &paginaConfig, int &tamanhoPagina)
     return lerFicheiro(bd.caminho());
 }
 
-// Starts the helper program on the store; a failed test unless it says it is
-// ready. However long a loaded machine takes: only its end stops the wait.
-void iniciarVendedor(QProcess &vendedor, const QStringList &argumentos)
+// The helper program, started once per test; each worker it forks on a store
+// is one program that a round kills. A program started per round cost most of
+// the round on a loaded machine. A worker dies with the program.
+class Vendedor
 {
-    vendedor.start(QStringLiteral(VELMORANTE_VENDEDOR), argumentos);
-    QVERIFY(vendedor.waitForStarted(-1));
-    QVERIFY2(vendedor.waitForReadyRead(-1), vendedor.readAllStandardError().constData());
-    QCOMPARE(vendedor.readLine().trimmed(), QByteArray("pronto"));
+public:
+    Vendedor() { m_programa.start(QStringLiteral(VELMORANTE_VENDEDOR), QStringList()); }
+
+    // Starts a worker with the helper's arguments; empty once it says it is
+    // ready, else what went wrong. However long a loaded machine takes: only
+    // the program's end stops the wait.
+    QString iniciar(const QStringList &argumentos)
+    {
+        m_pid = 0;
+        if (!m_programa.waitForStarted(-1))
+            return m_programa.errorString();
+        m_programa.write(argumentos.join(QLatin1Char('\t')).toUtf8() + '\n');
+        const QByteArray pronto = linha();
+        if (pronto.startsWith("pronto "))
+            m_pid = pronto.mid(7).toLongLong();
+        return m_pid > 0 ? QString() : QString::fromLocal8Bit(pronto + ' ' + m_programa.readAllStandardError());
+    }
+
+    // Whether the worker has ended by itself, waiting for it at most `ms`.
+    bool terminou(int ms)
+    {
+        return m_programa.canReadLine() || m_programa.state() != QProcess::Running
+               || (m_programa.waitForReadyRead(ms) && m_programa.canReadLine());
+    }
+
+    // Kills the worker; empty unless it had stopped by itself, then how.
+    QString matar()
+    {
+        if (m_pid <= 0)
+            return QStringLiteral("sem trabalhador");
+        if (!m_programa.canReadLine())
+            ::kill(pid_t(m_pid), SIGKILL);
+        m_pid = 0;
+        const QByteArray fim = linha();
+        if (fim == "fim sinal 9")
+            return {};
+        return QStringLiteral("parou sozinho (%1): %2")
+            .arg(QString::fromLocal8Bit(fim), QString::fromLocal8Bit(m_programa.readAllStandardError()));
+    }
+
+    QString erros() { return QString::fromLocal8Bit(m_programa.readAllStandardError()); }
+
+private:
+    // The program's next line, however long it takes; empty once it has ended.
+    QByteArray linha()
+    {
+        while (!m_programa.canReadLine() && m_programa.waitForReadyRead(-1)) {
+        }
+        return m_programa.readLine().trimmed();
+    }
+
+    QProcess m_programa;
+    qint64 m_pid = 0;
+};
+
+// Starts a worker on the store; a failed test unless it says it is ready.
+void iniciarVendedor(Vendedor &vendedor, const QStringList &argumentos)
+{
+    const QString erro = vendedor.iniciar(argumentos);
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
 }
 
 // Kills it; it must not have stopped by itself.
-void matar(QProcess &vendedor)
+void matar(Vendedor &vendedor)
 {
-    vendedor.kill();
-    QVERIFY(vendedor.waitForFinished(-1));
-    QVERIFY2(vendedor.exitStatus() == QProcess::CrashExit,
-             qPrintable(QStringLiteral("parou sozinho (%1): %2")
-                            .arg(vendedor.exitCode())
-                            .arg(QString::fromLocal8Bit(vendedor.readAllStandardError()))));
+    const QString erro = vendedor.matar();
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
 }
 
 // Runs `verificar` on a connection of its own to another database file.
@@ -252,8 +306,8 @@ void TesteFalhasLoja::mortoAMeioDaVenda()
     qInfo("semente %u", semente);
     QRandomGenerator acaso(semente);
 
+    Vendedor vendedor;
     for (int ronda = 0; ronda < RONDAS; ++ronda) {
-        QProcess vendedor;
         iniciarVendedor(vendedor, {bd.caminho()});
         QThread::msleep(acaso.bounded(1, 150));
         matar(vendedor);
@@ -305,8 +359,8 @@ void TesteFalhasLoja::mortoAMeioDaCopia()
     QRandomGenerator acaso(semente);
     QSet<QString> vistos;
 
+    Vendedor copiador;
     for (int ronda = 0; ronda < RONDAS_COPIA; ++ronda) {
-        QProcess copiador;
         // Each round its own stretch of time stamps, so no name repeats.
         iniciarVendedor(copiador, QStringList{bd.caminho(), modo, QString::number(1800000000LL + ronda * 100000LL)} + backups);
         QThread::msleep(acaso.bounded(1, 150));
@@ -365,12 +419,12 @@ void TesteFalhasLoja::copiaDuranteVendas()
 {
     BdTeste bd;
     LojaDeVendas::preparar(bd);
-    QProcess vendedor;
+    Vendedor vendedor;
     iniciarVendedor(vendedor, {bd.caminho()});
     // Until the seller has sold or stopped, however loaded the machine.
-    while (bd.contar(QStringLiteral("docs")) < 20 && vendedor.state() == QProcess::Running)
-        vendedor.waitForFinished(5);
-    QVERIFY2(bd.contar(QStringLiteral("docs")) >= 20, vendedor.readAllStandardError().constData());
+    while (bd.contar(QStringLiteral("docs")) < 20 && !vendedor.terminou(5)) {
+    }
+    QVERIFY2(bd.contar(QStringLiteral("docs")) >= 20, qPrintable(vendedor.erros()));
     int anteriores = 0;
     for (int i = 0; i < 6; ++i) {
         QString caminho, erro;

@@ -10,6 +10,7 @@
 #include "PainelTeste.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
+#include "Tinta.h"
 #include "WebSyncClient.h"
 
 #include <QHeaderView>
@@ -341,12 +342,8 @@ void TesteGestaoSincronismo::documentoDeSerieLongaNumaLinha()
 
     const QRect celula = documentos->visualItemRect(documentos->item(0, 0));
     const QImage imagem = documentos->viewport()->grab(celula).toImage();
-    const QRgb fundo = imagem.pixel(1, 1);
-    int fim = -1;
-    for (int x = 0; x < imagem.width() - 2; ++x)
-        for (int y = 2; y < imagem.height() - 2; ++y)
-            if (qAbs(qGray(imagem.pixel(x, y)) - qGray(fundo)) > 40)
-                fim = x;
+    const QRect dentro(0, 2, imagem.width() - 2, imagem.height() - 4); // short of the cell's edges
+    const int fim = Tinta::colunas(imagem, dentro, imagem.pixel(1, 1)).second;
     // The whole text, or up to the cell's end short of its padding and the "…".
     const int texto = documentos->fontMetrics().horizontalAdvance(documentos->item(0, 0)->text());
     const int folga = 4 * documentos->fontMetrics().averageCharWidth() + 24;

@@ -184,6 +184,16 @@ void TesteI18n::textosDeReferencia_data()
         << "gestao.eliminar_artigo_msg" << "Eliminar \":nome\"?\nEsta ação não pode ser desfeita."
         << "Delete \":nome\"?\nThis action cannot be undone."
         << "\":nome\" verwijderen?\nDeze actie kan niet ongedaan worden gemaakt.";
+    // An operator who typed "ÉS123" takes É for a letter: the refusal names
+    // the only letters a foreign number may hold.
+    QTest::newRow("letras do numero estrangeiro")
+        << "erro.nif_cliente_invalido"
+        << "O número de contribuinte do cliente (:nif) não é válido: só algarismos, ou uma letra seguida de letras e "
+           "algarismos, no máximo 20; as letras só de A a Z, sem acentos."
+        << "The customer's tax number (:nif) is not valid: digits only, or a letter followed by letters and digits, "
+           "at most 20; letters A to Z only, without accents."
+        << "Het btw-nummer van de klant (:nif) is niet geldig: alleen cijfers, of een letter gevolgd door letters en "
+           "cijfers, hoogstens 20; alleen de letters A tot en met Z, zonder accenten.";
 }
 
 void TesteI18n::textosDeReferencia()

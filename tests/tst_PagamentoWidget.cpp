@@ -13,6 +13,7 @@
 #include "Relogio.h"
 #include "SondaSqlite.h"
 #include "TextosInteiros.h"
+#include "Tinta.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -575,16 +576,9 @@ void TestePagamentoWidget::resumoOcupaALarguraToda()
     QCoreApplication::processEvents();
     auto *resumo = w.findChild<QLabel *>("lblResumo");
     QVERIFY(resumo->width() > tamanho.width() / 2 - 60);
-    // The rightmost drawn pixel of the label: the end of the right-aligned amounts.
+    // The rightmost ink of the label: the end of the right-aligned amounts.
     const QImage imagem = resumo->grab().toImage();
-    const QRgb fundo = imagem.pixel(0, imagem.height() - 1);
-    int direita = -1;
-    for (int y = 0; y < imagem.height(); ++y)
-        for (int x = imagem.width() - 1; x > direita; --x)
-            if (imagem.pixel(x, y) != fundo) {
-                direita = x;
-                break;
-            }
+    const int direita = Tinta::colunas(imagem, imagem.rect(), imagem.pixel(0, imagem.height() - 1)).second;
     QVERIFY2(direita >= resumo->width() - 12, qPrintable(QString("%1 of %2").arg(direita).arg(resumo->width())));
 }
 
