@@ -452,6 +452,8 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
                    {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}})
            : g != CopiaBaseDados::Resultado::Concluida ? db_falhaCopia(caminho, anterior, guardada.motivo())
                                                        : db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
+    if (conteudo == ConteudoDaBase::Desconhecido)
+        erro += QStringLiteral("\n") + t(QStringLiteral("erro.backup_reposicao_incerta"), {{QStringLiteral("anterior"), anterior}});
     return false;
 }
 } // namespace

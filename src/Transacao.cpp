@@ -46,6 +46,22 @@ EsperaPorTranca::~EsperaPorTranca()
         sqlite3_busy_timeout(m_ligacao, m_anterior);
 }
 
+namespace {
+// A switch to write-ahead logging whose commit failed (an I/O error on its
+// flush) leaves the connection answering "wal" over a file still in its
+// rollback journal, and answering so again to every later switch; its next
+// read finds the file as it is and goes back to that journal. A read, then
+// the question, tell what the file is.
+bool ficheiroEmWal(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return false;
+    q.finish();
+    return q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() && q.value(0).toString() == QLatin1String("wal");
+}
+} // namespace
+
 bool passarAWal(const QSqlDatabase &db)
 {
     if (!ConsultasPreparadas::ligacaoSqlite(db))
@@ -56,6 +72,8 @@ bool passarAWal(const QSqlDatabase &db)
         QSqlQuery q(db);
         wal = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.next()
               && q.value(0).toString() == QLatin1String("wal");
+        q.finish();
+        wal = wal && ficheiroEmWal(db);
     }
     if (wal)
         t_porPassarAWal.remove(db.connectionName());

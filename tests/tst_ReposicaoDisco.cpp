@@ -34,6 +34,7 @@ std::atomic<int> g_falharNo{0};
 QMutex g_trinco;
 QString g_pasta;
 QString g_alvo; // the flushes counted to fail one are only those of files whose name holds it
+std::atomic<bool> g_emDiante{false}; // every flush fails from the one to fail on
 QStringList g_ficheiros; // the file of each flush counted, in order
 
 QString ficheiroDe(int fd)
@@ -48,7 +49,9 @@ int fluxo(int fd, long chamada)
         QMutexLocker trinco(&g_trinco);
         if (ficheiro.startsWith(g_pasta)) {
             g_ficheiros << ficheiro;
-            if (QFileInfo(ficheiro).fileName().contains(g_alvo) && ++g_fluxos == g_falharNo) {
+            const bool contado = QFileInfo(ficheiro).fileName().contains(g_alvo);
+            const int n = contado ? ++g_fluxos : int(g_fluxos);
+            if (g_falharNo > 0 && (n == g_falharNo || (g_emDiante && n >= g_falharNo))) {
                 errno = EIO;
                 return -1;
             }
@@ -72,15 +75,18 @@ namespace {
 const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
 
 // Counts the flushes made on `pasta` for as long as it lives, failing the
-// `falharNo`-th (from 1; 0 fails none), of files whose name holds `alvo`.
+// `falharNo`-th (from 1; 0 fails none) of files whose name holds `alvo`, and
+// with `emDiante` every flush after it too, as a disk that stopped working.
 class FluxosVigiados
 {
 public:
-    explicit FluxosVigiados(const QString &pasta, int falharNo = 0, const QString &alvo = QString())
+    explicit FluxosVigiados(const QString &pasta, int falharNo = 0, const QString &alvo = QString(),
+                            bool emDiante = false)
     {
         QMutexLocker trinco(&g_trinco);
         g_pasta = QDir(pasta).canonicalPath() + QLatin1Char('/');
         g_alvo = alvo;
+        g_emDiante = emDiante;
         g_ficheiros.clear();
         g_fluxos = 0;
         g_falharNo = falharNo;
@@ -183,6 +189,7 @@ private slots:
     void init() { Relogio::fixar(INSTANTE); }
     void cleanup() { Relogio::libertar(); }
 
+    void cadaFluxoFalhadoDizOQueABaseTem_data();
     void cadaFluxoFalhadoDizOQueABaseTem();
     void semEspacoRecusadaAntesDeTocar_data();
     void semEspacoRecusadaAntesDeTocar();
@@ -196,14 +203,24 @@ private:
     LojaComBackup m_loja;
 };
 
+void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem_data()
+{
+    QTest::addColumn<bool>("emDiante");
+    QTest::newRow("one flush fails") << false;
+    QTest::newRow("the disk fails from that flush until the restore answers") << true;
+}
+
 // Every flush a restore makes fails in turn, the store's own commit among
 // them. Whatever the restore answers is what the store then holds: done, the
 // backup's 2 sales, blocked, the replaced store kept beside it; failed, its
-// own 7 sales as they were and nothing of the restore beside it. Either way
-// the terminal sells on in write-ahead logging, numbering after what the
-// store holds.
+// own 7 sales as they were and nothing of the restore beside it. A disk that
+// stopped working may leave the store unread: the answer then says so, and
+// the copy of the replaced store stays. Either way, once the disk works
+// again, the terminal sells on in write-ahead logging, numbering after what
+// the store holds.
 void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
 {
+    QFETCH(bool, emDiante);
     int feitas = 0;
     int falhadas = 0;
     for (int n = 1;; ++n) {
@@ -214,7 +231,7 @@ void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
         int contados = 0;
         QStringList ficheiros;
         {
-            FluxosVigiados fluxos(bd.pasta(), n);
+            FluxosVigiados fluxos(bd.pasta(), n, QString(), emDiante);
             ok = bd.db()->reporBackup(m_loja.backup(), erro);
             contados = fluxos.contados();
             ficheiros = fluxos.ficheiros();
@@ -235,6 +252,11 @@ void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
             QCOMPARE(bd.db()->configStr("sync_bloqueado_motivo"), QString("backup"));
             const QStringList guardadas = ficheirosComo(bd.pasta(), "*.bak_*");
             QVERIFY2(guardadas.size() == 1, onde.constData());
+        } else if (erro.contains(t("erro.backup_reposicao_incerta", {{"anterior", ""}}).section(".", 0, 0))) {
+            QVERIFY2(emDiante, onde.constData());
+            const QString anterior = bd.caminho() + ".bak_20260331_235958";
+            QVERIFY2(erro.endsWith(t("erro.backup_reposicao_incerta", {{"anterior", anterior}})), onde.constData());
+            QVERIFY2(QFileInfo::exists(anterior), onde.constData());
         } else {
             ++falhadas;
             QVERIFY2(!erro.isEmpty(), onde.constData());
