@@ -242,10 +242,13 @@ bool CaixaReciboDialog::eventFilter(QObject *objeto, QEvent *evento)
 
 // The slip's text is as wide as the preview beside the scroll bar a long slip
 // shows, whether the bar shows or not, so the bar's coming never sets it out
-// again.
+// again; and a pixel narrower: Qt sets a table's columns on whole pixels, and
+// a table stood up to a pixel past the text's width, so the view scrolled
+// sideways by that pixel.
 void CaixaReciboDialog::disporParaALargura(int larguraDaVista)
 {
-    const int largura = larguraDaVista - 2 * preview->frameWidth() - preview->verticalScrollBar()->sizeHint().width();
+    const int largura =
+        larguraDaVista - 2 * preview->frameWidth() - preview->verticalScrollBar()->sizeHint().width() - 1;
     if (largura == larguraNoEcra)
         return;
     const bool primeira = larguraNoEcra < 0;

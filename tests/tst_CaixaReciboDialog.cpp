@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextTable>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -102,6 +104,8 @@ private slots:
     void anuladosNoEcra();
     void abreNoInicio_data();
     void abreNoInicio();
+    void nadaMaisLargoQueAVista_data();
+    void nadaMaisLargoQueAVista();
     void dispostoUmaVezPorLargura_data();
     void dispostoUmaVezPorLargura();
     void capturas_data();
@@ -464,6 +468,54 @@ void TesteCaixaReciboDialog::abreNoInicio()
     QScrollBar *barra = recibo.findChild<QTextBrowser *>()->verticalScrollBar();
     QVERIFY(barra->maximum() > 0);
     QCOMPARE(barra->value(), 0);
+}
+
+void TesteCaixaReciboDialog::nadaMaisLargoQueAVista_data()
+{
+    QTest::addColumn<bool>("longo");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<int>("outraLargura");
+    for (const bool longo : {false, true}) {
+        for (const auto &[largura, outra] : {std::pair{480, 900}, {900, 1024}, {1024, 1280}, {1280, 1920}, {1920, 480}})
+            QTest::addRow("%s, %d px, then %d px", longo ? "long names, 300 cancelled" : "short names", largura, outra)
+                << longo << largura << outra;
+    }
+}
+
+// The whole slip stands inside the preview: no sideways scrolling at any
+// width, opened at it or come to it, with the scroll bar a long slip shows.
+void TesteCaixaReciboDialog::nadaMaisLargoQueAVista()
+{
+    QFETCH(bool, longo);
+    QFETCH(int, largura);
+    QFETCH(int, outraLargura);
+    BdTeste bd;
+    bd.db()->configSet("loja_nome", longo ? QString(150, QLatin1Char('M')) : QString("Tasca"));
+    AppFiscal::init(bd.db());
+    const auto repor = qScopeGuard([&bd] {
+        bd.db()->configSet("loja_nome", "");
+        AppFiscal::init(bd.db());
+    });
+    const QString operador = longo ? QStringLiteral("Ana Rita ").repeated(17) : QStringLiteral("Ana");
+    CaixaReciboDialog recibo(12, operador, "2025-03-10 10:00:00", operador, "2025-03-10 22:00:00",
+                             longo ? resumoLongo() : resumoCompleto(), 50, true, 45, -5, nullptr);
+    auto *preview = recibo.findChild<QTextBrowser *>();
+    QVERIFY(preview);
+    recibo.resize(largura, 680);
+    recibo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&recibo));
+    for (const int w : {largura, outraLargura}) {
+        recibo.resize(w, 680);
+        QCoreApplication::processEvents();
+        QCOMPARE(recibo.width(), w);
+        QVERIFY(preview->verticalScrollBar()->isVisible());
+        const QSizeF inteiro = preview->document()->documentLayout()->documentSize(); // laid out to its foot
+        QVERIFY2(std::ceil(inteiro.width()) <= preview->viewport()->width(),
+                 qPrintable(QString("%1 px wide in a view of %2 px").arg(inteiro.width()).arg(preview->viewport()->width())));
+        QCoreApplication::processEvents();
+        QCOMPARE(preview->horizontalScrollBar()->maximum(), 0);
+    }
+    QVERIFY(preview->toPlainText().contains("Diferença: €-5,00"));
 }
 
 void TesteCaixaReciboDialog::dispostoUmaVezPorLargura_data()
