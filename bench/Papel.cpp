@@ -9,6 +9,8 @@
 #include "Janela.h"
 #include "Medicao.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,8 +19,10 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTime>
+#include <QVBoxLayout>
 #include <functional>
 #include <memory>
 
@@ -35,6 +39,15 @@ const int ARTIGOS = 300;
 const int ARTIGOS_MUITOS = 3000;
 const int ANULADOS = 30;
 const int ANULADOS_MUITOS = 300;
+
+// On screen the slip chooses its rows for the preview's width and lays them
+// out once: opened, it costs what a bare text view showing the same slip
+// does; given another width, that one layout and the rows chosen again from
+// the words' widths.
+const double ALVO_ECRA = 1.2;
+const double ALVO_ECRA_LARGURA = 1.5;
+const QSize ECRA(1024, 700);
+const int OUTRA_LARGURA = 1280;
 
 [[noreturn]] void falhar(const QString &motivo)
 {
@@ -208,6 +221,56 @@ Medicao medirPiso(const QString &nome, QPushButton *imprimir, const QString &pdf
     return m;
 }
 
+// Shown and painted at `tamanho`, its slip laid out whole: the time the
+// window is frozen before the operator can read or scroll all of it.
+void mostrarInteiro(QWidget &janela, const QSize &tamanho)
+{
+    janela.resize(tamanho);
+    if (!janela.isVisible())
+        janela.show();
+    QCoreApplication::processEvents();
+    QTextBrowser *vista = janela.findChild<QTextBrowser *>();
+    if (!vista)
+        falhar(QStringLiteral("no preview"));
+    vista->document()->documentLayout()->documentSize();
+}
+
+struct NoEcra
+{
+    Medicao abrir;
+    Medicao largura;
+};
+
+// A window made by `abrir`, opened at ECRA and given another width, `vezes`
+// times.
+NoEcra medirNoEcra(const QString &nome, int vezes, const std::function<QWidget *()> &abrir)
+{
+    NoEcra m{Medicao(nome + QStringLiteral(", opened")), Medicao(nome + QStringLiteral(", another width"))};
+    for (int v = 0; v < vezes; ++v) {
+        std::unique_ptr<QWidget> janela;
+        m.abrir.cronometrar([&] {
+            janela.reset(abrir());
+            mostrarInteiro(*janela, ECRA);
+        });
+        m.largura.cronometrar([&] { mostrarInteiro(*janela, QSize(OUTRA_LARGURA, ECRA.height())); });
+    }
+    return m;
+}
+
+// The slip as the preview showed it before it chose its rows: its markup in
+// a bare text view, set out by Qt alone.
+QWidget *vistaNua(const QString &html)
+{
+    auto *janela = new QWidget;
+    auto *layout = new QVBoxLayout(janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *vista = new QTextBrowser;
+    vista->setHtml(html);
+    vista->document()->setDocumentMargin(24);
+    layout->addWidget(vista);
+    return janela;
+}
+
 double racio(const Medicao &a, const Medicao &b)
 {
     return a.mediana() / b.mediana();
@@ -246,13 +309,26 @@ QStringList Papel::medir(const QString &pasta, int vezes)
     };
     const PorPapel fechoDia = fecho(ANULADOS);
     const PorPapel fechoMuitos = fecho(ANULADOS_MUITOS);
+    const auto reciboNoEcra = [] {
+        return new CaixaReciboDialog(3, QStringLiteral("Ana"), QStringLiteral("2026-03-14 08:00:00"),
+                                     QStringLiteral("Rui"), QStringLiteral("2026-03-14 23:10:00"),
+                                     diaCom(ANULADOS_MUITOS), 170.40, true, 168.90, -1.50, nullptr);
+    };
+    const QString htmlMuitos = std::unique_ptr<CaixaReciboDialog>(reciboNoEcra())->gerarHTML();
+    const QString noEcra = QStringLiteral("closing slip on screen, %1 cancelled documents").arg(ANULADOS_MUITOS);
+    const NoEcra ecra = medirNoEcra(noEcra, vezes, reciboNoEcra);
+    const NoEcra ecraNu = medirNoEcra(QStringLiteral("  the same in a bare text view"), vezes,
+                                      [&htmlMuitos] { return vistaNua(htmlMuitos); });
     Impressao::definirEscolha({});
     Dialogos::definirExecutor({});
 
     QStringList linhas{QString(), QStringLiteral("Printing to PDF through the print buttons, %1 times each:").arg(vezes)};
     for (const PorPapel *p : {&poucos, &artigos, &muitos, &fechoDia, &fechoMuitos})
         linhas << p->a4.linhaComPior() << p->rolo.linhaComPior();
-    linhas << piso.linhaComPior() << QString();
+    linhas << piso.linhaComPior();
+    for (const NoEcra *e : {&ecra, &ecraNu})
+        linhas << e->abrir.linhaComPior() << e->largura.linhaComPior();
+    linhas << QString();
     linhas << linhaRacio(QStringLiteral("ratio roll/A4, item report of %1 items").arg(ARTIGOS_MUITOS),
                          racio(muitos.rolo, muitos.a4), ALVO_ROLO_A4)
            << linhaRacio(QStringLiteral("ratio roll/A4, closing slip of %1 cancelled documents").arg(ANULADOS_MUITOS),
@@ -268,5 +344,9 @@ QStringList Papel::medir(const QString &pasta, int vezes)
                              racio(*muitas, *poucas), ALVO_DEZ_VEZES);
     linhas << linhaRacio(QStringLiteral("ratio %1-item report, 72 mm roll / printed by Qt alone").arg(ARTIGOS_POUCOS),
                          racio(poucos.rolo, piso), ALVO_PISO);
+    linhas << linhaRacio(QStringLiteral("ratio %1, opened / bare text view").arg(noEcra), racio(ecra.abrir, ecraNu.abrir),
+                         ALVO_ECRA)
+           << linhaRacio(QStringLiteral("ratio %1, another width / bare text view").arg(noEcra),
+                         racio(ecra.largura, ecraNu.largura), ALVO_ECRA_LARGURA);
     return linhas;
 }

@@ -6,8 +6,9 @@
 #include "EncaixeDialogo.h"
 #include "I18n.h"
 #include "Impressao.h"
+#include "PaginaImpressao.h"
 
-#include <QResizeEvent>
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -16,6 +17,8 @@
 
 namespace {
 
+// The view ignores the body's padding: without a margin the text would touch the paper's edges.
+const int MARGEM_NO_ECRA = 24;
 // The rich-text view does not take a table's width from the style sheet.
 const QString TABELA = QStringLiteral("<table width=\"100%\">");
 const QString SEPARADOR = QStringLiteral("<hr class=\"dash\">\n");
@@ -203,40 +206,82 @@ void CaixaReciboDialog::construirUI()
     preview = new QTextBrowser;
     preview->setOpenLinks(false);
     preview->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: none; }"));
-    preview->setHtml(gerarHTML());
-    // The view ignores the body's padding: without a margin the text would touch the paper's edges.
-    preview->document()->setDocumentMargin(24);
-    // Set out again for each width the preview takes.
-    preview->installEventFilter(this);
+    // The slip is laid out once per width the preview takes (see
+    // disporParaALargura), not for each width of its viewport: the scroll bar
+    // a long slip shows resized the viewport while the slip filled it, and
+    // each size laid the whole slip out again.
+    preview->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    // Up to the first layout: a bar that came after it resized the viewport,
+    // which made Qt lay the slip out a second time.
+    preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    preview->document()->setDocumentMargin(MARGEM_NO_ECRA);
+    encherPreview(false);
+    // The viewport's size, once it has it: laid out before, the slip was laid
+    // out again by Qt when the viewport took its new width.
+    preview->viewport()->installEventFilter(this);
     layout->addWidget(preview);
 }
 
-// On screen as on paper, a cancelled document's number shares its row where
-// the preview holds that row: the width of its text with the scroll bar a
-// long slip shows beside it, so the bar coming never leaves the row too wide.
-// Qt sets the columns on whole pixels, and at some widths a table stands a
-// pixel past them, so the view scrolls sideways: where the row does and the
-// number on its own row does not, the number takes its own row.
+// Fills the preview, each cancelled document's number on a row of its own
+// or not. A document with no page lays nothing out: the slip is laid out
+// once the preview gives it its width.
+void CaixaReciboDialog::encherPreview(bool numeroAParte)
+{
+    QTextDocument *documento = preview->document();
+    documento->setPageSize(QSizeF(0, 0));
+    documento->setHtml(gerarHTML(numeroAParte));
+    numeroAParteNoEcra = numeroAParte;
+}
+
 bool CaixaReciboDialog::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (objeto == preview && evento->type() == QEvent::Resize && tipo == Fecho) {
-        const int largura = static_cast<QResizeEvent *>(evento)->size().width() - 2 * preview->frameWidth()
-                            - preview->verticalScrollBar()->sizeHint().width();
-        if (largura != larguraNoEcra) {
-            larguraNoEcra = largura;
-            QTextDocument *documento = preview->document();
-            documento->setTextWidth(largura);
-            if (preencherParaAPagina(*documento) && documento->idealWidth() > largura) {
-                documento->setHtml(gerarHTML(true));
-                if (documento->idealWidth() > largura)
-                    documento->setHtml(gerarHTML());
-            }
-            // The view's cursor went along with the new text to its end, and
-            // the view after it: the slip opened at its foot.
-            preview->moveCursor(QTextCursor::Start);
-        }
-    }
+    if (objeto == preview->viewport() && evento->type() == QEvent::Resize)
+        disporParaALargura(preview->width());
     return QDialog::eventFilter(objeto, evento);
+}
+
+// The slip's text is as wide as the preview beside the scroll bar a long slip
+// shows, whether the bar shows or not, so the bar's coming never sets it out
+// again; and a pixel narrower: Qt sets a table's columns on whole pixels, and
+// a table stood up to a pixel past the text's width, so the view scrolled
+// sideways by that pixel.
+void CaixaReciboDialog::disporParaALargura(int larguraDaVista)
+{
+    const int largura =
+        larguraDaVista - 2 * preview->frameWidth() - preview->verticalScrollBar()->sizeHint().width() - 1;
+    if (largura == larguraNoEcra)
+        return;
+    const bool primeira = larguraNoEcra < 0;
+    larguraNoEcra = largura;
+    const bool numeroAParte = numeroAParteNaLargura(largura);
+    const bool textoNovo = numeroAParte != numeroAParteNoEcra;
+    if (textoNovo)
+        encherPreview(numeroAParte);
+    preview->setLineWrapColumnOrWidth(largura);
+    // New text carried the view's cursor to its end, and the view after it:
+    // the slip opened at its foot.
+    if (primeira || textoNovo)
+        preview->moveCursor(QTextCursor::Start);
+    if (primeira)
+        preview->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+// On screen as on paper, a cancelled document's number shares its row where
+// the preview's text holds that row. Measured from the words' widths, as for
+// paper: nothing is laid out here.
+bool CaixaReciboDialog::numeroAParteNaLargura(int largura) const
+{
+    if (tipo != Fecho || resumo.anulacoes.isEmpty())
+        return false;
+    QTextDocument umaLinha;
+    umaLinha.setDocumentMargin(MARGEM_NO_ECRA);
+    umaLinha.setPageSize(QSizeF(largura, -1));
+    if (!primeiraNumaLinhaCabe(umaLinha))
+        return true;
+    if (!numeroAParteNoEcra)
+        return !PaginaImpressao(umaLinha.pageSize()).cabe(*preview->document());
+    umaLinha.setHtml(gerarHTML());
+    return !PaginaImpressao(umaLinha.pageSize()).cabe(umaLinha);
 }
 
 // Every text that comes from outside is escaped: names, dates, designations,
@@ -387,16 +432,15 @@ QString CaixaReciboDialog::htmlPedidosAnulados() const
 // the page holds them; on a roll the number, which identifies the document,
 // takes a row to itself, where the four columns left it room for six
 // characters and "FS 260001A/1" printed as FS, 26000, 1A/1.
-bool CaixaReciboDialog::preencherParaAPagina(QTextDocument &documento) const
+void CaixaReciboDialog::preencherParaAPagina(QTextDocument &documento) const
 {
     const bool escolher = tipo == Fecho && !resumo.anulacoes.isEmpty();
     if (!escolher || primeiraNumaLinhaCabe(documento)) {
         documento.setHtml(gerarHTML());
         if (!escolher || Impressao::cabeNaPagina(documento))
-            return escolher;
+            return;
     }
     documento.setHtml(gerarHTML(true));
-    return false;
 }
 
 // A row only ever widens the columns: where the first cancelled document

@@ -39,9 +39,10 @@ private:
     enum Tipo { Abertura = 0, Fecho = 1, Movimento = 2 };
 
     void construirUI();
-    // Fills the slip as it fits the document's page; whether its cancelled
-    // documents stand one row each.
-    bool preencherParaAPagina(QTextDocument &documento) const;
+    void encherPreview(bool numeroAParte);
+    void disporParaALargura(int larguraDaVista);
+    bool numeroAParteNaLargura(int largura) const;
+    void preencherParaAPagina(QTextDocument &documento) const;
     bool primeiraNumaLinhaCabe(const QTextDocument &documento) const;
     QString htmlAbertura() const;
     QString htmlMovimento() const;
@@ -70,5 +71,6 @@ private:
     QString motivo;
     double valor = 0.0;
     QTextBrowser *preview = nullptr;
-    int larguraNoEcra = -1; // the preview's text width the slip was last set out for
+    int larguraNoEcra = -1; // the preview's text width the slip was last laid out for
+    bool numeroAParteNoEcra = false; // what the preview holds
 };

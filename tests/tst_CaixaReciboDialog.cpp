@@ -7,14 +7,18 @@
 #include "PainelTeste.h"
 #include "PapelImpresso.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextTable>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -46,6 +50,32 @@ CaixaResumoFecho resumoCompleto()
     return r;
 }
 
+// A long day: 150-character names, with blanks and without, everywhere a
+// name stands, and 300 cancelled documents of three lines each.
+CaixaResumoFecho resumoLongo()
+{
+    const QString comBrancos = QStringLiteral("Maria Fernanda ").repeated(10);
+    const QString semBrancos = QString(150, QLatin1Char('W'));
+    CaixaResumoFecho r = resumoCompleto();
+    r.porMetodo.append({semBrancos, 1, 1.0});
+    r.vendasArtigos.append({"L1", comBrancos, 1, 1.0});
+    r.vendasArtigos.append({"L2", semBrancos, 1, 1.0});
+    r.pedidosAnulados.append({comBrancos, semBrancos, "L1", "2025-03-10 21:07:45", comBrancos, 1});
+    r.anulacoes.clear();
+    for (int i = 0; i < 300; ++i) {
+        CaixaAnulacao a;
+        a.docType = "FS";
+        a.docSerie = "260001A";
+        a.numero = 31 + i;
+        a.hDoc = "12:00:00";
+        a.operador = i % 2 ? comBrancos : semBrancos;
+        a.totValor = 25.0 + i;
+        a.linhas = {{"A1", comBrancos, 1, 8.0}, {"A2", semBrancos, 2, 9.0}, {"A3", "Bica", 1, 0.8}};
+        r.anulacoes.append(a);
+    }
+    return r;
+}
+
 QString fecho(const CaixaResumoFecho &resumo, bool comContagem, double diferenca = -5.0)
 {
     return CaixaReciboDialog(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumo, 50.0,
@@ -74,6 +104,10 @@ private slots:
     void anuladosNoEcra();
     void abreNoInicio_data();
     void abreNoInicio();
+    void nadaMaisLargoQueAVista_data();
+    void nadaMaisLargoQueAVista();
+    void dispostoUmaVezPorLargura_data();
+    void dispostoUmaVezPorLargura();
     void capturas_data();
     void capturas();
 };
@@ -434,6 +468,110 @@ void TesteCaixaReciboDialog::abreNoInicio()
     QScrollBar *barra = recibo.findChild<QTextBrowser *>()->verticalScrollBar();
     QVERIFY(barra->maximum() > 0);
     QCOMPARE(barra->value(), 0);
+}
+
+void TesteCaixaReciboDialog::nadaMaisLargoQueAVista_data()
+{
+    QTest::addColumn<bool>("longo");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<int>("outraLargura");
+    for (const bool longo : {false, true}) {
+        for (const auto &[largura, outra] : {std::pair{480, 900}, {900, 1024}, {1024, 1280}, {1280, 1920}, {1920, 480}})
+            QTest::addRow("%s, %d px, then %d px", longo ? "long names, 300 cancelled" : "short names", largura, outra)
+                << longo << largura << outra;
+    }
+}
+
+// The whole slip stands inside the preview: no sideways scrolling at any
+// width, opened at it or come to it, with the scroll bar a long slip shows.
+void TesteCaixaReciboDialog::nadaMaisLargoQueAVista()
+{
+    QFETCH(bool, longo);
+    QFETCH(int, largura);
+    QFETCH(int, outraLargura);
+    BdTeste bd;
+    bd.db()->configSet("loja_nome", longo ? QString(150, QLatin1Char('M')) : QString("Tasca"));
+    AppFiscal::init(bd.db());
+    const auto repor = qScopeGuard([&bd] {
+        bd.db()->configSet("loja_nome", "");
+        AppFiscal::init(bd.db());
+    });
+    const QString operador = longo ? QStringLiteral("Ana Rita ").repeated(17) : QStringLiteral("Ana");
+    CaixaReciboDialog recibo(12, operador, "2025-03-10 10:00:00", operador, "2025-03-10 22:00:00",
+                             longo ? resumoLongo() : resumoCompleto(), 50, true, 45, -5, nullptr);
+    auto *preview = recibo.findChild<QTextBrowser *>();
+    QVERIFY(preview);
+    recibo.resize(largura, 680);
+    recibo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&recibo));
+    for (const int w : {largura, outraLargura}) {
+        recibo.resize(w, 680);
+        QCoreApplication::processEvents();
+        QCOMPARE(recibo.width(), w);
+        QVERIFY(preview->verticalScrollBar()->isVisible());
+        const QSizeF inteiro = preview->document()->documentLayout()->documentSize(); // laid out to its foot
+        QVERIFY2(std::ceil(inteiro.width()) <= preview->viewport()->width(),
+                 qPrintable(QString("%1 px wide in a view of %2 px").arg(inteiro.width()).arg(preview->viewport()->width())));
+        QCoreApplication::processEvents();
+        QCOMPARE(preview->horizontalScrollBar()->maximum(), 0);
+    }
+    QVERIFY(preview->toPlainText().contains("Diferença: €-5,00"));
+}
+
+void TesteCaixaReciboDialog::dispostoUmaVezPorLargura_data()
+{
+    QTest::addColumn<QString>("serie"); // of the first cancelled document; none when empty, "*" a long day
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<int>("outraLargura");
+    const QString longa = QStringLiteral("260001A-ESPLANADA-MIRADOURO");
+    QTest::newRow("no cancelled document") << "" << 1024 << 1280;
+    QTest::newRow("the number beside the time") << "A" << 1024 << 480;
+    QTest::newRow("the number takes its own row") << longa << 1024 << 480;
+    QTest::newRow("the number back beside the time") << longa << 480 << 1024;
+    QTest::newRow("300 cancelled documents") << "*" << 1024 << 1280;
+    QTest::newRow("an opening slip, shorter than the view") << "abertura" << 1024 << 1280;
+}
+
+// The preview lays the slip out once when it opens and once for each new
+// width, whichever rows the width takes, and not at all for a width it
+// already has: each layout of a long slip freezes the window.
+void TesteCaixaReciboDialog::dispostoUmaVezPorLargura()
+{
+    QFETCH(QString, serie);
+    QFETCH(int, largura);
+    QFETCH(int, outraLargura);
+    CaixaResumoFecho resumo = serie == "*" ? resumoLongo() : resumoCompleto();
+    if (serie.isEmpty())
+        resumo.anulacoes.clear();
+    else if (serie != "*")
+        resumo.anulacoes.first().docSerie = serie;
+    const bool abertura = serie == "abertura";
+    std::unique_ptr<CaixaReciboDialog> dialogo =
+        abertura ? std::make_unique<CaixaReciboDialog>(3, "Ana", "10/03/2025 09:05:30", 50.0, nullptr)
+                 : std::make_unique<CaixaReciboDialog>(12, "Ana", "a", "Rui", "f", resumo, 50, true, 45, -5, nullptr);
+    CaixaReciboDialog &recibo = *dialogo;
+    auto *preview = recibo.findChild<QTextBrowser *>();
+    QVERIFY(preview);
+    QAbstractTextDocumentLayout *disposicao = preview->document()->documentLayout();
+    QSignalSpy vezes(disposicao, &QAbstractTextDocumentLayout::update); // once each time it is set out anew
+    const auto dispostas = [&] {
+        QCoreApplication::processEvents();
+        disposicao->documentSize(); // to its foot, so nothing is left to lay out later
+        QCoreApplication::processEvents();
+        const int n = int(vezes.count());
+        vezes.clear();
+        return n;
+    };
+    recibo.resize(largura, 680);
+    recibo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&recibo));
+    QCOMPARE(dispostas(), 1);
+    recibo.resize(outraLargura, 680);
+    QCOMPARE(dispostas(), 1);
+    recibo.resize(outraLargura, 720);
+    QCOMPARE(dispostas(), 0);
+    QCOMPARE(preview->verticalScrollBar()->isVisible(), !abertura);
+    QCOMPARE(preview->verticalScrollBar()->value(), 0);
 }
 
 void TesteCaixaReciboDialog::capturas_data()
