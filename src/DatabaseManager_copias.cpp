@@ -5,6 +5,7 @@
 #include "I18n.h"
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
+#include "SubstituicaoConteudo.h"
 #include "Transacao.h"
 #include "VfsCopia.h"
 
@@ -352,7 +353,7 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
             recusada = !inteira();
             return !recusada;
         };
-        const bool reposto = OperacoesFicheiro::atuais().substituirConteudo(copia, base.ligacao(), confirmar, motivo);
+        const bool reposto = SubstituicaoConteudo::atual().substituir(copia, base.ligacao(), confirmar, motivo);
         // Not confirmed for a copy found damaged, SQLite undid it all itself.
         tocada = !reposto && !recusada;
         return reposto;

@@ -30,6 +30,13 @@
 using namespace CopiasTeste;
 
 namespace {
+// How many names the file has: two when a second one was made for it.
+int nomesDe(const QString &caminho)
+{
+    struct stat e {};
+    return ::stat(QFile::encodeName(caminho).constData(), &e) == 0 ? int(e.st_nlink) : 0;
+}
+
 // A copy by hand of the database file `origem` in write-ahead logging, taken
 // while a connection holds it with `instrucoes` committed into its log: the
 // file as it stood, with the log when `comLog` (and its index when
@@ -583,16 +590,14 @@ void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros_data()
 {
     QTest::addColumn<QString>("falha"); // the steps made to fail, as in outroProgramaNaBase
     QTest::addColumn<bool>("feita");
-    QTest::newRow("com segundos nomes") << QString() << true;
-    QTest::newRow("sistema de ficheiros sem segundos nomes") << "ligar:." << true;
+    QTest::newRow("feita") << QString() << true;
     QTest::newRow("a substituição falha") << "substituir:." << false;
 }
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// It is a copy of its own, whether the file system gives a file second names
-// or not, and it stays when the backup could not be put in the store, which
-// then runs on as it was.
+// It is a copy of its own, not a second name of the store, and it stays when
+// the backup could not be put in the store, which then runs on as it was.
 void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros()
 {
     QFETCH(QString, falha);
@@ -611,11 +616,12 @@ void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros()
     if (!feita)
         QCOMPARE(erro, QString("Falha ao copiar %1 para %2: falha simulada").arg(escolhido, bd.caminho()));
     QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
-    QVERIFY(operacoes.registo().filter(QRegularExpression("^ligar:")).isEmpty());
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(bd.contar("docs"), feita ? 1 : 2);
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString(feita ? "1" : ""));
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
+    QCOMPARE(nomesDe(bd.caminho()), 1);
+    QCOMPARE(nomesDe(anterior), 1);
     QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
@@ -768,7 +774,7 @@ void TesteReposicaoBackup::fluxoAntesEDepoisDeCadaRenomeacao()
     const QRegularExpression paraABase(">" + QRegularExpression::escape(bd.caminho()) + "$");
     QCOMPARE(operacoes.renomeacoes().size(), renomeacoes);
     QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(registo.join('\n')));
-    QCOMPARE(registo.filter(QRegularExpression("^ligar:")), QStringList());
+    QCOMPARE(nomesDe(bd.caminho()), 1);
     if (operacao != Reposicao) {
         QCOMPARE(operacoes.renomeacoes().filter(QRegularExpression(">" + QRegularExpression::escape(caminho) + "$")).size(), 1);
         return;
@@ -787,16 +793,13 @@ void TesteReposicaoBackup::fluxoFalhadoFalhaAOperacao_data()
     QTest::addColumn<int>("operacao");
     QTest::addColumn<QString>("passo");
     QTest::addColumn<QString>("padrao");
-    QTest::addColumn<bool>("semLigacao"); // the file system gives a file no second name
-    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false;
-    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false;
-    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false;
-    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false;
-    QTest::newRow("reposição: a cópia guardada da base") << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << false;
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$";
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$";
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_";
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << ".";
+    QTest::newRow("reposição: a cópia guardada da base") << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$";
     QTest::newRow("reposição: o nome da cópia guardada da base")
-        << int(Reposicao) << "renomear" << "\\.bak_.*\\.parcial>" << false;
-    QTest::newRow("reposição sem segundos nomes: a cópia guardada da base")
-        << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << true;
+        << int(Reposicao) << "renomear" << "\\.bak_.*\\.parcial>";
 }
 
 // A flush that fails is a failed operation: nothing is reported made, no copy
@@ -806,7 +809,6 @@ void TesteReposicaoBackup::fluxoFalhadoFalhaAOperacao()
     QFETCH(int, operacao);
     QFETCH(QString, passo);
     QFETCH(QString, padrao);
-    QFETCH(bool, semLigacao);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString backup, caminho, erro;
@@ -815,8 +817,6 @@ void TesteReposicaoBackup::fluxoFalhadoFalhaAOperacao()
     Relogio::fixar(INSTANTE.addSecs(1));
     const QStringList backups = todosOsFicheiros(bd.pasta() + "/backups");
     OperacoesFicheiroRegistadas operacoes;
-    if (semLigacao)
-        operacoes.falharEm("ligar", ".");
     operacoes.falharEm(passo, padrao);
 
     QVERIFY(!copiar(bd, operacao, backup, caminho, erro));

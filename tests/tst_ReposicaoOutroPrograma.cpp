@@ -123,8 +123,6 @@ void TesteReposicaoOutroPrograma::outroProgramaNaBase_data()
     QTest::newRow("a meio de uma escrita, a substituição a falhar: recusada")
         << escritaWal << substituicao << int(EmUso) << false;
     QTest::newRow("sozinha, a substituição a falhar") << QString() << substituicao << int(Falhou) << true;
-    QTest::newRow("sozinha, sem segundos nomes, a substituição a falhar")
-        << QString() << "ligar:.|" + substituicao << int(Falhou) << true;
     QTest::newRow("sozinha, a gravação da cópia guardada a falhar")
         << QString() << "ficheiro:\\.bak_.*\\.parcial$" << int(Falhou) << false;
 }
@@ -223,12 +221,15 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante_data()
                 QTest::addRow("%s %s, %s%s", papel, instante, nomePrograma(programa), espera ? ", à espera" : "")
                     << instrucoes << programa << espera << quando << false << QString() << false << recusada;
             }
+            // Right before the backup goes in, the other program waits too.
+            if (quando == antesDeSubstituir) {
+                const int outro = pythonEspera ? OutroPrograma::Shell : OutroPrograma::Python;
+                QTest::addRow("%s %s, %s, à espera", papel, instante, nomePrograma(outro))
+                    << instrucoes << outro << true << quando << false << QString() << false << false;
+            }
         }
     }
     for (const auto &[papel, instrucoes] : papeis) {
-        QTest::addRow("%s antes da substituição, sem segundos nomes, python à espera", papel)
-            << instrucoes << int(OutroPrograma::Python) << true << antesDeSubstituir << false << "ligar:." << false
-            << false;
         QTest::addRow("%s ao guardar a base, disco lento, sqlite3 à espera", papel)
             << instrucoes << int(OutroPrograma::Shell) << true << guardada << false << QString() << true << false;
     }
