@@ -14,7 +14,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <csignal>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 using namespace CopiasTeste;
 
@@ -102,6 +106,8 @@ private slots:
     void recusadaSemEsperaEDeVoltaAoWal_data();
     void recusadaSemEsperaEDeVoltaAoWal();
     void vendeDepoisDeUmDonoExclusivo();
+    void recusadaAntesDeOutroQueEspera();
+    void esperaPorQuemEstaAAcabar();
 
 private:
     LojaComBackup m_loja;
@@ -293,12 +299,8 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante()
     });
     operacoes.depoisDeCada([&](const QString &tipoPasso, const QString &registo) { chegar("depois:", tipoPasso, registo); });
 
-    QElapsedTimer relogio;
-    relogio.start();
     QString erro;
     const bool feita = bd.db()->reporBackup(escolhido, erro);
-    if (!feita)
-        qInfo("refused in %lld ms", relogio.elapsed());
     operacoes.antesDeCada({});
     operacoes.depoisDeCada({});
     QVERIFY2(outro, "the other program never came");
@@ -382,14 +384,9 @@ void TesteReposicaoOutroPrograma::recusadaSemEsperaEDeVoltaAoWal()
     OutroPrograma outro(bd.caminho(), instrucoes);
     QVERIFY2(outro.pronto(), qPrintable(outro.erro()));
 
-    QElapsedTimer relogio;
-    relogio.start();
     QVERIFY(bd.religar());
-    qInfo("connected in %lld ms", relogio.elapsed());
     QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("delete"));
-    relogio.restart();
     QVERIFY(!bd.db()->reporBackup(escolhido, erro));
-    qInfo("refused in %lld ms", relogio.elapsed());
     const QString motivo = motivoDoUso(erro, bd.caminho());
     QVERIFY2(textoDe("erro.backup_motivo_sem_trinco", motivo) && motivo.endsWith("database is locked"), qPrintable(erro));
     QVERIFY(bd.db()->isConectado());
@@ -430,11 +427,8 @@ void TesteReposicaoOutroPrograma::vendeDepoisDeUmDonoExclusivo()
     tomada.start();
     QVERIFY2(dono.pronto(), qPrintable(dono.erro()));
 
-    QElapsedTimer relogio;
-    relogio.start();
     QString erro;
     QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
-    qInfo("restore refused in %lld ms", relogio.elapsed());
     QVERIFY2(erro.startsWith(t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}, {"motivo", "§"}}).section("§", 0, 0)),
              qPrintable(erro));
     const auto venda = [&] {
@@ -459,6 +453,61 @@ void TesteReposicaoOutroPrograma::vendeDepoisDeUmDonoExclusivo()
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
     I18n::definirIdiomaGlobal(bd.db(), "pt");
     QVERIFY(recusada.erro != t("erro.base_ocupada", {{"erro", "database is locked"}}));
+}
+
+// A restore that cannot lock the store is refused after a short wait for the
+// lock: within the wait of a program that came before it to the same lock
+// and waits up to 5 s, as a shop's tool does. It answers while that program
+// still waits.
+void TesteReposicaoOutroPrograma::recusadaAntesDeOutroQueEspera()
+{
+    BdTeste bd(m_loja.base());
+    QVERIFY(religarForaDoWal(bd));
+    OutroPrograma dono(bd.caminho(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM docs;");
+    QVERIFY2(dono.pronto(), qPrintable(dono.erro()));
+    OutroPrograma aEspera(bd.caminho(), "SELECT count(*) FROM docs;", OutroPrograma::Shell, true);
+    QVERIFY2(aEspera.aEsperar(), qPrintable(aEspera.erro()));
+
+    QString erro;
+    QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+    QVERIFY2(aEspera.aEsperar(), qPrintable("the other program stopped waiting first: " + aEspera.erro()));
+    QVERIFY2(!motivoDoUso(erro, bd.caminho()).isEmpty(), qPrintable(erro));
+    QVERIFY(bd.db()->isConectado());
+    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+}
+
+// A program about to finish with the store is waited for: one that holds it
+// in a read when the restore starts, and ends while the restore waits on its
+// lock, lets the restore through.
+void TesteReposicaoOutroPrograma::esperaPorQuemEstaAAcabar()
+{
+    BdTeste bd(m_loja.base());
+    QVERIFY(religarForaDoWal(bd));
+    OutroPrograma leitor(bd.caminho(), "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM docs;");
+    QVERIFY2(leitor.pronto(), qPrintable(leitor.erro()));
+    // The reader ends once this thread sleeps in SQLite's wait for its lock.
+    const qint64 fio = ::gettid();
+    const qint64 doLeitor = leitor.pid();
+    std::atomic<bool> feita{false};
+    std::atomic<bool> terminado{false};
+    std::thread vigia([&] {
+        while (!feita && !terminado) {
+            if (aDormir(fio))
+                terminado = ::kill(pid_t(doLeitor), SIGKILL) == 0;
+            else
+                std::this_thread::yield();
+        }
+    });
+
+    QString erro;
+    const bool reposta = bd.db()->reporBackup(m_loja.backup(), erro);
+    feita = true;
+    vigia.join();
+    QVERIFY2(terminado, "the restore never waited on the reader's lock");
+    QVERIFY2(reposta, qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 2);
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
 }
 
 QTEST_MAIN(TesteReposicaoOutroPrograma)

@@ -31,17 +31,6 @@ for linha in sys.stdin:
         print('|'.join(str(v) for v in linha_lida), flush=True)
 )";
 
-// Whether the process sleeps now, as SQLite's wait for a lock does between
-// its tries.
-bool aDormir(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const long chamada = f.readAll().split(' ').value(0).toLong();
-    return chamada == SYS_nanosleep || chamada == SYS_clock_nanosleep;
-}
-
 const qint64 PAGINA = 4096;
 
 void escreverBytes(const QString &caminho, qint64 posicao, const QByteArray &bytes)
@@ -75,6 +64,15 @@ qint64 paginaDe(const QString &caminho, const QString &nome)
     return interior ? qFromBigEndian<quint32>(cabecalho.constData() + 8) : raiz;
 }
 } // namespace
+
+bool aDormir(qint64 id)
+{
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(id));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const long chamada = f.readAll().split(' ').value(0).toLong();
+    return chamada == SYS_nanosleep || chamada == SYS_clock_nanosleep;
+}
 
 void executarEm(const QString &caminho, const QStringList &instrucoes)
 {
@@ -273,6 +271,13 @@ QStringList OutroPrograma::gravadas() const
             nomes << QString::fromUtf8(linha.mid(8));
     }
     return nomes;
+}
+
+bool OutroPrograma::aEsperar()
+{
+    const bool acabou = m_processo.state() != QProcess::Running || m_processo.waitForFinished(0);
+    ler();
+    return !acabou && !pronto() && m_erro.isEmpty();
 }
 
 void OutroPrograma::largar()

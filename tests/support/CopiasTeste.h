@@ -64,6 +64,10 @@ bool copiar(BdTeste &bd, int operacao, const QString &backup, QString &caminho, 
 // File steps that fail, as "tipo:padrão após passo|…".
 void falharNosPassos(OperacoesFicheiroRegistadas &operacoes, const QString &falha);
 
+// Whether the process or thread `id` sleeps now, as SQLite's wait for a
+// lock does between its tries.
+bool aDormir(qint64 id);
+
 // Another program that opens the database file `caminho` as a shop's would:
 // SQLite's own shell or Python's sqlite3 module, waiting up to 5 s for a
 // lock another holds (`espera`, Python's own default) or not at all. It runs
@@ -85,6 +89,9 @@ public:
     // It ran every statement.
     bool pronto() const { return m_saida.contains("pronto\n"); }
     bool aCorrer() const { return m_processo.state() == QProcess::Running; }
+    // It still waits on a lock: it neither ran every statement nor gave up.
+    bool aEsperar();
+    qint64 pid() const { return m_processo.processId(); }
     // What SQLite told it when it gave up.
     QString erro() const { return m_erro; }
     // The names of the rows it reported committed.
