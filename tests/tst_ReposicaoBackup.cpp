@@ -7,6 +7,7 @@
 #include "I18n.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
+#include "SubstituicaoConteudo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -148,6 +150,41 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_aMeio = false;
 };
+
+// The restore's replacement as it is, on a store larger than its
+// connection's cache, as a shop's of years is: the backup's pages spill into
+// the store before the commit. `aoConfirmar` runs where the replacement asks
+// whether to commit: every page of the backup but the last is written. The
+// store's file as it was before is kept.
+class SubstituicaoVigiada : public SubstituicaoConteudo
+{
+public:
+    explicit SubstituicaoVigiada(std::function<void()> aoConfirmar)
+        : m_aoConfirmar(std::move(aoConfirmar))
+    {
+        usar(this);
+    }
+    ~SubstituicaoVigiada() override { usar(nullptr); }
+    SubstituicaoVigiada(const SubstituicaoVigiada &) = delete;
+    SubstituicaoVigiada &operator=(const SubstituicaoVigiada &) = delete;
+
+    QByteArray antes() const { return m_antes; }
+
+    bool substituir(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar, QString &erro) override
+    {
+        m_antes = lerBytes(QString::fromUtf8(sqlite3_db_filename(para, "main")), 0, 1 << 26);
+        sqlite3_exec(para, "PRAGMA cache_size = 64", nullptr, nullptr, nullptr);
+        return SubstituicaoConteudo::substituir(de, para, [&] {
+            const bool inteira = confirmar();
+            m_aoConfirmar();
+            return inteira;
+        }, erro);
+    }
+
+private:
+    std::function<void()> m_aoConfirmar;
+    QByteArray m_antes;
+};
 }
 
 class TesteReposicaoBackup : public QObject
@@ -171,6 +208,7 @@ private slots:
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
     void mortoAntesDeCadaPasso();
+    void mortoAMeioDaSubstituicao();
     void anteriorComNomeLivre_data();
     void anteriorComNomeLivre();
     void aPropriaBaseNaLinguaAtual_data();
@@ -682,6 +720,35 @@ void TesteReposicaoBackup::mortoAntesDeCadaPasso()
             QCOMPARE(verificacaoInteira(anterior), QString("ok"));
         }
     }
+}
+
+// Killed while the backup goes into the store, part of it written over the
+// store and the store's journal hot, the program restarts on the old store,
+// whole and not blocked: SQLite's journal brings it back.
+void TesteReposicaoBackup::mortoAMeioDaSubstituicao()
+{
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    lastrar(bd);
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    bd.exec("UPDATE lastro SET b = zeroblob(4000)"); // every page of it unlike the backup's
+    QTemporaryDir morte;
+    const QString pasta = morte.filePath("dados");
+    const QString caminho = pasta + "/loja.sqlite";
+    SubstituicaoVigiada substituicao([&] { QProcess::execute("cp", {"-a", bd.pasta(), pasta}); });
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QVERIFY2(QFileInfo(caminho + "-journal").size() > 0, "no journal at the instant");
+    QVERIFY2(!substituicao.antes().isEmpty() && lerBytes(caminho, 0, 1 << 26) != substituicao.antes(),
+             "nothing of the backup in the store yet");
+
+    Arranque::removerCopiasIncompletas(caminho);
+    QCOMPARE(verificacaoInteira(caminho), QString("ok"));
+    QVERIFY(!QFileInfo::exists(caminho + "-journal"));
+    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM docs").toInt(), 2);
+    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 3000);
+    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM config WHERE chave IN ('sync_bloqueado', 'sync_bloqueado_motivo')").toInt(), 0);
 }
 
 void TesteReposicaoBackup::anteriorComNomeLivre_data()
