@@ -5,7 +5,6 @@
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -410,10 +409,10 @@ void TesteReposicaoOutroPrograma::recusadaSemEsperaEDeVoltaAoWal()
 
 // Another program takes the store for itself alone, longer than the
 // terminal waits for a lock, as it may while the terminal runs in a rollback
-// journal. A restore is refused at once; a sale and a single statement fail
-// saying why in the operator's language, the sale leaving its account as it
-// was; once the program lets go, the same terminal sells that account, back
-// in write-ahead logging.
+// journal. A restore is refused at once; a sale, a single statement and a
+// management write fail saying why in the operator's language, the sale
+// leaving its account as it was and the write its user; once the program
+// lets go, the same terminal sells that account, back in write-ahead logging.
 void TesteReposicaoOutroPrograma::vendeDepoisDeUmDonoExclusivo()
 {
     BdTeste bd(m_loja.base());
@@ -421,10 +420,10 @@ void TesteReposicaoOutroPrograma::vendeDepoisDeUmDonoExclusivo()
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
     const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
     QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()));
+    const QString nome = bd.valor("SELECT nome FROM utilizadores WHERE id = ?", {LojaDeVendas::OPERADOR}).toString();
+    QVERIFY(!nome.isEmpty());
     QVERIFY(religarForaDoWal(bd));
-    QElapsedTimer tomada;
     OutroPrograma dono(bd.caminho(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM docs;");
-    tomada.start();
     QVERIFY2(dono.pronto(), qPrintable(dono.erro()));
 
     QString erro;
@@ -441,14 +440,21 @@ void TesteReposicaoOutroPrograma::vendeDepoisDeUmDonoExclusivo()
     // A single statement, outside any transaction, says the same.
     QCOMPARE(bd.db()->abrirConta(2, LojaDeVendas::OPERADOR, QString()), -1);
     QCOMPARE(bd.db()->ultimoErro(), t("erro.base_ocupada", {{"erro", "database is locked"}}));
-    // The program holds the store 8 s, then lets go.
-    QTest::qWait(int(qMax<qint64>(0, 8000 - tomada.elapsed())));
+    // A management write, in a transaction of its own, says the same.
+    UtilizadorGestao operador;
+    operador.id = LojaDeVendas::OPERADOR;
+    operador.nome = nome + QStringLiteral(" novo");
+    operador.gestorPos = true;
+    QVERIFY(!bd.db()->gestaoSalvarUtilizador(operador, erro));
+    QCOMPARE(erro, t("erro.base_ocupada", {{"erro", "database is locked"}}));
+    // Its checks made, the program lets go.
     QVERIFY(dono.aCorrer());
     dono.largar();
 
     const VendaResult feita = venda();
     QVERIFY2(feita.ok, qPrintable(feita.erro));
     QCOMPARE(bd.contar("docs"), 8);
+    QCOMPARE(bd.valor("SELECT nome FROM utilizadores WHERE id = ?", {LojaDeVendas::OPERADOR}).toString(), nome);
     QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
     I18n::definirIdiomaGlobal(bd.db(), "pt");
