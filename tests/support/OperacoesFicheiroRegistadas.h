@@ -48,10 +48,10 @@ public:
     bool renomear(const QString &de, const QString &para, bool substituir, QString &erro) override;
 
     // The first step of this kind ("ficheiro", "descritor", "pasta",
-    // "renomear", "substituir") whose record matches `padrao` fails with "falha
-    // simulada", doing nothing; with `depoisDe`, the first such step after
-    // one whose whole record ("tipo:registo") matches it. Each call adds one
-    // such failure.
+    // "renomear", "substituir") whose record matches `padrao` fails with
+    // "falha simulada", doing nothing; with `depoisDe`, the first such step
+    // after one whose whole record ("tipo:registo") matches it. Each call
+    // adds one such failure.
     void falharEm(const QString &tipo, const QString &padrao, const QString &depoisDe = QString());
     // Runs before each step with its kind and record.
     void antesDeCada(std::function<void(const QString &tipo, const QString &registo)> acao);
@@ -64,7 +64,8 @@ public:
     QStringList renomeacoes() const;
     // Empty when every rename came right after a flush of the file it moved
     // and right before a flush of the folder it went to, on its own thread;
-    // else the first that did not. A step made to fail did nothing and is not asked for its flushes.
+    // else the first that did not. A step made to fail did nothing and is
+    // not asked for its flushes.
     QString renomeacaoSemFluxo() const;
 
 private:
