@@ -3,6 +3,7 @@
 #include "BdTeste.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "LojaDeVendas.h"
 #include "OperacoesFicheiroRegistadas.h"
 
 #include <QDir>
@@ -64,6 +65,39 @@ qint64 paginaDe(const QString &caminho, const QString &nome)
     return interior ? qFromBigEndian<quint32>(cabecalho.constData() + 8) : raiz;
 }
 } // namespace
+
+bool vender(BdTeste &bd, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+        if (conta <= 0 || !bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()))
+            return false;
+        if (!bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                        LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {})
+                 .ok)
+            return false;
+    }
+    return true;
+}
+
+bool LojaComBackup::preparar()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    QString backup, erro;
+    if (!vender(bd, 2) || !bd.db()->fazerBackupManual("fecho", backup, erro) || !vender(bd, 5))
+        return false;
+    bd.db()->desligar();
+    return QFile::copy(bd.caminho(), base()) && QFile::copy(backup, this->backup());
+}
+
+QString motivoDoUso(const QString &erro, const QString &caminho)
+{
+    const QStringList emVolta = t("erro.backup_base_em_uso", {{"caminho", caminho}, {"motivo", "\x01"}}).split('\x01');
+    if (emVolta.size() != 2 || !erro.startsWith(emVolta.first()) || !erro.endsWith(emVolta.last()))
+        return {};
+    return erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
+}
 
 bool aDormir(qint64 id)
 {
@@ -309,5 +343,12 @@ bool OutroPrograma::assentou()
     ler();
     return pronto() || m_processo.state() == QProcess::NotRunning
            || (m_saida.contains("entrou\n") && aDormir(m_processo.processId()));
+}
+
+bool religarForaDoWal(BdTeste &bd)
+{
+    bd.db()->desligar();
+    OutroPrograma leitor(bd.caminho(), "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM docs;");
+    return leitor.pronto() && bd.religar() && bd.valor("PRAGMA journal_mode").toString() == "delete";
 }
 } // namespace CopiasTeste

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
 
 class BdTeste;
@@ -20,6 +21,9 @@ inline const QString CARIMBO = QStringLiteral("20260331_235958");
 inline const QString SQL_LASTRO =
     QStringLiteral("CREATE TABLE lastro (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                    "SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO lastro SELECT randomblob(4000) FROM n");
+
+// The rows the other program wrote, each a family named "outro N".
+inline const char *const FAMILIAS_DO_OUTRO = "SELECT count(*) FROM familias WHERE nome LIKE 'outro %'";
 
 // A connection of the test's own on another file; fails the test on an SQL error.
 void executarEm(const QString &caminho, const QStringList &instrucoes);
@@ -63,6 +67,26 @@ bool copiar(BdTeste &bd, int operacao, const QString &backup, QString &caminho, 
 
 // File steps that fail, as "tipo:padrão após passo|…".
 void falharNosPassos(OperacoesFicheiroRegistadas &operacoes, const QString &falha);
+
+// `n` sales through the sale path, each with the next number.
+bool vender(BdTeste &bd, int n);
+
+// A shop of 7 sales whose manual backup holds the first 2, closed, for many
+// tests to copy: its store and its backup are built once.
+class LojaComBackup
+{
+public:
+    bool preparar();
+    QString base() const { return m_pasta.filePath("loja.sqlite"); }
+    // The backup of the first 2 sales, never written by a restore.
+    QString backup() const { return m_pasta.filePath("fecho.sqlite"); }
+
+private:
+    QTemporaryDir m_pasta;
+};
+
+// The reason inside a refusal as in use: empty when it is another refusal.
+QString motivoDoUso(const QString &erro, const QString &caminho);
 
 // Whether the process or thread `id` sleeps now, as SQLite's wait for a
 // lock does between its tries.
@@ -109,4 +133,8 @@ private:
     QByteArray m_saida;
     QString m_erro;
 };
+
+// The terminal connected again while another program reads the store in
+// its rollback journal, which keeps the terminal there once it lets go.
+bool religarForaDoWal(BdTeste &bd);
 }
