@@ -5,6 +5,7 @@
 #include "I18n.h"
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
+#include "SubstituicaoConteudo.h"
 #include "Transacao.h"
 #include "VfsCopia.h"
 
@@ -429,7 +430,7 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
         if (!guardadaFeita.get())
             return false;
         tentada = true;
-        return OperacoesFicheiro::atuais().substituirConteudo(copia, base.ligacao(), inteira, motivo);
+        return SubstituicaoConteudo::atual().substituir(copia, base.ligacao(), inteira, motivo);
     });
     CopiaBaseDados::Resultado r = CopiaBaseDados::Resultado::Falhou;
     std::thread aoLado([&] { r = reposta.executar(); });

@@ -1,7 +1,5 @@
 #include "OperacoesFicheiro.h"
 
-#include "CopiaBaseDados.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,20 +97,6 @@ bool OperacoesFicheiro::renomear(const QString &de, const QString &para, bool su
         return true;
     erro = qt_error_string(errno);
     return false;
-}
-
-bool OperacoesFicheiro::ligar(const QString &de, const QString &para, QString &erro)
-{
-    if (::link(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0)
-        return true;
-    erro = qt_error_string(errno);
-    return false;
-}
-
-bool OperacoesFicheiro::substituirConteudo(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar,
-                                           QString &erro)
-{
-    return CopiaBaseDados::substituirConteudo(de, para, confirmar, erro);
 }
 
 qint64 OperacoesFicheiro::espacoLivre(const QString &pasta)

@@ -5,14 +5,11 @@
 
 #include <functional>
 
-struct sqlite3;
-
 // The flush and rename steps by which a file takes its final name. A rename
 // is only as durable as the data it names and the folder entry it writes: the
 // file is flushed before it and its folder after it, or a power cut can undo
 // what was reported done. One seam, so a test can watch the order and make a
-// step fail. Files written here are written and flushed through it too, and a
-// restored store takes the store's place through it.
+// step fail. Files written here are written and flushed through it too.
 class OperacoesFicheiro
 {
 public:
@@ -26,14 +23,6 @@ public:
     virtual bool sincronizarPasta(const QString &pasta, QString &erro);
     // Without `substituir` an existing target fails the rename and stays as it was.
     virtual bool renomear(const QString &de, const QString &para, bool substituir, QString &erro);
-    // A second name, `para`, of the file `de`; fails where the file system
-    // has none, and on an existing `para`, which stays as it was.
-    virtual bool ligar(const QString &de, const QString &para, QString &erro);
-    // The content of the database open on `para` replaced by that of the
-    // database file `de`, in one transaction of `para` committed only once
-    // `confirmar` answers true (CopiaBaseDados).
-    virtual bool substituirConteudo(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar,
-                                    QString &erro);
 
     // The bytes this process may still write on the file system of the
     // folder `pasta`; -1 when it cannot be told.

@@ -441,8 +441,8 @@ void TesteArranque::copiasIncompletasRemovidasAoArrancar()
     // before the swap: that name is the store itself.
     escrever(dados + "loja.sqlite", QByteArray());
     const QString segundoNome = dados + "loja.sqlite.bak_20260101_000002";
-    QString erro;
-    QVERIFY2(OperacoesFicheiro::atuais().ligar(dados + "loja.sqlite", segundoNome, erro), qPrintable(erro));
+    QVERIFY2(::link(QFile::encodeName(dados + "loja.sqlite").constData(), QFile::encodeName(segundoNome).constData()) == 0,
+             std::strerror(errno));
     qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
     DatabaseManager db;
     QVERIFY(Arranque::abrirBaseDados(db));

@@ -7,6 +7,7 @@
 #include "I18n.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
+#include "SubstituicaoConteudo.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -30,6 +32,13 @@
 using namespace CopiasTeste;
 
 namespace {
+// How many names the file has: two when a second one was made for it.
+int nomesDe(const QString &caminho)
+{
+    struct stat e {};
+    return ::stat(QFile::encodeName(caminho).constData(), &e) == 0 ? int(e.st_nlink) : 0;
+}
+
 // A copy by hand of the database file `origem` in write-ahead logging, taken
 // while a connection holds it with `instrucoes` committed into its log: the
 // file as it stood, with the log when `comLog` (and its index when
@@ -141,6 +150,41 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_aMeio = false;
 };
+
+// The restore's replacement as it is, on a store larger than its
+// connection's cache, as a shop's of years is: the backup's pages spill into
+// the store before the commit. `aoConfirmar` runs where the replacement asks
+// whether to commit: every page of the backup but the last is written. The
+// store's file as it was before is kept.
+class SubstituicaoVigiada : public SubstituicaoConteudo
+{
+public:
+    explicit SubstituicaoVigiada(std::function<void()> aoConfirmar)
+        : m_aoConfirmar(std::move(aoConfirmar))
+    {
+        usar(this);
+    }
+    ~SubstituicaoVigiada() override { usar(nullptr); }
+    SubstituicaoVigiada(const SubstituicaoVigiada &) = delete;
+    SubstituicaoVigiada &operator=(const SubstituicaoVigiada &) = delete;
+
+    QByteArray antes() const { return m_antes; }
+
+    bool substituir(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar, QString &erro) override
+    {
+        m_antes = lerBytes(QString::fromUtf8(sqlite3_db_filename(para, "main")), 0, 1 << 26);
+        sqlite3_exec(para, "PRAGMA cache_size = 64", nullptr, nullptr, nullptr);
+        return SubstituicaoConteudo::substituir(de, para, [&] {
+            const bool inteira = confirmar();
+            m_aoConfirmar();
+            return inteira;
+        }, erro);
+    }
+
+private:
+    std::function<void()> m_aoConfirmar;
+    QByteArray m_antes;
+};
 }
 
 class TesteReposicaoBackup : public QObject
@@ -164,6 +208,7 @@ private slots:
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
     void mortoAntesDeCadaPasso();
+    void mortoAMeioDaSubstituicao();
     void anteriorComNomeLivre_data();
     void anteriorComNomeLivre();
     void aPropriaBaseNaLinguaAtual_data();
@@ -583,16 +628,15 @@ void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros_data()
 {
     QTest::addColumn<QString>("falha"); // the steps made to fail, as in outroProgramaNaBase
     QTest::addColumn<bool>("feita");
-    QTest::newRow("com segundos nomes") << QString() << true;
-    QTest::newRow("sistema de ficheiros sem segundos nomes") << "ligar:." << true;
+    QTest::newRow("feita") << QString() << true;
     QTest::newRow("a substituição falha") << "substituir:." << false;
 }
 
 // The store a restore replaces is kept whole under the automatic backup's
 // name, as a plain file like the backups: read, it leaves nothing beside it.
-// It is a copy of its own, whether the file system gives a file second names
-// or not. When the backup could not be put in the store, which then runs on
-// as it was, it goes: nothing of the restore is left beside the store.
+// It is a copy of its own, not a second name of the store. When the backup
+// could not be put in the store, which then runs on as it was, it goes:
+// nothing of the restore is left beside the store.
 void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros()
 {
     QFETCH(QString, falha);
@@ -611,7 +655,6 @@ void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros()
     if (!feita)
         QCOMPARE(erro, QString("Falha ao copiar %1 para %2: falha simulada").arg(escolhido, bd.caminho()));
     QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(operacoes.registo().join('\n')));
-    QVERIFY(operacoes.registo().filter(QRegularExpression("^ligar:")).isEmpty());
     QVERIFY(bd.db()->isConectado());
     QCOMPARE(bd.contar("docs"), feita ? 1 : 2);
     QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString(feita ? "1" : ""));
@@ -621,6 +664,8 @@ void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros()
         return;
     }
     QVERIFY(!OperacoesFicheiro::mesmoFicheiro(anterior, bd.caminho()));
+    QCOMPARE(nomesDe(bd.caminho()), 1);
+    QCOMPARE(nomesDe(anterior), 1);
     QCOMPARE(verificacaoInteira(anterior), QString("ok"));
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(lerEm(anterior, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 0);
@@ -680,6 +725,35 @@ void TesteReposicaoBackup::mortoAntesDeCadaPasso()
             QCOMPARE(verificacaoInteira(anterior), QString("ok"));
         }
     }
+}
+
+// Killed while the backup goes into the store, part of it written over the
+// store and the store's journal hot, the program restarts on the old store,
+// whole and not blocked: SQLite's journal brings it back.
+void TesteReposicaoBackup::mortoAMeioDaSubstituicao()
+{
+    BdTeste bd;
+    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    lastrar(bd);
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    bd.exec("UPDATE lastro SET b = zeroblob(4000)"); // every page of it unlike the backup's
+    QTemporaryDir morte;
+    const QString pasta = morte.filePath("dados");
+    const QString caminho = pasta + "/loja.sqlite";
+    SubstituicaoVigiada substituicao([&] { QProcess::execute("cp", {"-a", bd.pasta(), pasta}); });
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QVERIFY2(QFileInfo(caminho + "-journal").size() > 0, "no journal at the instant");
+    QVERIFY2(!substituicao.antes().isEmpty() && lerBytes(caminho, 0, 1 << 26) != substituicao.antes(),
+             "nothing of the backup in the store yet");
+
+    Arranque::removerCopiasIncompletas(caminho);
+    QCOMPARE(verificacaoInteira(caminho), QString("ok"));
+    QVERIFY(!QFileInfo::exists(caminho + "-journal"));
+    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM docs").toInt(), 2);
+    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 3000);
+    QCOMPARE(lerEm(caminho, "SELECT count(*) FROM config WHERE chave IN ('sync_bloqueado', 'sync_bloqueado_motivo')").toInt(), 0);
 }
 
 void TesteReposicaoBackup::anteriorComNomeLivre_data()
@@ -772,7 +846,7 @@ void TesteReposicaoBackup::fluxoAntesEDepoisDeCadaRenomeacao()
     const QRegularExpression paraABase(">" + QRegularExpression::escape(bd.caminho()) + "$");
     QCOMPARE(operacoes.renomeacoes().size(), renomeacoes);
     QVERIFY2(operacoes.renomeacaoSemFluxo().isEmpty(), qPrintable(registo.join('\n')));
-    QCOMPARE(registo.filter(QRegularExpression("^ligar:")), QStringList());
+    QCOMPARE(nomesDe(bd.caminho()), 1);
     if (operacao != Reposicao) {
         QCOMPARE(operacoes.renomeacoes().filter(QRegularExpression(">" + QRegularExpression::escape(caminho) + "$")).size(), 1);
         return;
@@ -791,16 +865,13 @@ void TesteReposicaoBackup::fluxoFalhadoFalhaAOperacao_data()
     QTest::addColumn<int>("operacao");
     QTest::addColumn<QString>("passo");
     QTest::addColumn<QString>("padrao");
-    QTest::addColumn<bool>("semLigacao"); // the file system gives a file no second name
-    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$" << false;
-    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$" << false;
-    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_" << false;
-    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << "." << false;
-    QTest::newRow("reposição: a cópia guardada da base") << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << false;
+    QTest::newRow("manual: a cópia") << int(Manual) << "ficheiro" << "\\.parcial$";
+    QTest::newRow("manual: a pasta") << int(Manual) << "pasta" << "/backups$";
+    QTest::newRow("automático: a cópia") << int(Automatica) << "ficheiro" << "\\.bak_";
+    QTest::newRow("automático: a pasta") << int(Automatica) << "pasta" << ".";
+    QTest::newRow("reposição: a cópia guardada da base") << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$";
     QTest::newRow("reposição: o nome da cópia guardada da base")
-        << int(Reposicao) << "renomear" << "\\.bak_.*\\.parcial>" << false;
-    QTest::newRow("reposição sem segundos nomes: a cópia guardada da base")
-        << int(Reposicao) << "ficheiro" << "\\.bak_.*\\.parcial$" << true;
+        << int(Reposicao) << "renomear" << "\\.bak_.*\\.parcial>";
 }
 
 // A flush that fails is a failed operation: nothing is reported made, no copy
@@ -810,7 +881,6 @@ void TesteReposicaoBackup::fluxoFalhadoFalhaAOperacao()
     QFETCH(int, operacao);
     QFETCH(QString, passo);
     QFETCH(QString, padrao);
-    QFETCH(bool, semLigacao);
     BdTeste bd;
     DocsTeste::inserirDoc(bd, {{"numero", 1}});
     QString backup, caminho, erro;
@@ -819,8 +889,6 @@ void TesteReposicaoBackup::fluxoFalhadoFalhaAOperacao()
     Relogio::fixar(INSTANTE.addSecs(1));
     const QStringList backups = todosOsFicheiros(bd.pasta() + "/backups");
     OperacoesFicheiroRegistadas operacoes;
-    if (semLigacao)
-        operacoes.falharEm("ligar", ".");
     operacoes.falharEm(passo, padrao);
 
     QVERIFY(!copiar(bd, operacao, backup, caminho, erro));

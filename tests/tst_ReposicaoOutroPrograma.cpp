@@ -1,16 +1,11 @@
 #include "BdTeste.h"
 #include "CopiasTeste.h"
 #include "I18n.h"
-#include "LojaDeVendas.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
 
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -19,67 +14,8 @@
 using namespace CopiasTeste;
 
 namespace {
-// The rows the other program wrote, each a family named "outro N".
-const char *const FAMILIAS_DO_OUTRO = "SELECT count(*) FROM familias WHERE nome LIKE 'outro %'";
-
-// The terminal connected again while another program reads the store in
-// its rollback journal, which keeps the terminal there once it lets go.
-bool religarForaDoWal(BdTeste &bd)
-{
-    bd.db()->desligar();
-    OutroPrograma leitor(bd.caminho(), "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM docs;");
-    return leitor.pronto() && bd.religar() && bd.valor("PRAGMA journal_mode").toString() == "delete";
-}
-
-// `n` sales through the sale path, each with the next number.
-bool vender(BdTeste &bd, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
-        if (conta <= 0 || !bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()))
-            return false;
-        if (!bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
-                                        LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {})
-                 .ok)
-            return false;
-    }
-    return true;
-}
-
-// A shop of 7 sales whose manual backup holds the first 2, closed, for many
-// tests to copy: its store and its backup are built once.
-class LojaComBackup
-{
-public:
-    bool preparar()
-    {
-        BdTeste bd;
-        LojaDeVendas::preparar(bd);
-        QString backup, erro;
-        if (!vender(bd, 2) || !bd.db()->fazerBackupManual("fecho", backup, erro) || !vender(bd, 5))
-            return false;
-        bd.db()->desligar();
-        return QFile::copy(bd.caminho(), base()) && QFile::copy(backup, this->backup());
-    }
-    QString base() const { return m_pasta.filePath("loja.sqlite"); }
-    // The backup of the first 2 sales, never written by a restore.
-    QString backup() const { return m_pasta.filePath("fecho.sqlite"); }
-
-private:
-    QTemporaryDir m_pasta;
-};
-
 // How a restore ends.
 enum Desfecho { Feita, Falhou, EmUso };
-
-// The reason inside a refusal as in use: empty when it is another refusal.
-QString motivoDoUso(const QString &erro, const QString &caminho)
-{
-    const QStringList emVolta = t("erro.backup_base_em_uso", {{"caminho", caminho}, {"motivo", "\x01"}}).split('\x01');
-    if (emVolta.size() != 2 || !erro.startsWith(emVolta.first()) || !erro.endsWith(emVolta.last()))
-        return {};
-    return erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
-}
 }
 
 class TesteReposicaoOutroPrograma : public QObject
@@ -99,9 +35,6 @@ private slots:
     void outroProgramaNaBase();
     void outroProgramaEmCadaInstante_data();
     void outroProgramaEmCadaInstante();
-    void recusadaSemEsperaEDeVoltaAoWal_data();
-    void recusadaSemEsperaEDeVoltaAoWal();
-    void vendeDepoisDeUmDonoExclusivo();
 
 private:
     LojaComBackup m_loja;
@@ -122,8 +55,6 @@ void TesteReposicaoOutroPrograma::outroProgramaNaBase_data()
     QTest::newRow("a meio de uma escrita, a substituição a falhar: recusada")
         << escritaWal << substituicao << int(EmUso);
     QTest::newRow("sozinha, a substituição a falhar") << QString() << substituicao << int(Falhou);
-    QTest::newRow("sozinha, sem segundos nomes, a substituição a falhar")
-        << QString() << "ligar:.|" + substituicao << int(Falhou);
     QTest::newRow("sozinha, a gravação da cópia guardada a falhar")
         << QString() << "ficheiro:\\.bak_.*\\.parcial$" << int(Falhou);
 }
@@ -219,12 +150,15 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante_data()
                 QTest::addRow("%s %s, %s%s", papel, instante, nomePrograma(programa), espera ? ", à espera" : "")
                     << instrucoes << programa << espera << quando << false << QString() << false << recusada;
             }
+            // Right before the backup goes in, the other program waits too.
+            if (quando == antesDeSubstituir) {
+                const int outro = pythonEspera ? OutroPrograma::Shell : OutroPrograma::Python;
+                QTest::addRow("%s %s, %s, à espera", papel, instante, nomePrograma(outro))
+                    << instrucoes << outro << true << quando << false << QString() << false << false;
+            }
         }
     }
     for (const auto &[papel, instrucoes] : papeis) {
-        QTest::addRow("%s antes da substituição, sem segundos nomes, python à espera", papel)
-            << instrucoes << int(OutroPrograma::Python) << true << antesDeSubstituir << false << "ligar:." << false
-            << false;
         QTest::addRow("%s ao guardar a base, disco lento, sqlite3 à espera", papel)
             << instrucoes << int(OutroPrograma::Shell) << true << guardada << false << QString() << true << false;
     }
@@ -288,12 +222,8 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante()
     });
     operacoes.depoisDeCada([&](const QString &tipoPasso, const QString &registo) { chegar("depois:", tipoPasso, registo); });
 
-    QElapsedTimer relogio;
-    relogio.start();
     QString erro;
     const bool feita = bd.db()->reporBackup(escolhido, erro);
-    if (!feita)
-        qInfo("refused in %lld ms", relogio.elapsed());
     operacoes.antesDeCada({});
     operacoes.depoisDeCada({});
     QVERIFY2(outro, "the other program never came");
@@ -341,119 +271,6 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante()
         QVERIFY(bd.religar());
         QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
     }
-}
-
-void TesteReposicaoOutroPrograma::recusadaSemEsperaEDeVoltaAoWal_data()
-{
-    QTest::addColumn<QString>("instrucoes"); // what the other program holds, in its rollback journal
-    QTest::addColumn<QString>("ato");        // the next act of business once it lets go
-    const QString leitura = "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM docs;";
-    const QString escrita = "PRAGMA journal_mode = DELETE; INSERT INTO familias (nome) VALUES ('outro 1'); "
-                            "SELECT 'gravada:outro 1'; BEGIN IMMEDIATE; INSERT INTO familias (nome) VALUES ('outro 2');";
-    for (const QString ato : {"venda", "configuracao"}) {
-        QTest::addRow("numa leitura, depois %s", qPrintable(ato)) << leitura << ato;
-        QTest::addRow("numa escrita, depois %s", qPrintable(ato)) << escrita << ato;
-    }
-}
-
-// A program that holds the store in its rollback journal, with a read or a
-// write transaction, as one may since the terminal last switched it out of
-// write-ahead logging. The terminal starts without waiting out its lock and
-// runs on in that journal; a restore is refused as soon as the store's lock
-// cannot be taken, and the terminal is back at once. Once the program lets
-// go, the next act of business puts the store back in write-ahead logging.
-void TesteReposicaoOutroPrograma::recusadaSemEsperaEDeVoltaAoWal()
-{
-    QFETCH(QString, instrucoes);
-    QFETCH(QString, ato);
-    BdTeste bd;
-    LojaDeVendas::preparar(bd);
-    bd.db()->configSet("setup_concluido", "1"); // a shop's store, set up long ago
-    QVERIFY(vender(bd, 2));
-    QString escolhido, erro;
-    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
-    QVERIFY(vender(bd, 1));
-    bd.db()->desligar();
-    OutroPrograma outro(bd.caminho(), instrucoes);
-    QVERIFY2(outro.pronto(), qPrintable(outro.erro()));
-
-    QElapsedTimer relogio;
-    relogio.start();
-    QVERIFY(bd.religar());
-    qInfo("connected in %lld ms", relogio.elapsed());
-    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("delete"));
-    relogio.restart();
-    QVERIFY(!bd.db()->reporBackup(escolhido, erro));
-    qInfo("refused in %lld ms", relogio.elapsed());
-    const QString motivo = motivoDoUso(erro, bd.caminho());
-    QVERIFY2(textoDe("erro.backup_motivo_sem_trinco", motivo) && motivo.endsWith("database is locked"), qPrintable(erro));
-    QVERIFY(bd.db()->isConectado());
-    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
-    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
-    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("delete"));
-    QVERIFY(outro.aCorrer()); // it held the store throughout
-    outro.largar();
-    const QStringList gravadas = outro.gravadas();
-
-    if (ato == "venda")
-        QVERIFY(vender(bd, 1));
-    else
-        QVERIFY(bd.db()->configSet("impressora_recibos", "balcao"));
-    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
-    QVERIFY(QFileInfo::exists(bd.caminho() + "-wal"));
-    QCOMPARE(bd.contar("docs"), ato == "venda" ? 4 : 3);
-    QCOMPARE(bd.valor(FAMILIAS_DO_OUTRO).toInt(), int(gravadas.size()));
-    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
-}
-
-// Another program takes the store for itself alone, longer than the
-// terminal waits for a lock, as it may while the terminal runs in a rollback
-// journal. A restore is refused at once; a sale and a single statement fail
-// saying why in the operator's language, the sale leaving its account as it
-// was; once the program lets go, the same terminal sells that account, back
-// in write-ahead logging.
-void TesteReposicaoOutroPrograma::vendeDepoisDeUmDonoExclusivo()
-{
-    BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), "en");
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
-    const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
-    QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()));
-    QVERIFY(religarForaDoWal(bd));
-    QElapsedTimer tomada;
-    OutroPrograma dono(bd.caminho(), "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM docs;");
-    tomada.start();
-    QVERIFY2(dono.pronto(), qPrintable(dono.erro()));
-
-    QElapsedTimer relogio;
-    relogio.start();
-    QString erro;
-    QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
-    qInfo("restore refused in %lld ms", relogio.elapsed());
-    QVERIFY2(erro.startsWith(t("erro.backup_base_em_uso", {{"caminho", bd.caminho()}, {"motivo", "§"}}).section("§", 0, 0)),
-             qPrintable(erro));
-    const auto venda = [&] {
-        return bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
-                                          LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
-    };
-    const VendaResult recusada = venda();
-    QVERIFY(!recusada.ok);
-    QCOMPARE(recusada.erro, t("erro.base_ocupada", {{"erro", "database is locked"}}));
-    // A single statement, outside any transaction, says the same.
-    QCOMPARE(bd.db()->abrirConta(2, LojaDeVendas::OPERADOR, QString()), -1);
-    QCOMPARE(bd.db()->ultimoErro(), t("erro.base_ocupada", {{"erro", "database is locked"}}));
-    // The program holds the store 8 s, then lets go.
-    QTest::qWait(int(qMax<qint64>(0, 8000 - tomada.elapsed())));
-    QVERIFY(dono.aCorrer());
-    dono.largar();
-
-    const VendaResult feita = venda();
-    QVERIFY2(feita.ok, qPrintable(feita.erro));
-    QCOMPARE(bd.contar("docs"), 8);
-    QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
-    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
-    I18n::definirIdiomaGlobal(bd.db(), "pt");
-    QVERIFY(recusada.erro != t("erro.base_ocupada", {{"erro", "database is locked"}}));
 }
 
 QTEST_MAIN(TesteReposicaoOutroPrograma)

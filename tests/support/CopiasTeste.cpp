@@ -3,6 +3,7 @@
 #include "BdTeste.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "LojaDeVendas.h"
 #include "OperacoesFicheiroRegistadas.h"
 
 #include <QDir>
@@ -30,17 +31,6 @@ for linha in sys.stdin:
     for linha_lida in ligacao.execute(linha.strip().rstrip(';')).fetchall():
         print('|'.join(str(v) for v in linha_lida), flush=True)
 )";
-
-// Whether the process sleeps now, as SQLite's wait for a lock does between
-// its tries.
-bool aDormir(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const long chamada = f.readAll().split(' ').value(0).toLong();
-    return chamada == SYS_nanosleep || chamada == SYS_clock_nanosleep;
-}
 
 const qint64 PAGINA = 4096;
 
@@ -75,6 +65,48 @@ qint64 paginaDe(const QString &caminho, const QString &nome)
     return interior ? qFromBigEndian<quint32>(cabecalho.constData() + 8) : raiz;
 }
 } // namespace
+
+bool vender(BdTeste &bd, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+        if (conta <= 0 || !bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()))
+            return false;
+        if (!bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                        LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {})
+                 .ok)
+            return false;
+    }
+    return true;
+}
+
+bool LojaComBackup::preparar()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    QString backup, erro;
+    if (!vender(bd, 2) || !bd.db()->fazerBackupManual("fecho", backup, erro) || !vender(bd, 5))
+        return false;
+    bd.db()->desligar();
+    return QFile::copy(bd.caminho(), base()) && QFile::copy(backup, this->backup());
+}
+
+QString motivoDoUso(const QString &erro, const QString &caminho)
+{
+    const QStringList emVolta = t("erro.backup_base_em_uso", {{"caminho", caminho}, {"motivo", "\x01"}}).split('\x01');
+    if (emVolta.size() != 2 || !erro.startsWith(emVolta.first()) || !erro.endsWith(emVolta.last()))
+        return {};
+    return erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
+}
+
+bool aDormir(qint64 id)
+{
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(id));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const long chamada = f.readAll().split(' ').value(0).toLong();
+    return chamada == SYS_nanosleep || chamada == SYS_clock_nanosleep;
+}
 
 void executarEm(const QString &caminho, const QStringList &instrucoes)
 {
@@ -275,6 +307,13 @@ QStringList OutroPrograma::gravadas() const
     return nomes;
 }
 
+bool OutroPrograma::aEsperar()
+{
+    const bool acabou = m_processo.state() != QProcess::Running || m_processo.waitForFinished(0);
+    ler();
+    return !acabou && !pronto() && m_erro.isEmpty();
+}
+
 void OutroPrograma::largar()
 {
     if (m_processo.state() == QProcess::NotRunning)
@@ -304,5 +343,12 @@ bool OutroPrograma::assentou()
     ler();
     return pronto() || m_processo.state() == QProcess::NotRunning
            || (m_saida.contains("entrou\n") && aDormir(m_processo.processId()));
+}
+
+bool religarForaDoWal(BdTeste &bd)
+{
+    bd.db()->desligar();
+    OutroPrograma leitor(bd.caminho(), "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM docs;");
+    return leitor.pronto() && bd.religar() && bd.valor("PRAGMA journal_mode").toString() == "delete";
 }
 } // namespace CopiasTeste

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
 
 class BdTeste;
@@ -20,6 +21,9 @@ inline const QString CARIMBO = QStringLiteral("20260331_235958");
 inline const QString SQL_LASTRO =
     QStringLiteral("CREATE TABLE lastro (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                    "SELECT i + 1 FROM n WHERE i < 3000) INSERT INTO lastro SELECT randomblob(4000) FROM n");
+
+// The rows the other program wrote, each a family named "outro N".
+inline const char *const FAMILIAS_DO_OUTRO = "SELECT count(*) FROM familias WHERE nome LIKE 'outro %'";
 
 // A connection of the test's own on another file; fails the test on an SQL error.
 void executarEm(const QString &caminho, const QStringList &instrucoes);
@@ -64,6 +68,30 @@ bool copiar(BdTeste &bd, int operacao, const QString &backup, QString &caminho, 
 // File steps that fail, as "tipo:padrão após passo|…".
 void falharNosPassos(OperacoesFicheiroRegistadas &operacoes, const QString &falha);
 
+// `n` sales through the sale path, each with the next number.
+bool vender(BdTeste &bd, int n);
+
+// A shop of 7 sales whose manual backup holds the first 2, closed, for many
+// tests to copy: its store and its backup are built once.
+class LojaComBackup
+{
+public:
+    bool preparar();
+    QString base() const { return m_pasta.filePath("loja.sqlite"); }
+    // The backup of the first 2 sales, never written by a restore.
+    QString backup() const { return m_pasta.filePath("fecho.sqlite"); }
+
+private:
+    QTemporaryDir m_pasta;
+};
+
+// The reason inside a refusal as in use: empty when it is another refusal.
+QString motivoDoUso(const QString &erro, const QString &caminho);
+
+// Whether the process or thread `id` sleeps now, as SQLite's wait for a
+// lock does between its tries.
+bool aDormir(qint64 id);
+
 // Another program that opens the database file `caminho` as a shop's would:
 // SQLite's own shell or Python's sqlite3 module, waiting up to 5 s for a
 // lock another holds (`espera`, Python's own default) or not at all. It runs
@@ -85,6 +113,9 @@ public:
     // It ran every statement.
     bool pronto() const { return m_saida.contains("pronto\n"); }
     bool aCorrer() const { return m_processo.state() == QProcess::Running; }
+    // It still waits on a lock: it neither ran every statement nor gave up.
+    bool aEsperar();
+    qint64 pid() const { return m_processo.processId(); }
     // What SQLite told it when it gave up.
     QString erro() const { return m_erro; }
     // The names of the rows it reported committed.
@@ -102,4 +133,8 @@ private:
     QByteArray m_saida;
     QString m_erro;
 };
+
+// The terminal connected again while another program reads the store in
+// its rollback journal, which keeps the terminal there once it lets go.
+bool religarForaDoWal(BdTeste &bd);
 }

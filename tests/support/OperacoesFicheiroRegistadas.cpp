@@ -5,6 +5,25 @@
 
 #include <sqlite3.h>
 
+SubstituicaoRegistada::SubstituicaoRegistada(OperacoesFicheiroRegistadas &registo)
+    : m_registo(registo)
+{
+    SubstituicaoConteudo::usar(this);
+}
+
+SubstituicaoRegistada::~SubstituicaoRegistada()
+{
+    SubstituicaoConteudo::usar(nullptr);
+}
+
+bool SubstituicaoRegistada::substituir(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar,
+                                       QString &erro)
+{
+    return m_registo.fazer(QStringLiteral("substituir"),
+                           de + QLatin1Char('>') + QString::fromUtf8(sqlite3_db_filename(para, "main")), erro,
+                           [&] { return SubstituicaoConteudo::substituir(de, para, confirmar, erro); });
+}
+
 OperacoesFicheiroRegistadas::OperacoesFicheiroRegistadas()
 {
     OperacoesFicheiro::usar(this);
@@ -82,19 +101,6 @@ bool OperacoesFicheiroRegistadas::renomear(const QString &de, const QString &par
                  [&] { return OperacoesFicheiro::renomear(de, para, substituir, erro); });
 }
 
-bool OperacoesFicheiroRegistadas::ligar(const QString &de, const QString &para, QString &erro)
-{
-    return fazer(QStringLiteral("ligar"), de + QLatin1Char('>') + para, erro,
-                 [&] { return OperacoesFicheiro::ligar(de, para, erro); });
-}
-
-bool OperacoesFicheiroRegistadas::substituirConteudo(const QString &de, sqlite3 *para,
-                                                     const std::function<bool()> &confirmar, QString &erro)
-{
-    return fazer(QStringLiteral("substituir"), de + QLatin1Char('>') + QString::fromUtf8(sqlite3_db_filename(para, "main")),
-                 erro, [&] { return OperacoesFicheiro::substituirConteudo(de, para, confirmar, erro); });
-}
-
 void OperacoesFicheiroRegistadas::falharEm(const QString &tipo, const QString &padrao, const QString &depoisDe)
 {
     QMutexLocker trinco(&m_mutex);
@@ -144,13 +150,12 @@ QString OperacoesFicheiroRegistadas::renomeacaoSemFluxo() const
     for (int i = 0; i < r.size(); ++i) {
         if (m_falhados.contains(i))
             continue;
-        const bool renomeacao = r.at(i).startsWith(QLatin1String("renomear:"));
-        if (!renomeacao && !r.at(i).startsWith(QLatin1String("ligar:")))
+        if (!r.at(i).startsWith(QLatin1String("renomear:")))
             continue;
         const QString passo = r.at(i).section(QLatin1Char(':'), 1);
         const QString de = passo.section(QLatin1Char('>'), 0, 0);
         const QString para = passo.section(QLatin1Char('>'), 1);
-        if ((renomeacao && vizinho(i, -1) != QStringLiteral("ficheiro:") + de)
+        if (vizinho(i, -1) != QStringLiteral("ficheiro:") + de
             || vizinho(i, 1) != QStringLiteral("pasta:") + QFileInfo(para).absolutePath())
             return r.at(i);
     }
