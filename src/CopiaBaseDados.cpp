@@ -503,6 +503,23 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificar()
 
 // From the connection given, or from one of the copy's own on the file; a
 // file from outside is read with nothing beside it touched.
+// The last statement on the copy, its values bound: SQLite's answer to its
+// last step.
+int CopiaBaseDados::acabar(sqlite3 *copia) const
+{
+    sqlite3_stmt *q = nullptr;
+    int rc = sqlite3_prepare_v2(copia, m_acabamento.constData(), -1, &q, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < m_valoresAcabamento.size(); ++i) {
+        const QByteArray valor = m_valoresAcabamento.at(i).toUtf8();
+        rc = sqlite3_bind_text(q, i + 1, valor.constData(), int(valor.size()), SQLITE_TRANSIENT);
+    }
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        }
+    sqlite3_finalize(q);
+    return rc;
+}
+
 CopiaBaseDados::Resultado CopiaBaseDados::copiarDaOrigem(sqlite3 *copia)
 {
     if (m_ligacaoOrigem)
@@ -525,7 +542,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, bool adiantar, 
     if (rc != SQLITE_DONE)
         return falhar(erro, sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
     // The last statement, on the copy its check then reads whole.
-    if (!m_acabamento.isEmpty() && (rc = sqlite3_exec(copia, m_acabamento.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+    if (!m_acabamento.isEmpty() && (rc = acabar(copia)) != SQLITE_DONE)
         return falhar(erroDe(copia), sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
     // The pages carry the store's write-ahead-log mode: the copy is a plain
     // file, with nothing beside it.

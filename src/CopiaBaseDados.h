@@ -88,9 +88,13 @@ public:
     // when SQLite refuses, it says so once in the log.
     static void prepararSqlite();
 
-    // A last statement run on the copy once written, before its check; its
-    // failure fails the copy.
-    void definirAcabamento(QByteArray sql) { m_acabamento = std::move(sql); }
+    // A last statement run on the copy once written, before its check, with
+    // `valores` bound to its parameters in order; its failure fails the copy.
+    void definirAcabamento(QByteArray sql, QStringList valores = {})
+    {
+        m_acabamento = std::move(sql);
+        m_valoresAcabamento = std::move(valores);
+    }
     // Runs once the copy is written under its temporary name, before anything
     // reads it back: where a benchmark splits the copy's time from the check's
     // and a test damages the copy.
@@ -115,6 +119,7 @@ private:
 
     Resultado criarParcial();
     Resultado copiarDaOrigem(sqlite3 *copia);
+    int acabar(sqlite3 *copia) const;
     Resultado copiar(sqlite3 *fonte, bool adiantar, sqlite3 *copia);
     Resultado verificarEGuardar();
     Resultado verificarEEntregar();
@@ -134,6 +139,7 @@ private:
     sqlite3 *m_ligacaoOrigem = nullptr; // the connection to copy from, when given
     std::optional<Exame> m_exameFalhado; // the check that found the copy damaged
     QByteArray m_acabamento;
+    QStringList m_valoresAcabamento;
     std::function<void()> m_antesDaVerificacao;
     Entrega m_entrega;
     std::atomic<bool> m_verificacaoParada{false};

@@ -276,13 +276,11 @@ const QString CHAVE_MARCA_REPOSICAO = QStringLiteral("reposicao_marca");
 
 // A restored store is blocked in the copy that takes the store's place, so
 // a program killed at any moment restarts on the old store or on the
-// restored, blocked one. The mark is this program's own hexadecimal text.
-QByteArray db_sqlBloquearCopiaReposta(const QString &marca)
-{
-    return "INSERT INTO config (chave, valor) VALUES ('sync_bloqueado', '1'), ('sync_bloqueado_motivo', 'backup'), ('"
-           + CHAVE_MARCA_REPOSICAO.toLatin1() + "', '" + marca.toLatin1()
-           + "') ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor";
-}
+// restored, blocked one; the copy carries the mark, the key and the mark
+// bound in that order.
+const char *const SQL_BLOQUEAR_COPIA_REPOSTA =
+    "INSERT INTO config (chave, valor) VALUES ('sync_bloqueado', '1'), ('sync_bloqueado_motivo', 'backup'), (?, ?) "
+    "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor";
 
 enum class ConteudoDaBase { Reposto, Anterior, Desconhecido };
 
@@ -359,8 +357,7 @@ public:
         const EsperaPorTranca espera(m_base->db(), db_esperaAte(prazo));
         QSqlQuery q(m_base->db());
         // Every flush SQLite makes, whatever the store had: a power cut finds
-        // the old store or the restored one, and the layer's gathered writes
-        // keep their order only so.
+        // the old store or the restored one.
         if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, CACHE_DA_SUBSTITUICAO)
             || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
             || !db_correr(q, "BEGIN EXCLUSIVE") || !db_correr(q, "COMMIT")) {
@@ -425,7 +422,7 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
     bool tentada = false;
     const QString marca = QUuid::createUuid().toString(QUuid::Id128);
     CopiaBaseDados reposta(caminhoBackup, db_nomeReposicao(caminho), CopiaBaseDados::Verificacao::Completa);
-    reposta.definirAcabamento(db_sqlBloquearCopiaReposta(marca));
+    reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA, {CHAVE_MARCA_REPOSICAO, marca});
     reposta.definirEntrega([&](const QString &copia, const std::function<bool()> &inteira, QString &motivo) {
         if (!guardadaFeita.get())
             return false;
