@@ -63,23 +63,6 @@ double mediana(QList<double> valores)
     return valores.at(valores.size() / 2);
 }
 
-// The text of every QR symbol a real reader finds on the printed pages.
-QString lerQrImpresso(const QString &pdf)
-{
-    const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("pagina"));
-    QProcess ppm;
-    // Grey and uncompressed: a reader needs no colour, and PNG costs more to write than to read.
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-gray"), pdf, prefixo});
-    ppm.waitForFinished(-1);
-    QStringList paginas;
-    for (const QFileInfo &f : QFileInfo(pdf).absoluteDir().entryInfoList({QStringLiteral("pagina*.pgm")}))
-        paginas << f.absoluteFilePath();
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--quiet"), QStringLiteral("--raw")} + paginas);
-    zbar.waitForFinished(-1);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
-
 // Printed size of each image of the PDF, in millimetres (side by side).
 QList<QSizeF> imagensImpressas(const QString &pdf)
 {
