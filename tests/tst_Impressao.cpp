@@ -262,6 +262,7 @@ struct Textos
     QString mesa;
     int anulados = 2; // cancelled documents on the closing slip
     double maiorValor = 1234.00; // the report's widest amount
+    int unidades = 1; // of the report's first item
 };
 
 Textos textosDe(const QString &qual)
@@ -273,6 +274,14 @@ Textos textosDe(const QString &qual)
                  "Francesinha especial com ovo, batata frita e molho picante",
                  "Arroz de marisco para duas pessoas com gambas"},
                 "Maria Fernanda da Conceição Carvalho", "Dinheiro", "Esplanada", 10, 234.00};
+    // The same names with a month's figures: thousands of units and tens of
+    // thousands of euros widen the item report's quantity and amount columns.
+    if (qual == QLatin1String("nomes de 40 a 60, um mes")) {
+        Textos mes = textosDe(QStringLiteral("nomes de 40 a 60"));
+        mes.unidades = 2007;
+        mes.maiorValor = 25087.50;
+        return mes;
+    }
     if (qual == QLatin1String("dia a dia"))
         return {{"Café especial", "Água", "Bitoque", "Bacalhau com pimenta"}, "Fernanda", "Dinheiro", "Mesa 4"};
     if (qual == QLatin1String("oito letras"))
@@ -332,7 +341,8 @@ std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, const Textos &textos)
     const QStringList codigos{QStringLiteral("C") + textos.artigos.first(), "B2", "B3", "B4"};
     const QList<double> valores{12.50, textos.maiorValor, 3.00, 0.00};
     for (int i = 0; i < textos.artigos.size(); ++i)
-        DocsTeste::inserirLinha(bd, doc, i + 1, codigos.at(i), textos.artigos.at(i), i + 1, valores.at(i));
+        DocsTeste::inserirLinha(bd, doc, i + 1, codigos.at(i), textos.artigos.at(i), i == 0 ? textos.unidades : i + 1,
+                                valores.at(i));
     return relatoriosDeMarco(bd);
 }
 
@@ -520,14 +530,25 @@ QList<Palavra> palavrasNoRolo(Documento &d, const BdTeste &bd)
 }
 
 // The printed amounts not whole: each must be the currency symbol, the units
-// and two decimals.
+// and two decimals, the thousands set apart by a blank on the same line
+// ("€25 087,50").
 QStringList valoresCortados(const QList<Palavra> &palavras)
 {
-    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d{1,3}( \\d{3})*,\\d\\d$|^€-?\\d+,\\d\\d$"));
+    static const QRegularExpression MILHARES(QStringLiteral("^\\d{3}(,\\d\\d)?$"));
     QStringList cortados;
-    for (const Palavra &p : palavras)
-        if (p.texto.contains(QStringLiteral("€")) && !VALOR.match(p.texto).hasMatch())
-            cortados << p.texto;
+    for (int i = 0; i < palavras.size(); ++i) {
+        if (!palavras.at(i).texto.contains(QStringLiteral("€")))
+            continue;
+        QString valor = palavras.at(i).texto;
+        for (int j = i + 1; j < palavras.size() && palavras.at(j).numeroPagina == palavras.at(i).numeroPagina
+                            && qAbs(palavras.at(j).caixa.top() - palavras.at(i).caixa.top()) < 1
+                            && MILHARES.match(palavras.at(j).texto).hasMatch() && !valor.contains(QLatin1Char(','));
+             ++j)
+            valor += QLatin1Char(' ') + palavras.at(j).texto;
+        if (!VALOR.match(valor).hasMatch())
+            cortados << valor;
+    }
     return cortados;
 }
 
@@ -827,9 +848,11 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
 namespace {
 constexpr int FECHO = 4; // after the report kinds 0 to 3
 const QStringList PAPEIS{"A4", "A5", "rolo 72 mm", "rolo 80 mm"};
-// Words longer than 8 letters that fit the item columns of these printouts
-// (the slip's items sold, the item report), on a roll as on A4: a break point
-// inside one, where its table had room, printed "salt" over "eados".
+// Words longer than 8 letters that the item columns of these printouts (the
+// slip's items sold, the item report) hold whole at 7 pt or more, on a roll
+// as on A4, also with a month's figures: "salt" printed over "eados" where
+// the table had room, and "Francesi" over "nha" beside 2,007 units where a
+// smaller print had room.
 const QStringList PALAVRAS_QUE_CABEM{"salteados", "Francesinha"};
 
 // One printout read back, with what its checks look for.
@@ -872,7 +895,8 @@ QMap<QPair<QString, int>, Impresso> imprimirEmTodosOsPapeis(const QString &idiom
                 QTest::mouseClick(filho<QPushButton>(*relatorio, qPrintable(QStringLiteral("btnRelatorio%1").arg(documento))),
                                   Qt::LeftButton);
                 impresso.cabecalhos = cabecalhosDoRelatorio(documento);
-                const QList<QStringList> porTipo{{"23.00%"}, {"1"}, {"1.000", "2.000", "3.000", "4.000"}, {"1"}};
+                const QList<QStringList> porTipo{
+                    {"23.00%"}, {"1"}, {QString::number(nomes.unidades, 'f', 3), "2.000", "3.000", "4.000"}, {"1"}};
                 impresso.valores = porTipo.at(documento);
                 impresso.fim = fimDoRelatorio;
             }
@@ -929,7 +953,8 @@ void TesteImpressao::palavrasInteirasNoPapel_data()
     // A language's and a set of names' rows follow each other: they share
     // their printouts.
     for (const char *idioma : {"pt", "en", "nl"})
-        for (const char *textos : {"dia a dia", "nomes de 40 a 60", "oito letras", "150 com espaços", "150 corridos"})
+        for (const char *textos : {"dia a dia", "nomes de 40 a 60", "nomes de 40 a 60, um mes", "oito letras",
+                                   "150 com espaços", "150 corridos"})
             for (const QString &papel : PAPEIS)
                 for (int documento = 0; documento <= FECHO; ++documento)
                     QTest::addRow("%s, %s, %s, %s", documentos[documento], textos, qPrintable(papel), idioma)
