@@ -800,7 +800,12 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
     const double menorEscala = std::isfinite(m.menorLetra) ? std::min(1.0, MENOR_LETRA_PX / m.menorLetra) : 1.0;
     const double precisa = larguraPrecisa(m, SO_LONGOS);
     const double escala = std::clamp(m_tamanho.width() / precisa, menorEscala, 1.0);
-    const QSizeF pagina = m_tamanho / escala;
+    // Qt draws each table from its place rounded down to a whole pixel. On a
+    // page of a fractional number of pixels, the rows a page break carries
+    // over land on another fraction, and two parts of one table met one
+    // pixel apart: their rules printed doubled. A page of whole pixels, drawn
+    // on the paper a hair taller, keeps every part on one fraction.
+    const QSizeF pagina(m_tamanho.width() / escala, std::floor(m_tamanho.height() / escala));
     documento.setPageSize(pagina);
 
     QList<Trecho> aPartir;

@@ -82,8 +82,9 @@ QList<QSizeF> imagensImpressas(const QString &pdf)
     return tamanhos;
 }
 
-// A horizontal rule of the first page: a run of ink across most of the page
-// (separators, the signature line, heading underlines), in points from the top.
+// A horizontal rule of a page: a run of ink across most of the page
+// (separators, the signature line, heading underlines, a table's rows), in
+// points from the top.
 struct Regua
 {
     double topo;
@@ -92,22 +93,26 @@ struct Regua
 
 constexpr int DPI = 150;
 
-// One page of the PDF as printed ink, in grey at DPI.
-QImage paginaImpressa(const QString &pdf, int numero)
+// A strip of one page of the PDF as printed ink, in grey at `dpi`: the whole
+// page, or `altura` points of it from `topo` points down.
+QImage paginaImpressa(const QString &pdf, int numero, int dpi = DPI, double topo = 0, double altura = 0)
 {
     const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("pagina-cinzenta"));
     const QString n = QString::number(numero);
+    QStringList argumentos{QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-f"), n,
+                           QStringLiteral("-l"), n};
+    if (altura > 0)
+        argumentos << QStringLiteral("-y") << QString::number(qRound(topo * dpi / 72)) << QStringLiteral("-H")
+                   << QString::number(qRound(altura * dpi / 72)) << QStringLiteral("-W") << QStringLiteral("100000");
     QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(DPI), QStringLiteral("-gray"),
-                                           QStringLiteral("-f"), n, QStringLiteral("-l"), n,
-                                           QStringLiteral("-singlefile"), pdf, prefixo});
+    ppm.start(QStringLiteral("pdftoppm"), argumentos << QStringLiteral("-singlefile") << pdf << prefixo);
     ppm.waitForFinished(-1);
     return QImage(prefixo + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
 }
 
-QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
+// The rules of printed ink drawn at `dpi` from `topo` points down its page.
+QList<Regua> reguasEm(const QImage &pagina, int dpi = DPI, double topo = 0)
 {
-    const QImage pagina = paginaImpressa(pdf, 1);
     QList<Regua> reguas;
     int linhaAnterior = -2;
     for (int y = 0; y < pagina.height(); ++y) {
@@ -120,14 +125,19 @@ QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
         }
         if (maior < pagina.width() * 0.7)
             continue;
-        const double topo = y * 72.0 / DPI;
+        const double emCima = topo + y * 72.0 / dpi;
         if (y == linhaAnterior + 1)
-            reguas.last().base = topo + 72.0 / DPI;
+            reguas.last().base = emCima + 72.0 / dpi;
         else
-            reguas.append({topo, topo + 72.0 / DPI});
+            reguas.append({emCima, emCima + 72.0 / dpi});
         linhaAnterior = y;
     }
     return reguas;
+}
+
+QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
+{
+    return reguasEm(paginaImpressa(pdf, 1));
 }
 
 // Ink of a frame: the receipts draw theirs in #888 and #111 on white.
@@ -581,6 +591,7 @@ private slots:
     void palavrasInteirasNoPapel();
     void relatorioLongoComoUmaTabela_data();
     void relatorioLongoComoUmaTabela();
+    void relatorioLongoComUmaReguaOndeAsPartesSeJuntam();
     void moldurasDesenhadas_data();
     void moldurasDesenhadas();
     void dialogoCanceladoNaoConstroiNemImprime();
@@ -1082,6 +1093,65 @@ void TesteImpressao::relatorioLongoComoUmaTabela()
     const QString fim = t(QStringLiteral("gestao.rel_resumo"), {{QStringLiteral("n"), QStringLiteral("1")},
                                                                 {QStringLiteral("total"), GestaoWidget::eur(12.5 * ARTIGOS)}});
     QVERIFY2(linhasDeTexto(palavras).join(QLatin1Char(' ')).endsWith(fim), qPrintable(fim + QStringLiteral(" not last")));
+}
+
+// The report writes its rows in tables of 200, which the page layout joins
+// into one. On a roll, a report of thousands of items prints one rule where
+// two parts meet, as thick as the rule between any two rows: two rules a
+// hair apart printed as one thick, doubled line.
+void TesteImpressao::relatorioLongoComUmaReguaOndeAsPartesSeJuntam()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    constexpr int ARTIGOS = 3000;
+    constexpr int POR_PARTE = 200;
+    const auto codigo = [](int i) { return QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0')); };
+    const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 12.5 * ARTIGOS},
+                                               {"tot_liquido", 12.5 * ARTIGOS}, {"num_form_pag", 1}});
+    bd.exec("BEGIN");
+    for (int i = 0; i < ARTIGOS; ++i)
+        DocsTeste::inserirLinha(bd, doc, i + 1, codigo(i), QStringLiteral("Bica %1").arg(i), 1, 12.5);
+    bd.exec("COMMIT");
+    const std::unique_ptr<GestaoWidget> janela = relatoriosDeMarco(bd);
+    QTest::mouseClick(filho<QPushButton>(*janela, "btnRelatorio2"), Qt::LeftButton);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    escolherPapel(QStringLiteral("rolo 72 mm"), pdf);
+    QPushButton *imprimir = botaoImprimir(*janela);
+    QVERIFY(imprimir);
+    imprimir->click();
+
+    static const QRegularExpression CODIGO(QStringLiteral("^A\\d{4}$"));
+    QMap<QString, Palavra> codigos; // where each row prints its code
+    for (const Palavra &p : lerPalavras(pdf))
+        if (CODIGO.match(p.texto).hasMatch())
+            codigos.insert(p.texto, p);
+    QCOMPARE(codigos.size(), ARTIGOS);
+    // Drawn fine enough that a rule is several dots thick.
+    constexpr int DPI_FINO = 600;
+    const auto espessura = [](const Regua &r) { return r.base - r.topo; };
+    int vistas = 0;
+    QStringList juncoes;
+    for (int k = POR_PARTE; k < ARTIGOS; k += POR_PARTE) {
+        const Palavra antes = codigos.value(codigo(k - 2));
+        const Palavra depois = codigos.value(codigo(k));
+        // Where a page breaks between them, each page ends or starts with its own edge.
+        if (antes.numeroPagina != depois.numeroPagina)
+            continue;
+        ++vistas;
+        // From the last part's last but one row to the next part's first: the
+        // rule between two rows of a part, then the one where the parts meet.
+        const double topo = antes.caixa.top();
+        const QList<Regua> reguas = reguasEm(
+            paginaImpressa(pdf, depois.numeroPagina, DPI_FINO, topo, depois.caixa.bottom() - topo), DPI_FINO, topo);
+        QStringList vistasAqui;
+        for (const Regua &r : reguas)
+            vistasAqui << QStringLiteral("%1 pt thick at %2").arg(espessura(r)).arg(r.topo);
+        if (reguas.size() != 2 || espessura(reguas.at(1)) > espessura(reguas.at(0)) + 1.5 * 72 / DPI_FINO)
+            juncoes << QStringLiteral("%1 to %2, page %3: %4")
+                           .arg(codigo(k - 1), codigo(k)).arg(depois.numeroPagina).arg(vistasAqui.join(", "));
+    }
+    QVERIFY(vistas > 0);
+    QVERIFY2(juncoes.isEmpty(), qPrintable(QStringLiteral("rows and the rules between them:\n") + juncoes.join('\n')));
 }
 
 void TesteImpressao::moldurasDesenhadas_data()
