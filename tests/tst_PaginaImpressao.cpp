@@ -284,6 +284,7 @@ void TestePaginaImpressao::colunasComoAsDoQt_data()
     const QList<std::pair<const char *, QString>> documentos{
         {"closing, a day's names, one row", fecho(QStringLiteral("Fernanda"), {"Bica", "Água das Pedras"}, 2, false)},
         {"report", relatorio({"Bica", "Arroz de marisco", "Francesinha especial com ovo"})},
+        {"report, 150 unbroken", relatorio({"Bica", LarguraEcra::textoLongo(150, false)})},
         {"bordered cells apart",
          QStringLiteral("<style>.inteiro { white-space: nowrap; }</style><table width='100%' border='2' cellspacing='3' "
                         "cellpadding='5'>")
@@ -306,16 +307,18 @@ void TestePaginaImpressao::colunasComoAsDoQt_data()
 }
 
 // Where nothing breaks, the columns get the very widths Qt's layout gives
-// them when left to itself, on every paper: the layout shares a table's
-// width as Qt does.
+// them when left to itself at the size the document prints, on every paper:
+// the layout shares a table's width as Qt does. It prints smaller, or breaks
+// a run, only where Qt's layout, keeping every word whole, runs past the
+// paper.
 void TestePaginaImpressao::colunasComoAsDoQt()
 {
     QFETCH(QString, html);
     QFETCH(double, largura);
-    const auto disposto = [&](bool pelaPagina) {
+    const auto disposto = [&](const QSizeF &tamanho, bool pelaPagina) {
         auto documento = std::make_unique<QTextDocument>();
         documento->setHtml(html);
-        const PaginaImpressao pagina(QSizeF(largura, 1000));
+        const PaginaImpressao pagina(tamanho);
         pagina.aplicar(*documento);
         QTextOption opcao = documento->defaultTextOption();
         opcao.setWrapMode(QTextOption::WordWrap);
@@ -324,10 +327,15 @@ void TestePaginaImpressao::colunasComoAsDoQt()
             pagina.dispor(*documento);
         return documento;
     };
-    const auto proprio = disposto(false);
-    const auto nosso = disposto(true);
-    if (nosso->pageSize() != proprio->pageSize() || nosso->characterCount() != proprio->characterCount())
-        QSKIP("this paper needs a smaller print or a break");
+    const QSizeF papel(largura, 1000);
+    const auto nosso = disposto(papel, true);
+    if (nosso->pageSize().width() != largura)
+        QVERIFY2(!foraDaPagina(*disposto(papel, false)).isEmpty(), "printed smaller where it fits as it is");
+    const auto proprio = disposto(nosso->pageSize(), false);
+    if (nosso->characterCount() != proprio->characterCount()) {
+        QVERIFY2(!foraDaPagina(*proprio).isEmpty(), "broken where it fits whole at the size it prints");
+        return;
+    }
     const QStringList deslocadas = celulasDeslocadas(inicioDasCelulas(*nosso), inicioDasCelulas(*proprio));
     QVERIFY2(deslocadas.isEmpty(), qPrintable(deslocadas.join(QLatin1Char('\n'))));
 }
