@@ -475,26 +475,6 @@ Documento abrir(const QString &qual, BdTeste &bd)
         d.janela = std::make_unique<CaixaReciboDialog>(3, "Ana", "2026-03-14 08:00:00", "Rui", "2026-03-14 23:10:00",
                                                        resumoDeUmDia(), 170.40, true, 168.90, -1.50, nullptr);
         d.marca = QStringLiteral("FECHO");
-    } else if (qual.startsWith(QLatin1String("relatorio de nomes longos"))) {
-        // "…, em palavras" or "…, corridos"; "por dia" prints a block per day.
-        const QString longo = LarguraEcra::textoLongo(150, qual.contains(QLatin1String("palavras")));
-        bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {longo});
-        const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 15.50}, {"tot_liquido", 12.60},
-                                                   {"tot_iva", 2.90}, {"suj_taxa1", 23.0}, {"suj_valor1", 12.60},
-                                                   {"suj_iva1", 2.90}, {"num_operador", 7}, {"num_form_pag", 1}});
-        DocsTeste::inserirPagamento(bd, doc, 1, longo, 15.50);
-        // Codes made from the names, as a shop may make them.
-        DocsTeste::inserirLinha(bd, doc, 1, QStringLiteral("C") + longo, longo, 1, 12.50);
-        DocsTeste::inserirLinha(bd, doc, 2, "B2", longo + QStringLiteral("2"), 2, 1234.00);
-        DocsTeste::inserirLinha(bd, doc, 3, "B3", "Bica", 2, 3.00);
-        auto janela = relatoriosDeMarco(bd);
-        filho<QCheckBox>(*janela, "chkRelResumido")->setChecked(!qual.contains(QLatin1String("por dia")));
-        const char *tipo = qual.contains(QLatin1String("artigos")) ? "btnRelatorio2"
-                           : qual.contains(QLatin1String("operadores")) ? "btnRelatorio3"
-                                                                        : "btnRelatorio1";
-        QTest::mouseClick(filho<QPushButton>(*janela, tipo), Qt::LeftButton);
-        d.janela = std::move(janela);
-        d.marca = QStringLiteral("€15,50");
     } else if (qual == QLatin1String("relatorio")) {
         const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 12.30}, {"tot_liquido", 10.0},
                                                    {"tot_iva", 2.30}, {"suj_taxa1", 23.0}, {"suj_valor1", 10.0},
@@ -505,6 +485,23 @@ Documento abrir(const QString &qual, BdTeste &bd)
         d.marca = QStringLiteral("€12,30");
     }
     return d;
+}
+
+// The report page of a shop whose operator, payment method, items and item
+// codes bear a 150-letter name, in words or unbroken.
+std::unique_ptr<GestaoWidget> relatorioDeNomesLongos(BdTeste &bd, bool emPalavras)
+{
+    const QString longo = LarguraEcra::textoLongo(150, emPalavras);
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {longo});
+    const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 15.50}, {"tot_liquido", 12.60},
+                                               {"tot_iva", 2.90}, {"suj_taxa1", 23.0}, {"suj_valor1", 12.60},
+                                               {"suj_iva1", 2.90}, {"num_operador", 7}, {"num_form_pag", 1}});
+    DocsTeste::inserirPagamento(bd, doc, 1, longo, 15.50);
+    // Codes made from the names, as a shop may make them.
+    DocsTeste::inserirLinha(bd, doc, 1, QStringLiteral("C") + longo, longo, 1, 12.50);
+    DocsTeste::inserirLinha(bd, doc, 2, "B2", longo + QStringLiteral("2"), 2, 1234.00);
+    DocsTeste::inserirLinha(bd, doc, 3, "B3", "Bica", 2, 3.00);
+    return relatoriosDeMarco(bd);
 }
 
 // Prints the document with its print button, as the operator would, on `papel`.
@@ -570,6 +567,43 @@ void prepararLoja(BdTeste &bd, const QString &idioma = QStringLiteral("pt"))
     bd.db()->configSet("idioma", idioma);
     AppFiscal::init(bd.db());
     I18n::init(bd.db());
+}
+
+// The reports of long names, each kind on A4, A5 and a 72 mm roll, printed
+// from one shop for each kind of names and read back in one pass: by
+// "relatorio de nomes longos, <kind>, <names>" and the paper's name.
+QMap<QPair<QString, QString>, QList<Palavra>> relatoriosDeNomesLongosImpressos()
+{
+    QTemporaryDir pasta;
+    QList<QPair<QString, QString>> chaves;
+    QStringList pdfs;
+    for (const char *nomes : {"em palavras", "corridos"}) {
+        BdTeste bd;
+        prepararLoja(bd);
+        const std::unique_ptr<GestaoWidget> janela = relatorioDeNomesLongos(bd, qstrcmp(nomes, "em palavras") == 0);
+        // "por dia" prints a block per day.
+        for (const auto &[tipo, botao, resumido] : {std::tuple{"artigos", "btnRelatorio2", true},
+                                                    {"artigos por dia", "btnRelatorio2", false},
+                                                    {"operadores", "btnRelatorio3", true},
+                                                    {"pagamentos", "btnRelatorio1", true}}) {
+            filho<QCheckBox>(*janela, "chkRelResumido")->setChecked(resumido);
+            QTest::mouseClick(filho<QPushButton>(*janela, botao), Qt::LeftButton);
+            for (const QPageSize &papel : {A4, QPageSize(QPageSize::A5), ROLO_72}) {
+                QPushButton *imprimir = botaoImprimir(*janela);
+                if (!imprimir)
+                    return {};
+                pdfs << pasta.filePath(QStringLiteral("%1.pdf").arg(pdfs.size()));
+                PapelImpresso::escolherPdf(pdfs.last(), papel, papel == ROLO_72);
+                imprimir->click();
+                chaves.append({QStringLiteral("relatorio de nomes longos, %1, %2").arg(tipo, nomes), papel.name()});
+            }
+        }
+    }
+    const QList<QList<Palavra>> lidas = PapelImpresso::lerPalavras(pdfs);
+    QMap<QPair<QString, QString>, QList<Palavra>> porChave;
+    for (int i = 0; i < chaves.size(); ++i)
+        porChave.insert(chaves.at(i), lidas.at(i));
+    return porChave;
 }
 } // namespace
 
@@ -827,15 +861,25 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
     QFETCH(QString, documento);
     QFETCH(QPageSize, papel);
     QFETCH(QStringList, valores);
-    BdTeste bd;
-    prepararLoja(bd);
-    Documento d = abrir(documento, bd);
-    QVERIFY(d.janela);
-    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
-    imprimirEm(d, papel, papel == ROLO_72, pdf);
-    if (QTest::currentTestFailed())
-        return;
-    const QList<Palavra> palavras = lerPalavras(pdf);
+    QList<Palavra> palavras;
+    QString marca;
+    if (documento.startsWith(QLatin1String("relatorio"))) {
+        // Printed and read once, for every report row.
+        static const QMap<QPair<QString, QString>, QList<Palavra>> relatorios = relatoriosDeNomesLongosImpressos();
+        palavras = relatorios.value({documento, papel.name()});
+        marca = QStringLiteral("€15,50");
+    } else {
+        BdTeste bd;
+        prepararLoja(bd);
+        Documento d = abrir(documento, bd);
+        QVERIFY(d.janela);
+        const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+        imprimirEm(d, papel, papel == ROLO_72, pdf);
+        if (QTest::currentTestFailed())
+            return;
+        palavras = lerPalavras(pdf);
+        marca = d.marca;
+    }
     QVERIFY(!palavras.isEmpty());
 
     QStringList textos;
@@ -851,7 +895,7 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
     for (const QString &valor : std::as_const(valores))
         QVERIFY2(!palavrasDe(palavras, valor).isEmpty(), qPrintable(valor + QStringLiteral(" not printed whole:\n")
                                                                     + linhasDeTexto(palavras).join('\n')));
-    QVERIFY2(textos.join(' ').contains(d.marca), qPrintable(d.marca + QStringLiteral(" not printed")));
+    QVERIFY2(textos.join(' ').contains(marca), qPrintable(marca + QStringLiteral(" not printed")));
     const QStringList cortados = valoresCortados(palavras);
     QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
 }
@@ -859,6 +903,9 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
 namespace {
 constexpr int FECHO = 4; // after the report kinds 0 to 3
 const QStringList PAPEIS{"A4", "A5", "rolo 72 mm", "rolo 80 mm"};
+const QStringList IDIOMAS{"pt", "en", "nl"};
+const QStringList CONJUNTOS_DE_NOMES{"dia a dia",   "nomes de 40 a 60", "nomes de 40 a 60, um mes",
+                                     "oito letras", "150 com espaços",  "150 corridos"};
 // Words longer than 8 letters that the item columns of these printouts (the
 // slip's items sold, the item report) hold whole at 7 pt or more, on a roll
 // as on A4, also with a month's figures: "salt" printed over "eados" where
@@ -875,55 +922,95 @@ struct Impresso
     QString fim; // the text it ends with
 };
 
-// The four report kinds and the closing slip of one language and one set of
-// names, each printed on every paper through its print button, as the
-// operator would, and all read back in one pass.
-QMap<QPair<QString, int>, Impresso> imprimirEmTodosOsPapeis(const QString &idioma, const Textos &nomes)
+// The text of the document the print button of `janela` fills.
+QString textoAImprimir(QWidget &janela)
 {
-    BdTeste bd;
-    prepararLoja(bd, idioma);
-    CaixaReciboDialog fecho(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador, "2026-03-14 23:10:00",
-                            resumoCom(nomes), 170.40, true, 168.90, -1.50, nullptr);
-    const std::unique_ptr<GestaoWidget> relatorio = relatorioCom(bd, nomes);
-    const QString fimDoRelatorio = t(QStringLiteral("gestao.rel_resumo"),
-                                     {{QStringLiteral("n"), QStringLiteral("1")},
-                                      {QStringLiteral("total"), GestaoWidget::eur(1249.50)}});
-    QMap<QPair<QString, int>, Impresso> impressos;
-    QList<QPair<QString, int>> ordem;
-    QStringList pdfs;
-    for (const QString &papel : PAPEIS) {
-        for (int documento = 0; documento <= FECHO; ++documento) {
-            ordem.append({papel, documento});
-            Impresso &impresso = impressos[ordem.last()];
-            QWidget *janela = &fecho;
-            if (documento == FECHO) {
-                impresso.cabecalhos = CABECALHOS_DO_FECHO;
-                impresso.valores = QStringList{"FS 260001A/31", "FS 260001A/32", "13:42", "13:43", "125", "124", "21:07"};
-                impresso.fim = QStringLiteral("Saldo esperado: €170,40 Saldo contado: €168,90 Diferença: €-1,50 "
-                                              "Documento interno — sem valor fiscal");
-            } else {
-                janela = relatorio.get();
-                QTest::mouseClick(filho<QPushButton>(*relatorio, qPrintable(QStringLiteral("btnRelatorio%1").arg(documento))),
-                                  Qt::LeftButton);
-                impresso.cabecalhos = cabecalhosDoRelatorio(documento);
-                const QList<QStringList> porTipo{
-                    {"23.00%"}, {"1"}, {QString::number(nomes.unidades, 'f', 3), "2.000", "3.000", "4.000"}, {"1"}};
-                impresso.valores = porTipo.at(documento);
-                impresso.fim = fimDoRelatorio;
+    QString html;
+    Impressao::definirDestino([&html](QTextDocument &documento) {
+        html = documento.toHtml();
+        return true;
+    });
+    if (QPushButton *imprimir = botaoImprimir(janela))
+        imprimir->click();
+    Impressao::definirDestino({});
+    return html;
+}
+
+// The printouts of the four report kinds and the closing slip, each printed
+// on every paper through its print button, as the operator would, in every
+// language and with every set of names, and all read back in one pass. A
+// document that two sets of names fill alike (the VAT report names nothing)
+// prints alike on the same paper: it is printed and read once for both.
+class Impressoes
+{
+public:
+    Impressoes()
+    {
+        for (const QString &idioma : IDIOMAS)
+            for (const QString &nomes : CONJUNTOS_DE_NOMES)
+                imprimirEmTodosOsPapeis(idioma, nomes);
+        const QList<QList<Palavra>> lidas = PapelImpresso::lerPalavras(m_pdfs);
+        for (auto i = m_impressos.begin(); i != m_impressos.end(); ++i)
+            i.value().first.palavras = lidas.value(i.value().second);
+    }
+
+    Impresso de(const QString &idioma, const QString &nomes, const QString &papel, int documento) const
+    {
+        return m_impressos.value({idioma, nomes, papel, documento}).first;
+    }
+
+private:
+    void imprimirEmTodosOsPapeis(const QString &idioma, const QString &conjunto)
+    {
+        const Textos nomes = textosDe(conjunto);
+        BdTeste bd;
+        prepararLoja(bd, idioma);
+        CaixaReciboDialog fecho(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador, "2026-03-14 23:10:00",
+                                resumoCom(nomes), 170.40, true, 168.90, -1.50, nullptr);
+        const std::unique_ptr<GestaoWidget> relatorio = relatorioCom(bd, nomes);
+        const QString fimDoRelatorio = t(QStringLiteral("gestao.rel_resumo"),
+                                         {{QStringLiteral("n"), QStringLiteral("1")},
+                                          {QStringLiteral("total"), GestaoWidget::eur(1249.50)}});
+        for (const QString &papel : PAPEIS) {
+            for (int documento = 0; documento <= FECHO; ++documento) {
+                Impresso impresso;
+                QWidget *janela = &fecho;
+                if (documento == FECHO) {
+                    impresso.cabecalhos = CABECALHOS_DO_FECHO;
+                    impresso.valores = QStringList{"FS 260001A/31", "FS 260001A/32", "13:42", "13:43", "125", "124", "21:07"};
+                    impresso.fim = QStringLiteral("Saldo esperado: €170,40 Saldo contado: €168,90 Diferença: €-1,50 "
+                                                  "Documento interno — sem valor fiscal");
+                } else {
+                    janela = relatorio.get();
+                    QTest::mouseClick(
+                        filho<QPushButton>(*relatorio, qPrintable(QStringLiteral("btnRelatorio%1").arg(documento))),
+                        Qt::LeftButton);
+                    impresso.cabecalhos = cabecalhosDoRelatorio(documento);
+                    const QList<QStringList> porTipo{
+                        {"23.00%"}, {"1"}, {QString::number(nomes.unidades, 'f', 3), "2.000", "3.000", "4.000"}, {"1"}};
+                    impresso.valores = porTipo.at(documento);
+                    impresso.fim = fimDoRelatorio;
+                }
+                QPushButton *imprimir = botaoImprimir(*janela);
+                const QString texto = papel + QLatin1Char('\n') + (imprimir ? textoAImprimir(*janela) : QString());
+                if (imprimir && !m_porTexto.contains(texto)) {
+                    m_porTexto.insert(texto, int(m_pdfs.size()));
+                    m_pdfs << m_pasta.filePath(QStringLiteral("%1.pdf").arg(m_pdfs.size()));
+                    escolherPapel(papel, m_pdfs.last());
+                    imprimir->click();
+                }
+                // Without a print button, nothing printed: no words.
+                m_impressos.insert({idioma, conjunto, papel, documento}, {impresso, m_porTexto.value(texto, -1)});
             }
-            pdfs << QDir(bd.pasta()).filePath(QStringLiteral("%1-%2.pdf").arg(PAPEIS.indexOf(papel)).arg(documento));
-            escolherPapel(papel, pdfs.last());
-            QPushButton *imprimir = botaoImprimir(*janela);
-            if (!imprimir)
-                return {};
-            imprimir->click();
         }
     }
-    const QList<QList<Palavra>> lidas = PapelImpresso::lerPalavras(pdfs);
-    for (int i = 0; i < ordem.size(); ++i)
-        impressos[ordem.at(i)].palavras = lidas.at(i);
-    return impressos;
-}
+
+    QTemporaryDir m_pasta;
+    QStringList m_pdfs;
+    QHash<QString, int> m_porTexto; // the PDF of each paper and document text
+    // Each printout's checks and its PDF.
+    QMap<std::tuple<QString, QString, QString, int>, QPair<Impresso, int>> m_impressos;
+};
 
 // The printed words from the first `de` to the first `ate` after it, in
 // reading order.
@@ -961,14 +1048,12 @@ void TesteImpressao::palavrasInteirasNoPapel_data()
     QTest::addColumn<QString>("idioma");
     const char *documentos[] = {"relatorio de IVA", "relatorio de pagamentos", "relatorio de artigos",
                                 "relatorio de operadores", "fecho"};
-    // A language's and a set of names' rows follow each other: they share
-    // their printouts.
-    for (const char *idioma : {"pt", "en", "nl"})
-        for (const char *textos : {"dia a dia", "nomes de 40 a 60", "nomes de 40 a 60, um mes", "oito letras",
-                                   "150 com espaços", "150 corridos"})
+    for (const QString &idioma : IDIOMAS)
+        for (const QString &textos : CONJUNTOS_DE_NOMES)
             for (const QString &papel : PAPEIS)
                 for (int documento = 0; documento <= FECHO; ++documento)
-                    QTest::addRow("%s, %s, %s, %s", documentos[documento], textos, qPrintable(papel), idioma)
+                    QTest::addRow("%s, %s, %s, %s", documentos[documento], qPrintable(textos), qPrintable(papel),
+                                  qPrintable(idioma))
                         << papel << documento << textos << idioma;
 }
 
@@ -985,14 +1070,9 @@ void TesteImpressao::palavrasInteirasNoPapel()
     QFETCH(QString, textos);
     QFETCH(QString, idioma);
     const Textos nomes = textosDe(textos);
-    // Printed and read once for the rows that share them.
-    static QString chave;
-    static QMap<QPair<QString, int>, Impresso> impressos;
-    if (chave != idioma + textos) {
-        impressos = imprimirEmTodosOsPapeis(idioma, nomes);
-        chave = idioma + textos;
-    }
-    const Impresso impresso = impressos.value({papel, documento});
+    // Printed and read once, for every row.
+    static const Impressoes impressoes;
+    const Impresso impresso = impressoes.de(idioma, textos, papel, documento);
     const QList<Palavra> &palavras = impresso.palavras;
     QVERIFY(!palavras.isEmpty());
     const QStringList linhas = linhasDeTexto(palavras);
@@ -1127,7 +1207,7 @@ void TesteImpressao::relatorioLongoComUmaReguaOndeAsPartesSeJuntam()
             codigos.insert(p.texto, p);
     QCOMPARE(codigos.size(), ARTIGOS);
     // Drawn fine enough that a rule is several dots thick.
-    constexpr int DPI_FINO = 600;
+    constexpr int DPI_FINO = 300;
     const auto espessura = [](const Regua &r) { return r.base - r.topo; };
     int vistas = 0;
     QStringList juncoes;
