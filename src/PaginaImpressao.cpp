@@ -802,7 +802,7 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
     const double escala = std::clamp(m_tamanho.width() / precisa, menorEscala, 1.0);
     // Qt draws each table from its place rounded down to a whole pixel. On a
     // page of a fractional number of pixels, the rows a page break carries
-    // over land on another fraction, and two parts of one table met one
+    // over land on another fraction, and two parts of one table met up to a
     // pixel apart: their rules printed doubled. A page of whole pixels, drawn
     // on the paper a hair taller, keeps every part on one fraction.
     const QSizeF pagina(m_tamanho.width() / escala, std::floor(m_tamanho.height() / escala));
