@@ -25,15 +25,18 @@ const QChar QUEBRA(0x200B); // zero-width space: a break point that draws nothin
 // On a 72 mm roll a column holds a word of this many letters: an everyday
 // word, a heading or a name of that length never breaks.
 constexpr int LETRAS_DE_PALAVRA_CURTA = 8;
+// A word of everyday length ("Francesinha", "salteados"): the print goes
+// smaller, down to 7 pt, before one breaks.
+constexpr int LETRAS_DE_PALAVRA_CORRENTE = 12;
 // The smallest text a customer or an inspector reads on paper, in CSS pixels
 // (7 pt).
 constexpr double MENOR_LETRA_PX = 7.0 * 96.0 / 72.0;
 constexpr double PIXEIS_CSS_POR_PONTO = 96.0 / 72.0;
 
 // What may break between any two letters, from the first resort to the last:
-// the long runs, then also the short words, then also the headings. A cell
-// kept on one line never breaks.
-enum Fase { SO_LONGOS, TAMBEM_CURTOS, TAMBEM_CABECALHOS, NUNCA };
+// the long runs, then also the words of everyday length, then also the short
+// words, then also the headings. A cell kept on one line never breaks.
+enum Fase { SO_LONGOS, TAMBEM_CORRENTES, TAMBEM_CURTOS, TAMBEM_CABECALHOS, NUNCA };
 
 // A run the line breaking keeps on one line, where it stands.
 struct Trecho
@@ -194,7 +197,7 @@ int semEspacoNoFim(const QString &texto, int de, int ate)
 // The runs of a block and its widest line: a block kept on one line is one
 // run a line, never broken; in any other, a run goes from one of the places
 // where the line breaking may break the line to the next. `fase` is when a
-// long run may break; a short word may break one resort later.
+// long run may break; a word of everyday length, or a short one, later.
 Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
 {
     Linhas linhas;
@@ -224,7 +227,9 @@ Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
         const int fim = semEspacoNoFim(t, inicio, p);
         if (fim > inicio) {
             const int letras = fim - inicio;
-            const Fase desta = letras <= LETRAS_DE_PALAVRA_CURTA && fase < TAMBEM_CURTOS ? TAMBEM_CURTOS : fase;
+            const Fase desta = letras <= LETRAS_DE_PALAVRA_CURTA     ? std::max(fase, TAMBEM_CURTOS)
+                               : letras <= LETRAS_DE_PALAVRA_CORRENTE ? std::max(fase, TAMBEM_CORRENTES)
+                                                                      : fase;
             linhas.trechos.append({posicao + inicio, letras, texto.largura(inicio, fim), texto.maiorLetra(inicio, fim),
                                    desta});
         }
@@ -524,8 +529,9 @@ private:
     // Each column at its narrowest, every run of `fase` and before broken,
     // then widened run by run as far as `disponivel` allows, so that the run
     // fits whole: the runs kept last first (headings, then short words, then
-    // long runs), and of those the one that costs least room first. A run in
-    // a cell over several columns only fits as the columns come.
+    // words of everyday length, then long runs), and of those the one that
+    // costs least room first. A run in a cell over several columns only fits
+    // as the columns come.
     QList<double> poupar(Fase fase, double disponivel) const
     {
         QList<double> colunas = minimosCom(fase, {});
@@ -777,7 +783,7 @@ void PaginaImpressao::aplicar(QTextDocument &documento) const
 
 bool PaginaImpressao::cabe(const QTextDocument &documento) const
 {
-    return larguraPrecisa(medir(documento), SO_LONGOS) <= m_tamanho.width();
+    return larguraPrecisa(medir(documento), TAMBEM_CORRENTES) <= m_tamanho.width();
 }
 
 void PaginaImpressao::dispor(QTextDocument &documento) const
@@ -794,7 +800,12 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
     const double menorEscala = std::isfinite(m.menorLetra) ? std::min(1.0, MENOR_LETRA_PX / m.menorLetra) : 1.0;
     const double precisa = larguraPrecisa(m, SO_LONGOS);
     const double escala = std::clamp(m_tamanho.width() / precisa, menorEscala, 1.0);
-    const QSizeF pagina = m_tamanho / escala;
+    // Qt draws each table from its place rounded down to a whole pixel. On a
+    // page of a fractional number of pixels, the rows a page break carries
+    // over land on another fraction, and two parts of one table met up to a
+    // pixel apart: their rules printed doubled. A page of whole pixels, drawn
+    // on the paper a hair taller, keeps every part on one fraction.
+    const QSizeF pagina(m_tamanho.width() / escala, std::floor(m_tamanho.height() / escala));
     documento.setPageSize(pagina);
 
     QList<Trecho> aPartir;

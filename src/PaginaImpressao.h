@@ -12,10 +12,10 @@ class QTextDocument;
 // whoever draws it.
 //
 // Headings, the cells kept on one line (numbers, amounts, times) and words of
-// up to 8 letters stay whole. A document that cannot hold them whole on the
-// page prints smaller, never under 7 pt; only then do short words, and last
-// headings, break. A longer run breaks only where it is wider than the column
-// it ends up in.
+// up to 12 letters stay whole. A document that cannot hold them whole on the
+// page prints smaller, never under 7 pt; only then do words of 9 to 12
+// letters, then short words, and last headings, break. A longer run breaks
+// only where it is wider than the column it ends up in.
 class PaginaImpressao
 {
 public:

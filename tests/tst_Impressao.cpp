@@ -63,23 +63,6 @@ double mediana(QList<double> valores)
     return valores.at(valores.size() / 2);
 }
 
-// The text of every QR symbol a real reader finds on the printed pages.
-QString lerQrImpresso(const QString &pdf)
-{
-    const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("pagina"));
-    QProcess ppm;
-    // Grey and uncompressed: a reader needs no colour, and PNG costs more to write than to read.
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-gray"), pdf, prefixo});
-    ppm.waitForFinished(-1);
-    QStringList paginas;
-    for (const QFileInfo &f : QFileInfo(pdf).absoluteDir().entryInfoList({QStringLiteral("pagina*.pgm")}))
-        paginas << f.absoluteFilePath();
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--quiet"), QStringLiteral("--raw")} + paginas);
-    zbar.waitForFinished(-1);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
-
 // Printed size of each image of the PDF, in millimetres (side by side).
 QList<QSizeF> imagensImpressas(const QString &pdf)
 {
@@ -99,8 +82,9 @@ QList<QSizeF> imagensImpressas(const QString &pdf)
     return tamanhos;
 }
 
-// A horizontal rule of the first page: a run of ink across most of the page
-// (separators, the signature line, heading underlines), in points from the top.
+// A horizontal rule of a page: a run of ink across most of the page
+// (separators, the signature line, heading underlines, a table's rows), in
+// points from the top.
 struct Regua
 {
     double topo;
@@ -109,22 +93,26 @@ struct Regua
 
 constexpr int DPI = 150;
 
-// One page of the PDF as printed ink, in grey at DPI.
-QImage paginaImpressa(const QString &pdf, int numero)
+// A strip of one page of the PDF as printed ink, in grey at `dpi`: the whole
+// page, or `altura` points of it from `topo` points down.
+QImage paginaImpressa(const QString &pdf, int numero, int dpi = DPI, double topo = 0, double altura = 0)
 {
     const QString prefixo = QFileInfo(pdf).absoluteDir().filePath(QStringLiteral("pagina-cinzenta"));
     const QString n = QString::number(numero);
+    QStringList argumentos{QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-f"), n,
+                           QStringLiteral("-l"), n};
+    if (altura > 0)
+        argumentos << QStringLiteral("-y") << QString::number(qRound(topo * dpi / 72)) << QStringLiteral("-H")
+                   << QString::number(qRound(altura * dpi / 72)) << QStringLiteral("-W") << QStringLiteral("100000");
     QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(DPI), QStringLiteral("-gray"),
-                                           QStringLiteral("-f"), n, QStringLiteral("-l"), n,
-                                           QStringLiteral("-singlefile"), pdf, prefixo});
+    ppm.start(QStringLiteral("pdftoppm"), argumentos << QStringLiteral("-singlefile") << pdf << prefixo);
     ppm.waitForFinished(-1);
     return QImage(prefixo + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
 }
 
-QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
+// The rules of printed ink drawn at `dpi` from `topo` points down its page.
+QList<Regua> reguasEm(const QImage &pagina, int dpi = DPI, double topo = 0)
 {
-    const QImage pagina = paginaImpressa(pdf, 1);
     QList<Regua> reguas;
     int linhaAnterior = -2;
     for (int y = 0; y < pagina.height(); ++y) {
@@ -137,14 +125,19 @@ QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
         }
         if (maior < pagina.width() * 0.7)
             continue;
-        const double topo = y * 72.0 / DPI;
+        const double emCima = topo + y * 72.0 / dpi;
         if (y == linhaAnterior + 1)
-            reguas.last().base = topo + 72.0 / DPI;
+            reguas.last().base = emCima + 72.0 / dpi;
         else
-            reguas.append({topo, topo + 72.0 / DPI});
+            reguas.append({emCima, emCima + 72.0 / dpi});
         linhaAnterior = y;
     }
     return reguas;
+}
+
+QList<Regua> reguasDaPrimeiraPagina(const QString &pdf)
+{
+    return reguasEm(paginaImpressa(pdf, 1));
 }
 
 // Ink of a frame: the receipts draw theirs in #888 and #111 on white.
@@ -279,6 +272,7 @@ struct Textos
     QString mesa;
     int anulados = 2; // cancelled documents on the closing slip
     double maiorValor = 1234.00; // the report's widest amount
+    int unidades = 1; // of the report's first item
 };
 
 Textos textosDe(const QString &qual)
@@ -290,6 +284,14 @@ Textos textosDe(const QString &qual)
                  "Francesinha especial com ovo, batata frita e molho picante",
                  "Arroz de marisco para duas pessoas com gambas"},
                 "Maria Fernanda da Conceição Carvalho", "Dinheiro", "Esplanada", 10, 234.00};
+    // The same names with a month's figures: thousands of units and tens of
+    // thousands of euros widen the item report's quantity and amount columns.
+    if (qual == QLatin1String("nomes de 40 a 60, um mes")) {
+        Textos mes = textosDe(QStringLiteral("nomes de 40 a 60"));
+        mes.unidades = 2007;
+        mes.maiorValor = 25087.50;
+        return mes;
+    }
     if (qual == QLatin1String("dia a dia"))
         return {{"Café especial", "Água", "Bitoque", "Bacalhau com pimenta"}, "Fernanda", "Dinheiro", "Mesa 4"};
     if (qual == QLatin1String("oito letras"))
@@ -349,7 +351,8 @@ std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, const Textos &textos)
     const QStringList codigos{QStringLiteral("C") + textos.artigos.first(), "B2", "B3", "B4"};
     const QList<double> valores{12.50, textos.maiorValor, 3.00, 0.00};
     for (int i = 0; i < textos.artigos.size(); ++i)
-        DocsTeste::inserirLinha(bd, doc, i + 1, codigos.at(i), textos.artigos.at(i), i + 1, valores.at(i));
+        DocsTeste::inserirLinha(bd, doc, i + 1, codigos.at(i), textos.artigos.at(i), i == 0 ? textos.unidades : i + 1,
+                                valores.at(i));
     return relatoriosDeMarco(bd);
 }
 
@@ -472,26 +475,6 @@ Documento abrir(const QString &qual, BdTeste &bd)
         d.janela = std::make_unique<CaixaReciboDialog>(3, "Ana", "2026-03-14 08:00:00", "Rui", "2026-03-14 23:10:00",
                                                        resumoDeUmDia(), 170.40, true, 168.90, -1.50, nullptr);
         d.marca = QStringLiteral("FECHO");
-    } else if (qual.startsWith(QLatin1String("relatorio de nomes longos"))) {
-        // "…, em palavras" or "…, corridos"; "por dia" prints a block per day.
-        const QString longo = LarguraEcra::textoLongo(150, qual.contains(QLatin1String("palavras")));
-        bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {longo});
-        const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 15.50}, {"tot_liquido", 12.60},
-                                                   {"tot_iva", 2.90}, {"suj_taxa1", 23.0}, {"suj_valor1", 12.60},
-                                                   {"suj_iva1", 2.90}, {"num_operador", 7}, {"num_form_pag", 1}});
-        DocsTeste::inserirPagamento(bd, doc, 1, longo, 15.50);
-        // Codes made from the names, as a shop may make them.
-        DocsTeste::inserirLinha(bd, doc, 1, QStringLiteral("C") + longo, longo, 1, 12.50);
-        DocsTeste::inserirLinha(bd, doc, 2, "B2", longo + QStringLiteral("2"), 2, 1234.00);
-        DocsTeste::inserirLinha(bd, doc, 3, "B3", "Bica", 2, 3.00);
-        auto janela = relatoriosDeMarco(bd);
-        filho<QCheckBox>(*janela, "chkRelResumido")->setChecked(!qual.contains(QLatin1String("por dia")));
-        const char *tipo = qual.contains(QLatin1String("artigos")) ? "btnRelatorio2"
-                           : qual.contains(QLatin1String("operadores")) ? "btnRelatorio3"
-                                                                        : "btnRelatorio1";
-        QTest::mouseClick(filho<QPushButton>(*janela, tipo), Qt::LeftButton);
-        d.janela = std::move(janela);
-        d.marca = QStringLiteral("€15,50");
     } else if (qual == QLatin1String("relatorio")) {
         const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 12.30}, {"tot_liquido", 10.0},
                                                    {"tot_iva", 2.30}, {"suj_taxa1", 23.0}, {"suj_valor1", 10.0},
@@ -502,6 +485,23 @@ Documento abrir(const QString &qual, BdTeste &bd)
         d.marca = QStringLiteral("€12,30");
     }
     return d;
+}
+
+// The report page of a shop whose operator, payment method, items and item
+// codes bear a 150-letter name, in words or unbroken.
+std::unique_ptr<GestaoWidget> relatorioDeNomesLongos(BdTeste &bd, bool emPalavras)
+{
+    const QString longo = LarguraEcra::textoLongo(150, emPalavras);
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {longo});
+    const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 15.50}, {"tot_liquido", 12.60},
+                                               {"tot_iva", 2.90}, {"suj_taxa1", 23.0}, {"suj_valor1", 12.60},
+                                               {"suj_iva1", 2.90}, {"num_operador", 7}, {"num_form_pag", 1}});
+    DocsTeste::inserirPagamento(bd, doc, 1, longo, 15.50);
+    // Codes made from the names, as a shop may make them.
+    DocsTeste::inserirLinha(bd, doc, 1, QStringLiteral("C") + longo, longo, 1, 12.50);
+    DocsTeste::inserirLinha(bd, doc, 2, "B2", longo + QStringLiteral("2"), 2, 1234.00);
+    DocsTeste::inserirLinha(bd, doc, 3, "B3", "Bica", 2, 3.00);
+    return relatoriosDeMarco(bd);
 }
 
 // Prints the document with its print button, as the operator would, on `papel`.
@@ -537,14 +537,25 @@ QList<Palavra> palavrasNoRolo(Documento &d, const BdTeste &bd)
 }
 
 // The printed amounts not whole: each must be the currency symbol, the units
-// and two decimals.
+// and two decimals, the thousands set apart by a blank on the same line
+// ("€25 087,50").
 QStringList valoresCortados(const QList<Palavra> &palavras)
 {
-    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d+,\\d\\d$"));
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d{1,3}( \\d{3})*,\\d\\d$|^€-?\\d+,\\d\\d$"));
+    static const QRegularExpression MILHARES(QStringLiteral("^\\d{3}(,\\d\\d)?$"));
     QStringList cortados;
-    for (const Palavra &p : palavras)
-        if (p.texto.contains(QStringLiteral("€")) && !VALOR.match(p.texto).hasMatch())
-            cortados << p.texto;
+    for (int i = 0; i < palavras.size(); ++i) {
+        if (!palavras.at(i).texto.contains(QStringLiteral("€")))
+            continue;
+        QString valor = palavras.at(i).texto;
+        for (int j = i + 1; j < palavras.size() && palavras.at(j).numeroPagina == palavras.at(i).numeroPagina
+                            && qAbs(palavras.at(j).caixa.top() - palavras.at(i).caixa.top()) < 1
+                            && MILHARES.match(palavras.at(j).texto).hasMatch() && !valor.contains(QLatin1Char(','));
+             ++j)
+            valor += QLatin1Char(' ') + palavras.at(j).texto;
+        if (!VALOR.match(valor).hasMatch())
+            cortados << valor;
+    }
     return cortados;
 }
 
@@ -556,6 +567,43 @@ void prepararLoja(BdTeste &bd, const QString &idioma = QStringLiteral("pt"))
     bd.db()->configSet("idioma", idioma);
     AppFiscal::init(bd.db());
     I18n::init(bd.db());
+}
+
+// The reports of long names, each kind on A4, A5 and a 72 mm roll, printed
+// from one shop for each kind of names and read back in one pass: by
+// "relatorio de nomes longos, <kind>, <names>" and the paper's name.
+QMap<QPair<QString, QString>, QList<Palavra>> relatoriosDeNomesLongosImpressos()
+{
+    QTemporaryDir pasta;
+    QList<QPair<QString, QString>> chaves;
+    QStringList pdfs;
+    for (const char *nomes : {"em palavras", "corridos"}) {
+        BdTeste bd;
+        prepararLoja(bd);
+        const std::unique_ptr<GestaoWidget> janela = relatorioDeNomesLongos(bd, qstrcmp(nomes, "em palavras") == 0);
+        // "por dia" prints a block per day.
+        for (const auto &[tipo, botao, resumido] : {std::tuple{"artigos", "btnRelatorio2", true},
+                                                    {"artigos por dia", "btnRelatorio2", false},
+                                                    {"operadores", "btnRelatorio3", true},
+                                                    {"pagamentos", "btnRelatorio1", true}}) {
+            filho<QCheckBox>(*janela, "chkRelResumido")->setChecked(resumido);
+            QTest::mouseClick(filho<QPushButton>(*janela, botao), Qt::LeftButton);
+            for (const QPageSize &papel : {A4, QPageSize(QPageSize::A5), ROLO_72}) {
+                QPushButton *imprimir = botaoImprimir(*janela);
+                if (!imprimir)
+                    return {};
+                pdfs << pasta.filePath(QStringLiteral("%1.pdf").arg(pdfs.size()));
+                PapelImpresso::escolherPdf(pdfs.last(), papel, papel == ROLO_72);
+                imprimir->click();
+                chaves.append({QStringLiteral("relatorio de nomes longos, %1, %2").arg(tipo, nomes), papel.name()});
+            }
+        }
+    }
+    const QList<QList<Palavra>> lidas = PapelImpresso::lerPalavras(pdfs);
+    QMap<QPair<QString, QString>, QList<Palavra>> porChave;
+    for (int i = 0; i < chaves.size(); ++i)
+        porChave.insert(chaves.at(i), lidas.at(i));
+    return porChave;
 }
 } // namespace
 
@@ -577,6 +625,7 @@ private slots:
     void palavrasInteirasNoPapel();
     void relatorioLongoComoUmaTabela_data();
     void relatorioLongoComoUmaTabela();
+    void relatorioLongoComUmaReguaOndeAsPartesSeJuntam();
     void moldurasDesenhadas_data();
     void moldurasDesenhadas();
     void dialogoCanceladoNaoConstroiNemImprime();
@@ -812,15 +861,25 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
     QFETCH(QString, documento);
     QFETCH(QPageSize, papel);
     QFETCH(QStringList, valores);
-    BdTeste bd;
-    prepararLoja(bd);
-    Documento d = abrir(documento, bd);
-    QVERIFY(d.janela);
-    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
-    imprimirEm(d, papel, papel == ROLO_72, pdf);
-    if (QTest::currentTestFailed())
-        return;
-    const QList<Palavra> palavras = lerPalavras(pdf);
+    QList<Palavra> palavras;
+    QString marca;
+    if (documento.startsWith(QLatin1String("relatorio"))) {
+        // Printed and read once, for every report row.
+        static const QMap<QPair<QString, QString>, QList<Palavra>> relatorios = relatoriosDeNomesLongosImpressos();
+        palavras = relatorios.value({documento, papel.name()});
+        marca = QStringLiteral("€15,50");
+    } else {
+        BdTeste bd;
+        prepararLoja(bd);
+        Documento d = abrir(documento, bd);
+        QVERIFY(d.janela);
+        const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+        imprimirEm(d, papel, papel == ROLO_72, pdf);
+        if (QTest::currentTestFailed())
+            return;
+        palavras = lerPalavras(pdf);
+        marca = d.marca;
+    }
     QVERIFY(!palavras.isEmpty());
 
     QStringList textos;
@@ -836,7 +895,7 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
     for (const QString &valor : std::as_const(valores))
         QVERIFY2(!palavrasDe(palavras, valor).isEmpty(), qPrintable(valor + QStringLiteral(" not printed whole:\n")
                                                                     + linhasDeTexto(palavras).join('\n')));
-    QVERIFY2(textos.join(' ').contains(d.marca), qPrintable(d.marca + QStringLiteral(" not printed")));
+    QVERIFY2(textos.join(' ').contains(marca), qPrintable(marca + QStringLiteral(" not printed")));
     const QStringList cortados = valoresCortados(palavras);
     QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
 }
@@ -844,9 +903,14 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
 namespace {
 constexpr int FECHO = 4; // after the report kinds 0 to 3
 const QStringList PAPEIS{"A4", "A5", "rolo 72 mm", "rolo 80 mm"};
-// Words longer than 8 letters that fit the item columns of these printouts
-// (the slip's items sold, the item report), on a roll as on A4: a break point
-// inside one, where its table had room, printed "salt" over "eados".
+const QStringList IDIOMAS{"pt", "en", "nl"};
+const QStringList CONJUNTOS_DE_NOMES{"dia a dia",   "nomes de 40 a 60", "nomes de 40 a 60, um mes",
+                                     "oito letras", "150 com espaços",  "150 corridos"};
+// Words longer than 8 letters that the item columns of these printouts (the
+// slip's items sold, the item report) hold whole at 7 pt or more, on a roll
+// as on A4, also with a month's figures: "salt" printed over "eados" where
+// the table had room, and "Francesi" over "nha" beside 2,007 units where a
+// smaller print had room.
 const QStringList PALAVRAS_QUE_CABEM{"salteados", "Francesinha"};
 
 // One printout read back, with what its checks look for.
@@ -858,54 +922,95 @@ struct Impresso
     QString fim; // the text it ends with
 };
 
-// The four report kinds and the closing slip of one language and one set of
-// names, each printed on every paper through its print button, as the
-// operator would, and all read back in one pass.
-QMap<QPair<QString, int>, Impresso> imprimirEmTodosOsPapeis(const QString &idioma, const Textos &nomes)
+// The text of the document the print button of `janela` fills.
+QString textoAImprimir(QWidget &janela)
 {
-    BdTeste bd;
-    prepararLoja(bd, idioma);
-    CaixaReciboDialog fecho(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador, "2026-03-14 23:10:00",
-                            resumoCom(nomes), 170.40, true, 168.90, -1.50, nullptr);
-    const std::unique_ptr<GestaoWidget> relatorio = relatorioCom(bd, nomes);
-    const QString fimDoRelatorio = t(QStringLiteral("gestao.rel_resumo"),
-                                     {{QStringLiteral("n"), QStringLiteral("1")},
-                                      {QStringLiteral("total"), GestaoWidget::eur(1249.50)}});
-    QMap<QPair<QString, int>, Impresso> impressos;
-    QList<QPair<QString, int>> ordem;
-    QStringList pdfs;
-    for (const QString &papel : PAPEIS) {
-        for (int documento = 0; documento <= FECHO; ++documento) {
-            ordem.append({papel, documento});
-            Impresso &impresso = impressos[ordem.last()];
-            QWidget *janela = &fecho;
-            if (documento == FECHO) {
-                impresso.cabecalhos = CABECALHOS_DO_FECHO;
-                impresso.valores = QStringList{"FS 260001A/31", "FS 260001A/32", "13:42", "13:43", "125", "124", "21:07"};
-                impresso.fim = QStringLiteral("Saldo esperado: €170,40 Saldo contado: €168,90 Diferença: €-1,50 "
-                                              "Documento interno — sem valor fiscal");
-            } else {
-                janela = relatorio.get();
-                QTest::mouseClick(filho<QPushButton>(*relatorio, qPrintable(QStringLiteral("btnRelatorio%1").arg(documento))),
-                                  Qt::LeftButton);
-                impresso.cabecalhos = cabecalhosDoRelatorio(documento);
-                const QList<QStringList> porTipo{{"23.00%"}, {"1"}, {"1.000", "2.000", "3.000", "4.000"}, {"1"}};
-                impresso.valores = porTipo.at(documento);
-                impresso.fim = fimDoRelatorio;
+    QString html;
+    Impressao::definirDestino([&html](QTextDocument &documento) {
+        html = documento.toHtml();
+        return true;
+    });
+    if (QPushButton *imprimir = botaoImprimir(janela))
+        imprimir->click();
+    Impressao::definirDestino({});
+    return html;
+}
+
+// The printouts of the four report kinds and the closing slip, each printed
+// on every paper through its print button, as the operator would, in every
+// language and with every set of names, and all read back in one pass. A
+// document that two sets of names fill alike (the VAT report names nothing)
+// prints alike on the same paper: it is printed and read once for both.
+class Impressoes
+{
+public:
+    Impressoes()
+    {
+        for (const QString &idioma : IDIOMAS)
+            for (const QString &nomes : CONJUNTOS_DE_NOMES)
+                imprimirEmTodosOsPapeis(idioma, nomes);
+        const QList<QList<Palavra>> lidas = PapelImpresso::lerPalavras(m_pdfs);
+        for (auto i = m_impressos.begin(); i != m_impressos.end(); ++i)
+            i.value().first.palavras = lidas.value(i.value().second);
+    }
+
+    Impresso de(const QString &idioma, const QString &nomes, const QString &papel, int documento) const
+    {
+        return m_impressos.value({idioma, nomes, papel, documento}).first;
+    }
+
+private:
+    void imprimirEmTodosOsPapeis(const QString &idioma, const QString &conjunto)
+    {
+        const Textos nomes = textosDe(conjunto);
+        BdTeste bd;
+        prepararLoja(bd, idioma);
+        CaixaReciboDialog fecho(3, nomes.operador, "2026-03-14 08:00:00", nomes.operador, "2026-03-14 23:10:00",
+                                resumoCom(nomes), 170.40, true, 168.90, -1.50, nullptr);
+        const std::unique_ptr<GestaoWidget> relatorio = relatorioCom(bd, nomes);
+        const QString fimDoRelatorio = t(QStringLiteral("gestao.rel_resumo"),
+                                         {{QStringLiteral("n"), QStringLiteral("1")},
+                                          {QStringLiteral("total"), GestaoWidget::eur(1249.50)}});
+        for (const QString &papel : PAPEIS) {
+            for (int documento = 0; documento <= FECHO; ++documento) {
+                Impresso impresso;
+                QWidget *janela = &fecho;
+                if (documento == FECHO) {
+                    impresso.cabecalhos = CABECALHOS_DO_FECHO;
+                    impresso.valores = QStringList{"FS 260001A/31", "FS 260001A/32", "13:42", "13:43", "125", "124", "21:07"};
+                    impresso.fim = QStringLiteral("Saldo esperado: €170,40 Saldo contado: €168,90 Diferença: €-1,50 "
+                                                  "Documento interno — sem valor fiscal");
+                } else {
+                    janela = relatorio.get();
+                    QTest::mouseClick(
+                        filho<QPushButton>(*relatorio, qPrintable(QStringLiteral("btnRelatorio%1").arg(documento))),
+                        Qt::LeftButton);
+                    impresso.cabecalhos = cabecalhosDoRelatorio(documento);
+                    const QList<QStringList> porTipo{
+                        {"23.00%"}, {"1"}, {QString::number(nomes.unidades, 'f', 3), "2.000", "3.000", "4.000"}, {"1"}};
+                    impresso.valores = porTipo.at(documento);
+                    impresso.fim = fimDoRelatorio;
+                }
+                QPushButton *imprimir = botaoImprimir(*janela);
+                const QString texto = papel + QLatin1Char('\n') + (imprimir ? textoAImprimir(*janela) : QString());
+                if (imprimir && !m_porTexto.contains(texto)) {
+                    m_porTexto.insert(texto, int(m_pdfs.size()));
+                    m_pdfs << m_pasta.filePath(QStringLiteral("%1.pdf").arg(m_pdfs.size()));
+                    escolherPapel(papel, m_pdfs.last());
+                    imprimir->click();
+                }
+                // Without a print button, nothing printed: no words.
+                m_impressos.insert({idioma, conjunto, papel, documento}, {impresso, m_porTexto.value(texto, -1)});
             }
-            pdfs << QDir(bd.pasta()).filePath(QStringLiteral("%1-%2.pdf").arg(PAPEIS.indexOf(papel)).arg(documento));
-            escolherPapel(papel, pdfs.last());
-            QPushButton *imprimir = botaoImprimir(*janela);
-            if (!imprimir)
-                return {};
-            imprimir->click();
         }
     }
-    const QList<QList<Palavra>> lidas = PapelImpresso::lerPalavras(pdfs);
-    for (int i = 0; i < ordem.size(); ++i)
-        impressos[ordem.at(i)].palavras = lidas.at(i);
-    return impressos;
-}
+
+    QTemporaryDir m_pasta;
+    QStringList m_pdfs;
+    QHash<QString, int> m_porTexto; // the PDF of each paper and document text
+    // Each printout's checks and its PDF.
+    QMap<std::tuple<QString, QString, QString, int>, QPair<Impresso, int>> m_impressos;
+};
 
 // The printed words from the first `de` to the first `ate` after it, in
 // reading order.
@@ -943,13 +1048,12 @@ void TesteImpressao::palavrasInteirasNoPapel_data()
     QTest::addColumn<QString>("idioma");
     const char *documentos[] = {"relatorio de IVA", "relatorio de pagamentos", "relatorio de artigos",
                                 "relatorio de operadores", "fecho"};
-    // A language's and a set of names' rows follow each other: they share
-    // their printouts.
-    for (const char *idioma : {"pt", "en", "nl"})
-        for (const char *textos : {"dia a dia", "nomes de 40 a 60", "oito letras", "150 com espaços", "150 corridos"})
+    for (const QString &idioma : IDIOMAS)
+        for (const QString &textos : CONJUNTOS_DE_NOMES)
             for (const QString &papel : PAPEIS)
                 for (int documento = 0; documento <= FECHO; ++documento)
-                    QTest::addRow("%s, %s, %s, %s", documentos[documento], textos, qPrintable(papel), idioma)
+                    QTest::addRow("%s, %s, %s, %s", documentos[documento], qPrintable(textos), qPrintable(papel),
+                                  qPrintable(idioma))
                         << papel << documento << textos << idioma;
 }
 
@@ -966,14 +1070,9 @@ void TesteImpressao::palavrasInteirasNoPapel()
     QFETCH(QString, textos);
     QFETCH(QString, idioma);
     const Textos nomes = textosDe(textos);
-    // Printed and read once for the rows that share them.
-    static QString chave;
-    static QMap<QPair<QString, int>, Impresso> impressos;
-    if (chave != idioma + textos) {
-        impressos = imprimirEmTodosOsPapeis(idioma, nomes);
-        chave = idioma + textos;
-    }
-    const Impresso impresso = impressos.value({papel, documento});
+    // Printed and read once, for every row.
+    static const Impressoes impressoes;
+    const Impresso impresso = impressoes.de(idioma, textos, papel, documento);
     const QList<Palavra> &palavras = impresso.palavras;
     QVERIFY(!palavras.isEmpty());
     const QStringList linhas = linhasDeTexto(palavras);
@@ -1074,6 +1173,65 @@ void TesteImpressao::relatorioLongoComoUmaTabela()
     const QString fim = t(QStringLiteral("gestao.rel_resumo"), {{QStringLiteral("n"), QStringLiteral("1")},
                                                                 {QStringLiteral("total"), GestaoWidget::eur(12.5 * ARTIGOS)}});
     QVERIFY2(linhasDeTexto(palavras).join(QLatin1Char(' ')).endsWith(fim), qPrintable(fim + QStringLiteral(" not last")));
+}
+
+// The report writes its rows in tables of 200, which the page layout joins
+// into one. On a roll, a report of thousands of items prints one rule where
+// two parts meet, as thick as the rule between any two rows: two rules a
+// hair apart printed as one thick, doubled line.
+void TesteImpressao::relatorioLongoComUmaReguaOndeAsPartesSeJuntam()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    constexpr int ARTIGOS = 3000;
+    constexpr int POR_PARTE = 200;
+    const auto codigo = [](int i) { return QStringLiteral("A%1").arg(i, 4, 10, QLatin1Char('0')); };
+    const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", 12.5 * ARTIGOS},
+                                               {"tot_liquido", 12.5 * ARTIGOS}, {"num_form_pag", 1}});
+    bd.exec("BEGIN");
+    for (int i = 0; i < ARTIGOS; ++i)
+        DocsTeste::inserirLinha(bd, doc, i + 1, codigo(i), QStringLiteral("Bica %1").arg(i), 1, 12.5);
+    bd.exec("COMMIT");
+    const std::unique_ptr<GestaoWidget> janela = relatoriosDeMarco(bd);
+    QTest::mouseClick(filho<QPushButton>(*janela, "btnRelatorio2"), Qt::LeftButton);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
+    escolherPapel(QStringLiteral("rolo 72 mm"), pdf);
+    QPushButton *imprimir = botaoImprimir(*janela);
+    QVERIFY(imprimir);
+    imprimir->click();
+
+    static const QRegularExpression CODIGO(QStringLiteral("^A\\d{4}$"));
+    QMap<QString, Palavra> codigos; // where each row prints its code
+    for (const Palavra &p : lerPalavras(pdf))
+        if (CODIGO.match(p.texto).hasMatch())
+            codigos.insert(p.texto, p);
+    QCOMPARE(codigos.size(), ARTIGOS);
+    // Drawn fine enough that a rule is several dots thick.
+    constexpr int DPI_FINO = 300;
+    const auto espessura = [](const Regua &r) { return r.base - r.topo; };
+    int vistas = 0;
+    QStringList juncoes;
+    for (int k = POR_PARTE; k < ARTIGOS; k += POR_PARTE) {
+        const Palavra antes = codigos.value(codigo(k - 2));
+        const Palavra depois = codigos.value(codigo(k));
+        // Where a page breaks between them, each page ends or starts with its own edge.
+        if (antes.numeroPagina != depois.numeroPagina)
+            continue;
+        ++vistas;
+        // From the last part's last but one row to the next part's first: the
+        // rule between two rows of a part, then the one where the parts meet.
+        const double topo = antes.caixa.top();
+        const QList<Regua> reguas = reguasEm(
+            paginaImpressa(pdf, depois.numeroPagina, DPI_FINO, topo, depois.caixa.bottom() - topo), DPI_FINO, topo);
+        QStringList vistasAqui;
+        for (const Regua &r : reguas)
+            vistasAqui << QStringLiteral("%1 pt thick at %2").arg(espessura(r)).arg(r.topo);
+        if (reguas.size() != 2 || espessura(reguas.at(1)) > espessura(reguas.at(0)) + 1.5 * 72 / DPI_FINO)
+            juncoes << QStringLiteral("%1 to %2, page %3: %4")
+                           .arg(codigo(k - 1), codigo(k)).arg(depois.numeroPagina).arg(vistasAqui.join(", "));
+    }
+    QVERIFY(vistas > 0);
+    QVERIFY2(juncoes.isEmpty(), qPrintable(QStringLiteral("rows and the rules between them:\n") + juncoes.join('\n')));
 }
 
 void TesteImpressao::moldurasDesenhadas_data()

@@ -10,6 +10,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <limits>
 #include <memory>
 
 // The page layout decides, from the words' widths alone, how large a document
@@ -75,8 +76,9 @@ QString fecho(const QString &operador, const QStringList &artigos, int anulados,
 
 // A report table as the sales reports print it (bordered cells, amounts kept
 // on one line), one row per name, in tables of `porParte` rows one after
-// the other (all in one when 0).
-QString relatorio(const QStringList &nomes, int porParte = 0)
+// the other (all in one when 0). The first name sold `unidades` units: a
+// month's figures widen the quantity and amount columns.
+QString relatorio(const QStringList &nomes, int porParte = 0, int unidades = 1)
 {
     const QString tabela = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='4' border='1' "
                                           "style='border-collapse:collapse;'>");
@@ -88,9 +90,12 @@ QString relatorio(const QStringList &nomes, int porParte = 0)
     for (int i = 0; i < nomes.size(); ++i) {
         if (porParte > 0 && i > 0 && i % porParte == 0)
             html += QStringLiteral("</table>") + tabela;
-        html += QStringLiteral("<tr><td>C%1</td><td>%1</td><td class='inteiro'>1.000</td>"
-                               "<td class='inteiro'>€1234,50</td></tr>")
-                    .arg(nomes.at(i).toHtmlEscaped());
+        const int vendidas = i == 0 ? unidades : 1;
+        const double total = vendidas > 1 ? vendidas * 12.5 : 1234.5;
+        html += QStringLiteral("<tr><td>C%1</td><td>%1</td><td class='inteiro'>%2</td>"
+                               "<td class='inteiro'>€%3</td></tr>")
+                    .arg(nomes.at(i).toHtmlEscaped(), QString::number(vendidas, 'f', 3),
+                         QLocale(QLocale::Portuguese, QLocale::Portugal).toString(total, 'f', 2));
     }
     return html + QStringLiteral("</table><div>1 docs · Total: €1234,50</div></body></html>");
 }
@@ -149,9 +154,24 @@ QString trechoEm(const QString &texto, int posicao)
     return texto.mid(de, ate - de).remove(QUEBRA);
 }
 
+// Whether the document prints its smallest text at 7 pt on a page `largura`
+// wide: the smallest print there is.
+bool aoMenorTamanho(const QTextDocument &documento, double largura)
+{
+    double menor = std::numeric_limits<double>::infinity();
+    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next())
+        for (auto f = bloco.begin(); !f.atEnd(); ++f) {
+            const QFont letra = f.fragment().charFormat().font().resolve(documento.defaultFont());
+            menor = std::min(menor, letra.pixelSize() > 0 ? letra.pixelSize() : letra.pointSizeF() * 96 / 72);
+        }
+    return menor * largura / documento.pageSize().width() <= 7.0 * 96 / 72 + 1e-6;
+}
+
 // Every line end of the laid out document that falls inside a run at one of
-// the break points the layout added: "run (width) in a line of width".
-QStringList partidos(const QTextDocument &documento, const QSet<QString> &cabecalhos)
+// the break points the layout added, where that run fits its line, is a
+// heading or a word of up to 8 letters, or is a word of up to 12 letters on
+// a print larger than 7 pt: "run (width) in a line of width".
+QStringList partidos(const QTextDocument &documento, const QSet<QString> &cabecalhos, bool aoMenorTamanho)
 {
     QStringList achados;
     for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next()) {
@@ -169,7 +189,8 @@ QStringList partidos(const QTextDocument &documento, const QSet<QString> &cabeca
                 ++fragmento;
             const QFont letra = fragmento.fragment().charFormat().font().resolve(documento.defaultFont());
             const double largura = QFontMetricsF(letra).horizontalAdvance(trecho);
-            if (largura <= linha.width() || trecho.size() <= 8 || cabecalhos.contains(trecho))
+            if (largura <= linha.width() || trecho.size() <= 8 || cabecalhos.contains(trecho)
+                || (trecho.size() <= 12 && !aoMenorTamanho))
                 achados << QStringLiteral("%1 (%2) in a line of %3").arg(trecho).arg(largura).arg(linha.width());
         }
     }
@@ -228,13 +249,16 @@ void TestePaginaImpressao::dispostoComoOQtDispoe_data()
         {"closing, 150 in words", fecho(emPalavras, QStringList{emPalavras, QStringLiteral("Bica")}, 2, true)},
         {"report, a day's names", relatorio(NOMES_DE_40_A_60)},
         {"report, 150 unbroken beside a day's names", relatorio(NOMES_DE_40_A_60 + QStringList{corrido})},
+        {"report, a month's figures", relatorio(NOMES_DE_40_A_60, 0, 2007)},
+        {"report, a month's figures in parts", relatorio(NOMES_DE_40_A_60 + NOMES_DE_40_A_60, 4, 2007)},
     };
     linhasEmCadaPapel(documentos);
 }
 
 // The document set out for a page, then laid out by Qt: every table within
 // the page, and a run broken only where it is wider than its column; never a
-// heading or a word of up to 8 letters.
+// heading or a word of up to 8 letters, and a word of up to 12 letters only
+// once the print is as small as it goes.
 void TestePaginaImpressao::dispostoComoOQtDispoe()
 {
     QFETCH(QString, html);
@@ -247,7 +271,8 @@ void TestePaginaImpressao::dispostoComoOQtDispoe()
 
     const QStringList fora = foraDaPagina(documento);
     QVERIFY2(fora.isEmpty(), qPrintable(fora.join(QLatin1Char('\n'))));
-    const QStringList achados = partidos(documento, palavrasDosCabecalhos(documento));
+    const QStringList achados =
+        partidos(documento, palavrasDosCabecalhos(documento), aoMenorTamanho(documento, largura));
     QVERIFY2(achados.isEmpty(), qPrintable(QStringLiteral("broken where it fits, or a heading or short word broken:\n")
                                            + achados.join(QLatin1Char('\n'))));
 }
@@ -259,6 +284,7 @@ void TestePaginaImpressao::colunasComoAsDoQt_data()
     const QList<std::pair<const char *, QString>> documentos{
         {"closing, a day's names, one row", fecho(QStringLiteral("Fernanda"), {"Bica", "Água das Pedras"}, 2, false)},
         {"report", relatorio({"Bica", "Arroz de marisco", "Francesinha especial com ovo"})},
+        {"report, 150 unbroken", relatorio({"Bica", LarguraEcra::textoLongo(150, false)})},
         {"bordered cells apart",
          QStringLiteral("<style>.inteiro { white-space: nowrap; }</style><table width='100%' border='2' cellspacing='3' "
                         "cellpadding='5'>")
@@ -281,16 +307,18 @@ void TestePaginaImpressao::colunasComoAsDoQt_data()
 }
 
 // Where nothing breaks, the columns get the very widths Qt's layout gives
-// them when left to itself, on every paper: the layout shares a table's
-// width as Qt does.
+// them when left to itself at the size the document prints, on every paper:
+// the layout shares a table's width as Qt does. It prints smaller, or breaks
+// a run, only where Qt's layout, keeping every word whole, runs past the
+// paper.
 void TestePaginaImpressao::colunasComoAsDoQt()
 {
     QFETCH(QString, html);
     QFETCH(double, largura);
-    const auto disposto = [&](bool pelaPagina) {
+    const auto disposto = [&](const QSizeF &tamanho, bool pelaPagina) {
         auto documento = std::make_unique<QTextDocument>();
         documento->setHtml(html);
-        const PaginaImpressao pagina(QSizeF(largura, 1000));
+        const PaginaImpressao pagina(tamanho);
         pagina.aplicar(*documento);
         QTextOption opcao = documento->defaultTextOption();
         opcao.setWrapMode(QTextOption::WordWrap);
@@ -299,10 +327,15 @@ void TestePaginaImpressao::colunasComoAsDoQt()
             pagina.dispor(*documento);
         return documento;
     };
-    const auto proprio = disposto(false);
-    const auto nosso = disposto(true);
-    if (nosso->pageSize() != proprio->pageSize() || nosso->characterCount() != proprio->characterCount())
-        QSKIP("this paper needs a smaller print or a break");
+    const QSizeF papel(largura, 1000);
+    const auto nosso = disposto(papel, true);
+    if (nosso->pageSize().width() != largura)
+        QVERIFY2(!foraDaPagina(*disposto(papel, false)).isEmpty(), "printed smaller where it fits as it is");
+    const auto proprio = disposto(nosso->pageSize(), false);
+    if (nosso->characterCount() != proprio->characterCount()) {
+        QVERIFY2(!foraDaPagina(*proprio).isEmpty(), "broken where it fits whole at the size it prints");
+        return;
+    }
     const QStringList deslocadas = celulasDeslocadas(inicioDasCelulas(*nosso), inicioDasCelulas(*proprio));
     QVERIFY2(deslocadas.isEmpty(), qPrintable(deslocadas.join(QLatin1Char('\n'))));
 }
