@@ -75,8 +75,8 @@ bool db_copiaVerificada(const QString &caminho, const QString &destino, QString 
 
 
 // A connection of its own on a database file, removed when it goes:
-// read-only with nothing created beside the file, or, to write, through
-// SQLite's own file layer: a store and its journal are written only by it.
+// read-only with nothing created beside the file, or, to write, through the
+// layer that gathers its writes into runs.
 class LigacaoAuxiliar
 {
 public:
@@ -84,9 +84,9 @@ public:
         : m_nome(QStringLiteral("auxiliar_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        m_db.setDatabaseName(escrita ? caminho : VfsCopia::uriSoLeitura(caminho));
-        if (!escrita)
-            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        m_db.setDatabaseName(escrita ? VfsCopia::uriCopia(caminho) : VfsCopia::uriSoLeitura(caminho));
+        m_db.setConnectOptions(escrita ? QStringLiteral("QSQLITE_OPEN_URI")
+                                       : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!m_db.open())
             m_erro = textoSqlite(m_db.lastError());
     }
@@ -357,7 +357,8 @@ public:
         const EsperaPorTranca espera(m_base->db(), db_esperaAte(prazo));
         QSqlQuery q(m_base->db());
         // Every flush SQLite makes, whatever the store had: a power cut finds
-        // the old store or the restored one.
+        // the old store or the restored one, and the layer's gathered writes
+        // keep their order only so.
         if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, CACHE_DA_SUBSTITUICAO)
             || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
             || !db_correr(q, "BEGIN EXCLUSIVE") || !db_correr(q, "COMMIT")) {
@@ -372,6 +373,9 @@ public:
                          {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
             return;
         }
+        // Only this connection changes the file now: read ahead, for the copy
+        // kept of the store and for the old pages the journal saves.
+        VfsCopia::lerAdiantado(ligacao());
     }
     ~BaseTrancada() { largar(); }
     BaseTrancada(const BaseTrancada &) = delete;

@@ -575,6 +575,11 @@ QString VfsCopia::uriSoLeitura(const QString &caminho)
     return uriPor(caminho, nomeIntocado());
 }
 
+QString VfsCopia::uriCopia(const QString &caminho)
+{
+    return uriPor(caminho, nome());
+}
+
 // SQLite's Unix layer locks a database file from 1 GiB on: the pending, the
 // reserved and the 510 shared bytes; and its log's index from byte 120: the
 // log's eight locks, then the byte each connection holds while open.

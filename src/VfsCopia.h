@@ -48,6 +48,9 @@ bool lerAdiantado(sqlite3 *db);
 // everything beside it untouched, for a connection that takes URIs (Qt's
 // QSQLITE_OPEN_URI); a plain file URI if the layer could not be registered.
 QString uriSoLeitura(const QString &caminho);
+// The same, to read and write `caminho` through the layer that gathers
+// writes into runs.
+QString uriCopia(const QString &caminho);
 
 // Whether another process holds one of SQLite's locks on the database file
 // `caminho` or on its log's index: it reads or writes the file now, or has
