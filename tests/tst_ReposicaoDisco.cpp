@@ -1,4 +1,6 @@
 #include "BdTeste.h"
+#include "CopiasTeste.h"
+#include "FluxosDoProcesso.h"
 #include "I18n.h"
 #include "LojaDeVendas.h"
 #include "OperacoesFicheiro.h"
@@ -11,69 +13,30 @@
 #include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
-#include <atomic>
 #include <cerrno>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-// Every flush this process makes, SQLite's and the program's own, passes
-// here: the test counts those made on its folder and fails one of them with
+// The test counts the flushes made on its folder and fails one of them with
 // EIO, as a failing SD card or USB disk reports a write-back it lost. A
 // failed flush flushes nothing; what was written stays in the system's
 // cache, so a commit whose last flush failed may still have gone through.
 namespace {
-std::atomic<bool> g_vigiar{false};
-std::atomic<int> g_fluxos{0};
-std::atomic<int> g_falharNo{0};
 QMutex g_trinco;
-QString g_pasta;
-QString g_alvo; // the flushes counted to fail one are only those of files whose name holds it
-std::atomic<bool> g_emDiante{false}; // every flush fails from the one to fail on
+int g_fluxos = 0;
 QStringList g_ficheiros; // the file of each flush counted, in order
 
 QString ficheiroDe(int fd)
 {
     return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
 }
-
-int fluxo(int fd, long chamada)
-{
-    if (g_vigiar) {
-        const QString ficheiro = ficheiroDe(fd);
-        QMutexLocker trinco(&g_trinco);
-        if (ficheiro.startsWith(g_pasta)) {
-            g_ficheiros << ficheiro;
-            const bool contado = QFileInfo(ficheiro).fileName().contains(g_alvo);
-            const int n = contado ? ++g_fluxos : int(g_fluxos);
-            if (g_falharNo > 0 && (n == g_falharNo || (g_emDiante && n >= g_falharNo))) {
-                errno = EIO;
-                return -1;
-            }
-        }
-    }
-    return int(syscall(chamada, fd));
-}
 } // namespace
 
-extern "C" int fsync(int fd)
-{
-    return fluxo(fd, SYS_fsync);
-}
-
-extern "C" int fdatasync(int fd)
-{
-    return fluxo(fd, SYS_fdatasync);
-}
+using namespace CopiasTeste;
 
 namespace {
-const QDateTime INSTANTE(QDate(2026, 3, 31), QTime(23, 59, 58));
-
 // Counts the flushes made on `pasta` for as long as it lives, failing the
 // `falharNo`-th (from 1; 0 fails none) of files whose name holds `alvo`, and
 // with `emDiante` every flush after it too, as a disk that stopped working.
@@ -83,20 +46,38 @@ public:
     explicit FluxosVigiados(const QString &pasta, int falharNo = 0, const QString &alvo = QString(),
                             bool emDiante = false)
     {
-        QMutexLocker trinco(&g_trinco);
-        g_pasta = QDir(pasta).canonicalPath() + QLatin1Char('/');
-        g_alvo = alvo;
-        g_emDiante = emDiante;
-        g_ficheiros.clear();
-        g_fluxos = 0;
-        g_falharNo = falharNo;
-        g_vigiar = true;
+        {
+            QMutexLocker trinco(&g_trinco);
+            g_ficheiros.clear();
+            g_fluxos = 0;
+        }
+        const QString dentro = QDir(pasta).canonicalPath() + QLatin1Char('/');
+        FluxosDoProcesso::desviar([=](int fd, const std::function<int()> &real) {
+            const QString ficheiro = ficheiroDe(fd);
+            if (!ficheiro.startsWith(dentro))
+                return real();
+            QMutexLocker trinco(&g_trinco);
+            g_ficheiros << ficheiro;
+            if (!QFileInfo(ficheiro).fileName().contains(alvo))
+                return real();
+            const int n = ++g_fluxos;
+            if (falharNo > 0 && (n == falharNo || (emDiante && n >= falharNo))) {
+                errno = EIO;
+                return -1;
+            }
+            trinco.unlock();
+            return real();
+        });
     }
-    ~FluxosVigiados() { g_vigiar = false; }
+    ~FluxosVigiados() { FluxosDoProcesso::desviar({}); }
     FluxosVigiados(const FluxosVigiados &) = delete;
     FluxosVigiados &operator=(const FluxosVigiados &) = delete;
 
-    int contados() const { return g_fluxos; }
+    int contados() const
+    {
+        QMutexLocker trinco(&g_trinco);
+        return g_fluxos;
+    }
     QStringList ficheiros() const
     {
         QMutexLocker trinco(&g_trinco);
@@ -118,62 +99,11 @@ private:
     qint64 m_livre;
 };
 
-bool vender(BdTeste &bd, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
-        if (conta <= 0 || !bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()))
-            return false;
-        if (!bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
-                                        LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {})
-                 .ok)
-            return false;
-    }
-    return true;
-}
-
-QStringList ficheirosComo(const QString &pasta, const QString &filtro)
-{
-    return QDir(pasta).entryList({filtro}, QDir::Files | QDir::Hidden);
-}
-
 // Documents numbered twice in one series: a restore answered as failed
 // whose store took the backup would number from the backup's last.
 const char *const NUMEROS_REPETIDOS =
     "SELECT count(*) FROM (SELECT 1 FROM docs GROUP BY tipo_doc, posto, numero HAVING count(*) > 1)";
 
-// Rows enough that the store outgrows a small page cache: `mb` megabytes.
-void lastrar(BdTeste &bd, int mb)
-{
-    bd.exec("CREATE TABLE IF NOT EXISTS lastro (b BLOB)");
-    bd.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO lastro SELECT randomblob(4000) FROM n")
-                .arg(mb * 256));
-}
-
-// A shop of 7 sales whose manual backup holds the first 2, closed; `mb`
-// megabytes of ballast in both.
-class LojaComBackup
-{
-public:
-    bool preparar(int mb = 0)
-    {
-        BdTeste bd;
-        LojaDeVendas::preparar(bd);
-        if (mb > 0)
-            lastrar(bd, mb);
-        QString backup, erro;
-        if (!vender(bd, 2) || !bd.db()->fazerBackupManual("fecho", backup, erro) || !vender(bd, 5))
-            return false;
-        bd.db()->desligar();
-        return QFile::copy(bd.caminho(), base()) && QFile::copy(backup, this->backup());
-    }
-    QString base() const { return m_pasta.filePath("loja.sqlite"); }
-    QString backup() const { return m_pasta.filePath("fecho.sqlite"); }
-
-private:
-    QTemporaryDir m_pasta;
-};
 } // namespace
 
 class TesteReposicaoDisco : public QObject
@@ -254,7 +184,7 @@ void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
             QVERIFY2(guardadas.size() == 1, onde.constData());
         } else if (erro.contains(t("erro.backup_reposicao_incerta", {{"anterior", ""}}).section(".", 0, 0))) {
             QVERIFY2(emDiante, onde.constData());
-            const QString anterior = bd.caminho() + ".bak_20260331_235958";
+            const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
             QVERIFY2(erro.endsWith(t("erro.backup_reposicao_incerta", {{"anterior", anterior}})), onde.constData());
             QVERIFY2(QFileInfo::exists(anterior), onde.constData());
         } else {
@@ -302,7 +232,7 @@ void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar()
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
     if (livre < 0)
         livre = -livre * QFileInfo(bd.caminho()).size();
-    const QStringList antes = QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList antes = todosOsFicheiros(bd.pasta());
     QString erro;
     {
         DiscoComEspaco disco(livre);
@@ -315,7 +245,7 @@ void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar()
                                                            {"precisa", "§"},
                                                            {"livre", I18n::localeAtual().formattedDataSize(livre)}});
     QVERIFY2(erro.startsWith(esperado.section("§", 0, 0)) && erro.endsWith(esperado.section("§", 1)), qPrintable(erro));
-    QCOMPARE(QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden), antes);
+    QCOMPARE(todosOsFicheiros(bd.pasta()), antes);
     QCOMPARE(bd.contar("docs"), 7);
     QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
     QVERIFY(vender(bd, 1));
@@ -360,12 +290,12 @@ void TesteReposicaoDisco::backupNoutraCodificacao()
     BdTeste bd(m_loja.base());
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
-    const QStringList antes = QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList antes = todosOsFicheiros(bd.pasta());
     QString erro;
     QVERIFY(!bd.db()->reporBackup(outra, erro));
     QCOMPARE(erro, t("erro.backup_invalido",
                      {{"caminho", outra}, {"motivo", t("erro.backup_motivo_codificacao", {{"codificacao", codificacao}})}}));
-    QCOMPARE(QDir(bd.pasta()).entryList(QDir::Files | QDir::Hidden), antes);
+    QCOMPARE(todosOsFicheiros(bd.pasta()), antes);
     QVERIFY(vender(bd, 1));
     QCOMPARE(bd.contar("docs"), 8);
     QVERIFY(bd.db()->abrirConta(2, LojaDeVendas::OPERADOR, QString()) > 0);
@@ -407,7 +337,7 @@ void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual()
     BdTeste bd(m_loja.base());
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
-    const QString anterior = bd.caminho() + ".bak_20260331_235958";
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
     QString erro;
     {
         FluxosVigiados fluxos(bd.pasta(), 1, ".bak_");

@@ -80,10 +80,16 @@ bool vender(BdTeste &bd, int n)
     return true;
 }
 
-bool LojaComBackup::preparar()
+bool LojaComBackup::preparar(int lastroMb)
 {
     BdTeste bd;
     LojaDeVendas::preparar(bd);
+    if (lastroMb > 0) {
+        bd.exec("CREATE TABLE lastro (b BLOB)");
+        bd.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO lastro SELECT randomblob(4000) FROM n")
+                    .arg(lastroMb * 256));
+    }
     QString backup, erro;
     if (!vender(bd, 2) || !bd.db()->fazerBackupManual("fecho", backup, erro) || !vender(bd, 5))
         return false;

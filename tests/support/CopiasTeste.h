@@ -72,11 +72,12 @@ void falharNosPassos(OperacoesFicheiroRegistadas &operacoes, const QString &falh
 bool vender(BdTeste &bd, int n);
 
 // A shop of 7 sales whose manual backup holds the first 2, closed, for many
-// tests to copy: its store and its backup are built once.
+// tests to copy: its store and its backup are built once. With `lastroMb`,
+// both hold that many megabytes more.
 class LojaComBackup
 {
 public:
-    bool preparar();
+    bool preparar(int lastroMb = 0);
     QString base() const { return m_pasta.filePath("loja.sqlite"); }
     // The backup of the first 2 sales, never written by a restore.
     QString backup() const { return m_pasta.filePath("fecho.sqlite"); }
