@@ -106,19 +106,10 @@ const char *const NUMEROS_REPETIDOS =
 
 } // namespace
 
-class TesteReposicaoDisco : public QObject
+class TesteReposicaoDisco : public TesteComLoja
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Relogio::fixar(INSTANTE.addSecs(-60));
-        QVERIFY(m_loja.preparar());
-        Relogio::libertar();
-    }
-    void init() { Relogio::fixar(INSTANTE); }
-    void cleanup() { Relogio::libertar(); }
-
     void cadaFluxoFalhadoDizOQueABaseTem_data();
     void cadaFluxoFalhadoDizOQueABaseTem();
     void semEspacoRecusadaAntesDeTocar_data();
@@ -128,9 +119,6 @@ private slots:
     void fluxosPoucosAoCrescer();
     void falhaDeCopiaNaLinguaAtual_data();
     void falhaDeCopiaNaLinguaAtual();
-
-private:
-    LojaComBackup m_loja;
 };
 
 void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem_data()

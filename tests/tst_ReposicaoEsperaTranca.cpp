@@ -15,27 +15,15 @@
 
 using namespace CopiasTeste;
 
-class TesteReposicaoEsperaTranca : public QObject
+class TesteReposicaoEsperaTranca : public TesteComLoja
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Relogio::fixar(INSTANTE.addSecs(-60));
-        QVERIFY(m_loja.preparar());
-        Relogio::libertar();
-    }
-    void init() { Relogio::fixar(INSTANTE); }
-    void cleanup() { Relogio::libertar(); }
-
     void recusadaSemEsperaEDeVoltaAoWal_data();
     void recusadaSemEsperaEDeVoltaAoWal();
     void vendeDepoisDeUmDonoExclusivo();
     void recusadaAntesDeOutroQueEspera();
     void esperaPorQuemEstaAAcabar();
-
-private:
-    LojaComBackup m_loja;
 };
 
 void TesteReposicaoEsperaTranca::recusadaSemEsperaEDeVoltaAoWal_data()

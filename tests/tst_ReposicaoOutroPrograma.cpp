@@ -18,26 +18,14 @@ namespace {
 enum Desfecho { Feita, Falhou, EmUso };
 }
 
-class TesteReposicaoOutroPrograma : public QObject
+class TesteReposicaoOutroPrograma : public TesteComLoja
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        Relogio::fixar(INSTANTE.addSecs(-60));
-        QVERIFY(m_loja.preparar());
-        Relogio::libertar();
-    }
-    void init() { Relogio::fixar(INSTANTE); }
-    void cleanup() { Relogio::libertar(); }
-
     void outroProgramaNaBase_data();
     void outroProgramaNaBase();
     void outroProgramaEmCadaInstante_data();
     void outroProgramaEmCadaInstante();
-
-private:
-    LojaComBackup m_loja;
 };
 
 void TesteReposicaoOutroPrograma::outroProgramaNaBase_data()

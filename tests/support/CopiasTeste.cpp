@@ -5,6 +5,7 @@
 #include "I18n.h"
 #include "LojaDeVendas.h"
 #include "OperacoesFicheiroRegistadas.h"
+#include "Relogio.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,6 +96,23 @@ bool LojaComBackup::preparar(int lastroMb)
         return false;
     bd.db()->desligar();
     return QFile::copy(bd.caminho(), base()) && QFile::copy(backup, this->backup());
+}
+
+void TesteComLoja::initTestCase()
+{
+    Relogio::fixar(INSTANTE.addSecs(-60));
+    QVERIFY(m_loja.preparar());
+    Relogio::libertar();
+}
+
+void TesteComLoja::init()
+{
+    Relogio::fixar(INSTANTE);
+}
+
+void TesteComLoja::cleanup()
+{
+    Relogio::libertar();
 }
 
 QString motivoDoUso(const QString &erro, const QString &caminho)

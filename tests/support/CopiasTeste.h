@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,20 @@ public:
 
 private:
     QTemporaryDir m_pasta;
+};
+
+// The fixture of the restore tests: that shop built once, a minute before
+// the instant every test then runs at.
+class TesteComLoja : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+protected:
+    LojaComBackup m_loja;
 };
 
 // The reason inside a refusal as in use: empty when it is another refusal.
