@@ -437,6 +437,9 @@ public:
     // anything is copied, and a store another program holds before anything
     // is written. No event is handled until it returns.
     bool reporBackup(const QString &caminhoBackup, QString &erro);
+    // The last restore failed where the store may hold the backup or what it
+    // had: the terminal sells nothing until it starts again and reads it.
+    bool reposicaoIncerta() const { return m_reposicaoIncerta; }
     Q_INVOKABLE QVariantMap fazerBackupManualQml(const QString &nome);
     Q_INVOKABLE QVariantList listarBackupsQml();
     Q_INVOKABLE QVariantMap reporBackupQml(const QString &caminhoBackup);
@@ -489,6 +492,7 @@ private:
     QSqlDatabase m_db;
     QString m_ultimoErro;
     QString m_caminhoFicheiro;
+    bool m_reposicaoIncerta = false;
 };
 
 // ---- File helpers shared by the data layer's sources (DatabaseManager.cpp) ----

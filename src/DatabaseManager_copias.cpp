@@ -75,8 +75,8 @@ bool db_copiaVerificada(const QString &caminho, const QString &destino, QString 
 
 
 // A connection of its own on a database file, removed when it goes:
-// read-only with nothing created beside the file, or, to write, through the
-// layer that gathers its writes into runs.
+// read-only with nothing created beside the file, or, to write, on SQLite's
+// own file layer, as the live store is always written.
 class LigacaoAuxiliar
 {
 public:
@@ -84,9 +84,9 @@ public:
         : m_nome(QStringLiteral("auxiliar_") + QUuid::createUuid().toString(QUuid::Id128))
     {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_nome);
-        m_db.setDatabaseName(escrita ? VfsCopia::uriCopia(caminho) : VfsCopia::uriSoLeitura(caminho));
-        m_db.setConnectOptions(escrita ? QStringLiteral("QSQLITE_OPEN_URI")
-                                       : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        m_db.setDatabaseName(escrita ? caminho : VfsCopia::uriSoLeitura(caminho));
+        if (!escrita)
+            m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!m_db.open())
             m_erro = textoSqlite(m_db.lastError());
     }
@@ -282,18 +282,40 @@ const char *const SQL_BLOQUEAR_COPIA_REPOSTA =
     "INSERT INTO config (chave, valor) VALUES ('sync_bloqueado', '1'), ('sync_bloqueado_motivo', 'backup'), (?, ?) "
     "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor";
 
+// `sql` run to its last step, its first value `valor` when one is given: a
+// pragma that changes the file answers its row before it commits, and only
+// the step after tells whether the commit stood.
+bool db_correr(QSqlQuery &q, const char *sql, const QString &valor = QString())
+{
+    if (!q.exec(QLatin1String(sql)))
+        return false;
+    const QString primeiro = q.next() ? q.value(0).toString() : QString();
+    while (q.next()) {
+    }
+    return !q.lastError().isValid() && (valor.isEmpty() || primeiro == valor);
+}
+
 enum class ConteudoDaBase { Reposto, Anterior, Desconhecido };
 
-// Which content the store holds now, read on the connection that holds its
-// lock: a journal left hot by a failed replacement is rolled back first.
-ConteudoDaBase db_conteudoDaBase(const QSqlDatabase &db, const QString &marca)
+// Which content the store holds after a failed replacement, as it is on
+// disk, read on the connection that holds its lock: its cache may hold pages
+// the disk never got, so it goes first, and the read rolls back a journal the
+// failure left hot. The old content counts only once SQLite's quick check
+// finds it whole.
+ConteudoDaBase db_conteudoNoDisco(const QSqlDatabase &db, const QString &marca)
 {
+    sqlite3_db_release_memory(ConsultasPreparadas::ligacaoSqlite(db));
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave = ?"));
     q.addBindValue(CHAVE_MARCA_REPOSICAO);
     if (!q.exec())
         return ConteudoDaBase::Desconhecido;
-    return q.next() && q.value(0).toString() == marca ? ConteudoDaBase::Reposto : ConteudoDaBase::Anterior;
+    if (q.next() && q.value(0).toString() == marca)
+        return ConteudoDaBase::Reposto;
+    q.finish();
+    const bool inteira = q.exec(QStringLiteral("PRAGMA quick_check")) && q.next()
+                         && q.value(0).toString() == QLatin1String("ok") && !q.next() && !q.lastError().isValid();
+    return inteira ? ConteudoDaBase::Anterior : ConteudoDaBase::Desconhecido;
 }
 
 // A name beside the database file for the checked copy of a backup that a
@@ -319,11 +341,6 @@ const int ESPERA_TRANCA_MS = 1000;
 // this much, a store of years spills a few times at most, within what a
 // terminal's memory affords beside the backup's check.
 const char *const CACHE_DA_SUBSTITUICAO = "PRAGMA cache_size = -262144";
-
-bool db_correr(QSqlQuery &q, const char *sql, const QString &valor = QString())
-{
-    return q.exec(QLatin1String(sql)) && (valor.isEmpty() || (q.next() && q.value(0).toString() == valor));
-}
 
 // The store locked against every other program for as long as this lives,
 // out of write-ahead logging, on a connection of its own that reads and
@@ -357,8 +374,7 @@ public:
         const EsperaPorTranca espera(m_base->db(), db_esperaAte(prazo));
         QSqlQuery q(m_base->db());
         // Every flush SQLite makes, whatever the store had: a power cut finds
-        // the old store or the restored one, and the layer's gathered writes
-        // keep their order only so.
+        // the old store or the restored one.
         if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, CACHE_DA_SUBSTITUICAO)
             || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
             || !db_correr(q, "BEGIN EXCLUSIVE") || !db_correr(q, "COMMIT")) {
@@ -373,9 +389,6 @@ public:
                          {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
             return;
         }
-        // Only this connection changes the file now: read ahead, for the copy
-        // kept of the store and for the old pages the journal saves.
-        VfsCopia::lerAdiantado(ligacao());
     }
     ~BaseTrancada() { largar(); }
     BaseTrancada(const BaseTrancada &) = delete;
@@ -414,8 +427,10 @@ private:
 // found it whole. The store's file is never renamed, linked nor removed: its
 // content is replaced in one of its transactions, so another program's
 // descriptor reads the old store or the restored one, and a cut at any
-// instant leaves one of the two.
-bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QString &caminhoBackup, QString &erro)
+// instant leaves one of the two. `incerta` when it failed and the store may
+// hold either.
+bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QString &caminhoBackup, QString &erro,
+                        bool &incerta)
 {
     const QString anterior = db_nomeAnteriorLivre(caminho);
     CopiaBaseDados guardada(base.ligacao(), anterior);
@@ -439,7 +454,7 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
     guardadaInteira.set_value(g == CopiaBaseDados::Resultado::Concluida);
     aoLado.join();
     const ConteudoDaBase conteudo = r == CopiaBaseDados::Resultado::Concluida ? ConteudoDaBase::Reposto
-                                    : tentada ? db_conteudoDaBase(base.db(), marca)
+                                    : tentada ? db_conteudoNoDisco(base.db(), marca)
                                               : ConteudoDaBase::Anterior;
     if (conteudo == ConteudoDaBase::Reposto)
         return true;
@@ -451,7 +466,8 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
                    {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}})
            : g != CopiaBaseDados::Resultado::Concluida ? db_falhaCopia(caminho, anterior, guardada.motivo())
                                                        : db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
-    if (conteudo == ConteudoDaBase::Desconhecido)
+    incerta = conteudo == ConteudoDaBase::Desconhecido;
+    if (incerta)
         erro += QStringLiteral("\n") + t(QStringLiteral("erro.backup_reposicao_incerta"), {{QStringLiteral("anterior"), anterior}});
     return false;
 }
@@ -506,11 +522,12 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     // the store: its writers' statements go, and come back when next used.
     largarPreparadas();
     bool reposta = false;
+    m_reposicaoIncerta = false;
     {
         BaseTrancada base(m_db, caminho);
         if (!base.trancada())
             erro = db_baseEmUso(caminho, base.motivo());
-        else if ((reposta = db_reporSobATranca(base, caminho, caminhoBackup, erro)))
+        else if ((reposta = db_reporSobATranca(base, caminho, caminhoBackup, erro, m_reposicaoIncerta)))
             atualizarEsquema(base.db(), false); // a backup of an older program, before anyone reads it
     }
     retomarLigacao(reposta);
@@ -544,5 +561,5 @@ QVariantMap DatabaseManager::reporBackupQml(const QString &caminhoBackup)
 {
     QString erro;
     const bool ok = reporBackup(caminhoBackup, erro);
-    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}};
+    return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), erro}, {QStringLiteral("incerta"), m_reposicaoIncerta}};
 }

@@ -199,7 +199,8 @@ void GestaoWidget::backupManualClicado()
 }
 
 // After a restore every screen holds the old database's state, so the
-// program ends without the exit question.
+// program ends without the exit question; so too after one that failed
+// where the store may hold the backup: start-up reads it before any sale.
 void GestaoWidget::reporBackupClicado()
 {
     if (!exigirSuperUser())
@@ -219,6 +220,8 @@ void GestaoWidget::reporBackupClicado()
     QString erro;
     if (!db->reporBackup(escolhido, erro)) {
         Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        if (db->reposicaoIncerta())
+            emit sairDaAplicacao();
         return;
     }
     Dialogos::informar(this, titulo, t(QStringLiteral("gestao.config_util_repor_ok")));

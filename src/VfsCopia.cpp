@@ -36,18 +36,18 @@ struct Camada {
 struct Ficheiro {
     sqlite3_file base; // first, as SQLite reads it
     sqlite3_file *real;
-    bool principal; // the database file itself, not a log or a journal
-    // Its writes are gathered into runs: the database file and its rollback
-    // journal, which SQLite writes a page (and a journal record in three
-    // pieces) at a time, and flushes before anything depends on them.
-    bool agrupar;
+    // The database file itself, not a log or a journal: its writes, which
+    // SQLite makes a page at a time, are gathered into runs.
+    bool principal;
     // A database file read only, without both its write-ahead log and the
     // log's index beside it: the index is kept in this connection's memory
     // (`regioes`) and a missing log reads as empty, so nothing is created.
     bool semCompanheiros;
     void **regioes;
     int nRegioes;
-    int erro;       // the first write held back that failed, for descarregar()
+    // The first write held back that failed: SQLite was told those bytes
+    // were written, so the file answers it to every later call.
+    int erro;
     char *escrita;  // consecutive pages not yet written
     sqlite3_int64 inicioEscrita;
     int emEscrita;
@@ -79,6 +79,8 @@ sqlite3_vfs *abaixo(sqlite3_vfs *vfs)
 
 int escreverPendente(Ficheiro *f)
 {
+    if (f->erro != SQLITE_OK)
+        return f->erro;
     if (f->emEscrita == 0)
         return SQLITE_OK;
     const int n = f->emEscrita;
@@ -111,17 +113,19 @@ int escreverPendenteEm(Ficheiro *f, sqlite3_int64 posicao, sqlite3_int64 n)
 int fechar(sqlite3_file *p)
 {
     Ficheiro *f = de(p);
-    escreverPendente(f); // descarregar() has said whether it could
+    const int escrito = escreverPendente(f);
     const int rc = f->real->pMethods->xClose(f->real);
     sqlite3_free(f->escrita);
     sqlite3_free(f->leitura);
     largarRegioes(f);
-    return rc;
+    return escrito != SQLITE_OK ? escrito : rc;
 }
 
 int ler(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
 {
     Ficheiro *f = de(p);
+    if (f->erro != SQLITE_OK)
+        return f->erro;
     const int rc = escreverPendenteEm(f, posicao, n);
     if (rc != SQLITE_OK)
         return rc;
@@ -146,6 +150,8 @@ int ler(sqlite3_file *p, void *destino, int n, sqlite3_int64 posicao)
 int escrever(sqlite3_file *p, const void *origem, int n, sqlite3_int64 posicao)
 {
     Ficheiro *f = de(p);
+    if (f->erro != SQLITE_OK)
+        return f->erro;
     if (sobrepoem(f->inicioLeitura, f->emLeitura, posicao, n))
         f->emLeitura = 0;
     if (f->emEscrita > 0 && (posicao != f->inicioEscrita + f->emEscrita || f->emEscrita + n > PEDACO)) {
@@ -153,9 +159,9 @@ int escrever(sqlite3_file *p, const void *origem, int n, sqlite3_int64 posicao)
         if (rc != SQLITE_OK)
             return rc;
     }
-    if (f->agrupar && !f->escrita)
+    if (f->principal && !f->escrita)
         f->escrita = static_cast<char *>(sqlite3_malloc(PEDACO));
-    if (!f->agrupar || !f->escrita || n >= PEDACO)
+    if (!f->principal || !f->escrita || n >= PEDACO)
         return f->real->pMethods->xWrite(f->real, origem, n, posicao);
     if (f->emEscrita == 0)
         f->inicioEscrita = posicao;
@@ -189,6 +195,8 @@ int tamanho(sqlite3_file *p, sqlite3_int64 *tamanho)
 int trancar(sqlite3_file *p, int nivel)
 {
     Ficheiro *f = de(p);
+    if (f->erro != SQLITE_OK)
+        return f->erro;
     const int rc = f->real->pMethods->xLock(f->real, nivel);
     if (rc == SQLITE_OK)
         f->nivel = nivel;
@@ -220,6 +228,8 @@ int haReservado(sqlite3_file *p, int *resultado)
 int controlar(sqlite3_file *p, int operacao, void *argumento)
 {
     Ficheiro *f = de(p);
+    if (f->erro != SQLITE_OK)
+        return f->erro;
     if (operacao == OP_LER_ADIANTADO) {
         if (!f->principal)
             return SQLITE_NOTFOUND;
@@ -235,7 +245,7 @@ int controlar(sqlite3_file *p, int operacao, void *argumento)
     }
     const int rc = escreverPendente(f);
     if (operacao == OP_DESCARREGAR)
-        return f->erro != SQLITE_OK ? f->erro : rc;
+        return rc;
     return rc != SQLITE_OK ? rc : f->real->pMethods->xFileControl(f->real, operacao, argumento);
 }
 
@@ -445,7 +455,6 @@ int abrir(sqlite3_vfs *vfs, const char *nome, sqlite3_file *p, int flags, int *f
     std::memset(f, 0, sizeof(Ficheiro));
     f->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(p) + TAMANHO_FICHEIRO);
     f->principal = flags & SQLITE_OPEN_MAIN_DB;
-    f->agrupar = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
     const bool intocada = camada(vfs)->intocada;
     if (intocada && nome && (flags & AO_LADO))
         return abrirAoLado(nome, p, flags, flagsSaida);
@@ -573,11 +582,6 @@ QString uriPor(const QString &caminho, const char *camada)
 QString VfsCopia::uriSoLeitura(const QString &caminho)
 {
     return uriPor(caminho, nomeIntocado());
-}
-
-QString VfsCopia::uriCopia(const QString &caminho)
-{
-    return uriPor(caminho, nome());
 }
 
 // SQLite's Unix layer locks a database file from 1 GiB on: the pending, the

@@ -7,14 +7,15 @@ struct sqlite3;
 // SQLite's online backup reads and writes a database one page per system
 // call; on a store of gigabytes the calls cost more than the bytes. The
 // connections of a copy open their files through this thin layer over
-// SQLite's own: it writes a run of consecutive pages of the database file,
-// or of records of its rollback journal, in one call and, when asked, reads
-// the database file ahead in pieces of the same size. What it holds back is
-// written before the file is flushed, read, sized, truncated, unlocked or
-// closed. A connection that writes a journal through it must flush it
-// (synchronous not OFF): SQLite then overwrites no page of the database
-// before the journal that saves it was flushed, so the order stands. Nothing
-// else changes: locks, logs and flushes are SQLite's own.
+// SQLite's own: it writes a run of consecutive pages of the database file in
+// one call and, when asked, reads the database file ahead in pieces of the
+// same size. What it holds back is written before the file is flushed, read,
+// sized, truncated, unlocked or closed. Only copies, written without a
+// journal, are written through it, never the live store nor its journal: a
+// write it held back reaches the disk after SQLite was told it had. So a
+// held-back write that fails stays that file's error: every later call on the
+// file answers it, and no copy is whole after one. Nothing else changes:
+// locks, logs and flushes are SQLite's own.
 //
 // A file opened read-only through it is read as SQLite reads it, its
 // write-ahead log included, with nothing created beside it: SQLite's own
@@ -48,9 +49,6 @@ bool lerAdiantado(sqlite3 *db);
 // everything beside it untouched, for a connection that takes URIs (Qt's
 // QSQLITE_OPEN_URI); a plain file URI if the layer could not be registered.
 QString uriSoLeitura(const QString &caminho);
-// The same, to read and write `caminho` through the layer that gathers
-// writes into runs.
-QString uriCopia(const QString &caminho);
 
 // Whether another process holds one of SQLite's locks on the database file
 // `caminho` or on its log's index: it reads or writes the file now, or has

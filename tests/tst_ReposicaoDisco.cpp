@@ -99,11 +99,6 @@ private:
     qint64 m_livre;
 };
 
-// Documents numbered twice in one series: a restore answered as failed
-// whose store took the backup would number from the backup's last.
-const char *const NUMEROS_REPETIDOS =
-    "SELECT count(*) FROM (SELECT 1 FROM docs GROUP BY tipo_doc, posto, numero HAVING count(*) > 1)";
-
 } // namespace
 
 class TesteReposicaoDisco : public TesteComLoja
@@ -129,21 +124,14 @@ void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem_data()
 }
 
 // Every flush a restore makes fails in turn, the store's own commit among
-// them. Whatever the restore answers is what the store then holds: done, the
-// backup's 2 sales, blocked, the replaced store kept beside it; failed, its
-// own 7 sales as they were and nothing of the restore beside it. A disk that
-// stopped working may leave the store unread: the answer then says so, and
-// the copy of the replaced store stays. Either way, once the disk works
-// again, the terminal sells on in write-ahead logging, numbering after what
-// the store holds.
+// them: whatever the restore answers is what the store then holds, and once
+// the disk works again the terminal sells on.
 void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
 {
     QFETCH(bool, emDiante);
-    int feitas = 0;
-    int falhadas = 0;
+    int respostas[3] = {0, 0, 0};
     for (int n = 1;; ++n) {
         BdTeste bd(m_loja.base());
-        const QString contexto = QStringLiteral("flush %1").arg(n);
         bool ok = false;
         QString erro;
         int contados = 0;
@@ -160,43 +148,16 @@ void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
             break;
         }
         const QString falhado = QFileInfo(ficheiros.value(n - 1)).fileName();
-        const QByteArray onde = (contexto + QStringLiteral(" (") + falhado + QStringLiteral("): ") + erro).toUtf8();
-        QVERIFY2(bd.db()->isConectado(), onde.constData());
-        if (ok) {
-            ++feitas;
-            QVERIFY2(erro.isEmpty(), onde.constData());
-            QVERIFY2(bd.contar("docs") == 2, onde.constData());
-            QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
-            QCOMPARE(bd.db()->configStr("sync_bloqueado_motivo"), QString("backup"));
-            const QStringList guardadas = ficheirosComo(bd.pasta(), "*.bak_*");
-            QVERIFY2(guardadas.size() == 1, onde.constData());
-        } else if (erro.contains(t("erro.backup_reposicao_incerta", {{"anterior", ""}}).section(".", 0, 0))) {
-            QVERIFY2(emDiante, onde.constData());
-            const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
-            QVERIFY2(erro.endsWith(t("erro.backup_reposicao_incerta", {{"anterior", anterior}})), onde.constData());
-            QVERIFY2(QFileInfo::exists(anterior), onde.constData());
-        } else {
-            ++falhadas;
-            QVERIFY2(!erro.isEmpty(), onde.constData());
-            QVERIFY2(bd.contar("docs") == 7, onde.constData());
-            QVERIFY2(bd.db()->configStr("sync_bloqueado") != "1", onde.constData());
-            QVERIFY2(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty(), onde.constData());
-        }
-        QVERIFY2(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty(), onde.constData());
-        QVERIFY2(vender(bd, 2), qPrintable(contexto));
-        QCOMPARE(bd.valor(NUMEROS_REPETIDOS).toInt(), 0);
-        QVERIFY2(bd.valor("PRAGMA journal_mode").toString() == "wal", onde.constData());
-        QVERIFY2(QFileInfo::exists(bd.caminho() + "-wal"), onde.constData());
-        QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
-        // What it holds stands when the terminal starts again.
-        const int docs = bd.contar("docs");
-        QVERIFY(bd.religar());
-        QCOMPARE(bd.contar("docs"), docs);
-        QVERIFY2(bd.valor("PRAGMA journal_mode").toString() == "wal", onde.constData());
+        conferirResposta(bd, ok, erro, QStringLiteral("flush %1 (%2): %3").arg(n).arg(falhado, erro).toUtf8(), respostas);
+        if (QTest::currentTestFailed())
+            return;
+        // One flush that fails leaves a store SQLite can read.
+        QVERIFY(emDiante || !bd.db()->reposicaoIncerta());
     }
     // Both ends were met: a flush that failed before the commit stood, and
     // one that failed after.
-    QVERIFY2(feitas > 0 && falhadas > 0, qPrintable(QStringLiteral("%1 done, %2 failed").arg(feitas).arg(falhadas)));
+    QVERIFY2(respostas[RespostaFeita] > 0 && respostas[RespostaFalhada] > 0,
+             qPrintable(QStringLiteral("%1 done, %2 failed").arg(respostas[RespostaFeita]).arg(respostas[RespostaFalhada])));
 }
 
 void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar_data()

@@ -1,6 +1,7 @@
 #include "CopiasTeste.h"
 
 #include "BdTeste.h"
+#include "CopiaBaseDados.h"
 #include "DocsTeste.h"
 #include "I18n.h"
 #include "LojaDeVendas.h"
@@ -374,5 +375,75 @@ bool religarForaDoWal(BdTeste &bd)
     bd.db()->desligar();
     OutroPrograma leitor(bd.caminho(), "PRAGMA journal_mode = DELETE; BEGIN; SELECT count(*) FROM docs;");
     return leitor.pronto() && bd.religar() && bd.valor("PRAGMA journal_mode").toString() == "delete";
+}
+
+int documentosEm(const QString &caminho)
+{
+    if (verificacaoInteira(caminho) != QLatin1String("ok"))
+        return -1;
+    return lerEm(caminho, "SELECT count(*) FROM docs").toInt();
+}
+
+QStringList restosAoLado(const QString &pasta)
+{
+    QStringList restos;
+    for (const QString &nome : todosOsFicheiros(pasta))
+        if (nome.endsWith("-journal") || nome.contains(".repor_") || nome.contains(CopiaBaseDados::SUFIXO_PARCIAL))
+            restos << nome;
+    return restos;
+}
+
+namespace {
+// Documents numbered twice in one series: a restore answered as failed
+// whose store took the backup would number from the backup's last.
+const char *const NUMEROS_REPETIDOS =
+    "SELECT count(*) FROM (SELECT 1 FROM docs GROUP BY tipo_doc, posto, numero HAVING count(*) > 1)";
+
+void conferirAResposta(BdTeste &bd, bool ok, const QString &texto, const QByteArray &onde, Resposta &resposta)
+{
+    QVERIFY2(bd.db()->isConectado(), onde.constData());
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    if (ok) {
+        resposta = RespostaFeita;
+        QVERIFY2(texto.isEmpty() && !bd.db()->reposicaoIncerta(), onde.constData());
+        QVERIFY2(bd.contar("docs") == 2, onde.constData());
+        QVERIFY2(bd.db()->configStr("sync_bloqueado") == "1", onde.constData());
+        QVERIFY2(bd.db()->configStr("sync_bloqueado_motivo") == "backup", onde.constData());
+        QVERIFY2(ficheirosComo(bd.pasta(), "*.bak_*") == QStringList{QFileInfo(anterior).fileName()}, onde.constData());
+        QVERIFY2(documentosEm(anterior) == 7, onde.constData());
+    } else if (bd.db()->reposicaoIncerta()) {
+        resposta = RespostaIncerta;
+        QVERIFY2(texto.endsWith(t("erro.backup_reposicao_incerta", {{"anterior", anterior}})), onde.constData());
+        QVERIFY2(documentosEm(anterior) == 7, onde.constData());
+        QVERIFY2(bd.religar(), onde.constData()); // the terminal starts again
+        const int docs = bd.contar("docs");
+        QVERIFY2(docs == 2 || docs == 7, onde.constData());
+    } else {
+        resposta = RespostaFalhada;
+        QVERIFY2(!texto.isEmpty(), onde.constData());
+        QVERIFY2(bd.contar("docs") == 7, onde.constData());
+        QVERIFY2(bd.db()->configStr("sync_bloqueado") != "1", onde.constData());
+        QVERIFY2(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty(), onde.constData());
+    }
+    const QStringList restos = restosAoLado(bd.pasta());
+    QVERIFY2(restos.isEmpty(), (onde + " left " + restos.join(", ").toUtf8()).constData());
+    QVERIFY2(bd.valor("PRAGMA integrity_check").toString() == "ok", onde.constData());
+    QVERIFY2(vender(bd, 2), onde.constData());
+    QVERIFY2(bd.valor(NUMEROS_REPETIDOS).toInt() == 0, onde.constData());
+    QVERIFY2(bd.valor("PRAGMA journal_mode").toString() == "wal", onde.constData());
+    QVERIFY2(QFileInfo::exists(bd.caminho() + "-wal"), onde.constData());
+    const int docs = bd.contar("docs");
+    QVERIFY2(bd.religar(), onde.constData());
+    QVERIFY2(bd.contar("docs") == docs, onde.constData());
+    QVERIFY2(bd.valor("PRAGMA journal_mode").toString() == "wal", onde.constData());
+}
+} // namespace
+
+void conferirResposta(BdTeste &bd, bool ok, const QString &texto, const QByteArray &onde, int (&respostas)[3])
+{
+    Resposta resposta = RespostaFalhada;
+    conferirAResposta(bd, ok, texto, onde, resposta);
+    if (!QTest::currentTestFailed())
+        ++respostas[resposta];
 }
 } // namespace CopiasTeste

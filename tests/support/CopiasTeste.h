@@ -150,6 +150,26 @@ private:
     QString m_erro;
 };
 
+// The documents of another store file: -1 when it cannot be read whole.
+int documentosEm(const QString &caminho);
+
+// What a restore or a backup left beside the store but a kept copy: a
+// journal, a copy under its temporary name.
+QStringList restosAoLado(const QString &pasta);
+
+// How a restore that met a failing disk answered.
+enum Resposta { RespostaFeita, RespostaFalhada, RespostaIncerta };
+
+// What a restore of the shop's backup answered (`ok`, `texto`) against what
+// the store then holds: done, the backup's 2 sales, blocked, and the
+// replaced store's 7 kept whole beside it; failed, its own 7 and no kept
+// copy; uncertain, either, the 7 kept whole beside it, and the terminal
+// starts again before it sells. Then, the disk working again, the store is
+// whole with nothing left beside it, and the terminal sells on in
+// write-ahead logging, numbering after what it holds, also once started
+// again. Fails the test, saying `onde`; else counts the answer in `respostas`.
+void conferirResposta(BdTeste &bd, bool ok, const QString &texto, const QByteArray &onde, int (&respostas)[3]);
+
 // The terminal connected again while another program reads the store in
 // its rollback journal, which keeps the terminal there once it lets go.
 bool religarForaDoWal(BdTeste &bd);
