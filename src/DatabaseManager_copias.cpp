@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -115,11 +116,42 @@ const char *const TABELAS_ESSENCIAIS[] = {
     "consulta_linhas", "caixa_sessao", "caixa", "artigos", "familias", "utilizadores",
 };
 
+// The text encoding a database file's header names (bytes 56 to 59): 1 is
+// UTF-8, 2 and 3 UTF-16; 0 when it cannot be read.
+quint32 db_codificacaoDoCabecalho(const QString &caminho)
+{
+    QFile ficheiro(caminho);
+    if (!ficheiro.open(QIODevice::ReadOnly) || !ficheiro.seek(56))
+        return 0;
+    const QByteArray campo = ficheiro.read(4);
+    return campo.size() == 4 ? qFromBigEndian<quint32>(campo.constData()) : 0;
+}
+
+QString db_nomeCodificacao(quint32 codigo)
+{
+    switch (codigo) {
+    case 2:
+        return QStringLiteral("UTF-16le");
+    case 3:
+        return QStringLiteral("UTF-16be");
+    default:
+        return QString::number(codigo);
+    }
+}
+
 // SQLite keeps a file's text in one encoding for good, and a connection
 // cannot read content in another: the store must stay in the encoding it was
-// made in, UTF-8.
-bool db_textoEmUtf8(QSqlDatabase &db, QString &motivo)
+// made in, UTF-8. The header's own field must say so too: SQLite reads a
+// field it does not know as UTF-8 on a connection of its own, but the
+// terminal's connection, once the content is inside, fails on it.
+bool db_textoEmUtf8(QSqlDatabase &db, const QString &caminho, QString &motivo)
 {
+    const quint32 cabecalho = db_codificacaoDoCabecalho(caminho);
+    if (cabecalho != 1) {
+        motivo = t(QStringLiteral("erro.backup_motivo_codificacao"),
+                   {{QStringLiteral("codificacao"), db_nomeCodificacao(cabecalho)}});
+        return false;
+    }
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA encoding")) || !q.next()) {
         motivo = textoSqlite(q.lastError());
@@ -135,9 +167,9 @@ bool db_textoEmUtf8(QSqlDatabase &db, QString &motivo)
 // A file chosen for a restore must be a store of this program and nothing
 // more: a trigger or a view would run its own SQL inside every later write or
 // read, and our schema defines none. Its pages are checked on the copy.
-bool db_backupValido(QSqlDatabase &db, QString &motivo)
+bool db_backupValido(QSqlDatabase &db, const QString &caminho, QString &motivo)
 {
-    if (!db_ficheiroLegivel(db, motivo) || !db_textoEmUtf8(db, motivo))
+    if (!db_ficheiroLegivel(db, motivo) || !db_textoEmUtf8(db, caminho, motivo))
         return false;
     QSet<QString> tabelas;
     QSqlQuery q(db);
@@ -220,7 +252,7 @@ bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QS
         return false;
     QString motivo;
     int versao = 0;
-    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)
+    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), caminhoBackup, motivo)
         || !db_versaoDoFicheiro(escolhido.db(), versao, motivo)) {
         erro = t(QStringLiteral("erro.backup_invalido"),
                  {{QStringLiteral("caminho"), caminhoBackup},
@@ -241,15 +273,33 @@ qint64 db_tamanhoComLog(const QString &caminho)
     return QFileInfo(caminho).size() + QFileInfo(caminho + QStringLiteral("-wal")).size();
 }
 
+// The page size a database file's header gives (bytes 16 and 17, where 1
+// stands for 65536); SQLite's default when it cannot be read.
+qint64 db_tamanhoPagina(const QString &caminho)
+{
+    QFile ficheiro(caminho);
+    const QByteArray campo = ficheiro.open(QIODevice::ReadOnly) && ficheiro.seek(16) ? ficheiro.read(2) : QByteArray();
+    const qint64 tamanho = campo.size() == 2 ? qFromBigEndian<quint16>(campo.constData()) : 4096;
+    return tamanho == 1 ? 65536 : qMax<qint64>(512, tamanho);
+}
+
+// The header SQLite writes at the start of a rollback journal: one sector,
+// 4 KiB on this system's file layer.
+const qint64 CABECALHO_DIARIO = 4096;
+
 // What a restore writes beside the store before anything of it can go: the
 // kept copy of the store, the checked copy of the backup, the journal that
 // saves the store's pages it overwrites (at most all of them, each with its
-// page number and checksum) and what the store grows by.
+// page number and checksum, after its header) and what the store grows by;
+// and a hundredth more, for the terminal's log and other writers meanwhile.
 qint64 db_espacoDaReposicao(const QString &caminho, const QString &caminhoBackup)
 {
     const qint64 base = db_tamanhoComLog(caminho);
     const qint64 backup = db_tamanhoComLog(caminhoBackup);
-    return base + backup + base + base / 256 + qMax<qint64>(0, backup - base);
+    const qint64 pagina = db_tamanhoPagina(caminho);
+    const qint64 diario = CABECALHO_DIARIO + (base + pagina - 1) / pagina * (pagina + 8);
+    const qint64 escrito = base + backup + diario + qMax<qint64>(0, backup - base);
+    return escrito + escrito / 100;
 }
 
 // A restore that cannot finish is refused before it writes a byte: a disk

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cerrno>
 
@@ -109,6 +110,7 @@ private slots:
     void cadaFluxoFalhadoDizOQueABaseTem();
     void semEspacoRecusadaAntesDeTocar_data();
     void semEspacoRecusadaAntesDeTocar();
+    void espacoAoLimiar();
     void backupNoutraCodificacao_data();
     void backupNoutraCodificacao();
     void fluxosPoucosAoCrescer();
@@ -209,12 +211,43 @@ void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar()
     QCOMPARE(bd.contar("docs"), 2);
 }
 
+// The room a restore needs, to the byte: the kept copy of the store, the
+// checked copy of the backup, the journal of every page of the store (its
+// 4 KiB header, then each page with 8 bytes of its own) and a hundredth
+// more. A byte less is refused before anything is touched; that much lets
+// the restore through.
+void TesteReposicaoDisco::espacoAoLimiar()
+{
+    BdTeste bd(m_loja.base());
+    const qint64 base = QFileInfo(bd.caminho()).size() + QFileInfo(bd.caminho() + "-wal").size();
+    const qint64 backup = QFileInfo(m_loja.backup()).size();
+    QCOMPARE(bd.valor("PRAGMA page_size").toLongLong(), qint64(4096));
+    const qint64 diario = 4096 + (base + 4095) / 4096 * (4096 + 8);
+    const qint64 escrito = base + backup + diario + qMax<qint64>(0, backup - base);
+    const qint64 limiar = escrito + escrito / 100;
+    const QStringList antes = todosOsFicheiros(bd.pasta());
+    QString erro;
+    {
+        DiscoComEspaco disco(limiar - 1);
+        FluxosVigiados fluxos(bd.pasta());
+        QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+        QCOMPARE(fluxos.contados(), 0);
+    }
+    QVERIFY2(textoDe("erro.backup_sem_espaco", erro), qPrintable(erro));
+    QCOMPARE(todosOsFicheiros(bd.pasta()), antes);
+    DiscoComEspaco disco(limiar);
+    QVERIFY2(bd.db()->reporBackup(m_loja.backup(), erro), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 2);
+}
+
 void TesteReposicaoDisco::backupNoutraCodificacao_data()
 {
     QTest::addColumn<QString>("codificacao");
     QTest::addColumn<QString>("lingua");
     QTest::newRow("UTF-16le") << "UTF-16le" << "pt";
     QTest::newRow("UTF-16be") << "UTF-16be" << "en";
+    // SQLite reads a field it does not know as UTF-8, and its checks pass.
+    QTest::newRow("a header that names no encoding") << "4" << "nl";
 }
 
 // A backup whose text SQLite keeps in another encoding than the store's
@@ -227,13 +260,25 @@ void TesteReposicaoDisco::backupNoutraCodificacao()
     QFETCH(QString, lingua);
     QTemporaryDir pasta;
     const QString outra = pasta.filePath("utf16.sqlite");
-    QProcess despejo;
-    QProcess carga;
-    despejo.setStandardOutputProcess(&carga);
-    despejo.start("sqlite3", {m_loja.backup(), ".dump"});
-    carga.start("sqlite3", {"-cmd", QStringLiteral("PRAGMA encoding = '%1'").arg(codificacao), outra});
-    QVERIFY(despejo.waitForFinished(-1) && carga.waitForFinished(-1));
-    QCOMPARE(carga.exitCode(), 0);
+    if (codificacao.startsWith("UTF")) {
+        QProcess despejo;
+        QProcess carga;
+        despejo.setStandardOutputProcess(&carga);
+        despejo.start("sqlite3", {m_loja.backup(), ".dump"});
+        carga.start("sqlite3", {"-cmd", QStringLiteral("PRAGMA encoding = '%1'").arg(codificacao), outra});
+        QVERIFY(despejo.waitForFinished(-1) && carga.waitForFinished(-1));
+        QCOMPARE(carga.exitCode(), 0);
+    } else {
+        QVERIFY(QFile::copy(m_loja.backup(), outra));
+        QFile ficheiro(outra);
+        QVERIFY(ficheiro.open(QIODevice::ReadWrite) && ficheiro.seek(56));
+        QByteArray campo(4, '\0');
+        qToBigEndian<quint32>(codificacao.toUInt(), campo.data());
+        QCOMPARE(ficheiro.write(campo), qint64(4));
+        ficheiro.close();
+        QCOMPARE(verificacaoInteira(outra), QString("ok"));
+        QCOMPARE(lerEm(outra, "PRAGMA encoding").toString(), QString("UTF-8"));
+    }
     QCOMPARE(QProcess::execute("sqlite3", {outra, "PRAGMA encoding"}), 0);
 
     BdTeste bd(m_loja.base());
