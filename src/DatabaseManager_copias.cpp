@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <future>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -388,9 +389,17 @@ const int ESPERA_TRANCA_MS = 1000;
 // The pages the replacement writes wait in this connection's cache until
 // its commit: each time they overflow it SQLite flushes the journal before
 // it writes them out, a flush per few megabytes at its default size. With
-// this much, a store of years spills a few times at most, within what a
-// terminal's memory affords beside the backup's check.
-const char *const CACHE_DA_SUBSTITUICAO = "PRAGMA cache_size = -262144";
+// room for the backup's pages, up to this many KiB, a store of years spills
+// a few times at most, within what a terminal's memory affords beside the
+// backup's check.
+const qint64 CACHE_DA_SUBSTITUICAO_KIB = 256 * 1024;
+
+// The cache, in KiB, that holds every page of the backup at `caminhoBackup`
+// with its log, and a little over, up to the most a restore affords.
+qint64 db_cacheDaSubstituicao(const QString &caminhoBackup)
+{
+    return qMin(CACHE_DA_SUBSTITUICAO_KIB, db_tamanhoComLog(caminhoBackup) / 1024 + 1024);
+}
 
 // The store locked against every other program for as long as this lives,
 // out of write-ahead logging, on a connection of its own that reads and
@@ -404,7 +413,8 @@ const char *const CACHE_DA_SUBSTITUICAO = "PRAGMA cache_size = -262144";
 class BaseTrancada
 {
 public:
-    BaseTrancada(const QSqlDatabase &terminal, const QString &caminho)
+    // `cacheKib`: the page cache the replacement may fill.
+    BaseTrancada(const QSqlDatabase &terminal, const QString &caminho, qint64 cacheKib)
     {
         const QDeadlineTimer prazo(ESPERA_TRANCA_MS);
         {
@@ -425,7 +435,8 @@ public:
         QSqlQuery q(m_base->db());
         // Every flush SQLite makes, whatever the store had: a power cut finds
         // the old store or the restored one.
-        if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, CACHE_DA_SUBSTITUICAO)
+        const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(cacheKib);
+        if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, cache.constData())
             || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
             || !db_correr(q, "BEGIN EXCLUSIVE") || !db_correr(q, "COMMIT")) {
             m_motivo = t(QStringLiteral("erro.backup_motivo_sem_trinco"),
@@ -574,12 +585,16 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     bool reposta = false;
     m_reposicaoIncerta = false;
     {
-        BaseTrancada base(m_db, caminho);
+        BaseTrancada base(m_db, caminho, db_cacheDaSubstituicao(caminhoBackup));
         if (!base.trancada())
             erro = db_baseEmUso(caminho, base.motivo());
         else if ((reposta = db_reporSobATranca(base, caminho, caminhoBackup, erro, m_reposicaoIncerta)))
             atualizarEsquema(base.db(), false); // a backup of an older program, before anyone reads it
     }
+    // The copies and the replacement filled their caches on threads of their
+    // own, whose freed memory the C library keeps for them: it goes back to
+    // the system, as the terminal runs on for days.
+    malloc_trim(0);
     retomarLigacao(reposta);
     return reposta;
 }

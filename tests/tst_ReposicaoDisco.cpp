@@ -114,6 +114,7 @@ private slots:
     void backupNoutraCodificacao_data();
     void backupNoutraCodificacao();
     void fluxosPoucosAoCrescer();
+    void memoriaDevolvidaDepoisDaReposicao();
     void falhaDeCopiaNaLinguaAtual_data();
     void falhaDeCopiaNaLinguaAtual();
 };
@@ -314,6 +315,39 @@ void TesteReposicaoDisco::fluxosPoucosAoCrescer()
     }
     QVERIFY2(fluxos[1] <= 2 * fluxos[0] && fluxos[1] <= 40,
              qPrintable(QStringLiteral("%1 flushes, then %2 for 4 times the data").arg(fluxos[0]).arg(fluxos[1])));
+}
+
+namespace {
+// The memory the process holds now, in KiB.
+qint64 residente()
+{
+    QFile estado("/proc/self/status");
+    if (!estado.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linha : estado.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:"))
+            return linha.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+} // namespace
+
+// A restore of a 48 MB store leaves the terminal holding what it held
+// before, within 4 MiB: the caches it filled, on threads of
+// their own, go back to the system.
+void TesteReposicaoDisco::memoriaDevolvidaDepoisDaReposicao()
+{
+    Relogio::fixar(INSTANTE.addSecs(-60));
+    LojaComBackup loja;
+    QVERIFY(loja.preparar(48));
+    Relogio::fixar(INSTANTE);
+    BdTeste bd(loja.base());
+    QVERIFY(vender(bd, 1));
+    const qint64 antes = residente();
+    QVERIFY(antes > 0);
+    QString erro;
+    QVERIFY2(bd.db()->reporBackup(loja.backup(), erro), qPrintable(erro));
+    const qint64 depois = residente();
+    QVERIFY2(depois - antes < 4 * 1024, qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(antes).arg(depois)));
 }
 
 void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual_data()
