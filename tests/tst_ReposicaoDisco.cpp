@@ -5,6 +5,7 @@
 #include "LojaDeVendas.h"
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
+#include "SubstituicaoConteudo.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,7 @@ private slots:
     void backupNoutraCodificacao();
     void fluxosPoucosAoCrescer();
     void memoriaDevolvidaDepoisDaReposicao();
+    void segundaReposicaoFalhadaSobreAPrimeira();
     void falhaDeCopiaNaLinguaAtual_data();
     void falhaDeCopiaNaLinguaAtual();
 };
@@ -348,6 +350,48 @@ void TesteReposicaoDisco::memoriaDevolvidaDepoisDaReposicao()
     QVERIFY2(bd.db()->reporBackup(loja.backup(), erro), qPrintable(erro));
     const qint64 depois = residente();
     QVERIFY2(depois - antes < 4 * 1024, qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(antes).arg(depois)));
+}
+
+namespace {
+// A replacement whose commit failed with an I/O error before it stood: it
+// waits for the check as the real one does, then answers the error and
+// leaves the store as it was.
+class SubstituicaoQueFalha : public SubstituicaoConteudo
+{
+public:
+    SubstituicaoQueFalha() { usar(this); }
+    ~SubstituicaoQueFalha() override { usar(nullptr); }
+    SubstituicaoQueFalha(const SubstituicaoQueFalha &) = delete;
+    SubstituicaoQueFalha &operator=(const SubstituicaoQueFalha &) = delete;
+
+    bool substituir(const QString &, sqlite3 *, const std::function<bool()> &confirmar, QString &erro) override
+    {
+        confirmar();
+        erro = QStringLiteral("disk I/O error");
+        return false;
+    }
+};
+} // namespace
+
+// Each restore marks its own content: a second restore whose commit failed
+// over a store the first restored, and which still carries the first one's
+// mark, is answered failed, with that store as it was.
+void TesteReposicaoDisco::segundaReposicaoFalhadaSobreAPrimeira()
+{
+    BdTeste bd(m_loja.base());
+    QString erro;
+    QVERIFY2(bd.db()->reporBackup(m_loja.backup(), erro), qPrintable(erro));
+    QVERIFY(vender(bd, 3));
+    QCOMPARE(bd.contar("docs"), 5);
+    const QStringList antes = todosOsFicheiros(bd.pasta());
+    Relogio::fixar(INSTANTE.addSecs(60)); // its kept copy under a name of its own
+    {
+        SubstituicaoQueFalha falha;
+        QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+    }
+    QVERIFY2(!erro.isEmpty() && !bd.db()->reposicaoIncerta(), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 5);
+    QCOMPARE(todosOsFicheiros(bd.pasta()), antes);
 }
 
 void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual_data()
