@@ -1,6 +1,8 @@
 #include "BdTeste.h"
 #include "CopiasTeste.h"
 #include "FluxosDoProcesso.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LojaDeVendas.h"
 #include "OperacoesFicheiro.h"
@@ -14,6 +16,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +120,7 @@ private slots:
     void fluxosPoucosAoCrescer();
     void memoriaDevolvidaDepoisDaReposicao();
     void segundaReposicaoFalhadaSobreAPrimeira();
+    void incertaFechaOTerminal();
     void falhaDeCopiaNaLinguaAtual_data();
     void falhaDeCopiaNaLinguaAtual();
 };
@@ -392,6 +396,43 @@ void TesteReposicaoDisco::segundaReposicaoFalhadaSobreAPrimeira()
     QVERIFY2(!erro.isEmpty() && !bd.db()->reposicaoIncerta(), qPrintable(erro));
     QCOMPARE(bd.contar("docs"), 5);
     QCOMPARE(todosOsFicheiros(bd.pasta()), antes);
+}
+
+// On screen, the disk failing from each flush of a restore on until it
+// answers: the terminal ends once its box is closed when the store holds the
+// backup or may hold it, so that start-up reads it before any sale, and
+// sells on when the restore failed with the store as it was.
+void TesteReposicaoDisco::incertaFechaOTerminal()
+{
+    int incertas = 0;
+    for (int n = 1;; ++n) {
+        BdTeste bd(m_loja.base());
+        GestaoWidget janela(bd.db());
+        janela.atualizarPermissoes(bd.valor("SELECT id FROM utilizadores WHERE super_user = 1 LIMIT 1").toInt());
+        QSignalSpy saida(&janela, &GestaoWidget::sairDaAplicacao);
+        GuiaoDialogos guiao;
+        guiao.clicar(t("app.sim"));
+        guiao.seguinte(GuiaoDialogos::escolherFicheiro(m_loja.backup()));
+        guiao.clicar(t("app.sim"));
+        guiao.clicar(t("app.ok"));
+        int contados = 0;
+        {
+            FluxosVigiados fluxos(bd.pasta(), n, QString(), true);
+            janela.reporBackupClicado();
+            contados = fluxos.contados();
+        }
+        QCOMPARE(guiao.quantos(), 4);
+        const QByteArray onde = QStringLiteral("flush %1: %2").arg(n).arg(guiao.ultimo().texto).toUtf8();
+        const bool feita = guiao.ultimo().texto == t("gestao.config_util_repor_ok");
+        const bool incerta = guiao.ultimo().texto.contains(
+            t("erro.backup_reposicao_incerta", {{"anterior", bd.caminho() + ".bak_" + CARIMBO}}));
+        QVERIFY2(incerta == bd.db()->reposicaoIncerta(), onde.constData());
+        QVERIFY2(saida.count() == (feita || incerta ? 1 : 0), onde.constData());
+        incertas += incerta ? 1 : 0;
+        if (contados < n)
+            break;
+    }
+    QVERIFY(incertas > 0);
 }
 
 void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual_data()
