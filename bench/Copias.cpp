@@ -4,6 +4,7 @@
 #include "DatabaseManager.h"
 #include "Fluxos.h"
 #include "Medicao.h"
+#include "SubstituicaoConteudo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <unistd.h>
@@ -122,6 +125,31 @@ struct Figuras
     int fluxosReposicao = 0; // the flushes of the last restore
 };
 
+// The restore's own replacement, which notes the file layers that write
+// the store: SQLite's own is "unix", and a layer of ours over it would show
+// before it.
+class CamadaDaBase : public SubstituicaoConteudo
+{
+public:
+    CamadaDaBase() { usar(this); }
+    ~CamadaDaBase() override { usar(nullptr); }
+    CamadaDaBase(const CamadaDaBase &) = delete;
+    CamadaDaBase &operator=(const CamadaDaBase &) = delete;
+
+    bool substituir(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar, QString &erro) override
+    {
+        char *nome = nullptr;
+        if (sqlite3_file_control(para, "main", SQLITE_FCNTL_VFSNAME, &nome) == SQLITE_OK && nome)
+            m_camadas = QString::fromUtf8(nome);
+        sqlite3_free(nome);
+        return SubstituicaoConteudo::substituir(de, para, confirmar, erro);
+    }
+    QString camadas() const { return m_camadas.isEmpty() ? QStringLiteral("?") : m_camadas; }
+
+private:
+    QString m_camadas;
+};
+
 // The system's load averages over 1, 5 and 15 minutes.
 QString cargaDoSistema()
 {
@@ -209,6 +237,7 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     if (!CopiaBaseDados::exames(aRepor, CopiaBaseDados::Verificacao::Completa, exames, erro))
         return {QStringLiteral("backup: cannot list the checks of %1: %2").arg(aRepor, erro)};
     const int emSimultaneo = CopiaBaseDados::emSimultaneo(CopiaBaseDados::Verificacao::Completa, exames.size());
+    const CamadaDaBase camada;
     assentar(); // also the store in the page cache for all
     for (int i = 0; i < vezes; ++i) {
         const QString cargaAntes = cargaDoSistema();
@@ -256,5 +285,8 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
                            .arg(vezes)
                            .arg(exames.size())
                            .arg(emSimultaneo)}
-           + voltas + relatorio(f, !sqlite3.isEmpty());
+           + voltas
+           + QStringList{QStringLiteral("the restore writes the store and its journal through the file layers: %1")
+                             .arg(camada.camadas())}
+           + relatorio(f, !sqlite3.isEmpty());
 }
