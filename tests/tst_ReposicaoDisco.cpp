@@ -32,11 +32,6 @@ namespace {
 QMutex g_trinco;
 int g_fluxos = 0;
 QStringList g_ficheiros; // the file of each flush counted, in order
-
-QString ficheiroDe(int fd)
-{
-    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-}
 } // namespace
 
 using namespace CopiasTeste;
@@ -58,7 +53,7 @@ public:
         }
         const QString dentro = QDir(pasta).canonicalPath() + QLatin1Char('/');
         FluxosDoProcesso::desviar([=](int fd, const std::function<int()> &real) {
-            const QString ficheiro = ficheiroDe(fd);
+            const QString ficheiro = ficheiroDoDescritor(fd);
             if (!ficheiro.startsWith(dentro))
                 return real();
             QMutexLocker trinco(&g_trinco);

@@ -23,11 +23,6 @@ QMutex g_trinco;
 int g_escritas = 0;
 QStringList g_ficheiros; // the file of each write counted, in order
 
-QString ficheiroDe(int fd)
-{
-    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-}
-
 struct Parte {
     int primeira = 1;
     int passo = 1;
@@ -78,7 +73,7 @@ public:
         }
         const QString dentro = QDir(pasta).canonicalPath() + QLatin1Char('/');
         m_tomadas = EscritasDoProcesso::desviar([=](int fd, const std::function<ssize_t()> &real) {
-            const QString ficheiro = ficheiroDe(fd);
+            const QString ficheiro = CopiasTeste::ficheiroDoDescritor(fd);
             if (!ficheiro.startsWith(dentro))
                 return real();
             QMutexLocker trinco(&g_trinco);

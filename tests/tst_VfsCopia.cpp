@@ -1,3 +1,4 @@
+#include "CopiasTeste.h"
 #include "EscritasDoProcesso.h"
 #include "VfsCopia.h"
 
@@ -53,7 +54,7 @@ void TesteVfsCopia::escritaRetidaQueFalhaFicaNoFicheiro()
     // The disk refuses the run when it is written out, then works again.
     const QString dentro = QDir(pasta.path()).canonicalPath() + QLatin1Char('/');
     QVERIFY(EscritasDoProcesso::desviar([&](int fd, const std::function<ssize_t()> &real) {
-        if (!QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget().startsWith(dentro))
+        if (!CopiasTeste::ficheiroDoDescritor(fd).startsWith(dentro))
             return real();
         errno = EIO;
         return ssize_t(-1);

@@ -377,6 +377,11 @@ bool religarForaDoWal(BdTeste &bd)
     return leitor.pronto() && bd.religar() && bd.valor("PRAGMA journal_mode").toString() == "delete";
 }
 
+QString ficheiroDoDescritor(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
 int documentosEm(const QString &caminho)
 {
     if (verificacaoInteira(caminho) != QLatin1String("ok"))

@@ -150,6 +150,9 @@ private:
     QString m_erro;
 };
 
+// The file this process has open on the descriptor `fd`.
+QString ficheiroDoDescritor(int fd);
+
 // The documents of another store file: -1 when it cannot be read whole.
 int documentosEm(const QString &caminho);
 
