@@ -578,6 +578,9 @@ const Dicionarios::Par pares[] = {
     {"erro.nif_cliente_invalido_pt", "The customer's tax number (:nif) is not valid: it must have 9 digits and the right check digit."},
     {"erro.base_dados_movida", "The database file is no longer at :caminho (it was deleted, moved or replaced). The document was not saved: close the program and check the data folder."},
     {"erro.base_ocupada", "The database is held by another program and did not come free in time — nothing was saved. Try again once that program lets it go. (:erro)"},
+    {"erro.disco_cheio", "The disk where the terminal keeps its data (:pasta) is full — nothing was saved. Free some space on that disk (delete files you do not need, or move old backups to another disk) and try again. (:erro)"},
+    {"erro.disco_falhou", "The disk where the terminal keeps its data (:pasta) failed to read or write: it may be failing, or it was disconnected. Check the disk (and its cable, if it is an external disk) and try again; if it happens again, call technical support. (:erro)"},
+    {"erro.gravar_falhou", "Error saving: :erro"},
     {"erro.artigo_nao_encontrado", "item not found"},
     {"erro.documento_invalido", "Invalid document."},
     {"erro.documento_nao_encontrado", "Document not found."},
@@ -599,6 +602,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_religar_falhou", "Backup copied, but reconnecting to the restored database failed."},
     {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo)."},
     {"erro.backup_base_em_uso", "The database :caminho is open in another program (a viewer, a backup tool, a shell?) and cannot be locked for the restore: the backup was not restored and nothing was changed. Close that program and try again. (:motivo)"},
+    {"erro.backup_base_nao_preparada", "The database :caminho could not be prepared for the restore: the backup was not restored and nothing was changed. :causa"},
     {"erro.backup_versao_recente", "This backup was made by a newer version of the program (schema :versao_backup; this program only knows up to :versao_programa). Update the program before restoring it — nothing was changed."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "The file :caminho is in use by a program; close it there and try again — nothing was changed."},

@@ -578,6 +578,9 @@ const Dicionarios::Par pares[] = {
     {"erro.nif_cliente_invalido_pt", "Het btw-nummer van de klant (:nif) is niet geldig: het moet 9 cijfers en het juiste controlecijfer hebben."},
     {"erro.base_dados_movida", "Het databasebestand staat niet meer op :caminho (het is verwijderd, verplaatst of vervangen). Het document is niet opgeslagen: sluit het programma en controleer de gegevensmap."},
     {"erro.base_ocupada", "De database wordt door een ander programma vastgehouden en kwam niet op tijd vrij — er is niets opgeslagen. Probeer het opnieuw zodra dat programma haar loslaat. (:erro)"},
+    {"erro.disco_cheio", "De schijf waarop de terminal zijn gegevens bewaart (:pasta) is vol — er is niets opgeslagen. Maak ruimte vrij op die schijf (verwijder bestanden die niet nodig zijn, of zet oude back-ups op een andere schijf) en probeer het opnieuw. (:erro)"},
+    {"erro.disco_falhou", "De schijf waarop de terminal zijn gegevens bewaart (:pasta) kon niet lezen of schrijven: de schijf gaat misschien kapot, of is losgekoppeld. Controleer de schijf (en de kabel, als het een externe schijf is) en probeer het opnieuw; gebeurt het weer, bel dan de technische ondersteuning. (:erro)"},
+    {"erro.gravar_falhou", "Fout bij opslaan: :erro"},
     {"erro.artigo_nao_encontrado", "artikel niet gevonden"},
     {"erro.documento_invalido", "Ongeldig document."},
     {"erro.documento_nao_encontrado", "Document niet gevonden."},
@@ -599,6 +602,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_religar_falhou", "Back-up gekopieerd, maar opnieuw verbinden met de herstelde database is mislukt."},
     {"erro.backup_invalido", "Het bestand :caminho is geen geldige back-up van dit programma (:motivo)."},
     {"erro.backup_base_em_uso", "De database :caminho is geopend in een ander programma (een viewer, een back-upprogramma, een shell?) en kan niet worden vergrendeld voor het herstel: de back-up is niet hersteld en er is niets gewijzigd. Sluit dat programma en probeer het opnieuw. (:motivo)"},
+    {"erro.backup_base_nao_preparada", "De database :caminho kon niet worden voorbereid op het herstel: de back-up is niet hersteld en er is niets gewijzigd. :causa"},
     {"erro.backup_versao_recente", "Deze back-up is gemaakt door een nieuwere versie van het programma (schema :versao_backup; dit programma kent alleen tot en met :versao_programa). Werk het programma bij voordat u hem terugzet — er is niets gewijzigd."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "Het bestand :caminho is in gebruik door een programma; sluit het daar en probeer het opnieuw — er is niets gewijzigd."},

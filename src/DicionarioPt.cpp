@@ -579,6 +579,9 @@ const Dicionarios::Par pares[] = {
     {"erro.nif_cliente_invalido_pt", "O NIF do cliente (:nif) não é válido: tem de ter 9 algarismos e o dígito de controlo certo."},
     {"erro.base_dados_movida", "O ficheiro da base de dados já não está em :caminho (foi apagado, movido ou substituído). O documento não foi gravado: fecha o programa e verifica a pasta de dados."},
     {"erro.base_ocupada", "A base de dados está presa por outro programa e não ficou livre a tempo — nada foi gravado. Tente de novo quando esse programa a largar. (:erro)"},
+    {"erro.disco_cheio", "O disco onde o terminal guarda os dados (:pasta) está cheio — nada foi gravado. Liberte espaço nesse disco (apague ficheiros de que não precisa, ou passe backups antigos para outro disco) e tente de novo. (:erro)"},
+    {"erro.disco_falhou", "O disco onde o terminal guarda os dados (:pasta) falhou ao ler ou ao gravar: pode estar a avariar, ou foi desligado. Verifique o disco (e o cabo, se for um disco externo) e tente de novo; se voltar a acontecer, chame a assistência técnica. (:erro)"},
+    {"erro.gravar_falhou", "Erro ao gravar: :erro"},
     {"erro.artigo_nao_encontrado", "artigo não encontrado"},
     {"erro.documento_invalido", "Documento inválido."},
     {"erro.documento_nao_encontrado", "Documento não encontrado."},
@@ -600,6 +603,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_religar_falhou", "Backup copiado, mas falhou religar à base de dados restaurada."},
     {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo)."},
     {"erro.backup_base_em_uso", "A base de dados :caminho está aberta noutro programa (um visualizador, uma cópia de segurança, uma consola?) e não pode ser trancada para a reposição: o backup não foi reposto e nada foi alterado. Feche esse programa e tente de novo. (:motivo)"},
+    {"erro.backup_base_nao_preparada", "A base de dados :caminho não pôde ser preparada para a reposição: o backup não foi reposto e nada foi alterado. :causa"},
     {"erro.backup_versao_recente", "Este backup foi feito por uma versão mais recente do programa (esquema :versao_backup; este programa só conhece até ao :versao_programa). Atualize o programa antes de o repor — nada foi alterado."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "O ficheiro :caminho está em uso por um programa; feche-o nesse programa e tente de novo — nada foi alterado."},

@@ -178,6 +178,8 @@ void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
         } else {
             ++falhadas;
             QVERIFY2(!erro.isEmpty(), onde.constData());
+            // No other program holds the store: a failed flush is the disk's.
+            QVERIFY2(motivoDoUso(erro, bd.caminho()).isEmpty(), onde.constData());
             QVERIFY2(bd.contar("docs") == 7, onde.constData());
             QVERIFY2(bd.db()->configStr("sync_bloqueado") != "1", onde.constData());
             QVERIFY2(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty(), onde.constData());
@@ -317,8 +319,8 @@ void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual_data()
         QTest::newRow(lingua) << lingua;
 }
 
-// A copy that fails says so in the operator's language, SQLite's or the
-// system's own words after it.
+// A copy that fails says so in the operator's language, and that the disk
+// failed with what to do, the system's own words after it.
 void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual()
 {
     QFETCH(QString, lingua);
@@ -331,8 +333,9 @@ void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual()
         FluxosVigiados fluxos(bd.pasta(), 1, ".bak_");
         QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
     }
-    QCOMPARE(erro, t("erro.backup_falha_copia", {{"de", bd.caminho()}, {"para", anterior}})
-                       + QStringLiteral(": %1.parcial: %2").arg(anterior, qt_error_string(EIO)));
+    QCOMPARE(erro, t("erro.backup_falha_copia", {{"de", bd.caminho()}, {"para", anterior}}) + QStringLiteral(": ")
+                       + t("erro.disco_falhou", {{"pasta", bd.pasta()},
+                                                 {"erro", QStringLiteral("%1.parcial: %2").arg(anterior, qt_error_string(EIO))}}));
     QCOMPARE(bd.contar("docs"), 7);
     if (lingua == "pt")
         return;
