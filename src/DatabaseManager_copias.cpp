@@ -7,6 +7,7 @@
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "SubstituicaoConteudo.h"
+#include "TamanhoEmDisco.h"
 #include "Transacao.h"
 #include "VfsCopia.h"
 
@@ -272,8 +273,8 @@ bool db_espacoParaRepor(const QString &caminho, const QString &caminhoBackup, QS
         return true;
     const QLocale local = I18n::localeAtual();
     erro = t(QStringLiteral("erro.backup_sem_espaco"), {{QStringLiteral("pasta"), pasta},
-                                                         {QStringLiteral("precisa"), local.formattedDataSize(precisa)},
-                                                         {QStringLiteral("livre"), local.formattedDataSize(livre)}});
+                                                         {QStringLiteral("precisa"), TamanhoEmDisco::texto(precisa, local)},
+                                                         {QStringLiteral("livre"), TamanhoEmDisco::texto(livre, local)}});
     return false;
 }
 

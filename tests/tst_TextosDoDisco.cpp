@@ -3,6 +3,7 @@
 #include "DiscoAFalhar.h"
 #include "I18n.h"
 #include "LojaDeVendas.h"
+#include "TamanhoEmDisco.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,8 @@ using namespace CopiasTeste;
 // What the operator reads when the disk under the store fills up or fails:
 // a sentence in the operator's language that names the disk and says what
 // to do, with SQLite's words after, at every act that writes; another
-// program is named only for a lock.
+// program is named only for a lock. Sizes read as the manager's file
+// manager shows them.
 class TesteTextosDoDisco : public TesteComLoja
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ private slots:
     void backupNumDiscoAFalhar();
     void reposicaoNaoCulpaOutroPrograma_data();
     void reposicaoNaoCulpaOutroPrograma();
+    void tamanhoComoOGestorOLe_data();
+    void tamanhoComoOGestorOLe();
 };
 
 namespace {
@@ -196,6 +200,36 @@ void TesteTextosDoDisco::reposicaoNaoCulpaOutroPrograma()
     QCOMPARE(bd.contar("docs"), 8);
     QVERIFY(vender(bd, 1));
     QCOMPARE(bd.contar("docs"), 9);
+}
+
+void TesteTextosDoDisco::tamanhoComoOGestorOLe_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("esperado");
+    const QString e = QStringLiteral("\u00a0");
+    // 727,77 MiB in binary units.
+    QTest::newRow("763 MB, pt") << qint64(763125000) << "pt" << "763,1" + e + "MB";
+    QTest::newRow("763 MB, en") << qint64(763125000) << "en" << "763.1" + e + "MB";
+    QTest::newRow("763 MB, nl") << qint64(763125000) << "nl" << "763,1" + e + "MB";
+    QTest::newRow("a whole number has no decimal") << qint64(4000000000) << "pt" << "4" + e + "GB";
+    QTest::newRow("rounded up to the next unit") << qint64(999960000) << "en" << "1" + e + "GB";
+    QTest::newRow("a few GB") << qint64(12345678901) << "nl" << "12,3" + e + "GB";
+    QTest::newRow("under a MB") << qint64(512500) << "pt" << "512,5" + e + "kB";
+    QTest::newRow("nothing free") << qint64(0) << "en" << "0" + e + "kB";
+    QTest::newRow("a disk of terabytes") << qint64(2000000000000) << "pt" << "2" + e + "TB";
+}
+
+// Decimal units, at most one decimal, in the language's number format.
+void TesteTextosDoDisco::tamanhoComoOGestorOLe()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, lingua);
+    QFETCH(QString, esperado);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QCOMPARE(TamanhoEmDisco::texto(bytes, I18n::localeAtual()), esperado);
 }
 
 QTEST_MAIN(TesteTextosDoDisco)
