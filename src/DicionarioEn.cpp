@@ -619,7 +619,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_motivo_sair_do_wal", "its write-ahead log could not be written back into it: :erro"},
     {"erro.backup_motivo_sem_trinco", "it could not be locked against other programs: :erro"},
     {"erro.backup_falha_copia", "Copying :de to :para failed"},
-    {"erro.backup_motivo_codificacao", "its text is stored as :codificacao, and this program only works in UTF-8"},
+    {"erro.backup_motivo_codificacao", "the file was saved in another text format (:codificacao), which this program cannot read"},
     {"erro.backup_sem_espaco", "There is not enough space on the disk to restore the backup: the folder :pasta needs :precisa free and has :livre. Free some space on that disk and try again — nothing was changed."},
     {"erro.backup_reposicao_incerta", "The disk failed and the database could not be read after the failure: it may hold the backup or the data it had. The copy of what it had is kept at :anterior. Check the disk and restart the terminal."},
     {"erro.config_gravar", "Could not save the setting (:chave)."},

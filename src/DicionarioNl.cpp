@@ -619,7 +619,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_motivo_sair_do_wal", "het write-ahead-logboek kon er niet in worden teruggeschreven: :erro"},
     {"erro.backup_motivo_sem_trinco", "hij kon niet worden vergrendeld tegen andere programma's: :erro"},
     {"erro.backup_falha_copia", "Kopiëren van :de naar :para is mislukt"},
-    {"erro.backup_motivo_codificacao", "de tekst is opgeslagen als :codificacao, en dit programma werkt alleen in UTF-8"},
+    {"erro.backup_motivo_codificacao", "het bestand is opgeslagen in een andere tekstindeling (:codificacao), die dit programma niet kan lezen"},
     {"erro.backup_sem_espaco", "Er is niet genoeg ruimte op de schijf om de back-up terug te zetten: de map :pasta heeft :precisa vrij nodig en heeft :livre. Maak ruimte vrij op die schijf en probeer het opnieuw — er is niets gewijzigd."},
     {"erro.backup_reposicao_incerta", "De schijf faalde en de database kon na de fout niet worden gelezen: hij kan de back-up bevatten of de gegevens die hij had. De kopie van wat hij had staat in :anterior. Controleer de schijf en start de terminal opnieuw."},
     {"erro.config_gravar", "Kon de instelling niet opslaan (:chave)."},

@@ -620,7 +620,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_motivo_sair_do_wal", "o seu registo write-ahead não pôde ser devolvido ao ficheiro: :erro"},
     {"erro.backup_motivo_sem_trinco", "não pôde ser trancada contra outros programas: :erro"},
     {"erro.backup_falha_copia", "Falha ao copiar :de para :para"},
-    {"erro.backup_motivo_codificacao", "o seu texto está guardado em :codificacao, e esta aplicação só trabalha em UTF-8"},
+    {"erro.backup_motivo_codificacao", "o ficheiro foi guardado noutro formato de texto (:codificacao), que esta aplicação não lê"},
     {"erro.backup_sem_espaco", "Não há espaço no disco para repor o backup: a pasta :pasta precisa de :precisa livres e tem :livre. Liberte espaço nesse disco e tente de novo — nada foi alterado."},
     {"erro.backup_reposicao_incerta", "O disco falhou e a base de dados não pôde ser lida depois da falha: pode ter o backup ou os dados que tinha. A cópia do que tinha ficou em :anterior. Verifique o disco e reinicie o terminal."},
     {"erro.config_gravar", "Não foi possível gravar a configuração (:chave)."},

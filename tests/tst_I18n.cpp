@@ -200,6 +200,12 @@ void TesteI18n::textosDeReferencia_data()
     // The words a sale's or a provisional bill's failed commit begins with.
     QTest::newRow("commit falhado") << "erro.gravar_falhou" << "Erro ao gravar: :erro" << "Error saving: :erro"
                                     << "Fout bij opslaan: :erro";
+    // A manager knows no encodings: the file was saved in another text format.
+    QTest::newRow("backup noutra codificacao")
+        << "erro.backup_motivo_codificacao"
+        << "o ficheiro foi guardado noutro formato de texto (:codificacao), que esta aplicação não lê"
+        << "the file was saved in another text format (:codificacao), which this program cannot read"
+        << "het bestand is opgeslagen in een andere tekstindeling (:codificacao), die dit programma niet kan lezen";
 }
 
 void TesteI18n::textosDeReferencia()
