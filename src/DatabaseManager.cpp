@@ -481,6 +481,7 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(NOME_LIGACAO));
     m_db.setDatabaseName(caminho);
     m_caminhoFicheiro = caminho;
+    FalhaSqlite::definirBase(caminho);
 
     auto falhar = [this](const QString &erro) {
         m_ultimoErro = erro;

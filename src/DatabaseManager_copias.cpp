@@ -2,10 +2,12 @@
 
 #include "ConsultasPreparadas.h"
 #include "CopiaBaseDados.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "SubstituicaoConteudo.h"
+#include "TamanhoEmDisco.h"
 #include "Transacao.h"
 #include "VfsCopia.h"
 
@@ -53,16 +55,24 @@ QString db_nomeAnteriorLivre(const QString &caminho)
     return livre;
 }
 
+// A disk that failed or filled up as the store left write-ahead logging is
+// named as such: another program is not to blame.
 QString db_baseEmUso(const QString &caminho, const QString &motivo)
 {
+    if (FalhaSqlite::falhaDoDisco(motivo))
+        return t(QStringLiteral("erro.backup_base_nao_preparada"),
+                 {{QStringLiteral("caminho"), caminho},
+                  {QStringLiteral("causa"), FalhaSqlite::motivoExplicado(motivo, QFileInfo(caminho).absolutePath())}});
     return t(QStringLiteral("erro.backup_base_em_uso"),
              {{QStringLiteral("caminho"), caminho}, {QStringLiteral("motivo"), motivo}});
 }
 
+// A disk that failed or filled up under the copy is named, with what to do.
 QString db_falhaCopia(const QString &de, const QString &para, const QString &motivo)
 {
     const QString texto = t(QStringLiteral("erro.backup_falha_copia"), {{QStringLiteral("de"), de}, {QStringLiteral("para"), para}});
-    return motivo.isEmpty() ? texto : texto + QStringLiteral(": ") + motivo;
+    return motivo.isEmpty() ? texto
+                            : texto + QStringLiteral(": ") + FalhaSqlite::motivoExplicado(motivo, QFileInfo(para).absolutePath());
 }
 
 // A backup of the database file at `destino`, checked, or false with why.
@@ -314,8 +324,8 @@ bool db_espacoParaRepor(const QString &caminho, const QString &caminhoBackup, QS
         return true;
     const QLocale local = I18n::localeAtual();
     erro = t(QStringLiteral("erro.backup_sem_espaco"), {{QStringLiteral("pasta"), pasta},
-                                                         {QStringLiteral("precisa"), local.formattedDataSize(precisa)},
-                                                         {QStringLiteral("livre"), local.formattedDataSize(livre)}});
+                                                         {QStringLiteral("precisa"), TamanhoEmDisco::texto(precisa, local)},
+                                                         {QStringLiteral("livre"), TamanhoEmDisco::texto(livre, local)}});
     return false;
 }
 

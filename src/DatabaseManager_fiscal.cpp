@@ -841,11 +841,14 @@ struct ContextoMovimento
     QString tipo = QStringLiteral("venda");
 };
 
-// The failed movements of a deduction, one text each; `meioMovimento` when one
-// could not be undone and the transaction must be given up.
+// The failed movements of a deduction, one text each, naming the item for
+// the log; `meioMovimento` when one could not be undone and the transaction
+// must be given up. `motivo`: the last failure's own text, as the operator
+// reads it when the sale is given up with it.
 struct BaixaStock
 {
     QStringList falhas;
+    QString motivo;
     bool meioMovimento = false;
 };
 
@@ -1085,8 +1088,9 @@ BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> 
     const QSqlDatabase db = consultas.ligacao();
     const bool emTransacao = transacaoAberta(db);
     // Records a failed movement; true when the deduction has to stop.
-    auto falhou = [&](Movimento m, const QString &texto) {
-        baixa.falhas << texto;
+    auto falhou = [&](Movimento m, const QString &onde, const QString &falha) {
+        baixa.falhas << onde + QStringLiteral(": ") + falha;
+        baixa.motivo = falha;
         baixa.meioMovimento = m == Movimento::AMeio;
         return baixa.meioMovimento || (emTransacao && !transacaoAberta(db));
     };
@@ -1109,7 +1113,7 @@ BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> 
                 const Movimento m = aplicarMovimento(consultas, *ingrediente, armazem, -qtd, ctx,
                                                      QStringLiteral("Ficha: ") + item.designacao, emTransacao, falha);
                 if (m != Movimento::Aplicado
-                    && falhou(m, QStringLiteral("ingrediente %1: %2").arg(comp.ingredienteId).arg(falha)))
+                    && falhou(m, QStringLiteral("ingrediente %1").arg(comp.ingredienteId), falha))
                     return baixa;
             }
             continue;
@@ -1123,7 +1127,7 @@ BaixaStock baixarStock(ConsultasPreparadas &consultas, const QList<ItemComanda> 
             continue;
         qWarning().noquote() << "Stock: falha ao descontar artigo (id" << artigo->id << ")" << item.designacao << "—"
                              << falha;
-        if (falhou(m, QStringLiteral("artigo %1: %2").arg(artigo->id).arg(falha)))
+        if (falhou(m, QStringLiteral("artigo %1").arg(artigo->id), falha))
             return baixa;
     }
     return baixa;
@@ -1465,7 +1469,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
     for (const QString &falha : baixa.falhas)
         qWarning().noquote() << "Stock: erro na baixa (doc" << r.docId << "):" << falha;
     if (!tx.aberta() || baixa.meioMovimento) {
-        r.erro = baixa.falhas.isEmpty() ? tx.erro() : baixa.falhas.last();
+        r.erro = baixa.motivo.isEmpty() ? tx.erro() : baixa.motivo;
         return r;
     }
     if (!consolidarConsultas(consultas, r.docId, lista, r.erro) || !fecharContaPaga(consultas, conta_id, r.erro)
@@ -1474,7 +1478,7 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
 
     QString erroCommit;
     if (!tx.commit(erroCommit)) {
-        r.erro = QStringLiteral("Erro ao gravar: ") + erroCommit;
+        r.erro = t(QStringLiteral("erro.gravar_falhou"), {{QStringLiteral("erro"), erroCommit}});
         return r;
     }
     preencherDocumento(r, c, n, tot.total);
@@ -1570,7 +1574,7 @@ VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, i
         return r;
     QString erroCommit;
     if (!tx.commit(erroCommit)) {
-        r.erro = QStringLiteral("Erro ao gravar: ") + erroCommit;
+        r.erro = t(QStringLiteral("erro.gravar_falhou"), {{QStringLiteral("erro"), erroCommit}});
         return r;
     }
     preencherDocumento(r, c, n, tot.total);

@@ -2,26 +2,103 @@
 
 #include "I18n.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace {
-QString ocupada(const QString &palavrasSqlite)
+QString g_pastaDaBase;
+
+// What the operator can do something about.
+enum class Causa { Outra, Ocupada, DiscoCheio, DiscoFalhou };
+
+Causa causaDoCodigo(int codigo)
 {
-    return t(QStringLiteral("erro.base_ocupada"), {{QStringLiteral("erro"), palavrasSqlite}});
+    switch (codigo & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Causa::Ocupada;
+    case SQLITE_FULL:
+        return Causa::DiscoCheio;
+    case SQLITE_IOERR:
+        // SQLite reports a failed allocation inside its file layer under
+        // the same class: memory, not the disk.
+        return codigo == SQLITE_IOERR_NOMEM ? Causa::Outra : Causa::DiscoFalhou;
+    default:
+        return Causa::Outra;
+    }
+}
+
+// The operator's sentence for the cause, with SQLite's or the system's
+// words after; the disk is named by the folder `pasta` on it.
+QString explicar(Causa causa, const QString &pasta, const QString &palavras)
+{
+    switch (causa) {
+    case Causa::Ocupada:
+        return t(QStringLiteral("erro.base_ocupada"), {{QStringLiteral("erro"), palavras}});
+    case Causa::DiscoCheio:
+        return t(QStringLiteral("erro.disco_cheio"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), palavras}});
+    case Causa::DiscoFalhou:
+        return t(QStringLiteral("erro.disco_falhou"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), palavras}});
+    case Causa::Outra:
+        break;
+    }
+    return palavras;
+}
+
+bool contem(const QString &texto, const char *palavras)
+{
+    return texto.contains(QLatin1String(palavras));
+}
+
+// SQLite's words are its own, in English whatever the system's language;
+// the system's are looked up as this process words them.
+Causa causaNoTexto(const QString &texto)
+{
+    if (contem(texto, sqlite3_errstr(SQLITE_BUSY)) || contem(texto, sqlite3_errstr(SQLITE_LOCKED)))
+        return Causa::Ocupada;
+    if (contem(texto, sqlite3_errstr(SQLITE_FULL)) || texto.contains(qt_error_string(ENOSPC))
+        || texto.contains(qt_error_string(EDQUOT)))
+        return Causa::DiscoCheio;
+    if (contem(texto, sqlite3_errstr(SQLITE_IOERR)) || texto.contains(qt_error_string(EIO)))
+        return Causa::DiscoFalhou;
+    return Causa::Outra;
 }
 } // namespace
 
 QString FalhaSqlite::texto(const QSqlError &erro)
 {
-    if ((erro.nativeErrorCode().toInt() & 0xff) != SQLITE_BUSY)
+    const Causa causa = causaDoCodigo(erro.nativeErrorCode().toInt());
+    if (causa == Causa::Outra)
         return erro.text();
-    return ocupada(erro.databaseText().isEmpty() ? erro.text() : erro.databaseText());
+    return explicar(causa, g_pastaDaBase, erro.databaseText().isEmpty() ? erro.text() : erro.databaseText());
 }
 
 QString FalhaSqlite::texto(sqlite3 *ligacao, const QString &texto)
 {
-    if (!ligacao || (sqlite3_errcode(ligacao) & 0xff) != SQLITE_BUSY)
+    const Causa causa = ligacao ? causaDoCodigo(sqlite3_extended_errcode(ligacao)) : Causa::Outra;
+    if (causa == Causa::Outra)
         return texto;
-    return ocupada(QString::fromUtf8(sqlite3_errmsg(ligacao)));
+    const char *ficheiro = sqlite3_db_filename(ligacao, "main");
+    const QString pasta = ficheiro && *ficheiro ? QFileInfo(QString::fromUtf8(ficheiro)).absolutePath() : g_pastaDaBase;
+    return explicar(causa, pasta, QString::fromUtf8(sqlite3_errmsg(ligacao)));
+}
+
+bool FalhaSqlite::falhaDoDisco(const QString &motivo)
+{
+    const Causa causa = causaNoTexto(motivo);
+    return causa == Causa::DiscoCheio || causa == Causa::DiscoFalhou;
+}
+
+QString FalhaSqlite::motivoExplicado(const QString &motivo, const QString &pasta)
+{
+    const Causa causa = causaNoTexto(motivo);
+    return causa == Causa::DiscoCheio || causa == Causa::DiscoFalhou ? explicar(causa, pasta, motivo) : motivo;
+}
+
+void FalhaSqlite::definirBase(const QString &caminho)
+{
+    g_pastaDaBase = QFileInfo(caminho).absolutePath();
 }

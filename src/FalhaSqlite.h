@@ -5,14 +5,27 @@
 class QSqlError;
 struct sqlite3;
 
-// The text of a failed statement as the operator reads it. When another
-// program held the store past the connection's wait for it, SQLite's words
-// ("database is locked") name no program and no way out: a sentence in the
-// operator's language says so, with SQLite's words after. Any other failure
-// keeps the driver's text as it was.
+// The text of a failed statement as the operator reads it. SQLite's own
+// words name no program, no disk and no way out ("database is locked",
+// "database or disk is full", "disk I/O error"): when another program held
+// the store past the connection's wait for it, when the disk is full and
+// when the disk failed, a sentence in the operator's language says so and
+// what to do, with SQLite's words after. Any other failure keeps the
+// driver's text as it was.
 namespace FalhaSqlite {
 QString texto(const QSqlError &erro);
 // The same for a statement run on SQLite's own API: `texto` is the driver's
 // form of the failure, `ligacao` the connection it failed on.
 QString texto(sqlite3 *ligacao, const QString &texto);
+
+// For a reason some step kept as text (a copy's, a lock's): whether SQLite's
+// or the system's own words in it name a full or failing disk.
+bool falhaDoDisco(const QString &motivo);
+// Such a reason as the operator's sentence for that disk, named by the
+// folder `pasta` on it, with the reason after; any other reason as it is.
+QString motivoExplicado(const QString &motivo, const QString &pasta);
+
+// The store the terminal works on: its folder names the disk when a failed
+// statement tells no file of its own.
+void definirBase(const QString &caminho);
 }

@@ -3,6 +3,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "Dicionarios.h"
+#include "TraducoesQt.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -47,6 +48,13 @@ QString idiomaDaLoja(DatabaseManager *db)
 {
     return db->configStr(QStringLiteral("idioma"), QStringLiteral("pt"));
 }
+
+// The toolkit's own windows follow the program's language.
+void mudarLingua(const QString &codigo)
+{
+    g_lingua = codigo;
+    TraducoesQt::aplicar(codigo);
+}
 }
 
 QString t(const QString &chave, const QMap<QString, QVariant> &valores)
@@ -70,7 +78,7 @@ bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &tex
 
 void I18n::init(DatabaseManager *db)
 {
-    g_lingua = codigoValido(db ? idiomaDaLoja(db) : QStringLiteral("pt"));
+    mudarLingua(codigoValido(db ? idiomaDaLoja(db) : QStringLiteral("pt")));
 }
 
 void I18n::setOperador(DatabaseManager *db, int operadorId)
@@ -80,7 +88,7 @@ void I18n::setOperador(DatabaseManager *db, int operadorId)
     QString codigo = db->operadorIdioma(operadorId);
     if (codigo.isEmpty())
         codigo = idiomaDaLoja(db);
-    g_lingua = codigoValido(codigo);
+    mudarLingua(codigoValido(codigo));
 }
 
 // The store's answer is not looked at: a failed store still changes the
@@ -90,7 +98,7 @@ void I18n::definirIdiomaGlobal(DatabaseManager *db, const QString &codigo)
     if (!db || !idiomasDisponiveis().contains(codigo))
         return;
     db->configSet(QStringLiteral("idioma"), codigo);
-    g_lingua = codigo;
+    mudarLingua(codigo);
 }
 
 QString I18n::linguaAtual()

@@ -7,8 +7,10 @@
 #include "TextoQuebravel.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 
 // Every message box and question keeps within the terminal's screen whatever
 // text it quotes, with its buttons on it, and tells its caller the whole text.
@@ -23,6 +25,8 @@ private slots:
     void caixaNoEcra();
     void textoDeForaNaoEMarcacao_data();
     void textoDeForaNaoEMarcacao();
+    void caminhoParteDepoisDaBarra_data();
+    void caminhoParteDepoisDaBarra();
 };
 
 namespace {
@@ -162,6 +166,74 @@ void TesteDialogos::textoDeForaNaoEMarcacao()
     QVERIFY2(!mostrado.isNull(), "no message box with its text was shown");
     QCOMPARE(mostrado, texto);
     QCOMPARE(guiao.ultimo().texto, texto);
+}
+
+void TesteDialogos::caminhoParteDepoisDaBarra_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("texto");
+    // Its names hold no hyphen: a hyphen lets a name break as in any text.
+    const QString pasta = QStringLiteral("/home/loja_do_ze/Velmorante POS/dados_do_terminal/copias/2026/backups");
+    const QString texto = t(QStringLiteral("erro.backup_falha_copia"),
+                            {{QStringLiteral("de"), pasta + QStringLiteral("/../loja.sqlite")},
+                             {QStringLiteral("para"), pasta + QStringLiteral("/fecho_do_dia_20260331_235958.sqlite")}})
+                          + QStringLiteral(": ")
+                          + t(QStringLiteral("erro.disco_cheio"),
+                              {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), QStringLiteral("database or disk is full")}});
+    for (const QSize tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+        QTest::addRow("cópia falhada, %d", tamanho.width()) << tamanho << texto;
+}
+
+// A path too long for its line breaks after a "/", between its folders,
+// where a reader looks for it: never inside a folder's or a file's name
+// that fits a line.
+void TesteDialogos::caminhoParteDepoisDaBarra()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, texto);
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    QVERIFY(ecra);
+    QWidget janela;
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    janela.setGeometry(ecra->geometry());
+    QVERIFY(EcrasTeste::mostrarEm(janela, ecra));
+
+    GuiaoDialogos guiao;
+    QStringList partidas; // the in-word breaks, as the text before and after
+    int quebras = 0;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        auto *rotulo = d.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!QTest::qWaitForWindowExposed(&d) || !rotulo) {
+            partidas << QStringLiteral("the box or its text was not shown");
+            return int(QDialog::Rejected);
+        }
+        QTextLayout layout(rotulo->text(), rotulo->font());
+        QTextOption opcao;
+        opcao.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(opcao);
+        layout.beginLayout();
+        for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine())
+            linha.setLineWidth(rotulo->contentsRect().width());
+        layout.endLayout();
+        const QString marcado = rotulo->text();
+        for (int i = 0; i + 1 < layout.lineCount(); ++i) {
+            const int fim = layout.lineAt(i).textStart() + layout.lineAt(i).textLength();
+            const QString antes = TextoQuebravel::semQuebras(marcado.left(fim)).trimmed();
+            const QString depois = TextoQuebravel::semQuebras(marcado.mid(fim));
+            if (marcado.at(fim - 1).isSpace() || marcado.at(fim).isSpace() || marcado.at(fim - 1) == QLatin1Char('\n'))
+                continue; // between words
+            ++quebras;
+            if (!antes.endsWith(QLatin1Char('/')))
+                partidas << antes.right(20) + QStringLiteral(" | ") + depois.left(20);
+        }
+        return int(QDialog::Rejected);
+    });
+    Dialogos::avisar(&janela, QStringLiteral("Título"), texto);
+
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY2(partidas.isEmpty(), qPrintable(partidas.join(QLatin1Char('\n'))));
+    QVERIFY2(quebras > 0, "no path was long enough to break: the test shows nothing");
 }
 
 QTEST_MAIN(TesteDialogos)

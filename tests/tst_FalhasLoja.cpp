@@ -442,8 +442,8 @@ void TesteFalhasLoja::copiaDuranteVendas()
 
 // With the file held at its size before each sale, sales go in whole while
 // the pages have room, and one that needs a new page (at whichever insert it
-// falls) is refused leaving everything as it was, its table open and its
-// number unused.
+// falls) is refused, naming the full disk, leaving everything as it was,
+// its table open and its number unused.
 void TesteFalhasLoja::discoCheio()
 {
     BdTeste bd;
@@ -464,7 +464,8 @@ void TesteFalhasLoja::discoCheio()
             QCOMPARE(r.numero, ++ultimo);
         } else {
             motivos << r.erro;
-            QVERIFY2(r.erro.contains("database or disk is full"), qPrintable(r.erro));
+            // Said in the operator's language, naming the disk, SQLite's words after.
+            QCOMPARE(r.erro, t("erro.disco_cheio", {{"pasta", bd.pasta()}, {"erro", "database or disk is full"}}));
             QCOMPARE(contarTodasAsTabelas(bd.sql()), antes);
             QCOMPARE(contar(bd, "SELECT count(*) FROM contas_abertas WHERE id = ?", {conta}), 1);
         }

@@ -7,6 +7,7 @@
 #include "PrinterManager.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -118,6 +119,8 @@ private slots:
     void perguntaMostraBotoesTraduzidos();
     void textosDoToolkitFicamComoSao_data();
     void textosDoToolkitFicamComoSao();
+    void janelasDoToolkitNaLingua_data();
+    void janelasDoToolkitNaLingua();
 };
 
 void TesteI18n::dicionariosTemAsMesmasChaves()
@@ -194,6 +197,15 @@ void TesteI18n::textosDeReferencia_data()
            "at most 20; letters A to Z only, without accents."
         << "Het btw-nummer van de klant (:nif) is niet geldig: alleen cijfers, of een letter gevolgd door letters en "
            "cijfers, hoogstens 20; alleen de letters A tot en met Z, zonder accenten.";
+    // The words a sale's or a provisional bill's failed commit begins with.
+    QTest::newRow("commit falhado") << "erro.gravar_falhou" << "Erro ao gravar: :erro" << "Error saving: :erro"
+                                    << "Fout bij opslaan: :erro";
+    // A manager knows no encodings: the file was saved in another text format.
+    QTest::newRow("backup noutra codificacao")
+        << "erro.backup_motivo_codificacao"
+        << "o ficheiro foi guardado noutro formato de texto (:codificacao), que esta aplicação não lê"
+        << "the file was saved in another text format (:codificacao), which this program cannot read"
+        << "het bestand is opgeslagen in een andere tekstindeling (:codificacao), die dit programma niet kan lezen";
 }
 
 void TesteI18n::textosDeReferencia()
@@ -525,9 +537,9 @@ void TesteI18n::textosDoToolkitFicamComoSao_data()
     QTest::newRow("en do operador") << "en" << "operador";
 }
 
-// Only the program's own dictionaries follow the language: a closed printer
-// port still reports the socket's own reason, whatever language is current
-// and however it became so.
+// The toolkit's error texts that the program quotes stay as the toolkit
+// words them: a closed printer port still reports the socket's own reason,
+// whatever language is current and however it became so.
 void TesteI18n::textosDoToolkitFicamComoSao()
 {
     QFETCH(QString, lingua);
@@ -552,6 +564,48 @@ void TesteI18n::textosDoToolkitFicamComoSao()
     QString erro;
     QVERIFY(!PrinterManager::imprimirTexto(endereco, "x", erro));
     QCOMPARE(erro, t("printer.erro_ligar_rede", {{"endereco", endereco}, {"detalhe", "Connection refused"}}));
+}
+
+void TesteI18n::janelasDoToolkitNaLingua_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("via"); // how the language became current
+    QTest::addColumn<QString>("cancelar");
+    QTest::addColumn<QString>("procurarEm");
+    QTest::addColumn<QString>("nomeFicheiro");
+    QTest::newRow("pt no arranque") << "pt" << "arranque" << "Cancelar" << "Procurar em:" << "&Nome do arquivo:";
+    QTest::newRow("pt do operador") << "pt" << "operador" << "Cancelar" << "Procurar em:" << "&Nome do arquivo:";
+    QTest::newRow("nl mudada na loja") << "nl" << "loja" << "Annuleren" << "Zoeken in:" << "Bestands&naam:";
+    QTest::newRow("nl do operador") << "nl" << "operador" << "Annuleren" << "Zoeken in:" << "Bestands&naam:";
+    QTest::newRow("en do operador") << "en" << "operador" << "Cancel" << "Look in:" << "File &name:";
+    QTest::newRow("en mudada na loja") << "en" << "loja" << "Cancel" << "Look in:" << "File &name:";
+}
+
+// The toolkit's own windows (the restore's file dialog, the print dialog,
+// their standard buttons) speak the operator's language, followed at every
+// change.
+void TesteI18n::janelasDoToolkitNaLingua()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, via);
+    QFETCH(QString, cancelar);
+    QFETCH(QString, procurarEm);
+    QFETCH(QString, nomeFicheiro);
+    BdTeste bd;
+    const QString outra = lingua == "en" ? QStringLiteral("pt") : QStringLiteral("en");
+    guardarIdiomaLoja(bd, via == "arranque" ? lingua : outra);
+    I18n::init(bd.db());
+    if (via == "operador")
+        I18n::setOperador(bd.db(), novoOperador(bd, lingua));
+    else if (via == "loja")
+        I18n::definirIdiomaGlobal(bd.db(), lingua);
+    QCOMPARE(I18n::linguaAtual(), lingua);
+
+    QDialogButtonBox botoes(QDialogButtonBox::Cancel);
+    QVERIFY(botoes.button(QDialogButtonBox::Cancel));
+    QCOMPARE(botoes.button(QDialogButtonBox::Cancel)->text(), cancelar);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), procurarEm);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:"), nomeFicheiro);
 }
 
 QTEST_MAIN(TesteI18n)

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -152,6 +153,8 @@ void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
             break;
         }
         const QString falhado = QFileInfo(ficheiros.value(n - 1)).fileName();
+        // No other program holds the store: a failed flush is the disk's.
+        QVERIFY2(motivoDoUso(erro, bd.caminho()).isEmpty(), qPrintable(erro));
         conferirResposta(bd, ok, erro, QStringLiteral("flush %1 (%2): %3").arg(n).arg(falhado, erro).toUtf8(), respostas);
         if (QTest::currentTestFailed())
             return;
@@ -167,19 +170,26 @@ void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem()
 void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar_data()
 {
     QTest::addColumn<QString>("lingua");
-    QTest::addColumn<qint64>("livre"); // -1: all the store and the backup take, three times
-    QTest::newRow("nothing free") << "pt" << qint64(0);
-    QTest::newRow("nothing free, en") << "en" << qint64(0);
-    QTest::newRow("nothing free, nl") << "nl" << qint64(0);
-    QTest::newRow("twice the store") << "pt" << qint64(-2);
+    QTest::addColumn<qint64>("livre"); // -2: twice the store
+    QTest::addColumn<QString>("livreLido"); // the free room as the refusal reads it; empty: not looked at
+    QTest::addColumn<QString>("separador"); // the language's decimal separator
+    QTest::newRow("nothing free") << "pt" << qint64(0) << QString("0\u00a0kB") << ",";
+    QTest::newRow("some room, pt") << "pt" << qint64(123456) << QString("123,5\u00a0kB") << ",";
+    QTest::newRow("some room, en") << "en" << qint64(123456) << QString("123.5\u00a0kB") << ".";
+    QTest::newRow("some room, nl") << "nl" << qint64(123456) << QString("123,5\u00a0kB") << ",";
+    QTest::newRow("twice the store") << "pt" << qint64(-2) << QString() << ",";
 }
 
 // A disk without room for what a restore writes beside the store refuses
-// it before a byte is written, naming the disk's room, not another program.
+// it before a byte is written, naming the disk's room, not another program:
+// in decimal units as the manager's file manager shows them, at most one
+// decimal, in the language's number format.
 void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar()
 {
     QFETCH(QString, lingua);
     QFETCH(qint64, livre);
+    QFETCH(QString, livreLido);
+    QFETCH(QString, separador);
     BdTeste bd(m_loja.base());
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
@@ -194,10 +204,18 @@ void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar()
         QCOMPARE(fluxos.contados(), 0);
     }
     const QString pasta = QFileInfo(bd.caminho()).absolutePath();
-    const QString esperado = t("erro.backup_sem_espaco", {{"pasta", pasta},
-                                                           {"precisa", "§"},
-                                                           {"livre", I18n::localeAtual().formattedDataSize(livre)}});
-    QVERIFY2(erro.startsWith(esperado.section("§", 0, 0)) && erro.endsWith(esperado.section("§", 1)), qPrintable(erro));
+    const QString esperado = t("erro.backup_sem_espaco", {{"pasta", pasta}, {"precisa", "§"}, {"livre", "¤"}});
+    const QString antesDoPreciso = esperado.section("§", 0, 0);
+    const QString entreOsDois = esperado.section("§", 1).section("¤", 0, 0);
+    const QString depoisDoLivre = esperado.section("¤", 1);
+    QVERIFY2(erro.startsWith(antesDoPreciso) && erro.endsWith(depoisDoLivre), qPrintable(erro));
+    const QStringList tamanhos =
+        erro.mid(antesDoPreciso.size(), erro.size() - antesDoPreciso.size() - depoisDoLivre.size()).split(entreOsDois);
+    QCOMPARE(tamanhos.size(), 2);
+    const QRegularExpression tamanho(QStringLiteral("^[0-9]+(\\%1[0-9])?\u00a0(kB|MB)$").arg(separador));
+    QVERIFY2(tamanho.match(tamanhos[0]).hasMatch() && tamanho.match(tamanhos[1]).hasMatch(), qPrintable(erro));
+    if (!livreLido.isEmpty())
+        QCOMPARE(tamanhos[1], livreLido);
     QCOMPARE(todosOsFicheiros(bd.pasta()), antes);
     QCOMPARE(bd.contar("docs"), 7);
     QCOMPARE(bd.valor("PRAGMA journal_mode").toString(), QString("wal"));
@@ -437,8 +455,8 @@ void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual_data()
         QTest::newRow(lingua) << lingua;
 }
 
-// A copy that fails says so in the operator's language, SQLite's or the
-// system's own words after it.
+// A copy that fails says so in the operator's language, and that the disk
+// failed with what to do, the system's own words after it.
 void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual()
 {
     QFETCH(QString, lingua);
@@ -451,8 +469,9 @@ void TesteReposicaoDisco::falhaDeCopiaNaLinguaAtual()
         FluxosVigiados fluxos(bd.pasta(), 1, ".bak_");
         QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
     }
-    QCOMPARE(erro, t("erro.backup_falha_copia", {{"de", bd.caminho()}, {"para", anterior}})
-                       + QStringLiteral(": %1.parcial: %2").arg(anterior, qt_error_string(EIO)));
+    QCOMPARE(erro, t("erro.backup_falha_copia", {{"de", bd.caminho()}, {"para", anterior}}) + QStringLiteral(": ")
+                       + t("erro.disco_falhou", {{"pasta", bd.pasta()},
+                                                 {"erro", QStringLiteral("%1.parcial: %2").arg(anterior, qt_error_string(EIO))}}));
     QCOMPARE(bd.contar("docs"), 7);
     if (lingua == "pt")
         return;

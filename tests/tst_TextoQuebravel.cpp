@@ -44,9 +44,19 @@ void TesteTextoQuebravel::quebras_data()
     QTest::newRow("30 letras ficam") << trinta << trinta;
     QTest::newRow("31 letras partem-se") << trintaEUm << partida(letras(trintaEUm));
     // Only the path breaks; the words and the line breaks around it stay.
+    // It breaks after each "/", and between letters only inside a name
+    // longer than a line of a message box holds.
+    const QString quarentaEUm = trintaEUm + QStringLiteral("_abcdefghi");
     QTest::newRow("caminho numa frase")
         << QStringLiteral("Backup criado:\n/tmp/loja/backups/%1.sqlite feito").arg(trinta)
-        << QStringLiteral("Backup criado:\n%1 feito").arg(partida(letras(QStringLiteral("/tmp/loja/backups/%1.sqlite").arg(trinta))));
+        << QStringLiteral("Backup criado:\n%1 feito")
+               .arg(partida({"/", "tmp/", "loja/", "backups/", trinta + QStringLiteral(".sqlite")}));
+    QTest::newRow("caminho de nomes curtos")
+        << QStringLiteral("/home/loja/Velmorante/dados/backups/loja.sqlite.bak_20260331_235958")
+        << partida({"/", "home/", "loja/", "Velmorante/", "dados/", "backups/", "loja.sqlite.bak_20260331_235958"});
+    QTest::newRow("nome longo antes da barra")
+        << QStringLiteral("/dados/%1/loja.sqlite").arg(quarentaEUm)
+        << partida({"/", "dados/", partida(letras(quarentaEUm + QStringLiteral("/"))), "loja.sqlite"});
     // An accent written as its own code point stays on its letter, and an
     // emoji's two halves stay together.
     QStringList comAcento = letras(trinta);

@@ -10,7 +10,7 @@ set -euo pipefail
 # libqt6serialport6-dev) never shows as installed.
 pacotes=(cmake ninja-build g++ pkg-config
          qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev libsqlite3-dev libssl-dev
-         libqrcodegencpp-dev
+         libqrcodegencpp-dev qt6-translations-l10n
          fonts-dejavu-core fonts-noto-color-emoji
          socat zbar-tools xvfb xauth poppler-utils sqlite3
          "$@")

@@ -1,0 +1,236 @@
+#include "BdTeste.h"
+#include "CopiasTeste.h"
+#include "DiscoAFalhar.h"
+#include "I18n.h"
+#include "LojaDeVendas.h"
+#include "TamanhoEmDisco.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace CopiasTeste;
+
+// What the operator reads when the disk under the store fills up or fails:
+// a sentence in the operator's language that names the disk and says what
+// to do, with SQLite's words after, at every act that writes; another
+// program is named only for a lock. Sizes read as the manager's file
+// manager shows them.
+class TesteTextosDoDisco : public TesteComLoja
+{
+    Q_OBJECT
+public:
+    // Before the first connection, which the shop's fixture opens.
+    TesteTextosDoDisco() { DiscoAFalhar::instalar(); }
+
+private slots:
+    void escritaRecusada_data();
+    void escritaRecusada();
+    void backupNumDiscoAFalhar_data();
+    void backupNumDiscoAFalhar();
+    void reposicaoNaoCulpaOutroPrograma_data();
+    void reposicaoNaoCulpaOutroPrograma();
+    void tamanhoComoOGestorOLe_data();
+    void tamanhoComoOGestorOLe();
+};
+
+namespace {
+// SQLite's own words for each failure.
+QString palavras(int codigo)
+{
+    return codigo == SQLITE_FULL ? QStringLiteral("database or disk is full") : QStringLiteral("disk I/O error");
+}
+
+// The operator's sentence for the disk of `pasta`, with `erro` after.
+QString textoDoDisco(int codigo, const QString &pasta, const QString &erro)
+{
+    return t(codigo == SQLITE_FULL ? "erro.disco_cheio" : "erro.disco_falhou", {{"pasta", pasta}, {"erro", erro}});
+}
+
+void linhasPorLinguaECausa(const QStringList &atos = {QString()})
+{
+    for (const QString &ato : atos) {
+        for (const char *lingua : {"pt", "en", "nl"}) {
+            for (const int codigo : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
+                QStringList nome{QString(lingua), codigo == SQLITE_FULL ? "disco cheio" : "disco a falhar"};
+                if (!ato.isEmpty())
+                    nome.prepend(ato);
+                QTest::newRow(qPrintable(nome.join(", "))) << ato << QString(lingua) << codigo;
+            }
+        }
+    }
+}
+
+// The account of table 1 with the shop's order on it.
+int contaComPedido(BdTeste &bd)
+{
+    const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
+    return conta > 0 && bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()) ? conta : -1;
+}
+} // namespace
+
+void TesteTextosDoDisco::escritaRecusada_data()
+{
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<int>("codigo");
+    linhasPorLinguaECausa({"venda", "consulta", "conta", "gestao"});
+}
+
+// A sale and a provisional bill fail at their commit, saying so with the
+// failed commit's own words first; opening an account and a management
+// write fail at theirs. A full disk took none of it; once it has room, the
+// same terminal sells that account.
+void TesteTextosDoDisco::escritaRecusada()
+{
+    QFETCH(QString, ato);
+    QFETCH(QString, lingua);
+    QFETCH(int, codigo);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const int conta = contaComPedido(bd);
+    QVERIFY(conta > 0);
+    UtilizadorGestao operador;
+    operador.id = LojaDeVendas::OPERADOR;
+    operador.nome = bd.valor("SELECT nome FROM utilizadores WHERE id = ?", {operador.id}).toString() + " novo";
+    operador.gestorPos = true;
+    const QStringList antes = bd.configuracao();
+    const int docs = bd.contar("docs");
+    const int consultas = bd.contar("consultas");
+    const int contas = bd.contar("contas_abertas");
+
+    QString erro;
+    {
+        DiscoAFalhar::Falha falha(bd.pasta(), codigo);
+        if (ato == "venda") {
+            const VendaResult r = bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                                             LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
+            QVERIFY(!r.ok);
+            erro = r.erro;
+        } else if (ato == "consulta") {
+            const VendaResult r = bd.db()->registarConsulta(LojaDeVendas::pedido(), 1, "Mesa 1", LojaDeVendas::OPERADOR, conta);
+            QVERIFY(!r.ok);
+            erro = r.erro;
+        } else if (ato == "conta") {
+            QCOMPARE(bd.db()->abrirConta(2, LojaDeVendas::OPERADOR, QString()), -1);
+            erro = bd.db()->ultimoErro();
+        } else {
+            QVERIFY(!bd.db()->gestaoSalvarUtilizador(operador, erro));
+        }
+        QVERIFY(falha.recusadas() > 0);
+    }
+    const QString disco = textoDoDisco(codigo, bd.pasta(), palavras(codigo));
+    const bool noCommit = ato == "venda" || ato == "consulta";
+    QCOMPARE(erro, noCommit ? t("erro.gravar_falhou", {{"erro", disco}}) : disco);
+    if (codigo == SQLITE_FULL) {
+        QCOMPARE(bd.contar("docs"), docs);
+        QCOMPARE(bd.contar("consultas"), consultas);
+        QCOMPARE(bd.contar("contas_abertas"), contas);
+        QCOMPARE(bd.configuracao(), antes);
+    }
+    const VendaResult feita = bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                                         LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
+    QVERIFY2(feita.ok, qPrintable(feita.erro));
+}
+
+void TesteTextosDoDisco::backupNumDiscoAFalhar_data()
+{
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<int>("codigo");
+    linhasPorLinguaECausa();
+}
+
+// A backup whose copy the disk refuses names that disk, the backups
+// folder on it, after the copy's own failure.
+void TesteTextosDoDisco::backupNumDiscoAFalhar()
+{
+    QFETCH(QString, lingua);
+    QFETCH(int, codigo);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const QString backups = bd.pasta() + "/backups";
+    QVERIFY(QDir().mkpath(backups));
+    QString caminho, erro;
+    {
+        DiscoAFalhar::Falha falha(backups, codigo);
+        QVERIFY(!bd.db()->fazerBackupManual("fecho", caminho, erro));
+        QVERIFY(falha.recusadas() > 0);
+    }
+    QCOMPARE(erro, t("erro.backup_falha_copia", {{"de", bd.caminho()}, {"para", caminho}}) + ": "
+                       + textoDoDisco(codigo, backups, palavras(codigo)));
+    QVERIFY(ficheirosComo(backups, "*").isEmpty());
+}
+
+void TesteTextosDoDisco::reposicaoNaoCulpaOutroPrograma_data()
+{
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<int>("codigo");
+    linhasPorLinguaECausa();
+}
+
+// A restore whose disk fails as the store leaves write-ahead logging is
+// refused naming that disk: no other program holds the store, and none is
+// named. The store is as it was, and the terminal sells on.
+void TesteTextosDoDisco::reposicaoNaoCulpaOutroPrograma()
+{
+    QFETCH(QString, lingua);
+    QFETCH(int, codigo);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QVERIFY(vender(bd, 1)); // pages in the log, for the store to take back as it leaves it
+    QString erro;
+    {
+        DiscoAFalhar::Falha falha(bd.pasta(), codigo);
+        QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+        QVERIFY(falha.recusadas() > 0);
+    }
+    const QString motivo = t("erro.backup_motivo_sair_do_wal", {{"erro", palavras(codigo)}});
+    QCOMPARE(erro, t("erro.backup_base_nao_preparada",
+                     {{"caminho", bd.caminho()}, {"causa", textoDoDisco(codigo, bd.pasta(), motivo)}}));
+    QVERIFY2(motivoDoUso(erro, bd.caminho()).isEmpty(), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 8);
+    QVERIFY(vender(bd, 1));
+    QCOMPARE(bd.contar("docs"), 9);
+}
+
+void TesteTextosDoDisco::tamanhoComoOGestorOLe_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("esperado");
+    const QString e = QStringLiteral("\u00a0");
+    // 727,77 MiB in binary units.
+    QTest::newRow("763 MB, pt") << qint64(763125000) << "pt" << "763,1" + e + "MB";
+    QTest::newRow("763 MB, en") << qint64(763125000) << "en" << "763.1" + e + "MB";
+    QTest::newRow("763 MB, nl") << qint64(763125000) << "nl" << "763,1" + e + "MB";
+    QTest::newRow("a whole number has no decimal") << qint64(4000000000) << "pt" << "4" + e + "GB";
+    QTest::newRow("rounded up to the next unit") << qint64(999960000) << "en" << "1" + e + "GB";
+    QTest::newRow("a few GB") << qint64(12345678901) << "nl" << "12,3" + e + "GB";
+    QTest::newRow("under a MB") << qint64(512500) << "pt" << "512,5" + e + "kB";
+    QTest::newRow("nothing free") << qint64(0) << "en" << "0" + e + "kB";
+    QTest::newRow("a disk of terabytes") << qint64(2000000000000) << "pt" << "2" + e + "TB";
+}
+
+// Decimal units, at most one decimal, in the language's number format.
+void TesteTextosDoDisco::tamanhoComoOGestorOLe()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, lingua);
+    QFETCH(QString, esperado);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QCOMPARE(TamanhoEmDisco::texto(bytes, I18n::localeAtual()), esperado);
+}
+
+QTEST_MAIN(TesteTextosDoDisco)
+#include "tst_TextosDoDisco.moc"
