@@ -186,6 +186,8 @@ CaixaReciboDialog::CaixaReciboDialog(int sessaoId, const QString &tipoMov, const
     construirUI();
 }
 
+CaixaReciboDialog::~CaixaReciboDialog() = default;
+
 void CaixaReciboDialog::construirUI()
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -229,8 +231,18 @@ void CaixaReciboDialog::encherPreview(bool numeroAParte)
 {
     QTextDocument *documento = preview->document();
     documento->setPageSize(QSizeF(0, 0));
+    disposicaoNoEcra.reset();
     documento->setHtml(gerarHTML(numeroAParte));
     numeroAParteNoEcra = numeroAParte;
+}
+
+// The words of the text the preview holds, measured once for every width it
+// takes, at the first: the preview then has the font its style gives it.
+const DisposicaoNoEcra &CaixaReciboDialog::disposicao()
+{
+    if (!disposicaoNoEcra)
+        disposicaoNoEcra = std::make_unique<DisposicaoNoEcra>(*preview->document());
+    return *disposicaoNoEcra;
 }
 
 bool CaixaReciboDialog::eventFilter(QObject *objeto, QEvent *evento)
@@ -242,13 +254,11 @@ bool CaixaReciboDialog::eventFilter(QObject *objeto, QEvent *evento)
 
 // The slip's text is as wide as the preview beside the scroll bar a long slip
 // shows, whether the bar shows or not, so the bar's coming never sets it out
-// again; and a pixel narrower: Qt sets a table's columns on whole pixels, and
-// a table stood up to a pixel past the text's width, so the view scrolled
-// sideways by that pixel.
+// again. Its tables' columns, set in whole pixels, keep every table within
+// it, so the view never scrolls sideways.
 void CaixaReciboDialog::disporParaALargura(int larguraDaVista)
 {
-    const int largura =
-        larguraDaVista - 2 * preview->frameWidth() - preview->verticalScrollBar()->sizeHint().width() - 1;
+    const int largura = larguraDaVista - 2 * preview->frameWidth() - preview->verticalScrollBar()->sizeHint().width();
     if (largura == larguraNoEcra)
         return;
     const bool primeira = larguraNoEcra < 0;
@@ -257,6 +267,10 @@ void CaixaReciboDialog::disporParaALargura(int larguraDaVista)
     const bool textoNovo = numeroAParte != numeroAParteNoEcra;
     if (textoNovo)
         encherPreview(numeroAParte);
+    // The tables' columns in whole pixels, set while the slip has no page, so
+    // that Qt lays it out once, at this width (see DisposicaoNoEcra).
+    preview->document()->setPageSize(QSizeF(0, 0));
+    disposicao().fixarColunas(largura);
     preview->setLineWrapColumnOrWidth(largura);
     // New text carried the view's cursor to its end, and the view after it:
     // the slip opened at its foot.
@@ -269,7 +283,7 @@ void CaixaReciboDialog::disporParaALargura(int larguraDaVista)
 // On screen as on paper, a cancelled document's number shares its row where
 // the preview's text holds that row. Measured from the words' widths, as for
 // paper: nothing is laid out here.
-bool CaixaReciboDialog::numeroAParteNaLargura(int largura) const
+bool CaixaReciboDialog::numeroAParteNaLargura(int largura)
 {
     if (tipo != Fecho || resumo.anulacoes.isEmpty())
         return false;
@@ -279,7 +293,7 @@ bool CaixaReciboDialog::numeroAParteNaLargura(int largura) const
     if (!primeiraNumaLinhaCabe(umaLinha))
         return true;
     if (!numeroAParteNoEcra)
-        return !PaginaImpressao(umaLinha.pageSize()).cabe(*preview->document());
+        return !disposicao().cabe(largura);
     umaLinha.setHtml(gerarHTML());
     return !PaginaImpressao(umaLinha.pageSize()).cabe(umaLinha);
 }

@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
+class DisposicaoNoEcra;
 class QTextBrowser;
 class QTextDocument;
 
@@ -25,6 +28,7 @@ public:
     // Movement receipt.
     CaixaReciboDialog(int sessaoId, const QString &tipoMov, const QString &operadorNome, const QString &dataHora,
                       double valor, const QString &motivo, QWidget *parent);
+    ~CaixaReciboDialog() override;
 
     // `numeroAParte`: each cancelled document's number on a row of its own.
     QString gerarHTML(bool numeroAParte = false) const;
@@ -41,7 +45,8 @@ private:
     void construirUI();
     void encherPreview(bool numeroAParte);
     void disporParaALargura(int larguraDaVista);
-    bool numeroAParteNaLargura(int largura) const;
+    bool numeroAParteNaLargura(int largura);
+    const DisposicaoNoEcra &disposicao();
     void preencherParaAPagina(QTextDocument &documento) const;
     bool primeiraNumaLinhaCabe(const QTextDocument &documento) const;
     QString htmlAbertura() const;
@@ -73,4 +78,5 @@ private:
     QTextBrowser *preview = nullptr;
     int larguraNoEcra = -1; // the preview's text width the slip was last laid out for
     bool numeroAParteNoEcra = false; // what the preview holds
+    std::unique_ptr<DisposicaoNoEcra> disposicaoNoEcra; // of the text the preview holds, once measured
 };

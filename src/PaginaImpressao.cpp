@@ -406,6 +406,10 @@ public:
         return {colunas, partir};
     }
 
+    // The columns' widths Qt's own share gives on a page `largura` wide with
+    // the resort `fase`.
+    QList<double> partilhaDoQt(double largura, Fase fase) const { return comoOQt(fase, paraColunas(largura)); }
+
     // Gives each part the columns' widths as decided, so that Qt's layout
     // takes them as they are, and lays a part over the one above by its
     // border, so that where they meet prints as one rule.
@@ -721,6 +725,38 @@ double larguraPrecisa(const Medicao &m, Fase fase)
     return precisa;
 }
 
+// Whether the document holds every heading, every cell kept on one line and
+// every word of up to 8 letters whole on a page `largura` wide.
+bool cabeNaLargura(const Medicao &m, double largura)
+{
+    return larguraPrecisa(m, TAMBEM_CORRENTES) <= largura;
+}
+
+// The first resort in which a table fits a page `largura` wide.
+Fase faseNaLargura(const Tabela &t, double largura)
+{
+    Fase fase = SO_LONGOS;
+    while (fase < TAMBEM_CABECALHOS && t.precisa(fase) > largura)
+        fase = Fase(fase + 1);
+    return fase;
+}
+
+// Columns in whole pixels, together no wider: each ends where the sum of the
+// columns up to it ends, rounded down, so none loses a pixel or more.
+QList<double> emPixeisInteiros(const QList<double> &colunas)
+{
+    QList<double> inteiras;
+    double soma = 0.0;
+    double ate = 0.0;
+    for (const double c : colunas) {
+        soma += c;
+        const double fim = std::floor(soma + 1e-6); // the sum's last bits lose no pixel
+        inteiras.append(fim - ate);
+        ate = fim;
+    }
+    return inteiras;
+}
+
 // Lets each run break between any two letters: an invisible break point
 // between every two graphemes, each piece of the run written again in its
 // own format, all in one edit.
@@ -783,7 +819,7 @@ void PaginaImpressao::aplicar(QTextDocument &documento) const
 
 bool PaginaImpressao::cabe(const QTextDocument &documento) const
 {
-    return larguraPrecisa(medir(documento), TAMBEM_CORRENTES) <= m_tamanho.width();
+    return cabeNaLargura(medir(documento), m_tamanho.width());
 }
 
 void PaginaImpressao::dispor(QTextDocument &documento) const
@@ -810,10 +846,7 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
 
     QList<Trecho> aPartir;
     for (const Tabela &t : m.tabelas) {
-        Fase fase = SO_LONGOS;
-        while (fase < TAMBEM_CABECALHOS && t.precisa(fase) > pagina.width())
-            fase = Fase(fase + 1);
-        const auto [colunas, partir] = t.dispor(pagina.width(), fase);
+        const auto [colunas, partir] = t.dispor(pagina.width(), faseNaLargura(t, pagina.width()));
         t.fixarColunas(colunas);
         aPartir.append(partir);
     }
@@ -822,4 +855,27 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
             if (t.fase != NUNCA && s.margens + t.largura > pagina.width())
                 aPartir.append(t);
     partir(documento, aPartir);
+}
+
+struct DisposicaoNoEcra::Medida
+{
+    Medicao medicao;
+};
+
+DisposicaoNoEcra::DisposicaoNoEcra(QTextDocument &documento) : m_medida(new Medida{medir(documento)}) {}
+
+DisposicaoNoEcra::~DisposicaoNoEcra() = default;
+
+bool DisposicaoNoEcra::cabe(double largura) const
+{
+    return cabeNaLargura(m_medida->medicao, largura);
+}
+
+// Qt's own share, as the view has always shown it; a run that does not fit
+// its column breaks as Qt breaks a word too long for its line, with no break
+// point written into the text shown.
+void DisposicaoNoEcra::fixarColunas(double largura) const
+{
+    for (const Tabela &t : m_medida->medicao.tabelas)
+        t.fixarColunas(emPixeisInteiros(t.partilhaDoQt(largura, faseNaLargura(t, largura))));
 }

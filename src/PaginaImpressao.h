@@ -2,6 +2,8 @@
 
 #include <QSizeF>
 
+#include <memory>
+
 class QPrinter;
 class QTextDocument;
 
@@ -37,4 +39,29 @@ public:
 
 private:
     QSizeF m_tamanho;
+};
+
+// A document a view shows at one width after another, as the closing slip's
+// preview does: its words are measured once, and at each width each table is
+// given its columns in whole pixels, as Qt's layout shares that width where
+// words wrap whole, before Qt lays it out. Left to share it, Qt rounds each
+// column on its own, and a table often stood a pixel past its text; taking it
+// for a table too wide, Qt measured every cell of it again as if any word
+// could break, and a long table cost half as much again to lay out.
+class DisposicaoNoEcra
+{
+public:
+    // Measures `documento`, whose text must stay as it is while this lives.
+    explicit DisposicaoNoEcra(QTextDocument &documento);
+    ~DisposicaoNoEcra();
+
+    // As PaginaImpressao::cabe, on a page `largura` wide.
+    bool cabe(double largura) const;
+    // Gives each table its columns on a page `largura` wide, in whole pixels.
+    // A change of the document: done with no page set, nothing is laid out.
+    void fixarColunas(double largura) const;
+
+private:
+    struct Medida;
+    std::unique_ptr<Medida> m_medida;
 };

@@ -15,8 +15,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 #include <cmath>
 #include <memory>
@@ -76,6 +78,32 @@ CaixaResumoFecho resumoLongo()
     return r;
 }
 
+// The cells of the document's tables whose text, with their padding, ends
+// past the document's text, each with how far past.
+QStringList celulasForaDoTexto(const QTextDocument &documento)
+{
+    QAbstractTextDocumentLayout *disposicao = documento.documentLayout();
+    disposicao->documentSize(); // laid out to its foot
+    const double fim = documento.pageSize().width() - documento.documentMargin();
+    QStringList fora;
+    for (QTextFrame *quadro : documento.rootFrame()->childFrames()) {
+        auto *tabela = qobject_cast<QTextTable *>(quadro);
+        if (!tabela)
+            continue;
+        for (int r = 0; r < tabela->rows(); ++r) {
+            const QTextTableCell celula = tabela->cellAt(r, tabela->columns() - 1);
+            const QTextTableCellFormat formato = celula.format().toTableCellFormat();
+            const double folga = formato.hasProperty(QTextFormat::TableCellRightPadding) ? formato.rightPadding()
+                                                                                        : tabela->format().cellPadding();
+            const QTextBlock bloco = celula.firstCursorPosition().block();
+            const double alem = disposicao->blockBoundingRect(bloco).right() + folga - fim;
+            if (alem > 0)
+                fora << QStringLiteral("'%1' %2 px past").arg(bloco.text()).arg(alem);
+        }
+    }
+    return fora;
+}
+
 QString fecho(const CaixaResumoFecho &resumo, bool comContagem, double diferenca = -5.0)
 {
     return CaixaReciboDialog(12, "Ana", "2025-03-10 10:00:00", "Rui", "2025-03-10 22:00:00", resumo, 50.0,
@@ -106,6 +134,8 @@ private slots:
     void abreNoInicio();
     void nadaMaisLargoQueAVista_data();
     void nadaMaisLargoQueAVista();
+    void tabelasDentroDoTexto_data();
+    void tabelasDentroDoTexto();
     void dispostoUmaVezPorLargura_data();
     void dispostoUmaVezPorLargura();
     void capturas_data();
@@ -516,6 +546,40 @@ void TesteCaixaReciboDialog::nadaMaisLargoQueAVista()
         QCOMPARE(preview->horizontalScrollBar()->maximum(), 0);
     }
     QVERIFY(preview->toPlainText().contains("Diferença: €-5,00"));
+}
+
+void TesteCaixaReciboDialog::tabelasDentroDoTexto_data()
+{
+    QTest::addColumn<bool>("longo");
+    QTest::addColumn<int>("largura"); // the first of four in a row
+    for (const int largura : {480, 1024, 1277})
+        QTest::addRow("short names, %d px and the next three", largura) << false << largura;
+    QTest::newRow("long names, 300 cancelled, 1277 px and the next three") << true << 1277;
+}
+
+// Every table of the slip ends within its text, whatever the width. Left to
+// share a table's width in fractions of a pixel, Qt rounded each column on its
+// own and a table stood a pixel past the text at about two widths in five;
+// taking it for a table too wide, Qt measured every cell of it again, and a
+// long slip took half as long again to take a new width.
+void TesteCaixaReciboDialog::tabelasDentroDoTexto()
+{
+    QFETCH(bool, longo);
+    QFETCH(int, largura);
+    CaixaReciboDialog recibo(12, "Ana", "a", "Rui", "f", longo ? resumoLongo() : resumoCompleto(), 50, true, 45, -5,
+                             nullptr);
+    auto *preview = recibo.findChild<QTextBrowser *>();
+    QVERIFY(preview);
+    recibo.resize(largura, 680);
+    recibo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&recibo));
+    for (int w = largura; w < largura + 4; ++w) {
+        recibo.resize(w, 680);
+        QCoreApplication::processEvents();
+        QCOMPARE(recibo.width(), w);
+        const QStringList fora = celulasForaDoTexto(*preview->document());
+        QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("at %1 px: ").arg(w) + fora.join(QLatin1Char('\n'))));
+    }
 }
 
 void TesteCaixaReciboDialog::dispostoUmaVezPorLargura_data()
