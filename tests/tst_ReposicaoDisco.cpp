@@ -24,6 +24,8 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <map>
+#include <memory>
 
 // The test counts the flushes made on its folder and fails one of them with
 // EIO, as a failing SD card or USB disk reports a write-back it lost. A
@@ -119,7 +121,28 @@ private slots:
     void incertaFechaOTerminal();
     void falhaDeCopiaNaLinguaAtual_data();
     void falhaDeCopiaNaLinguaAtual();
+
+private:
+    // A shop whose store and backup hold `lastroMb` megabytes more, built
+    // once for the tests that ask for it.
+    const LojaComBackup *lojaCom(int lastroMb);
+
+    std::map<int, std::unique_ptr<LojaComBackup>> m_lojasGrandes;
 };
+
+const LojaComBackup *TesteReposicaoDisco::lojaCom(int lastroMb)
+{
+    std::unique_ptr<LojaComBackup> &loja = m_lojasGrandes[lastroMb];
+    if (!loja) {
+        Relogio::fixar(INSTANTE.addSecs(-60));
+        loja = std::make_unique<LojaComBackup>();
+        const bool pronta = loja->preparar(lastroMb);
+        Relogio::fixar(INSTANTE);
+        if (!pronta)
+            loja.reset();
+    }
+    return loja.get();
+}
 
 void TesteReposicaoDisco::cadaFluxoFalhadoDizOQueABaseTem_data()
 {
@@ -322,14 +345,12 @@ void TesteReposicaoDisco::fluxosPoucosAoCrescer()
 {
     int fluxos[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
-        Relogio::fixar(INSTANTE.addSecs(-60));
-        LojaComBackup loja;
-        QVERIFY(loja.preparar(i == 0 ? 12 : 48));
-        Relogio::fixar(INSTANTE);
-        BdTeste bd(loja.base());
+        const LojaComBackup *loja = lojaCom(i == 0 ? 12 : 48);
+        QVERIFY(loja);
+        BdTeste bd(loja->base());
         QString erro;
         FluxosVigiados vigiados(bd.pasta());
-        QVERIFY2(bd.db()->reporBackup(loja.backup(), erro), qPrintable(erro));
+        QVERIFY2(bd.db()->reporBackup(loja->backup(), erro), qPrintable(erro));
         fluxos[i] = vigiados.contados();
     }
     QVERIFY2(fluxos[1] <= 2 * fluxos[0] && fluxos[1] <= 40,
@@ -355,16 +376,14 @@ qint64 residente()
 // their own, go back to the system.
 void TesteReposicaoDisco::memoriaDevolvidaDepoisDaReposicao()
 {
-    Relogio::fixar(INSTANTE.addSecs(-60));
-    LojaComBackup loja;
-    QVERIFY(loja.preparar(48));
-    Relogio::fixar(INSTANTE);
-    BdTeste bd(loja.base());
+    const LojaComBackup *loja = lojaCom(48);
+    QVERIFY(loja);
+    BdTeste bd(loja->base());
     QVERIFY(vender(bd, 1));
     const qint64 antes = residente();
     QVERIFY(antes > 0);
     QString erro;
-    QVERIFY2(bd.db()->reporBackup(loja.backup(), erro), qPrintable(erro));
+    QVERIFY2(bd.db()->reporBackup(loja->backup(), erro), qPrintable(erro));
     const qint64 depois = residente();
     QVERIFY2(depois - antes < 4 * 1024, qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(antes).arg(depois)));
 }
