@@ -2,6 +2,7 @@
 #include "EcrasTeste.h"
 #include "I18n.h"
 #include "LarguraEcra.h"
+#include "PastaTeste.h"
 #include "TextosLongos/CasosTextoLongo.h"
 
 #include <QScreen>
@@ -76,6 +77,7 @@ bool escolhida(const char *variavel, const QString &valor)
 
 void TesteTextosLongos::initTestCase()
 {
+    PastaTeste::definicoesProprias();
     m_semente = std::make_unique<BdTeste>();
     m_semente->db()->desligar();
     m_bd = std::make_unique<BdTeste>(m_semente->caminho());
