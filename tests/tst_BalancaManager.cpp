@@ -116,7 +116,8 @@ void TesteBalancaManager::destinosRecusados_data()
                                  << t("balanca.erro_ligar_rede", {{"endereco", "127.0.0.1:70000"},
                                                                   {"detalhe", DestinoRede::erroPortaInvalida()}});
     QTest::newRow("porta série que não existe")
-        << "com3" << t("balanca.erro_abrir_com", {{"porta", "COM3"}, {"detalhe", "No such file or directory"}});
+        << portaSerieInexistente().toLower()
+        << t("balanca.erro_abrir_com", {{"porta", portaSerieInexistente()}, {"detalhe", "No such file or directory"}});
 }
 
 void TesteBalancaManager::destinosRecusados()

@@ -7,10 +7,10 @@
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -31,20 +31,29 @@ QLineEdit *campoMotivo(CaixaValorDialog &pad)
     return painel ? painel->findChild<QLineEdit *>() : nullptr;
 }
 
+// The decimal key's long-press timer runs out now: its timeout is handed to
+// it as its own event, as the event loop hands it once the interval has
+// passed, so no time is waited and a loaded machine changes nothing.
+void esgotar(QTimer *temporizador)
+{
+    QTimerEvent fim(temporizador->timerId());
+    QCoreApplication::sendEvent(temporizador, &fim);
+}
+
 // Holds the decimal key down and lets it go: a long press once its timer has
-// run, however late a loaded machine runs it; a short one while the timer
-// still runs. False when the key or its timer is missing, or the timer did
-// not run as asked.
+// run out, a short one while the timer still runs. False when the key or its
+// timer is missing, or the timer did not run as asked.
 bool premirPonto(QPushButton *ponto, bool longa)
 {
     auto *temporizador = ponto ? ponto->findChild<QTimer *>() : nullptr;
     if (!temporizador)
         return false;
-    QSignalSpy disparou(temporizador, &QTimer::timeout);
     QTest::mousePress(ponto, Qt::LeftButton);
-    while (longa && temporizador->isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const bool comoPedido = longa ? disparou.count() == 1 : temporizador->isActive();
+    bool comoPedido = temporizador->isActive();
+    if (longa) {
+        esgotar(temporizador);
+        comoPedido = comoPedido && !temporizador->isActive();
+    }
     QTest::mouseRelease(ponto, Qt::LeftButton);
     return comoPedido;
 }
@@ -79,6 +88,7 @@ private slots:
     void eurEscreveMoedaEVirgula();
     void teclasDeToque_data();
     void teclasDeToque();
+    void pressaoLongaDe450ms();
     void teclado_data();
     void teclado();
     void escapeRejeita();
@@ -149,6 +159,40 @@ void TesteCaixaValorDialog::teclasDeToque()
     QVERIFY(tocar(pad, teclas));
     QCOMPARE(visor(pad), mostrado);
     QCOMPARE(pad.valor(), valor);
+}
+
+// The long press is the decimal key held for 450 ms, timed by the key's own
+// single-shot timer: let go before it runs out, the key is the decimal
+// point; once it runs out the amount is cleared with the key still down,
+// and letting go adds nothing.
+void TesteCaixaValorDialog::pressaoLongaDe450ms()
+{
+    CaixaValorDialog pad("Sangria", "sub", false, nullptr, false);
+    QPushButton *ponto = PainelTeste::botao(pad, ".");
+    QVERIFY(ponto);
+    auto *temporizador = ponto->findChild<QTimer *>();
+    QVERIFY(temporizador);
+    QCOMPARE(temporizador->interval(), 450);
+    QVERIFY(temporizador->isSingleShot());
+    QVERIFY(tocar(pad, "1 2"));
+
+    QTest::mousePress(ponto, Qt::LeftButton);
+    QVERIFY(temporizador->isActive());
+    QCOMPARE(visor(pad), QString("€12,00"));
+    QTest::mouseRelease(ponto, Qt::LeftButton);
+    QVERIFY(!temporizador->isActive());
+    QVERIFY(tocar(pad, "5"));
+    QCOMPARE(visor(pad), QString("€12,5"));
+
+    QTest::mousePress(ponto, Qt::LeftButton);
+    QVERIFY(temporizador->isActive());
+    esgotar(temporizador);
+    QVERIFY(!temporizador->isActive());
+    QCOMPARE(visor(pad), QString("€0,00"));
+    QTest::mouseRelease(ponto, Qt::LeftButton);
+    QVERIFY(tocar(pad, "3"));
+    QCOMPARE(visor(pad), QString("€3,00"));
+    QCOMPARE(pad.valor(), 3.0);
 }
 
 void TesteCaixaValorDialog::teclado_data()

@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "CapturaLog.h"
+#include "PastaTeste.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -213,7 +214,7 @@ void TesteEsquema::baseNovaTemDadosIniciais()
 
 void TesteEsquema::baseNovaRegistaMigracoes()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(PastaTeste::modelo());
     const QString caminho = dir.filePath("loja.sqlite");
     CapturaLog log;
     DatabaseManager db;
@@ -467,7 +468,7 @@ void TesteEsquema::provisionamentoFalhado()
     QFETCH(QString, tabela);
     QFETCH(QString, aviso);
     QFETCH(QString, instrucao);
-    QTemporaryDir dir;
+    QTemporaryDir dir(PastaTeste::modelo());
     const QString caminho = dir.filePath("loja.sqlite");
     criarFicheiro(caminho, {fixture});
     for (int tentativa = 0; tentativa < 2; ++tentativa) {

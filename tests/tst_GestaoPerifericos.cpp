@@ -7,6 +7,7 @@
 #include "I18n.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "PastaTeste.h"
 #include "RodaTeste.h"
 
 #include <QCheckBox>
@@ -75,7 +76,7 @@ private slots:
     void capturasDeEcra();
 
 private:
-    QTemporaryDir m_definicoes;
+    QTemporaryDir m_definicoes{PastaTeste::modelo()};
 };
 
 namespace {

@@ -5,6 +5,7 @@
 #include "I18n.h"
 #include "MainWindow.h"
 #include "PainelTeste.h"
+#include "PastaTeste.h"
 #include "Relogio.h"
 #include "TextosInteiros.h"
 
@@ -29,6 +30,7 @@ class Loja
 {
 public:
     Loja()
+        : m_pasta(PastaTeste::modelo())
     {
         QDir(m_pasta.path()).mkpath(QStringLiteral("data"));
         if (!m_db.conectarSqlite(caminhoDb()))

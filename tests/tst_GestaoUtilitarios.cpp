@@ -11,6 +11,7 @@
 #include "MesasWidget.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "PastaTeste.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
@@ -621,7 +622,7 @@ void TesteGestaoUtilitarios::reporBackupMau()
 // the database is closed before the window goes.
 void TesteGestaoUtilitarios::reposicaoTerminaSemPerguntar()
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(PastaTeste::modelo());
     qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
     auto *db = new DatabaseManager;
     QVERIFY(Arranque::abrirBaseDados(*db));

@@ -5,6 +5,7 @@
 #include "I18n.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "PartesDoTeste.h"
 #include "RodaTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
@@ -492,5 +493,5 @@ void TesteGestaoZonasMesas::capturasDeEcra()
     I18n::definirIdiomaGlobal(pt.db(), "pt");
 }
 
-QTEST_MAIN(TesteGestaoZonasMesas)
+QTEST_MAIN_EM_PARTES(TesteGestaoZonasMesas)
 #include "tst_GestaoZonasMesas.moc"

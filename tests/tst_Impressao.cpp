@@ -8,6 +8,7 @@
 #include "LarguraEcra.h"
 #include "LeitorQr.h"
 #include "PainelTeste.h"
+#include "PartesDoTeste.h"
 #include "PapelImpresso.h"
 #include "ReceiptDialog.h"
 #include "Tinta.h"
@@ -1358,5 +1359,5 @@ void TesteImpressao::capturas()
     }
 }
 
-QTEST_MAIN(TesteImpressao)
+QTEST_MAIN_EM_PARTES(TesteImpressao)
 #include "tst_Impressao.moc"

@@ -109,7 +109,8 @@ void TestePrinterManager::destinosRecusados_data()
     QTest::newRow("impressora instalada, não aparada")
         << " lpt1 " << t("printer.erro_cups_nao_incluido", {{"destino", " lpt1 "}});
     QTest::newRow("porta série que não existe")
-        << "com3" << t("printer.erro_abrir_com", {{"porta", "COM3"}, {"detalhe", "No such file or directory"}});
+        << portaSerieInexistente().toLower()
+        << t("printer.erro_abrir_com", {{"porta", portaSerieInexistente()}, {"detalhe", "No such file or directory"}});
 }
 
 void TestePrinterManager::destinosRecusados()

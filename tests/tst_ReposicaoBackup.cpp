@@ -185,6 +185,60 @@ private:
     std::function<void()> m_aoConfirmar;
     QByteArray m_antes;
 };
+
+// The stores the rows start from. Each is built once, the first time a row
+// asks for it, and kept closed, with a manual backup of it when it holds the
+// 400 documents: every row works on a copy of its own, so a function's rows
+// do not each migrate a store, fill it and back it up alike.
+enum Semente {
+    Vazia,
+    UmDocumento,
+    Documentos400,          // enough pages for a cut or a damage to reach into the trees
+    Documentos400ELastro,   // and a ballast larger than a connection's cache
+    Documentos400ELivres,   // and the ballast deleted: a list of free pages
+    Livres,                 // only the list of free pages
+};
+
+class Sementes
+{
+public:
+    QString loja(Semente semente) { return feita(semente) + ".sqlite"; }
+    // The manual backup of a store of 400 documents, made once it was filled.
+    QString backup(Semente semente) { return feita(semente) + ".backup.sqlite"; }
+
+private:
+    QString feita(Semente semente)
+    {
+        const QString nome = m_pasta.filePath(QString::number(int(semente)));
+        if (QFileInfo::exists(nome + ".sqlite"))
+            return nome;
+        BdTeste bd;
+        if (semente != Vazia && semente != Livres)
+            DocsTeste::inserirDoc(bd, {{"numero", 1}});
+        const bool documentos400 =
+            semente == Documentos400 || semente == Documentos400ELastro || semente == Documentos400ELivres;
+        if (documentos400) {
+            bd.exec("BEGIN");
+            for (int i = 2; i < 400; ++i)
+                DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
+            bd.exec("COMMIT");
+        }
+        if (semente == Documentos400ELastro || semente == Documentos400ELivres || semente == Livres)
+            lastrar(bd);
+        if (semente == Documentos400ELivres || semente == Livres)
+            bd.exec("DELETE FROM lastro");
+        QString backup, erro;
+        if (documentos400 && (!bd.db()->fazerBackupManual("semente", backup, erro)
+                              || !QFile::copy(backup, nome + ".backup.sqlite")))
+            qFatal("no backup of the seed store %s: %s", qPrintable(nome), qPrintable(erro));
+        bd.db()->desligar();
+        if (!QFile::copy(bd.caminho(), nome + ".sqlite"))
+            qFatal("no seed store %s", qPrintable(nome));
+        return nome;
+    }
+
+    QTemporaryDir m_pasta;
+};
 }
 
 class TesteReposicaoBackup : public QObject
@@ -217,6 +271,9 @@ private slots:
     void fluxoAntesEDepoisDeCadaRenomeacao();
     void fluxoFalhadoFalhaAOperacao_data();
     void fluxoFalhadoFalhaAOperacao();
+
+private:
+    Sementes m_semente;
 };
 
 void TesteReposicaoBackup::reposicaoRecusada_data()
@@ -271,27 +328,29 @@ void TesteReposicaoBackup::reposicaoRecusada()
     QFETCH(QString, caso);
     QFETCH(QString, chaveErro);
     QFETCH(QString, motivo);
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    // A damage needs a backup of many documents to reach into the trees.
+    const bool danificado = !QStringList{"inexistente", "lixo", "outro", "sem_migracoes", "trigger", "vista", "recente"}
+                                 .contains(caso);
+    const Semente semente = !danificado                ? UmDocumento
+                            : caso.startsWith("livres") ? Documentos400ELivres
+                            : caso == "base_grande"     ? Documentos400ELastro
+                                                        : Documentos400;
+    BdTeste bd(m_semente.loja(semente));
     QString escolhido, erro;
-    QVERIFY(bd.db()->fazerBackupManual(caso, escolhido, erro));
+    if (danificado) { // the backup the seed made of itself, beside the store as the program keeps one
+        escolhido = bd.pasta() + "/backups/grande.sqlite";
+        QVERIFY(QDir().mkpath(bd.pasta() + "/backups"));
+        QVERIFY(QFile::copy(m_semente.backup(semente), escolhido));
+    } else {
+        QVERIFY(bd.db()->fazerBackupManual(caso, escolhido, erro));
+    }
     if (caso == "inexistente") {
         QVERIFY(QFile::remove(escolhido));
     } else if (caso == "lixo") {
         QFile f(escolhido);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray("isto não é uma base de dados").repeated(200));
-    } else if (caso != "outro" && caso != "sem_migracoes" && caso != "trigger" && caso != "vista" && caso != "recente") {
-        QVERIFY(QFile::remove(escolhido));
-        bd.exec("BEGIN");
-        for (int i = 2; i < 400; ++i) // enough pages for the cut or the damage to reach into the trees
-            DocsTeste::inserirDoc(bd, {{"numero", i}, {"obs", QString(200, QChar('x'))}});
-        bd.exec("COMMIT");
-        if (caso.startsWith("livres") || caso == "base_grande")
-            lastrar(bd);
-        if (caso.startsWith("livres"))
-            bd.exec("DELETE FROM lastro");
-        QVERIFY(bd.db()->fazerBackupManual("grande", escolhido, erro));
+    } else if (danificado) {
         if (caso == "base_grande")
             bd.exec("UPDATE lastro SET b = zeroblob(4000) WHERE rowid % 2 = 0");
         if (caso == "truncado") {
@@ -366,8 +425,7 @@ void TesteReposicaoBackup::reposicaoRecusada()
 
 void TesteReposicaoBackup::reposicaoSubstituiABase()
 {
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    BdTeste bd(m_semente.loja(UmDocumento));
     bd.db()->configSet("sync_bloqueado", "0");
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
@@ -392,7 +450,7 @@ void TesteReposicaoBackup::reposicaoSubstituiABase()
 
 void TesteReposicaoBackup::reposicaoSobreBaseDanificada()
 {
-    BdTeste bd;
+    BdTeste bd(m_semente.loja(Vazia));
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("antes", escolhido, erro));
     danificarDocumentos(bd);
@@ -431,7 +489,7 @@ void TesteReposicaoBackup::escolhidoEmWalLidoSemNadaAoLado()
     QFETCH(bool, comIndice);
     QFETCH(QString, noLog);
     QFETCH(QString, chaveErro);
-    BdTeste bd;
+    BdTeste bd(m_semente.loja(Vazia));
     QString backup, erro;
     QVERIFY(bd.db()->fazerBackupManual("fonte", backup, erro));
     const QString pasta = bd.pasta() + "/a_mao";
@@ -483,8 +541,7 @@ void TesteReposicaoBackup::escolhidoPorLerRecusadoComoTal()
 {
     QFETCH(QString, caso);
     QFETCH(QString, chaveErro);
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    BdTeste bd(m_semente.loja(UmDocumento));
     QString backup, erro;
     QVERIFY(bd.db()->fazerBackupManual("fonte", backup, erro));
     const QString pasta = bd.pasta() + "/de_fora";
@@ -564,13 +621,14 @@ void TesteReposicaoBackup::motivosNaLinguaAtual()
     QFETCH(QString, lingua);
     QFETCH(QString, caso);
     QFETCH(QString, chaveMotivo);
-    BdTeste bd;
+    const bool antesDaCopia = caso == "outro" || caso == "trigger" || caso == "vista";
+    BdTeste bd(m_semente.loja(antesDaCopia ? Vazia : Livres));
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
     QCOMPARE(I18n::linguaAtual(), lingua);
     QString motivo;
     QString escolhido, erro;
-    if (caso == "outro" || caso == "trigger" || caso == "vista") {
+    if (antesDaCopia) {
         QVERIFY(bd.db()->fazerBackupManual(caso, escolhido, erro));
         if (caso == "outro") {
             QVERIFY(QFile::remove(escolhido));
@@ -587,8 +645,6 @@ void TesteReposicaoBackup::motivosNaLinguaAtual()
         QVERIFY2(erro.startsWith(emVolta.first()) && erro.endsWith(emVolta.last()), qPrintable(erro));
         motivo = erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
     } else {
-        lastrar(bd);
-        bd.exec("DELETE FROM lastro");
         QVERIFY(QDir(bd.pasta()).mkpath("backups"));
         CopiaBaseDados copia(bd.caminho(), bd.pasta() + "/backups/danificada.sqlite");
         copia.definirAntesDaVerificacao([&] { danificarCopia(copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL, caso); });
@@ -606,7 +662,7 @@ void TesteReposicaoBackup::motivosNaLinguaAtual()
 // restart on a blocked store: the lock is in the copy before it goes in.
 void TesteReposicaoBackup::reposicaoBloqueadaAntesDeEntrarNaBase()
 {
-    BdTeste bd;
+    BdTeste bd(m_semente.loja(Vazia));
     bd.db()->configSet("sync_bloqueado", "0");
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
@@ -641,8 +697,7 @@ void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros()
 {
     QFETCH(QString, falha);
     QFETCH(bool, feita);
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    BdTeste bd(m_semente.loja(UmDocumento));
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 2}});
@@ -679,8 +734,7 @@ void TesteReposicaoBackup::anteriorGuardadaSemCompanheiros()
 // one before the kill is whole too.
 void TesteReposicaoBackup::mortoAntesDeCadaPasso()
 {
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    BdTeste bd(m_semente.loja(UmDocumento));
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 2}});
@@ -732,8 +786,7 @@ void TesteReposicaoBackup::mortoAntesDeCadaPasso()
 // whole and not blocked: SQLite's journal brings it back.
 void TesteReposicaoBackup::mortoAMeioDaSubstituicao()
 {
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    BdTeste bd(m_semente.loja(UmDocumento));
     lastrar(bd);
     QString escolhido, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
@@ -769,8 +822,7 @@ void TesteReposicaoBackup::anteriorComNomeLivre_data()
 void TesteReposicaoBackup::anteriorComNomeLivre()
 {
     QFETCH(bool, porReposicao);
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    BdTeste bd(m_semente.loja(UmDocumento));
     QString escolhido, primeira, erro;
     QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 2}});
@@ -806,7 +858,7 @@ void TesteReposicaoBackup::aPropriaBaseNaLinguaAtual_data()
 void TesteReposicaoBackup::aPropriaBaseNaLinguaAtual()
 {
     QFETCH(QString, lingua);
-    BdTeste bd;
+    BdTeste bd(m_semente.loja(Vazia));
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
     QCOMPARE(I18n::linguaAtual(), lingua);
@@ -836,7 +888,7 @@ void TesteReposicaoBackup::fluxoAntesEDepoisDeCadaRenomeacao()
 {
     QFETCH(int, operacao);
     QFETCH(int, renomeacoes);
-    BdTeste bd;
+    BdTeste bd(m_semente.loja(Vazia));
     QString backup, caminho, erro;
     QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
     Relogio::fixar(INSTANTE.addSecs(1));
@@ -881,8 +933,7 @@ void TesteReposicaoBackup::fluxoFalhadoFalhaAOperacao()
     QFETCH(int, operacao);
     QFETCH(QString, passo);
     QFETCH(QString, padrao);
-    BdTeste bd;
-    DocsTeste::inserirDoc(bd, {{"numero", 1}});
+    BdTeste bd(m_semente.loja(UmDocumento));
     QString backup, caminho, erro;
     QVERIFY(bd.db()->fazerBackupManual("antes", backup, erro));
     DocsTeste::inserirDoc(bd, {{"numero", 2}});

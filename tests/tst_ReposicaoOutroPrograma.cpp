@@ -2,6 +2,7 @@
 #include "CopiasTeste.h"
 #include "I18n.h"
 #include "OperacoesFicheiroRegistadas.h"
+#include "PartesDoTeste.h"
 #include "Relogio.h"
 
 #include <QFileInfo>
@@ -16,6 +17,13 @@ using namespace CopiasTeste;
 namespace {
 // How a restore ends.
 enum Desfecho { Feita, Falhou, EmUso };
+
+// Under the store's lock: the copy kept of it takes its name (while the
+// backup's copy may still be checked), the backup's copy goes into the
+// store, and it went in.
+const QString GUARDADA = QStringLiteral("antes:renomear:.*\\.bak_[0-9_]+\\.parcial>");
+const QString ANTES_DE_SUBSTITUIR = QStringLiteral("antes:substituir:");
+const QString DEPOIS_DE_SUBSTITUIR = QStringLiteral("depois:substituir:");
 }
 
 class TesteReposicaoOutroPrograma : public TesteComLoja
@@ -24,7 +32,18 @@ class TesteReposicaoOutroPrograma : public TesteComLoja
 private slots:
     void outroProgramaNaBase_data();
     void outroProgramaNaBase();
-    void outroProgramaEmCadaInstante_data();
+    // A restore with another program on the store, by the instant it comes.
+    void outroProgramaAntesDaReposicao_data() { linhasDoInstante(QStringLiteral("antes")); }
+    void outroProgramaAntesDaReposicao() { outroProgramaEmCadaInstante(); }
+    void outroProgramaAoGuardarABase_data() { linhasDoInstante(GUARDADA); }
+    void outroProgramaAoGuardarABase() { outroProgramaEmCadaInstante(); }
+    void outroProgramaAntesDaSubstituicao_data() { linhasDoInstante(ANTES_DE_SUBSTITUIR); }
+    void outroProgramaAntesDaSubstituicao() { outroProgramaEmCadaInstante(); }
+    void outroProgramaDepoisDaSubstituicao_data() { linhasDoInstante(DEPOIS_DE_SUBSTITUIR); }
+    void outroProgramaDepoisDaSubstituicao() { outroProgramaEmCadaInstante(); }
+
+private:
+    static void linhasDoInstante(const QString &pedido);
     void outroProgramaEmCadaInstante();
 };
 
@@ -98,7 +117,8 @@ void TesteReposicaoOutroPrograma::outroProgramaNaBase()
     QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
 }
 
-void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante_data()
+// The rows whose other program comes at the instant `pedido`.
+void TesteReposicaoOutroPrograma::linhasDoInstante(const QString &pedido)
 {
     QTest::addColumn<QString>("instrucoes"); // what the other program runs, and keeps open
     QTest::addColumn<int>("programa");       // OutroPrograma::Tipo
@@ -114,12 +134,9 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante_data()
                              "COMMIT; SELECT 'gravada:outro 1';";
     const QString leitor = "BEGIN; SELECT count(*) FROM docs;";
     const QString dono = "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM docs;";
-    // Under the store's lock: the copy kept of it takes its name (while the
-    // backup's copy may still be checked), the backup's copy goes into the
-    // store, and it went in.
-    const QString guardada = "antes:renomear:.*\\.bak_[0-9_]+\\.parcial>";
-    const QString antesDeSubstituir = "antes:substituir:";
-    const QString depoisDeSubstituir = "depois:substituir:";
+    const QString &guardada = GUARDADA;
+    const QString &antesDeSubstituir = ANTES_DE_SUBSTITUIR;
+    const QString &depoisDeSubstituir = DEPOIS_DE_SUBSTITUIR;
     const QList<QPair<const char *, QString>> papeis{
         {"escritor em WAL", escritorWal}, {"escritor sem WAL", escritor}, {"leitor", leitor}};
     const QList<QPair<const char *, QString>> instantes{
@@ -131,6 +148,8 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante_data()
         for (const auto &[papel, instrucoes] : papeis) {
             // Each program, with its wait and without, at every instant.
             const bool pythonEspera = par++ % 2 == 0;
+            if (quando != pedido)
+                continue;
             for (const bool espera : {false, true}) {
                 const int programa = pythonEspera == espera ? OutroPrograma::Python : OutroPrograma::Shell;
                 // Open in write-ahead logging beside the terminal, it holds the store.
@@ -147,13 +166,16 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante_data()
         }
     }
     for (const auto &[papel, instrucoes] : papeis) {
-        QTest::addRow("%s ao guardar a base, disco lento, sqlite3 à espera", papel)
-            << instrucoes << int(OutroPrograma::Shell) << true << guardada << false << QString() << true << false;
+        if (pedido == guardada)
+            QTest::addRow("%s ao guardar a base, disco lento, sqlite3 à espera", papel)
+                << instrucoes << int(OutroPrograma::Shell) << true << guardada << false << QString() << true << false;
     }
     // A writer in the rollback journal, where the terminal runs in one too: it
     // commits before the lock, or waits on it, or is told the store is locked.
     for (const auto &[instante, quando] : {instantes.at(0), instantes.at(2)}) {
         for (const bool espera : {false, true}) {
+            if (quando != pedido)
+                continue;
             const int programa = espera ? OutroPrograma::Python : OutroPrograma::Shell;
             QTest::addRow("escritor sem WAL %s, terminal fora do WAL, %s%s", instante, nomePrograma(programa),
                           espera ? ", à espera" : "")
@@ -163,12 +185,15 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante_data()
     // Another program that wants the store for itself alone, before the
     // restore and right after the backup went in: it cannot have it while
     // the terminal holds it.
-    QTest::newRow("dono exclusivo antes da reposição, sqlite3")
-        << dono << int(OutroPrograma::Shell) << false << "antes" << false << QString() << false << false;
-    for (const bool espera : {false, true})
-        QTest::addRow("dono exclusivo logo depois da substituição, %s", espera ? "python à espera" : "sqlite3")
-            << dono << int(espera ? OutroPrograma::Python : OutroPrograma::Shell) << espera << depoisDeSubstituir
-            << false << QString() << false << false;
+    if (pedido == "antes")
+        QTest::newRow("dono exclusivo antes da reposição, sqlite3")
+            << dono << int(OutroPrograma::Shell) << false << "antes" << false << QString() << false << false;
+    for (const bool espera : {false, true}) {
+        if (pedido == depoisDeSubstituir)
+            QTest::addRow("dono exclusivo logo depois da substituição, %s", espera ? "python à espera" : "sqlite3")
+                << dono << int(espera ? OutroPrograma::Python : OutroPrograma::Shell) << espera << depoisDeSubstituir
+                << false << QString() << false << false;
+    }
 }
 
 // Another program may open the store at any instant of a restore. Either the
@@ -261,5 +286,5 @@ void TesteReposicaoOutroPrograma::outroProgramaEmCadaInstante()
     }
 }
 
-QTEST_MAIN(TesteReposicaoOutroPrograma)
+QTEST_MAIN_EM_PARTES(TesteReposicaoOutroPrograma)
 #include "tst_ReposicaoOutroPrograma.moc"

@@ -2,6 +2,7 @@
 #include "EcrasTeste.h"
 #include "I18n.h"
 #include "LarguraEcra.h"
+#include "PastaTeste.h"
 #include "TextosLongos/CasosTextoLongo.h"
 
 #include <QScreen>
@@ -16,9 +17,9 @@
 // ending in "…" with as much of it as its room allows and no room of its row
 // left empty.
 //
-// CTest runs it in parts, one per area and language
-// (VELMORANTE_TEXTOS_AREA, VELMORANTE_TEXTOS_IDIOMA); by hand, unset, it
-// runs every case.
+// CTest runs it in parts, one per area, language and screen
+// (VELMORANTE_TEXTOS_AREA, VELMORANTE_TEXTOS_IDIOMA, VELMORANTE_TEXTOS_ECRA);
+// by hand, unset, it runs every case.
 class TesteTextosLongos : public QObject
 {
     Q_OBJECT
@@ -76,6 +77,7 @@ bool escolhida(const char *variavel, const QString &valor)
 
 void TesteTextosLongos::initTestCase()
 {
+    PastaTeste::definicoesProprias();
     m_semente = std::make_unique<BdTeste>();
     m_semente->db()->desligar();
     m_bd = std::make_unique<BdTeste>(m_semente->caminho());
@@ -104,16 +106,20 @@ void TesteTextosLongos::textoLongoNoEcra_data()
             for (const char *idioma : {"pt", "en", "nl"}) {
                 if (!escolhida("VELMORANTE_TEXTOS_IDIOMA", QString::fromLatin1(idioma)))
                     continue;
-                for (const QSize tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+                for (const QSize tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+                    const QString ecra = QStringLiteral("%1x%2").arg(tamanho.width()).arg(tamanho.height());
+                    if (!escolhida("VELMORANTE_TEXTOS_ECRA", ecra))
+                        continue;
                     for (const int comprimento : {60, 80, 150})
                         for (const int forma : {Palavras, Corrido, PalavraECorrido}) {
-                            QTest::addRow("%s %s, %d %s, %s %dx%d", qPrintable(casos.at(i).ecra),
+                            QTest::addRow("%s %s, %d %s, %s %s", qPrintable(casos.at(i).ecra),
                                           qPrintable(casos.at(i).campo), comprimento, FORMAS[forma], idioma,
-                                          tamanho.width(), tamanho.height())
+                                          qPrintable(ecra))
                                 << QString::fromLatin1(area.nome) << i << comprimento << forma << tamanho
                                 << QString::fromLatin1(idioma);
                             ++linhas;
                         }
+                }
             }
     }
     if (linhas == 0) // an area without cases yet

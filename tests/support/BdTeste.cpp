@@ -1,5 +1,7 @@
 #include "BdTeste.h"
 
+#include "PastaTeste.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -7,14 +9,16 @@
 #include <QTest>
 
 BdTeste::BdTeste()
-    : m_db(std::make_unique<DatabaseManager>())
+    : m_pasta(PastaTeste::modelo())
+    , m_db(std::make_unique<DatabaseManager>())
 {
     if (!m_db->conectarSqlite(caminho()))
         qFatal("BdTeste: cannot open %s: %s", qPrintable(caminho()), qPrintable(m_db->ultimoErro()));
 }
 
 BdTeste::BdTeste(const QString &semente)
-    : m_db(std::make_unique<DatabaseManager>())
+    : m_pasta(PastaTeste::modelo())
+    , m_db(std::make_unique<DatabaseManager>())
 {
     if (!QFile::copy(semente, caminho()) || !m_db->conectarSqlite(caminho()))
         qFatal("BdTeste: cannot open a copy of %s: %s", qPrintable(semente), qPrintable(m_db->ultimoErro()));

@@ -1,5 +1,6 @@
 #include "DispositivosFalsos.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+QString portaSerieInexistente()
+{
+    // COM1 to COM999 name no device on this system.
+    return QStringLiteral("COM%1").arg(100 + QCoreApplication::applicationPid() % 900);
+}
 
 namespace {
 const QString LOCAL = QStringLiteral("127.0.0.1");

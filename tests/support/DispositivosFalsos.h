@@ -17,6 +17,12 @@
 // Stand-ins for the devices a terminal talks to, all on 127.0.0.1 or on a
 // pseudo-terminal pair, so the drivers run over real sockets and ports.
 
+// A serial port that does not exist, its number taken from this process's:
+// the driver locks a port by its name before it opens it, so two test
+// programs opening one missing port at the same instant would find it
+// locked instead of missing.
+QString portaSerieInexistente();
+
 // A receipt printer: accepts connections and records the bytes of each. The
 // driver does not need the event loop, so accepting happens afterwards.
 class ImpressoraTcpFalsa

@@ -3,9 +3,11 @@
 #include "BdTeste.h"
 #include "EnumeradorDispositivos.h"
 #include "I18n.h"
+#include "PastaTeste.h"
 #include "WebSyncClient.h"
 
 InstalacaoTeste::InstalacaoTeste()
+    : m_raiz(PastaTeste::modelo())
 {
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt"));
