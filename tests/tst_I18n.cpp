@@ -537,6 +537,21 @@ void TesteI18n::textosDoToolkitFicamComoSao_data()
     QTest::newRow("en do operador") << "en" << "operador";
 }
 
+namespace {
+// `lingua` made current as `via` says: read at start-up ("arranque"), the
+// operator's own ("operador") or changed for the shop ("loja").
+void tornarAtual(BdTeste &bd, const QString &lingua, const QString &via)
+{
+    const QString outra = lingua == "en" ? QStringLiteral("pt") : QStringLiteral("en");
+    guardarIdiomaLoja(bd, via == "arranque" ? lingua : outra);
+    I18n::init(bd.db());
+    if (via == "operador")
+        I18n::setOperador(bd.db(), novoOperador(bd, lingua));
+    else if (via == "loja")
+        I18n::definirIdiomaGlobal(bd.db(), lingua);
+}
+} // namespace
+
 // The toolkit's error texts that the program quotes stay as the toolkit
 // words them: a closed printer port still reports the socket's own reason,
 // whatever language is current and however it became so.
@@ -545,13 +560,7 @@ void TesteI18n::textosDoToolkitFicamComoSao()
     QFETCH(QString, lingua);
     QFETCH(QString, via);
     BdTeste bd;
-    const QString outra = lingua == "en" ? QStringLiteral("pt") : QStringLiteral("en");
-    guardarIdiomaLoja(bd, via == "arranque" ? lingua : outra);
-    I18n::init(bd.db());
-    if (via == "operador")
-        I18n::setOperador(bd.db(), novoOperador(bd, lingua));
-    else if (via == "loja")
-        I18n::definirIdiomaGlobal(bd.db(), lingua);
+    tornarAtual(bd, lingua, via);
     QCOMPARE(I18n::linguaAtual(), lingua);
 
     quint16 porta = 0;
@@ -592,13 +601,7 @@ void TesteI18n::janelasDoToolkitNaLingua()
     QFETCH(QString, procurarEm);
     QFETCH(QString, nomeFicheiro);
     BdTeste bd;
-    const QString outra = lingua == "en" ? QStringLiteral("pt") : QStringLiteral("en");
-    guardarIdiomaLoja(bd, via == "arranque" ? lingua : outra);
-    I18n::init(bd.db());
-    if (via == "operador")
-        I18n::setOperador(bd.db(), novoOperador(bd, lingua));
-    else if (via == "loja")
-        I18n::definirIdiomaGlobal(bd.db(), lingua);
+    tornarAtual(bd, lingua, via);
     QCOMPARE(I18n::linguaAtual(), lingua);
 
     QDialogButtonBox botoes(QDialogButtonBox::Cancel);
