@@ -90,6 +90,24 @@ bool ImpressoraTcpFalsa::houveLigacao(int esperaMs)
     return m_servidor.hasPendingConnections();
 }
 
+namespace {
+// The connections waiting in the accept queue of the listener on `porta`,
+// as the system's table of sockets shows them; -1 when it is not there.
+int naFilaDe(quint16 porta)
+{
+    QFile tabela(QStringLiteral("/proc/net/tcp"));
+    if (!tabela.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = "0100007F:" + QByteArray::number(porta, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &linha : tabela.readAll().split('\n')) {
+        const QList<QByteArray> campos = linha.simplified().split(' ');
+        if (campos.size() >= 5 && campos.at(1) == local && campos.at(3) == "0A")
+            return campos.at(4).mid(campos.at(4).indexOf(':') + 1).toInt(nullptr, 16);
+    }
+    return -1;
+}
+} // namespace
+
 OuvinteSaturado::OuvinteSaturado()
 {
     quint16 porta = 0;
@@ -105,7 +123,11 @@ OuvinteSaturado::OuvinteSaturado()
         if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &tamanho) == 0)
             m_portasProprias.insert(ntohs(local.sin_port));
     }
-    QThread::msleep(50);
+    // Full once a connection waits in its queue: on a loaded machine the
+    // handshake may take longer than any fixed pause.
+    const QDeadlineTimer prazo(10000);
+    while (naFilaDe(porta) < 1 && !prazo.hasExpired())
+        QThread::msleep(5);
     m_porta = porta;
     m_vigia = std::thread(&OuvinteSaturado::vigiar, this);
 }
