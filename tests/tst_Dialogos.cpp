@@ -89,6 +89,17 @@ void TesteDialogos::caixaNoEcra_data()
     }
 }
 
+namespace {
+// `janela` with the program's style sheet, filling `ecra`, shown: the
+// parent the message boxes open over.
+bool comoOPrograma(QWidget &janela, QScreen *ecra)
+{
+    janela.setStyleSheet(MainWindow::estiloGlobal());
+    janela.setGeometry(ecra->geometry());
+    return EcrasTeste::mostrarEm(janela, ecra);
+}
+} // namespace
+
 void TesteDialogos::caixaNoEcra()
 {
     QFETCH(int, caixa);
@@ -98,9 +109,7 @@ void TesteDialogos::caixaNoEcra()
     QScreen *ecra = EcrasTeste::ecra(tamanho);
     QVERIFY(ecra);
     QWidget janela;
-    janela.setStyleSheet(MainWindow::estiloGlobal());
-    janela.setGeometry(ecra->geometry());
-    QVERIFY(EcrasTeste::mostrarEm(janela, ecra));
+    QVERIFY(comoOPrograma(janela, ecra));
 
     GuiaoDialogos guiao;
     QStringList problemas;
@@ -194,9 +203,7 @@ void TesteDialogos::caminhoParteDepoisDaBarra()
     QScreen *ecra = EcrasTeste::ecra(tamanho);
     QVERIFY(ecra);
     QWidget janela;
-    janela.setStyleSheet(MainWindow::estiloGlobal());
-    janela.setGeometry(ecra->geometry());
-    QVERIFY(EcrasTeste::mostrarEm(janela, ecra));
+    QVERIFY(comoOPrograma(janela, ecra));
 
     GuiaoDialogos guiao;
     QStringList partidas; // the in-word breaks, as the text before and after

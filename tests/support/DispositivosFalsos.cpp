@@ -91,19 +91,31 @@ bool ImpressoraTcpFalsa::houveLigacao(int esperaMs)
 }
 
 namespace {
-// The connections waiting in the accept queue of the listener on `porta`,
-// as the system's table of sockets shows them; -1 when it is not there.
-int naFilaDe(quint16 porta)
+// 127.0.0.1 and `porta` as the system's table of sockets writes them.
+QByteArray enderecoNaTabela(quint16 porta)
+{
+    return "0100007F:" + QByteArray::number(porta, 16).toUpper().rightJustified(4, '0');
+}
+
+// The IPv4 sockets of the system's table, each line split into its fields.
+QList<QList<QByteArray>> tabelaDeSockets()
 {
     QFile tabela(QStringLiteral("/proc/net/tcp"));
-    if (!tabela.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray local = "0100007F:" + QByteArray::number(porta, 16).toUpper().rightJustified(4, '0');
-    for (const QByteArray &linha : tabela.readAll().split('\n')) {
-        const QList<QByteArray> campos = linha.simplified().split(' ');
+    QList<QList<QByteArray>> linhas;
+    if (tabela.open(QIODevice::ReadOnly))
+        for (const QByteArray &linha : tabela.readAll().split('\n'))
+            linhas.append(linha.simplified().split(' '));
+    return linhas;
+}
+
+// The connections waiting in the accept queue of the listener on `porta`;
+// -1 when it is not there.
+int naFilaDe(quint16 porta)
+{
+    const QByteArray local = enderecoNaTabela(porta);
+    for (const QList<QByteArray> &campos : tabelaDeSockets())
         if (campos.size() >= 5 && campos.at(1) == local && campos.at(3) == "0A")
             return campos.at(4).mid(campos.at(4).indexOf(':') + 1).toInt(nullptr, 16);
-    }
     return -1;
 }
 } // namespace
@@ -143,20 +155,16 @@ int OuvinteSaturado::tentativas() const
 // as its caller waits (seconds), so none passes unseen.
 void OuvinteSaturado::vigiar()
 {
-    const QByteArray destino = "0100007F:" + QByteArray::number(m_porta, 16).toUpper().rightJustified(4, '0');
+    const QByteArray destino = enderecoNaTabela(m_porta);
     while (!m_fim) {
-        QFile tabela(QStringLiteral("/proc/net/tcp"));
-        if (tabela.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &linha : tabela.readAll().split('\n')) {
-                const QList<QByteArray> campos = linha.simplified().split(' ');
-                if (campos.size() < 10 || campos.at(2) != destino || campos.at(3) != "02")
-                    continue;
-                const QByteArray &local = campos.at(1);
-                if (m_portasProprias.contains(quint16(local.mid(local.indexOf(':') + 1).toUInt(nullptr, 16))))
-                    continue;
-                const std::lock_guard<std::mutex> trinco(m_mutex);
-                m_tentativas.insert(campos.at(9));
-            }
+        for (const QList<QByteArray> &campos : tabelaDeSockets()) {
+            if (campos.size() < 10 || campos.at(2) != destino || campos.at(3) != "02")
+                continue;
+            const QByteArray &local = campos.at(1);
+            if (m_portasProprias.contains(quint16(local.mid(local.indexOf(':') + 1).toUInt(nullptr, 16))))
+                continue;
+            const std::lock_guard<std::mutex> trinco(m_mutex);
+            m_tentativas.insert(campos.at(9));
         }
         QThread::msleep(10);
     }
