@@ -3,8 +3,9 @@
 # plus any package names given as arguments (tools/captura.sh adds its own).
 # apt is touched only when something is missing: a second run installs
 # nothing and does not update the package lists. When another apt or dpkg
-# holds the package locks, it waits for them (ESPERA_LOCK_APT seconds,
-# default 600) instead of failing.
+# holds a package lock (dpkg's, the package lists' or the downloads'), it
+# waits for it (ESPERA_LOCK_APT seconds in all, default 600) instead of
+# failing.
 set -euo pipefail
 # Real package names only: a name another package merely provides (such as
 # libqt6serialport6-dev) never shows as installed.
@@ -29,7 +30,28 @@ fi
 
 echo "A instalar: ${em_falta[*]}"
 export DEBIAN_FRONTEND=noninteractive
-# The timeout makes both commands wait for a busy lock (the lists lock of
-# update included) instead of failing at once.
-apt-get -o DPkg::Lock::Timeout="$espera" update -qq
-apt-get -o DPkg::Lock::Timeout="$espera" install -y -qq --no-install-recommends "${em_falta[@]}"
+fim=$((SECONDS + espera))
+
+# Runs apt-get with its arguments, waiting for a package lock another apt or
+# dpkg holds. apt 2.6's DPkg::Lock::Timeout makes it wait only for dpkg's own
+# locks: the package lists' lock (update) and the downloads' lock (install)
+# fail at once, so those are tried again here until the same deadline.
+apt_esperando() {
+    local registo
+    registo=$(mktemp)
+    while true; do
+        if LC_ALL=C apt-get -o DPkg::Lock::Timeout="$((fim > SECONDS ? fim - SECONDS : 0))" "$@" 2>&1 | tee "$registo"; then
+            rm -f "$registo"
+            return 0
+        fi
+        if [ $SECONDS -ge $fim ] || ! grep -q '^E: Could not get lock ' "$registo"; then
+            rm -f "$registo"
+            return 1
+        fi
+        echo "À espera de outro apt ou dpkg..."
+        sleep 2
+    done
+}
+
+apt_esperando update -qq
+apt_esperando install -y -qq --no-install-recommends "${em_falta[@]}"

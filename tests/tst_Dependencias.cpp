@@ -1,0 +1,115 @@
+#include "PastaTeste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// The set-up script, when something is missing, waits for a package lock
+// that another apt holds, the package lists' lock of an update included,
+// instead of failing at once.
+class TesteDependencias : public QObject
+{
+    Q_OBJECT
+private slots:
+    void esperaPelaTrancaDasListas();
+};
+
+namespace {
+// No archive has it: the script finds it missing and goes to apt, which
+// updates its lists and then cannot install it, so nothing is installed.
+const char *const PACOTE_INEXISTENTE = "velmorante-pacote-que-nao-existe";
+// As long as a daily update of the lists may hold their lock.
+const int SEGURA_MS = 20000;
+
+// apt's lists and downloads in `pasta`, from no source at all: an update
+// takes the lists' lock there, as on the system's own lists, but reads
+// nothing from the network and leaves the system's lists as they are.
+QString configuracaoApt(const QString &pasta)
+{
+    for (const char *sub : {"lists/partial", "cache/archives/partial", "fontes"})
+        QDir(pasta).mkpath(QLatin1String(sub));
+    const QString caminho = pasta + QStringLiteral("/apt.conf");
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QStringLiteral("Dir::State::Lists \"%1/lists/\";\n"
+                           "Dir::Cache \"%1/cache/\";\n"
+                           "Dir::Etc::SourceList \"/dev/null\";\n"
+                           "Dir::Etc::SourceParts \"%1/fontes/\";\n")
+                .arg(pasta)
+                .toUtf8());
+    return caminho;
+}
+
+// A write lock on the whole file, taken as apt takes its locks (fcntl),
+// held until it is let go or this goes.
+class TrancaApt
+{
+public:
+    explicit TrancaApt(const char *caminho) : m_fd(::open(caminho, O_RDWR | O_CREAT | O_CLOEXEC, 0640))
+    {
+        struct flock f = {};
+        f.l_type = F_WRLCK;
+        f.l_whence = SEEK_SET;
+        // Another apt (a second run of the tests beside) is waited for.
+        m_trancada = m_fd >= 0 && ::fcntl(m_fd, F_SETLKW, &f) == 0;
+    }
+    ~TrancaApt() { largar(); }
+    TrancaApt(const TrancaApt &) = delete;
+    TrancaApt &operator=(const TrancaApt &) = delete;
+
+    bool trancada() const { return m_trancada; }
+    void largar()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+    bool m_trancada = false;
+};
+} // namespace
+
+void TesteDependencias::esperaPelaTrancaDasListas()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root takes apt's locks and runs the set-up script's apt");
+    if (QStandardPaths::findExecutable(QStringLiteral("apt-get")).isEmpty())
+        QSKIP("no apt-get on this machine");
+    QTemporaryDir pasta(PastaTeste::modelo());
+    const QString configuracao = configuracaoApt(pasta.path());
+    QVERIFY(!configuracao.isEmpty());
+    TrancaApt listas(QFile::encodeName(pasta.path() + QStringLiteral("/lists/lock")).constData());
+    QVERIFY(listas.trancada());
+
+    QProcess script;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("APT_CONFIG"), configuracao);
+    ambiente.insert(QStringLiteral("ESPERA_LOCK_APT"), QStringLiteral("120"));
+    script.setProcessEnvironment(ambiente);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(QStringLiteral("bash"), {QStringLiteral(VELMORANTE_RAIZ "/tools/dependencias.sh"),
+                                          QLatin1String(PACOTE_INEXISTENTE)});
+    QVERIFY(script.waitForStarted());
+    // Still waiting while the lock is held: it neither failed nor went on.
+    QVERIFY2(!script.waitForFinished(SEGURA_MS), script.readAll().constData());
+    listas.largar();
+    QVERIFY(script.waitForFinished(240000));
+    const QString saida = QString::fromUtf8(script.readAll());
+    QVERIFY2(!saida.contains(QLatin1String("Could not get lock")), qPrintable(saida));
+    // apt went on from the lists to the install, which no archive can serve.
+    QVERIFY2(saida.contains(QLatin1String("Unable to locate package")), qPrintable(saida));
+    QCOMPARE(script.exitCode() != 0, true);
+}
+
+QTEST_GUILESS_MAIN(TesteDependencias)
+#include "tst_Dependencias.moc"
