@@ -112,6 +112,7 @@ private slots:
     void cadaFluxoFalhadoDizOQueABaseTem();
     void semEspacoRecusadaAntesDeTocar_data();
     void semEspacoRecusadaAntesDeTocar();
+    void espacoAoLimiar_data();
     void espacoAoLimiar();
     void backupNoutraCodificacao_data();
     void backupNoutraCodificacao();
@@ -254,18 +255,34 @@ void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar()
     QCOMPARE(bd.contar("docs"), 2);
 }
 
+void TesteReposicaoDisco::espacoAoLimiar_data()
+{
+    QTest::addColumn<qint64>("pagina"); // the store's page size
+    QTest::newRow("4 KiB pages") << qint64(4096);
+    QTest::newRow("512-byte pages") << qint64(512);
+    QTest::newRow("64 KiB pages") << qint64(65536);
+}
+
 // The room a restore needs, to the byte: the kept copy of the store, the
 // checked copy of the backup, the journal of every page of the store (its
-// 4 KiB header, then each page with 8 bytes of its own) and a hundredth
-// more. A byte less is refused before anything is touched; that much lets
-// the restore through.
+// 4 KiB header, then each page with 8 bytes of its own, pages of the size
+// the store has) and a hundredth more. A byte less is refused before
+// anything is touched; that much lets the restore through.
 void TesteReposicaoDisco::espacoAoLimiar()
 {
-    BdTeste bd(m_loja.base());
+    QFETCH(qint64, pagina);
+    QTemporaryDir pasta;
+    QString semente = m_loja.base();
+    if (pagina != 4096) {
+        semente = pasta.filePath("loja.sqlite");
+        QVERIFY(QFile::copy(m_loja.base(), semente));
+        executarEm(semente, {"PRAGMA journal_mode = DELETE", QStringLiteral("PRAGMA page_size = %1").arg(pagina), "VACUUM"});
+    }
+    BdTeste bd(semente);
     const qint64 base = QFileInfo(bd.caminho()).size() + QFileInfo(bd.caminho() + "-wal").size();
     const qint64 backup = QFileInfo(m_loja.backup()).size();
-    QCOMPARE(bd.valor("PRAGMA page_size").toLongLong(), qint64(4096));
-    const qint64 diario = 4096 + (base + 4095) / 4096 * (4096 + 8);
+    QCOMPARE(bd.valor("PRAGMA page_size").toLongLong(), pagina);
+    const qint64 diario = 4096 + (base + pagina - 1) / pagina * (pagina + 8);
     const qint64 escrito = base + backup + diario + qMax<qint64>(0, backup - base);
     const qint64 limiar = escrito + escrito / 100;
     const QStringList antes = todosOsFicheiros(bd.pasta());
