@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -118,6 +120,8 @@ private slots:
     void backupNoutraCodificacao();
     void fluxosPoucosAoCrescer();
     void memoriaDevolvidaDepoisDaReposicao();
+    void cacheDaSubstituicaoAMedidaDoBackup_data();
+    void cacheDaSubstituicaoAMedidaDoBackup();
     void segundaReposicaoFalhadaSobreAPrimeira();
     void incertaFechaOTerminal();
     void falhaDeCopiaNaLinguaAtual_data();
@@ -424,7 +428,69 @@ public:
         return false;
     }
 };
+
+// The real replacement, with the memory that the page cache of the store's
+// connection holds at the instant it asks to commit: every page of the
+// backup but the last is written into that cache.
+class SubstituicaoMedida : public SubstituicaoConteudo
+{
+public:
+    SubstituicaoMedida() { usar(this); }
+    ~SubstituicaoMedida() override { usar(nullptr); }
+    SubstituicaoMedida(const SubstituicaoMedida &) = delete;
+    SubstituicaoMedida &operator=(const SubstituicaoMedida &) = delete;
+
+    qint64 cache() const { return m_cache; }
+
+    bool substituir(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar, QString &erro) override
+    {
+        return SubstituicaoConteudo::substituir(de, para, [&] {
+            int usada = 0, maxima = 0;
+            if (sqlite3_db_status(para, SQLITE_DBSTATUS_CACHE_USED, &usada, &maxima, 0) == SQLITE_OK)
+                m_cache = usada;
+            return confirmar();
+        }, erro);
+    }
+
+private:
+    qint64 m_cache = -1;
+};
 } // namespace
+
+void TesteReposicaoDisco::cacheDaSubstituicaoAMedidaDoBackup_data()
+{
+    QTest::addColumn<int>("baseMb");   // the ballast of the store replaced
+    QTest::addColumn<int>("backupMb"); // and of the backup restored
+    QTest::newRow("a small backup over a store of years") << 48 << 0;
+    QTest::newRow("a backup of years over a small store") << 0 << 48;
+}
+
+// The connection that replaces the store holds in its page cache, when it
+// commits, every page of the backup and little more (a quarter for SQLite's
+// own bookkeeping of each page, and 2 MiB), whatever the store it replaces:
+// a store of years read whole for its kept copy does not stay in the
+// terminal's memory for a small backup, and a large backup's pages wait
+// there for the commit, none spilled to the store before it.
+void TesteReposicaoDisco::cacheDaSubstituicaoAMedidaDoBackup()
+{
+    QFETCH(int, baseMb);
+    QFETCH(int, backupMb);
+    const LojaComBackup *lojaDaBase = baseMb > 0 ? lojaCom(baseMb) : &m_loja;
+    const LojaComBackup *lojaDoBackup = backupMb > 0 ? lojaCom(backupMb) : &m_loja;
+    QVERIFY(lojaDaBase && lojaDoBackup);
+    BdTeste bd(lojaDaBase->base());
+    const qint64 base = QFileInfo(bd.caminho()).size();
+    const qint64 backup = QFileInfo(lojaDoBackup->backup()).size();
+    QString erro;
+    SubstituicaoMedida medida;
+    FluxosDoProcesso::desviar([](int, const std::function<int()> &) { return 0; }); // the disk is not the subject
+    const auto fluxosReais = qScopeGuard([] { FluxosDoProcesso::desviar({}); });
+    QVERIFY2(bd.db()->reporBackup(lojaDoBackup->backup(), erro), qPrintable(erro));
+    const QByteArray medidas = QStringLiteral("%1 bytes in the cache for a backup of %2 over a store of %3")
+                                   .arg(medida.cache()).arg(backup).arg(base).toUtf8();
+    QVERIFY2(medida.cache() >= backup, medidas.constData());
+    QVERIFY2(medida.cache() <= backup * 5 / 4 + 2 * 1024 * 1024, medidas.constData());
+}
 
 // Each restore marks its own content: a second restore whose commit failed
 // over a store the first restored, and which still carries the first one's
