@@ -123,6 +123,7 @@ private slots:
     void cacheDaSubstituicaoAMedidaDoBackup_data();
     void cacheDaSubstituicaoAMedidaDoBackup();
     void segundaReposicaoFalhadaSobreAPrimeira();
+    void falhadaSobreBaseQueODiscoDanificou();
     void incertaFechaOTerminal();
     void falhaDeCopiaNaLinguaAtual_data();
     void falhaDeCopiaNaLinguaAtual();
@@ -411,22 +412,28 @@ void TesteReposicaoDisco::memoriaDevolvidaDepoisDaReposicao()
 
 namespace {
 // A replacement whose commit failed with an I/O error before it stood: it
-// waits for the check as the real one does, then answers the error and
-// leaves the store as it was.
+// waits for the check as the real one does, lets `antes` act on the store
+// through the connection that holds it, and answers the error, having
+// replaced nothing.
 class SubstituicaoQueFalha : public SubstituicaoConteudo
 {
 public:
-    SubstituicaoQueFalha() { usar(this); }
+    explicit SubstituicaoQueFalha(std::function<void(sqlite3 *)> antes = {}) : m_antes(std::move(antes)) { usar(this); }
     ~SubstituicaoQueFalha() override { usar(nullptr); }
     SubstituicaoQueFalha(const SubstituicaoQueFalha &) = delete;
     SubstituicaoQueFalha &operator=(const SubstituicaoQueFalha &) = delete;
 
-    bool substituir(const QString &, sqlite3 *, const std::function<bool()> &confirmar, QString &erro) override
+    bool substituir(const QString &, sqlite3 *para, const std::function<bool()> &confirmar, QString &erro) override
     {
         confirmar();
+        if (m_antes)
+            m_antes(para);
         erro = QStringLiteral("disk I/O error");
         return false;
     }
+
+private:
+    std::function<void(sqlite3 *)> m_antes;
 };
 
 // The real replacement, with the memory that the page cache of the store's
@@ -455,6 +462,32 @@ public:
 private:
     qint64 m_cache = -1;
 };
+
+// The first number `sql` reads on `db`; -1 when it cannot.
+qint64 numeroEm(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *q = nullptr;
+    qint64 numero = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        numero = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    return numero;
+}
+
+// The first page of the documents' table overwritten on the disk through
+// the store's own file, behind the cache of the connection `db`, which still
+// holds it whole: as a failing card gives back other bytes than it took.
+bool danificarDocumentosNoDisco(sqlite3 *db)
+{
+    const qint64 pagina = numeroEm(db, "PRAGMA page_size");
+    const qint64 raiz = numeroEm(db, "SELECT rootpage FROM sqlite_master WHERE name = 'docs'");
+    sqlite3_file *ficheiro = nullptr;
+    if (pagina <= 0 || raiz < 2 || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &ficheiro) != SQLITE_OK
+        || !ficheiro || !ficheiro->pMethods)
+        return false;
+    const QByteArray lixo(int(pagina), '\xff');
+    return ficheiro->pMethods->xWrite(ficheiro, lixo.constData(), int(lixo.size()), (raiz - 1) * pagina) == SQLITE_OK;
+}
 } // namespace
 
 void TesteReposicaoDisco::cacheDaSubstituicaoAMedidaDoBackup_data()
@@ -511,6 +544,27 @@ void TesteReposicaoDisco::segundaReposicaoFalhadaSobreAPrimeira()
     QVERIFY2(!erro.isEmpty() && !bd.db()->reposicaoIncerta(), qPrintable(erro));
     QCOMPARE(bd.contar("docs"), 5);
     QCOMPARE(todosOsFicheiros(bd.pasta()), antes);
+}
+
+// The replacement fails, and the store's disk gives back a damaged page
+// where the connection that held the store has it whole in its cache: the
+// store is judged by what its disk holds, which SQLite's quick check finds
+// damaged. The answer is that the store may hold either content, never that
+// it is as it was, and the copy kept of it stays, whole.
+void TesteReposicaoDisco::falhadaSobreBaseQueODiscoDanificou()
+{
+    BdTeste bd(m_loja.base());
+    QString erro;
+    bool danificada = false;
+    {
+        SubstituicaoQueFalha falha([&](sqlite3 *base) { danificada = danificarDocumentosNoDisco(base); });
+        QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+    }
+    QVERIFY(danificada);
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    QVERIFY2(bd.db()->reposicaoIncerta(), qPrintable(erro));
+    QVERIFY2(erro.endsWith(t("erro.backup_reposicao_incerta", {{"anterior", anterior}})), qPrintable(erro));
+    QCOMPARE(documentosEm(anterior), 7);
 }
 
 // On screen, the disk failing from each flush of a restore on until it
