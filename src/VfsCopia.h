@@ -10,12 +10,24 @@ struct sqlite3;
 // SQLite's own: it writes a run of consecutive pages of the database file in
 // one call and, when asked, reads the database file ahead in pieces of the
 // same size. What it holds back is written before the file is flushed, read,
-// sized, truncated, unlocked or closed. Only copies, written without a
-// journal, are written through it, never the live store nor its journal: a
-// write it held back reaches the disk after SQLite was told it had. So a
-// held-back write that fails stays that file's error: every later call on the
-// file answers it, and no copy is whole after one. Nothing else changes:
-// locks, logs and flushes are SQLite's own.
+// sized, truncated, unlocked or closed. Only copies are written through it,
+// never the live store nor its journal: a write it held back reaches the
+// disk after SQLite was told it had. So a held-back write that fails stays
+// that file's error: every later call on the file answers it, and no copy is
+// whole after one.
+//
+// A copy's pages go in with its journal off, yet a copy still writes files
+// beside it. A copy of a file in write-ahead logging (the store as the
+// terminal runs, for a backup; a chosen file in that mode, for a restore)
+// carries the mode in its first page: its next statement makes a "-wal" and
+// a "-shm" beside it (a restore's last statement on its copy is written into
+// that "-wal", then into the copy), and taking the copy out of the mode
+// rewrites its first page under a rollback journal, "<copy>.parcial-journal",
+// removed at that commit. Those files pass straight through to SQLite's
+// layer, each write made when SQLite makes it: only the database file's
+// writes are held back. SQLite reads nothing of what closing a journal
+// answers, so a journal write held back until then that failed would go
+// unseen. Nothing else changes: locks, logs and flushes are SQLite's own.
 //
 // A file opened read-only through it is read as SQLite reads it, its
 // write-ahead log included, with nothing created beside it: SQLite's own

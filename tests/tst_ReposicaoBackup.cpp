@@ -153,13 +153,14 @@ private:
 
 // The restore's replacement as it is, on a store larger than its
 // connection's cache, as a shop's of years is: the backup's pages spill into
-// the store before the commit. `aoConfirmar` runs where the replacement asks
-// whether to commit: every page of the backup but the last is written. The
-// store's file as it was before is kept.
+// the store before the commit. `aoConfirmar` runs, with the store's
+// connection, where the replacement asks whether to commit: every page of
+// the backup but the last is written. The store's file as it was before is
+// kept.
 class SubstituicaoVigiada : public SubstituicaoConteudo
 {
 public:
-    explicit SubstituicaoVigiada(std::function<void()> aoConfirmar)
+    explicit SubstituicaoVigiada(std::function<void(sqlite3 *)> aoConfirmar)
         : m_aoConfirmar(std::move(aoConfirmar))
     {
         usar(this);
@@ -176,13 +177,13 @@ public:
         sqlite3_exec(para, "PRAGMA cache_size = 64", nullptr, nullptr, nullptr);
         return SubstituicaoConteudo::substituir(de, para, [&] {
             const bool inteira = confirmar();
-            m_aoConfirmar();
+            m_aoConfirmar(para);
             return inteira;
         }, erro);
     }
 
 private:
-    std::function<void()> m_aoConfirmar;
+    std::function<void(sqlite3 *)> m_aoConfirmar;
     QByteArray m_antes;
 };
 
@@ -263,6 +264,7 @@ private slots:
     void anteriorGuardadaSemCompanheiros();
     void mortoAntesDeCadaPasso();
     void mortoAMeioDaSubstituicao();
+    void baseEDiarioNaCamadaDoSqlite();
     void anteriorComNomeLivre_data();
     void anteriorComNomeLivre();
     void aPropriaBaseNaLinguaAtual_data();
@@ -795,7 +797,7 @@ void TesteReposicaoBackup::mortoAMeioDaSubstituicao()
     QTemporaryDir morte;
     const QString pasta = morte.filePath("dados");
     const QString caminho = pasta + "/loja.sqlite";
-    SubstituicaoVigiada substituicao([&] { QProcess::execute("cp", {"-a", bd.pasta(), pasta}); });
+    SubstituicaoVigiada substituicao([&](sqlite3 *) { QProcess::execute("cp", {"-a", bd.pasta(), pasta}); });
     QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
     QVERIFY2(QFileInfo(caminho + "-journal").size() > 0, "no journal at the instant");
     QVERIFY2(!substituicao.antes().isEmpty() && lerBytes(caminho, 0, 1 << 26) != substituicao.antes(),
@@ -807,6 +809,57 @@ void TesteReposicaoBackup::mortoAMeioDaSubstituicao()
     QCOMPARE(lerEm(caminho, "SELECT count(*) FROM docs").toInt(), 2);
     QCOMPARE(lerEm(caminho, "SELECT count(*) FROM lastro WHERE b = zeroblob(4000)").toInt(), 3000);
     QCOMPARE(lerEm(caminho, "SELECT count(*) FROM config WHERE chave IN ('sync_bloqueado', 'sync_bloqueado_motivo')").toInt(), 0);
+}
+
+namespace {
+// The methods that read and write the file `qual` of the database open on
+// `db` (SQLITE_FCNTL_FILE_POINTER: the database file, or
+// SQLITE_FCNTL_JOURNAL_POINTER: its journal); null when it is not open.
+const sqlite3_io_methods *metodosDe(sqlite3 *db, int qual)
+{
+    sqlite3_file *ficheiro = nullptr;
+    return sqlite3_file_control(db, "main", qual, &ficheiro) == SQLITE_OK && ficheiro ? ficheiro->pMethods : nullptr;
+}
+} // namespace
+
+// While a restore writes the backup into the store, the store and its
+// journal are written by SQLite's own file layer, with the methods it writes
+// a database and its journal with on a connection of its own: each write
+// made when SQLite makes it, none held back by a layer of ours that would
+// answer it made before the disk took it.
+void TesteReposicaoBackup::baseEDiarioNaCamadaDoSqlite()
+{
+    QTemporaryDir pasta;
+    sqlite3 *propria = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(pasta.filePath("propria.sqlite")).constData(), &propria,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix"),
+             SQLITE_OK);
+    const auto fechar = qScopeGuard([&] { sqlite3_close_v2(propria); });
+    QCOMPARE(sqlite3_exec(propria, "CREATE TABLE t (x); BEGIN; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    const sqlite3_io_methods *base = metodosDe(propria, SQLITE_FCNTL_FILE_POINTER);
+    const sqlite3_io_methods *diario = metodosDe(propria, SQLITE_FCNTL_JOURNAL_POINTER);
+    QVERIFY(base && diario);
+
+    BdTeste bd(m_semente.loja(UmDocumento));
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    QByteArray camada;
+    const sqlite3_io_methods *daBase = nullptr;
+    const sqlite3_io_methods *doDiario = nullptr;
+    SubstituicaoVigiada substituicao([&](sqlite3 *para) {
+        sqlite3_vfs *vfs = nullptr;
+        if (sqlite3_file_control(para, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) == SQLITE_OK && vfs)
+            camada = vfs->zName;
+        daBase = metodosDe(para, SQLITE_FCNTL_FILE_POINTER);
+        doDiario = metodosDe(para, SQLITE_FCNTL_JOURNAL_POINTER);
+    });
+    QVERIFY2(bd.db()->reporBackup(escolhido, erro), qPrintable(erro));
+    QCOMPARE(bd.contar("docs"), 1);
+    QCOMPARE(camada, QByteArray("unix"));
+    QVERIFY(daBase == base);
+    QVERIFY(doDiario == diario);
 }
 
 void TesteReposicaoBackup::anteriorComNomeLivre_data()

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -112,12 +114,16 @@ private slots:
     void cadaFluxoFalhadoDizOQueABaseTem();
     void semEspacoRecusadaAntesDeTocar_data();
     void semEspacoRecusadaAntesDeTocar();
+    void espacoAoLimiar_data();
     void espacoAoLimiar();
     void backupNoutraCodificacao_data();
     void backupNoutraCodificacao();
     void fluxosPoucosAoCrescer();
     void memoriaDevolvidaDepoisDaReposicao();
+    void cacheDaSubstituicaoAMedidaDoBackup_data();
+    void cacheDaSubstituicaoAMedidaDoBackup();
     void segundaReposicaoFalhadaSobreAPrimeira();
+    void falhadaSobreBaseQueODiscoDanificou();
     void incertaFechaOTerminal();
     void falhaDeCopiaNaLinguaAtual_data();
     void falhaDeCopiaNaLinguaAtual();
@@ -254,18 +260,34 @@ void TesteReposicaoDisco::semEspacoRecusadaAntesDeTocar()
     QCOMPARE(bd.contar("docs"), 2);
 }
 
+void TesteReposicaoDisco::espacoAoLimiar_data()
+{
+    QTest::addColumn<qint64>("pagina"); // the store's page size
+    QTest::newRow("4 KiB pages") << qint64(4096);
+    QTest::newRow("512-byte pages") << qint64(512);
+    QTest::newRow("64 KiB pages") << qint64(65536);
+}
+
 // The room a restore needs, to the byte: the kept copy of the store, the
 // checked copy of the backup, the journal of every page of the store (its
-// 4 KiB header, then each page with 8 bytes of its own) and a hundredth
-// more. A byte less is refused before anything is touched; that much lets
-// the restore through.
+// 4 KiB header, then each page with 8 bytes of its own, pages of the size
+// the store has) and a hundredth more. A byte less is refused before
+// anything is touched; that much lets the restore through.
 void TesteReposicaoDisco::espacoAoLimiar()
 {
-    BdTeste bd(m_loja.base());
+    QFETCH(qint64, pagina);
+    QTemporaryDir pasta;
+    QString semente = m_loja.base();
+    if (pagina != 4096) {
+        semente = pasta.filePath("loja.sqlite");
+        QVERIFY(QFile::copy(m_loja.base(), semente));
+        executarEm(semente, {"PRAGMA journal_mode = DELETE", QStringLiteral("PRAGMA page_size = %1").arg(pagina), "VACUUM"});
+    }
+    BdTeste bd(semente);
     const qint64 base = QFileInfo(bd.caminho()).size() + QFileInfo(bd.caminho() + "-wal").size();
     const qint64 backup = QFileInfo(m_loja.backup()).size();
-    QCOMPARE(bd.valor("PRAGMA page_size").toLongLong(), qint64(4096));
-    const qint64 diario = 4096 + (base + 4095) / 4096 * (4096 + 8);
+    QCOMPARE(bd.valor("PRAGMA page_size").toLongLong(), pagina);
+    const qint64 diario = 4096 + (base + pagina - 1) / pagina * (pagina + 8);
     const qint64 escrito = base + backup + diario + qMax<qint64>(0, backup - base);
     const qint64 limiar = escrito + escrito / 100;
     const QStringList antes = todosOsFicheiros(bd.pasta());
@@ -390,24 +412,118 @@ void TesteReposicaoDisco::memoriaDevolvidaDepoisDaReposicao()
 
 namespace {
 // A replacement whose commit failed with an I/O error before it stood: it
-// waits for the check as the real one does, then answers the error and
-// leaves the store as it was.
+// waits for the check as the real one does, lets `antes` act on the store
+// through the connection that holds it, and answers the error, having
+// replaced nothing.
 class SubstituicaoQueFalha : public SubstituicaoConteudo
 {
 public:
-    SubstituicaoQueFalha() { usar(this); }
+    explicit SubstituicaoQueFalha(std::function<void(sqlite3 *)> antes = {}) : m_antes(std::move(antes)) { usar(this); }
     ~SubstituicaoQueFalha() override { usar(nullptr); }
     SubstituicaoQueFalha(const SubstituicaoQueFalha &) = delete;
     SubstituicaoQueFalha &operator=(const SubstituicaoQueFalha &) = delete;
 
-    bool substituir(const QString &, sqlite3 *, const std::function<bool()> &confirmar, QString &erro) override
+    bool substituir(const QString &, sqlite3 *para, const std::function<bool()> &confirmar, QString &erro) override
     {
         confirmar();
+        if (m_antes)
+            m_antes(para);
         erro = QStringLiteral("disk I/O error");
         return false;
     }
+
+private:
+    std::function<void(sqlite3 *)> m_antes;
 };
+
+// The real replacement, with the memory that the page cache of the store's
+// connection holds at the instant it asks to commit: every page of the
+// backup but the last is written into that cache.
+class SubstituicaoMedida : public SubstituicaoConteudo
+{
+public:
+    SubstituicaoMedida() { usar(this); }
+    ~SubstituicaoMedida() override { usar(nullptr); }
+    SubstituicaoMedida(const SubstituicaoMedida &) = delete;
+    SubstituicaoMedida &operator=(const SubstituicaoMedida &) = delete;
+
+    qint64 cache() const { return m_cache; }
+
+    bool substituir(const QString &de, sqlite3 *para, const std::function<bool()> &confirmar, QString &erro) override
+    {
+        return SubstituicaoConteudo::substituir(de, para, [&] {
+            int usada = 0, maxima = 0;
+            if (sqlite3_db_status(para, SQLITE_DBSTATUS_CACHE_USED, &usada, &maxima, 0) == SQLITE_OK)
+                m_cache = usada;
+            return confirmar();
+        }, erro);
+    }
+
+private:
+    qint64 m_cache = -1;
+};
+
+// The first number `sql` reads on `db`; -1 when it cannot.
+qint64 numeroEm(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *q = nullptr;
+    qint64 numero = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+        numero = sqlite3_column_int64(q, 0);
+    sqlite3_finalize(q);
+    return numero;
+}
+
+// The first page of the documents' table overwritten on the disk through
+// the store's own file, behind the cache of the connection `db`, which still
+// holds it whole: as a failing card gives back other bytes than it took.
+bool danificarDocumentosNoDisco(sqlite3 *db)
+{
+    const qint64 pagina = numeroEm(db, "PRAGMA page_size");
+    const qint64 raiz = numeroEm(db, "SELECT rootpage FROM sqlite_master WHERE name = 'docs'");
+    sqlite3_file *ficheiro = nullptr;
+    if (pagina <= 0 || raiz < 2 || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &ficheiro) != SQLITE_OK
+        || !ficheiro || !ficheiro->pMethods)
+        return false;
+    const QByteArray lixo(int(pagina), '\xff');
+    return ficheiro->pMethods->xWrite(ficheiro, lixo.constData(), int(lixo.size()), (raiz - 1) * pagina) == SQLITE_OK;
+}
 } // namespace
+
+void TesteReposicaoDisco::cacheDaSubstituicaoAMedidaDoBackup_data()
+{
+    QTest::addColumn<int>("baseMb");   // the ballast of the store replaced
+    QTest::addColumn<int>("backupMb"); // and of the backup restored
+    QTest::newRow("a small backup over a store of years") << 48 << 0;
+    QTest::newRow("a backup of years over a small store") << 0 << 48;
+}
+
+// The connection that replaces the store holds in its page cache, when it
+// commits, every page of the backup and little more (a quarter for SQLite's
+// own bookkeeping of each page, and 2 MiB), whatever the store it replaces:
+// a store of years read whole for its kept copy does not stay in the
+// terminal's memory for a small backup, and a large backup's pages wait
+// there for the commit, none spilled to the store before it.
+void TesteReposicaoDisco::cacheDaSubstituicaoAMedidaDoBackup()
+{
+    QFETCH(int, baseMb);
+    QFETCH(int, backupMb);
+    const LojaComBackup *lojaDaBase = baseMb > 0 ? lojaCom(baseMb) : &m_loja;
+    const LojaComBackup *lojaDoBackup = backupMb > 0 ? lojaCom(backupMb) : &m_loja;
+    QVERIFY(lojaDaBase && lojaDoBackup);
+    BdTeste bd(lojaDaBase->base());
+    const qint64 base = QFileInfo(bd.caminho()).size();
+    const qint64 backup = QFileInfo(lojaDoBackup->backup()).size();
+    QString erro;
+    SubstituicaoMedida medida;
+    FluxosDoProcesso::desviar([](int, const std::function<int()> &) { return 0; }); // the disk is not the subject
+    const auto fluxosReais = qScopeGuard([] { FluxosDoProcesso::desviar({}); });
+    QVERIFY2(bd.db()->reporBackup(lojaDoBackup->backup(), erro), qPrintable(erro));
+    const QByteArray medidas = QStringLiteral("%1 bytes in the cache for a backup of %2 over a store of %3")
+                                   .arg(medida.cache()).arg(backup).arg(base).toUtf8();
+    QVERIFY2(medida.cache() >= backup, medidas.constData());
+    QVERIFY2(medida.cache() <= backup * 5 / 4 + 2 * 1024 * 1024, medidas.constData());
+}
 
 // Each restore marks its own content: a second restore whose commit failed
 // over a store the first restored, and which still carries the first one's
@@ -428,6 +544,27 @@ void TesteReposicaoDisco::segundaReposicaoFalhadaSobreAPrimeira()
     QVERIFY2(!erro.isEmpty() && !bd.db()->reposicaoIncerta(), qPrintable(erro));
     QCOMPARE(bd.contar("docs"), 5);
     QCOMPARE(todosOsFicheiros(bd.pasta()), antes);
+}
+
+// The replacement fails, and the store's disk gives back a damaged page
+// where the connection that held the store has it whole in its cache: the
+// store is judged by what its disk holds, which SQLite's quick check finds
+// damaged. The answer is that the store may hold either content, never that
+// it is as it was, and the copy kept of it stays, whole.
+void TesteReposicaoDisco::falhadaSobreBaseQueODiscoDanificou()
+{
+    BdTeste bd(m_loja.base());
+    QString erro;
+    bool danificada = false;
+    {
+        SubstituicaoQueFalha falha([&](sqlite3 *base) { danificada = danificarDocumentosNoDisco(base); });
+        QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+    }
+    QVERIFY(danificada);
+    const QString anterior = bd.caminho() + ".bak_" + CARIMBO;
+    QVERIFY2(bd.db()->reposicaoIncerta(), qPrintable(erro));
+    QVERIFY2(erro.endsWith(t("erro.backup_reposicao_incerta", {{"anterior", anterior}})), qPrintable(erro));
+    QCOMPARE(documentosEm(anterior), 7);
 }
 
 // On screen, the disk failing from each flush of a restore on until it
