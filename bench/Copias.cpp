@@ -1,9 +1,11 @@
 #include "Copias.h"
 
+#include "CadeiaSqlite.h"
 #include "CopiaBaseDados.h"
 #include "DatabaseManager.h"
 #include "Fluxos.h"
 #include "Medicao.h"
+#include "Processador.h"
 #include "SubstituicaoConteudo.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <unistd.h>
 #include <mutex>
@@ -23,7 +26,7 @@
 
 namespace {
 const double ALVO_RACIO_COPIA = 3.0;
-const double ALVO_RACIO_REPOSICAO_VERIFICADA = 1.5;
+const double ALVO_RACIO_CADEIA = 1.0;
 
 bool correr(const QString &programa, const QStringList &argumentos)
 {
@@ -113,7 +116,8 @@ bool verificarComoAReposicao(const QString &sqlite3, const QString &ficheiro, co
     return erro.isEmpty();
 }
 
-// The figures of the turns.
+// The figures of the turns: wall times, and processor times of every
+// thread of the process.
 struct Figuras
 {
     Medicao cp{QStringLiteral("floor C, cp + sync of the store")};
@@ -122,12 +126,27 @@ struct Figuras
     Medicao copias{QStringLiteral("  of which the copy, before its check")};
     Medicao verificacoes{QStringLiteral("  and the check by tables, the flush beside it, the rename")};
     Medicao reposicao{QStringLiteral("reporBackup: the backup put back")};
-    int fluxosReposicao = 0; // the flushes of the last restore
+    Medicao cadeia{QStringLiteral("SQLite's own chain, the same steps one after the other")};
+    Medicao cadeiaTrancar{QStringLiteral("  of which the store out of the log and locked")};
+    Medicao cadeiaGuardar{QStringLiteral("  the kept copy of the store")};
+    Medicao cadeiaVerificar{QStringLiteral("  integrity_check of the backup")};
+    Medicao cadeiaRepor{QStringLiteral("  the backup into the store")};
+    Medicao cadeiaWal{QStringLiteral("  the store back in write-ahead logging")};
+    Medicao reposicaoProcessador{QStringLiteral("reporBackup, processor time")};
+    Medicao verificacoesProcessador{QStringLiteral("  of which its checks of the backup's copy")};
+    Medicao guardadaProcessador{QStringLiteral("  and its checks of the kept copy")};
+    Medicao cadeiaProcessador{QStringLiteral("SQLite's own chain, processor time")};
+    Medicao cadeiaVerificacaoProcessador{QStringLiteral("  of which its integrity_check")};
+    QList<double> racioCadeia;            // restore / chain in wall time, turn by turn
+    QList<double> racioCadeiaProcessador; // and in processor time
+    int fluxosReposicao = 0;              // the flushes of the last restore
+    int fluxosCadeia = 0;                 // and of the last chain
 };
 
 // The restore's own replacement, which notes the file layers that write
-// the store: SQLite's own is "unix", and a layer of ours over it would show
-// before it.
+// the store (SQLite's own is "unix", and a layer of ours over it would show
+// before it) and the page cache it writes with, which SQLite's own chain
+// then takes.
 class CamadaDaBase : public SubstituicaoConteudo
 {
 public:
@@ -142,12 +161,19 @@ public:
         if (sqlite3_file_control(para, "main", SQLITE_FCNTL_VFSNAME, &nome) == SQLITE_OK && nome)
             m_camadas = QString::fromUtf8(nome);
         sqlite3_free(nome);
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(para, "PRAGMA cache_size", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+            m_cacheSize = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
         return SubstituicaoConteudo::substituir(de, para, confirmar, erro);
     }
     QString camadas() const { return m_camadas.isEmpty() ? QStringLiteral("?") : m_camadas; }
+    // What `PRAGMA cache_size` answered: pages, or KiB when negative.
+    qint64 cacheSize() const { return m_cacheSize; }
 
 private:
     QString m_camadas;
+    qint64 m_cacheSize = 0;
 };
 
 // The system's load averages over 1, 5 and 15 minutes.
@@ -159,23 +185,45 @@ QString cargaDoSistema()
     return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
 }
 
-// One turn's floors and restore, the restore's ratio to C + F, and the load
-// as the turn began and ended: one slow turn can be the machine's.
+// A page cache as `PRAGMA cache_size` gives it: KiB when negative, else
+// pages.
+QString textoDaCache(qint64 cacheSize)
+{
+    return cacheSize < 0 ? QStringLiteral("%1 KiB").arg(-cacheSize) : QStringLiteral("%1 pages").arg(cacheSize);
+}
+
+// The part of the restore's processor time its checks took.
+double parteDasVerificacoes(const Figuras &f)
+{
+    return (f.verificacoesProcessador.ultimo() + f.guardadaProcessador.ultimo()) / f.reposicaoProcessador.ultimo();
+}
+
+// One turn's floors, restore and SQLite's own chain, the restore's ratios
+// to C + F and to the chain, the flushes each made, and the load as the turn
+// began and ended: one slow turn can be the machine's.
 QString linhaDaVolta(int volta, const Figuras &f, bool comSqlite3, const QString &cargaAntes, const QString &cargaDepois)
 {
     const double c = f.cp.ultimo();
     const double v = f.verificacoesSqlite.ultimo();
     const double reposicao = f.reposicao.ultimo();
-    const QString linha = QStringLiteral("turn %1: C %2 ms, ").arg(volta).arg(c, 0, 'f', 0);
-    const QString carga = QStringLiteral(", %1 flushes, load %2 -> %3").arg(f.fluxosReposicao).arg(cargaAntes, cargaDepois);
-    if (!comSqlite3)
-        return linha + QStringLiteral("restore %1 ms").arg(reposicao, 0, 'f', 0) + carga;
+    QString linha = QStringLiteral("turn %1: C %2 ms, ").arg(volta).arg(c, 0, 'f', 0);
+    if (comSqlite3)
+        linha += QStringLiteral("F %1 ms, ").arg(v, 0, 'f', 0);
+    linha += QStringLiteral("restore %1 ms, ").arg(reposicao, 0, 'f', 0);
+    if (comSqlite3)
+        linha += QStringLiteral("restore / (C + F) %1, ").arg(reposicao / (c + v), 0, 'f', 2);
     return linha
-           + QStringLiteral("F %1 ms, restore %2 ms, restore / (C + F) %3")
-                 .arg(v, 0, 'f', 0)
-                 .arg(reposicao, 0, 'f', 0)
-                 .arg(reposicao / (c + v), 0, 'f', 2)
-           + carga;
+           + QStringLiteral("chain %1 ms, restore / chain %2; processor: restore %3 ms (its checks %4 %), chain %5 ms, "
+                            "restore / chain %6; flushes: restore %7, chain %8; load %9 -> %10")
+                 .arg(f.cadeia.ultimo(), 0, 'f', 0)
+                 .arg(f.racioCadeia.last(), 0, 'f', 2)
+                 .arg(f.reposicaoProcessador.ultimo(), 0, 'f', 0)
+                 .arg(100 * parteDasVerificacoes(f), 0, 'f', 0)
+                 .arg(f.cadeiaProcessador.ultimo(), 0, 'f', 0)
+                 .arg(f.racioCadeiaProcessador.last(), 0, 'f', 2)
+                 .arg(f.fluxosReposicao)
+                 .arg(f.fluxosCadeia)
+                 .arg(cargaAntes, cargaDepois);
 }
 
 QString linhaRacioSemAlvo(const QString &nome, double racio)
@@ -183,29 +231,100 @@ QString linhaRacioSemAlvo(const QString &nome, double racio)
     return QStringLiteral("%1  %2").arg(nome, -60).arg(racio, 6, 'f', 2);
 }
 
-// The floors, the backup and the restore, then the ratios with their
-// targets; without `sqlite3`, a line that says so in place of the checks'
-// floor, and no ratio to it.
+double pior(const QList<double> &valores)
+{
+    return valores.isEmpty() ? 0.0 : *std::max_element(valores.cbegin(), valores.cend());
+}
+
+// The floors, the backup, the restore and SQLite's own chain, then the
+// ratios, with their targets where they have one; without `sqlite3`, a
+// line that says so in place of the checks' floor, and no ratio to it.
 QStringList relatorio(const Figuras &f, bool comSqlite3)
 {
     QStringList linhas{f.cp.linhaComPior()};
     linhas << (comSqlite3 ? f.verificacoesSqlite.linhaComPior()
                           : QStringLiteral("%1  no sqlite3 found: no such floor, nor the ratios to it")
                                 .arg(f.verificacoesSqlite.nome(), -60));
-    for (const Medicao *m : {&f.backup, &f.copias, &f.verificacoes, &f.reposicao})
+    for (const Medicao *m : {&f.backup, &f.copias, &f.verificacoes, &f.reposicao, &f.cadeia, &f.cadeiaTrancar,
+                             &f.cadeiaGuardar, &f.cadeiaVerificar, &f.cadeiaRepor, &f.cadeiaWal,
+                             &f.reposicaoProcessador, &f.verificacoesProcessador, &f.guardadaProcessador,
+                             &f.cadeiaProcessador, &f.cadeiaVerificacaoProcessador})
         linhas << m->linhaComPior();
+    const double verificacoesNaReposicao = f.verificacoesProcessador.mediana() + f.guardadaProcessador.mediana();
     linhas << linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), f.backup.mediana() / f.cp.mediana(),
                          ALVO_RACIO_COPIA)
+           << linhaRacio(QStringLiteral("ratio restore / SQLite's own chain, wall time"),
+                         f.reposicao.mediana() / f.cadeia.mediana(), ALVO_RACIO_CADEIA)
+           << linhaRacioSemAlvo(QStringLiteral("  the same in the worst turn"), pior(f.racioCadeia))
+           << linhaRacioSemAlvo(QStringLiteral("ratio restore / SQLite's own chain, processor time"),
+                                f.reposicaoProcessador.mediana() / f.cadeiaProcessador.mediana())
+                  + QStringLiteral("  (for information)")
+           << QStringLiteral("%1  %2 %  (the backup's copy %3 %, the kept copy %4 %; the chain's check %5 % of its own)")
+                  .arg(QStringLiteral("the restore's checks, of its processor time"), -60)
+                  .arg(100 * verificacoesNaReposicao / f.reposicaoProcessador.mediana(), 4, 'f', 0)
+                  .arg(100 * f.verificacoesProcessador.mediana() / f.reposicaoProcessador.mediana(), 0, 'f', 0)
+                  .arg(100 * f.guardadaProcessador.mediana() / f.reposicaoProcessador.mediana(), 0, 'f', 0)
+                  .arg(100 * f.cadeiaVerificacaoProcessador.mediana() / f.cadeiaProcessador.mediana(), 0, 'f', 0)
            << linhaRacioSemAlvo(QStringLiteral("ratio restore / cp + sync"), f.reposicao.mediana() / f.cp.mediana());
     if (!comSqlite3)
         return linhas;
     const double verificacoes = f.verificacoesSqlite.mediana();
     return linhas << linhaRacioSemAlvo(QStringLiteral("ratio restore / checks"), f.reposicao.mediana() / verificacoes)
-                  << linhaRacio(QStringLiteral("ratio restore / (cp + sync + checks)"),
-                                f.reposicao.mediana() / (f.cp.mediana() + verificacoes),
-                                ALVO_RACIO_REPOSICAO_VERIFICADA)
+                  << linhaRacioSemAlvo(QStringLiteral("ratio restore / (cp + sync + checks)"),
+                                       f.reposicao.mediana() / (f.cp.mediana() + verificacoes))
+                         + QStringLiteral("  (for information)")
                   << linhaRacioSemAlvo(QStringLiteral("  the same for the worst restore"),
                                        f.reposicao.maximo() / (f.cp.mediana() + verificacoes));
+}
+
+// The config rows a restore writes into what it puts back, and SQLite's own
+// chain does not: the block on synchronisation and the restore's mark.
+const QStringList CHAVES_DA_REPOSICAO{QStringLiteral("sync_bloqueado"), QStringLiteral("sync_bloqueado_motivo"),
+                                      QStringLiteral("reposicao_marca")};
+
+// What the store holds, and that it is back in write-ahead logging; false,
+// with why, when it cannot be read or is not.
+bool conteudoEmWal(const QString &caminho, QByteArray &resumo, QString &erro)
+{
+    QString modo;
+    if (!CadeiaSqlite::conteudo(caminho, CHAVES_DA_REPOSICAO, resumo, modo, erro))
+        return false;
+    if (modo == QLatin1String("wal"))
+        return true;
+    erro = QStringLiteral("the store is left in journal mode ") + modo;
+    return false;
+}
+
+// The processor time of the restore's checks, split by the copy they read:
+// the store's kept copy, under the automatic backup's name, or the backup's.
+void notarVerificacoes(const QMap<QString, double> &porFicheiro, const QString &caminho, Figuras &f)
+{
+    const QString guardada = QFileInfo(caminho).absoluteFilePath() + QStringLiteral(".bak_");
+    double daGuardada = 0;
+    double doBackup = 0;
+    for (auto i = porFicheiro.cbegin(); i != porFicheiro.cend(); ++i)
+        (QFileInfo(i.key()).absoluteFilePath().startsWith(guardada) ? daGuardada : doBackup) += i.value();
+    f.guardadaProcessador.acrescentar(daGuardada);
+    f.verificacoesProcessador.acrescentar(doBackup);
+}
+
+void notarCadeia(const CadeiaSqlite::Passos &p, double processador, Figuras &f)
+{
+    f.cadeiaTrancar.acrescentar(p.trancar);
+    f.cadeiaGuardar.acrescentar(p.guardar);
+    f.cadeiaVerificar.acrescentar(p.verificar);
+    f.cadeiaRepor.acrescentar(p.repor);
+    f.cadeiaWal.acrescentar(p.voltarAoWal);
+    f.cadeiaProcessador.acrescentar(processador);
+    f.cadeiaVerificacaoProcessador.acrescentar(p.verificarProcessador);
+    f.racioCadeia << f.reposicao.ultimo() / f.cadeia.ultimo();
+    f.racioCadeiaProcessador << f.reposicaoProcessador.ultimo() / processador;
+}
+
+void removerComCompanheiros(const QString &caminho)
+{
+    for (const char *sufixo : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(caminho + QLatin1String(sufixo));
 }
 } // namespace
 
@@ -223,7 +342,7 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     // file that stays runs several times slower, whatever the copy, and the
     // one after it does not: so the restore puts back the backup of the turn
     // before, that backup goes before this turn's is made, and an untimed
-    // copy follows each backup.
+    // copy follows each backup and each restore.
     const auto assentar = [&] {
         copiarComCp(caminho, piso);
         QFile::remove(piso);
@@ -238,6 +357,11 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         return {QStringLiteral("backup: cannot list the checks of %1: %2").arg(aRepor, erro)};
     const int emSimultaneo = CopiaBaseDados::emSimultaneo(CopiaBaseDados::Verificacao::Completa, exames.size());
     const CamadaDaBase camada;
+    VerificacoesCronometradas verificacoesCronometradas;
+    // SQLite's own chain keeps its copy of the store beside it, as the
+    // restore does.
+    const QString guardadaDaCadeia = caminho + QStringLiteral(".cadeia");
+    QString camadaDaCadeia;
     assentar(); // also the store in the page cache for all
     for (int i = 0; i < vezes; ++i) {
         const QString cargaAntes = cargaDoSistema();
@@ -250,8 +374,12 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
             return {QStringLiteral("backup in parts failed")};
         // Under the store's lock: the store kept, the backup copied, checked
         // and put into the store, and the store back in write-ahead logging.
-        const int fluxosAntes = Fluxos::contados();
+        int fluxosAntes = Fluxos::contados();
+        verificacoesCronometradas.zerar();
+        double processadorAntes = Processador::doProcesso();
         f.reposicao.cronometrar([&] { ok = db.reporBackup(aRepor, erro); });
+        f.reposicaoProcessador.acrescentar(Processador::doProcesso() - processadorAntes);
+        notarVerificacoes(verificacoesCronometradas.porFicheiro(), caminho, f);
         f.fluxosReposicao = Fluxos::contados() - fluxosAntes;
         // The checks' floor reads the file just put back, once the restore
         // has read it: the restore's own checks read the copy it has just
@@ -264,13 +392,37 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
             f.verificacoesSqlite.cronometrar([&] {
                 verificado = verificarComoAReposicao(sqlite3, aRepor, exames, emSimultaneo, falhaVerificacoes);
             });
-        QFile::remove(aRepor);
         for (const QString &deixado : QDir(pastaDaBase).entryList({QFileInfo(caminho).fileName() + QStringLiteral(".bak_*")}))
             QFile::remove(pastaDaBase + QLatin1Char('/') + deixado);
         if (!ok)
             return {QStringLiteral("restore failed: ") + erro};
         if (!verificado)
             return {QStringLiteral("sqlite3's checks of the backup failed: ") + falhaVerificacoes};
+        QByteArray daReposicao;
+        if (!conteudoEmWal(caminho, daReposicao, erro))
+            return {QStringLiteral("after the restore: ") + erro};
+        assentar();
+        // SQLite's own chain puts the same backup into the store the restore
+        // has just written, on its own file layer.
+        fluxosAntes = Fluxos::contados();
+        processadorAntes = Processador::doProcesso();
+        CadeiaSqlite::Passos passos;
+        f.cadeia.cronometrar([&] {
+            ok = CadeiaSqlite::repor(db.ligacao(), caminho, aRepor, guardadaDaCadeia, camada.cacheSize(), passos, erro);
+        });
+        const double processadorDaCadeia = Processador::doProcesso() - processadorAntes;
+        f.fluxosCadeia = Fluxos::contados() - fluxosAntes;
+        removerComCompanheiros(guardadaDaCadeia);
+        QFile::remove(aRepor);
+        if (!ok)
+            return {QStringLiteral("SQLite's own chain failed: ") + erro};
+        notarCadeia(passos, processadorDaCadeia, f);
+        camadaDaCadeia = passos.camada;
+        QByteArray daCadeia;
+        if (!conteudoEmWal(caminho, daCadeia, erro))
+            return {QStringLiteral("after SQLite's own chain: ") + erro};
+        if (daCadeia != daReposicao)
+            return {QStringLiteral("SQLite's own chain left the store with other content than the restore did")};
         voltas << linhaDaVolta(i + 1, f, !sqlite3.isEmpty(), cargaAntes, cargaDoSistema());
         f.backup.cronometrar([&] { ok = db.fazerBackupManual(QStringLiteral("bench%1").arg(i), aRepor, erro); });
         if (!ok)
@@ -280,13 +432,15 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     QDir(pasta + QStringLiteral("/backups")).removeRecursively();
     return QStringList{QStringLiteral("Backup of a store of %1 MB, %2 times each, in turn; the checks' floor runs the "
                                       "restore's %3 checks (each table's, sqlite_master included, and the whole "
-                                      "file's) in its order, %4 at once as it does:")
+                                      "file's) in its order, %4 at once as it does; SQLite's own chain puts the same "
+                                      "backup into the store after each restore:")
                            .arg(QFileInfo(caminho).size() / (1024 * 1024))
                            .arg(vezes)
                            .arg(exames.size())
                            .arg(emSimultaneo)}
            + voltas
-           + QStringList{QStringLiteral("the restore writes the store and its journal through the file layers: %1")
-                             .arg(camada.camadas())}
+           + QStringList{QStringLiteral("the restore writes the store and its journal through the file layers: %1, with a "
+                                        "page cache of %2; SQLite's own chain through: %3, with the same cache")
+                             .arg(camada.camadas(), textoDaCache(camada.cacheSize()), camadaDaCadeia)}
            + relatorio(f, !sqlite3.isEmpty());
 }

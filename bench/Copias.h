@@ -10,7 +10,9 @@
 // `cp` of the same file followed by `sync` of the copy (C); and the restore
 // also beside C plus SQLite's own checks of the backup it put back (F), run
 // as the restore runs them, the same checks in its order and as many at once,
-// through the `sqlite3` shell, when there is one.
+// through the `sqlite3` shell, when there is one; and the restore beside
+// SQLite's own chain for the same steps on the same files, in wall time and
+// in processor time.
 namespace Copias {
 // Times each `vezes` times in turn on the store at `caminho`, copies written
 // in `pasta`; answers the lines to print: each turn's figures with the
