@@ -234,8 +234,9 @@ void GestaoWidget::retraduzirPaginasConfig()
     retraduzirDispositivos();
 }
 
-// The test area's caption, the keyboard title and the device list keep the
-// language they were made in; the list follows its own refresh button.
+// The keyboard title and the device list keep the language they were made
+// in; the list follows its own refresh button. The test area's caption is
+// tagged, as the pages' titles are.
 void GestaoWidget::retraduzirDispositivos()
 {
     if (lblInfoDispositivos)
@@ -743,8 +744,8 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     auto *layoutTeste = new QVBoxLayout(caixaTeste);
     layoutTeste->setContentsMargins(16, 14, 16, 14);
     layoutTeste->setSpacing(10);
-    auto *tituloTeste = new QLabel(t(QStringLiteral("gestao.config_testar_titulo")));
-    tituloTeste->setStyleSheet(ESTILO_TITULO_SECCAO);
+    QLabel *tituloTeste = criarLabelI18n(QStringLiteral("gestao.config_testar_titulo"), ESTILO_TITULO_SECCAO);
+    tituloTeste->setObjectName(QStringLiteral("lblTesteTitulo"));
     layoutTeste->addWidget(tituloTeste);
     auto *linhaTeste = new QHBoxLayout;
     campoTesteDestino = new QLineEdit;
