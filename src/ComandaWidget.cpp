@@ -889,7 +889,8 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
 
 // The table's first open account, or a new one. An account that cannot be
 // read or opened leaves the order without one (contaId -1): nothing can be
-// added, so nothing is ever written over an account that could not be read.
+// added until a later touch reads or opens it, so nothing is ever written
+// over an account that could not be read.
 bool ComandaWidget::carregarConta()
 {
     erroConta.clear();
@@ -926,14 +927,28 @@ void ComandaWidget::mostrarErroConta()
                           erroConta.isEmpty() ? t(QStringLiteral("comanda.erro_desconhecido")) : erroConta);
 }
 
+// A table whose account could not be read or opened tries again at the next
+// touch, and the order goes on once the disk answers: the error the screen
+// kept is never shown in place of a new attempt.
+bool ComandaWidget::tentarConta()
+{
+    if (contaDisponivel())
+        return true;
+    if (!carregarConta()) {
+        mostrarErroConta();
+        return false;
+    }
+    confirmadoPorArtigo = somarPorArtigo(itens);
+    atualizarComanda();
+    return true;
+}
+
 // ---- Editing the order ----
 
 void ComandaWidget::adicionarArtigo(Artigo artigo)
 {
-    if (!contaDisponivel()) {
-        mostrarErroConta();
+    if (!tentarConta())
         return;
-    }
     if (!db->caixaEstado(1).aberta) {
         Dialogos::avisar(this, t(QStringLiteral("caixa.fechada_bloqueio_titulo")),
                          t(QStringLiteral("caixa.fechada_bloqueio_msg")));

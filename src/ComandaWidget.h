@@ -104,6 +104,7 @@ private:
 
     bool carregarConta();
     bool contaDisponivel() const;
+    bool tentarConta();
     void mostrarErroConta();
     void mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque, bool comComentarios);
     void medirLinha(QListWidgetItem *entrada);

@@ -649,6 +649,12 @@ bool DatabaseManager::configBool(const QString &chave, bool padrao) const
 
 bool DatabaseManager::configSet(const QString &chave, const QString &valor)
 {
+    QString erro;
+    return configSet(chave, valor, erro);
+}
+
+bool DatabaseManager::configSet(const QString &chave, const QString &valor, QString &erro)
+{
     retomarWal(m_db);
     QSqlQuery q(m_db);
     const QString sql = db_ehSqlite(m_db)
@@ -656,12 +662,15 @@ bool DatabaseManager::configSet(const QString &chave, const QString &valor)
                          "ON CONFLICT(chave) DO UPDATE SET valor = excluded.valor")
         : QStringLiteral("INSERT INTO config (chave, valor) VALUES (?, ?) "
                          "ON DUPLICATE KEY UPDATE valor = VALUES(valor)");
-    if (!q.prepare(sql))
-        return false;
-    q.addBindValue(chave);
-    // The driver would store a null QString as NULL: a value is always text.
-    q.addBindValue(valor.isNull() ? QStringLiteral("") : valor);
-    return q.exec();
+    if (q.prepare(sql)) {
+        q.addBindValue(chave);
+        // The driver would store a null QString as NULL: a value is always text.
+        q.addBindValue(valor.isNull() ? QStringLiteral("") : valor);
+        if (q.exec())
+            return true;
+    }
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 
 // A count that cannot be made answers yes: an unreadable store must never

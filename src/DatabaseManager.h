@@ -64,6 +64,9 @@ public:
     // True exactly when the trimmed value is "1".
     Q_INVOKABLE bool configBool(const QString &chave, bool padrao = false) const;
     Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
+    // The same, with the reason of a refused write as the operator reads it
+    // (a full or failing disk named as such) in `erro`.
+    bool configSet(const QString &chave, const QString &valor, QString &erro);
     // Any row of docs, cancelled or not, freezes the fiscal module.
     bool existemVendasLocais() const;
 

@@ -31,7 +31,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_geral_fiscal_confirmar", "You're about to change the fiscal module from :de to :para. This changes the currency and VAT rates applied from now on. Confirm?"},
     {"gestao.config_geral_guardar", "💾  Save"},
     {"gestao.config_geral_guardar_ok", "Settings saved. Restart the app to fully apply the new language/fiscal module."},
-    {"gestao.config_geral_guardar_erro", "Not every setting could be saved. The values now shown are the ones that were stored."},
+    {"gestao.config_geral_guardar_erro", "Not every setting could be saved. The values now shown are the ones that were stored.\n\n:erro"},
     {"gestao.config_loja_titulo", "Central server link"},
     {"gestao.config_loja_servidor", "Server"},
     {"gestao.config_loja_api_key", "API key"},

@@ -31,7 +31,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_geral_fiscal_confirmar", "Je gaat de fiscale module wijzigen van :de naar :para. Dit verandert de valuta en de btw-tarieven die vanaf nu worden toegepast. Bevestig je dit?"},
     {"gestao.config_geral_guardar", "💾  Opslaan"},
     {"gestao.config_geral_guardar_ok", "Instellingen opgeslagen. Start de applicatie opnieuw om de nieuwe taal/fiscale module volledig toe te passen."},
-    {"gestao.config_geral_guardar_erro", "Niet alle instellingen konden worden opgeslagen. De waarden die nu worden getoond, zijn de opgeslagen waarden."},
+    {"gestao.config_geral_guardar_erro", "Niet alle instellingen konden worden opgeslagen. De waarden die nu worden getoond, zijn de opgeslagen waarden.\n\n:erro"},
     {"gestao.config_loja_titulo", "Koppeling met de centrale server"},
     {"gestao.config_loja_servidor", "Server"},
     {"gestao.config_loja_api_key", "API-sleutel"},

@@ -32,7 +32,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_geral_fiscal_confirmar", "Vais mudar o módulo fiscal de :de para :para. Isto altera a moeda e as taxas de IVA aplicadas a partir de agora. Confirmas?"},
     {"gestao.config_geral_guardar", "💾  Guardar"},
     {"gestao.config_geral_guardar_ok", "Configurações guardadas. Reinicia a aplicação para aplicar por completo o novo idioma/módulo fiscal."},
-    {"gestao.config_geral_guardar_erro", "Não foi possível guardar todas as configurações. Os valores agora mostrados são os que ficaram guardados."},
+    {"gestao.config_geral_guardar_erro", "Não foi possível guardar todas as configurações. Os valores agora mostrados são os que ficaram guardados.\n\n:erro"},
     {"gestao.config_loja_titulo", "Ligação ao servidor central"},
     {"gestao.config_loja_servidor", "Servidor"},
     {"gestao.config_loja_api_key", "API key"},

@@ -257,6 +257,7 @@ void GestaoWidget::carregarVista(int vista)
     case PaginaConfiguracoes + 1:
         carregarConfigGeral();
         carregarConfigLoja();
+        atualizarStatusCredenciaisAt();
         carregarConfigSeccoes();
         carregarConfigImpressoras();
         carregarConfigBalancas();

@@ -384,8 +384,9 @@ private:
     // ---- General settings (GestaoWidget_config.cpp) ----
     void carregarConfigGeral();
     void guardarConfigGeralClicado();
-    // The module question and its write; false only when a write failed.
-    bool guardarModuloFiscalSeMudou();
+    // Whether the fiscal module chosen is to be written: it differs from the
+    // stored one, may still change, and the operator said yes.
+    bool moduloFiscalConfirmado();
     QLineEdit *criarCampoLoja(QFormLayout *formulario, const QString &chaveRotulo, const QString &chaveConfig);
 
     QList<QPair<QString, QLineEdit *>> camposLoja; // configuration key and its editor, in save order

@@ -234,8 +234,9 @@ void GestaoWidget::retraduzirPaginasConfig()
     retraduzirDispositivos();
 }
 
-// The test area's caption, the keyboard title and the device list keep the
-// language they were made in; the list follows its own refresh button.
+// The keyboard title and the device list keep the language they were made
+// in; the list follows its own refresh button. The test area's caption is
+// tagged, as the pages' titles are.
 void GestaoWidget::retraduzirDispositivos()
 {
     if (lblInfoDispositivos)
@@ -433,52 +434,60 @@ void GestaoWidget::carregarConfigGeral()
     lblNotaFiscal->setStyleSheet(ESTILO_NOTA_FISCAL.arg(bloqueado ? QStringLiteral("#f87171") : QStringLiteral("#d97706")));
 }
 
-bool GestaoWidget::guardarModuloFiscalSeMudou()
+bool GestaoWidget::moduloFiscalConfirmado()
 {
     const QString atual = db->configStr(QStringLiteral("fiscal_modulo"), MODULO_POR_OMISSAO);
-    const QString escolhido = comboModuloFiscal->currentData().toString();
-    if (!comboModuloFiscal->isEnabled() || escolhido == atual)
-        return true;
+    if (!comboModuloFiscal->isEnabled() || comboModuloFiscal->currentData().toString() == atual)
+        return false;
     const int indiceAtual = indiceDoCodigo(comboModuloFiscal, atual, -1);
     const QString de = indiceAtual >= 0 ? comboModuloFiscal->itemText(indiceAtual) : atual;
-    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
-    if (!perguntarSimNao(this, titulo,
-                         t(QStringLiteral("gestao.config_geral_fiscal_confirmar"),
-                           {{QStringLiteral("de"), de}, {QStringLiteral("para"), comboModuloFiscal->currentText()}}),
-                         false))
-        return true;
-    // Checks for documents again: one may have been recorded since the load.
-    const QVariantMap resultado = db->definirModuloFiscalQml(escolhido);
-    if (resultado.value(QStringLiteral("ok")).toBool())
-        return true;
-    if (resultado.value(QStringLiteral("erro")).toString() == QLatin1String("bloqueado")) {
-        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_fiscal_bloqueado")));
-        return true;
-    }
-    return false;
+    return perguntarSimNao(this, t(QStringLiteral("gestao.config_tab_geral")),
+                           t(QStringLiteral("gestao.config_geral_fiscal_confirmar"),
+                             {{QStringLiteral("de"), de}, {QStringLiteral("para"), comboModuloFiscal->currentText()}}),
+                           false);
 }
 
+// The language changes before anything is written, so the whole save speaks
+// it: a refused write's reason (a full disk named, and what to do) as well
+// as the box around it.
 void GestaoWidget::guardarConfigGeralClicado()
 {
     if (!comboModuloFiscal || !db)
         return;
-    bool tudoGravado = guardarModuloFiscalSeMudou();
-    for (const auto &[chave, campo] : std::as_const(camposLoja))
-        tudoGravado = db->configSet(chave, campo->text().trimmed()) && tudoGravado;
-    // Written here as well so that a refused write is seen; the language
-    // switch below writes the same value again.
+    const bool mudarModulo = moduloFiscalConfirmado();
     const QString idioma = comboIdioma->currentData().toString();
-    tudoGravado = db->configSet(QStringLiteral("idioma"), idioma) && tudoGravado;
     I18n::definirIdiomaGlobal(db, idioma);
+
+    bool tudoGravado = true;
+    QString erro; // the first refused write's reason
+    const auto gravar = [&](const QString &chave, const QString &valor) {
+        QString motivo;
+        if (db->configSet(chave, valor, motivo))
+            return;
+        if (tudoGravado)
+            erro = motivo;
+        tudoGravado = false;
+    };
+    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
+    if (mudarModulo) {
+        // Checks for documents again: one may have been recorded since the load.
+        if (db->existemVendasLocais())
+            Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_fiscal_bloqueado")));
+        else
+            gravar(QStringLiteral("fiscal_modulo"), comboModuloFiscal->currentData().toString());
+    }
+    for (const auto &[chave, campo] : std::as_const(camposLoja))
+        gravar(chave, campo->text().trimmed());
+    // Written again for its answer: the language switch tells none.
+    gravar(QStringLiteral("idioma"), idioma);
     AppFiscal::init(db);
     // The header shows what is stored, which after a refused write is the old name.
     emit nomeLojaAtualizado(db->configStr(QStringLiteral("loja_nome"), QString()));
     carregarConfigGeral();
-    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
     if (tudoGravado)
         Dialogos::informar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_ok")));
     else
-        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_erro")));
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_erro"), {{QStringLiteral("erro"), erro}}));
 }
 
 // ---- The list-page pattern ----
@@ -735,8 +744,8 @@ QWidget *GestaoWidget::construirConfigDispositivos()
     auto *layoutTeste = new QVBoxLayout(caixaTeste);
     layoutTeste->setContentsMargins(16, 14, 16, 14);
     layoutTeste->setSpacing(10);
-    auto *tituloTeste = new QLabel(t(QStringLiteral("gestao.config_testar_titulo")));
-    tituloTeste->setStyleSheet(ESTILO_TITULO_SECCAO);
+    QLabel *tituloTeste = criarLabelI18n(QStringLiteral("gestao.config_testar_titulo"), ESTILO_TITULO_SECCAO);
+    tituloTeste->setObjectName(QStringLiteral("lblTesteTitulo"));
     layoutTeste->addWidget(tituloTeste);
     auto *linhaTeste = new QHBoxLayout;
     campoTesteDestino = new QLineEdit;

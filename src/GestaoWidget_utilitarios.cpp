@@ -7,6 +7,7 @@
 #include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "EncaixeDialogo.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "WebSyncClient.h"
@@ -15,10 +16,15 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +43,36 @@ QPushButton *botaoUtilitario(const char *nome, const QString &estilo)
     return botao;
 }
 
+// Room for a backup's row (its name with its date and time, its size, type
+// and date) beside the list of places, and for some ten rows.
+const QSize TAMANHO_ESCOLHA(1000, 640);
+const int MARGEM_ESCOLHA = 24;
+
+// The toolkit opens its file dialog 634 pixels wide, which on a 1024x768
+// screen cut every column: two backups of one day looked alike. The dialog
+// opens as large as a backup's row needs, within the window it opens over;
+// the places are as wide as their names, size, type and date as their
+// texts, and the file's name takes the rest.
+void alargarEscolha(QFileDialog &dialogo, QWidget *pai)
+{
+    const QSize janela = pai ? pai->window()->size() : TAMANHO_ESCOLHA;
+    dialogo.resize(TAMANHO_ESCOLHA.boundedTo(janela - QSize(2 * MARGEM_ESCOLHA, 2 * MARGEM_ESCOLHA)));
+    EncaixeDialogo::manterAbaixoDoCabecalho(&dialogo);
+    if (auto *vista = dialogo.findChild<QTreeView *>()) {
+        QHeaderView *cabecalho = vista->header();
+        cabecalho->setStretchLastSection(false);
+        cabecalho->setSectionResizeMode(QHeaderView::ResizeToContents);
+        cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    auto *lugares = dialogo.findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *divisor = dialogo.findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (lugares && divisor && divisor->count() == 2) {
+        const int largura = lugares->sizeHintForColumn(0) + 2 * lugares->frameWidth()
+                            + lugares->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lugares);
+        divisor->setSizes({largura, divisor->width() - largura});
+    }
+}
+
 // An empty text when no file was chosen.
 QString escolherBackup(QWidget *pai, const QString &pasta)
 {
@@ -44,6 +80,7 @@ QString escolherBackup(QWidget *pai, const QString &pasta)
                         QStringLiteral("SQLite (*.sqlite)"));
     dialogo.setFileMode(QFileDialog::ExistingFile);
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    alargarEscolha(dialogo, pai);
     if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return QString();
     return dialogo.selectedFiles().value(0);

@@ -6,8 +6,9 @@
 // without blanks) may hold a word wider than any box. Such a word gets
 // zero-width break opportunities, so a wrapping label breaks it at the box's
 // edge instead of running past it; shorter words wrap whole, as any word
-// does. A path breaks after a "/", its names kept whole: only a name longer
-// than a message box's line breaks between its letters. The marks draw
+// does. A path breaks after a "/" between two names, never right after its
+// opening "(" or its root, its names kept whole: only a name longer than a
+// message box's line (40 letters) breaks between its letters. The marks draw
 // nothing.
 namespace TextoQuebravel {
 QString comQuebras(const QString &texto);

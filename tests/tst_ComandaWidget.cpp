@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "ComandaWidget.h"
+#include "DiscoAFalhar.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LarguraEcra.h"
@@ -31,11 +32,18 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
+
+#include <sqlite3.h>
 
 // The order screen: what a waiter's touches add, show, store and send.
 class TesteComandaWidget : public QObject
 {
     Q_OBJECT
+public:
+    // Before the first connection: a test can fill or fail the disk.
+    TesteComandaWidget() { DiscoAFalhar::instalar(); }
+
 private slots:
     void edicaoGuardaAposCadaAlteracao_data();
     void edicaoGuardaAposCadaAlteracao();
@@ -60,6 +68,8 @@ private slots:
     void consultasGuardadasUmaVezCada();
     void contasIlegiveisNaoAbremNada();
     void contaQueNaoAbreAvisa();
+    void contaTentadaDeNovoAoToque_data();
+    void contaTentadaDeNovoAoToque();
     void gravacaoFalhadaAvisa();
     void semBaseDeDadosRecusa();
     void imagens_data();
@@ -856,6 +866,66 @@ void TesteComandaWidget::contaQueNaoAbreAvisa()
     QCOMPARE(s.guiao.quantos(), 2);
     QVERIFY(s.guiao.ultimo().texto.contains("disco cheio"));
     QCOMPARE(lista(w)->count(), 0);
+}
+
+void TesteComandaWidget::contaTentadaDeNovoAoToque_data()
+{
+    QTest::addColumn<int>("codigo"); // SQLite's answer to every write; SQLITE_OK: the read is refused
+    QTest::newRow("disco cheio") << int(SQLITE_FULL);
+    QTest::newRow("disco a falhar") << int(SQLITE_IOERR_WRITE);
+    QTest::newRow("contas ilegíveis") << int(SQLITE_OK);
+}
+
+// A free table opened while the disk is full, or its accounts unreadable:
+// the box names the disk and the screen has no account. Each touch on an
+// item tries the account again, and refuses with a fresh answer while the
+// disk still fails; once it answers, the touch opens the account (or reads
+// the one stored) and adds the item once.
+void TesteComandaWidget::contaTentadaDeNovoAoToque()
+{
+    QFETCH(int, codigo);
+    Sala s;
+    const bool leitura = codigo == SQLITE_OK;
+    if (leitura)
+        s.guardarConta(R"([{"artigo_id":2,"designacao":"Água","preco_unit":1.2,"quantidade":2}])");
+    ComandaWidget w(s.bd.db());
+    {
+        std::optional<DiscoAFalhar::Falha> disco;
+        std::optional<SondaSqlite> sonda;
+        if (leitura) {
+            sonda.emplace(s.bd.sql());
+            sonda->negarLeitura("contas_abertas", "label");
+        } else {
+            disco.emplace(s.bd.pasta(), codigo);
+        }
+        w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+        QCOMPARE(s.guiao.quantos(), 1);
+        QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Critical);
+        if (!leitura) {
+            QVERIFY2(s.guiao.ultimo().texto.contains(s.bd.pasta()), qPrintable(s.guiao.ultimo().texto));
+            QVERIFY(disco->recusadas() > 0);
+        }
+        const int recusadas = disco ? disco->recusadas() : 0;
+
+        aplicar(s, w, "+1"); // the disk still fails: tried again, refused again
+        QCOMPARE(s.guiao.quantos(), 2);
+        QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Critical);
+        if (disco)
+            QVERIFY2(disco->recusadas() > recusadas, "the touch showed the kept error without trying the disk");
+        QCOMPARE(lista(w)->count(), 0);
+    }
+
+    aplicar(s, w, "+1"); // the disk answers again
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(s.bd.contar("contas_abertas"), 1);
+    QCOMPARE(s.guardado(), leitura ? QString("2x2@1.2 1x1@0.8") : QString("1x1@0.8"));
+    const QString un = t("comanda.unidade_generica");
+    QCOMPARE(linhasVisiveis(w), leitura ? (QStringList{"Água|1.20/" + un + "|2|2.40 €", "*Café|0.80/" + un + "|1|0.80 €"})
+                                        : (QStringList{"Café|0.80/" + un + "|1|0.80 €"}));
+    aplicar(s, w, "+1");
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(s.bd.contar("contas_abertas"), 1);
+    QCOMPARE(s.guardado(), leitura ? QString("2x2@1.2 1x2@0.8") : QString("1x2@0.8"));
 }
 
 void TesteComandaWidget::gravacaoFalhadaAvisa()

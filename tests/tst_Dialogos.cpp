@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextLayout>
+#include <algorithm>
 
 // Every message box and question keeps within the terminal's screen whatever
 // text it quotes, with its buttons on it, and tells its caller the whole text.
@@ -181,34 +182,50 @@ void TesteDialogos::caminhoParteDepoisDaBarra_data()
 {
     QTest::addColumn<QSize>("tamanho");
     QTest::addColumn<QString>("texto");
+    // Where a line must begin after some shift of the text: the case was met.
+    QTest::addColumn<QString>("inicioDeLinha");
     // Its names hold no hyphen: a hyphen lets a name break as in any text.
     const QString pasta = QStringLiteral("/home/loja_do_ze/Velmorante POS/dados_do_terminal/copias/2026/backups");
-    const QString texto = t(QStringLiteral("erro.backup_falha_copia"),
+    const auto disco = [](const QString &pasta) {
+        return t(QStringLiteral("erro.disco_cheio"),
+                 {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), QStringLiteral("database or disk is full")}});
+    };
+    const QString copia = t(QStringLiteral("erro.backup_falha_copia"),
                             {{QStringLiteral("de"), pasta + QStringLiteral("/../loja.sqlite")},
                              {QStringLiteral("para"), pasta + QStringLiteral("/fecho_do_dia_20260331_235958.sqlite")}})
-                          + QStringLiteral(": ")
-                          + t(QStringLiteral("erro.disco_cheio"),
-                              {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), QStringLiteral("database or disk is full")}});
-    for (const QSize tamanho : {QSize(1024, 768), QSize(1920, 1080)})
-        QTest::addRow("cópia falhada, %d", tamanho.width()) << tamanho << texto;
+                          + QStringLiteral(": ") + disco(pasta);
+    const QString quarenta = QStringLiteral("dadosdovelmoranteposlojadocentrocaixa012");
+    for (const QSize tamanho : {QSize(1024, 768), QSize(1920, 1080)}) {
+        QTest::addRow("cópia falhada, %d", tamanho.width()) << tamanho << copia << QString();
+        QTest::addRow("pasta de 40 letras, %d", tamanho.width())
+            << tamanho << disco(QStringLiteral("/home/loja/") + quarenta + QStringLiteral("/backups"))
+            << quarenta + QStringLiteral("/backups)");
+        QTest::addRow("caminho curto entre parênteses, %d", tamanho.width())
+            << tamanho << disco(QStringLiteral("/home/loja/dados")) << QStringLiteral("(/home/loja/dados)");
+    }
 }
 
-// A path too long for its line breaks after a "/", between its folders,
-// where a reader looks for it: never inside a folder's or a file's name
-// that fits a line.
+// A path too long for its line breaks after a "/" between two names, where
+// a reader looks for it: never inside a folder's or a file's name of up to
+// 40 letters, never right after its opening "(" or its root "/". The text
+// is shown shifted by one more word "a" at a time, over a line's length, so
+// its line ends fall everywhere in the path.
 void TesteDialogos::caminhoParteDepoisDaBarra()
 {
     QFETCH(QSize, tamanho);
     QFETCH(QString, texto);
+    QFETCH(QString, inicioDeLinha);
     QScreen *ecra = EcrasTeste::ecra(tamanho);
     QVERIFY(ecra);
     QWidget janela;
     QVERIFY(comoOPrograma(janela, ecra));
 
     GuiaoDialogos guiao;
-    QStringList partidas; // the in-word breaks, as the text before and after
+    QStringList partidas; // the wrong breaks, as the text before and after
     int quebras = 0;
-    guiao.seguinte([&](QDialog &d) {
+    bool inicioVisto = false;
+    int letrasPorLinha = 0;
+    const auto medir = [&](QDialog &d) {
         d.show();
         auto *rotulo = d.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         if (!QTest::qWaitForWindowExposed(&d) || !rotulo) {
@@ -224,23 +241,38 @@ void TesteDialogos::caminhoParteDepoisDaBarra()
             linha.setLineWidth(rotulo->contentsRect().width());
         layout.endLayout();
         const QString marcado = rotulo->text();
+        letrasPorLinha = std::max(letrasPorLinha, layout.lineAt(0).textLength());
         for (int i = 0; i + 1 < layout.lineCount(); ++i) {
             const int fim = layout.lineAt(i).textStart() + layout.lineAt(i).textLength();
             const QString antes = TextoQuebravel::semQuebras(marcado.left(fim)).trimmed();
             const QString depois = TextoQuebravel::semQuebras(marcado.mid(fim));
+            inicioVisto = inicioVisto || (!inicioDeLinha.isEmpty() && depois.startsWith(inicioDeLinha));
             if (marcado.at(fim - 1).isSpace() || marcado.at(fim).isSpace() || marcado.at(fim - 1) == QLatin1Char('\n'))
                 continue; // between words
             ++quebras;
-            if (!antes.endsWith(QLatin1Char('/')))
+            const bool depoisDeNome = antes.endsWith(QLatin1Char('/')) && antes.size() > 1 && antes.at(antes.size() - 2).isLetterOrNumber();
+            if (!depoisDeNome)
                 partidas << antes.right(20) + QStringLiteral(" | ") + depois.left(20);
         }
         return int(QDialog::Rejected);
-    });
+    };
+    // A line's letters, then as many shifts.
+    guiao.seguinte(medir);
     Dialogos::avisar(&janela, QStringLiteral("Título"), texto);
+    QVERIFY(letrasPorLinha > 0);
+    const int deslocamentos = letrasPorLinha / 2;
+    for (int palavras = 1; palavras <= deslocamentos; ++palavras) {
+        guiao.seguinte(medir);
+        Dialogos::avisar(&janela, QStringLiteral("Título"), QStringLiteral("a ").repeated(palavras) + texto);
+    }
 
-    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.quantos(), deslocamentos + 1);
+    partidas.removeDuplicates();
     QVERIFY2(partidas.isEmpty(), qPrintable(partidas.join(QLatin1Char('\n'))));
-    QVERIFY2(quebras > 0, "no path was long enough to break: the test shows nothing");
+    if (inicioDeLinha.isEmpty())
+        QVERIFY2(quebras > 0, "no path was long enough to break: the test shows nothing");
+    else
+        QVERIFY2(inicioVisto, qPrintable(QStringLiteral("no line began with ") + inicioDeLinha + ": the test shows nothing"));
 }
 
 QTEST_MAIN(TesteDialogos)

@@ -247,7 +247,7 @@ void TesteGestaoConfigGeral::escritaRecusadaNaoDizGuardado()
 
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
-    QCOMPARE(guiao.ultimo().texto, t("gestao.config_geral_guardar_erro"));
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_geral_guardar_erro", {{"erro", "recusado Unable to fetch row"}}));
     QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Antiga"));
     QCOMPARE(campo(janela, "loja_nome")->text(), QStringLiteral("Antiga"));
     QCOMPARE(nomes.first().at(0).toString(), QStringLiteral("Antiga"));

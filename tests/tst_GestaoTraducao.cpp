@@ -10,6 +10,7 @@
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "SondaSqlite.h"
+#include "TextoQuebravel.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -40,6 +41,8 @@ private slots:
     void inglesNumaLojaPortuguesa();
     void relatorioCarregadoVoltaSemConsultar();
     void mesmaLinguaSoRecarrega();
+    void linhaDasCredenciaisAt_data();
+    void linhaDasCredenciaisAt();
     void capturasDeEcra_data();
     void capturasDeEcra();
 };
@@ -250,6 +253,9 @@ void TesteGestaoTraducao::inglesNumaLojaPortuguesa()
     for (const char *nome : {"dataDocumentos", "relDe", "relAte"})
         QCOMPARE(filho<QDateEdit>(gestao, nome)->calendarWidget()->locale().monthName(12), QStringLiteral("December"));
     QCOMPARE(filho<QLineEdit>(gestao, "campoTesteDestino")->placeholderText(), en("gestao.config_testar_placeholder"));
+    auto *tituloTeste = filho<QLabel>(gestao, "lblTesteTitulo");
+    QVERIFY(tituloTeste);
+    QCOMPARE(tituloTeste->text(), en("gestao.config_testar_titulo"));
 
     // Every tab and sub-tab.
     QCOMPARE(abas(filho<QTabWidget>(gestao, "tabsDashboard")), ingles({"gestao.tab_dashboard"}));
@@ -436,6 +442,53 @@ void TesteGestaoTraducao::mesmaLinguaSoRecarrega()
         nomeLido = nomeLido || campo->text() == QLatin1String("Loja Nova");
     QVERIFY(nomeLido);
     QCOMPARE(filho<QLabel>(gestao, "lblLojaNome")->text(), QStringLiteral("Loja Nova"));
+}
+
+void TesteGestaoTraducao::linhaDasCredenciaisAt_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<bool>("credenciais");
+    for (const char *lingua : {"en", "nl"}) {
+        QTest::addRow("%s, sem credenciais", lingua) << QString(lingua) << false;
+        QTest::addRow("%s, com credenciais", lingua) << QString(lingua) << true;
+    }
+}
+
+// The utilities' tax-authority line, written in Portuguese when the page was
+// first shown, is in the language of the operator who logs in next.
+void TesteGestaoTraducao::linhaDasCredenciaisAt()
+{
+    QFETCH(QString, lingua);
+    QFETCH(bool, credenciais);
+    BdTeste bd;
+    const QString pin = QStringLiteral("1357");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code, idioma) VALUES (21, 'Operador', ?, ?)", {pin, lingua});
+    if (credenciais) {
+        bd.db()->configSet("at_utilizador", "123456789/1");
+        bd.db()->configSet("at_password_enc", "c2VncmVkbw==");
+    }
+    const auto linha = [&] {
+        return credenciais ? t("gestao.config_util_at_credenciais_ok", {{"utilizador", "123456789/1"}})
+                           : t("gestao.config_util_at_credenciais_falta");
+    };
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    entrar(janela, VELMORANTE_PIN_GERENTE);
+    GestaoWidget *gestao = abrirGestao(janela);
+    PaginasGestao::abrirTodas(*gestao);
+    auto *estado = filho<QLabel>(gestao, "lblStatusAt");
+    QVERIFY(estado);
+    const QString emPortugues = linha();
+    QCOMPARE(TextoQuebravel::semQuebras(estado->text()), emPortugues);
+    sair(janela);
+
+    entrar(janela, pin);
+    QCOMPARE(I18n::linguaAtual(), lingua);
+    abrirGestao(janela);
+    filho<QPushButton>(gestao, "btnNavConfiguracoes")->click();
+    QVERIFY(linha() != emPortugues);
+    QCOMPARE(TextoQuebravel::semQuebras(estado->text()), linha());
 }
 
 void TesteGestaoTraducao::capturasDeEcra_data()

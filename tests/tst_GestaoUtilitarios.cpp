@@ -5,6 +5,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LarguraEcra.h"
 #include "LigacaoTeste.h"
 #include "LoginWidget.h"
 #include "MainWindow.h"
@@ -18,13 +19,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QInputDialog>
 #include <QJsonObject>
 #include <QLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -35,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 // The utilities tab of the management window on real database files, with the
 // central server on 127.0.0.1 and the clock fixed.
@@ -54,6 +61,8 @@ private slots:
     void backupManual();
     void backupRepetidoNoMesmoSegundo();
     void reporBackupBom();
+    void escolhaDoBackupInteira_data();
+    void escolhaDoBackupInteira();
     void reporBackupMau_data();
     void reporBackupMau();
     void reposicaoTerminaSemPerguntar();
@@ -554,6 +563,105 @@ void TesteGestaoUtilitarios::reporBackupBom()
     QCOMPARE(bd.db()->configStr("sync_bloqueado_motivo"), QString("backup"));
     QCOMPARE(saidasAntesDoFecho, 0);
     QCOMPARE(saida.count(), 1);
+}
+
+void TesteGestaoUtilitarios::escolhaDoBackupInteira_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// The restore's file dialog, over the window on each screen and in each
+// language, shows every backup's row whole: the name with its date and time
+// and the date column (size and type too), each column within the list and
+// no wider than its texts need beside the name, and the places' names whole.
+void TesteGestaoUtilitarios::escolhaDoBackupInteira()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    const QString pasta = bd.pasta() + "/backups";
+    QVERIFY(QDir().mkpath(pasta));
+    const QStringList nomes{"meio_dia_20261216_105859.sqlite", "meio_dia_20261216_143012.sqlite",
+                            "fecho_do_dia_20261215_235958.sqlite", "loja.sqlite.bak_20261214_101010.sqlite"};
+    for (const QString &nome : nomes) {
+        QFile f(pasta + "/" + nome);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(409600, 'x'));
+    }
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    janela.atualizarPermissoes(superUser(bd));
+    PaginasGestao::mostrarNoEcra(moldura, janela, tamanho);
+
+    GuiaoDialogos guiao;
+    QStringList problemas;
+    QStringList mostrados;
+    guiao.seguinte(responder(t("app.sim"), nullptr));
+    guiao.seguinte(GuiaoDialogos::noDialogo<QFileDialog>([&](QFileDialog &d) {
+        d.show();
+        auto *vista = d.findChild<QTreeView *>();
+        auto *modelo = vista ? qobject_cast<QFileSystemModel *>(vista->model()) : nullptr;
+        auto *lugares = d.findChild<QListView *>("sidebar");
+        if (!QTest::qWaitForWindowExposed(&d) || !modelo || !lugares) {
+            problemas << "the dialog, its list or its places were not shown";
+            return int(QDialog::Rejected);
+        }
+        // Rows come from a thread of the model, their dates after them.
+        const QModelIndex raiz = vista->rootIndex();
+        const auto completo = [&] {
+            if (modelo->rowCount(raiz) < nomes.size())
+                return false;
+            for (int r = 0; r < modelo->rowCount(raiz); ++r)
+                if (modelo->index(r, 3, raiz).data().toString().isEmpty())
+                    return false;
+            return true;
+        };
+        for (int vez = 0; !completo() && vez < 100; ++vez) {
+            QEventLoop espera; // the next rows or data; the clock only ends a hang
+            connect(modelo, &QAbstractItemModel::rowsInserted, &espera, &QEventLoop::quit);
+            connect(modelo, &QAbstractItemModel::dataChanged, &espera, &QEventLoop::quit);
+            QTimer::singleShot(30000, &espera, &QEventLoop::quit);
+            espera.exec();
+        }
+        if (!completo()) {
+            problemas << "the backups or their dates never showed";
+            return int(QDialog::Rejected);
+        }
+        QCoreApplication::processEvents(); // the view lays out what came last
+
+        const QRect ecra(moldura.mapToGlobal(QPoint(0, 0)), moldura.size());
+        if (!ecra.contains(QRect(d.mapToGlobal(QPoint(0, 0)), d.size())))
+            problemas << QString("the dialog %1x%2 is not inside the window").arg(d.width()).arg(d.height());
+        QHeaderView *cabecalho = vista->header();
+        for (int c = 0; c < 4; ++c) {
+            const int fim = cabecalho->sectionViewportPosition(c) + cabecalho->sectionSize(c);
+            if (cabecalho->isSectionHidden(c) || fim > vista->viewport()->width())
+                problemas << QString("column %1 ends at %2 of %3 px").arg(c).arg(fim).arg(vista->viewport()->width());
+        }
+        for (int r = 0; r < modelo->rowCount(raiz); ++r) {
+            mostrados << modelo->index(r, 0, raiz).data().toString();
+            for (int c = 0; c < 4; ++c) {
+                const QModelIndex i = modelo->index(r, c, raiz);
+                const int precisa = vista->sizeHintForIndex(i).width();
+                if (vista->visualRect(i).width() < precisa)
+                    problemas << QString("'%1' has %2 px for %3").arg(i.data().toString()).arg(vista->visualRect(i).width()).arg(precisa);
+            }
+        }
+        if (lugares->viewport()->width() < lugares->sizeHintForColumn(0))
+            problemas << QString("the places have %1 px for %2").arg(lugares->viewport()->width()).arg(lugares->sizeHintForColumn(0));
+        problemas << LarguraEcra::controlosCortados(&d) << LarguraEcra::rolagemLateral(&d);
+        return int(QDialog::Rejected);
+    }));
+    janela.reporBackupClicado();
+
+    QCOMPARE(guiao.quantos(), 2);
+    QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join('\n')));
+    mostrados.sort();
+    QStringList esperados = nomes;
+    esperados.sort();
+    QCOMPARE(mostrados, esperados);
 }
 
 void TesteGestaoUtilitarios::reporBackupMau_data()

@@ -4,7 +4,8 @@
 #include <QTest>
 
 // Where a quoted text may break: only inside words too long for any box,
-// between whole letters, and never changing the text itself.
+// between whole letters, a path after a "/" between two names, and never
+// changing the text itself.
 class TesteTextoQuebravel : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ private slots:
 
 namespace {
 const QChar Q(0x200B);
+const QString W(QChar(0x2060)); // no break
 
 // The letters given, a break mark between each two.
 QString partida(const QStringList &letras)
@@ -44,19 +46,38 @@ void TesteTextoQuebravel::quebras_data()
     QTest::newRow("30 letras ficam") << trinta << trinta;
     QTest::newRow("31 letras partem-se") << trintaEUm << partida(letras(trintaEUm));
     // Only the path breaks; the words and the line breaks around it stay.
-    // It breaks after each "/", and between letters only inside a name
-    // longer than a line of a message box holds.
-    const QString quarentaEUm = trintaEUm + QStringLiteral("_abcdefghi");
+    // It breaks after each "/" between two names, and between letters only
+    // inside a name longer than a line of a message box holds (40 letters,
+    // its "/" not counted). Its root's "/" stays with the first name.
     QTest::newRow("caminho numa frase")
         << QStringLiteral("Backup criado:\n/tmp/loja/backups/%1.sqlite feito").arg(trinta)
         << QStringLiteral("Backup criado:\n%1 feito")
-               .arg(partida({"/", "tmp/", "loja/", "backups/", trinta + QStringLiteral(".sqlite")}));
+               .arg(partida({"/" + W + "tmp/", "loja/", "backups/", trinta + QStringLiteral(".sqlite")}));
     QTest::newRow("caminho de nomes curtos")
         << QStringLiteral("/home/loja/Velmorante/dados/backups/loja.sqlite.bak_20260331_235958")
-        << partida({"/", "home/", "loja/", "Velmorante/", "dados/", "backups/", "loja.sqlite.bak_20260331_235958"});
-    QTest::newRow("nome longo antes da barra")
+        << partida({"/" + W + "home/", "loja/", "Velmorante/", "dados/", "backups/", "loja.sqlite.bak_20260331_235958"});
+    const QString quarenta = trinta + QStringLiteral("_abcdefghi");
+    QTest::newRow("nome de 40 letras fica inteiro")
+        << QStringLiteral("/dados/%1/loja.sqlite").arg(quarenta)
+        << partida({"/" + W + "dados/", quarenta + "/", "loja.sqlite"});
+    const QString quarentaEUm = trintaEUm + QStringLiteral("_abcdefghi");
+    QTest::newRow("nome de 41 letras parte-se")
         << QStringLiteral("/dados/%1/loja.sqlite").arg(quarentaEUm)
-        << partida({"/", "dados/", partida(letras(quarentaEUm + QStringLiteral("/"))), "loja.sqlite"});
+        << partida({"/" + W + "dados/", partida(letras(quarentaEUm)) + "/", "loja.sqlite"});
+    QTest::newRow("nome de 40 letras com acentos combinados fica inteiro")
+        << QStringLiteral("/dados/%1e\u0301/x").arg(trinta + QStringLiteral("abcdefghi"))
+        << partida({"/" + W + "dados/", trinta + QStringLiteral("abcdefghie\u0301/"), "x"});
+    // A short path gets no breaks of its own, which the toolkit makes after
+    // any "/": only its "(/" and its root are held to the first name.
+    QTest::newRow("caminho curto entre parênteses")
+        << QStringLiteral("os dados (/home/loja/dados) está cheio") << "os dados (/" + W + "home/loja/dados) está cheio";
+    QTest::newRow("caminho longo entre parênteses")
+        << QStringLiteral("em (/home/loja/Velmorante/dados_do_terminal)")
+        << "em " + partida({"(/" + W + "home/", "loja/", "Velmorante/", "dados_do_terminal)"});
+    QTest::newRow("endereço")
+        << QStringLiteral("http://192.168.1.50:8080/api/sync")
+        << partida({"http:/" + W + "/" + W + "192.168.1.50:8080/", "api/", "sync"});
+    QTest::newRow("data e fração ficam") << QStringLiteral("16/12/2026, 1/2 dose") << QStringLiteral("16/12/2026, 1/2 dose");
     // An accent written as its own code point stays on its letter, and an
     // emoji's two halves stay together.
     QStringList comAcento = letras(trinta);

@@ -1,13 +1,19 @@
 #include "BdTeste.h"
 #include "CopiasTeste.h"
 #include "DiscoAFalhar.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LojaDeVendas.h"
+#include "PaginasGestao.h"
 #include "TamanhoEmDisco.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -30,6 +36,8 @@ public:
 private slots:
     void escritaRecusada_data();
     void escritaRecusada();
+    void configuracoesGeraisRecusadas_data();
+    void configuracoesGeraisRecusadas();
     void backupNumDiscoAFalhar_data();
     void backupNumDiscoAFalhar();
     void reposicaoNaoCulpaOutroPrograma_data();
@@ -136,6 +144,57 @@ void TesteTextosDoDisco::escritaRecusada()
     const VendaResult feita = bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
                                                          LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
     QVERIFY2(feita.ok, qPrintable(feita.erro));
+}
+
+void TesteTextosDoDisco::configuracoesGeraisRecusadas_data()
+{
+    QTest::addColumn<QString>("ato"); // the language chosen on the form; empty: the one in use
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<int>("codigo");
+    linhasPorLinguaECausa();
+    QTest::newRow("escolhe en, pt, disco cheio") << "en" << "pt" << int(SQLITE_FULL);
+    QTest::newRow("escolhe nl, en, disco a falhar") << "nl" << "en" << int(SQLITE_IOERR_WRITE);
+}
+
+// Settings > General > Save on a disk that refuses every write: the box says
+// not everything was saved, names the disk and what to do, with SQLite's
+// words after, all in the language the save leaves in use, also when the
+// save itself chose it. The form and the header show what is stored.
+void TesteTextosDoDisco::configuracoesGeraisRecusadas()
+{
+    QFETCH(QString, ato);
+    QFETCH(QString, lingua);
+    QFETCH(int, codigo);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const QString nome = bd.db()->configStr("loja_nome");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    auto *campoNome = janela.findChild<QLineEdit *>("loja_nome");
+    auto *idioma = janela.findChild<QComboBox *>("comboIdioma");
+    auto *guardar = janela.findChild<QPushButton *>("btnGuardarGeral");
+    QVERIFY(campoNome && idioma && guardar);
+    campoNome->setText(nome + " novo");
+    if (!ato.isEmpty())
+        idioma->setCurrentIndex(idioma->findData(ato));
+    const QStringList antes = bd.configuracao();
+    {
+        DiscoAFalhar::Falha falha(bd.pasta(), codigo);
+        guardar->click();
+        QVERIFY(falha.recusadas() > 0);
+    }
+    const QString emUso = ato.isEmpty() ? lingua : ato;
+    QCOMPARE(I18n::linguaAtual(), emUso);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.config_tab_geral"));
+    QCOMPARE(guiao.ultimo().texto, t("gestao.config_geral_guardar_erro",
+                                     {{"erro", textoDoDisco(codigo, bd.pasta(), palavras(codigo))}}));
+    if (codigo == SQLITE_FULL)
+        QCOMPARE(bd.configuracao(), antes);
+    QCOMPARE(campoNome->text(), bd.db()->configStr("loja_nome"));
 }
 
 void TesteTextosDoDisco::backupNumDiscoAFalhar_data()

@@ -2,6 +2,7 @@
 
 #include "I18n.h"
 #include "MainWindow.h"
+#include "TextoQuebravel.h"
 
 #include <QDir>
 #include <QGraphicsProxyWidget>
@@ -75,7 +76,7 @@ QString PainelTeste::sufixoDeCaptura(const QSize &tamanho, const QString &lingua
 QString PainelTeste::textoDe(const QObject &pai, const QString &nome)
 {
     const auto *rotulo = filho<QLabel>(pai, nome);
-    return rotulo ? rotulo->text() : QString();
+    return rotulo ? TextoQuebravel::semQuebras(rotulo->text()) : QString();
 }
 
 JanelaDeCaptura::JanelaDeCaptura(DatabaseManager *db, const QSize &tamanho, const QString &lingua) : m_db(db)

@@ -43,7 +43,8 @@ T *filho(const QObject *pai, const QString &nome)
 {
     return filho<T>(*pai, nome);
 }
-// The text of the label with this object name.
+// The text of the label with this object name, as the operator reads it:
+// without the marks where it may break.
 QString textoDe(const QObject &pai, const QString &nome);
 }
 
