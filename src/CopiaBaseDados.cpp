@@ -1,6 +1,7 @@
 #include "CopiaBaseDados.h"
 
 #include "DatabaseManager.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 #include "OperacoesFicheiro.h"
 #include "VfsCopia.h"
@@ -49,7 +50,8 @@ class Ligacao
 public:
     Ligacao(const QString &caminho, int modo, const char *vfs = nullptr)
     {
-        if (sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_db, modo, vfs) != SQLITE_OK)
+        m_codigo = sqlite3_open_v2(QFile::encodeName(caminho).constData(), &m_db, modo, vfs);
+        if (m_codigo != SQLITE_OK)
             m_erro = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(SQLITE_NOMEM));
         else
             sqlite3_busy_timeout(m_db, 5000);
@@ -60,16 +62,20 @@ public:
 
     bool aberta() const { return m_erro.isEmpty(); }
     QString erro() const { return m_erro; }
+    // SQLite reads the file's header as it opens it: the disk would not give it.
+    bool ilegivel() const { return (m_codigo & 0xff) == SQLITE_IOERR; }
     sqlite3 *db() const { return m_db; }
 
 private:
     sqlite3 *m_db = nullptr;
+    int m_codigo = SQLITE_OK;
     QString m_erro;
 };
 
+// What last failed on `db`, a read its disk refused in the system's words.
 QString erroDe(sqlite3 *db)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return FalhaSqlite::palavrasDaFalha(db, sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 bool correr(sqlite3 *db, const char *sql, QString &erro)
@@ -84,6 +90,13 @@ bool correr(sqlite3 *db, const char *sql, QString &erro)
 bool sinalDeDano(int rc)
 {
     return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+// What SQLite answered `rc` for on `db` is damage of the file's: a read the
+// disk refused, which SQLite also calls a malformed file, is not.
+bool danificada(int rc, sqlite3 *db)
+{
+    return sinalDeDano(rc) && FalhaSqlite::erroDoSistema(db) == 0;
 }
 
 // What one of its checks answers for a file it cannot check: damage, or,
@@ -356,14 +369,32 @@ CopiaBaseDados::Resultado CopiaBaseDados::examinar(sqlite3 *db, const Exame &exa
         rc = sqlite3_step(q);
     Resultado r = Resultado::Concluida;
     if (rc != SQLITE_ROW) {
-        motivo = erroDe(db);
+        motivo = QString::fromUtf8(sqlite3_errmsg(db));
         r = verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
     } else {
         motivo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
-        if (motivo != QLatin1String("ok") || sqlite3_step(q) != SQLITE_DONE)
+        if (motivo != QLatin1String("ok")) {
             r = Resultado::Danificada;
+        } else if ((rc = sqlite3_step(q)) != SQLITE_DONE) {
+            // A check stopped after its "ok" found nothing: only more rows,
+            // or damage met on the way, are damage.
+            if (rc != SQLITE_ROW)
+                motivo = QString::fromUtf8(sqlite3_errmsg(db));
+            r = rc == SQLITE_ROW || verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
+        }
     }
     sqlite3_finalize(q);
+    // A page the disk would not give is no damage of the file's: the check
+    // could not read it. Its own lines are for the log.
+    const int sistema = r == Resultado::Danificada ? FalhaSqlite::erroDoSistema(db) : 0;
+    if (sistema != 0) {
+        qWarning().noquote() << QStringLiteral("DB: %1 não leu %2: %3")
+                                    .arg(exame.nome, QString::fromUtf8(sqlite3_db_filename(db, "main")), motivo);
+        motivo = qt_error_string(sistema);
+        r = Resultado::Falhou;
+    } else if (r == Resultado::Falhou) {
+        motivo = erroDe(db);
+    }
     return r;
 }
 
@@ -412,6 +443,7 @@ void CopiaBaseDados::prepararSqlite()
 CopiaBaseDados::Resultado CopiaBaseDados::executar()
 {
     m_motivo.clear();
+    m_origemIlegivel = false;
     m_exameFalhado.reset();
     m_verificacaoParada = false;
     if (QFileInfo::exists(m_destino))
@@ -471,22 +503,30 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarEGuardar()
 
 // The copy handed over while the check runs; what it is handed to waits for
 // the check's answer before it makes anything of it final, and a failure of
-// its own stops the check, which then has nothing left to decide.
+// its own stops the check, which then has nothing left to decide. One that
+// the check's answer stopped fails for the check's reason.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarEEntregar()
 {
     std::promise<bool> veredicto;
     std::shared_future<bool> inteira = veredicto.get_future().share();
     QString motivoEntrega;
     bool entregue = false;
+    bool recusada = false;
     std::thread entrega([&] {
-        entregue = m_entrega(m_parcial, [&] { return inteira.get(); }, motivoEntrega);
+        entregue = m_entrega(
+            m_parcial,
+            [&] {
+                recusada = !inteira.get();
+                return !recusada;
+            },
+            motivoEntrega);
         if (!entregue)
             pararVerificacao();
     });
     Resultado r = verificar();
     veredicto.set_value(r == Resultado::Concluida);
     entrega.join();
-    if (!entregue && r != Resultado::Danificada)
+    if (!entregue && !recusada && r != Resultado::Danificada)
         r = falhar(motivoEntrega.isEmpty() ? m_motivo : motivoEntrega);
     return r;
 }
@@ -526,7 +566,10 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiarDaOrigem(sqlite3 *copia)
         return copiar(m_ligacaoOrigem, false, copia);
     Ligacao fonte(m_origem, SQLITE_OPEN_READONLY,
                   m_verificacao == Verificacao::Completa ? VfsCopia::nomeIntocado() : VfsCopia::nome());
-    return fonte.aberta() ? copiar(fonte.db(), true, copia) : falhar(fonte.erro());
+    if (fonte.aberta())
+        return copiar(fonte.db(), true, copia);
+    m_origemIlegivel = fonte.ilegivel();
+    return falhar(fonte.erro());
 }
 
 // The copy is the snapshot that one read transaction saw, held from the
@@ -539,11 +582,14 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, bool adiantar, 
     if (!correr(copia, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", erro))
         return falhar(erro);
     int rc = copiarPaginas(fonte, copia, adiantar, erro);
-    if (rc != SQLITE_DONE)
-        return falhar(erro, sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
+    if (rc != SQLITE_DONE) {
+        // A read the source's disk refused is no damage of the source's.
+        m_origemIlegivel = FalhaSqlite::erroDoSistema(fonte) != 0;
+        return falhar(erro, danificada(rc, fonte) ? Resultado::Danificada : Resultado::Falhou);
+    }
     // The last statement, on the copy its check then reads whole.
     if (!m_acabamento.isEmpty() && (rc = acabar(copia)) != SQLITE_DONE)
-        return falhar(erroDe(copia), sinalDeDano(rc) ? Resultado::Danificada : Resultado::Falhou);
+        return falhar(erroDe(copia), danificada(rc, copia) ? Resultado::Danificada : Resultado::Falhou);
     // The pages carry the store's write-ahead-log mode: the copy is a plain
     // file, with nothing beside it.
     if (!correr(copia, "PRAGMA journal_mode = DELETE;", erro))
@@ -665,6 +711,8 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPaginas(sqlite3 *copia)
     QString motivo;
     if (listaLivreInteira(ficheiro, tamanhoPagina, paginas, livres, motivo))
         return Resultado::Concluida;
+    if (ficheiro.error() != QFileDevice::NoError) // the disk would not give a page
+        return falhar(ficheiro.errorString());
     m_exameFalhado = Exame{"PRAGMA quick_check", true, QStringLiteral("quick_check")}; // what walks the list
     return falhar(motivo, Resultado::Danificada);
 }

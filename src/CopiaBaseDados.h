@@ -113,6 +113,9 @@ public:
     QString destino() const { return m_destino; }
     // Why it failed; empty for an existing target.
     QString motivo() const { return m_motivo; }
+    // It failed because the disk under the file it copies from would not
+    // read it: the file itself may be sound.
+    bool origemIlegivel() const { return m_origemIlegivel; }
 
 private:
     class LigacaoVerificacao;
@@ -146,4 +149,5 @@ private:
     std::mutex m_trincoVerificacao;
     std::vector<sqlite3 *> m_verificacoes; // the connections checking the copy now
     QString m_motivo;
+    bool m_origemIlegivel = false;
 };

@@ -55,16 +55,25 @@ QString db_nomeAnteriorLivre(const QString &caminho)
     return livre;
 }
 
-// A disk that failed or filled up as the store left write-ahead logging is
-// named as such: another program is not to blame.
-QString db_baseEmUso(const QString &caminho, const QString &motivo)
+// Another program is named only when SQLite met its lock on the store
+// (`codigo`, SQLite's answer): whatever else kept the store from being
+// locked for the restore is the store's disk, named with what to do.
+QString db_baseNaoTrancada(const QString &caminho, const QString &motivo, int codigo)
 {
-    if (FalhaSqlite::falhaDoDisco(motivo))
-        return t(QStringLiteral("erro.backup_base_nao_preparada"),
-                 {{QStringLiteral("caminho"), caminho},
-                  {QStringLiteral("causa"), FalhaSqlite::motivoExplicado(motivo, QFileInfo(caminho).absolutePath())}});
-    return t(QStringLiteral("erro.backup_base_em_uso"),
-             {{QStringLiteral("caminho"), caminho}, {QStringLiteral("motivo"), motivo}});
+    if (FalhaSqlite::outroPrograma(codigo))
+        return t(QStringLiteral("erro.backup_base_em_uso"),
+                 {{QStringLiteral("caminho"), caminho}, {QStringLiteral("motivo"), motivo}});
+    return t(QStringLiteral("erro.backup_base_nao_preparada"),
+             {{QStringLiteral("caminho"), caminho},
+              {QStringLiteral("causa"), FalhaSqlite::motivoNoDisco(codigo, motivo, QFileInfo(caminho).absolutePath())}});
+}
+
+// The disk the backup is on would not read it: the backup may be sound.
+QString db_backupIlegivel(const QString &caminhoBackup, const QString &motivo)
+{
+    return t(QStringLiteral("erro.backup_ilegivel"), {{QStringLiteral("caminho"), caminhoBackup},
+                                                      {QStringLiteral("pasta"), QFileInfo(caminhoBackup).absolutePath()},
+                                                      {QStringLiteral("erro"), motivo}});
 }
 
 // A disk that failed or filled up under the copy is named, with what to do.
@@ -127,15 +136,23 @@ const char *const TABELAS_ESSENCIAIS[] = {
     "consulta_linhas", "caixa_sessao", "caixa", "artigos", "familias", "utilizadores",
 };
 
-// The text encoding a database file's header names (bytes 56 to 59): 1 is
-// UTF-8, 2 and 3 UTF-16; 0 when it cannot be read.
-quint32 db_codificacaoDoCabecalho(const QString &caminho)
+// The header of a database file, read before SQLite opens it: as much of
+// its first 100 bytes as the file has. False, with the system's words, when
+// the disk would not read it; a file that cannot be opened is left for
+// SQLite to say why.
+bool db_lerCabecalho(const QString &caminho, QByteArray &cabecalho, QString &erro)
 {
     QFile ficheiro(caminho);
-    if (!ficheiro.open(QIODevice::ReadOnly) || !ficheiro.seek(56))
-        return 0;
-    const QByteArray campo = ficheiro.read(4);
-    return campo.size() == 4 ? qFromBigEndian<quint32>(campo.constData()) : 0;
+    if (!ficheiro.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return true;
+    cabecalho.resize(100);
+    const qint64 lidos = ficheiro.read(cabecalho.data(), cabecalho.size());
+    if (lidos < 0) {
+        erro = ficheiro.errorString();
+        return false;
+    }
+    cabecalho.resize(lidos);
+    return true;
 }
 
 QString db_nomeCodificacao(quint32 codigo)
@@ -150,37 +167,33 @@ QString db_nomeCodificacao(quint32 codigo)
     }
 }
 
-// SQLite keeps a file's text in one encoding for good, and a connection
-// cannot read content in another: the store must stay in the encoding it was
-// made in, UTF-8. The header's own field must say so too: SQLite reads a
-// field it does not know as UTF-8 on a connection of its own, but the
-// terminal's connection, once the content is inside, fails on it.
-bool db_textoEmUtf8(QSqlDatabase &db, const QString &caminho, QString &motivo)
+// SQLite keeps a file's text in one encoding for good, named in its
+// header's field (bytes 56 to 59: 1 is UTF-8, 2 and 3 UTF-16), and a
+// connection cannot read content in another: the store must stay in the
+// encoding it was made in, UTF-8. The field is read before SQLite opens the
+// file, which it would read in the encoding the field names, its schema's
+// words garbled; a field SQLite does not know it reads as UTF-8 on a
+// connection of its own, but the terminal's connection, once the content is
+// inside, fails on it. A file without SQLite's header is left to SQLite.
+bool db_cabecalhoEmUtf8(const QByteArray &cabecalho, QString &motivo)
 {
-    const quint32 cabecalho = db_codificacaoDoCabecalho(caminho);
-    if (cabecalho != 1) {
-        motivo = t(QStringLiteral("erro.backup_motivo_codificacao"),
-                   {{QStringLiteral("codificacao"), db_nomeCodificacao(cabecalho)}});
-        return false;
-    }
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA encoding")) || !q.next()) {
-        motivo = textoSqlite(q.lastError());
-        return false;
-    }
-    const QString codificacao = q.value(0).toString();
-    if (codificacao == QLatin1String("UTF-8"))
+    static const QByteArray assinatura("SQLite format 3", 16);
+    if (cabecalho.size() < 60 || !cabecalho.startsWith(assinatura))
         return true;
-    motivo = t(QStringLiteral("erro.backup_motivo_codificacao"), {{QStringLiteral("codificacao"), codificacao}});
+    const quint32 codificacao = qFromBigEndian<quint32>(cabecalho.constData() + 56);
+    if (codificacao == 1)
+        return true;
+    motivo = t(QStringLiteral("erro.backup_motivo_codificacao"),
+               {{QStringLiteral("codificacao"), db_nomeCodificacao(codificacao)}});
     return false;
 }
 
 // A file chosen for a restore must be a store of this program and nothing
 // more: a trigger or a view would run its own SQL inside every later write or
 // read, and our schema defines none. Its pages are checked on the copy.
-bool db_backupValido(QSqlDatabase &db, const QString &caminho, QString &motivo)
+bool db_backupValido(QSqlDatabase &db, QString &motivo)
 {
-    if (!db_ficheiroLegivel(db, motivo) || !db_textoEmUtf8(db, caminho, motivo))
+    if (!db_ficheiroLegivel(db, motivo))
         return false;
     QSet<QString> tabelas;
     QSqlQuery q(db);
@@ -242,11 +255,12 @@ QString db_porLerComoEsta(QSqlDatabase &db, const QString &caminhoBackup)
 }
 
 // Refuses, before anything is copied or replaced, this program's own store,
-// a file that another program holds, one that cannot be read as it stands,
-// one that is no store of this program, and one written by a newer program:
-// this one would run on a schema it does not know. A file a program holds is
-// refused at once, without SQLite's wait for its lock: it is no backup at
-// rest, and could change between its check and its copy.
+// a file that another program holds, one its disk will not read, one that
+// cannot be read as it stands, one that is no store of this program, and one
+// written by a newer program: this one would run on a schema it does not
+// know. A file a program holds is refused at once, without SQLite's wait for
+// its lock: it is no backup at rest, and could change between its check and
+// its copy.
 bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QString &erro)
 {
     if (OperacoesFicheiro::mesmoFicheiro(caminhoBackup, caminho)) {
@@ -257,17 +271,38 @@ bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QS
         erro = t(QStringLiteral("erro.backup_em_uso"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
+    QByteArray cabecalho;
+    QString motivo;
+    if (!db_lerCabecalho(caminhoBackup, cabecalho, motivo)) {
+        erro = db_backupIlegivel(caminhoBackup, motivo);
+        return false;
+    }
+    if (!db_cabecalhoEmUtf8(cabecalho, motivo)) {
+        erro = t(QStringLiteral("erro.backup_invalido"),
+                 {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), motivo}});
+        return false;
+    }
     LigacaoAuxiliar escolhido(caminhoBackup);
     erro = escolhido.aberta() ? db_porLerComoEsta(escolhido.db(), caminhoBackup) : QString();
     if (!erro.isEmpty())
         return false;
-    QString motivo;
     int versao = 0;
-    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), caminhoBackup, motivo)
+    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)
         || !db_versaoDoFicheiro(escolhido.db(), versao, motivo)) {
-        erro = t(QStringLiteral("erro.backup_invalido"),
-                 {{QStringLiteral("caminho"), caminhoBackup},
-                  {QStringLiteral("motivo"), escolhido.aberta() ? motivo : escolhido.erro()}});
+        // SQLite calls a page the disk would not give a malformed file: the
+        // backup is called invalid only for what its own content fails.
+        if (!escolhido.aberta())
+            motivo = escolhido.erro();
+        const int sistema = FalhaSqlite::erroDoSistema(ConsultasPreparadas::ligacaoSqlite(escolhido.db()));
+        if (sistema != 0) {
+            qWarning().noquote() << QStringLiteral("DB: leitura falhada em %1: %2").arg(caminhoBackup, motivo);
+            erro = db_backupIlegivel(caminhoBackup, qt_error_string(sistema));
+        } else if (FalhaSqlite::falhaDoDisco(motivo)) {
+            erro = db_backupIlegivel(caminhoBackup, motivo);
+        } else {
+            erro = t(QStringLiteral("erro.backup_invalido"),
+                     {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), motivo}});
+        }
         return false;
     }
     if (versao <= DatabaseManager::versaoEsquema())
@@ -431,8 +466,7 @@ public:
             const EsperaPorTranca espera(terminal, db_esperaAte(prazo));
             QSqlQuery q(terminal);
             if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
-                m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
-                             {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+                falhar("erro.backup_motivo_sair_do_wal", terminal, q);
                 return;
             }
         }
@@ -449,17 +483,13 @@ public:
         if (!db_correr(q, "PRAGMA synchronous = FULL") || !db_correr(q, cache.constData())
             || !db_correr(q, "PRAGMA locking_mode = EXCLUSIVE")
             || !db_correr(q, "BEGIN EXCLUSIVE") || !db_correr(q, "COMMIT")) {
-            m_motivo = t(QStringLiteral("erro.backup_motivo_sem_trinco"),
-                         {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
+            falhar("erro.backup_motivo_sem_trinco", m_base->db(), q);
             return;
         }
         // Another program may have put it back in write-ahead logging before
         // the lock: under the lock it comes out again, with that program's commits.
-        if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
-            m_motivo = t(QStringLiteral("erro.backup_motivo_sair_do_wal"),
-                         {{QStringLiteral("erro"), textoSqlite(q.lastError())}});
-            return;
-        }
+        if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete")))
+            falhar("erro.backup_motivo_sair_do_wal", m_base->db(), q);
     }
     ~BaseTrancada() { largar(); }
     BaseTrancada(const BaseTrancada &) = delete;
@@ -467,6 +497,8 @@ public:
 
     bool trancada() const { return m_motivo.isEmpty(); }
     QString motivo() const { return m_motivo; }
+    // SQLite's answer to the step that failed; 0 when it gave none.
+    int codigo() const { return m_codigo; }
     QSqlDatabase db() const { return m_base->db(); }
     sqlite3 *ligacao() const { return ConsultasPreparadas::ligacaoSqlite(m_base->db()); }
 
@@ -487,8 +519,18 @@ public:
     }
 
 private:
+    // The step `chave` failed on `db`, as `q` tells.
+    void falhar(const char *chave, const QSqlDatabase &db, const QSqlQuery &q)
+    {
+        m_codigo = q.lastError().nativeErrorCode().toInt();
+        const QString palavras =
+            FalhaSqlite::palavrasDaFalha(ConsultasPreparadas::ligacaoSqlite(db), m_codigo, textoSqlite(q.lastError()));
+        m_motivo = t(QLatin1String(chave), {{QStringLiteral("erro"), palavras}});
+    }
+
     std::unique_ptr<LigacaoAuxiliar> m_base;
     QString m_motivo;
+    int m_codigo = 0;
 };
 
 // Under the store's lock: the store kept as it stands under the automatic
@@ -536,6 +578,7 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
                ? t(QStringLiteral("erro.backup_invalido"),
                    {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}})
            : g != CopiaBaseDados::Resultado::Concluida ? db_falhaCopia(caminho, anterior, guardada.motivo())
+           : reposta.origemIlegivel()                  ? db_backupIlegivel(caminhoBackup, reposta.motivo())
                                                        : db_falhaCopia(caminhoBackup, caminho, reposta.motivo());
     incerta = conteudo == ConteudoDaBase::Desconhecido;
     if (incerta)
@@ -597,7 +640,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     {
         BaseTrancada base(m_db, caminho, db_cacheDaSubstituicao(caminhoBackup));
         if (!base.trancada())
-            erro = db_baseEmUso(caminho, base.motivo());
+            erro = db_baseNaoTrancada(caminho, base.motivo(), base.codigo());
         else if ((reposta = db_reporSobATranca(base, caminho, caminhoBackup, erro, m_reposicaoIncerta)))
             atualizarEsquema(base.db(), false); // a backup of an older program, before anyone reads it
     }

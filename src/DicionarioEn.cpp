@@ -606,6 +606,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_versao_recente", "This backup was made by a newer version of the program (schema :versao_backup; this program only knows up to :versao_programa). Update the program before restoring it — nothing was changed."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "The file :caminho is in use by a program; close it there and try again — nothing was changed."},
+    {"erro.backup_ilegivel", "The file :caminho could not be read: the disk it is on (:pasta) failed to read — it may have been disconnected, or it may be failing. The backup itself may be sound: connect that disk again (or copy the backup to another disk) and try again — nothing was changed. (:erro)"},
     {"erro.backup_e_a_base", "The file :caminho is the database this terminal runs on and cannot be restored over itself — nothing was changed."},
     {"erro.backup_transacao_por_terminar", "The file :caminho holds an unfinished transaction, kept in the journal beside it (:diario). The file is not damaged, but it can only be restored once that transaction is undone, which SQLite does when it opens the file for writing — nothing was changed."},
     {"erro.backup_motivo_sem_tabela", "the table :tabela is missing"},
@@ -616,8 +617,8 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_motivo_livre_folhas", "list of free pages: :folhas leaves on page :pagina"},
     {"erro.backup_motivo_livre_folha_invalida", "list of free pages: invalid page :folha on page :pagina"},
     {"erro.backup_motivo_livre_contagem", "list of free pages with :contadas pages, the header counts :livres"},
-    {"erro.backup_motivo_sair_do_wal", "its write-ahead log could not be written back into it: :erro"},
-    {"erro.backup_motivo_sem_trinco", "it could not be locked against other programs: :erro"},
+    {"erro.backup_motivo_sair_do_wal", "its latest changes, kept aside in a file beside it, could not be moved into the database itself: :erro"},
+    {"erro.backup_motivo_sem_trinco", "it could not be locked for the restore: :erro"},
     {"erro.backup_falha_copia", "Copying :de to :para failed"},
     {"erro.backup_motivo_codificacao", "the file was saved in another text format (:codificacao), which this program cannot read"},
     {"erro.backup_sem_espaco", "There is not enough space on the disk to restore the backup: the folder :pasta needs :precisa free and has :livre. Free some space on that disk and try again — nothing was changed."},

@@ -606,6 +606,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_versao_recente", "Deze back-up is gemaakt door een nieuwere versie van het programma (schema :versao_backup; dit programma kent alleen tot en met :versao_programa). Werk het programma bij voordat u hem terugzet — er is niets gewijzigd."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "Het bestand :caminho is in gebruik door een programma; sluit het daar en probeer het opnieuw — er is niets gewijzigd."},
+    {"erro.backup_ilegivel", "Het bestand :caminho kon niet worden gelezen: de schijf waarop het staat (:pasta) kon niet lezen — ze is misschien losgekoppeld, of gaat kapot. De back-up zelf kan in orde zijn: sluit die schijf opnieuw aan (of kopieer de back-up naar een andere schijf) en probeer het opnieuw — er is niets gewijzigd. (:erro)"},
     {"erro.backup_e_a_base", "Het bestand :caminho is de database waarmee deze terminal werkt en kan niet over zichzelf worden teruggezet — er is niets gewijzigd."},
     {"erro.backup_transacao_por_terminar", "Het bestand :caminho bevat een onvoltooide transactie, bewaard in het journaal ernaast (:diario). Het bestand is niet beschadigd, maar kan pas worden teruggezet nadat die transactie ongedaan is gemaakt, wat SQLite doet wanneer het het bestand opent om te schrijven — er is niets gewijzigd."},
     {"erro.backup_motivo_sem_tabela", "de tabel :tabela ontbreekt"},
@@ -616,8 +617,8 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_motivo_livre_folhas", "lijst van vrije pagina's: :folhas bladeren op pagina :pagina"},
     {"erro.backup_motivo_livre_folha_invalida", "lijst van vrije pagina's: ongeldige pagina :folha op pagina :pagina"},
     {"erro.backup_motivo_livre_contagem", "lijst van vrije pagina's met :contadas pagina's, de header telt :livres"},
-    {"erro.backup_motivo_sair_do_wal", "het write-ahead-logboek kon er niet in worden teruggeschreven: :erro"},
-    {"erro.backup_motivo_sem_trinco", "hij kon niet worden vergrendeld tegen andere programma's: :erro"},
+    {"erro.backup_motivo_sair_do_wal", "de laatste wijzigingen, apart bewaard in een bestand ernaast, konden niet in de database zelf worden gezet: :erro"},
+    {"erro.backup_motivo_sem_trinco", "hij kon niet worden vergrendeld voor het herstel: :erro"},
     {"erro.backup_falha_copia", "Kopiëren van :de naar :para is mislukt"},
     {"erro.backup_motivo_codificacao", "het bestand is opgeslagen in een andere tekstindeling (:codificacao), die dit programma niet kan lezen"},
     {"erro.backup_sem_espaco", "Er is niet genoeg ruimte op de schijf om de back-up terug te zetten: de map :pasta heeft :precisa vrij nodig en heeft :livre. Maak ruimte vrij op die schijf en probeer het opnieuw — er is niets gewijzigd."},

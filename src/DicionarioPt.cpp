@@ -607,6 +607,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_versao_recente", "Este backup foi feito por uma versão mais recente do programa (esquema :versao_backup; este programa só conhece até ao :versao_programa). Atualize o programa antes de o repor — nada foi alterado."},
     // Why a chosen file is not restored, and what is wrong in a file that is.
     {"erro.backup_em_uso", "O ficheiro :caminho está em uso por um programa; feche-o nesse programa e tente de novo — nada foi alterado."},
+    {"erro.backup_ilegivel", "Não foi possível ler o ficheiro :caminho: o disco onde ele está (:pasta) falhou ao ler — pode ter sido desligado, ou estar a avariar. O backup pode estar bom: volte a ligar esse disco (ou copie o backup para outro disco) e tente de novo — nada foi alterado. (:erro)"},
     {"erro.backup_e_a_base", "O ficheiro :caminho é a base de dados com que este terminal trabalha e não pode ser reposto sobre si próprio — nada foi alterado."},
     {"erro.backup_transacao_por_terminar", "O ficheiro :caminho tem uma transação por terminar, guardada no diário ao seu lado (:diario). O ficheiro não está danificado, mas só pode ser reposto depois de essa transação ser anulada, o que o SQLite faz ao abri-lo para escrita — nada foi alterado."},
     {"erro.backup_motivo_sem_tabela", "falta a tabela :tabela"},
@@ -617,8 +618,8 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_motivo_livre_folhas", "lista de páginas livres: :folhas folhas na página :pagina"},
     {"erro.backup_motivo_livre_folha_invalida", "lista de páginas livres: página :folha inválida na página :pagina"},
     {"erro.backup_motivo_livre_contagem", "lista de páginas livres com :contadas páginas, o cabeçalho conta :livres"},
-    {"erro.backup_motivo_sair_do_wal", "o seu registo write-ahead não pôde ser devolvido ao ficheiro: :erro"},
-    {"erro.backup_motivo_sem_trinco", "não pôde ser trancada contra outros programas: :erro"},
+    {"erro.backup_motivo_sair_do_wal", "as alterações mais recentes, guardadas à parte num ficheiro ao lado dela, não puderam ser passadas para a própria base de dados: :erro"},
+    {"erro.backup_motivo_sem_trinco", "não pôde ser trancada para a reposição: :erro"},
     {"erro.backup_falha_copia", "Falha ao copiar :de para :para"},
     {"erro.backup_motivo_codificacao", "o ficheiro foi guardado noutro formato de texto (:codificacao), que esta aplicação não lê"},
     {"erro.backup_sem_espaco", "Não há espaço no disco para repor o backup: a pasta :pasta precisa de :precisa livres e tem :livre. Liberte espaço nesse disco e tente de novo — nada foi alterado."},

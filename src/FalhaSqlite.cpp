@@ -2,6 +2,7 @@
 
 #include "I18n.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QSqlError>
 #include <sqlite3.h>
@@ -96,6 +97,35 @@ QString FalhaSqlite::motivoExplicado(const QString &motivo, const QString &pasta
 {
     const Causa causa = causaNoTexto(motivo);
     return causa == Causa::DiscoCheio || causa == Causa::DiscoFalhou ? explicar(causa, pasta, motivo) : motivo;
+}
+
+bool FalhaSqlite::outroPrograma(int codigo)
+{
+    return causaDoCodigo(codigo) == Causa::Ocupada;
+}
+
+QString FalhaSqlite::motivoNoDisco(int codigo, const QString &motivo, const QString &pasta)
+{
+    Causa causa = (codigo & 0xff) == SQLITE_CORRUPT ? Causa::DiscoFalhou : causaDoCodigo(codigo);
+    if (causa == Causa::Outra)
+        causa = causaNoTexto(motivo);
+    return causa == Causa::DiscoCheio || causa == Causa::DiscoFalhou ? explicar(causa, pasta, motivo) : motivo;
+}
+
+int FalhaSqlite::erroDoSistema(sqlite3 *ligacao)
+{
+    int erro = 0;
+    return ligacao && sqlite3_file_control(ligacao, "main", SQLITE_FCNTL_LAST_ERRNO, &erro) == SQLITE_OK ? erro : 0;
+}
+
+QString FalhaSqlite::palavrasDaFalha(sqlite3 *ligacao, int codigo, const QString &texto)
+{
+    const int sistema = (codigo & 0xff) == SQLITE_CORRUPT ? erroDoSistema(ligacao) : 0;
+    if (sistema == 0)
+        return texto;
+    qWarning().noquote() << QStringLiteral("DB: leitura falhada em %1: %2")
+                                .arg(QString::fromUtf8(sqlite3_db_filename(ligacao, "main")), texto);
+    return qt_error_string(sistema);
 }
 
 void FalhaSqlite::definirBase(const QString &caminho)

@@ -25,6 +25,23 @@ bool falhaDoDisco(const QString &motivo);
 // folder `pasta` on it, with the reason after; any other reason as it is.
 QString motivoExplicado(const QString &motivo, const QString &pasta);
 
+// Whether SQLite's result `codigo` is another program's lock on the file:
+// the one failure for which another program is named.
+bool outroPrograma(int codigo);
+// The same as motivoExplicado for a failure SQLite answered `codigo` to on a
+// file the terminal keeps in `pasta` (the store, its journal, a copy beside
+// it): a read that disk refused SQLite reports as a malformed file, which is
+// that disk's failure too.
+QString motivoNoDisco(int codigo, const QString &motivo, const QString &pasta);
+// The error the system gave the last call on the connection's database file
+// that failed (a read, a write, a flush); 0 when none did. SQLite reports a
+// read the disk refused as a malformed file: this tells the one from damage.
+int erroDoSistema(sqlite3 *ligacao);
+// SQLite's words `texto` for a failure it answered `codigo` to on
+// `ligacao`; for a read the disk refused, which SQLite calls a malformed
+// file, the system's words, which name the disk, SQLite's going to the log.
+QString palavrasDaFalha(sqlite3 *ligacao, int codigo, const QString &texto);
+
 // The store the terminal works on: its folder names the disk when a failed
 // statement tells no file of its own.
 void definirBase(const QString &caminho);

@@ -4,6 +4,7 @@
 #include "DialetoSql.h"
 #include "FalhaSqlite.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -60,15 +61,34 @@ bool ficheiroEmWal(const QSqlDatabase &db)
     q.finish();
     return q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() && q.value(0).toString() == QLatin1String("wal");
 }
+
+// A rollback journal left beside a file that then went back to write-ahead
+// logging (its switch out of it cut short, or the journal no longer read)
+// starts with zeros: SQLite never plays it back and, the file in write-ahead
+// logging, never opens it again, so it would stay for good. SQLite's own
+// switch out of write-ahead logging is a transaction in a rollback journal:
+// it writes that journal anew and removes it as it commits, and the switch
+// back does the same. A journal another program is writing is never touched:
+// its lock keeps both switches out.
+void largarDiarioParado(const QSqlDatabase &db, sqlite3 *ligacao)
+{
+    const char *ficheiro = sqlite3_db_filename(ligacao, "main");
+    if (!ficheiro || !*ficheiro || !QFileInfo::exists(QString::fromUtf8(ficheiro) + QStringLiteral("-journal")))
+        return;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+}
 } // namespace
 
 bool passarAWal(const QSqlDatabase &db)
 {
-    if (!ConsultasPreparadas::ligacaoSqlite(db))
+    sqlite3 *ligacao = ConsultasPreparadas::ligacaoSqlite(db);
+    if (!ligacao)
         return false;
     bool wal = false;
     {
         const EsperaPorTranca semEspera(db, 0);
+        largarDiarioParado(db, ligacao);
         QSqlQuery q(db);
         wal = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.next()
               && q.value(0).toString() == QLatin1String("wal");

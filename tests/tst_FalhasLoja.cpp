@@ -2,9 +2,12 @@
 #include "BdTeste.h"
 #include "CapturaLog.h"
 #include "ContagemTabelas.h"
+#include "CopiasTeste.h"
 #include "DispositivosFalsos.h"
 #include "EnvioProducao.h"
+#include "EscritasDoProcesso.h"
 #include "FiscalManager.h"
+#include "FluxosDoProcesso.h"
 #include "I18n.h"
 #include "ImpressoraSemLeitura.h"
 #include "LojaDeVendas.h"
@@ -14,12 +17,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUuid>
@@ -35,6 +40,7 @@ private slots:
     void mortoAMeioDaVenda();
     void mortoAMeioDaCopia_data();
     void mortoAMeioDaCopia();
+    void mortoAoTrocarDeDiario();
     void copiaDuranteVendas();
     void discoCheio();
     void baseBloqueada();
@@ -409,6 +415,84 @@ void TesteFalhasLoja::mortoAMeioDaCopia()
             QVERIFY2((nome == QLatin1String("A") || nome == QLatin1String("B")) && bloqueio == QLatin1String("1/backup"),
                      qPrintable(onde + nome + QStringLiteral(" ") + bloqueio));
         bd.db()->desligar();
+    }
+}
+
+// Killed before any write or flush a restore makes on the store, its log,
+// its journal or its folder, as it takes the store out of write-ahead
+// logging, replaces its content and puts it back: the terminal starts again
+// on a whole store, the old one or the restored one, and once it has sold
+// nothing is left beside the store. The journal of a switch out of
+// write-ahead logging starts with zeros until it is flushed, and a journal
+// that starts with zeros SQLite neither plays back nor removes.
+void TesteFalhasLoja::mortoAoTrocarDeDiario()
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(vender(bd, abrirConta(bd)).ok);
+    QString backup, erro;
+    QVERIFY2(bd.db()->fazerBackupManual(QStringLiteral("fecho"), backup, erro), qPrintable(erro));
+    QVERIFY(vender(bd, abrirConta(bd)).ok); // in the log, for the switch to fold back
+    const QString pasta = QDir(bd.pasta()).canonicalPath();
+    const QStringList daBase{QStringLiteral("loja.sqlite"), QStringLiteral("loja.sqlite-journal"),
+                             QStringLiteral("loja.sqlite-wal")};
+    // What a kill leaves is what the calls before it wrote: the folder as it
+    // stands, copied before each flush and before each run of writes to one
+    // file (a kill inside the run leaves the same file, part written).
+    // Copies and checks call from threads of their own: one at a time.
+    QTemporaryDir mortes;
+    QStringList instantes;
+    QString anterior;
+    QMutex trinco;
+    const auto antesDe = [&](int fd, const QString &chamada) {
+        const QString ficheiro = CopiasTeste::ficheiroDoDescritor(fd);
+        if (ficheiro != pasta && !(QFileInfo(ficheiro).path() == pasta && daBase.contains(QFileInfo(ficheiro).fileName())))
+            return;
+        QMutexLocker guarda(&trinco);
+        const QString instante = chamada + QLatin1Char(' ') + QFileInfo(ficheiro).fileName();
+        const bool mesmaSerie = instante == anterior && chamada == QLatin1String("escrita");
+        anterior = instante;
+        if (mesmaSerie)
+            return;
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), pasta, mortes.filePath(QString::number(instantes.size()))});
+        instantes << instante;
+    };
+    QVERIFY(EscritasDoProcesso::desviar([&](int fd, const std::function<ssize_t()> &real) {
+        antesDe(fd, QStringLiteral("escrita"));
+        return real();
+    }));
+    FluxosDoProcesso::desviar([&](int fd, const std::function<int()> &real) {
+        antesDe(fd, QStringLiteral("fluxo"));
+        return real();
+    });
+    const bool reposta = bd.db()->reporBackup(backup, erro);
+    EscritasDoProcesso::desviar({});
+    FluxosDoProcesso::desviar({});
+    QVERIFY2(reposta, qPrintable(erro));
+    QVERIFY(instantes.filter(QStringLiteral("loja.sqlite-journal")).size() > 2);
+
+    for (int i = 0; i < instantes.size(); ++i) {
+        const QString onde = QStringLiteral("killed before %1 %2: ").arg(i).arg(instantes.at(i));
+        const QString caminho = mortes.filePath(QString::number(i)) + QStringLiteral("/loja.sqlite");
+        Arranque::removerCopiasIncompletas(caminho);
+        {
+            DatabaseManager terminal;
+            QVERIFY2(terminal.conectarSqlite(caminho), qPrintable(onde + terminal.ultimoErro()));
+            const int conta = terminal.abrirConta(1, LojaDeVendas::OPERADOR, QString());
+            QVERIFY2(conta > 0 && terminal.atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()),
+                     qPrintable(onde + terminal.ultimoErro()));
+            const VendaResult venda = terminal.registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
+                                                                 LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
+            QVERIFY2(venda.ok, qPrintable(onde + venda.erro));
+            // The old store's 4 sales or the backup's 3, and this one.
+            QVERIFY2(venda.numero == 5 || venda.numero == 4, qPrintable(onde + QString::number(venda.numero)));
+            const QString violacao = violacaoDaLoja(terminal.ligacao());
+            QVERIFY2(violacao.isEmpty(), qPrintable(onde + violacao));
+            terminal.desligar();
+        }
+        const QStringList restos = CopiasTeste::restosAoLado(QFileInfo(caminho).path());
+        QVERIFY2(restos.isEmpty(), qPrintable(onde + restos.join(QStringLiteral(", "))));
     }
 }
 
