@@ -902,6 +902,17 @@ double menorEscalaDaTabela(const Tabela &t, double escala)
     return std::min(1.0, menorLetraNaEscala(escala) / t.menorLetra());
 }
 
+// Whether every table of the document, printed as small as it may go, holds
+// its numbers, its cells kept on one line, its headings and its words of up
+// to 8 letters whole on a page `largura` wide: what a 72 mm roll holds.
+bool cabeAoMenorTamanho(const Medicao &m, double largura)
+{
+    const double escala = menorEscalaDe(m);
+    return std::all_of(m.tabelas.cbegin(), m.tabelas.cend(), [&](const Tabela &t) {
+        return t.precisa(TAMBEM_CORRENTES, menorEscalaDaTabela(t, escala)) <= largura / escala;
+    });
+}
+
 // The resort in which a table fits a page `largura` wide, on a document
 // printed `escala` times its size. One that does not fit even with its
 // headings broken, where the document already prints as small as it may (a
@@ -1014,8 +1025,14 @@ bool PaginaImpressao::cabe(const QTextDocument &documento) const
     return cabeNaLargura(medir(documento), m_tamanho.width());
 }
 
-void PaginaImpressao::dispor(QTextDocument &documento) const
+void PaginaImpressao::dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito) const
 {
+    documento.setUndoRedoEnabled(false);
+    Medicao m = medir(documento);
+    if (estreito && !cabeAoMenorTamanho(m, m_tamanho.width())) {
+        estreito(documento);
+        m = medir(documento);
+    }
     // Laid out word by word, a column is at least as wide as its widest word:
     // Qt's default, which breaks anywhere when a line has no room, takes a
     // cell's narrowest as one letter, and beside amounts kept on one line a
@@ -1023,8 +1040,6 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
     QTextOption opcao = documento.defaultTextOption();
     opcao.setWrapMode(QTextOption::WordWrap);
     documento.setDefaultTextOption(opcao);
-    documento.setUndoRedoEnabled(false);
-    Medicao m = medir(documento);
     const double menorEscala = menorEscalaDe(m);
     const double precisa = larguraPrecisa(m, SO_LONGOS);
     const double escala = std::clamp(m_tamanho.width() / precisa, menorEscala, 1.0);

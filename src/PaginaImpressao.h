@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -38,8 +39,11 @@ public:
     bool cabe(const QTextDocument &documento) const;
     // Sets the document out for this page: its page size (larger when it
     // prints smaller), the size of a table's text where the page is too
-    // narrow for it, and the break points of the runs that must break.
-    void dispor(QTextDocument &documento) const;
+    // narrow for it, and the break points of the runs that must break. Where
+    // a table, printed as small as it may go, would not hold its numbers,
+    // headings and words of up to 8 letters whole on the page (a 58 mm roll),
+    // `estreito`, when given, first fills the document again in its narrow form.
+    void dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito = {}) const;
 
 private:
     QSizeF m_tamanho;

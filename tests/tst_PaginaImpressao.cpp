@@ -32,6 +32,8 @@ private slots:
     void cabeNaPagina();
     void numerosInteirosNoRolo58_data();
     void numerosInteirosNoRolo58();
+    void formaEstreita_data();
+    void formaEstreita();
 };
 
 namespace {
@@ -532,6 +534,38 @@ void TestePaginaImpressao::numerosInteirosNoRolo58()
         const QStringList partidos = numerosPartidos(documento);
         QVERIFY2(partidos.isEmpty(), qPrintable(QStringLiteral("numbers broken: ") + partidos.join(QStringLiteral(", "))));
     }
+}
+
+void TestePaginaImpressao::formaEstreita_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<double>("largura");
+    QTest::addColumn<bool>("estreita");
+    QTest::newRow("a month's figures, 58 mm roll") << linhasDeRecibo(LINHAS_DE_UM_MES) << ROLO_58 << false;
+    QTest::newRow("large figures, 58 mm roll") << linhasDeRecibo(LINHAS_GRANDES) << ROLO_58 << true;
+    QTest::newRow("large figures, 72 mm roll") << linhasDeRecibo(LINHAS_GRANDES) << PAPEIS.first().second << false;
+}
+
+// A document with a narrow form takes it where a table, printed as small as
+// it may go, cannot hold its numbers, headings and words of up to 8 letters
+// whole: the large figures' amounts leave the names a letter or two of a
+// 58 mm roll. Where it fits, the document is set out as it was filled.
+void TestePaginaImpressao::formaEstreita()
+{
+    QFETCH(QString, html);
+    QFETCH(double, largura);
+    QFETCH(bool, estreita);
+    QTextDocument documento;
+    documento.setHtml(html);
+    const PaginaImpressao pagina(QSizeF(largura, 1000));
+    pagina.aplicar(documento);
+    bool preenchida = false;
+    pagina.dispor(documento, [&](QTextDocument &d) {
+        preenchida = true;
+        d.setHtml(QStringLiteral("<p>Forma estreita</p>"));
+    });
+    QCOMPARE(preenchida, estreita);
+    QCOMPARE(documento.toPlainText() == QLatin1String("Forma estreita"), estreita);
 }
 
 QTEST_MAIN(TestePaginaImpressao)
