@@ -127,8 +127,10 @@ private:
     void preencherTabelaRelatorioAtual();
     QStringList cabecalhosRelatorio() const;
     QList<QStringList> linhasRelatorio(const RelatorioVendas &relatorio) const;
-    QString gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) const;
-    QString gerarHtmlRelatorioAtual();
+    QString gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio, bool umValorPorLinha) const;
+    // The days of the per-day printout; none when the period prints as one block.
+    QList<RelatorioVendas> diasDoRelatorio();
+    QString gerarHtmlRelatorioAtual(const QList<RelatorioVendas> &dias, bool umValorPorLinha) const;
     void imprimirRelatorioClicado();
 
     // Dashboard cards and the documents page.

@@ -578,37 +578,66 @@ void GestaoWidget::preencherTabelaRelatorioAtual()
 // Every text goes in escaped: item names and labels come from outside. Qt
 // lays a long table out in more than its rows' time (3,000 rows took 15
 // times 300): the rows go in tables of a few hundred, one after the other,
-// which the page layout prints as one table.
-QString GestaoWidget::gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio) const
+// which the page layout prints as one table. `umValorPorLinha` prints each
+// row as its values one under the other, each beside its heading, the first
+// shaded as the headings are: on a 58 mm roll four amounts side by side
+// ("€1 129 171,05") do not fit even at 7 pt.
+QString GestaoWidget::gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio, bool umValorPorLinha) const
 {
     constexpr int LINHAS_POR_TABELA = 200;
     const QString tabela = QStringLiteral("<table width='100%' cellspacing='0' cellpadding='4' border='1' "
                                           "style='border-collapse:collapse;'>");
-    QString html = tabela + QStringLiteral("<tr>");
-    for (const QString &cabecalho : cabecalhosRelatorio())
-        html += QStringLiteral("<th align='left' style='background:#eee;'>%1</th>").arg(cabecalho.toHtmlEscaped());
-    html += QStringLiteral("</tr>");
+    const QString sombra = QStringLiteral(" style='background:#eee;'");
+    const QStringList cabecalhos = cabecalhosRelatorio();
+    const auto cabecalho = [&](int coluna, const QString &estilo) {
+        return QStringLiteral("<th align='left'") + estilo + QLatin1Char('>') + cabecalhos.value(coluna).toHtmlEscaped()
+               + QStringLiteral("</th>");
+    };
     const int colunasDeNome = tipoRelatorio(relatorioAtual).colunasDeNome;
+    const auto celula = [&](int coluna, const QString &texto, const QString &estilo) {
+        const QString classe = coluna < colunasDeNome ? QString()
+                                                      : QStringLiteral(" class='") + Impressao::CLASSE_INTEIRO + QLatin1Char('\'');
+        return QStringLiteral("<td") + classe + estilo + QLatin1Char('>') + texto.toHtmlEscaped() + QStringLiteral("</td>");
+    };
+    QString html = tabela;
+    if (!umValorPorLinha) {
+        html += QStringLiteral("<tr>");
+        for (int coluna = 0; coluna < cabecalhos.size(); ++coluna)
+            html += cabecalho(coluna, sombra);
+        html += QStringLiteral("</tr>");
+    }
     const QList<QStringList> linhas = linhasRelatorio(relatorio);
     for (int i = 0; i < linhas.size(); ++i) {
         const QStringList &linha = linhas.at(i);
         if (i > 0 && i % LINHAS_POR_TABELA == 0)
             html += QStringLiteral("</table>") + tabela;
-        html += QStringLiteral("<tr>");
-        for (int coluna = 0; coluna < linha.size(); ++coluna) {
-            const QString celula = linha.at(coluna).toHtmlEscaped();
-            html += coluna < colunasDeNome
-                        ? QStringLiteral("<td>%1</td>").arg(celula)
-                        : QStringLiteral("<td class='%1'>%2</td>").arg(Impressao::CLASSE_INTEIRO, celula);
+        if (!umValorPorLinha) {
+            html += QStringLiteral("<tr>");
+            for (int coluna = 0; coluna < linha.size(); ++coluna)
+                html += celula(coluna, linha.at(coluna), QString());
+            html += QStringLiteral("</tr>");
+            continue;
         }
-        html += QStringLiteral("</tr>");
+        for (int coluna = 0; coluna < linha.size(); ++coluna) {
+            const QString estilo = coluna == 0 ? sombra : QString();
+            html += QStringLiteral("<tr>") + cabecalho(coluna, estilo) + celula(coluna, linha.at(coluna), estilo)
+                    + QStringLiteral("</tr>");
+        }
     }
     html += QStringLiteral("</table><div style='margin:4px 0 14px; font-weight:bold;'>%1</div>")
                 .arg(resumoRelatorio(relatorio).toHtmlEscaped());
     return html;
 }
 
-QString GestaoWidget::gerarHtmlRelatorioAtual()
+QList<RelatorioVendas> GestaoWidget::diasDoRelatorio()
+{
+    if (chkRelResumido->isChecked() || !db)
+        return {};
+    return db->relatorioVendasDiario(relDe->date().toString(FORMATO_DATA_ISO), relAte->date().toString(FORMATO_DATA_ISO),
+                                     POSTO);
+}
+
+QString GestaoWidget::gerarHtmlRelatorioAtual(const QList<RelatorioVendas> &dias, bool umValorPorLinha) const
 {
     const QString titulo = t(QString::fromLatin1(tipoRelatorio(relatorioAtual).chave));
     QString html = QStringLiteral("<html><head><style>%1</style></head>").arg(Impressao::REGRA_INTEIRO);
@@ -618,15 +647,13 @@ QString GestaoWidget::gerarHtmlRelatorioAtual()
                 .arg(titulo.toHtmlEscaped(), relDe->date().toString(FORMATO_DATA_ECRA),
                      relAte->date().toString(FORMATO_DATA_ECRA));
     if (chkRelResumido->isChecked()) {
-        html += gerarHtmlBlocoRelatorio(relatorioDados);
-    } else if (db) {
-        const QList<RelatorioVendas> dias = db->relatorioVendasDiario(relDe->date().toString(FORMATO_DATA_ISO),
-                                                                      relAte->date().toString(FORMATO_DATA_ISO), POSTO);
+        html += gerarHtmlBlocoRelatorio(relatorioDados, umValorPorLinha);
+    } else {
         for (const RelatorioVendas &dia : dias) {
             const QDate lida = QDate::fromString(dia.data, FORMATO_DATA_ISO);
             html += QStringLiteral("<h3 style='margin:10px 0 2px;'>%1</h3>")
                         .arg(lida.isValid() ? lida.toString(FORMATO_DATA_ECRA) : dia.data.toHtmlEscaped());
-            html += gerarHtmlBlocoRelatorio(dia);
+            html += gerarHtmlBlocoRelatorio(dia, umValorPorLinha);
         }
     }
     html += QStringLiteral("</body></html>");
@@ -634,10 +661,17 @@ QString GestaoWidget::gerarHtmlRelatorioAtual()
 }
 
 // The HTML is built only once a printer was chosen: the per-day printout
-// runs a report per day.
+// runs a report per day, once, whichever form the paper takes.
 void GestaoWidget::imprimirRelatorioClicado()
 {
-    Impressao::imprimirDocumento(this, [this](QTextDocument &documento) { documento.setHtml(gerarHtmlRelatorioAtual()); });
+    QList<RelatorioVendas> dias;
+    Impressao::imprimirDocumento(
+        this,
+        [&](QTextDocument &documento) {
+            dias = diasDoRelatorio();
+            documento.setHtml(gerarHtmlRelatorioAtual(dias, false));
+        },
+        [&](QTextDocument &documento) { documento.setHtml(gerarHtmlRelatorioAtual(dias, true)); });
 }
 
 void GestaoWidget::retraduzirRelatorios()

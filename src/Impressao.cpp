@@ -29,10 +29,18 @@ bool escolherImpressora(QPrinter &impressora, QWidget *pai)
     return Dialogos::executar(dialogo) == QDialog::Accepted;
 }
 
-// Asks for a printer (or takes the test destination) and prints what
-// `preencher` puts into `documento` once one was chosen.
-bool imprimir(QTextDocument &documento, QWidget *pai, const std::function<void(QTextDocument &)> &preencher)
+}
+
+bool Impressao::cabeNaPagina(const QTextDocument &documento)
 {
+    if (documento.pageSize().width() <= 0)
+        return true; // no page: laid out as wide as its text
+    return PaginaImpressao(documento.pageSize()).cabe(documento);
+}
+
+bool Impressao::imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito)
+{
+    QTextDocument documento;
     if (destinoAtual()) {
         preencher(documento);
         return destinoAtual()(documento);
@@ -45,28 +53,9 @@ bool imprimir(QTextDocument &documento, QWidget *pai, const std::function<void(Q
     const PaginaImpressao pagina = PaginaImpressao::daImpressora(impressora);
     pagina.aplicar(documento);
     preencher(documento);
-    pagina.dispor(documento);
+    pagina.dispor(documento, estreito);
     documento.print(&impressora);
     return true;
-}
-}
-
-bool Impressao::cabeNaPagina(const QTextDocument &documento)
-{
-    if (documento.pageSize().width() <= 0)
-        return true; // no page: laid out as wide as its text
-    return PaginaImpressao(documento.pageSize()).cabe(documento);
-}
-
-bool Impressao::imprimirDocumento(QTextDocument &documento, QWidget *pai)
-{
-    return imprimir(documento, pai, [](QTextDocument &) {});
-}
-
-bool Impressao::imprimirDocumento(QWidget *pai, const std::function<void(QTextDocument &)> &preencher)
-{
-    QTextDocument documento;
-    return imprimir(documento, pai, preencher);
 }
 
 void Impressao::definirDestino(Destino destino)

@@ -12,7 +12,9 @@ class QWidget;
 namespace Impressao {
 // On paper a number, an amount or a time never wraps: squeezed beside a long
 // name a table cell breaks anywhere (1.000 printing as "1." over "000"). A
-// cell of this class keeps its value on one line, and the name breaks instead.
+// cell of this class keeps its value on one line, and the name breaks instead;
+// only where such values alone are wider than the paper at 7 pt do they
+// break, rather than run past its edge.
 inline const QString CLASSE_INTEIRO = QStringLiteral("inteiro");
 inline const QString REGRA_INTEIRO = QStringLiteral(".inteiro { white-space: nowrap; }\n");
 
@@ -24,11 +26,16 @@ using Destino = std::function<bool(QTextDocument &)>;
 // printer.
 using Escolha = std::function<bool(QPrinter &)>;
 
-// Asks for a printer with the system dialog and prints; false when cancelled.
-bool imprimirDocumento(QTextDocument &documento, QWidget *pai);
-// The same, for a document that is costly to build: `preencher` fills it only
-// once a printer was chosen.
-bool imprimirDocumento(QWidget *pai, const std::function<void(QTextDocument &)> &preencher);
+using Preenchimento = std::function<void(QTextDocument &)>;
+
+// Asks for a printer with the system dialog and prints what `preencher`
+// fills, only once a printer was chosen (a document may be costly to build);
+// false when cancelled. A document with a narrow form (a receipt's line
+// names on rows of their own, a report's rows one value a line) gives it as
+// `estreito`: it fills the document instead where a table of the first form,
+// printed as small as it may go, would not hold its numbers, headings and
+// words of up to 8 letters whole on the page, as on a 58 mm roll.
+bool imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito = {});
 // Whether the document, on the page it is to be printed on, holds every
 // heading, every cell kept on one line and every word of up to 8 letters
 // whole at its own size (true when it has no page). A document filled once a

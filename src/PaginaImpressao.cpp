@@ -35,8 +35,25 @@ constexpr double PIXEIS_CSS_POR_PONTO = 96.0 / 72.0;
 
 // What may break between any two letters, from the first resort to the last:
 // the long runs, then also the words of everyday length, then also the short
-// words, then also the headings. A cell kept on one line never breaks.
-enum Fase { SO_LONGOS, TAMBEM_CORRENTES, TAMBEM_CURTOS, TAMBEM_CABECALHOS, NUNCA };
+// words, then also the headings, and last, only where a table does not fit
+// even so at its smallest print, the numbers. A line kept on one line never
+// breaks: a table that needs it (a 58 mm roll) lets its own wrap first.
+enum Fase { SO_LONGOS, TAMBEM_CORRENTES, TAMBEM_CURTOS, TAMBEM_CABECALHOS, TAMBEM_NUMEROS, NUNCA };
+
+// An amount, a quantity, a time, a date, a document's number or a code
+// ("€25087,50", "12:30", "260001A/31", "B2"): a run at least half of whose
+// letters are digits. A name that ends in one ("Menu 2", a 150-letter name
+// and a 2) is words.
+bool ehNumero(QStringView texto)
+{
+    qsizetype algarismos = 0;
+    qsizetype letras = 0;
+    for (const QChar c : texto) {
+        algarismos += c.isDigit() ? 1 : 0;
+        letras += c.isSpace() ? 0 : 1;
+    }
+    return algarismos > 0 && 2 * algarismos >= letras;
+}
 
 // A run the line breaking keeps on one line, where it stands.
 struct Trecho
@@ -90,6 +107,13 @@ public:
     // The size of the smallest text measured, in CSS pixels.
     double menorLetra() const { return m_menorLetra; }
 
+    // The size of a fragment's text, in CSS pixels; infinite for an image.
+    double tamanho(const QTextFragment &fragmento)
+    {
+        const Fonte &fonte = de(fragmento);
+        return fonte.imagem >= 0 ? std::numeric_limits<double>::infinity() : fonte.tamanho;
+    }
+
 private:
     struct Fonte
     {
@@ -121,11 +145,12 @@ private:
     double m_menorLetra = std::numeric_limits<double>::infinity();
 };
 
-// The runs of one block, and its widest line unbroken.
+// The runs of one block, its widest line unbroken and its smallest text.
 struct Linhas
 {
     QList<Trecho> trechos;
     double natural = 0.0;
+    double menorLetra = std::numeric_limits<double>::infinity();
 };
 
 // A block's text, piece by piece as its fragments hold it.
@@ -142,6 +167,14 @@ public:
     }
 
     const QString &texto() const { return m_texto; }
+
+    double menorLetra() const
+    {
+        double menor = std::numeric_limits<double>::infinity();
+        for (const Pedaco &p : m_pedacos)
+            menor = std::min(menor, m_medidas.tamanho(p.fragmento));
+        return menor;
+    }
 
     // The width of [de, ate) of the block's text.
     double largura(int de, int ate) const
@@ -197,7 +230,8 @@ int semEspacoNoFim(const QString &texto, int de, int ate)
 // The runs of a block and its widest line: a block kept on one line is one
 // run a line, never broken; in any other, a run goes from one of the places
 // where the line breaking may break the line to the next. `fase` is when a
-// long run may break; a word of everyday length, or a short one, later.
+// long run may break; a word of everyday length, or a short one, later, and
+// a number last.
 Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
 {
     Linhas linhas;
@@ -205,6 +239,7 @@ Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
     const QString &t = texto.texto();
     const int posicao = bloco.position();
     const bool inteiro = bloco.blockFormat().nonBreakableLines();
+    linhas.menorLetra = texto.menorLetra();
     // Lines a <br> ends, each measured unbroken.
     int inicioLinha = 0;
     for (int i = 0; i <= t.size(); ++i) {
@@ -227,9 +262,10 @@ Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
         const int fim = semEspacoNoFim(t, inicio, p);
         if (fim > inicio) {
             const int letras = fim - inicio;
-            const Fase desta = letras <= LETRAS_DE_PALAVRA_CURTA     ? std::max(fase, TAMBEM_CURTOS)
-                               : letras <= LETRAS_DE_PALAVRA_CORRENTE ? std::max(fase, TAMBEM_CORRENTES)
-                                                                      : fase;
+            const Fase desta = ehNumero(QStringView(t).mid(inicio, letras)) ? TAMBEM_NUMEROS
+                               : letras <= LETRAS_DE_PALAVRA_CURTA               ? std::max(fase, TAMBEM_CURTOS)
+                               : letras <= LETRAS_DE_PALAVRA_CORRENTE            ? std::max(fase, TAMBEM_CORRENTES)
+                                                                                 : fase;
             linhas.trechos.append({posicao + inicio, letras, texto.largura(inicio, fim), texto.maiorLetra(inicio, fim),
                                    desta});
         }
@@ -374,12 +410,15 @@ public:
 
     void continuar(QTextTable *tabela, Medidas &medidas) { acrescentar(tabela, false, medidas); }
 
+    // The size of the table's smallest text, in CSS pixels.
+    double menorLetra() const { return m_menorLetra; }
+
     // The width the document's page must have for the table to fit with
-    // the runs of `fase` and before broken.
-    double precisa(Fase fase) const
+    // the runs of `fase` and before broken, its text `escala` times its size.
+    double precisa(Fase fase, double escala = 1.0) const
     {
         double colunas = m_excesso;
-        for (double m : minimosCom(fase, {}))
+        for (double m : minimosCom(fase, {}, escala))
             colunas += m;
         const QTextLength l = m_formato.width();
         if (l.type() == QTextLength::PercentageLength && l.rawValue() > 0)
@@ -427,7 +466,105 @@ public:
         }
     }
 
+    // Measures the table again, once its text changed size or its cells kept
+    // on one line were let wrap.
+    void medirDeNovo(const QTextDocument &documento)
+    {
+        Medidas medidas(documento);
+        const QList<QTextTable *> partes = m_partes;
+        m_partes.clear();
+        m_celulas.clear();
+        m_menorLetra = std::numeric_limits<double>::infinity();
+        for (QTextTable *parte : partes)
+            acrescentar(parte, parte == partes.first(), medidas);
+    }
+
+    // The largest share of its size, down to `menor`, at which the table's
+    // text lets it fit a page `largura` wide with only its long runs broken;
+    // `menor` where none does.
+    double escalaQueCabe(double largura, double menor) const
+    {
+        if (precisa(SO_LONGOS, menor) > largura)
+            return menor;
+        double cabe = menor;
+        double naoCabe = 1.0;
+        for (int volta = 0; volta < 32; ++volta) {
+            const double meio = (cabe + naoCabe) / 2;
+            (precisa(SO_LONGOS, meio) <= largura ? cabe : naoCabe) = meio;
+        }
+        return cabe;
+    }
+
+    // Sets the table's text `escala` times its size, in whole pixels, none
+    // under `menorLetra` pixels.
+    void encolher(QTextDocument &documento, double escala, double menorLetra) const
+    {
+        QList<std::pair<QTextFragment, QTextCharFormat>> mudados;
+        emCadaBloco([&](const QTextBlock &bloco, bool) {
+            for (auto f = bloco.begin(); !f.atEnd(); ++f) {
+                QTextCharFormat formato = f.fragment().charFormat();
+                if (formato.isImageFormat())
+                    continue;
+                const QFont letra = formato.font().resolve(documento.defaultFont());
+                const double tamanho = letra.pixelSize() > 0 ? double(letra.pixelSize())
+                                                             : letra.pointSizeF() * PIXEIS_CSS_POR_PONTO;
+                const double novo = std::max(menorLetra, std::floor(tamanho * escala + 1e-6));
+                if (novo >= tamanho)
+                    continue;
+                formato.clearProperty(QTextFormat::FontPointSize);
+                formato.setProperty(QTextFormat::FontPixelSize, int(novo));
+                mudados.append({f.fragment(), formato});
+            }
+        });
+        QTextCursor cursor(&documento);
+        cursor.beginEditBlock();
+        for (const auto &[fragmento, formato] : std::as_const(mudados)) {
+            cursor.setPosition(fragmento.position());
+            cursor.setPosition(fragmento.position() + fragmento.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(formato);
+        }
+        cursor.endEditBlock();
+    }
+
+    // Lets the table's blocks kept on one line wrap: those of its headings
+    // that hold no number, or all. Whether any did.
+    bool soltar(QTextDocument &documento, bool soCabecalhos) const
+    {
+        QList<QTextBlock> soltos;
+        emCadaBloco([&](const QTextBlock &bloco, bool cabecalho) {
+            if (bloco.blockFormat().nonBreakableLines() && (!soCabecalhos || (cabecalho && !ehNumero(bloco.text()))))
+                soltos.append(bloco);
+        });
+        QTextCursor cursor(&documento);
+        cursor.beginEditBlock();
+        for (const QTextBlock &bloco : std::as_const(soltos)) {
+            QTextBlockFormat formato = bloco.blockFormat();
+            formato.setNonBreakableLines(false);
+            cursor.setPosition(bloco.position());
+            cursor.setBlockFormat(formato);
+        }
+        cursor.endEditBlock();
+        return !soltos.isEmpty();
+    }
+
 private:
+    // Calls `f` with each block of the table's cells and whether it is in a
+    // heading, in the order the table is read.
+    template <typename F>
+    void emCadaBloco(F &&f) const
+    {
+        for (QTextTable *parte : m_partes)
+            for (int c = 0; c < m_colunas; ++c)
+                for (int r = 0; r < parte->rows(); ++r) {
+                    const QTextTableCell celula = parte->cellAt(r, c);
+                    if (celula.row() != r || celula.column() != c)
+                        continue;
+                    for (QTextFrame::iterator i = celula.begin(); !i.atEnd(); ++i)
+                        if (i.currentBlock().isValid())
+                            f(i.currentBlock(), parte == m_partes.first() && r == 0);
+                }
+    }
+
     static QTextTableFormat semColunas(QTextTableFormat f)
     {
         f.clearColumnWidthConstraints();
@@ -448,7 +585,7 @@ private:
         }
     }
 
-    static Celula lerCelula(QTextTable *tabela, const QTextTableCell &celula, bool cabecalho, Medidas &medidas)
+    Celula lerCelula(QTextTable *tabela, const QTextTableCell &celula, bool cabecalho, Medidas &medidas)
     {
         const double folga = folgaDaCelula(celula.format().toTableCellFormat(), tabela->format());
         Celula c{celula.column(), celula.columnSpan(), 0.0, 0.0, {}};
@@ -458,6 +595,7 @@ private:
             if (!bloco.isValid())
                 continue;
             Linhas linhas = lerBloco(bloco, medidas, cabecalho ? TAMBEM_CABECALHOS : SO_LONGOS);
+            m_menorLetra = std::min(m_menorLetra, linhas.menorLetra);
             margens = std::max(margens, margensDoBloco(bloco));
             c.natural = std::max(c.natural, linhas.natural + margensDoBloco(bloco));
             c.trechos.append(std::move(linhas.trechos));
@@ -573,8 +711,9 @@ private:
     }
 
     // Each column's narrowest with the runs of `fase` and before broken where
-    // they do not fit `colunas` (all of them when `colunas` is empty).
-    QList<double> minimosCom(Fase fase, const QList<double> &colunas) const
+    // they do not fit `colunas` (all of them when `colunas` is empty), the
+    // text `escala` times its size.
+    QList<double> minimosCom(Fase fase, const QList<double> &colunas, double escala = 1.0) const
     {
         QList<double> minimos(m_colunas, 1.0);
         for (const Celula &c : m_celulas) {
@@ -582,7 +721,7 @@ private:
             double maior = 0.0;
             for (const Trecho &t : c.trechos)
                 maior = std::max(maior, t.fase <= fase && t.largura > cabe ? t.partido : t.largura);
-            repartir(maior + c.folga, c.coluna, c.colunas, minimos, nullptr);
+            repartir(maior * escala + c.folga, c.coluna, c.colunas, minimos, nullptr);
         }
         return minimos;
     }
@@ -656,6 +795,7 @@ private:
     double m_excesso; // borders and spacing beside the columns
     double m_juncao; // how far a part rises to lay its top border on the one above
     QList<Celula> m_celulas;
+    double m_menorLetra = std::numeric_limits<double>::infinity();
 };
 
 // The runs outside tables, with the room their blocks leave them.
@@ -732,13 +872,76 @@ bool cabeNaLargura(const Medicao &m, double largura)
     return larguraPrecisa(m, TAMBEM_CORRENTES) <= largura;
 }
 
-// The first resort in which a table fits a page `largura` wide.
-Fase faseNaLargura(const Tabela &t, double largura)
+// The first resort, up to `ultima`, in which a table fits a page `largura`
+// wide; `ultima` where none does.
+Fase faseNaLargura(const Tabela &t, double largura, Fase ultima = TAMBEM_CABECALHOS)
 {
     Fase fase = SO_LONGOS;
-    while (fase < TAMBEM_CABECALHOS && t.precisa(fase) > largura)
+    while (fase < ultima && t.precisa(fase) > largura)
         fase = Fase(fase + 1);
     return fase;
+}
+
+// The smallest share of its size a document prints at: its smallest text at 7 pt.
+double menorEscalaDe(const Medicao &m)
+{
+    return std::isfinite(m.menorLetra) ? std::min(1.0, MENOR_LETRA_PX / m.menorLetra) : 1.0;
+}
+
+// The smallest text, in whole CSS pixels, that prints at 7 pt or more on a
+// document printed `escala` times its size.
+double menorLetraNaEscala(double escala)
+{
+    return std::ceil(MENOR_LETRA_PX / escala - 1e-6);
+}
+
+// The share of its size a table's text may go down to on a document printed
+// `escala` times its size: where its smallest text prints at 7 pt.
+double menorEscalaDaTabela(const Tabela &t, double escala)
+{
+    return std::min(1.0, menorLetraNaEscala(escala) / t.menorLetra());
+}
+
+// Whether every table of the document, printed as small as it may go, holds
+// its numbers, its cells kept on one line, its headings and its words of up
+// to 8 letters whole on a page `largura` wide: what a 72 mm roll holds.
+bool cabeAoMenorTamanho(const Medicao &m, double largura)
+{
+    const double escala = menorEscalaDe(m);
+    return std::all_of(m.tabelas.cbegin(), m.tabelas.cend(), [&](const Tabela &t) {
+        return t.precisa(TAMBEM_CORRENTES, menorEscalaDaTabela(t, escala)) <= largura / escala;
+    });
+}
+
+// The resort in which a table fits a page `largura` wide, on a document
+// printed `escala` times its size. One that does not fit even with its
+// headings broken, where the document already prints as small as it may (a
+// 58 mm roll), first takes smaller letters, as small as it needs and never
+// under 7 pt; then its headings kept on one line wrap too; and last its
+// numbers and its cells kept on one line break, so that nothing runs past the
+// paper's edge.
+Fase ajustarATabela(Tabela &t, QTextDocument &documento, double largura, double escala)
+{
+    Fase fase = faseNaLargura(t, largura);
+    if (t.precisa(fase) <= largura)
+        return fase;
+    const double menor = menorEscalaDaTabela(t, escala);
+    if (menor < 1.0) {
+        t.encolher(documento, t.escalaQueCabe(largura, menor), menorLetraNaEscala(escala));
+        t.medirDeNovo(documento);
+        fase = faseNaLargura(t, largura);
+        if (t.precisa(fase) <= largura)
+            return fase;
+    }
+    if (t.soltar(documento, true)) {
+        t.medirDeNovo(documento);
+        fase = faseNaLargura(t, largura);
+        if (t.precisa(fase) <= largura)
+            return fase;
+    }
+    if (t.soltar(documento, false))
+        t.medirDeNovo(documento);
+    return faseNaLargura(t, largura, TAMBEM_NUMEROS);
 }
 
 // Columns in whole pixels, together no wider: each ends where the sum of the
@@ -822,8 +1025,14 @@ bool PaginaImpressao::cabe(const QTextDocument &documento) const
     return cabeNaLargura(medir(documento), m_tamanho.width());
 }
 
-void PaginaImpressao::dispor(QTextDocument &documento) const
+void PaginaImpressao::dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito) const
 {
+    documento.setUndoRedoEnabled(false);
+    Medicao m = medir(documento);
+    if (estreito && !cabeAoMenorTamanho(m, m_tamanho.width())) {
+        estreito(documento);
+        m = medir(documento);
+    }
     // Laid out word by word, a column is at least as wide as its widest word:
     // Qt's default, which breaks anywhere when a line has no room, takes a
     // cell's narrowest as one letter, and beside amounts kept on one line a
@@ -831,9 +1040,7 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
     QTextOption opcao = documento.defaultTextOption();
     opcao.setWrapMode(QTextOption::WordWrap);
     documento.setDefaultTextOption(opcao);
-    documento.setUndoRedoEnabled(false);
-    const Medicao m = medir(documento);
-    const double menorEscala = std::isfinite(m.menorLetra) ? std::min(1.0, MENOR_LETRA_PX / m.menorLetra) : 1.0;
+    const double menorEscala = menorEscalaDe(m);
     const double precisa = larguraPrecisa(m, SO_LONGOS);
     const double escala = std::clamp(m_tamanho.width() / precisa, menorEscala, 1.0);
     // Qt draws each table from its place rounded down to a whole pixel. On a
@@ -845,8 +1052,8 @@ void PaginaImpressao::dispor(QTextDocument &documento) const
     documento.setPageSize(pagina);
 
     QList<Trecho> aPartir;
-    for (const Tabela &t : m.tabelas) {
-        const auto [colunas, partir] = t.dispor(pagina.width(), faseNaLargura(t, pagina.width()));
+    for (Tabela &t : m.tabelas) {
+        const auto [colunas, partir] = t.dispor(pagina.width(), ajustarATabela(t, documento, pagina.width(), escala));
         t.fixarColunas(colunas);
         aPartir.append(partir);
     }

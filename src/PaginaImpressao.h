@@ -2,6 +2,7 @@
 
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -13,11 +14,14 @@ class QTextDocument;
 // share the page among the columns; the document is then laid out once, by
 // whoever draws it.
 //
-// Headings, the cells kept on one line (numbers, amounts, times) and words of
+// Headings, numbers, the cells kept on one line (amounts, times) and words of
 // up to 12 letters stay whole. A document that cannot hold them whole on the
 // page prints smaller, never under 7 pt; only then do words of 9 to 12
 // letters, then short words, and last headings, break. A longer run breaks
-// only where it is wider than the column it ends up in.
+// only where it is wider than the column it ends up in. A table that does
+// not fit even so (a 58 mm roll) prints its text smaller, down to 7 pt, and
+// its words and headings wrap before a number breaks: every column stays on
+// the paper.
 class PaginaImpressao
 {
 public:
@@ -34,8 +38,12 @@ public:
     // kept on one line and every word of up to 8 letters whole on this page.
     bool cabe(const QTextDocument &documento) const;
     // Sets the document out for this page: its page size (larger when it
-    // prints smaller) and the break points of the runs that must break.
-    void dispor(QTextDocument &documento) const;
+    // prints smaller), the size of a table's text where the page is too
+    // narrow for it, and the break points of the runs that must break. Where
+    // a table, printed as small as it may go, would not hold its numbers,
+    // headings and words of up to 8 letters whole on the page (a 58 mm roll),
+    // `estreito`, when given, first fills the document again in its narrow form.
+    void dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito = {}) const;
 
 private:
     QSizeF m_tamanho;

@@ -222,7 +222,7 @@ void ReceiptDialog::construirUI()
     layout->addWidget(browser);
 }
 
-QString ReceiptDialog::gerarHTML() const
+QString ReceiptDialog::gerarHTML(bool nomesAParte) const
 {
     QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>%1</style></head><body>")
                        .arg(QLatin1String(ESTILO_RECIBO) + Impressao::REGRA_INTEIRO);
@@ -236,7 +236,7 @@ QString ReceiptDialog::gerarHTML() const
     html += htmlCabecalho();
     html += htmlCliente();
     html += QLatin1String(RISCO);
-    html += htmlLinhas();
+    html += htmlLinhas(nomesAParte);
     html += QStringLiteral("<div class='right total-row'>TOTAL: %1</div>").arg(AppFiscal::fmt(venda.total));
     if (!modoConferencia)
         html += QStringLiteral("<div class='right small'>Troco: %1</div>").arg(AppFiscal::fmt(venda.troco));
@@ -306,20 +306,33 @@ QString ReceiptDialog::htmlCliente() const
     return html;
 }
 
-QString ReceiptDialog::htmlLinhas() const
+// The description takes a share of the width instead of growing with long
+// designations: on a roll what is left goes to the figures, and the unit
+// price column stays wider than either word of its heading. Where the
+// figures leave the description no room for a word at the smallest print
+// (large amounts on a 58 mm roll), it takes a row of its own above them,
+// across the table, and the description prints whole words where one letter
+// a line was left to it.
+QString ReceiptDialog::htmlLinhas(bool nomesAParte) const
 {
-    // The description takes a share of the width instead of growing with long
-    // designations: on a roll what is left goes to the figures, and the unit
-    // price column stays wider than either word of its heading.
-    QString html = QStringLiteral("<table width='100%'><tr><th class='center'>Qtd</th>"
-                                  "<th class='left' width='25%'>Descrição</th>"
-                                  "<th class='right quebra'>Preço Unit.</th><th class='center'>IVA</th>"
-                                  "<th class='right'>Total</th></tr>");
+    const QString descricao = QStringLiteral("<th class='left'%1>Descrição</th>");
+    QString html = QStringLiteral("<table width='100%'>");
+    if (nomesAParte)
+        html += QStringLiteral("<tr>%1</tr><tr><th class='center'>Qtd</th>").arg(descricao.arg(QStringLiteral(" colspan='4'")));
+    else
+        html += QStringLiteral("<tr><th class='center'>Qtd</th>%1").arg(descricao.arg(QStringLiteral(" width='25%'")));
+    html += QStringLiteral("<th class='right quebra'>Preço Unit.</th><th class='center'>IVA</th>"
+                           "<th class='right'>Total</th></tr>");
     for (const LinhaAgrupada &linha : agruparLinhas(itens)) {
-        html += QStringLiteral("<tr><td class='center inteiro'>%1</td><td>%2</td><td class='right inteiro'>%3</td>"
-                               "<td class='center inteiro'>%4%</td><td class='right inteiro'>%5</td></tr>")
-                    .arg(textoQuantidade(linha.quantidade), esc(linha.designacao), AppFiscal::fmt(linha.precoUnit),
-                         textoTaxa(linha.iva), AppFiscal::fmt(linha.total));
+        const QString nome = esc(linha.designacao);
+        const QString figuras = QStringLiteral("<td class='right inteiro'>%1</td><td class='center inteiro'>%2%</td>"
+                                               "<td class='right inteiro'>%3</td></tr>")
+                                    .arg(AppFiscal::fmt(linha.precoUnit), textoTaxa(linha.iva), AppFiscal::fmt(linha.total));
+        const QString quantidade = QStringLiteral("<td class='center inteiro'>%1</td>").arg(textoQuantidade(linha.quantidade));
+        if (nomesAParte)
+            html += QStringLiteral("<tr><td colspan='4'>%1</td></tr><tr>").arg(nome) + quantidade + figuras;
+        else
+            html += QStringLiteral("<tr>") + quantidade + QStringLiteral("<td>%1</td>").arg(nome) + figuras;
     }
     html += QLatin1String("</table>");
     html += QLatin1String(RISCO);
@@ -385,9 +398,12 @@ QString ReceiptDialog::htmlRodape() const
 
 void ReceiptDialog::imprimir()
 {
-    QTextDocument documento;
-    if (!qrImagem.isNull())
-        documento.addResource(QTextDocument::ImageResource, QUrl(QLatin1String(RECURSO_QR)), qrImagem);
-    documento.setHtml(gerarHTML());
-    Impressao::imprimirDocumento(documento, this);
+    const auto preencher = [this](bool nomesAParte) {
+        return [this, nomesAParte](QTextDocument &documento) {
+            if (!qrImagem.isNull())
+                documento.addResource(QTextDocument::ImageResource, QUrl(QLatin1String(RECURSO_QR)), qrImagem);
+            documento.setHtml(gerarHTML(nomesAParte));
+        };
+    };
+    Impressao::imprimirDocumento(this, preencher(false), preencher(true));
 }

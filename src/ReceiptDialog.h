@@ -24,7 +24,9 @@ public:
     ReceiptDialog(const QString &mesaNome, const QString &operadorNome, const QList<ItemComanda> &itens,
                   double total, QWidget *parent = nullptr);
 
-    QString gerarHTML() const;
+    // With `nomesAParte`, as a narrow roll prints it: each line's description
+    // on a row of its own, above its figures.
+    QString gerarHTML(bool nomesAParte = false) const;
 
     // One printed row: lines of the same item at the same price and rate;
     // a line without an item keeps its own row.
@@ -49,7 +51,7 @@ private:
     void construirUI();
     QString htmlCabecalho() const;
     QString htmlCliente() const;
-    QString htmlLinhas() const;
+    QString htmlLinhas(bool nomesAParte) const;
     QString htmlPagamentos() const;
     QString htmlIva() const;
     QString htmlRodape() const;

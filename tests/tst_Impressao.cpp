@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +49,7 @@ namespace {
 const QPageSize ROLO_72(QSizeF(72, 297), QPageSize::Millimeter, QStringLiteral("Rolo 72 mm"), QPageSize::ExactMatch);
 const QPageSize A4(QPageSize::A4);
 const QPageSize ROLO_80(QSizeF(80, 297), QPageSize::Millimeter, QStringLiteral("Rolo 80 mm"), QPageSize::ExactMatch);
+const QPageSize ROLO_58(QSizeF(58, 297), QPageSize::Millimeter, QStringLiteral("Rolo 58 mm"), QPageSize::ExactMatch);
 // The receipts' QR image is drawn 150 CSS pixels wide: 1/96 inch each.
 const double LADO_QR_MM = 150.0 / 96.0 * 25.4;
 // No printer prints to the very edge of its paper.
@@ -515,8 +518,8 @@ void imprimirEm(Documento &d, const QPageSize &papel, bool semMargens, const QSt
     QVERIFY(QFileInfo(pdf).size() > 0);
 }
 
-// Papers a shop prints on: A4 and A5 with the printer's own margins, a
-// 72 mm roll reported without margins, an 80 mm roll with 4 mm margins.
+// Papers a shop prints on: A4 and A5 with the printer's own margins, the
+// 72 and 58 mm rolls reported without margins, an 80 mm roll with 4 mm margins.
 void escolherPapel(const QString &papel, const QString &pdf)
 {
     if (papel == QLatin1String("A4"))
@@ -525,6 +528,8 @@ void escolherPapel(const QString &papel, const QString &pdf)
         PapelImpresso::escolherPdf(pdf, QPageSize(QPageSize::A5), false);
     else if (papel == QLatin1String("rolo 72 mm"))
         PapelImpresso::escolherPdf(pdf, ROLO_72, true);
+    else if (papel == QLatin1String("rolo 58 mm"))
+        PapelImpresso::escolherPdf(pdf, ROLO_58, true);
     else
         PapelImpresso::escolherPdf(pdf, ROLO_80, QMarginsF(4, 4, 4, 4));
 }
@@ -539,10 +544,11 @@ QList<Palavra> palavrasNoRolo(Documento &d, const BdTeste &bd)
 
 // The printed amounts not whole: each must be the currency symbol, the units
 // and two decimals, the thousands set apart by a blank on the same line
-// ("€25 087,50").
+// ("€25 087,50"; the Portuguese number format leaves four digits before the
+// first blank of a million: "€1129 171,05").
 QStringList valoresCortados(const QList<Palavra> &palavras)
 {
-    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d{1,3}( \\d{3})*,\\d\\d$|^€-?\\d+,\\d\\d$"));
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d{1,4}( \\d{3})*,\\d\\d$|^€-?\\d+,\\d\\d$"));
     static const QRegularExpression MILHARES(QStringLiteral("^\\d{3}(,\\d\\d)?$"));
     QStringList cortados;
     for (int i = 0; i < palavras.size(); ++i) {
@@ -624,6 +630,8 @@ private slots:
     void valoresInteirosAoLadoDeNomesLongos();
     void palavrasInteirasNoPapel_data();
     void palavrasInteirasNoPapel();
+    void valoresInteirosNoRoloDe58mm_data();
+    void valoresInteirosNoRoloDe58mm();
     void relatorioLongoComoUmaTabela_data();
     void relatorioLongoComoUmaTabela();
     void relatorioLongoComUmaReguaOndeAsPartesSeJuntam();
@@ -1041,6 +1049,278 @@ QStringList aoLadoDe(const QList<Palavra> &palavras, const QString &texto)
 }
 } // namespace
 
+namespace {
+// An order of a day's names with a month's figures (2,007 units at €12,50)
+// or with large ones (12,345 units, €1,234,567.89 for one).
+QList<ItemComanda> pedidoDe(const QString &figuras)
+{
+    const QStringList nomes = textosDe(QStringLiteral("nomes de 40 a 60")).artigos;
+    if (figuras == QLatin1String("um mes"))
+        return {VendasTeste::linha(nomes.at(1), 2, 2.20, 6, 1), VendasTeste::linha(nomes.at(2), 3, 3.20, 23, 2),
+                VendasTeste::linha(nomes.at(0), 2007, 12.50, 23, 3)};
+    return {VendasTeste::linha(nomes.at(1), 2, 2.20, 6, 1), VendasTeste::linha(nomes.at(0), 12345, 12.50, 23, 2),
+            VendasTeste::linha(nomes.at(3), 1, 1234567.89, 23, 3)};
+}
+
+const QStringList FIGURAS{"um mes", "grandes"};
+
+// A document's lines as the store holds them, each as the receipt prints its
+// row (quantity, unit price, rate, amount), then its total.
+QList<QStringList> linhasGuardadas(BdTeste &bd, const QString &cabecalho, const QString &linhas, const QString &chave,
+                                   int id)
+{
+    QList<QStringList> esperadas;
+    QSqlQuery q(bd.sql());
+    q.prepare(QStringLiteral("SELECT quantidade, preco_unit, iva, valor FROM %1 WHERE %2 = ? ORDER BY linha_f")
+                  .arg(linhas, chave));
+    q.addBindValue(id);
+    if (!q.exec())
+        QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
+    while (q.next())
+        esperadas.append({QString::number(q.value(0).toLongLong()), AppFiscal::fmt(q.value(1).toDouble()),
+                          QString::number(q.value(2).toDouble()) + QLatin1Char('%'), AppFiscal::fmt(q.value(3).toDouble())});
+    const double total = bd.valor(QStringLiteral("SELECT tot_valor FROM %1 WHERE id = ?").arg(cabecalho), {id}).toDouble();
+    esperadas.append({QStringLiteral("TOTAL:"), AppFiscal::fmt(total)});
+    return esperadas;
+}
+
+// The VAT report's rows as the store's documents that stand hold them: rate,
+// base, VAT and their sum, in the management window's money text.
+QList<QStringList> ivaGuardado(BdTeste &bd)
+{
+    QString porTaxa;
+    for (int n = 1; n <= 4; ++n)
+        porTaxa += QStringLiteral("%1SELECT suj_taxa%2 AS taxa, suj_valor%2 AS base, suj_iva%2 AS iva FROM docs WHERE anulado = 0")
+                       .arg(n > 1 ? QStringLiteral(" UNION ALL ") : QString()).arg(n);
+    QSqlQuery q(bd.sql());
+    if (!q.exec(QStringLiteral("SELECT taxa, SUM(base), SUM(iva) FROM (%1) WHERE taxa IS NOT NULL "
+                               "GROUP BY taxa ORDER BY taxa").arg(porTaxa)))
+        QTest::qFail(qPrintable(q.lastError().text()), __FILE__, __LINE__);
+    QList<QStringList> esperadas;
+    while (q.next()) {
+        const double base = q.value(1).toDouble();
+        const double iva = q.value(2).toDouble();
+        esperadas.append({QString::number(q.value(0).toDouble(), 'f', 2) + QLatin1Char('%'), GestaoWidget::eur(base),
+                          GestaoWidget::eur(iva), GestaoWidget::eur(base + iva)});
+    }
+    return esperadas;
+}
+
+// A printed text as its words read back: blanks of any kind are one blank.
+QString comoLido(QString texto)
+{
+    return texto.replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' ')).simplified();
+}
+
+// Whether the printed line `linha` holds the row `esperada` whole: it starts
+// with the row's first text, ends with its last and holds the others in
+// between, in order.
+bool linhaCom(const QString &linha, const QStringList &esperada)
+{
+    const QString lida = comoLido(linha);
+    const QString primeiro = comoLido(esperada.first());
+    if (!(lida == primeiro || lida.startsWith(primeiro + QLatin1Char(' '))) || !lida.endsWith(comoLido(esperada.last())))
+        return false;
+    qsizetype desde = primeiro.size();
+    for (const QString &texto : esperada.mid(1)) {
+        desde = lida.indexOf(QLatin1Char(' ') + comoLido(texto), desde);
+        if (desde < 0)
+            return false;
+        desde += comoLido(texto).size() + 1;
+    }
+    return true;
+}
+
+// Whether the printed lines from `de` on end with the texts of `esperada`,
+// one each, as a row printed one value a line beside its headings.
+bool umPorLinha(const QStringList &impressas, qsizetype de, const QStringList &esperada)
+{
+    if (de + esperada.size() > impressas.size())
+        return false;
+    for (qsizetype k = 0; k < esperada.size(); ++k) {
+        const QString lida = comoLido(impressas.at(de + k));
+        const QString texto = comoLido(esperada.at(k));
+        if (!(lida == texto || lida.endsWith(QLatin1Char(' ') + texto)))
+            return false;
+    }
+    return true;
+}
+
+// The rows of `esperadas` that the printed lines do not hold whole, on one
+// line or one value a line.
+QStringList linhasEmFalta(const QStringList &impressas, const QList<QStringList> &esperadas)
+{
+    QStringList emFalta;
+    for (const QStringList &esperada : esperadas) {
+        bool lida = false;
+        for (qsizetype i = 0; i < impressas.size() && !lida; ++i)
+            lida = linhaCom(impressas.at(i), esperada) || umPorLinha(impressas, i, esperada);
+        if (!lida)
+            emFalta << esperada.join(QLatin1Char(' '));
+    }
+    return emFalta;
+}
+
+// The six documents of one order in the shop `bd`, each with the rows it must
+// print as the store holds them, handed to `usar` one by one: the receipt of
+// its sale, the second copy, the provisional bill, the check of the
+// unrecorded order, the VAT report, and the second copy once the sale is voided.
+void documentosDoPedido(BdTeste &bd, const QString &figuras,
+                        const std::function<void(const QString &, QWidget &, const QList<QStringList> &)> &usar)
+{
+    VendasTeste::abrirCaixa(bd);
+    const QList<ItemComanda> itens = pedidoDe(figuras);
+    double total = 0.0;
+    for (const ItemComanda &i : itens) {
+        bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {i.artigoId, i.codigo, i.designacao});
+        total += i.total();
+    }
+    const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
+                                                  {VendasTeste::parte("cash", total, total)}, 7, "Ana Lima");
+    const QList<QStringList> daVenda = linhasGuardadas(bd, "docs", "doc_linhas", "doc_id", venda.docId);
+    {
+        ReceiptDialog recibo("Mesa 4", "Rui", itens, venda);
+        usar(QStringLiteral("recibo"), recibo, daVenda);
+    }
+    const auto segundaVia = [&](const QString &documento) {
+        QList<ItemComanda> linhas;
+        QString rotulo;
+        QString erro;
+        const VendaResult copia = bd.db()->prepararReimpressao(venda.docId, linhas, rotulo, erro);
+        if (!copia.ok)
+            QTest::qFail(qPrintable("no second copy: " + erro), __FILE__, __LINE__);
+        ReceiptDialog recibo(rotulo, QString(), linhas, copia);
+        usar(documento, recibo, daVenda);
+    };
+    segundaVia(QStringLiteral("segunda via"));
+    const VendaResult consulta = bd.db()->registarConsulta(itens, 4, "Mesa 4", 7, 0);
+    if (!consulta.ok)
+        QTest::qFail(qPrintable("no provisional bill: " + consulta.erro), __FILE__, __LINE__);
+    {
+        ReceiptDialog recibo("Mesa 4", "Rui", itens, consulta);
+        usar(QStringLiteral("consulta"), recibo,
+             linhasGuardadas(bd, "consultas", "consulta_linhas", "consulta_id", consulta.docId));
+    }
+    {
+        ReceiptDialog conferencia("Mesa 4", "Rui", itens, total);
+        usar(QStringLiteral("conferencia"), conferencia, daVenda);
+    }
+    const std::unique_ptr<GestaoWidget> relatorio = relatoriosDeMarco(bd);
+    QTest::mouseClick(filho<QPushButton>(*relatorio, "btnRelatorio0"), Qt::LeftButton);
+    usar(QStringLiteral("relatorio de IVA"), *relatorio, ivaGuardado(bd));
+    // Voided last: the report leaves a voided sale out.
+    bd.exec("UPDATE docs SET anulado = 1 WHERE id = ?", {venda.docId});
+    segundaVia(QStringLiteral("segunda via anulada"));
+}
+
+// The six documents of each order, in each language, printed on a 58 mm roll
+// through their print buttons and read back in one pass.
+class ImpressoesNoRolo58
+{
+public:
+    struct Impresso
+    {
+        QList<Palavra> palavras;
+        QList<QStringList> linhas; // each row's texts, as the store holds them
+    };
+
+    ImpressoesNoRolo58()
+    {
+        for (const QString &idioma : IDIOMAS) {
+            for (const QString &figuras : FIGURAS) {
+                BdTeste bd;
+                prepararLoja(bd, idioma);
+                documentosDoPedido(bd, figuras, [&](const QString &documento, QWidget &janela,
+                                                    const QList<QStringList> &linhas) {
+                    QPushButton *imprimir = botaoImprimir(janela);
+                    if (!imprimir)
+                        return;
+                    m_pdfs << m_pasta.filePath(QStringLiteral("%1.pdf").arg(m_pdfs.size()));
+                    escolherPapel(QStringLiteral("rolo 58 mm"), m_pdfs.last());
+                    imprimir->click();
+                    m_chaves << std::tuple{idioma, figuras, documento};
+                    m_impressos.insert(m_chaves.last(), {{}, linhas});
+                });
+            }
+        }
+        const QList<QList<Palavra>> lidas = PapelImpresso::lerPalavras(m_pdfs);
+        for (int i = 0; i < m_chaves.size(); ++i)
+            m_impressos[m_chaves.at(i)].palavras = lidas.value(i);
+    }
+
+    Impresso de(const QString &idioma, const QString &figuras, const QString &documento) const
+    {
+        return m_impressos.value({idioma, figuras, documento});
+    }
+
+private:
+    QTemporaryDir m_pasta;
+    QStringList m_pdfs;
+    QList<std::tuple<QString, QString, QString>> m_chaves; // of each PDF
+    QMap<std::tuple<QString, QString, QString>, Impresso> m_impressos;
+};
+
+// How high pdftotext reads a word of DejaVu Sans Mono, the receipts' print of
+// Courier New, for each point of its size.
+constexpr double ALTURA_POR_PONTO = 1.164;
+} // namespace
+
+void TesteImpressao::valoresInteirosNoRoloDe58mm_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QString>("figuras");
+    QTest::addColumn<QString>("idioma");
+    for (const char *documento :
+         {"recibo", "segunda via", "segunda via anulada", "consulta", "conferencia", "relatorio de IVA"})
+        for (const QString &figuras : FIGURAS)
+            for (const QString &idioma : IDIOMAS)
+                QTest::addRow("%s, %s, %s", documento, qPrintable(figuras), qPrintable(idioma))
+                    << QString::fromLatin1(documento) << figuras << idioma;
+}
+
+// The narrowest common roll, 58 mm: a table too wide for it at the smallest
+// print still lies inside the paper. Each line's amount, quantity, price and
+// rate read back whole, on the line of its row or one a line, as the store
+// holds them, where the names wrap instead, their short words whole; no word
+// lies past the paper's edge and none prints under 7 pt.
+void TesteImpressao::valoresInteirosNoRoloDe58mm()
+{
+    QFETCH(QString, documento);
+    QFETCH(QString, figuras);
+    QFETCH(QString, idioma);
+    // Printed and read once, for every row.
+    static const ImpressoesNoRolo58 impressoes;
+    const ImpressoesNoRolo58::Impresso impresso = impressoes.de(idioma, figuras, documento);
+    const QList<Palavra> &palavras = impresso.palavras;
+    QVERIFY(!palavras.isEmpty());
+    QVERIFY(!impresso.linhas.isEmpty());
+    const QStringList linhas = linhasDeTexto(palavras);
+
+    QStringList fora;
+    QStringList pequenas;
+    for (const Palavra &p : palavras) {
+        if (p.caixa.left() < MARGEM_PT - 0.5 || p.caixa.right() > p.pagina.width() - MARGEM_PT + 0.5)
+            fora << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
+                        .arg(p.pagina.width());
+        if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
+            pequenas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
+    }
+    QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper: ") + fora.join(", ")));
+    QVERIFY2(pequenas.isEmpty(), qPrintable(QStringLiteral("under 7 pt: ") + pequenas.join(", ")));
+    const QStringList emFalta = linhasEmFalta(linhas, impresso.linhas);
+    QVERIFY2(emFalta.isEmpty(), qPrintable(QStringLiteral("rows not read back whole:\n") + emFalta.join('\n')
+                                           + QStringLiteral("\nprinted:\n") + linhas.join('\n')));
+    const QStringList cortados = valoresCortados(palavras);
+    QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
+    // Beside large figures the description has room for a letter or two a
+    // line: it takes a row of its own, and its short words print whole.
+    const QStringList curtas =
+        palavrasCurtas(textosDe(QStringLiteral("nomes de 40 a 60")).artigos << QStringLiteral("Qtd Preço Unit. IVA Total"));
+    const QStringList partidas = palavrasPartidas(palavras, curtas);
+    QVERIFY2(partidas.isEmpty(), qPrintable(QStringLiteral("words cut: ") + partidas.join(QStringLiteral(", "))
+                                            + QLatin1Char('\n') + linhas.join('\n')));
+}
+
 void TesteImpressao::palavrasInteirasNoPapel_data()
 {
     QTest::addColumn<QString>("papel");
@@ -1313,14 +1593,14 @@ void TesteImpressao::dialogoCanceladoNaoConstroiNemImprime()
         documento.setHtml(QStringLiteral("<p>x</p>"));
     }));
     QVERIFY(!construido);
-    QTextDocument documento(QStringLiteral("x"));
-    QVERIFY(!Impressao::imprimirDocumento(documento, nullptr));
     QVERIFY(!QFileInfo::exists(pdf));
 }
 
 // The printouts for a person to look at, each document on a 72 mm roll and on
-// A4, and the closing slip and the item report of a day's long names in each
-// language; written only when VELMORANTE_CAPTURAS names a folder.
+// A4, the closing slip and the item report of a day's long names in each
+// language, and the documents of an order of a month's and of large figures
+// on the 72 and 58 mm rolls in each language; written only when
+// VELMORANTE_CAPTURAS names a folder.
 void TesteImpressao::capturas()
 {
     const QString pasta = qEnvironmentVariable("VELMORANTE_CAPTURAS");
@@ -1355,6 +1635,21 @@ void TesteImpressao::capturas()
                 QVERIFY(imprimir);
                 imprimir->click();
             }
+        }
+        for (const QString &figuras : FIGURAS) {
+            BdTeste pedido;
+            prepararLoja(pedido, QString::fromLatin1(idioma));
+            documentosDoPedido(pedido, figuras, [&](const QString &documento, QWidget &janela,
+                                                     const QList<QStringList> &) {
+                for (const char *papel : {"rolo 72 mm", "rolo 58 mm"}) {
+                    escolherPapel(papel, QDir(pasta).filePath(QStringLiteral("%1_%2_%3_%4.pdf")
+                                                                  .arg(QString(documento).replace(' ', '-'),
+                                                                       QString(figuras).replace(' ', '-'),
+                                                                       QString::fromLatin1(papel).remove(' '), idioma)));
+                    if (QPushButton *imprimir = botaoImprimir(janela))
+                        imprimir->click();
+                }
+            });
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QRegularExpression>
 #include <QTextTable>
 #include <limits>
 #include <memory>
@@ -29,6 +30,10 @@ private slots:
     void nuncaAbaixoDe7pt();
     void cabeNaPagina_data();
     void cabeNaPagina();
+    void numerosInteirosNoRolo58_data();
+    void numerosInteirosNoRolo58();
+    void formaEstreita_data();
+    void formaEstreita();
 };
 
 namespace {
@@ -226,6 +231,67 @@ QSet<QString> palavrasDosCabecalhos(const QTextDocument &documento)
             }
     return palavras;
 }
+// The printable width of a 58 mm roll with the 2 mm a printer without margins
+// is given, in CSS pixels.
+const double ROLO_58 = 54 / 25.4 * 96;
+
+// The lines table of a receipt as it prints them, under a small line of the
+// header: monospace, headings and figures kept on one line, one row a line
+// of `linhas` (quantity, name, unit price, amount).
+QString linhasDeRecibo(const QList<QStringList> &linhas)
+{
+    QString html = QStringLiteral(
+        "<html><head><style>body { font-family: 'Courier New', monospace; font-size: 13px; }"
+        ".small { font-size: 11px; } table { border-collapse: collapse; }"
+        "th { padding: 4px 2px; white-space: nowrap; } th.quebra { white-space: normal; }"
+        "td { padding: 3px 2px; } .inteiro { white-space: nowrap; }</style></head><body>"
+        "<div class='small'>Mesa: Mesa 4 · Rui</div><table width='100%'><tr><th>Qtd</th>"
+        "<th width='25%'>Descrição</th><th class='quebra'>Preço Unit.</th><th>IVA</th><th>Total</th></tr>");
+    for (const QStringList &l : linhas)
+        html += QStringLiteral("<tr><td class='inteiro'>%1</td><td>%2</td><td class='inteiro'>%3</td>"
+                               "<td class='inteiro'>23%</td><td class='inteiro'>%4</td></tr>")
+                    .arg(l.at(0), l.at(1), l.at(2), l.at(3));
+    return html + QStringLiteral("</table></body></html>");
+}
+
+const QList<QStringList> LINHAS_DE_UM_MES{
+    {"2", "Cogumelos salteados com alho e coentros frescos", "€2,20", "€4,40"},
+    {"2007", "Bacalhau à Gomes de Sá com batata e ovo cozido", "€12,50", "€25087,50"}};
+const QList<QStringList> LINHAS_GRANDES{
+    {"12345", "Bacalhau à Gomes de Sá com batata e ovo cozido", "€12,50", "€154312,50"},
+    {"1", "Arroz de marisco para duas pessoas com gambas", "€1234567,89", "€1234567,89"}};
+
+// The text of the document's blocks kept on one line that hold a number, as
+// laid out: those printed on more than one line, or given break points.
+QStringList numerosPartidos(const QTextDocument &documento)
+{
+    documento.documentLayout()->documentSize();
+    QStringList partidos;
+    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next()) {
+        const QString texto = bloco.text();
+        if (!texto.contains(QRegularExpression(QStringLiteral("\\d"))))
+            continue;
+        if (texto.contains(QUEBRA) || bloco.layout()->lineCount() > 1)
+            partidos << QString(texto).remove(QUEBRA);
+    }
+    return partidos;
+}
+
+// The texts printed under 7 pt on a page `largura` wide.
+QStringList abaixoDe7pt(const QTextDocument &documento, double largura)
+{
+    const double escala = largura / documento.pageSize().width();
+    QStringList pequenos;
+    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next())
+        for (auto f = bloco.begin(); !f.atEnd(); ++f) {
+            const QFont letra = f.fragment().charFormat().font().resolve(documento.defaultFont());
+            const double px = letra.pixelSize() > 0 ? letra.pixelSize() : letra.pointSizeF() * 96 / 72;
+            if (px * escala * 72 / 96 < 7.0 - 1e-6)
+                pequenos << QStringLiteral("%1 at %2 pt").arg(f.fragment().text()).arg(px * escala * 72 / 96);
+        }
+    return pequenos;
+}
+
 // Rows "html", "largura": each document on each paper.
 void linhasEmCadaPapel(const QList<std::pair<const char *, QString>> &documentos)
 {
@@ -431,6 +497,75 @@ void TestePaginaImpressao::cabeNaPagina()
     QTextDocument documento;
     documento.setHtml(html);
     QCOMPARE(PaginaImpressao(QSizeF(largura, 1000)).cabe(documento), cabe);
+}
+
+void TestePaginaImpressao::numerosInteirosNoRolo58_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<bool>("numerosInteiros"); // whether the numbers can print whole at 7 pt
+    QTest::newRow("a receipt's lines, a month's figures") << linhasDeRecibo(LINHAS_DE_UM_MES) << true;
+    QTest::newRow("a receipt's lines, large figures") << linhasDeRecibo(LINHAS_GRANDES) << true;
+    QString largos = QStringLiteral("<body style='font-size: 13px'><style>.inteiro { white-space: nowrap; }</style>"
+                                    "<table width='100%'><tr>");
+    for (int c = 0; c < 4; ++c)
+        largos += QStringLiteral("<td class='inteiro'>€1234567,89</td>");
+    QTest::newRow("four amounts side by side") << largos + QStringLiteral("</tr></table></body>") << false;
+}
+
+// A table too wide for a 58 mm roll even at 7 pt with its words broken: its
+// text prints smaller, never under 7 pt, and its headings and names wrap
+// where its numbers print whole, each on one line. Where the numbers alone
+// are wider than the paper they break too: nothing lies past its edge.
+void TestePaginaImpressao::numerosInteirosNoRolo58()
+{
+    QFETCH(QString, html);
+    QFETCH(bool, numerosInteiros);
+    QTextDocument documento;
+    documento.setHtml(html);
+    const PaginaImpressao pagina(QSizeF(ROLO_58, 1000));
+    pagina.aplicar(documento);
+    pagina.dispor(documento);
+
+    const QStringList fora = foraDaPagina(documento);
+    QVERIFY2(fora.isEmpty(), qPrintable(fora.join(QLatin1Char('\n'))));
+    const QStringList pequenos = abaixoDe7pt(documento, ROLO_58);
+    QVERIFY2(pequenos.isEmpty(), qPrintable(pequenos.join(QLatin1Char('\n'))));
+    if (numerosInteiros) {
+        const QStringList partidos = numerosPartidos(documento);
+        QVERIFY2(partidos.isEmpty(), qPrintable(QStringLiteral("numbers broken: ") + partidos.join(QStringLiteral(", "))));
+    }
+}
+
+void TestePaginaImpressao::formaEstreita_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<double>("largura");
+    QTest::addColumn<bool>("estreita");
+    QTest::newRow("a month's figures, 58 mm roll") << linhasDeRecibo(LINHAS_DE_UM_MES) << ROLO_58 << false;
+    QTest::newRow("large figures, 58 mm roll") << linhasDeRecibo(LINHAS_GRANDES) << ROLO_58 << true;
+    QTest::newRow("large figures, 72 mm roll") << linhasDeRecibo(LINHAS_GRANDES) << PAPEIS.first().second << false;
+}
+
+// A document with a narrow form takes it where a table, printed as small as
+// it may go, cannot hold its numbers, headings and words of up to 8 letters
+// whole: the large figures' amounts leave the names a letter or two of a
+// 58 mm roll. Where it fits, the document is set out as it was filled.
+void TestePaginaImpressao::formaEstreita()
+{
+    QFETCH(QString, html);
+    QFETCH(double, largura);
+    QFETCH(bool, estreita);
+    QTextDocument documento;
+    documento.setHtml(html);
+    const PaginaImpressao pagina(QSizeF(largura, 1000));
+    pagina.aplicar(documento);
+    bool preenchida = false;
+    pagina.dispor(documento, [&](QTextDocument &d) {
+        preenchida = true;
+        d.setHtml(QStringLiteral("<p>Forma estreita</p>"));
+    });
+    QCOMPARE(preenchida, estreita);
+    QCOMPARE(documento.toPlainText() == QLatin1String("Forma estreita"), estreita);
 }
 
 QTEST_MAIN(TestePaginaImpressao)
