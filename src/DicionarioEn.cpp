@@ -51,6 +51,8 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_util_repor_bloqueado", "🔒  Super admin only"},
     {"gestao.config_util_super_admin_aviso", "Action restricted to super admin (utilizadores.super_user)."},
     {"gestao.config_util_repor_titulo_dialogo", "Choose backup file"},
+    {"gestao.config_util_repor_tipo_pasta", "Folder"},
+    {"gestao.config_util_repor_tipo_sqlite", "SQLite database"},
     {"gestao.config_util_repor_confirmar1", "This will replace ALL current local data with the chosen backup. This action cannot be undone. Continue?"},
     {"gestao.config_util_repor_confirmar2", "Restore backup \":ficheiro\"?\n\nThe app will close right after — you'll need to reopen it."},
     {"gestao.config_util_repor_ok", "✓ Backup restored successfully. Sync has been locked until a super admin unlocks it (Management > Sync). The app will now close."},

@@ -51,6 +51,8 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_util_repor_bloqueado", "🔒  Alleen super admin"},
     {"gestao.config_util_super_admin_aviso", "Actie beperkt tot super admin (utilizadores.super_user)."},
     {"gestao.config_util_repor_titulo_dialogo", "Back-upbestand kiezen"},
+    {"gestao.config_util_repor_tipo_pasta", "Map"},
+    {"gestao.config_util_repor_tipo_sqlite", "SQLite-database"},
     {"gestao.config_util_repor_confirmar1", "Hiermee worden ALLE huidige lokale gegevens vervangen door die van de gekozen back-up. Deze actie kan niet ongedaan worden gemaakt. Doorgaan?"},
     {"gestao.config_util_repor_confirmar2", "Back-up \":ficheiro\" herstellen?\n\nDe applicatie sluit meteen daarna — je moet ze opnieuw openen."},
     {"gestao.config_util_repor_ok", "✓ Back-up succesvol teruggezet. De synchronisatie is geblokkeerd totdat een super admin ze deblokkeert (Beheer > Synchronisatie). De applicatie wordt nu afgesloten."},

@@ -52,6 +52,8 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_util_repor_bloqueado", "🔒  Só super admin"},
     {"gestao.config_util_super_admin_aviso", "Ação restrita a super admin (utilizadores.super_user)."},
     {"gestao.config_util_repor_titulo_dialogo", "Escolher ficheiro de backup"},
+    {"gestao.config_util_repor_tipo_pasta", "Pasta"},
+    {"gestao.config_util_repor_tipo_sqlite", "Base de dados SQLite"},
     {"gestao.config_util_repor_confirmar1", "Isto vai substituir TODOS os dados locais actuais pelos do backup escolhido. Esta ação não pode ser desfeita. Continuar?"},
     {"gestao.config_util_repor_confirmar2", "Repor o backup \":ficheiro\"?\n\nA aplicação fecha-se logo a seguir — terá de a reabrir."},
     {"gestao.config_util_repor_ok", "✓ Backup reposto com sucesso. O sincronismo ficou bloqueado até um super admin o desbloquear (Gestão > Sincronismo). A aplicação vai fechar-se agora."},

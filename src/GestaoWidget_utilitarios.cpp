@@ -10,16 +10,20 @@
 #include "EncaixeDialogo.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
+#include "TamanhoEmDisco.h"
 #include "WebSyncClient.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -73,11 +77,58 @@ void alargarEscolha(QFileDialog &dialogo, QWidget *pai)
     }
 }
 
-// An empty text when no file was chosen.
+// The toolkit words the file list's size, type and date by the system's
+// locale ("408.00 KiB", "SQLite3 database", "16 Dec 2026 13:29"): another
+// language inside the operator's dialog, and binary units where every other
+// size the program shows is decimal. These columns read as the rest of the
+// program does, in the operator's language. Only the texts change: sorting
+// stays the file model's own, on the real sizes and times.
+class ColunasNaLingua : public QIdentityProxyModel
+{
+public:
+    QVariant data(const QModelIndex &indice, int papel) const override
+    {
+        const auto *ficheiros = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (papel != Qt::DisplayRole || !ficheiros || !indice.isValid())
+            return QIdentityProxyModel::data(indice, papel);
+        const QModelIndex origem = mapToSource(indice);
+        switch (indice.column()) {
+        case 1:
+            if (!ficheiros->isDir(origem))
+                return TamanhoEmDisco::texto(ficheiros->size(origem), m_local);
+            break;
+        case 2:
+            if (ficheiros->isDir(origem))
+                return m_pasta;
+            if (ficheiros->fileInfo(origem).suffix().compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0)
+                return m_sqlite;
+            break;
+        case 3: {
+            const QDateTime quando = ficheiros->lastModified(origem);
+            if (quando.isValid())
+                return m_local.toString(quando, QStringLiteral("dd/MM/yyyy HH:mm"));
+            break;
+        }
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(indice, papel);
+    }
+
+private:
+    const QLocale m_local = I18n::localeAtual();
+    const QString m_pasta = t(QStringLiteral("gestao.config_util_repor_tipo_pasta"));
+    const QString m_sqlite = t(QStringLiteral("gestao.config_util_repor_tipo_sqlite"));
+};
+
+// An empty text when no file was chosen. The toolkit's own dialog, not the
+// desktop's: only its list takes the columns above.
 QString escolherBackup(QWidget *pai, const QString &pasta)
 {
     QFileDialog dialogo(pai, t(QStringLiteral("gestao.config_util_repor_titulo_dialogo")), pasta,
                         QStringLiteral("SQLite (*.sqlite)"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setProxyModel(new ColunasNaLingua);
     dialogo.setFileMode(QFileDialog::ExistingFile);
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     alargarEscolha(dialogo, pai);

@@ -15,6 +15,7 @@
 #include "PastaTeste.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
+#include "TamanhoEmDisco.h"
 #include "WebSyncClient.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileSystemModel>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -567,27 +568,52 @@ void TesteGestaoUtilitarios::reporBackupBom()
 
 void TesteGestaoUtilitarios::escolhaDoBackupInteira_data()
 {
-    PainelTeste::casosDeCaptura();
+    QTest::addColumn<QSize>("tamanho");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("megas"); // 1,234,567 bytes as the language writes them
+    const QList<QPair<QString, QString>> linguas{
+        {"pt", "1,2\u00a0MB"}, {"en", "1.2\u00a0MB"}, {"nl", "1,2\u00a0MB"}};
+    for (const auto &[lingua, megas] : linguas) {
+        for (const QSize &tamanho : {QSize(1024, 768), QSize(1920, 1080)})
+            QTest::newRow(qPrintable(PainelTeste::sufixoDeCaptura(tamanho, lingua))) << tamanho << lingua << megas;
+    }
 }
 
 // The restore's file dialog, over the window on each screen and in each
 // language, shows every backup's row whole: the name with its date and time
 // and the date column (size and type too), each column within the list and
 // no wider than its texts need beside the name, and the places' names whole.
+// Size, type and date read in the operator's language, as the rest of the
+// program writes them (decimal units, "dd/MM/yyyy HH:mm"), not in the
+// system's; sorting by size or date still goes by the real values, which
+// the texts would not give ("9,5 kB" after "1,2 MB", "20/11" after "16/12").
 void TesteGestaoUtilitarios::escolhaDoBackupInteira()
 {
     QFETCH(QSize, tamanho);
     QFETCH(QString, lingua);
+    QFETCH(QString, megas);
     BdTeste bd;
     const QString pasta = bd.pasta() + "/backups";
-    QVERIFY(QDir().mkpath(pasta));
-    const QStringList nomes{"meio_dia_20261216_105859.sqlite", "meio_dia_20261216_143012.sqlite",
-                            "fecho_do_dia_20261215_235958.sqlite", "loja.sqlite.bak_20261214_101010.sqlite"};
-    for (const QString &nome : nomes) {
-        QFile f(pasta + "/" + nome);
+    QVERIFY(QDir().mkpath(pasta + "/antigos"));
+    struct Backup {
+        QString nome;
+        qint64 bytes;
+        QDateTime quando;
+    };
+    const QList<Backup> backups{
+        {"meio_dia_20261216_105859.sqlite", 9500, QDateTime(QDate(2026, 12, 16), QTime(10, 58, 59))},
+        {"meio_dia_20261216_143012.sqlite", 409600, QDateTime(QDate(2026, 12, 16), QTime(14, 30, 12))},
+        {"fecho_do_dia_20261215_235958.sqlite", 1234567, QDateTime(QDate(2026, 12, 15), QTime(23, 59, 58))},
+        {"loja.sqlite.bak_20261120_101010.sqlite", 2000000, QDateTime(QDate(2026, 11, 20), QTime(10, 10, 10))}};
+    QStringList nomes{"antigos"};
+    for (const Backup &b : backups) {
+        QFile f(pasta + "/" + b.nome);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(409600, 'x'));
+        QVERIFY(f.resize(b.bytes));
+        QVERIFY(f.setFileTime(b.quando, QFileDevice::FileModificationTime));
+        nomes << b.nome;
     }
+    const QString fecho = backups.at(2).nome;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
     QWidget moldura;
@@ -598,11 +624,13 @@ void TesteGestaoUtilitarios::escolhaDoBackupInteira()
     GuiaoDialogos guiao;
     QStringList problemas;
     QStringList mostrados;
+    QStringList porTamanho;
+    QStringList porData;
     guiao.seguinte(responder(t("app.sim"), nullptr));
     guiao.seguinte(GuiaoDialogos::noDialogo<QFileDialog>([&](QFileDialog &d) {
         d.show();
         auto *vista = d.findChild<QTreeView *>();
-        auto *modelo = vista ? qobject_cast<QFileSystemModel *>(vista->model()) : nullptr;
+        QAbstractItemModel *modelo = vista ? vista->model() : nullptr;
         auto *lugares = d.findChild<QListView *>("sidebar");
         if (!QTest::qWaitForWindowExposed(&d) || !modelo || !lugares) {
             problemas << "the dialog, its list or its places were not shown";
@@ -652,6 +680,38 @@ void TesteGestaoUtilitarios::escolhaDoBackupInteira()
         if (lugares->viewport()->width() < lugares->sizeHintForColumn(0))
             problemas << QString("the places have %1 px for %2").arg(lugares->viewport()->width()).arg(lugares->sizeHintForColumn(0));
         problemas << LarguraEcra::controlosCortados(&d) << LarguraEcra::rolagemLateral(&d);
+
+        // What each cell reads.
+        for (int r = 0; r < modelo->rowCount(raiz); ++r) {
+            const auto celula = [&](int c) { return modelo->index(r, c, raiz).data().toString(); };
+            const QFileInfo ficheiro(pasta + "/" + celula(0));
+            QStringList esperado{ficheiro.fileName(), QString(), t("gestao.config_util_repor_tipo_pasta"),
+                                 ficheiro.lastModified().toString("dd/MM/yyyy HH:mm")};
+            if (ficheiro.isFile()) {
+                esperado[1] = TamanhoEmDisco::texto(ficheiro.size(), I18n::localeAtual());
+                esperado[2] = t("gestao.config_util_repor_tipo_sqlite");
+            }
+            if (celula(0) == fecho)
+                esperado = QStringList{fecho, megas, t("gestao.config_util_repor_tipo_sqlite"), "15/12/2026 23:59"};
+            const QStringList lidos{celula(0), celula(1), celula(2), celula(3)};
+            if (lidos != esperado)
+                problemas << QString("the row reads '%1', not '%2'").arg(lidos.join("' '"), esperado.join("' '"));
+        }
+        // The backups in the order the list shows them, sorted by column `c`.
+        const auto ordem = [&](int c) {
+            vista->sortByColumn(c, Qt::AscendingOrder);
+            QStringList lista;
+            for (int r = 0; r < modelo->rowCount(raiz); ++r) {
+                const QString nome = modelo->index(r, 0, raiz).data().toString();
+                if (nome != QLatin1String("antigos"))
+                    lista << nome;
+            }
+            return lista;
+        };
+        porTamanho = ordem(1);
+        porData = ordem(3);
+        // The toolkit keeps a dialog's sorting for the next one it opens.
+        vista->sortByColumn(0, Qt::AscendingOrder);
         return int(QDialog::Rejected);
     }));
     janela.reporBackupClicado();
@@ -659,9 +719,10 @@ void TesteGestaoUtilitarios::escolhaDoBackupInteira()
     QCOMPARE(guiao.quantos(), 2);
     QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join('\n')));
     mostrados.sort();
-    QStringList esperados = nomes;
-    esperados.sort();
-    QCOMPARE(mostrados, esperados);
+    nomes.sort();
+    QCOMPARE(mostrados, nomes);
+    QCOMPARE(porTamanho, (QStringList{backups.at(0).nome, backups.at(1).nome, backups.at(2).nome, backups.at(3).nome}));
+    QCOMPARE(porData, (QStringList{backups.at(3).nome, backups.at(2).nome, backups.at(0).nome, backups.at(1).nome}));
 }
 
 void TesteGestaoUtilitarios::reporBackupMau_data()
