@@ -31,8 +31,6 @@ const int VERIFICACOES_MAX = 4;
 // memory than 8 processors did.
 const int CACHE_LIGACAO_KIB = 256 * 1024;
 const int ORCAMENTO_CACHE_KIB = 8 * CACHE_LIGACAO_KIB;
-// As far as SQLite maps a file.
-const char *const MAPA_VERIFICACAO = "PRAGMA mmap_size = 2147418112;";
 
 // The processors this thread may run on: std::thread::hardware_concurrency()
 // counts those of the machine, past any affinity or cpuset limit.
@@ -400,13 +398,17 @@ CopiaBaseDados::Resultado CopiaBaseDados::examinar(sqlite3 *db, const Exame &exa
 
 // A table held against its indexes looks each of its rows up in every index:
 // with the indexes' pages in memory that costs a walk, without them a read
-// per row. The file is mapped as far as SQLite maps one (2 GB), shared by
-// every connection, and the cache, which fills only as far as a check reads,
-// holds the pages beyond.
+// per row. Each connection keeps the pages it read in its cache, which
+// fills only as far as its check reads. The file is never mapped: a read
+// that fails on a mapped page is no error SQLite can answer, the kernel
+// ends the process (SIGBUS), and the copies checked are on the store's own
+// disk, whose failure the terminal must live through to name it. Read by
+// SQLite's ordinary reads, a page the disk refuses is an error the check
+// answers.
 QByteArray CopiaBaseDados::memoriaDaVerificacao(int ligacoes)
 {
     const int porLigacao = std::min(CACHE_LIGACAO_KIB, ORCAMENTO_CACHE_KIB / std::max(1, ligacoes));
-    return "PRAGMA cache_size = -" + QByteArray::number(porLigacao) + "; " + MAPA_VERIFICACAO;
+    return "PRAGMA cache_size = -" + QByteArray::number(porLigacao) + ";";
 }
 
 int CopiaBaseDados::emSimultaneo(Verificacao verificacao, qsizetype exames)

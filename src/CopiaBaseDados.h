@@ -59,8 +59,8 @@ public:
     // and for a copy of the store no more than a few.
     static int emSimultaneo(Verificacao verificacao, qsizetype exames);
     // What each of `ligacoes` connections of the complete check sets before
-    // it reads: its share of one page-cache budget, 256 MB at the most, and
-    // the file mapped.
+    // it reads: its share of one page-cache budget, 256 MB at the most. The
+    // file is read, never mapped in memory.
     static QByteArray memoriaDaVerificacao(int ligacoes);
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
