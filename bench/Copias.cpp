@@ -65,8 +65,8 @@ bool copiaEmPartes(const QString &caminho, const QString &destino, Medicao &copi
 
 // One check on a connection of its own, opened as the restore opens its
 // checks: the file writable, as SQLite reads a table's CHECK constraints only
-// then, the connection's share of the memory and the mapping set first,
-// their answers dropped so that the check's is all that is printed; no
+// then, the connection's share of the memory set first, any answer of the
+// settings dropped so that the check's is all that is printed; no
 // ~/.sqliterc. What it answered when that was not "ok" alone; empty when it
 // was.
 QString verificarComSqlite3(const QString &sqlite3, const QString &ficheiro, const CopiaBaseDados::Exame &exame,

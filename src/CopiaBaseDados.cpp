@@ -31,8 +31,6 @@ const int VERIFICACOES_MAX = 4;
 // memory than 8 processors did.
 const int CACHE_LIGACAO_KIB = 256 * 1024;
 const int ORCAMENTO_CACHE_KIB = 8 * CACHE_LIGACAO_KIB;
-// As far as SQLite maps a file.
-const char *const MAPA_VERIFICACAO = "PRAGMA mmap_size = 2147418112;";
 
 // The processors this thread may run on: std::thread::hardware_concurrency()
 // counts those of the machine, past any affinity or cpuset limit.
@@ -86,17 +84,11 @@ bool correr(sqlite3 *db, const char *sql, QString &erro)
     return false;
 }
 
-// What SQLite answers for a file it cannot read as a database.
-bool sinalDeDano(int rc)
-{
-    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
-}
-
 // What SQLite answered `rc` for on `db` is damage of the file's: a read the
 // disk refused, which SQLite also calls a malformed file, is not.
 bool danificada(int rc, sqlite3 *db)
 {
-    return sinalDeDano(rc) && FalhaSqlite::erroDoSistema(db) == 0;
+    return FalhaSqlite::sinalDeDano(rc) && FalhaSqlite::erroDoSistema(db) == 0;
 }
 
 // What one of its checks answers for a file it cannot check: damage, or,
@@ -104,7 +96,7 @@ bool danificada(int rc, sqlite3 *db)
 // CHECK constraint that calls a function this program does not have.
 bool verificacaoRecusada(int rc)
 {
-    return sinalDeDano(rc) || (rc & 0xff) == SQLITE_ERROR;
+    return FalhaSqlite::sinalDeDano(rc) || (rc & 0xff) == SQLITE_ERROR;
 }
 
 bool lerNumero(sqlite3 *db, const char *sql, qint64 &valor, QString &erro)
@@ -321,9 +313,12 @@ public:
     sqlite3 *db() const { return m_ligacao.db(); }
 
     // One check, unless the checks were stopped.
-    Resultado correr(const Exame &exame, QString &motivo)
+    Resultado correr(const Exame &exame, Resposta &resposta)
     {
-        return m_copia.m_verificacaoParada ? Resultado::Falhou : examinar(db(), exame, motivo);
+        if (!m_copia.m_verificacaoParada)
+            return examinar(db(), exame, resposta);
+        resposta = Resposta();
+        return Resultado::Falhou;
     }
 
 private:
@@ -355,58 +350,78 @@ bool CopiaBaseDados::substituirConteudo(const QString &origem, sqlite3 *destino,
     return copiarPaginas(fonte.db(), destino, true, erro, confirmar) == SQLITE_DONE;
 }
 
-// One check on `db`: Concluida when its only row is "ok", Danificada with
-// the first thing it found or when the file leaves it unable to run, Falhou
-// when it could not run for another reason or was stopped.
-CopiaBaseDados::Resultado CopiaBaseDados::examinar(sqlite3 *db, const Exame &exame, QString &motivo)
+// One check on `db`: Concluida when its only row is "ok"; Danificada when it
+// found problems, or when the file leaves it unable to run; Falhou when it
+// could not run for another reason or was stopped. What it answered is in
+// `resposta`.
+CopiaBaseDados::Resultado CopiaBaseDados::examinar(sqlite3 *db, const Exame &exame, Resposta &resposta)
 {
+    resposta = Resposta();
+    QString erro;
     if (!correr(db, exame.semRestricoes ? "PRAGMA ignore_check_constraints = ON" : "PRAGMA ignore_check_constraints = OFF",
-                motivo))
+                erro)) {
+        resposta.linhas = QStringList{erro};
         return Resultado::Falhou;
+    }
     sqlite3_stmt *q = nullptr;
     int rc = sqlite3_prepare_v2(db, exame.sql.constData(), -1, &q, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(q);
-    Resultado r = Resultado::Concluida;
-    if (rc != SQLITE_ROW) {
-        motivo = QString::fromUtf8(sqlite3_errmsg(db));
-        r = verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
-    } else {
-        motivo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
-        if (motivo != QLatin1String("ok")) {
+    const auto linha = [q] { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0))); };
+    Resultado r = Resultado::Danificada;
+    if (rc == SQLITE_ROW && linha() == QLatin1String("ok")) {
+        // A check stopped after its "ok" found nothing: only more rows, or
+        // damage met on the way, are damage.
+        r = Resultado::Concluida;
+        if ((rc = sqlite3_step(q)) == SQLITE_ROW)
             r = Resultado::Danificada;
-        } else if ((rc = sqlite3_step(q)) != SQLITE_DONE) {
-            // A check stopped after its "ok" found nothing: only more rows,
-            // or damage met on the way, are damage.
-            if (rc != SQLITE_ROW)
-                motivo = QString::fromUtf8(sqlite3_errmsg(db));
-            r = rc == SQLITE_ROW || verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
-        }
+        else if (rc != SQLITE_DONE)
+            r = verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
+    } else if (rc != SQLITE_ROW) {
+        r = verificacaoRecusada(rc) ? Resultado::Danificada : Resultado::Falhou;
+    }
+    // Every problem it answers, unless a read failed: a disk that fails
+    // would be asked again for every page left.
+    bool seguir = r == Resultado::Danificada && rc == SQLITE_ROW;
+    while (seguir) {
+        resposta.linhas << linha();
+        seguir = FalhaSqlite::erroDoSistema(db) == 0 && (rc = sqlite3_step(q)) == SQLITE_ROW;
+    }
+    // A check that stops on the file adds SQLite's words; one stopped by
+    // another check's failure keeps what it answered.
+    if (r == Resultado::Danificada && rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_INTERRUPT) {
+        resposta.codigo = rc;
+        resposta.linhas << QString::fromUtf8(sqlite3_errmsg(db));
     }
     sqlite3_finalize(q);
     // A page the disk would not give is no damage of the file's: the check
     // could not read it. Its own lines are for the log.
     const int sistema = r == Resultado::Danificada ? FalhaSqlite::erroDoSistema(db) : 0;
     if (sistema != 0) {
-        qWarning().noquote() << QStringLiteral("DB: %1 não leu %2: %3")
-                                    .arg(exame.nome, QString::fromUtf8(sqlite3_db_filename(db, "main")), motivo);
-        motivo = qt_error_string(sistema);
+        for (const QString &dita : std::as_const(resposta.linhas))
+            qWarning().noquote() << QStringLiteral("DB: %1 não leu %2: %3")
+                                        .arg(exame.nome, QString::fromUtf8(sqlite3_db_filename(db, "main")), dita);
+        resposta = Resposta{0, {qt_error_string(sistema)}};
         r = Resultado::Falhou;
     } else if (r == Resultado::Falhou) {
-        motivo = erroDe(db);
+        resposta = Resposta{rc, {erroDe(db)}};
     }
     return r;
 }
 
 // A table held against its indexes looks each of its rows up in every index:
 // with the indexes' pages in memory that costs a walk, without them a read
-// per row. The file is mapped as far as SQLite maps one (2 GB), shared by
-// every connection, and the cache, which fills only as far as a check reads,
-// holds the pages beyond.
+// per row. Each connection keeps the pages it read in its cache, which
+// fills only as far as its check reads. The file is never mapped: a read
+// that fails on a mapped page is no error SQLite can answer, the kernel
+// ends the process (SIGBUS), and the copies checked are on the store's own
+// disk, whose failure the terminal must live through to name it. Read by
+// SQLite's ordinary reads, a page the disk refuses is an error the check
+// answers.
 QByteArray CopiaBaseDados::memoriaDaVerificacao(int ligacoes)
 {
     const int porLigacao = std::min(CACHE_LIGACAO_KIB, ORCAMENTO_CACHE_KIB / std::max(1, ligacoes));
-    return "PRAGMA cache_size = -" + QByteArray::number(porLigacao) + "; " + MAPA_VERIFICACAO;
+    return "PRAGMA cache_size = -" + QByteArray::number(porLigacao) + ";";
 }
 
 int CopiaBaseDados::emSimultaneo(Verificacao verificacao, qsizetype exames)
@@ -444,6 +459,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::executar()
 {
     m_motivo.clear();
     m_origemIlegivel = false;
+    m_danoSoNaCopia = false;
     m_exameFalhado.reset();
     m_verificacaoParada = false;
     if (QFileInfo::exists(m_destino))
@@ -538,6 +554,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificar()
         m_motivo.clear();
         r = Resultado::Concluida;
     }
+    m_danoSoNaCopia = r == Resultado::Danificada && m_ligacaoOrigem;
     return r;
 }
 
@@ -585,11 +602,17 @@ CopiaBaseDados::Resultado CopiaBaseDados::copiar(sqlite3 *fonte, bool adiantar, 
     if (rc != SQLITE_DONE) {
         // A read the source's disk refused is no damage of the source's.
         m_origemIlegivel = FalhaSqlite::erroDoSistema(fonte) != 0;
-        return falhar(erro, danificada(rc, fonte) ? Resultado::Danificada : Resultado::Falhou);
+        if (danificada(rc, fonte))
+            return falhar(FalhaSqlite::danoExplicado(m_origem, QString(), rc, {erro}), Resultado::Danificada);
+        return falhar(erro);
     }
     // The last statement, on the copy its check then reads whole.
-    if (!m_acabamento.isEmpty() && (rc = acabar(copia)) != SQLITE_DONE)
-        return falhar(erroDe(copia), danificada(rc, copia) ? Resultado::Danificada : Resultado::Falhou);
+    if (!m_acabamento.isEmpty() && (rc = acabar(copia)) != SQLITE_DONE) {
+        if (danificada(rc, copia))
+            return falhar(FalhaSqlite::danoExplicado(m_parcial, QString(), rc, {QString::fromUtf8(sqlite3_errmsg(copia))}),
+                          Resultado::Danificada);
+        return falhar(erroDe(copia));
+    }
     // The pages carry the store's write-ahead-log mode: the copy is a plain
     // file, with nothing beside it.
     if (!correr(copia, "PRAGMA journal_mode = DELETE;", erro))
@@ -623,6 +646,8 @@ QList<CopiaBaseDados::Exame> CopiaBaseDados::examesDe(const QStringList &tabelas
 
 // Each connection takes the next check until none is left or one fails; the
 // first failure stops the others, whose own outcome then no longer counts.
+// What the failed check found the operator reads in plain words, once the
+// checks are done; SQLite's own lines go to the log.
 CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
 {
     QStringList tabelas;
@@ -635,7 +660,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             return r;
         QString erro;
         if (!tabelasPorTamanho(copia.db(), tabelas, erro))
-            return falhar(erro);
+            return falhaAoVerificar(copia.db(), erro);
     }
     const QList<Exame> lista = examesDe(tabelas, m_verificacao);
     const bool completa = m_verificacao == Verificacao::Completa;
@@ -646,22 +671,23 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
     std::atomic<int> proxima{0};
     std::mutex trinco;
     Resultado primeiraFalha = Resultado::Concluida;
-    QString motivo;
+    Resposta falha;
     const auto verificador = [&] {
         LigacaoVerificacao copia(*this);
         QString erro = copia.erro();
         Exame exame{{}, false, QString()};
+        Resposta resposta;
         Resultado r = copia.aberta() && (!completa || correr(copia.db(), memoria.constData(), erro))
                           ? Resultado::Concluida
                           : Resultado::Falhou;
+        if (r == Resultado::Falhou)
+            resposta.linhas = QStringList{erro};
         while (r == Resultado::Concluida && !m_verificacaoParada) {
             const int i = proxima++;
             if (i >= lista.size())
                 break;
             exame = lista.at(i);
-            r = copia.correr(exame, erro);
-            if (r == Resultado::Danificada)
-                erro = primeiroProblemaSqlite(exame.nome, erro);
+            r = copia.correr(exame, resposta);
         }
         if (r == Resultado::Concluida)
             return;
@@ -669,7 +695,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         if (primeiraFalha != Resultado::Concluida)
             return;
         primeiraFalha = r;
-        motivo = erro;
+        falha = resposta;
         m_exameFalhado = exame;
         pararVerificacao();
     };
@@ -679,9 +705,30 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
     verificador();
     for (std::thread &fio : outros)
         fio.join();
-    if (primeiraFalha == Resultado::Concluida)
-        return primeiraFalha;
-    return falhar(motivo, primeiraFalha);
+    if (primeiraFalha == Resultado::Danificada)
+        return falhar(danoDaCopia(m_exameFalhado->nome, falha), primeiraFalha);
+    if (primeiraFalha == Resultado::Falhou)
+        return falhar(falha.linhas.value(0), primeiraFalha);
+    return primeiraFalha;
+}
+
+// What a check found wrong in the copy, as the operator reads it; SQLite's
+// lines go to the log, under the copy and the file it was made from.
+QString CopiaBaseDados::danoDaCopia(const QString &verificacao, const Resposta &resposta) const
+{
+    return FalhaSqlite::danoExplicado(QStringLiteral("%1 (cópia de %2)").arg(m_parcial, m_origem), verificacao,
+                                      resposta.codigo, resposta.linhas);
+}
+
+// A statement of the check failed on the copy: damage of the copy's when
+// SQLite answered so for its content, not for a read the disk refused.
+CopiaBaseDados::Resultado CopiaBaseDados::falhaAoVerificar(sqlite3 *copia, const QString &erro)
+{
+    const int rc = sqlite3_extended_errcode(copia);
+    if (!danificada(rc, copia))
+        return falhar(erro);
+    return falhar(danoDaCopia(QString(), Resposta{rc, {QString::fromUtf8(sqlite3_errmsg(copia))}}),
+                  Resultado::Danificada);
 }
 
 // What a check table by table does not read. The file must hold its pages
@@ -698,7 +745,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPaginas(sqlite3 *copia)
     QString erro;
     if (!lerNumero(copia, "PRAGMA page_size", tamanhoPagina, erro) || !lerNumero(copia, "PRAGMA page_count", paginas, erro)
         || !lerNumero(copia, "PRAGMA freelist_count", livres, erro))
-        return falhar(erro);
+        return falhaAoVerificar(copia, erro);
     QFile ficheiro(m_parcial);
     if (!ficheiro.open(QIODevice::ReadOnly))
         return falhar(ficheiro.errorString());
@@ -725,9 +772,10 @@ bool CopiaBaseDados::danoDaOrigem()
 {
     if (!m_ligacaoOrigem || !m_exameFalhado)
         return false;
-    QString motivo;
-    const Resultado r = examinar(m_ligacaoOrigem, *m_exameFalhado, motivo);
-    correr(m_ligacaoOrigem, "PRAGMA ignore_check_constraints = OFF", motivo);
+    Resposta resposta;
+    const Resultado r = examinar(m_ligacaoOrigem, *m_exameFalhado, resposta);
+    QString erro;
+    correr(m_ligacaoOrigem, "PRAGMA ignore_check_constraints = OFF", erro);
     return r == Resultado::Danificada;
 }
 

@@ -59,8 +59,8 @@ public:
     // and for a copy of the store no more than a few.
     static int emSimultaneo(Verificacao verificacao, qsizetype exames);
     // What each of `ligacoes` connections of the complete check sets before
-    // it reads: its share of one page-cache budget, 256 MB at the most, and
-    // the file mapped.
+    // it reads: its share of one page-cache budget, 256 MB at the most. The
+    // file is read, never mapped in memory.
     static QByteArray memoriaDaVerificacao(int ligacoes);
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
@@ -116,9 +116,20 @@ public:
     // It failed because the disk under the file it copies from would not
     // read it: the file itself may be sound.
     bool origemIlegivel() const { return m_origemIlegivel; }
+    // Its check found damage in a copy made on a connection where the
+    // database itself, checked the same way, is whole: the disk wrote or
+    // read the copy wrong.
+    bool danoSoNaCopia() const { return m_danoSoNaCopia; }
 
 private:
     class LigacaoVerificacao;
+    // What one check answered: every line, or why it could not run; and
+    // SQLite's code when it stopped on the file, 0 when it answered.
+    struct Resposta
+    {
+        int codigo = 0;
+        QStringList linhas;
+    };
 
     Resultado criarParcial();
     Resultado copiarDaOrigem(sqlite3 *copia);
@@ -129,8 +140,10 @@ private:
     Resultado verificar();
     Resultado verificarPorTabelas();
     static QList<Exame> examesDe(const QStringList &tabelas, Verificacao verificacao);
-    static Resultado examinar(sqlite3 *db, const Exame &exame, QString &motivo);
+    static Resultado examinar(sqlite3 *db, const Exame &exame, Resposta &resposta);
     Resultado verificarPaginas(sqlite3 *copia);
+    Resultado falhaAoVerificar(sqlite3 *copia, const QString &erro);
+    QString danoDaCopia(const QString &verificacao, const Resposta &resposta) const;
     bool danoDaOrigem();
     Resultado falhar(const QString &motivo, Resultado resultado = Resultado::Falhou);
     void pararVerificacao();
@@ -150,4 +163,5 @@ private:
     std::vector<sqlite3 *> m_verificacoes; // the connections checking the copy now
     QString m_motivo;
     bool m_origemIlegivel = false;
+    bool m_danoSoNaCopia = false;
 };

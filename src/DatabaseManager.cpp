@@ -421,35 +421,11 @@ void restringirPermissoes(const QString &caminho)
     }
 }
 
-// The schema and the configuration can be read. A damaged configuration would
-// read as a store never set up, and the first-run wizard would then be run
-// over its history; the table is small, so it is checked whole.
-bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-        erro = textoSqlite(q.lastError());
-        return false;
-    }
-    q.finish();
-    if (!db_temTabelaConfig(db))
-        return true;
-    if (!q.exec(QStringLiteral("PRAGMA quick_check(config)")) || !q.next()) {
-        erro = textoSqlite(q.lastError());
-        return false;
-    }
-    if (q.value(0).toString() == QLatin1String("ok"))
-        return true;
-    erro = primeiroProblemaSqlite(QStringLiteral("quick_check(config)"), q.value(0).toString());
-    return false;
-}
-
-QString textoSqlite(const QSqlError &erro)
-{
-    return erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
-}
-
-QString primeiroProblemaSqlite(const QString &verificacao, const QString &resposta)
+namespace {
+// "<check>: <problem>" for what one of SQLite's checks answered: the first
+// line of its first problem, past the line that names the database. A check
+// answers up to a hundred problems, which no message can show.
+QString db_primeiroProblema(const QString &verificacao, const QString &resposta)
 {
     const QList<QStringView> linhas = QStringView(resposta).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QStringView linha : linhas) {
@@ -457,6 +433,45 @@ QString primeiroProblemaSqlite(const QString &verificacao, const QString &respos
             return verificacao + QStringLiteral(": ") + linha.toString();
     }
     return verificacao + QStringLiteral(": ") + resposta;
+}
+} // namespace
+
+bool db_leituraRecusada(const QSqlQuery &q, LeituraRecusada &porque)
+{
+    porque.texto = textoSqlite(q.lastError());
+    porque.codigo = q.lastError().nativeErrorCode().toInt();
+    return false;
+}
+
+// The schema and the configuration can be read. A damaged configuration would
+// read as a store never set up, and the first-run wizard would then be run
+// over its history; the table is small, so it is checked whole.
+bool db_ficheiroLegivel(const QSqlDatabase &db, LeituraRecusada &porque)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        return db_leituraRecusada(q, porque);
+    q.finish();
+    if (!db_temTabelaConfig(db))
+        return true;
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(config)")))
+        return db_leituraRecusada(q, porque);
+    QStringList linhas;
+    while (q.next())
+        linhas << q.value(0).toString();
+    if (q.lastError().isValid() || linhas.isEmpty())
+        return db_leituraRecusada(q, porque);
+    if (linhas == QStringList{QStringLiteral("ok")})
+        return true;
+    porque.verificacao = QStringLiteral("quick_check(config)");
+    porque.linhas = linhas;
+    porque.texto = db_primeiroProblema(porque.verificacao, linhas.value(0));
+    return false;
+}
+
+QString textoSqlite(const QSqlError &erro)
+{
+    return erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
 }
 
 DatabaseManager::DatabaseManager(QObject *parent)
@@ -494,10 +509,10 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
     // A file SQLite cannot read as a database opens without complaint; probe it
     // before anything writes to it, so it is never provisioned over.
     {
-        QString erro;
-        if (!db_ficheiroLegivel(m_db, erro)) {
+        LeituraRecusada porque;
+        if (!db_ficheiroLegivel(m_db, porque)) {
             m_db.close();
-            return falhar(erro);
+            return falhar(porque.texto);
         }
     }
 

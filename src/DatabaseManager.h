@@ -501,12 +501,21 @@ private:
 // ---- File helpers shared by the data layer's sources (DatabaseManager.cpp) ----
 // Owner-only modes on a database file and its "-wal" and "-shm" companions.
 void restringirPermissoes(const QString &caminho);
+// Why SQLite would not read a file as a store: its words (for a check that
+// answered problems, the first of them under the check's name), the result
+// code of the statement that failed (0 when a check answered), and the
+// check that answered problems with every line it answered.
+struct LeituraRecusada
+{
+    QString texto;
+    int codigo = 0;
+    QString verificacao;
+    QStringList linhas;
+};
+// False, with SQLite's answer to the statement `q` that failed.
+bool db_leituraRecusada(const QSqlQuery &q, LeituraRecusada &porque);
 // Whether SQLite can read the file's schema and its configuration table.
-bool db_ficheiroLegivel(const QSqlDatabase &db, QString &erro);
+bool db_ficheiroLegivel(const QSqlDatabase &db, LeituraRecusada &porque);
 // SQLite's own text of a failed statement, without the driver's words that
 // QSqlError::text() runs into it.
 QString textoSqlite(const QSqlError &erro);
-// "<check>: <problem>" for what one of SQLite's checks answered: the first
-// line of its first problem, past the line that names the database. A check
-// answers up to a hundred problems, which no message can show.
-QString primeiroProblemaSqlite(const QString &verificacao, const QString &resposta);

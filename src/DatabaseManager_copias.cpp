@@ -84,6 +84,18 @@ QString db_falhaCopia(const QString &de, const QString &para, const QString &mot
                             : texto + QStringLiteral(": ") + FalhaSqlite::motivoExplicado(motivo, QFileInfo(para).absolutePath());
 }
 
+// The copy kept of the store came back damaged from its check where the
+// store, checked the same way, is whole: the store's disk wrote or read it
+// wrong. The check's own lines went to the log.
+QString db_guardadaDanificada(const QString &caminho, const QString &anterior, const QString &motivo)
+{
+    return t(QStringLiteral("erro.backup_copia_guardada_danificada"),
+             {{QStringLiteral("caminho"), caminho},
+              {QStringLiteral("copia"), anterior},
+              {QStringLiteral("pasta"), QFileInfo(caminho).absolutePath()},
+              {QStringLiteral("motivo"), motivo}});
+}
+
 // A backup of the database file at `destino`, checked, or false with why.
 bool db_copiaVerificada(const QString &caminho, const QString &destino, QString &erro)
 {
@@ -191,22 +203,20 @@ bool db_cabecalhoEmUtf8(const QByteArray &cabecalho, QString &motivo)
 // A file chosen for a restore must be a store of this program and nothing
 // more: a trigger or a view would run its own SQL inside every later write or
 // read, and our schema defines none. Its pages are checked on the copy.
-bool db_backupValido(QSqlDatabase &db, QString &motivo)
+bool db_backupValido(QSqlDatabase &db, LeituraRecusada &porque)
 {
-    if (!db_ficheiroLegivel(db, motivo))
+    if (!db_ficheiroLegivel(db, porque))
         return false;
     QSet<QString> tabelas;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
-        motivo = textoSqlite(q.lastError());
-        return false;
-    }
+    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master")))
+        return db_leituraRecusada(q, porque);
     while (q.next()) {
         const QString tipo = q.value(0).toString();
         if (tipo == QLatin1String("trigger") || tipo == QLatin1String("view")) {
-            motivo = t(tipo == QLatin1String("trigger") ? QStringLiteral("erro.backup_motivo_trigger")
-                                                          : QStringLiteral("erro.backup_motivo_view"),
-                       {{QStringLiteral("nome"), q.value(1)}});
+            porque.texto = t(tipo == QLatin1String("trigger") ? QStringLiteral("erro.backup_motivo_trigger")
+                                                                : QStringLiteral("erro.backup_motivo_view"),
+                             {{QStringLiteral("nome"), q.value(1)}});
             return false;
         }
         if (tipo == QLatin1String("table"))
@@ -214,8 +224,8 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
     }
     for (const char *tabela : TABELAS_ESSENCIAIS) {
         if (!tabelas.contains(QLatin1String(tabela))) {
-            motivo = t(QStringLiteral("erro.backup_motivo_sem_tabela"),
-                       {{QStringLiteral("tabela"), QLatin1String(tabela)}});
+            porque.texto = t(QStringLiteral("erro.backup_motivo_sem_tabela"),
+                             {{QStringLiteral("tabela"), QLatin1String(tabela)}});
             return false;
         }
     }
@@ -223,15 +233,26 @@ bool db_backupValido(QSqlDatabase &db, QString &motivo)
 }
 
 // The newest schema change the file records.
-bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, QString &motivo)
+bool db_versaoDoFicheiro(QSqlDatabase &db, int &versao, LeituraRecusada &porque)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(versao), 0) FROM schema_migrations")) || !q.next()) {
-        motivo = textoSqlite(q.lastError());
-        return false;
-    }
+    if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(versao), 0) FROM schema_migrations")) || !q.next())
+        return db_leituraRecusada(q, porque);
     versao = q.value(0).toInt();
     return true;
+}
+
+// Why the chosen file is no store of this program, as the operator reads
+// it: what SQLite found wrong in its content in plain words, SQLite's own
+// lines going to the log; the program's own reasons, and any other failure,
+// as they are.
+QString db_motivoDoEscolhido(const QString &caminhoBackup, const LeituraRecusada &porque)
+{
+    if (!porque.verificacao.isEmpty())
+        return FalhaSqlite::danoExplicado(caminhoBackup, porque.verificacao, 0, porque.linhas);
+    if (FalhaSqlite::sinalDeDano(porque.codigo))
+        return FalhaSqlite::danoExplicado(caminhoBackup, QString(), porque.codigo, {porque.texto});
+    return porque.texto;
 }
 
 // Why SQLite cannot read the chosen file as it stands, when the file itself is
@@ -287,21 +308,23 @@ bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QS
     if (!erro.isEmpty())
         return false;
     int versao = 0;
-    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), motivo)
-        || !db_versaoDoFicheiro(escolhido.db(), versao, motivo)) {
+    LeituraRecusada porque;
+    if (!escolhido.aberta() || !db_backupValido(escolhido.db(), porque)
+        || !db_versaoDoFicheiro(escolhido.db(), versao, porque)) {
         // SQLite calls a page the disk would not give a malformed file: the
         // backup is called invalid only for what its own content fails.
         if (!escolhido.aberta())
-            motivo = escolhido.erro();
+            porque.texto = escolhido.erro();
         const int sistema = FalhaSqlite::erroDoSistema(ConsultasPreparadas::ligacaoSqlite(escolhido.db()));
         if (sistema != 0) {
-            qWarning().noquote() << QStringLiteral("DB: leitura falhada em %1: %2").arg(caminhoBackup, motivo);
+            qWarning().noquote() << QStringLiteral("DB: leitura falhada em %1: %2").arg(caminhoBackup, porque.texto);
             erro = db_backupIlegivel(caminhoBackup, qt_error_string(sistema));
-        } else if (FalhaSqlite::falhaDoDisco(motivo)) {
-            erro = db_backupIlegivel(caminhoBackup, motivo);
+        } else if (FalhaSqlite::falhaDoDisco(porque.texto)) {
+            erro = db_backupIlegivel(caminhoBackup, porque.texto);
         } else {
             erro = t(QStringLiteral("erro.backup_invalido"),
-                     {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), motivo}});
+                     {{QStringLiteral("caminho"), caminhoBackup},
+                      {QStringLiteral("motivo"), db_motivoDoEscolhido(caminhoBackup, porque)}});
         }
         return false;
     }
@@ -577,6 +600,7 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
     erro = r == CopiaBaseDados::Resultado::Danificada
                ? t(QStringLiteral("erro.backup_invalido"),
                    {{QStringLiteral("caminho"), caminhoBackup}, {QStringLiteral("motivo"), reposta.motivo()}})
+           : guardada.danoSoNaCopia()                  ? db_guardadaDanificada(caminho, anterior, guardada.motivo())
            : g != CopiaBaseDados::Resultado::Concluida ? db_falhaCopia(caminho, anterior, guardada.motivo())
            : reposta.origemIlegivel()                  ? db_backupIlegivel(caminhoBackup, reposta.motivo())
                                                        : db_falhaCopia(caminhoBackup, caminho, reposta.motivo());

@@ -67,6 +67,18 @@ Causa causaNoTexto(const QString &texto)
         return Causa::DiscoFalhou;
     return Causa::Outra;
 }
+
+// The table a check of one table is named after, "integrity_check(docs)";
+// none for a check of the whole file, nor for SQLite's own tables, whose
+// names tell a manager nothing.
+QString tabelaDaVerificacao(const QString &verificacao)
+{
+    const qsizetype abre = verificacao.indexOf(QLatin1Char('('));
+    if (abre < 0 || !verificacao.endsWith(QLatin1Char(')')))
+        return {};
+    const QString tabela = verificacao.mid(abre + 1, verificacao.size() - abre - 2);
+    return tabela.startsWith(QLatin1String("sqlite_")) ? QString() : tabela;
+}
 } // namespace
 
 QString FalhaSqlite::texto(const QSqlError &erro)
@@ -126,6 +138,33 @@ QString FalhaSqlite::palavrasDaFalha(sqlite3 *ligacao, int codigo, const QString
     qWarning().noquote() << QStringLiteral("DB: leitura falhada em %1: %2")
                                 .arg(QString::fromUtf8(sqlite3_db_filename(ligacao, "main")), texto);
     return qt_error_string(sistema);
+}
+
+bool FalhaSqlite::sinalDeDano(int codigo)
+{
+    return (codigo & 0xff) == SQLITE_CORRUPT || (codigo & 0xff) == SQLITE_NOTADB;
+}
+
+QString FalhaSqlite::danoExplicado(const QString &ficheiro, const QString &verificacao, int codigo,
+                                   const QStringList &linhas)
+{
+    for (const QString &resposta : linhas) {
+        for (const QStringView linha : QStringView(resposta).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            // The line that names the database before the problems is none.
+            if (linha.startsWith(QLatin1String("*** in database ")))
+                continue;
+            if (verificacao.isEmpty())
+                qWarning().noquote() << QStringLiteral("DB: SQLite não leu %1 como base de dados: %2").arg(ficheiro, linha);
+            else
+                qWarning().noquote() << QStringLiteral("DB: %1 encontrou dano em %2: %3").arg(verificacao, ficheiro, linha);
+        }
+    }
+    if ((codigo & 0xff) == SQLITE_NOTADB)
+        return t(QStringLiteral("erro.backup_motivo_nao_e_base"));
+    const QString tabela = tabelaDaVerificacao(verificacao);
+    if (tabela.isEmpty())
+        return t(QStringLiteral("erro.backup_motivo_danificado"));
+    return t(QStringLiteral("erro.backup_motivo_danificado_tabela"), {{QStringLiteral("tabela"), tabela}});
 }
 
 void FalhaSqlite::definirBase(const QString &caminho)

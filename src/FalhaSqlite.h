@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QSqlError;
 struct sqlite3;
@@ -41,6 +42,20 @@ int erroDoSistema(sqlite3 *ligacao);
 // `ligacao`; for a read the disk refused, which SQLite calls a malformed
 // file, the system's words, which name the disk, SQLite's going to the log.
 QString palavrasDaFalha(sqlite3 *ligacao, int codigo, const QString &texto);
+
+// Whether SQLite answered `codigo` for a file it cannot read as a database:
+// a malformed one, or none at all. A read the disk refused SQLite answers
+// the same way: erroDoSistema tells the two apart.
+bool sinalDeDano(int codigo);
+// What SQLite found wrong in the content of a database file, as the
+// operator reads it: that the file is not a database at all, or that it is
+// damaged, in the table the check was of when it was one table's. The check
+// is `verificacao` ("integrity_check(docs)", "quick_check"), empty for a
+// statement that met the damage; `codigo` is what SQLite answered when it
+// stopped on the file, 0 when a check answered its problems; `linhas` are
+// SQLite's own lines, every one of them, which go to the log, saying
+// `ficheiro`.
+QString danoExplicado(const QString &ficheiro, const QString &verificacao, int codigo, const QStringList &linhas);
 
 // The store the terminal works on: its folder names the disk when a failed
 // statement tells no file of its own.

@@ -283,6 +283,8 @@ void TesteCopiasSeguranca::copiaDanificadaRecusada()
     QVERIFY2(r == CopiaBaseDados::Resultado::Danificada || (!naOrigem && r == CopiaBaseDados::Resultado::Falhou),
              qPrintable(copia->motivo()));
     QVERIFY(!copia->motivo().isEmpty());
+    // Only a copy made on a connection is held against the database itself.
+    QCOMPARE(copia->danoSoNaCopia(), daLigacao && r == CopiaBaseDados::Resultado::Danificada);
     QCOMPARE(ficheirosComo(bd.pasta() + "/backups", "danificada*"), QStringList());
     QCOMPARE(bd.contar("docs"), 399);
 }

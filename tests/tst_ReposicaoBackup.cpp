@@ -1,9 +1,11 @@
 #include "Arranque.h"
 #include "BdTeste.h"
+#include "CapturaLog.h"
 #include "ContagemTabelas.h"
 #include "CopiaBaseDados.h"
 #include "CopiasTeste.h"
 #include "DocsTeste.h"
+#include "EscritasDoProcesso.h"
 #include "I18n.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "Relogio.h"
@@ -259,6 +261,8 @@ private slots:
     void escolhidoPorLerRecusadoComoTal();
     void motivosNaLinguaAtual_data();
     void motivosNaLinguaAtual();
+    void guardadaDanificadaNaLinguaAtual_data();
+    void guardadaDanificadaNaLinguaAtual();
     void reposicaoBloqueadaAntesDeEntrarNaBase();
     void anteriorGuardadaSemCompanheiros_data();
     void anteriorGuardadaSemCompanheiros();
@@ -278,51 +282,84 @@ private:
     Sementes m_semente;
 };
 
+// The operator's reading of damage SQLite found in a file, as a pattern: in
+// the table `tabela` (a pattern), or, without one, in the file.
+QString danificado(const QString &tabela = QString())
+{
+    if (tabela.isEmpty())
+        return QRegularExpression::escape(t("erro.backup_motivo_danificado"));
+    return QRegularExpression::escape(t("erro.backup_motivo_danificado_tabela", {{"tabela", "TABELA"}}))
+        .replace("TABELA", tabela);
+}
+
+// The log line of one of SQLite's own lines, `linha` (a pattern), that the
+// check `verificacao` (a pattern) answered on the copy of a backup.
+QString noRegisto(const QString &verificacao, const QString &linha)
+{
+    return "DB: " + verificacao + " encontrou dano em .+\\.repor_.+ \\(cópia de .+\\): " + linha;
+}
+
 void TesteReposicaoBackup::reposicaoRecusada_data()
 {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("chaveErro");
-    QTest::addColumn<QString>("motivo"); // the reason the refusal gives, as a pattern; none when empty
-    // SQLite's first problem, one line under the name of the check that found it.
-    const QString deUmaVerificacao = "(integrity_check\\(\\w+\\)|quick_check): [^\\n]+";
-    QTest::newRow("inexistente") << "inexistente" << "erro.backup_nao_encontrado" << QString();
-    QTest::newRow("lixo") << "lixo" << "erro.backup_invalido" << "file is not a database";
-    QTest::newRow("truncado") << "truncado" << "erro.backup_invalido" << "database disk image is malformed";
-    QTest::newRow("folha de uma tabela danificada") << "tabela" << "erro.backup_invalido" << deUmaVerificacao;
-    QTest::newRow("folha de um índice danificada") << "indice" << "erro.backup_invalido" << deUmaVerificacao;
+    QTest::addColumn<QString>("motivo");  // the reason the refusal gives, as a pattern; none when empty
+    QTest::addColumn<QString>("registo"); // a line of SQLite's own in the log, as a pattern; none when empty
+    QTest::addColumn<int>("linhas");      // how many such lines at least
+    // The check of one table, or the whole file's, and the first problem it found.
+    const QString numaTabelaOuNoFicheiro = "(" + danificado("\\w+") + "|" + danificado() + ")";
+    const QString deUmaVerificacao = noRegisto("(integrity_check\\(\\w+\\)|quick_check)", "[^\\n]+");
+    const QString naoLido = "DB: SQLite não leu .+ como base de dados: ";
+    QTest::newRow("inexistente") << "inexistente" << "erro.backup_nao_encontrado" << QString() << QString() << 0;
+    QTest::newRow("lixo") << "lixo" << "erro.backup_invalido" << QRegularExpression::escape(t("erro.backup_motivo_nao_e_base"))
+                          << naoLido + "file is not a database" << 1;
+    QTest::newRow("truncado") << "truncado" << "erro.backup_invalido" << danificado()
+                              << naoLido + "database disk image is malformed" << 1;
+    QTest::newRow("folha de uma tabela danificada")
+        << "tabela" << "erro.backup_invalido" << numaTabelaOuNoFicheiro << deUmaVerificacao << 1;
+    QTest::newRow("folha de um índice danificada")
+        << "indice" << "erro.backup_invalido" << numaTabelaOuNoFicheiro << deUmaVerificacao << 1;
     // Its pages go into the store while checked, past what the store's cache
     // holds: the journal takes every one of them back.
     QTest::newRow("folha de uma tabela danificada, sobre uma base maior que a cache")
-        << "base_grande" << "erro.backup_invalido" << deUmaVerificacao;
+        << "base_grande" << "erro.backup_invalido" << numaTabelaOuNoFicheiro << deUmaVerificacao << 1;
     // The trees are sound, but one is read as the other kind: SQLite's checks
     // stop with an error of their own instead of a problem.
     QTest::newRow("raízes de um índice e de uma tabela trocadas")
-        << "raizes_trocadas" << "erro.backup_invalido"
-        << "(integrity_check\\((docs|zonas)\\)|quick_check): database disk image is malformed";
+        << "raizes_trocadas" << "erro.backup_invalido" << "(" + danificado("(docs|zonas)") + "|" + danificado() + ")"
+        << noRegisto("(integrity_check\\((docs|zonas)\\)|quick_check)", "database disk image is malformed") << 1;
     QTest::newRow("índice sem o documento mais recente")
-        << "indice_sem_ultimo" << "erro.backup_invalido"
-        << "integrity_check\\(docs\\): row 399 missing from index idx_docs_numero_unico";
-    QTest::newRow("índice com entradas antigas") << "indice_antigo" << "erro.backup_invalido" << deUmaVerificacao;
+        << "indice_sem_ultimo" << "erro.backup_invalido" << danificado("docs")
+        << noRegisto("integrity_check\\(docs\\)", "row 399 missing from index idx_docs_numero_unico") << 1;
+    QTest::newRow("índice com entradas antigas")
+        << "indice_antigo" << "erro.backup_invalido" << numaTabelaOuNoFicheiro << deUmaVerificacao << 1;
     QTest::newRow("uid repetido sob índice único")
-        << "uid_repetido" << "erro.backup_invalido" << "integrity_check\\(docs\\): non-unique entry in index idx_docs_uid";
+        << "uid_repetido" << "erro.backup_invalido" << danificado("docs")
+        << noRegisto("integrity_check\\(docs\\)", "non-unique entry in index idx_docs_uid") << 1;
     QTest::newRow("restrição CHECK violada")
-        << "check" << "erro.backup_invalido" << "integrity_check\\(caixa_sessao\\): CHECK constraint failed in caixa_sessao";
+        << "check" << "erro.backup_invalido" << danificado("caixa_sessao")
+        << noRegisto("integrity_check\\(caixa_sessao\\)", "CHECK constraint failed in caixa_sessao") << 1;
     QTest::newRow("página livre que é de uma tabela")
-        << "livres_na_tabela" << "erro.backup_invalido" << "quick_check: On tree page \\d+ cell \\d+: 2nd reference to page \\d+";
-    // A hundred pages in no list: SQLite names each.
+        << "livres_na_tabela" << "erro.backup_invalido" << danificado()
+        << noRegisto("quick_check", "On tree page \\d+ cell \\d+: 2nd reference to page \\d+") << 1;
+    // A hundred pages in no list: SQLite names each, up to the hundred
+    // problems it answers, and every one goes to the log.
     QTest::newRow("lista de páginas livres cortada")
-        << "livres_cortada" << "erro.backup_invalido" << "quick_check: Page \\d+ is never used";
+        << "livres_cortada" << "erro.backup_invalido" << danificado()
+        << noRegisto("quick_check", "Page \\d+ is never used") << 100;
     // The check cannot run on the file: the file is what is wrong.
     QTest::newRow("CHECK que chama uma função desconhecida")
-        << "check_sem_funcao" << "erro.backup_invalido"
-        << "integrity_check\\(caixa_sessao\\): unknown function: funcao_desconhecida\\(\\)";
-    QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido" << "falta a tabela config";
+        << "check_sem_funcao" << "erro.backup_invalido" << danificado("caixa_sessao")
+        << noRegisto("integrity_check\\(caixa_sessao\\)", "unknown function: funcao_desconhecida\\(\\)") << 1;
+    QTest::newRow("de outro programa") << "outro" << "erro.backup_invalido" << "falta a tabela config" << QString() << 0;
     QTest::newRow("sem schema_migrations") << "sem_migracoes" << "erro.backup_invalido"
-                                           << "falta a tabela schema_migrations";
+                                           << "falta a tabela schema_migrations" << QString() << 0;
     QTest::newRow("com trigger") << "trigger" << "erro.backup_invalido"
-                                 << "contém trigger espiao, que esta aplicação não define";
-    QTest::newRow("com vista") << "vista" << "erro.backup_invalido" << "contém view segredos, que esta aplicação não define";
-    QTest::newRow("de um programa mais recente") << "recente" << "erro.backup_versao_recente" << QString();
+                                 << "contém trigger espiao, que esta aplicação não define" << QString() << 0;
+    QTest::newRow("com vista") << "vista" << "erro.backup_invalido"
+                               << "contém view segredos, que esta aplicação não define" << QString() << 0;
+    QTest::newRow("de um programa mais recente")
+        << "recente" << "erro.backup_versao_recente" << QString() << QString() << 0;
 }
 
 void TesteReposicaoBackup::reposicaoRecusada()
@@ -330,6 +367,8 @@ void TesteReposicaoBackup::reposicaoRecusada()
     QFETCH(QString, caso);
     QFETCH(QString, chaveErro);
     QFETCH(QString, motivo);
+    QFETCH(QString, registo);
+    QFETCH(int, linhas);
     // A damage needs a backup of many documents to reach into the trees.
     const bool danificado = !QStringList{"inexistente", "lixo", "outro", "sem_migracoes", "trigger", "vista", "recente"}
                                  .contains(caso);
@@ -404,8 +443,11 @@ void TesteReposicaoBackup::reposicaoRecusada()
         executarEm(escolhido, {"INSERT INTO schema_migrations (versao, descricao) VALUES (99999, 'futura')"});
     }
     const QMap<QString, int> antes = contarTodasAsTabelas(bd.sql());
+    CapturaLog log;
     QVERIFY(!bd.db()->reporBackup(escolhido, erro));
     QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
+    const QRegularExpression linhaCrua(QRegularExpression::anchoredPattern(registo));
+    QVERIFY2(log.linhas(QtWarningMsg).filter(linhaCrua).size() >= linhas, qPrintable(log.linhas().join('\n')));
     if (!motivo.isEmpty()) {
         const QStringList emVolta = t(chaveErro, {{"caminho", escolhido}, {"motivo", "\x01"}}).split('\x01');
         QCOMPARE(emVolta.size(), 2);
@@ -509,6 +551,7 @@ void TesteReposicaoBackup::escolhidoEmWalLidoSemNadaAoLado()
     envelhecerEDarDono(pasta, escolhido);
     const QStringList estado = estadoDaPasta(pasta);
 
+    CapturaLog registo;
     const bool reposto = bd.db()->reporBackup(escolhido, erro);
     QCOMPARE(todosOsFicheiros(pasta), ficheiros);
     QCOMPARE(lerBytes(escolhido + "-wal", 0, 1 << 24), log);
@@ -520,8 +563,12 @@ void TesteReposicaoBackup::escolhidoEmWalLidoSemNadaAoLado()
     }
     QVERIFY(!reposto);
     QVERIFY2(erro.startsWith(t(chaveErro, {{"caminho", escolhido}}).section('(', 0, 0)), qPrintable(erro));
-    if (noLog == "check")
-        QVERIFY2(erro.contains("integrity_check(caixa_sessao): CHECK constraint failed"), qPrintable(erro));
+    if (noLog != "check")
+        return;
+    QCOMPARE(erro, t(chaveErro, {{"caminho", escolhido},
+                                 {"motivo", t("erro.backup_motivo_danificado_tabela", {{"tabela", "caixa_sessao"}})}}));
+    QVERIFY2(registo.contem("integrity_check(caixa_sessao) encontrou dano em "), qPrintable(registo.linhas().join('\n')));
+    QVERIFY2(registo.contem("CHECK constraint failed in caixa_sessao"), qPrintable(registo.linhas().join('\n')));
 }
 
 void TesteReposicaoBackup::escolhidoPorLerRecusadoComoTal_data()
@@ -599,11 +646,15 @@ void TesteReposicaoBackup::motivosNaLinguaAtual_data()
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("chaveMotivo");
     // What makes the chosen file refused before its copy, and the damage its
-    // copy's check finds on the file itself.
+    // copy's check finds on the file itself; what SQLite's own checks find,
+    // in a table or in the whole file, in the operator's words.
     const QList<QPair<QString, QString>> casos{
         {"outro", "erro.backup_motivo_sem_tabela"},
         {"trigger", "erro.backup_motivo_trigger"},
         {"vista", "erro.backup_motivo_view"},
+        {"lixo", "erro.backup_motivo_nao_e_base"},
+        {"tabela", "erro.backup_motivo_danificado_tabela"},
+        {"livres_na_tabela", "erro.backup_motivo_danificado"},
         {"pagina_a_mais", "erro.backup_motivo_tamanho"},
         {"livres_tronco", "erro.backup_motivo_livre_invalida"},
         {"livres_folhas", "erro.backup_motivo_livre_folhas"},
@@ -623,7 +674,7 @@ void TesteReposicaoBackup::motivosNaLinguaAtual()
     QFETCH(QString, lingua);
     QFETCH(QString, caso);
     QFETCH(QString, chaveMotivo);
-    const bool antesDaCopia = caso == "outro" || caso == "trigger" || caso == "vista";
+    const bool antesDaCopia = caso == "outro" || caso == "trigger" || caso == "vista" || caso == "lixo";
     BdTeste bd(m_semente.loja(antesDaCopia ? Vazia : Livres));
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
@@ -635,6 +686,10 @@ void TesteReposicaoBackup::motivosNaLinguaAtual()
         if (caso == "outro") {
             QVERIFY(QFile::remove(escolhido));
             executarEm(escolhido, {"CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)"});
+        } else if (caso == "lixo") {
+            QFile f(escolhido);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("isto não é uma base de dados").repeated(200));
         } else if (caso == "trigger") {
             executarEm(escolhido, {"CREATE TRIGGER espiao AFTER INSERT ON docs BEGIN "
                                    "UPDATE config SET valor = 'x' WHERE chave = 'sync_api_key'; END"});
@@ -648,7 +703,10 @@ void TesteReposicaoBackup::motivosNaLinguaAtual()
         motivo = erro.mid(emVolta.first().size(), erro.size() - emVolta.first().size() - emVolta.last().size());
     } else {
         QVERIFY(QDir(bd.pasta()).mkpath("backups"));
-        CopiaBaseDados copia(bd.caminho(), bd.pasta() + "/backups/danificada.sqlite");
+        // A free page that is also a table's only the whole file's check finds.
+        CopiaBaseDados copia(bd.caminho(), bd.pasta() + "/backups/danificada.sqlite",
+                             caso == "livres_na_tabela" ? CopiaBaseDados::Verificacao::Completa
+                                                        : CopiaBaseDados::Verificacao::Paginas);
         copia.definirAntesDaVerificacao([&] { danificarCopia(copia.destino() + CopiaBaseDados::SUFIXO_PARCIAL, caso); });
         QCOMPARE(copia.executar(), CopiaBaseDados::Resultado::Danificada);
         motivo = copia.motivo();
@@ -658,6 +716,70 @@ void TesteReposicaoBackup::motivosNaLinguaAtual()
         I18n::definirIdiomaGlobal(bd.db(), "pt");
         QVERIFY2(!textoDe(chaveMotivo, motivo), qPrintable("the same in Portuguese: " + motivo));
     }
+}
+
+void TesteReposicaoBackup::guardadaDanificadaNaLinguaAtual_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::newRow("pt") << "pt";
+    QTest::newRow("en") << "en";
+    QTest::newRow("nl") << "nl";
+}
+
+// The store's disk writes a page of the copy kept of the store wrong: the
+// copy's check finds it damaged where the store, checked the same way, is
+// whole. The operator reads, in the language of the screen, that the
+// store's disk wrote or read the copy wrong and what to do; SQLite's lines
+// go to the log. Nothing was restored and nothing is left beside the store.
+void TesteReposicaoBackup::guardadaDanificadaNaLinguaAtual()
+{
+    QFETCH(QString, lingua);
+    BdTeste bd(m_semente.loja(UmDocumento));
+    QString escolhido, erro;
+    QVERIFY(bd.db()->fazerBackupManual("fecho", escolhido, erro));
+    DocsTeste::inserirDoc(bd, {{"numero", 2}});
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const qint64 pagina = lerEm(bd.caminho(), "SELECT rootpage FROM sqlite_master WHERE name = 'docs'").toLongLong();
+    const qint64 tamanho = lerEm(bd.caminho(), "PRAGMA page_size").toLongLong();
+    QVERIFY(pagina > 1 && tamanho > 0);
+    // After each of SQLite's writes to the kept copy, the page of the
+    // documents is not what SQLite wrote.
+    const QRegularExpression guardada("\\.bak_.*\\.parcial$");
+    QVERIFY(EscritasDoProcesso::desviar([=](int fd, const std::function<ssize_t()> &real) {
+        const ssize_t escrito = real();
+        if (escrito > 0 && guardada.match(ficheiroDoDescritor(fd)).hasMatch()) {
+            const QByteArray lixo(tamanho, '\xff');
+            if (::pwrite(fd, lixo.constData(), size_t(lixo.size()), (pagina - 1) * tamanho) != lixo.size())
+                qFatal("the kept copy could not be damaged");
+        }
+        return escrito;
+    }));
+    const auto semDesvio = qScopeGuard([] { EscritasDoProcesso::desviar({}); });
+    CapturaLog log;
+    QVERIFY(!bd.db()->reporBackup(escolhido, erro));
+    EscritasDoProcesso::desviar({});
+    const auto esperado = [&] {
+        return t("erro.backup_copia_guardada_danificada",
+                 {{"caminho", bd.caminho()},
+                  {"copia", bd.caminho() + ".bak_" + CARIMBO},
+                  {"pasta", bd.pasta()},
+                  {"motivo", t("erro.backup_motivo_danificado_tabela", {{"tabela", "docs"}})}});
+    };
+    QCOMPARE(erro, esperado());
+    const QRegularExpression crua("^DB: quick_check\\(docs\\) encontrou dano em .+\\.bak_.+\\.parcial \\(cópia de "
+                                  + QRegularExpression::escape(bd.caminho()) + "\\): .+");
+    QVERIFY2(!log.linhas(QtWarningMsg).filter(crua).isEmpty(), qPrintable(log.linhas().join('\n')));
+    QVERIFY(!bd.db()->reposicaoIncerta());
+    QCOMPARE(bd.contar("docs"), 2);
+    QCOMPARE(bd.valor("PRAGMA integrity_check").toString(), QString("ok"));
+    QVERIFY(ficheirosComo(bd.pasta(), "*.bak_*").isEmpty());
+    QVERIFY(ficheirosComo(bd.pasta(), "*.repor_*").isEmpty());
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString());
+    if (lingua == "pt")
+        return;
+    I18n::definirIdiomaGlobal(bd.db(), "pt");
+    QVERIFY2(erro != esperado(), qPrintable("the same in Portuguese: " + erro));
 }
 
 // Killed once the backup's content is in the store, the program must

@@ -79,7 +79,9 @@ QString pastaDe(const QString &caminho)
 // same disk (its folder), as a disk that stopped working. With `alvo`, only
 // reads of files whose name matches it are counted and failed; with
 // `soNoutrosFios`, only those made on other threads than this one, where a
-// restore copies the backup.
+// restore copies the backup. The index of a write-ahead log ("-shm"), which
+// SQLite reaches only through a mapping whatever a program sets, is left
+// out: the reads asked about are the restore's.
 class LeiturasVigiadas
 {
 public:
@@ -100,7 +102,7 @@ public:
         LeiturasDoProcesso::desviar([=](int fd, const std::function<ssize_t()> &real) {
             const QString ficheiro = CopiasTeste::ficheiroDoDescritor(fd);
             if (std::none_of(dentro.begin(), dentro.end(), [&](const QString &d) { return ficheiro.startsWith(d); })
-                || !alvo.match(QFileInfo(ficheiro).fileName()).hasMatch()
+                || ficheiro.endsWith(QLatin1String("-shm")) || !alvo.match(QFileInfo(ficheiro).fileName()).hasMatch()
                 || (soNoutrosFios && QThread::currentThreadId() == este))
                 return real();
             QMutexLocker trinco(&g_trinco);
@@ -163,6 +165,7 @@ private slots:
     void discoQueFalhaNaLinguaAtual_data();
     void discoQueFalhaNaLinguaAtual();
     void verificacaoQueNaoLeVaiParaORegisto();
+    void verificacaoDaCopiaQueNaoLeResponde();
     void codificacaoLidaAntesDeAbrir_data();
     void codificacaoLidaAntesDeAbrir();
 
@@ -363,6 +366,48 @@ void TesteReposicaoLeituras::verificacaoQueNaoLeVaiParaORegisto()
     QVERIFY(bd.religar());
     int respostas[3] = {0, 0, 0};
     conferirResposta(bd, false, texto, QByteArray(), respostas);
+}
+
+// The checked copy of the backup fails to read from each of its reads on,
+// its check's among them. The checks read it through SQLite's reads, which
+// a failing disk refuses with an error, never through a mapping, whose page
+// the disk would not give ends the process (SIGBUS): the check answers, the
+// operator reads that the store's disk failed, the store is as it was, and
+// the terminal lives on and sells.
+void TesteReposicaoLeituras::verificacaoDaCopiaQueNaoLeResponde()
+{
+    const QRegularExpression copia("\\.repor_");
+    const QRegularExpression verificacaoQueNaoLeu("^DB: (integrity_check\\(\\w+\\)|quick_check) não leu .*\\.repor_");
+    int verificacoes = 0; // the restores whose check met the failing disk
+    for (int n = 1;; ++n) {
+        BdTeste bd(m_loja.base());
+        CapturaLog log;
+        bool ok = false;
+        QString texto;
+        int contadas = 0;
+        QString falhada;
+        {
+            LeiturasVigiadas leituras({bd.pasta()}, n, true, copia);
+            ok = bd.db()->reporBackup(m_loja.backup(), texto);
+            contadas = leituras.contadas();
+            falhada = leituras.ficheiro(n);
+        }
+        if (contadas < n) {
+            QVERIFY2(ok, qPrintable(texto));
+            break;
+        }
+        const QByteArray onde = QStringLiteral("read %1 (%2): %3").arg(n).arg(QFileInfo(falhada).fileName(), texto).toUtf8();
+        QVERIFY2(!ok, onde.constData());
+        QCOMPARE(tipoDoTexto(bd, texto, falhada), QStringLiteral("erro.backup_falha_copia (cópia verificada)"));
+        if (!log.linhas(QtWarningMsg).filter(verificacaoQueNaoLeu).isEmpty())
+            ++verificacoes;
+        QVERIFY2(bd.religar(), onde.constData());
+        int respostas[3] = {0, 0, 0};
+        conferirResposta(bd, ok, texto, onde, respostas);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(verificacoes > 0);
 }
 
 void TesteReposicaoLeituras::codificacaoLidaAntesDeAbrir_data()

@@ -1,15 +1,21 @@
 #include "CapturaLog.h"
 
 #include <QList>
+#include <QMutex>
 #include <QPair>
 
 namespace {
+// Lines come from every thread that logs: a copy's checks run on several.
+QMutex g_trinco;
 QList<QPair<QtMsgType, QString>> g_linhas;
 QtMessageHandler g_anterior = nullptr;
 
 void gravar(QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto)
 {
-    g_linhas.append({tipo, texto});
+    {
+        QMutexLocker trinco(&g_trinco);
+        g_linhas.append({tipo, texto});
+    }
     if (g_anterior)
         g_anterior(tipo, contexto, texto);
 }
@@ -17,6 +23,7 @@ void gravar(QtMsgType tipo, const QMessageLogContext &contexto, const QString &t
 
 CapturaLog::CapturaLog()
 {
+    QMutexLocker trinco(&g_trinco);
     g_linhas.clear();
     g_anterior = qInstallMessageHandler(gravar);
 }
@@ -29,6 +36,7 @@ CapturaLog::~CapturaLog()
 
 QStringList CapturaLog::linhas() const
 {
+    QMutexLocker trinco(&g_trinco);
     QStringList r;
     for (const auto &l : g_linhas)
         r << l.second;
@@ -37,6 +45,7 @@ QStringList CapturaLog::linhas() const
 
 QStringList CapturaLog::linhas(QtMsgType tipo) const
 {
+    QMutexLocker trinco(&g_trinco);
     QStringList r;
     for (const auto &l : g_linhas)
         if (l.first == tipo)
@@ -46,6 +55,7 @@ QStringList CapturaLog::linhas(QtMsgType tipo) const
 
 bool CapturaLog::contem(const QString &texto) const
 {
+    QMutexLocker trinco(&g_trinco);
     for (const auto &l : g_linhas)
         if (l.second.contains(texto))
             return true;
@@ -54,5 +64,6 @@ bool CapturaLog::contem(const QString &texto) const
 
 void CapturaLog::limpar()
 {
+    QMutexLocker trinco(&g_trinco);
     g_linhas.clear();
 }
