@@ -2,6 +2,7 @@
 #include "CopiasTeste.h"
 #include "EscritasDoProcesso.h"
 #include "FluxosDoProcesso.h"
+#include "VarrimentoEmPartes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 #include <QTest>
 
 #include <cerrno>
-#include <sched.h>
 
 // The test fails SQLite's writes to its folder one at a time, as a failing
 // SD card (EIO) or a disk another program filled (ENOSPC) does. CTest runs it
@@ -22,41 +22,6 @@ namespace {
 QMutex g_trinco;
 int g_escritas = 0;
 QStringList g_ficheiros; // the file of each write counted, in order
-
-struct Parte {
-    int primeira = 1;
-    int passo = 1;
-};
-
-Parte parteDoTeste()
-{
-    const QStringList parte = qEnvironmentVariable("VELMORANTE_ESCRITAS_PARTE", "1/1").split('/');
-    const Parte lida{parte.value(0).toInt(), parte.value(1).toInt()};
-    if (lida.primeira < 1 || lida.primeira > lida.passo)
-        qFatal("VELMORANTE_ESCRITAS_PARTE must read k/n, 1 <= k <= n");
-    return lida;
-}
-
-// Each part on a processor of its own among those allowed: a restore starts
-// a thread per processor to check its copy, and on a busy machine thousands
-// of restores then cost the part more in starting and ending threads than in
-// the restores themselves. The copies still run beside each other.
-void naSuaCpu(const Parte &parte)
-{
-    cpu_set_t permitidos;
-    if (sched_getaffinity(0, sizeof permitidos, &permitidos) != 0)
-        return;
-    const int escolhida = (parte.primeira - 1) % CPU_COUNT(&permitidos);
-    for (int cpu = 0, vistas = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &permitidos) && vistas++ == escolhida) {
-            cpu_set_t uma;
-            CPU_ZERO(&uma);
-            CPU_SET(cpu, &uma);
-            sched_setaffinity(0, sizeof uma, &uma);
-            return;
-        }
-    }
-}
 
 // Counts SQLite's writes to files of `pasta` for as long as it lives,
 // failing the `falharNo`-th with `erro`, and with `emDiante` every write
@@ -117,7 +82,7 @@ public:
     TesteReposicaoEscritas()
     {
         FluxosDoProcesso::desviar([](int, const std::function<int()> &) { return 0; });
-        naSuaCpu(m_parte);
+        VarrimentoEmPartes::naSuaCpu(m_parte);
     }
 
 private slots:
@@ -127,7 +92,7 @@ private slots:
     void cadaEscritaFalhadaDoBackupFalhaOBackup();
 
 private:
-    const Parte m_parte = parteDoTeste();
+    const VarrimentoEmPartes::Parte m_parte = VarrimentoEmPartes::daVariavel("VELMORANTE_ESCRITAS_PARTE");
 };
 
 void TesteReposicaoEscritas::cadaEscritaFalhadaDizOQueABaseTem_data()

@@ -4,6 +4,7 @@
 #include "FluxosDoProcesso.h"
 #include "I18n.h"
 #include "LeiturasDoProcesso.h"
+#include "VarrimentoEmPartes.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sched.h>
 
 // The test fails the reads of a restore one at a time, as a failing SD card
 // or a USB stick pulled out does (EIO): the reads of the store, its journal,
@@ -35,39 +35,6 @@ QMutex g_trinco;
 int g_leituras = 0;
 QStringList g_ficheiros; // the file of each read counted, in order
 QString g_pastaFalhada;   // the folder whose disk failed, once it did
-
-struct Parte {
-    int primeira = 1;
-    int passo = 1;
-};
-
-Parte parteDoTeste()
-{
-    const QStringList parte = qEnvironmentVariable("VELMORANTE_LEITURAS_PARTE", "1/1").split('/');
-    const Parte lida{parte.value(0).toInt(), parte.value(1).toInt()};
-    if (lida.primeira < 1 || lida.primeira > lida.passo)
-        qFatal("VELMORANTE_LEITURAS_PARTE must read k/n, 1 <= k <= n");
-    return lida;
-}
-
-// Each part on a processor of its own among those allowed, as the write
-// sweep runs: thousands of restores start a thread per processor each.
-void naSuaCpu(const Parte &parte)
-{
-    cpu_set_t permitidos;
-    if (sched_getaffinity(0, sizeof permitidos, &permitidos) != 0)
-        return;
-    const int escolhida = (parte.primeira - 1) % CPU_COUNT(&permitidos);
-    for (int cpu = 0, vistas = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &permitidos) && vistas++ == escolhida) {
-            cpu_set_t uma;
-            CPU_ZERO(&uma);
-            CPU_SET(cpu, &uma);
-            sched_setaffinity(0, sizeof uma, &uma);
-            return;
-        }
-    }
-}
 
 QString pastaDe(const QString &caminho)
 {
@@ -156,7 +123,7 @@ public:
     TesteReposicaoLeituras()
     {
         FluxosDoProcesso::desviar([](int, const std::function<int()> &) { return 0; });
-        naSuaCpu(m_parte);
+        VarrimentoEmPartes::naSuaCpu(m_parte);
     }
 
 private slots:
@@ -174,7 +141,7 @@ private:
     // of the read that failed: the store's (`bd`'s folder) or the backup's.
     QString tipoDoTexto(BdTeste &bd, const QString &texto, const QString &falhada);
 
-    const Parte m_parte = parteDoTeste();
+    const VarrimentoEmPartes::Parte m_parte = VarrimentoEmPartes::daVariavel("VELMORANTE_LEITURAS_PARTE");
 };
 
 QString TesteReposicaoLeituras::tipoDoTexto(BdTeste &bd, const QString &texto, const QString &falhada)
