@@ -112,6 +112,26 @@ QString inicioDe(const QString &chave, QMap<QString, QVariant> valores, const QS
 // What an operator must never read: another program blamed, a good backup
 // called invalid, or SQLite's checks in their own words.
 const char *const TEXTOS_CRUS[] = {"quick_check", "integrity_check", "query aborted", "unable to get the page"};
+
+// What a restore of `backup` answered with the `n`-th read in `pastas`
+// failed (and, `emDiante`, every later read on its disk), counting only the
+// reads of the files that `alvo` names.
+struct LeituraFalhada {
+    bool ok = false;
+    int contadas = 0; // the reads counted
+    QString falhada;  // the file of the `n`-th
+};
+
+LeituraFalhada reporFalhandoLeitura(BdTeste &bd, const QString &backup, const QStringList &pastas, int n, bool emDiante,
+                               QString &texto, const QRegularExpression &alvo = QRegularExpression(QStringLiteral(".")))
+{
+    LeituraFalhada r;
+    LeiturasVigiadas leituras(pastas, n, emDiante, alvo);
+    r.ok = bd.db()->reporBackup(backup, texto);
+    r.contadas = leituras.contadas();
+    r.falhada = leituras.ficheiro(n);
+    return r;
+}
 } // namespace
 
 using namespace CopiasTeste;
@@ -189,17 +209,12 @@ void TesteReposicaoLeituras::cadaLeituraFalhadaNomeiaODisco()
     QMap<QString, int> porTexto;
     for (int n = m_parte.primeira;; n += m_parte.passo) {
         BdTeste bd(m_loja.base());
-        bool ok = false;
         QString texto;
-        int contadas = 0;
-        QString falhada;
-        {
-            LeiturasVigiadas leituras({bd.pasta(), pastaDe(m_loja.backup())}, n, emDiante);
-            ok = bd.db()->reporBackup(m_loja.backup(), texto);
-            contadas = leituras.contadas();
-            falhada = leituras.ficheiro(n);
-        }
-        if (contadas < n) {
+        const LeituraFalhada r =
+            reporFalhandoLeitura(bd, m_loja.backup(), {bd.pasta(), pastaDe(m_loja.backup())}, n, emDiante, texto);
+        const bool ok = r.ok;
+        const QString falhada = r.falhada;
+        if (r.contadas < n) {
             // No read left to fail: the restore went through.
             QVERIFY2(ok, qPrintable(texto));
             break;
@@ -349,17 +364,11 @@ void TesteReposicaoLeituras::verificacaoDaCopiaQueNaoLeResponde()
     for (int n = 1;; ++n) {
         BdTeste bd(m_loja.base());
         CapturaLog log;
-        bool ok = false;
         QString texto;
-        int contadas = 0;
-        QString falhada;
-        {
-            LeiturasVigiadas leituras({bd.pasta()}, n, true, copia);
-            ok = bd.db()->reporBackup(m_loja.backup(), texto);
-            contadas = leituras.contadas();
-            falhada = leituras.ficheiro(n);
-        }
-        if (contadas < n) {
+        const LeituraFalhada r = reporFalhandoLeitura(bd, m_loja.backup(), {bd.pasta()}, n, true, texto, copia);
+        const bool ok = r.ok;
+        const QString falhada = r.falhada;
+        if (r.contadas < n) {
             QVERIFY2(ok, qPrintable(texto));
             break;
         }
