@@ -420,6 +420,18 @@ struct Documento
     QStringList emoldurados; // texts the receipt draws a frame around
 };
 
+// A sale's second copy, as the terminal reprints it.
+std::unique_ptr<ReceiptDialog> segundaViaDe(BdTeste &bd, int docId, VendaResult &copia)
+{
+    QList<ItemComanda> linhas;
+    QString rotulo;
+    QString erro;
+    copia = bd.db()->prepararReimpressao(docId, linhas, rotulo, erro);
+    if (!copia.ok)
+        QTest::qFail(qPrintable("no second copy: " + erro), __FILE__, __LINE__);
+    return std::make_unique<ReceiptDialog>(rotulo, QString(), linhas, copia);
+}
+
 Documento abrir(const QString &qual, BdTeste &bd)
 {
     Documento d;
@@ -439,13 +451,8 @@ Documento abrir(const QString &qual, BdTeste &bd)
             const bool anulada = qual == QLatin1String("segunda via anulada");
             if (anulada)
                 bd.exec("UPDATE docs SET anulado = 1 WHERE id = ?", {venda.docId});
-            QList<ItemComanda> linhas;
-            QString rotulo;
-            QString erro;
-            const VendaResult copia = bd.db()->prepararReimpressao(venda.docId, linhas, rotulo, erro);
-            if (!copia.ok)
-                QTest::qFail(qPrintable("no second copy: " + erro), __FILE__, __LINE__);
-            d.janela = std::make_unique<ReceiptDialog>(rotulo, QString(), linhas, copia);
+            VendaResult copia;
+            d.janela = segundaViaDe(bd, venda.docId, copia);
             d.marca = QStringLiteral("VIA");
             d.emoldurados = QStringList{QStringLiteral("2ª VIA (Nº 1)"), copia.keyChrs};
             if (anulada)
@@ -1183,14 +1190,8 @@ void documentosDoPedido(BdTeste &bd, const QString &figuras,
         usar(QStringLiteral("recibo"), recibo, daVenda);
     }
     const auto segundaVia = [&](const QString &documento) {
-        QList<ItemComanda> linhas;
-        QString rotulo;
-        QString erro;
-        const VendaResult copia = bd.db()->prepararReimpressao(venda.docId, linhas, rotulo, erro);
-        if (!copia.ok)
-            QTest::qFail(qPrintable("no second copy: " + erro), __FILE__, __LINE__);
-        ReceiptDialog recibo(rotulo, QString(), linhas, copia);
-        usar(documento, recibo, daVenda);
+        VendaResult copia;
+        usar(documento, *segundaViaDe(bd, venda.docId, copia), daVenda);
     };
     segundaVia(QStringLiteral("segunda via"));
     const VendaResult consulta = bd.db()->registarConsulta(itens, 4, "Mesa 4", 7, 0);
