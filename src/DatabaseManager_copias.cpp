@@ -315,10 +315,10 @@ bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QS
         // backup is called invalid only for what its own content fails.
         if (!escolhido.aberta())
             porque.texto = escolhido.erro();
-        const int sistema = FalhaSqlite::erroDoSistema(ConsultasPreparadas::ligacaoSqlite(escolhido.db()));
+        sqlite3 *ligacao = ConsultasPreparadas::ligacaoSqlite(escolhido.db());
+        const int sistema = FalhaSqlite::erroDoSistema(ligacao);
         if (sistema != 0) {
-            qWarning().noquote() << QStringLiteral("DB: leitura falhada em %1: %2").arg(caminhoBackup, porque.texto);
-            erro = db_backupIlegivel(caminhoBackup, qt_error_string(sistema));
+            erro = db_backupIlegivel(caminhoBackup, FalhaSqlite::palavrasDoSistema(ligacao, sistema, porque.texto));
         } else if (FalhaSqlite::falhaDoDisco(porque.texto)) {
             erro = db_backupIlegivel(caminhoBackup, porque.texto);
         } else {

@@ -133,8 +133,11 @@ int FalhaSqlite::erroDoSistema(sqlite3 *ligacao)
 QString FalhaSqlite::palavrasDaFalha(sqlite3 *ligacao, int codigo, const QString &texto)
 {
     const int sistema = (codigo & 0xff) == SQLITE_CORRUPT ? erroDoSistema(ligacao) : 0;
-    if (sistema == 0)
-        return texto;
+    return sistema == 0 ? texto : palavrasDoSistema(ligacao, sistema, texto);
+}
+
+QString FalhaSqlite::palavrasDoSistema(sqlite3 *ligacao, int sistema, const QString &texto)
+{
     qWarning().noquote() << QStringLiteral("DB: leitura falhada em %1: %2")
                                 .arg(QString::fromUtf8(sqlite3_db_filename(ligacao, "main")), texto);
     return qt_error_string(sistema);

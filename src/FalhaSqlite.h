@@ -42,6 +42,9 @@ int erroDoSistema(sqlite3 *ligacao);
 // `ligacao`; for a read the disk refused, which SQLite calls a malformed
 // file, the system's words, which name the disk, SQLite's going to the log.
 QString palavrasDaFalha(sqlite3 *ligacao, int codigo, const QString &texto);
+// The system's words for the error `sistema` it gave a call on `ligacao`'s
+// database file, SQLite's words `texto` for that failure going to the log.
+QString palavrasDoSistema(sqlite3 *ligacao, int sistema, const QString &texto);
 
 // Whether SQLite answered `codigo` for a file it cannot read as a database:
 // a malformed one, or none at all. A read the disk refused SQLite answers

@@ -925,20 +925,20 @@ Fase ajustarATabela(Tabela &t, QTextDocument &documento, double largura, double 
     Fase fase = faseNaLargura(t, largura);
     if (t.precisa(fase) <= largura)
         return fase;
+    // Whether the table, measured again after a change, now fits.
+    const auto cabeMudada = [&] {
+        t.medirDeNovo(documento);
+        fase = faseNaLargura(t, largura);
+        return t.precisa(fase) <= largura;
+    };
     const double menor = menorEscalaDaTabela(t, escala);
     if (menor < 1.0) {
         t.encolher(documento, t.escalaQueCabe(largura, menor), menorLetraNaEscala(escala));
-        t.medirDeNovo(documento);
-        fase = faseNaLargura(t, largura);
-        if (t.precisa(fase) <= largura)
+        if (cabeMudada())
             return fase;
     }
-    if (t.soltar(documento, true)) {
-        t.medirDeNovo(documento);
-        fase = faseNaLargura(t, largura);
-        if (t.precisa(fase) <= largura)
-            return fase;
-    }
+    if (t.soltar(documento, true) && cabeMudada())
+        return fase;
     if (t.soltar(documento, false))
         t.medirDeNovo(documento);
     return faseNaLargura(t, largura, TAMBEM_NUMEROS);
