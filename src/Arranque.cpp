@@ -4,6 +4,7 @@
 #include "CopiaBaseDados.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FalhaSqlite.h"
 #include "I18n.h"
 #include "MainWindow.h"
 #include "OperacoesFicheiro.h"
@@ -21,8 +22,11 @@
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <memory>
+#include <signal.h>
 
 namespace {
 QString pastaAcimaDoExecutavel()
@@ -59,7 +63,9 @@ void falhaAbrirBase(const QString &caminho, const QString &erro)
 }
 
 // Why the lock file could not be made: its folder, when that is not a folder
-// and cannot be made one, else the answer to a new file beside the lock.
+// and cannot be made one, else the answer to a new file beside the lock with
+// a line in it, as the lock's own. A full or failing disk is named as such,
+// with what to do.
 QString motivoSemTrinco(const QString &caminhoTrinco)
 {
     const QString pasta = QFileInfo(caminhoTrinco).absolutePath();
@@ -67,9 +73,33 @@ QString motivoSemTrinco(const QString &caminhoTrinco)
     if (!OperacoesFicheiro::criarPasta(pasta, erro))
         return erro;
     QTemporaryFile prova(caminhoTrinco);
-    if (!prova.open())
-        return QStringLiteral("%1: %2").arg(pasta, prova.errorString());
+    if (!prova.open() || prova.write("0\n") != 2 || !prova.flush())
+        return FalhaSqlite::motivoExplicado(QStringLiteral("%1: %2").arg(pasta, prova.errorString()), pasta);
     return QStringLiteral("%1: não foi possível criar o ficheiro.").arg(caminhoTrinco);
+}
+
+// Whether the program that wrote the lock file still runs: on this machine, a
+// process with its number, not this one, running the same program (after a
+// power cut the number may belong to another). A lock written on another
+// machine (a shared folder) cannot be told, and counts as held.
+bool donoDoTrincoCorre(const QLockFile &trinco)
+{
+    qint64 pid = 0;
+    QString maquina;
+    QString programa;
+    if (!trinco.getLockInfo(&pid, &maquina, &programa))
+        return false;
+    if (!maquina.isEmpty() && maquina != QSysInfo::machineHostName())
+        return true;
+    if (pid <= 0 || pid == QCoreApplication::applicationPid() || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return false;
+    QString executavel = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (executavel.isEmpty())
+        return true; // running, its program not to be read
+    const QLatin1String apagado(" (deleted)"); // replaced by an update while it runs
+    if (executavel.endsWith(apagado))
+        executavel.chop(apagado.size());
+    return QFileInfo(executavel).fileName() == QFileInfo(programa).fileName();
 }
 
 // A "-wal" or "-shm" with no main file beside it belongs to another store:
@@ -216,8 +246,10 @@ bool Arranque::bloquearPastaDados(QLockFile &trinco)
     if (trinco.tryLock(0))
         return true;
     const QString pasta = QFileInfo(trinco.fileName()).absolutePath();
-    // Only a lock file that is there and held means another program.
-    if (trinco.error() != QLockFile::LockFailedError) {
+    // Only a lock file held by a running program means another program. One
+    // left by a program that died is taken over by making a file beside it,
+    // which a full or failing disk refuses: that disk is the reason.
+    if (trinco.error() != QLockFile::LockFailedError || !donoDoTrincoCorre(trinco)) {
         falhaAbrirBase(pasta + QStringLiteral("/loja.sqlite"), motivoSemTrinco(trinco.fileName()));
         return false;
     }

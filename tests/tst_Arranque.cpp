@@ -3,6 +3,7 @@
 #include "BdTeste.h"
 #include "LojaDeVendas.h"
 #include "DatabaseManager.h"
+#include "EscritasDoSistema.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
@@ -87,6 +88,8 @@ private slots:
     void programaCriaBaseAoLadoDaAppImage();
     void executarMostraEcraCheioESaiAoConfirmar();
     void segundoProgramaNaMesmaPastaRecusado();
+    void trincoDeProgramaMortoNumDiscoSemEscrita_data();
+    void trincoDeProgramaMortoNumDiscoSemEscrita();
     void pastaDadosImpossivelDizPorque_data();
     void pastaDadosImpossivelDizPorque();
     void walDeOutraLojaPostoDeParte();
@@ -284,6 +287,76 @@ void TesteArranque::segundoProgramaNaMesmaPastaRecusado()
     programa.kill();
     QVERIFY(programa.waitForFinished());
     QVERIFY(QFileInfo::exists(Arranque::caminhoTrinco()));
+    QLockFile trinco(Arranque::caminhoTrinco());
+    QVERIFY(Arranque::bloquearPastaDados(trinco));
+    QCOMPARE(guiao.quantos(), 1);
+}
+
+void TesteArranque::trincoDeProgramaMortoNumDiscoSemEscrita_data()
+{
+    QTest::addColumn<bool>("pequeno"); // a real disk of a few megabytes, filled; else its writes refused
+    QTest::addColumn<int>("erro");     // the system's answer to a write there
+    QTest::newRow("disco pequeno cheio") << true << ENOSPC;
+    QTest::newRow("disco cheio") << false << ENOSPC;
+    QTest::newRow("disco a falhar") << false << EIO;
+}
+
+// A program killed (a power cut, a crash) leaves its lock file, which the
+// next start replaces by making a file: on a full or failing disk it cannot,
+// and the start said a program was already open when none was. It names that
+// disk, the data folder on it and what to do; with the disk back, the same
+// start takes the folder.
+void TesteArranque::trincoDeProgramaMortoNumDiscoSemEscrita()
+{
+    QFETCH(bool, pequeno);
+    QFETCH(int, erro);
+    QTemporaryDir dir;
+    const QString raiz = dir.path() + "/disco";
+    QVERIFY(QDir().mkpath(raiz));
+    if (pequeno && (geteuid() != 0 || QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=32m", "tmpfs", raiz}) != 0))
+        QSKIP("no small disk can be mounted here");
+    auto desmontar = qScopeGuard([&] {
+        EscritasDoSistema::desviar({});
+        if (pequeno)
+            QProcess::execute("umount", {"-l", raiz});
+    });
+    QProcess programa;
+    iniciarPrograma(programa, raiz);
+    QVERIFY(programa.waitForStarted());
+    const QString dados = raiz + "/data";
+    QVERIFY(esperarBaseAberta(programa, dados + "/loja.sqlite"));
+    programa.kill();
+    QVERIFY(programa.waitForFinished());
+    QVERIFY(QFileInfo::exists(dados + "/loja.lock"));
+
+    QFile enchimento(raiz + "/enchimento");
+    if (pequeno) {
+        QVERIFY(enchimento.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray bloco(64 * 1024, 'x');
+        while (enchimento.write(bloco) == bloco.size()) {
+        }
+    } else {
+        EscritasDoSistema::desviar([&](int fd, const std::function<ssize_t()> &real) -> ssize_t {
+            if (!EscritasDoSistema::caminhoDe(fd).startsWith(dados + "/"))
+                return real();
+            errno = erro;
+            return -1;
+        });
+    }
+    qputenv("APPIMAGE", (raiz + "/p.AppImage").toUtf8());
+    GuiaoDialogos guiao;
+
+    QCOMPARE(arrancarSemEsperar(), 1);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().titulo, QString("Erro de ligação"));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
+    const QString disco = t(erro == ENOSPC ? "erro.disco_cheio" : "erro.disco_falhou",
+                            {{"pasta", dados}, {"erro", dados + ": " + QString::fromLocal8Bit(strerror(erro))}});
+    QCOMPARE(guiao.ultimo().texto,
+             "Não foi possível abrir a base de dados local.\n\nFicheiro tentado: " + dados + "/loja.sqlite\n\nErro: " + disco);
+
+    EscritasDoSistema::desviar({});
+    QVERIFY(!enchimento.isOpen() || enchimento.remove());
     QLockFile trinco(Arranque::caminhoTrinco());
     QVERIFY(Arranque::bloquearPastaDados(trinco));
     QCOMPARE(guiao.quantos(), 1);
