@@ -630,6 +630,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_sem_espaco", "There is not enough space on the disk to restore the backup: the folder :pasta needs :precisa free and has :livre. Free some space on that disk and try again — nothing was changed."},
     {"erro.backup_reposicao_incerta", "The disk failed and the database could not be read after the failure: it may hold the backup or the data it had. The copy of what it had is kept at :anterior. The app will now close, so that it reads the database anew when it starts again: check the disk first."},
     {"erro.config_gravar", "Could not save the setting (:chave)."},
+    {"erro.config_gravar_motivo", "Could not save the setting (:chave).\n\n:erro"},
     {"erro.segredo_chave_falhou", "Could not prepare the local secret-protection key (:caminho)."},
     {"erro.segredo_ilegivel", "The stored secret cannot be read with this terminal's key — configure it again."},
 

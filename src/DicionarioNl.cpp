@@ -630,6 +630,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_sem_espaco", "Er is niet genoeg ruimte op de schijf om de back-up terug te zetten: de map :pasta heeft :precisa vrij nodig en heeft :livre. Maak ruimte vrij op die schijf en probeer het opnieuw — er is niets gewijzigd."},
     {"erro.backup_reposicao_incerta", "De schijf faalde en de database kon na de fout niet worden gelezen: hij kan de back-up bevatten of de gegevens die hij had. De kopie van wat hij had staat in :anterior. De applicatie wordt nu afgesloten, zodat ze de database opnieuw leest wanneer ze weer start: controleer eerst de schijf."},
     {"erro.config_gravar", "Kon de instelling niet opslaan (:chave)."},
+    {"erro.config_gravar_motivo", "Kon de instelling niet opslaan (:chave).\n\n:erro"},
     {"erro.segredo_chave_falhou", "Kon de lokale sleutel voor het beveiligen van geheimen niet voorbereiden (:caminho)."},
     {"erro.segredo_ilegivel", "Het opgeslagen geheim kan niet worden gelezen met de sleutel van deze kassa — stel het opnieuw in."},
 

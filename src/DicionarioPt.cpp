@@ -631,6 +631,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_sem_espaco", "Não há espaço no disco para repor o backup: a pasta :pasta precisa de :precisa livres e tem :livre. Liberte espaço nesse disco e tente de novo — nada foi alterado."},
     {"erro.backup_reposicao_incerta", "O disco falhou e a base de dados não pôde ser lida depois da falha: pode ter o backup ou os dados que tinha. A cópia do que tinha ficou em :anterior. A aplicação vai fechar-se agora, para ler de novo a base de dados quando voltar a arrancar: verifique primeiro o disco."},
     {"erro.config_gravar", "Não foi possível gravar a configuração (:chave)."},
+    {"erro.config_gravar_motivo", "Não foi possível gravar a configuração (:chave).\n\n:erro"},
     {"erro.segredo_chave_falhou", "Não foi possível preparar a chave local de proteção de segredos (:caminho)."},
     {"erro.segredo_ilegivel", "O segredo guardado não pode ser lido com a chave deste posto — volte a configurá-lo."},
 

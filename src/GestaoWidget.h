@@ -66,6 +66,9 @@ signals:
     void voltar();
     void irTabelas();
     void nomeLojaAtualizado(const QString &nome);
+    // A refused save left the stored language current again: every other
+    // screen is to read in it.
+    void idiomaReposto();
     // A backup was restored: the program must end without its exit question.
     void sairDaAplicacao();
 
@@ -389,6 +392,7 @@ private:
     // Whether the fiscal module chosen is to be written: it differs from the
     // stored one, may still change, and the operator said yes.
     bool moduloFiscalConfirmado();
+    void reporIdiomaGuardado();
     QLineEdit *criarCampoLoja(QFormLayout *formulario, const QString &chaveRotulo, const QString &chaveConfig);
 
     QList<QPair<QString, QLineEdit *>> camposLoja; // configuration key and its editor, in save order

@@ -449,7 +449,8 @@ bool GestaoWidget::moduloFiscalConfirmado()
 
 // The language changes before anything is written, so the whole save speaks
 // it: a refused write's reason (a full disk named, and what to do) as well
-// as the box around it.
+// as the box around it. When the language itself was refused, the stored one
+// is current again once the box is read.
 void GestaoWidget::guardarConfigGeralClicado()
 {
     if (!comboModuloFiscal || !db)
@@ -463,10 +464,11 @@ void GestaoWidget::guardarConfigGeralClicado()
     const auto gravar = [&](const QString &chave, const QString &valor) {
         QString motivo;
         if (db->configSet(chave, valor, motivo))
-            return;
+            return true;
         if (tudoGravado)
             erro = motivo;
         tudoGravado = false;
+        return false;
     };
     const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
     if (mudarModulo) {
@@ -479,7 +481,7 @@ void GestaoWidget::guardarConfigGeralClicado()
     for (const auto &[chave, campo] : std::as_const(camposLoja))
         gravar(chave, campo->text().trimmed());
     // Written again for its answer: the language switch tells none.
-    gravar(QStringLiteral("idioma"), idioma);
+    const bool idiomaGravado = gravar(QStringLiteral("idioma"), idioma);
     AppFiscal::init(db);
     // The header shows what is stored, which after a refused write is the old name.
     emit nomeLojaAtualizado(db->configStr(QStringLiteral("loja_nome"), QString()));
@@ -488,6 +490,18 @@ void GestaoWidget::guardarConfigGeralClicado()
         Dialogos::informar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_ok")));
     else
         Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_erro"), {{QStringLiteral("erro"), erro}}));
+    if (!idiomaGravado)
+        reporIdiomaGuardado();
+}
+
+// A language the disk did not take is not the shop's: the stored one is
+// current again, on this window and, through idiomaReposto, on every other
+// screen, as a login sets them.
+void GestaoWidget::reporIdiomaGuardado()
+{
+    I18n::init(db);
+    retraduzir();
+    emit idiomaReposto();
 }
 
 // ---- The list-page pattern ----

@@ -251,13 +251,16 @@ bool GestaoWidget::exigirLigacaoSync()
     return false;
 }
 
-// Stops at the first key that cannot be written, and says which.
+// Stops at the first key that cannot be written, and says which and why: a
+// full or failing disk named, with what to do.
 bool GestaoWidget::gravarConfiguracao(const QList<QPair<QString, QString>> &escritas)
 {
     for (const auto &[chave, valor] : escritas) {
-        if (!db->configSet(chave, valor)) {
+        QString motivo;
+        if (!db->configSet(chave, valor, motivo)) {
             Dialogos::avisar(this, t(QStringLiteral("comum.erro")),
-                             t(QStringLiteral("erro.config_gravar"), {{QStringLiteral("chave"), chave}}));
+                             t(QStringLiteral("erro.config_gravar_motivo"),
+                               {{QStringLiteral("chave"), chave}, {QStringLiteral("erro"), motivo}}));
             return false;
         }
     }

@@ -182,6 +182,7 @@ GestaoWidget *MainWindow::ecraGestao()
     connect(gestaoWidget, &GestaoWidget::irTabelas, this, [this] { mostrar(EcraTabelas); });
     connect(gestaoWidget, &GestaoWidget::voltar, this, &MainWindow::voltarMesas);
     connect(gestaoWidget, &GestaoWidget::nomeLojaAtualizado, this, &MainWindow::atualizarNomeLojaHeader);
+    connect(gestaoWidget, &GestaoWidget::idiomaReposto, this, &MainWindow::retraduzirSessao);
     connect(gestaoWidget, &GestaoWidget::sairDaAplicacao, this, &MainWindow::sairSemConfirmar);
     return gestaoWidget;
 }
@@ -320,15 +321,24 @@ void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)
     operadorId = operador_id;
     operadorNome = operador_nome;
     I18n::setOperador(db, operador_id);
-    btnSair->setText(t(QStringLiteral("header.sair")));
-    btnSync->setToolTip(t(QStringLiteral("header.sincronizar_agora")));
-    // Screens not built yet will be built in this language, for this operator.
     if (gestaoWidget) {
         gestaoWidget->atualizarPermissoes(operador_id);
         gestaoWidget->retraduzir();
     }
+    retraduzirSessao();
+    mostrar(EcraMesas);
+    verificarCaixaDia();
+}
+
+// The header and every screen built so far but the management window, which
+// does so itself, in the current language, for the operator in session.
+// Screens not built yet will be built in it.
+void MainWindow::retraduzirSessao()
+{
+    btnSair->setText(t(QStringLiteral("header.sair")));
+    btnSync->setToolTip(t(QStringLiteral("header.sincronizar_agora")));
     if (tabelasWidget) {
-        tabelasWidget->atualizarPermissoes(operador_id);
+        tabelasWidget->atualizarPermissoes(operadorId);
         tabelasWidget->retraduzir();
     }
     if (comandaWidget)
@@ -337,8 +347,6 @@ void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)
         pagamentoWidget->retraduzir();
     if (mesasWidget)
         mesasWidget->retraduzir();
-    mostrar(EcraMesas);
-    verificarCaixaDia();
 }
 
 void MainWindow::verificarCaixaDia()

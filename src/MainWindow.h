@@ -68,6 +68,7 @@ private:
     void mostrar(Ecra indice);
     void configurarSync();
     void verificarCaixaDia();
+    void retraduzirSessao();
     bool confirmarSaidaApp();
     void abrirCaixa();
     void sairOuTerminarSessao();

@@ -20,6 +20,7 @@
 #include "TileMesa.h"
 #include "WebSyncClient.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -134,6 +135,8 @@ private slots:
     void sairPerguntaComNaoPorOmissao();
     void botoesDeCaixaENomeDaLoja();
     void ecraConstruidoDepoisSegueLinguaEOperador();
+    void idiomaRecusadoVoltaAoGuardado_data();
+    void idiomaRecusadoVoltaAoGuardado();
     void abaUtilizadoresSegueCadaEntrada();
     void intervaloSync_data();
     void intervaloSync();
@@ -359,6 +362,63 @@ void TesteMainWindow::ecraConstruidoDepoisSegueLinguaEOperador()
     QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("‹  Voltar"));
     janela.abrirComanda(0, "Balcão");
     QVERIFY(botaoComTextoEm(janela.findChild<ComandaWidget *>(), QStringLiteral("💳  Pagar")));
+}
+
+void TesteMainWindow::idiomaRecusadoVoltaAoGuardado_data()
+{
+    QTest::addColumn<QString>("guardada");  // the shop's, stored
+    QTest::addColumn<QString>("operador");  // the manager's own
+    QTest::addColumn<QString>("escolhida"); // chosen in the general settings, refused
+    QTest::newRow("pt guardado") << "pt" << "en" << "nl";
+    QTest::newRow("en guardado") << "en" << "nl" << "pt";
+    QTest::newRow("nl guardado") << "nl" << "pt" << "en";
+}
+
+// General settings saved with another language that the disk refused left
+// the session in three: new texts in the one not saved, the form in the
+// stored one, the tabs and the map in the operator's. The box reads in the
+// chosen language; then the stored one is current, on every screen.
+void TesteMainWindow::idiomaRecusadoVoltaAoGuardado()
+{
+    QFETCH(QString, guardada);
+    QFETCH(QString, operador);
+    QFETCH(QString, escolhida);
+    BdTeste bd;
+    QVERIFY(bd.db()->configSet("idioma", guardada));
+    bd.exec("UPDATE utilizadores SET idioma = ? WHERE pin_code = ?", {operador, VELMORANTE_PIN_GERENTE});
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    janela.show();
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QCOMPARE(I18n::linguaAtual(), operador);
+    emit janela.findChild<MesasWidget *>()->irGestao();
+    auto *gestao = janela.findChild<GestaoWidget *>();
+    QVERIFY(gestao);
+    PaginasGestao::abrir(*gestao, GestaoWidget::PaginaConfiguracoes);
+    auto *idioma = gestao->findChild<QComboBox *>("comboIdioma");
+    auto *guardar = gestao->findChild<QPushButton *>("btnGuardarGeral");
+    auto *abas = gestao->findChild<QTabWidget *>("tabsConfig");
+    QVERIFY(idioma && guardar && abas);
+    idioma->setCurrentIndex(idioma->findData(escolhida));
+    for (const char *quando : {"INSERT", "UPDATE"})
+        bd.exec(QString("CREATE TRIGGER recusar_idioma_%1 BEFORE %1 ON config WHEN NEW.chave = 'idioma' "
+                        "BEGIN SELECT RAISE(ABORT, 'recusado'); END").arg(quando));
+    QString linguaDaCaixa;
+    guiao.seguinte([&](QDialog &) {
+        linguaDaCaixa = I18n::linguaAtual();
+        return int(QDialog::Accepted);
+    });
+    guardar->click();
+
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(linguaDaCaixa, escolhida);
+    QCOMPARE(bd.db()->configStr("idioma"), guardada);
+    QCOMPARE(I18n::linguaAtual(), guardada);
+    QCOMPARE(idioma->currentData().toString(), guardada);
+    QCOMPARE(abas->tabText(0), t("gestao.config_tab_geral"));
+    QCOMPARE(janela.findChild<QPushButton *>("btnSair")->text(), t("header.sair"));
+    QVERIFY(botaoComTextoEm(janela.findChild<MesasWidget *>(), t("mesas.atualizar")));
 }
 
 // In one run a waiter, then a manager, then the waiter again: the catalogue's

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -38,6 +39,8 @@ private slots:
     void escritaRecusada();
     void configuracoesGeraisRecusadas_data();
     void configuracoesGeraisRecusadas();
+    void desbloqueioRecusado_data();
+    void desbloqueioRecusado();
     void backupNumDiscoAFalhar_data();
     void backupNumDiscoAFalhar();
     void reposicaoNaoCulpaOutroPrograma_data();
@@ -154,12 +157,14 @@ void TesteTextosDoDisco::configuracoesGeraisRecusadas_data()
     linhasPorLinguaECausa();
     QTest::newRow("escolhe en, pt, disco cheio") << "en" << "pt" << int(SQLITE_FULL);
     QTest::newRow("escolhe nl, en, disco a falhar") << "nl" << "en" << int(SQLITE_IOERR_WRITE);
+    QTest::newRow("escolhe pt, nl, disco cheio") << "pt" << "nl" << int(SQLITE_FULL);
 }
 
 // Settings > General > Save on a disk that refuses every write: the box says
 // not everything was saved, names the disk and what to do, with SQLite's
-// words after, all in the language the save leaves in use, also when the
-// save itself chose it. The form and the header show what is stored.
+// words after, all in the language the save chose. The language was not
+// stored: once the box is read, the stored one is current again, the tabs
+// in it. The form and the header show what is stored.
 void TesteTextosDoDisco::configuracoesGeraisRecusadas()
 {
     QFETCH(QString, ato);
@@ -180,21 +185,72 @@ void TesteTextosDoDisco::configuracoesGeraisRecusadas()
     if (!ato.isEmpty())
         idioma->setCurrentIndex(idioma->findData(ato));
     const QStringList antes = bd.configuracao();
+    QString linguaDaCaixa;
+    QString titulo;
+    QString texto;
+    guiao.seguinte([&](QDialog &) {
+        linguaDaCaixa = I18n::linguaAtual();
+        titulo = t("gestao.config_tab_geral");
+        texto = t("gestao.config_geral_guardar_erro", {{"erro", textoDoDisco(codigo, bd.pasta(), palavras(codigo))}});
+        return int(QDialog::Accepted);
+    });
     {
         DiscoAFalhar::Falha falha(bd.pasta(), codigo);
         guardar->click();
         QVERIFY(falha.recusadas() > 0);
     }
-    const QString emUso = ato.isEmpty() ? lingua : ato;
-    QCOMPARE(I18n::linguaAtual(), emUso);
     QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(linguaDaCaixa, ato.isEmpty() ? lingua : ato);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
-    QCOMPARE(guiao.ultimo().titulo, t("gestao.config_tab_geral"));
-    QCOMPARE(guiao.ultimo().texto, t("gestao.config_geral_guardar_erro",
-                                     {{"erro", textoDoDisco(codigo, bd.pasta(), palavras(codigo))}}));
+    QCOMPARE(guiao.ultimo().titulo, titulo);
+    QCOMPARE(guiao.ultimo().texto, texto);
+    QCOMPARE(I18n::linguaAtual(), lingua);
+    QCOMPARE(idioma->currentData().toString(), lingua);
+    auto *abas = janela.findChild<QTabWidget *>("tabsConfig");
+    QVERIFY(abas);
+    QCOMPARE(abas->tabText(0), t("gestao.config_tab_geral"));
     if (codigo == SQLITE_FULL)
         QCOMPARE(bd.configuracao(), antes);
     QCOMPARE(campoNome->text(), bd.db()->configStr("loja_nome"));
+}
+
+void TesteTextosDoDisco::desbloqueioRecusado_data()
+{
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<int>("codigo");
+    linhasPorLinguaECausa();
+}
+
+// Unblocking synchronisation on a disk that refuses the write said which
+// setting was not saved and nothing of the disk: it names the disk and what
+// to do, with SQLite's words after.
+void TesteTextosDoDisco::desbloqueioRecusado()
+{
+    QFETCH(QString, lingua);
+    QFETCH(int, codigo);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QVERIFY(bd.db()->configSet("sync_bloqueado", "1"));
+    QVERIFY(bd.db()->configSet("sync_bloqueado_motivo", "backup"));
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(bd.valor("SELECT id FROM utilizadores WHERE super_user = 1 ORDER BY id LIMIT 1").toInt());
+    GuiaoDialogos guiao;
+    guiao.clicar(t("app.sim"));
+    {
+        DiscoAFalhar::Falha falha(bd.pasta(), codigo);
+        janela.desbloquearSincronismoClicado();
+        QVERIFY(falha.recusadas() > 0);
+    }
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
+    QCOMPARE(guiao.ultimo().texto,
+             t("erro.config_gravar_motivo",
+               {{"chave", "sync_bloqueado"}, {"erro", textoDoDisco(codigo, bd.pasta(), palavras(codigo))}}));
+    if (codigo == SQLITE_FULL)
+        QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
 }
 
 void TesteTextosDoDisco::backupNumDiscoAFalhar_data()
