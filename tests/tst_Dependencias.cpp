@@ -58,8 +58,8 @@ public:
         struct flock f = {};
         f.l_type = F_WRLCK;
         f.l_whence = SEEK_SET;
-        // Another apt (a second run of the tests beside) is waited for.
-        m_trancada = m_fd >= 0 && ::fcntl(m_fd, F_SETLKW, &f) == 0;
+        // The lock file is in the test's own folder: nobody else holds it.
+        m_trancada = m_fd >= 0 && ::fcntl(m_fd, F_SETLK, &f) == 0;
     }
     ~TrancaApt() { largar(); }
     TrancaApt(const TrancaApt &) = delete;
@@ -101,13 +101,21 @@ void TesteDependencias::esperaPelaTrancaDasListas()
                                           QLatin1String(PACOTE_INEXISTENTE)});
     QVERIFY(script.waitForStarted());
     // Still waiting while the lock is held: it neither failed nor went on.
-    QVERIFY2(!script.waitForFinished(SEGURA_MS), script.readAll().constData());
+    const bool acabouComATranca = script.waitForFinished(SEGURA_MS);
+    QByteArray saida = script.readAll(); // all it printed, read once, in order
+    QVERIFY2(!acabouComATranca, saida.constData());
     listas.largar();
     QVERIFY(script.waitForFinished(240000));
-    const QString saida = QString::fromUtf8(script.readAll());
-    QVERIFY2(!saida.contains(QLatin1String("Could not get lock")), qPrintable(saida));
-    // apt went on from the lists to the install, which no archive can serve.
-    QVERIFY2(saida.contains(QLatin1String("Unable to locate package")), qPrintable(saida));
+    saida += script.readAll();
+    const QString texto = QString::fromUtf8(saida);
+    // It met the lock and tried again...
+    QVERIFY2(texto.contains(QLatin1String("Could not get lock")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("À espera de outro apt ou dpkg...")), qPrintable(texto));
+    // ...and once the lock was let go no apt failed on it: apt went on from
+    // the lists to the install, which no archive can serve.
+    const qsizetype instalacao = texto.indexOf(QLatin1String("Unable to locate package"));
+    QVERIFY2(instalacao >= 0, qPrintable(texto));
+    QVERIFY2(texto.lastIndexOf(QLatin1String("Could not get lock")) < instalacao, qPrintable(texto));
     QCOMPARE(script.exitCode() != 0, true);
 }
 

@@ -19,6 +19,7 @@
 #include "WebSyncClient.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -646,11 +647,15 @@ void TesteGestaoUtilitarios::escolhaDoBackupInteira()
                     return false;
             return true;
         };
-        for (int vez = 0; !completo() && vez < 100; ++vez) {
-            QEventLoop espera; // the next rows or data; the clock only ends a hang
+        // Each wait ends at the next rows or data. The clock only ends a
+        // hang, one bound for them all, well within CTest's limit for the
+        // program, so the failure below is told rather than killed.
+        const QDeadlineTimer fim(30000);
+        while (!completo() && !fim.hasExpired()) {
+            QEventLoop espera;
             connect(modelo, &QAbstractItemModel::rowsInserted, &espera, &QEventLoop::quit);
             connect(modelo, &QAbstractItemModel::dataChanged, &espera, &QEventLoop::quit);
-            QTimer::singleShot(30000, &espera, &QEventLoop::quit);
+            QTimer::singleShot(fim.remainingTime(), &espera, &QEventLoop::quit);
             espera.exec();
         }
         if (!completo()) {
