@@ -35,6 +35,23 @@ QString partirEntreLetras(QStringView palavra)
     return partida;
 }
 
+// A name that fits a line stays whole: the toolkit would break it where the
+// Unicode rules let a line break, after a hyphen ("caixa-" then "1").
+QString nomeInteiro(QStringView nome)
+{
+    QString inteiro;
+    inteiro.reserve(nome.size() * 2);
+    QTextBoundaryFinder quebras(QTextBoundaryFinder::Line, nome);
+    qsizetype inicio = 0;
+    for (qsizetype fim = quebras.toNextBoundary(); fim > 0 && fim < nome.size(); fim = quebras.toNextBoundary()) {
+        inteiro += nome.mid(inicio, fim - inicio);
+        inteiro += SEM_QUEBRA;
+        inicio = fim;
+    }
+    inteiro += nome.mid(inicio);
+    return inteiro;
+}
+
 int contarLetras(QStringView nome)
 {
     QTextBoundaryFinder letras(QTextBoundaryFinder::Grapheme, nome);
@@ -69,7 +86,7 @@ QString partirCaminho(QStringView palavra, bool longa)
             partida += SEM_QUEBRA;
         else if (inicio > 0 && longa)
             partida += QUEBRA;
-        partida += longa && contarLetras(nome) > NOME_LONGO ? partirEntreLetras(nome) : nome.toString();
+        partida += longa && contarLetras(nome) > NOME_LONGO ? partirEntreLetras(nome) : nomeInteiro(nome);
         if (barra < 0)
             break;
         partida += QLatin1Char('/');

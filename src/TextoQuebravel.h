@@ -7,9 +7,9 @@
 // zero-width break opportunities, so a wrapping label breaks it at the box's
 // edge instead of running past it; shorter words wrap whole, as any word
 // does. A path breaks after a "/" between two names, never right after its
-// opening "(" or its root, its names kept whole: only a name longer than a
-// message box's line (40 letters) breaks between its letters. The marks draw
-// nothing.
+// opening "(" or its root, its names kept whole, hyphens and all: only a
+// name longer than a message box's line (40 letters) breaks between its
+// letters. The marks draw nothing.
 namespace TextoQuebravel {
 QString comQuebras(const QString &texto);
 // The text as it was, without the marks.

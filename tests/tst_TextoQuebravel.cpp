@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTextLayout>
 
 // Where a quoted text may break: only inside words too long for any box,
 // between whole letters, a path after a "/" between two names, and never
@@ -13,6 +14,8 @@ private slots:
     void quebras_data();
     void quebras();
     void rotuloDobraACorrida();
+    void nomeComHifenInteiro_data();
+    void nomeComHifenInteiro();
 };
 
 namespace {
@@ -64,6 +67,21 @@ void TesteTextoQuebravel::quebras_data()
     QTest::newRow("nome de 41 letras parte-se")
         << QStringLiteral("/dados/%1/loja.sqlite").arg(quarentaEUm)
         << partida({"/" + W + "dados/", partida(letras(quarentaEUm)) + "/", "loja.sqlite"});
+    // A hyphen in a name is no place to break it, in a short path or a long one.
+    QTest::newRow("pasta com hífen num caminho curto")
+        << QStringLiteral("(/srv/caixa-um/data)") << "(/" + W + "srv/caixa-" + W + "um/data)";
+    QTest::newRow("pasta com hífen num caminho longo")
+        << QStringLiteral("/srv/backups-dezembro/%1.sqlite").arg(trinta)
+        << partida({"/" + W + "srv/", "backups-" + W + "dezembro/", trinta + QStringLiteral(".sqlite")});
+    // Before a number a hyphen is no break already.
+    QTest::newRow("pasta com hífen e número") << QStringLiteral("(/srv/caixa-1/data)") << "(/" + W + "srv/caixa-1/data)";
+    const QString quarentaComHifens = QStringLiteral("fecho-do-dia-dezasseis-da-caixa-numero-a");
+    QTest::newRow("nome de 40 letras com hífens fica inteiro")
+        << QStringLiteral("/dados/%1/x").arg(quarentaComHifens)
+        << partida({"/" + W + "dados/", QString(quarentaComHifens).replace("-", "-" + W) + "/", "x"});
+    QTest::newRow("nome de 41 letras com hífens parte-se")
+        << QStringLiteral("/dados/%1x/x").arg(quarentaComHifens)
+        << partida({"/" + W + "dados/", partida(letras(quarentaComHifens + "x")) + "/", "x"});
     QTest::newRow("nome de 40 letras com acentos combinados fica inteiro")
         << QStringLiteral("/dados/%1e\u0301/x").arg(trinta + QStringLiteral("abcdefghi"))
         << partida({"/" + W + "dados/", trinta + QStringLiteral("abcdefghie\u0301/"), "x"});
@@ -110,6 +128,44 @@ void TesteTextoQuebravel::rotuloDobraACorrida()
     QVERIFY2(rotulo.minimumSizeHint().width() < inteira / 10,
              qPrintable(QStringLiteral("%1 of %2").arg(rotulo.minimumSizeHint().width()).arg(inteira)));
     QVERIFY(rotulo.heightForWidth(200) >= 3 * rotulo.fontMetrics().height());
+}
+
+void TesteTextoQuebravel::nomeComHifenInteiro_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("caixa-um") << QStringLiteral("(/srv/caixa-um/data)") << QStringLiteral("caixa-um");
+    QTest::newRow("backups-dezembro") << QStringLiteral("/srv/backups-dezembro/loja.sqlite")
+                                      << QStringLiteral("backups-dezembro");
+    QTest::newRow("40 letras")
+        << QStringLiteral("/srv/fecho-do-dia-dezasseis-da-caixa-numero-a/x")
+        << QStringLiteral("fecho-do-dia-dezasseis-da-caixa-numero-a");
+}
+
+// Laid out as a wrapping label lays it out, on lines as wide as the path up
+// to the name's last hyphen: the toolkit broke the name there ("(/srv/caixa-"
+// then "um/data)"); it goes whole to the next line.
+void TesteTextoQuebravel::nomeComHifenInteiro()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, nome);
+    QLabel rotulo;
+    const QString ateAoHifen = texto.left(texto.indexOf(nome) + nome.lastIndexOf('-') + 1);
+    QTextLayout layout(TextoQuebravel::comQuebras(texto), rotulo.font());
+    QTextOption opcao;
+    opcao.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(opcao);
+    const qreal largura = QFontMetricsF(rotulo.font()).horizontalAdvance(ateAoHifen) + 1;
+    QStringList linhas;
+    layout.beginLayout();
+    for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+        linha.setLineWidth(largura);
+        linhas << TextoQuebravel::semQuebras(layout.text().mid(linha.textStart(), linha.textLength()));
+    }
+    layout.endLayout();
+    QCOMPARE(linhas.join(QString()), texto);
+    QVERIFY2(std::any_of(linhas.cbegin(), linhas.cend(), [&](const QString &l) { return l.contains(nome); }),
+             qPrintable(linhas.join(" | ")));
 }
 
 QTEST_MAIN(TesteTextoQuebravel)
