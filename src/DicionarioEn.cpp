@@ -602,7 +602,7 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "No known file path (MySQL/ODBC mode?) — restore not applicable."},
     {"erro.backup_nao_encontrado", "Backup file not found: :caminho"},
     {"erro.backup_religar_falhou", "Backup copied, but reconnecting to the restored database failed."},
-    {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo)."},
+    {"erro.backup_invalido", "The file :caminho is not a valid backup of this program (:motivo). The backup was not restored and nothing was changed: you can choose another backup."},
     {"erro.backup_base_em_uso", "The database :caminho is open in another program (a viewer, a backup tool, a shell?) and cannot be locked for the restore: the backup was not restored and nothing was changed. Close that program and try again. (:motivo)"},
     {"erro.backup_base_nao_preparada", "The database :caminho could not be prepared for the restore: the backup was not restored and nothing was changed. :causa"},
     {"erro.backup_versao_recente", "This backup was made by a newer version of the program (schema :versao_backup; this program only knows up to :versao_programa). Update the program before restoring it — nothing was changed."},

@@ -602,7 +602,7 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "Geen bekend bestandspad (MySQL/ODBC-modus?) — herstellen niet van toepassing."},
     {"erro.backup_nao_encontrado", "Back-upbestand niet gevonden: :caminho"},
     {"erro.backup_religar_falhou", "Back-up gekopieerd, maar opnieuw verbinden met de herstelde database is mislukt."},
-    {"erro.backup_invalido", "Het bestand :caminho is geen geldige back-up van dit programma (:motivo)."},
+    {"erro.backup_invalido", "Het bestand :caminho is geen geldige back-up van dit programma (:motivo). De back-up is niet teruggezet en er is niets gewijzigd: je kunt een andere back-up kiezen."},
     {"erro.backup_base_em_uso", "De database :caminho is geopend in een ander programma (een viewer, een back-upprogramma, een shell?) en kan niet worden vergrendeld voor het herstel: de back-up is niet hersteld en er is niets gewijzigd. Sluit dat programma en probeer het opnieuw. (:motivo)"},
     {"erro.backup_base_nao_preparada", "De database :caminho kon niet worden voorbereid op het herstel: de back-up is niet hersteld en er is niets gewijzigd. :causa"},
     {"erro.backup_versao_recente", "Deze back-up is gemaakt door een nieuwere versie van het programma (schema :versao_backup; dit programma kent alleen tot en met :versao_programa). Werk het programma bij voordat u hem terugzet — er is niets gewijzigd."},

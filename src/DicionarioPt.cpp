@@ -603,7 +603,7 @@ const Dicionarios::Par pares[] = {
     {"erro.reposicao_sem_caminho", "Sem caminho de ficheiro conhecido (modo MySQL/ODBC?) — reposição não aplicável."},
     {"erro.backup_nao_encontrado", "Ficheiro de backup não encontrado: :caminho"},
     {"erro.backup_religar_falhou", "Backup copiado, mas falhou religar à base de dados restaurada."},
-    {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo)."},
+    {"erro.backup_invalido", "O ficheiro :caminho não é uma cópia de segurança válida desta aplicação (:motivo). O backup não foi reposto e nada foi alterado: pode escolher outro backup."},
     {"erro.backup_base_em_uso", "A base de dados :caminho está aberta noutro programa (um visualizador, uma cópia de segurança, uma consola?) e não pode ser trancada para a reposição: o backup não foi reposto e nada foi alterado. Feche esse programa e tente de novo. (:motivo)"},
     {"erro.backup_base_nao_preparada", "A base de dados :caminho não pôde ser preparada para a reposição: o backup não foi reposto e nada foi alterado. :causa"},
     {"erro.backup_versao_recente", "Este backup foi feito por uma versão mais recente do programa (esquema :versao_backup; este programa só conhece até ao :versao_programa). Atualize o programa antes de o repor — nada foi alterado."},

@@ -734,17 +734,21 @@ void TesteGestaoUtilitarios::reporBackupMau_data()
 {
     QTest::addColumn<QString>("lingua");
     QTest::addColumn<bool>("deOutroPrograma"); // an SQLite file of another program, else no database at all
-    QTest::newRow("pt: lixo") << "pt" << false;
-    QTest::newRow("en: de outro programa") << "en" << true;
-    QTest::newRow("nl: de outro programa") << "nl" << true;
+    QTest::addColumn<QString>("fim");          // how the refusal ends, as every refusal of a restore does
+    QTest::newRow("pt: lixo") << "pt" << false << "nada foi alterado: pode escolher outro backup.";
+    QTest::newRow("en: de outro programa") << "en" << true << "nothing was changed: you can choose another backup.";
+    QTest::newRow("nl: de outro programa") << "nl" << true
+                                           << "er is niets gewijzigd: je kunt een andere back-up kiezen.";
 }
 
 // A file that is no store of this program is refused on screen, in the
-// screen's language, the program's reason too; nothing changes.
+// screen's language, the program's reason too, saying that nothing changed
+// and another backup may be chosen; nothing changes.
 void TesteGestaoUtilitarios::reporBackupMau()
 {
     QFETCH(QString, lingua);
     QFETCH(bool, deOutroPrograma);
+    QFETCH(QString, fim);
     BdTeste bd;
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
@@ -782,6 +786,7 @@ void TesteGestaoUtilitarios::reporBackupMau()
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
     QVERIFY2(guiao.ultimo().texto.contains(lixo), qPrintable(guiao.ultimo().texto));
+    QVERIFY2(guiao.ultimo().texto.endsWith(fim), qPrintable(guiao.ultimo().texto));
     if (deOutroPrograma) {
         const QString motivo = t("erro.backup_motivo_sem_tabela", {{"tabela", "config"}});
         QCOMPARE(guiao.ultimo().texto, t("erro.backup_invalido", {{"caminho", lixo}, {"motivo", motivo}}));
