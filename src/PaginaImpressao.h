@@ -19,7 +19,8 @@ class QTextDocument;
 // page prints smaller, never under 7 pt; only then do words of 9 to 12
 // letters, then short words, and last headings, break. A longer run breaks
 // only where it is wider than the column it ends up in. A table that does
-// not fit even so (a 58 mm roll) prints its text smaller, down to 7 pt, and
+// not fit even so (a 58 mm roll) first takes the document's margin at its
+// right, inside the paper; then prints its text smaller, down to 7 pt, and
 // its words and headings wrap before a number breaks: every column stays on
 // the paper.
 class PaginaImpressao

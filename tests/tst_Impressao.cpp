@@ -377,14 +377,14 @@ QStringList cabecalhosDoRelatorio(int tipo)
 const QStringList CABECALHOS_DO_FECHO{"IVA", "Base", "Valor", "Método", "Nº", "Total", "Artigo", "Qtd",
                                       "Doc", "Hora", "Operador", "Mesa"};
 
-// The words of up to 8 letters of `textos` and `cabecalhos`: each fits a
+// The words of up to `letras` letters of `textos`: of up to 8, each fits a
 // column of a 72 mm roll, so none may be cut.
-QStringList palavrasCurtas(const QStringList &textos)
+QStringList palavrasCurtas(const QStringList &textos, int letras = 8)
 {
     QStringList curtas;
     for (const QString &texto : textos)
         for (const QString &palavra : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            if (palavra.size() <= 8 && !curtas.contains(palavra))
+            if (palavra.size() <= letras && !curtas.contains(palavra))
                 curtas << palavra;
     return curtas;
 }
@@ -639,6 +639,7 @@ private slots:
     void palavrasInteirasNoPapel();
     void valoresInteirosNoRoloDe58mm_data();
     void valoresInteirosNoRoloDe58mm();
+    void reciboDoDiaADiaNoRoloDe58mm();
     void relatorioLongoComoUmaTabela_data();
     void relatorioLongoComoUmaTabela();
     void relatorioLongoComUmaReguaOndeAsPartesSeJuntam();
@@ -1320,6 +1321,67 @@ void TesteImpressao::valoresInteirosNoRoloDe58mm()
     const QStringList partidas = palavrasPartidas(palavras, curtas);
     QVERIFY2(partidas.isEmpty(), qPrintable(QStringLiteral("words cut: ") + partidas.join(QStringLiteral(", "))
                                             + QLatin1Char('\n') + linhas.join('\n')));
+}
+
+namespace {
+// The printed words that lie past the paper's margins or print under 7 pt.
+QStringList foraOuPequenas(const QList<Palavra> &palavras)
+{
+    QStringList achadas;
+    for (const Palavra &p : palavras) {
+        if (p.caixa.left() < MARGEM_PT - 0.5 || p.caixa.right() > p.pagina.width() - MARGEM_PT + 0.5)
+            achadas << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
+                           .arg(p.pagina.width());
+        if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
+            achadas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
+    }
+    return achadas;
+}
+} // namespace
+
+// An everyday receipt on a 58 mm roll: its table fits whole at the size the
+// receipt prints, and keeps that size, where it printed at 7.64 pt beside
+// the rest at 8.27 pt.
+void TesteImpressao::reciboDoDiaADiaNoRoloDe58mm()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    VendasTeste::abrirCaixa(bd);
+    const QStringList nomes = textosDe(QStringLiteral("dia a dia")).artigos;
+    const QList<double> precos{0.90, 1.20, 9.50, 14.50};
+    QList<ItemComanda> itens;
+    double total = 0.0;
+    for (int i = 0; i < nomes.size(); ++i) {
+        bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {i + 1, QString::number(i + 1), nomes.at(i)});
+        itens << VendasTeste::linha(nomes.at(i), 1, precos.at(i), 23, i + 1);
+        total += precos.at(i);
+    }
+    const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
+                                                  {VendasTeste::parte("cash", total, total)}, 7, "Ana Lima");
+    ReceiptDialog recibo("Mesa 4", "Rui", itens, venda);
+    QPushButton *imprimir = botaoImprimir(recibo);
+    QVERIFY(imprimir);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("recibo.pdf"));
+    escolherPapel(QStringLiteral("rolo 58 mm"), pdf);
+    imprimir->click();
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    const QStringList linhas = linhasDeTexto(palavras);
+
+    const QStringList fora = foraOuPequenas(palavras);
+    QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
+    // The thanks below the table are of the table's size.
+    const QList<Palavra> obrigado = palavrasDe(palavras, QStringLiteral("Obrigado!"));
+    QVERIFY2(!obrigado.isEmpty(), qPrintable(linhas.join('\n')));
+    for (const QString &palavra : palavrasCurtas(nomes, 12)) {
+        const auto impressa = std::find_if(palavras.cbegin(), palavras.cend(),
+                                           [&](const Palavra &p) { return p.texto == palavra; });
+        QVERIFY2(impressa != palavras.cend(), qPrintable(palavra + QStringLiteral(" not printed whole:\n") + linhas.join('\n')));
+        QVERIFY2(qAbs(impressa->caixa.height() - obrigado.first().caixa.height()) < 0.05,
+                 qPrintable(QStringLiteral("%1 at %2 pt, the receipt at %3 pt")
+                                .arg(palavra)
+                                .arg(impressa->caixa.height() / ALTURA_POR_PONTO)
+                                .arg(obrigado.first().caixa.height() / ALTURA_POR_PONTO)));
+    }
 }
 
 void TesteImpressao::palavrasInteirasNoPapel_data()
