@@ -905,13 +905,14 @@ double menorEscalaDaTabela(const Tabela &t, double escala)
 }
 
 // Whether every table of the document, printed as small as it may go, holds
-// its numbers, its cells kept on one line, its headings and its words of up
-// to 8 letters whole on a page `largura` wide: what a 72 mm roll holds.
-bool cabeAoMenorTamanho(const Medicao &m, double largura)
+// its numbers, its cells kept on one line, its headings and its words whole
+// on a page `largura` wide, but for the runs of `fase` and before: with
+// TAMBEM_CORRENTES, words of up to 8 letters whole, what a 72 mm roll holds.
+bool cabeAoMenorTamanho(const Medicao &m, double largura, Fase fase = TAMBEM_CORRENTES)
 {
     const double escala = menorEscalaDe(m);
     return std::all_of(m.tabelas.cbegin(), m.tabelas.cend(), [&](const Tabela &t) {
-        return t.precisa(TAMBEM_CORRENTES, menorEscalaDaTabela(t, escala)) <= largura / escala;
+        return t.precisa(fase, menorEscalaDaTabela(t, escala)) <= largura / escala;
     });
 }
 
@@ -1038,6 +1039,11 @@ void PaginaImpressao::aplicar(QTextDocument &documento) const
 bool PaginaImpressao::cabe(const QTextDocument &documento) const
 {
     return cabeNaLargura(medir(documento), m_tamanho.width());
+}
+
+bool PaginaImpressao::palavrasInteirasAoMenorTamanho(const QTextDocument &documento) const
+{
+    return cabeAoMenorTamanho(medir(documento), m_tamanho.width(), SO_LONGOS);
 }
 
 void PaginaImpressao::dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito) const

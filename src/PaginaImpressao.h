@@ -38,6 +38,10 @@ public:
     // Whether the document, at its own size, holds every heading, every cell
     // kept on one line and every word of up to 8 letters whole on this page.
     bool cabe(const QTextDocument &documento) const;
+    // Whether every table of the document, printed as small as it may go,
+    // holds its numbers, headings and words of up to 12 letters whole on
+    // this page.
+    bool palavrasInteirasAoMenorTamanho(const QTextDocument &documento) const;
     // Sets the document out for this page: its page size (larger when it
     // prints smaller), the size of a table's text where the page is too
     // narrow for it, and the break points of the runs that must break. Where

@@ -639,6 +639,8 @@ private slots:
     void palavrasInteirasNoPapel();
     void valoresInteirosNoRoloDe58mm_data();
     void valoresInteirosNoRoloDe58mm();
+    void fechoNoRoloDe58mm_data();
+    void fechoNoRoloDe58mm();
     void reciboDoDiaADiaNoRoloDe58mm();
     void relatorioLongoComoUmaTabela_data();
     void relatorioLongoComoUmaTabela();
@@ -1324,6 +1326,36 @@ void TesteImpressao::valoresInteirosNoRoloDe58mm()
 }
 
 namespace {
+// A closing whose operator's name is two everyday words and whose items are
+// a day's names, with a month's figures (2,007 units, €25087,50) or large
+// ones (12,345 units, €1234567,89) in every table.
+Textos textosDoFecho()
+{
+    Textos textos = textosDe(QStringLiteral("nomes de 40 a 60"));
+    textos.operador = QStringLiteral("Fernandinha Carvalhosa");
+    return textos;
+}
+
+CaixaResumoFecho resumoDeFiguras(const QString &figuras)
+{
+    const bool mes = figuras == QLatin1String("um mes");
+    const double unidades = mes ? 2007 : 12345;
+    const double valor = mes ? 25087.50 : 1234567.89;
+    CaixaResumoFecho r = resumoCom(textosDoFecho());
+    r.porIva.last() = {23.0, valor, valor};
+    r.porMetodo.first().total = valor;
+    for (CaixaVendaArtigo &a : r.vendasArtigos)
+        a = {a.codigo, a.designacao, unidades, valor};
+    for (CaixaAnulacao &a : r.anulacoes) {
+        a.totValor = valor;
+        for (CaixaAnulacaoLinha &l : a.linhas)
+            l = {l.codigo, l.designacao, unidades, valor};
+    }
+    for (CaixaPedidoAnulado &p : r.pedidosAnulados)
+        p.qtd = unidades;
+    return r;
+}
+
 // The printed words that lie past the paper's margins or print under 7 pt.
 QStringList foraOuPequenas(const QList<Palavra> &palavras)
 {
@@ -1338,6 +1370,57 @@ QStringList foraOuPequenas(const QList<Palavra> &palavras)
     return achadas;
 }
 } // namespace
+
+void TesteImpressao::fechoNoRoloDe58mm_data()
+{
+    QTest::addColumn<QString>("figuras");
+    QTest::addColumn<QString>("idioma");
+    for (const QString &figuras : FIGURAS)
+        for (const QString &idioma : IDIOMAS)
+            QTest::addRow("%s, %s", qPrintable(figuras), qPrintable(idioma)) << figuras << idioma;
+}
+
+// The closing slip on a 58 mm roll, beside a month's or large figures: the
+// names of the items, cancelled or sold, the operator's and the headings
+// print their words of everyday length (up to 12 letters) whole, where the
+// cancelled items' names printed a letter a line and the operator as
+// "Fernandi" over "nha Carv" over "alhosa"; every amount, quantity, time and
+// document number whole, inside the paper, at 7 pt or more, down to its last line.
+void TesteImpressao::fechoNoRoloDe58mm()
+{
+    QFETCH(QString, figuras);
+    QFETCH(QString, idioma);
+    BdTeste bd;
+    prepararLoja(bd, idioma);
+    const Textos textos = textosDoFecho();
+    CaixaReciboDialog fecho(3, textos.operador, "2026-03-14 08:00:00", textos.operador, "2026-03-14 23:10:00",
+                            resumoDeFiguras(figuras), 170.40, true, 168.90, -1.50, nullptr);
+    QPushButton *imprimir = botaoImprimir(fecho);
+    QVERIFY(imprimir);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("fecho.pdf"));
+    escolherPapel(QStringLiteral("rolo 58 mm"), pdf);
+    imprimir->click();
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    QVERIFY(!palavras.isEmpty());
+    const QStringList linhas = linhasDeTexto(palavras);
+
+    const QStringList fora = foraOuPequenas(palavras);
+    QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
+    QVERIFY2(linhas.join(QLatin1Char(' ')).endsWith(QStringLiteral("Documento interno — sem valor fiscal")),
+             qPrintable(linhas.join('\n')));
+    const QStringList cortados = valoresCortados(palavras);
+    QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
+    const QString unidades = figuras == QLatin1String("um mes") ? QStringLiteral("2007") : QStringLiteral("12345");
+    for (const QString &valor : {QStringLiteral("FS 260001A/31"), QStringLiteral("FS 260001A/40"),
+                                 QStringLiteral("13:42"), QStringLiteral("21:07"), unidades})
+        QVERIFY2(!palavrasDe(palavras, valor).isEmpty(),
+                 qPrintable(valor + QStringLiteral(" not printed whole:\n") + linhas.join('\n')));
+    const QStringList correntes =
+        palavrasCurtas(textos.artigos + QStringList{textos.operador, textos.metodo, textos.mesa} + CABECALHOS_DO_FECHO, 12);
+    const QStringList partidas = palavrasPartidas(palavras, correntes);
+    QVERIFY2(partidas.isEmpty(), qPrintable(QStringLiteral("words cut: ") + partidas.join(QStringLiteral(", "))
+                                            + QLatin1Char('\n') + linhas.join('\n')));
+}
 
 // An everyday receipt on a 58 mm roll: its table fits whole at the size the
 // receipt prints, and keeps that size, where it printed at 7.64 pt beside
