@@ -42,16 +42,20 @@ QString div(const QString &classe, const QString &conteudo, const QString &estil
 
 // The alignment goes in a class: a cell with its own style attribute loses the
 // style sheet's border and padding in Qt's rich text.
-QString th(const QString &texto, const QString &alinhamento)
+QString th(const QString &texto, const QString &alinhamento, int colunas = 1)
 {
-    return QStringLiteral("<th class=\"%1\">%2</th>").arg(alinhamento, texto);
+    const QString vao = colunas > 1 ? QStringLiteral(" colspan=\"%1\"").arg(colunas) : QString();
+    return QStringLiteral("<th class=\"%1\"%2>%3</th>").arg(alinhamento, vao, texto);
 }
 
 // An empty cell holds a non-breaking space: when the last cell of a table is
 // empty, Qt's rich text pulls the separator that follows into it.
-QString td(const QString &conteudo, const QString &classe = QString(), const QString &estilo = QString())
+QString td(const QString &conteudo, const QString &classe = QString(), const QString &estilo = QString(),
+           int colunas = 1)
 {
     QString abertura = QStringLiteral("<td");
+    if (colunas > 1)
+        abertura += QStringLiteral(" colspan=\"%1\"").arg(colunas);
     if (!classe.isEmpty())
         abertura += QStringLiteral(" class=\"%1\"").arg(classe);
     if (!estilo.isEmpty())
@@ -63,6 +67,12 @@ QString td(const QString &conteudo, const QString &classe = QString(), const QSt
 QString linha(const QString &celulas)
 {
     return QStringLiteral("<tr>") + celulas + QStringLiteral("</tr>\n");
+}
+
+// A row of the narrow form: a value beside its label.
+QString rotulado(const QString &rotulo, const QString &valor, const QString &classe = QString())
+{
+    return linha(td(rotulo, QStringLiteral("bold")) + td(valor, classe));
 }
 
 QString titulo(const QString &texto)
@@ -95,6 +105,24 @@ QString ouTraco(const QString &texto)
 QString designacaoOuCodigo(const QString &designacao, const QString &codigo)
 {
     return designacao.isEmpty() ? codigo : designacao;
+}
+
+QString numeroDe(const CaixaAnulacao &a)
+{
+    return esc(a.docType) + QLatin1Char(' ') + esc(a.docSerie) + QLatin1Char('/') + QString::number(a.numero);
+}
+
+// A line of a cancelled document: its item's name, then its quantity and value.
+QString linhaAnulada(const CaixaAnulacaoLinha &l, bool estreita)
+{
+    const QString cinza = QStringLiteral("color:#555;");
+    const QString nome = td(QStringLiteral("– ") + esc(designacaoOuCodigo(l.designacao, l.codigo)), QStringLiteral("small"),
+                            cinza + QStringLiteral("padding-left:14px;"), estreita ? 2 : 1);
+    const QString figuras = td(qtdFmt(l.quantidade), QStringLiteral("small center inteiro"), cinza)
+                            + td(eur(l.valor), QStringLiteral("right small inteiro"), cinza);
+    if (estreita)
+        return linha(nome) + linha(figuras);
+    return linha(nome + figuras + td(QString()));
 }
 
 QString lojaNome()
@@ -302,13 +330,18 @@ bool CaixaReciboDialog::numeroAParteNaLargura(int largura)
 // labels and the reason can all hold markup characters.
 QString CaixaReciboDialog::gerarHTML(bool numeroAParte) const
 {
+    return htmlDaForma(numeroAParte ? NumeroAParte : UmaLinha);
+}
+
+QString CaixaReciboDialog::htmlDaForma(Forma forma) const
+{
     QString corpo;
     if (tipo == Abertura)
         corpo = htmlAbertura();
     else if (tipo == Movimento)
         corpo = htmlMovimento();
     else
-        corpo = htmlFecho(numeroAParte);
+        corpo = htmlFecho(forma);
     return cabecalhoHtml() + corpo + QStringLiteral("</body></html>");
 }
 
@@ -335,7 +368,7 @@ QString CaixaReciboDialog::htmlMovimento() const
            + RODAPE;
 }
 
-QString CaixaReciboDialog::htmlFecho(bool numeroAParte) const
+QString CaixaReciboDialog::htmlFecho(Forma forma) const
 {
     QString html = tituloRecibo(QStringLiteral("FECHO DE CAIXA #%1").arg(sessaoId)) + SEPARADOR
                    + div(QStringLiteral("small"),
@@ -349,9 +382,9 @@ QString CaixaReciboDialog::htmlFecho(bool numeroAParte) const
     html += div(QStringLiteral("right total-row"), QStringLiteral("TOTAL VENDAS: ") + eur(resumo.totValor))
             + div(QStringLiteral("right small"), QStringLiteral("%1 documento(s)").arg(resumo.nDocs)) + SEPARADOR;
     html += htmlTabelaMetodos();
-    html += htmlArtigos();
-    html += htmlAnulacoes(resumo.anulacoes, numeroAParte);
-    html += htmlPedidosAnulados();
+    html += htmlArtigos(forma);
+    html += htmlAnulacoes(resumo.anulacoes, forma);
+    html += htmlPedidosAnulados(forma);
     html += div(QStringLiteral("right"), QStringLiteral("Saldo esperado: ") + eur(saldoEsperado));
     if (comContagem) {
         html += div(QStringLiteral("right"), QStringLiteral("Saldo contado: ") + eur(saldoContado));
@@ -381,60 +414,92 @@ QString CaixaReciboDialog::htmlTabelaMetodos() const
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
 
-QString CaixaReciboDialog::htmlArtigos() const
+// In the narrow form each item's name takes a row across the table, above
+// its quantity and total.
+QString CaixaReciboDialog::htmlArtigos(Forma forma) const
 {
     QString html = titulo(QStringLiteral("Vendas por Artigo"));
     if (resumo.vendasArtigos.isEmpty())
         return html + div(QStringLiteral("center small"), QStringLiteral("Sem vendas no período."), QStringLiteral("color:#777;"))
                + SEPARADOR;
+    const bool estreita = forma == Estreita;
+    const QString figuras = th(QStringLiteral("Qtd"), QStringLiteral("center")) + th(QStringLiteral("Total"), QStringLiteral("right"));
     html += TABELA
-            + linha(th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
-                    + th(QStringLiteral("Total"), QStringLiteral("right")));
-    for (const CaixaVendaArtigo &a : resumo.vendasArtigos)
-        html += linha(td(esc(designacaoOuCodigo(a.designacao, a.codigo))) + td(qtdFmt(a.qtd), CENTRO_INTEIRO)
-                      + td(eur(a.valor), DIREITA_INTEIRO));
-    return html + QStringLiteral("</table>\n") + SEPARADOR;
-}
-
-QString CaixaReciboDialog::htmlAnulacoes(const QList<CaixaAnulacao> &anulacoes, bool numeroAParte)
-{
-    if (anulacoes.isEmpty())
-        return QString();
-    QString html = titulo(QStringLiteral("Anulações de Documentos")) + TABELA
-                   + linha(th(QStringLiteral("Doc"), QStringLiteral("left")) + th(QStringLiteral("Hora"), QStringLiteral("left"))
-                           + th(QStringLiteral("Valor"), QStringLiteral("right"))
-                           + th(QStringLiteral("Operador"), QStringLiteral("left")));
-    for (const CaixaAnulacao &a : anulacoes) {
-        const QString numero = esc(a.docType) + QLatin1Char(' ') + esc(a.docSerie) + QLatin1Char('/')
-                               + QString::number(a.numero);
-        const QString resto = td(esc(a.hDoc.left(5)), INTEIRO) + td(eur(a.totValor), QStringLiteral("right bold ") + INTEIRO)
-                              + td(esc(ouTraco(a.operador)));
-        if (numeroAParte)
-            html += linha(QStringLiteral("<td colspan=\"4\" class=\"bold %1\">%2</td>").arg(INTEIRO, numero))
-                    + linha(td(QString()) + resto);
-        else
-            html += linha(td(numero, QStringLiteral("bold ") + INTEIRO) + resto);
-        if (a.linhas.isEmpty())
-            html += linha(QStringLiteral("<td colspan=\"4\" class=\"small\" style=\"color:#999;padding-left:14px;\">"
-                                         "Sem linhas registadas.</td>"));
-        for (const CaixaAnulacaoLinha &l : a.linhas)
-            html += linha(td(QStringLiteral("– ") + esc(designacaoOuCodigo(l.designacao, l.codigo)), QStringLiteral("small"),
-                             QStringLiteral("color:#555;padding-left:14px;"))
-                          + td(qtdFmt(l.quantidade), QStringLiteral("small center inteiro"), QStringLiteral("color:#555;"))
-                          + td(eur(l.valor), QStringLiteral("right small inteiro"), QStringLiteral("color:#555;"))
-                          + td(QString()));
+            + (estreita ? linha(th(QStringLiteral("Artigo"), QStringLiteral("left"), 2)) + linha(figuras)
+                        : linha(th(QStringLiteral("Artigo"), QStringLiteral("left")) + figuras));
+    for (const CaixaVendaArtigo &a : resumo.vendasArtigos) {
+        const QString nome = td(esc(designacaoOuCodigo(a.designacao, a.codigo)), QString(), QString(), estreita ? 2 : 1);
+        const QString valores = td(qtdFmt(a.qtd), CENTRO_INTEIRO) + td(eur(a.valor), DIREITA_INTEIRO);
+        html += estreita ? linha(nome) + linha(valores) : linha(nome + valores);
     }
     return html + QStringLiteral("</table>\n") + SEPARADOR;
 }
 
-QString CaixaReciboDialog::htmlPedidosAnulados() const
+QString CaixaReciboDialog::htmlAnulacoes(const QList<CaixaAnulacao> &anulacoes, Forma forma)
+{
+    if (anulacoes.isEmpty())
+        return QString();
+    QString html = titulo(QStringLiteral("Anulações de Documentos")) + TABELA;
+    if (forma == Estreita) {
+        html += linha(th(QStringLiteral("Doc"), QStringLiteral("left"), 2));
+        for (const CaixaAnulacao &a : anulacoes)
+            html += anulacaoEstreita(a);
+        return html + QStringLiteral("</table>\n") + SEPARADOR;
+    }
+    html += linha(th(QStringLiteral("Doc"), QStringLiteral("left")) + th(QStringLiteral("Hora"), QStringLiteral("left"))
+                  + th(QStringLiteral("Valor"), QStringLiteral("right")) + th(QStringLiteral("Operador"), QStringLiteral("left")));
+    for (const CaixaAnulacao &a : anulacoes) {
+        const QString resto = td(esc(a.hDoc.left(5)), INTEIRO) + td(eur(a.totValor), QStringLiteral("right bold ") + INTEIRO)
+                              + td(esc(ouTraco(a.operador)));
+        if (forma == NumeroAParte)
+            html += linha(td(numeroDe(a), QStringLiteral("bold ") + INTEIRO, QString(), 4)) + linha(td(QString()) + resto);
+        else
+            html += linha(td(numeroDe(a), QStringLiteral("bold ") + INTEIRO) + resto);
+        if (a.linhas.isEmpty())
+            html += linha(td(QStringLiteral("Sem linhas registadas."), QStringLiteral("small"),
+                             QStringLiteral("color:#999;padding-left:14px;"), 4));
+        for (const CaixaAnulacaoLinha &l : a.linhas)
+            html += linhaAnulada(l, false);
+    }
+    return html + QStringLiteral("</table>\n") + SEPARADOR;
+}
+
+// A cancelled document in the narrow form: its number on a row of its own,
+// its time, value and operator each beside its label, then its lines.
+QString CaixaReciboDialog::anulacaoEstreita(const CaixaAnulacao &a)
+{
+    QString html = linha(td(numeroDe(a), QStringLiteral("bold ") + INTEIRO, QString(), 2))
+                   + rotulado(QStringLiteral("Hora"), esc(a.hDoc.left(5)), INTEIRO)
+                   + rotulado(QStringLiteral("Valor"), eur(a.totValor), QStringLiteral("right bold ") + INTEIRO)
+                   + rotulado(QStringLiteral("Operador"), esc(ouTraco(a.operador)));
+    if (a.linhas.isEmpty())
+        html += linha(td(QStringLiteral("Sem linhas registadas."), QStringLiteral("small"),
+                         QStringLiteral("color:#999;padding-left:14px;"), 2));
+    for (const CaixaAnulacaoLinha &l : a.linhas)
+        html += linhaAnulada(l, true);
+    return html;
+}
+
+// In the narrow form each item's name takes a row across the table, its
+// time, table, quantity and operator each beside its label below it.
+QString CaixaReciboDialog::htmlPedidosAnulados(Forma forma) const
 {
     if (resumo.pedidosAnulados.isEmpty())
         return QString();
-    QString html = titulo(QStringLiteral("Artigos Anulados (pedidos)")) + TABELA
-                   + linha(th(QStringLiteral("Hora"), QStringLiteral("left")) + th(QStringLiteral("Mesa"), QStringLiteral("left"))
-                           + th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
-                           + th(QStringLiteral("Operador"), QStringLiteral("left")));
+    QString html = titulo(QStringLiteral("Artigos Anulados (pedidos)")) + TABELA;
+    if (forma == Estreita) {
+        html += linha(th(QStringLiteral("Artigo"), QStringLiteral("left"), 2));
+        for (const CaixaPedidoAnulado &p : resumo.pedidosAnulados)
+            html += linha(td(esc(designacaoOuCodigo(p.designacao, p.codigo)), QStringLiteral("bold"), QString(), 2))
+                    + rotulado(QStringLiteral("Hora"), esc(p.criadoEm.mid(11, 5)), INTEIRO)
+                    + rotulado(QStringLiteral("Mesa"), esc(ouTraco(p.mesaNome)))
+                    + rotulado(QStringLiteral("Qtd"), qtdFmt(p.qtd), INTEIRO)
+                    + rotulado(QStringLiteral("Operador"), esc(ouTraco(p.operador)));
+        return html + QStringLiteral("</table>\n") + SEPARADOR;
+    }
+    html += linha(th(QStringLiteral("Hora"), QStringLiteral("left")) + th(QStringLiteral("Mesa"), QStringLiteral("left"))
+                  + th(QStringLiteral("Artigo"), QStringLiteral("left")) + th(QStringLiteral("Qtd"), QStringLiteral("center"))
+                  + th(QStringLiteral("Operador"), QStringLiteral("left")));
     for (const CaixaPedidoAnulado &p : resumo.pedidosAnulados)
         html += linha(td(esc(p.criadoEm.mid(11, 5)), INTEIRO) + td(esc(ouTraco(p.mesaNome)))
                       + td(esc(designacaoOuCodigo(p.designacao, p.codigo))) + td(qtdFmt(p.qtd), CENTRO_INTEIRO)
@@ -446,15 +511,22 @@ QString CaixaReciboDialog::htmlPedidosAnulados() const
 // the page holds them; on a roll the number, which identifies the document,
 // takes a row to itself, where the four columns left it room for six
 // characters and "FS 260001A/1" printed as FS, 26000, 1A/1.
+// Where a table, printed as small as it may go, would still break a name's
+// word of everyday length, a number or a heading (a 58 mm roll: beside the
+// figures the cancelled items' names printed a letter a line and the
+// operator as "Fernandi" over "nha"), the slip takes its narrow form.
 void CaixaReciboDialog::preencherParaAPagina(QTextDocument &documento) const
 {
     const bool escolher = tipo == Fecho && !resumo.anulacoes.isEmpty();
+    bool preenchido = false;
     if (!escolher || primeiraNumaLinhaCabe(documento)) {
         documento.setHtml(gerarHTML());
-        if (!escolher || Impressao::cabeNaPagina(documento))
-            return;
+        preenchido = !escolher || Impressao::cabeNaPagina(documento);
     }
-    documento.setHtml(gerarHTML(true));
+    if (!preenchido)
+        documento.setHtml(gerarHTML(true));
+    if (tipo == Fecho && !Impressao::palavrasInteirasNaPagina(documento))
+        documento.setHtml(htmlDaForma(Estreita));
 }
 
 // A row only ever widens the columns: where the first cancelled document
@@ -464,7 +536,7 @@ bool CaixaReciboDialog::primeiraNumaLinhaCabe(const QTextDocument &documento) co
     QTextDocument ensaio;
     ensaio.setDocumentMargin(documento.documentMargin());
     ensaio.setPageSize(documento.pageSize());
-    ensaio.setHtml(cabecalhoHtml() + htmlAnulacoes({resumo.anulacoes.first()}, false) + QStringLiteral("</body></html>"));
+    ensaio.setHtml(cabecalhoHtml() + htmlAnulacoes({resumo.anulacoes.first()}, UmaLinha) + QStringLiteral("</body></html>"));
     return Impressao::cabeNaPagina(ensaio);
 }
 

@@ -41,6 +41,11 @@ private slots:
 
 private:
     enum Tipo { Abertura = 0, Fecho = 1, Movimento = 2 };
+    // How the closing slip sets out its tables: a cancelled document's
+    // number sharing its row or on a row of its own; or the narrow form of a
+    // 58 mm roll, where names take rows across the table and a record's
+    // values print one a line beside their labels.
+    enum Forma { UmaLinha, NumeroAParte, Estreita };
 
     void construirUI();
     void encherPreview(bool numeroAParte);
@@ -49,14 +54,16 @@ private:
     const DisposicaoNoEcra &disposicao();
     void preencherParaAPagina(QTextDocument &documento) const;
     bool primeiraNumaLinhaCabe(const QTextDocument &documento) const;
+    QString htmlDaForma(Forma forma) const;
     QString htmlAbertura() const;
     QString htmlMovimento() const;
-    QString htmlFecho(bool numeroAParte) const;
+    QString htmlFecho(Forma forma) const;
     QString htmlTabelaIva() const;
     QString htmlTabelaMetodos() const;
-    QString htmlArtigos() const;
-    static QString htmlAnulacoes(const QList<CaixaAnulacao> &anulacoes, bool numeroAParte);
-    QString htmlPedidosAnulados() const;
+    QString htmlArtigos(Forma forma) const;
+    static QString htmlAnulacoes(const QList<CaixaAnulacao> &anulacoes, Forma forma);
+    static QString anulacaoEstreita(const CaixaAnulacao &anulacao);
+    QString htmlPedidosAnulados(Forma forma) const;
 
     int tipo = Abertura;
     int sessaoId = 0;

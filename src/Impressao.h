@@ -41,6 +41,11 @@ bool imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preen
 // whole at its own size (true when it has no page). A document filled once a
 // printer was chosen can take the layout that fits its page.
 bool cabeNaPagina(const QTextDocument &documento);
+// Whether every table of the document, printed as small as it may go on the
+// page it is to be printed on, holds its numbers, headings and words of up
+// to 12 letters whole (true when it has no page): a document that must keep
+// its names' everyday words whole takes its narrow form where not.
+bool palavrasInteirasNaPagina(const QTextDocument &documento);
 void definirDestino(Destino destino); // an empty destination restores the dialog
 void definirEscolha(Escolha escolha); // an empty choice restores the dialog
 }

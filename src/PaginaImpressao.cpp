@@ -809,6 +809,7 @@ struct Solto
 struct Medicao
 {
     double fora = 0.0; // the root frame's margins
+    double margemDireita = 0.0; // the root frame's margin at the right: inside the paper
     QList<Tabela> tabelas;
     QList<Solto> soltos;
     double menorLetra = std::numeric_limits<double>::infinity();
@@ -846,6 +847,7 @@ Medicao medir(const QTextDocument &documento)
     Medidas medidas(documento);
     ContornosDasTabelas contornos;
     m.fora = bordasDoQuadro(documento.rootFrame()->frameFormat());
+    m.margemDireita = documento.rootFrame()->frameFormat().rightMargin();
     lerQuadro(documento.rootFrame(), m.fora, medidas, contornos, m);
     m.menorLetra = medidas.menorLetra();
     return m;
@@ -903,28 +905,42 @@ double menorEscalaDaTabela(const Tabela &t, double escala)
 }
 
 // Whether every table of the document, printed as small as it may go, holds
-// its numbers, its cells kept on one line, its headings and its words of up
-// to 8 letters whole on a page `largura` wide: what a 72 mm roll holds.
-bool cabeAoMenorTamanho(const Medicao &m, double largura)
+// its numbers, its cells kept on one line, its headings and its words whole
+// on a page `largura` wide, but for the runs of `fase` and before: with
+// TAMBEM_CORRENTES, words of up to 8 letters whole, what a 72 mm roll holds.
+bool cabeAoMenorTamanho(const Medicao &m, double largura, Fase fase = TAMBEM_CORRENTES)
 {
     const double escala = menorEscalaDe(m);
     return std::all_of(m.tabelas.cbegin(), m.tabelas.cend(), [&](const Tabela &t) {
-        return t.precisa(TAMBEM_CORRENTES, menorEscalaDaTabela(t, escala)) <= largura / escala;
+        return t.precisa(fase, menorEscalaDaTabela(t, escala)) <= largura / escala;
     });
 }
 
-// The resort in which a table fits a page `largura` wide, on a document
-// printed `escala` times its size. One that does not fit even with its
-// headings broken, where the document already prints as small as it may (a
-// 58 mm roll), first takes smaller letters, as small as it needs and never
-// under 7 pt; then its headings kept on one line wrap too; and last its
-// numbers and its cells kept on one line break, so that nothing runs past the
-// paper's edge.
-Fase ajustarATabela(Tabela &t, QTextDocument &documento, double largura, double escala)
+// The width a table takes and the resort in which it fits there.
+struct Ajuste
+{
+    double largura;
+    Fase fase;
+};
+
+// The width and resort in which a table fits a page `largura` wide, whose
+// document keeps a margin `margem` at its right, on a document printed
+// `escala` times its size. One that does not fit even with its headings
+// broken, where the document already prints as small as it may (a 58 mm
+// roll), first takes that margin, inside the paper: an everyday receipt's
+// lines stood 2 pixels past the page's text and, printed smaller for them,
+// came out at 7.64 pt beside the rest at 8.27 pt. Then it takes smaller
+// letters, as small as it needs and never under 7 pt; then its headings kept
+// on one line wrap too; and last its numbers and its cells kept on one line
+// break, so that nothing runs past the paper's edge.
+Ajuste ajustarATabela(Tabela &t, QTextDocument &documento, double largura, double margem, double escala)
 {
     Fase fase = faseNaLargura(t, largura);
     if (t.precisa(fase) <= largura)
-        return fase;
+        return {largura, fase};
+    const Fase naMargem = faseNaLargura(t, largura + margem);
+    if (t.precisa(naMargem) <= largura + margem)
+        return {t.precisa(naMargem), naMargem};
     // Whether the table, measured again after a change, now fits.
     const auto cabeMudada = [&] {
         t.medirDeNovo(documento);
@@ -935,13 +951,13 @@ Fase ajustarATabela(Tabela &t, QTextDocument &documento, double largura, double 
     if (menor < 1.0) {
         t.encolher(documento, t.escalaQueCabe(largura, menor), menorLetraNaEscala(escala));
         if (cabeMudada())
-            return fase;
+            return {largura, fase};
     }
     if (t.soltar(documento, true) && cabeMudada())
-        return fase;
+        return {largura, fase};
     if (t.soltar(documento, false))
         t.medirDeNovo(documento);
-    return faseNaLargura(t, largura, TAMBEM_NUMEROS);
+    return {largura, faseNaLargura(t, largura, TAMBEM_NUMEROS)};
 }
 
 // Columns in whole pixels, together no wider: each ends where the sum of the
@@ -1025,6 +1041,11 @@ bool PaginaImpressao::cabe(const QTextDocument &documento) const
     return cabeNaLargura(medir(documento), m_tamanho.width());
 }
 
+bool PaginaImpressao::palavrasInteirasAoMenorTamanho(const QTextDocument &documento) const
+{
+    return cabeAoMenorTamanho(medir(documento), m_tamanho.width(), SO_LONGOS);
+}
+
 void PaginaImpressao::dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito) const
 {
     documento.setUndoRedoEnabled(false);
@@ -1053,7 +1074,8 @@ void PaginaImpressao::dispor(QTextDocument &documento, const std::function<void(
 
     QList<Trecho> aPartir;
     for (Tabela &t : m.tabelas) {
-        const auto [colunas, partir] = t.dispor(pagina.width(), ajustarATabela(t, documento, pagina.width(), escala));
+        const Ajuste ajuste = ajustarATabela(t, documento, pagina.width(), m.margemDireita, escala);
+        const auto [colunas, partir] = t.dispor(ajuste.largura, ajuste.fase);
         t.fixarColunas(colunas);
         aPartir.append(partir);
     }

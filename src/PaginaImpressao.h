@@ -19,7 +19,8 @@ class QTextDocument;
 // page prints smaller, never under 7 pt; only then do words of 9 to 12
 // letters, then short words, and last headings, break. A longer run breaks
 // only where it is wider than the column it ends up in. A table that does
-// not fit even so (a 58 mm roll) prints its text smaller, down to 7 pt, and
+// not fit even so (a 58 mm roll) first takes the document's margin at its
+// right, inside the paper; then prints its text smaller, down to 7 pt, and
 // its words and headings wrap before a number breaks: every column stays on
 // the paper.
 class PaginaImpressao
@@ -37,6 +38,10 @@ public:
     // Whether the document, at its own size, holds every heading, every cell
     // kept on one line and every word of up to 8 letters whole on this page.
     bool cabe(const QTextDocument &documento) const;
+    // Whether every table of the document, printed as small as it may go,
+    // holds its numbers, headings and words of up to 12 letters whole on
+    // this page.
+    bool palavrasInteirasAoMenorTamanho(const QTextDocument &documento) const;
     // Sets the document out for this page: its page size (larger when it
     // prints smaller), the size of a table's text where the page is too
     // narrow for it, and the break points of the runs that must break. Where

@@ -377,14 +377,14 @@ QStringList cabecalhosDoRelatorio(int tipo)
 const QStringList CABECALHOS_DO_FECHO{"IVA", "Base", "Valor", "Método", "Nº", "Total", "Artigo", "Qtd",
                                       "Doc", "Hora", "Operador", "Mesa"};
 
-// The words of up to 8 letters of `textos` and `cabecalhos`: each fits a
+// The words of up to `letras` letters of `textos`: of up to 8, each fits a
 // column of a 72 mm roll, so none may be cut.
-QStringList palavrasCurtas(const QStringList &textos)
+QStringList palavrasCurtas(const QStringList &textos, int letras = 8)
 {
     QStringList curtas;
     for (const QString &texto : textos)
         for (const QString &palavra : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            if (palavra.size() <= 8 && !curtas.contains(palavra))
+            if (palavra.size() <= letras && !curtas.contains(palavra))
                 curtas << palavra;
     return curtas;
 }
@@ -639,6 +639,9 @@ private slots:
     void palavrasInteirasNoPapel();
     void valoresInteirosNoRoloDe58mm_data();
     void valoresInteirosNoRoloDe58mm();
+    void fechoNoRoloDe58mm_data();
+    void fechoNoRoloDe58mm();
+    void reciboDoDiaADiaNoRoloDe58mm();
     void relatorioLongoComoUmaTabela_data();
     void relatorioLongoComoUmaTabela();
     void relatorioLongoComUmaReguaOndeAsPartesSeJuntam();
@@ -1320,6 +1323,148 @@ void TesteImpressao::valoresInteirosNoRoloDe58mm()
     const QStringList partidas = palavrasPartidas(palavras, curtas);
     QVERIFY2(partidas.isEmpty(), qPrintable(QStringLiteral("words cut: ") + partidas.join(QStringLiteral(", "))
                                             + QLatin1Char('\n') + linhas.join('\n')));
+}
+
+namespace {
+// A closing whose operator's name is two everyday words and whose items are
+// a day's names, with a month's figures (2,007 units, €25087,50) or large
+// ones (12,345 units, €1234567,89) in every table.
+Textos textosDoFecho()
+{
+    Textos textos = textosDe(QStringLiteral("nomes de 40 a 60"));
+    textos.operador = QStringLiteral("Fernandinha Carvalhosa");
+    return textos;
+}
+
+CaixaResumoFecho resumoDeFiguras(const QString &figuras)
+{
+    const bool mes = figuras == QLatin1String("um mes");
+    const double unidades = mes ? 2007 : 12345;
+    const double valor = mes ? 25087.50 : 1234567.89;
+    CaixaResumoFecho r = resumoCom(textosDoFecho());
+    r.porIva.last() = {23.0, valor, valor};
+    r.porMetodo.first().total = valor;
+    for (CaixaVendaArtigo &a : r.vendasArtigos)
+        a = {a.codigo, a.designacao, unidades, valor};
+    for (CaixaAnulacao &a : r.anulacoes) {
+        a.totValor = valor;
+        for (CaixaAnulacaoLinha &l : a.linhas)
+            l = {l.codigo, l.designacao, unidades, valor};
+    }
+    for (CaixaPedidoAnulado &p : r.pedidosAnulados)
+        p.qtd = unidades;
+    return r;
+}
+
+// The printed words that lie past the paper's margins or print under 7 pt.
+QStringList foraOuPequenas(const QList<Palavra> &palavras)
+{
+    QStringList achadas;
+    for (const Palavra &p : palavras) {
+        if (p.caixa.left() < MARGEM_PT - 0.5 || p.caixa.right() > p.pagina.width() - MARGEM_PT + 0.5)
+            achadas << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
+                           .arg(p.pagina.width());
+        if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
+            achadas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
+    }
+    return achadas;
+}
+} // namespace
+
+void TesteImpressao::fechoNoRoloDe58mm_data()
+{
+    QTest::addColumn<QString>("figuras");
+    QTest::addColumn<QString>("idioma");
+    for (const QString &figuras : FIGURAS)
+        for (const QString &idioma : IDIOMAS)
+            QTest::addRow("%s, %s", qPrintable(figuras), qPrintable(idioma)) << figuras << idioma;
+}
+
+// The closing slip on a 58 mm roll, beside a month's or large figures: the
+// names of the items, cancelled or sold, the operator's and the headings
+// print their words of everyday length (up to 12 letters) whole, where the
+// cancelled items' names printed a letter a line and the operator as
+// "Fernandi" over "nha Carv" over "alhosa"; every amount, quantity, time and
+// document number whole, inside the paper, at 7 pt or more, down to its last line.
+void TesteImpressao::fechoNoRoloDe58mm()
+{
+    QFETCH(QString, figuras);
+    QFETCH(QString, idioma);
+    BdTeste bd;
+    prepararLoja(bd, idioma);
+    const Textos textos = textosDoFecho();
+    CaixaReciboDialog fecho(3, textos.operador, "2026-03-14 08:00:00", textos.operador, "2026-03-14 23:10:00",
+                            resumoDeFiguras(figuras), 170.40, true, 168.90, -1.50, nullptr);
+    QPushButton *imprimir = botaoImprimir(fecho);
+    QVERIFY(imprimir);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("fecho.pdf"));
+    escolherPapel(QStringLiteral("rolo 58 mm"), pdf);
+    imprimir->click();
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    QVERIFY(!palavras.isEmpty());
+    const QStringList linhas = linhasDeTexto(palavras);
+
+    const QStringList fora = foraOuPequenas(palavras);
+    QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
+    QVERIFY2(linhas.join(QLatin1Char(' ')).endsWith(QStringLiteral("Documento interno — sem valor fiscal")),
+             qPrintable(linhas.join('\n')));
+    const QStringList cortados = valoresCortados(palavras);
+    QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));
+    const QString unidades = figuras == QLatin1String("um mes") ? QStringLiteral("2007") : QStringLiteral("12345");
+    for (const QString &valor : {QStringLiteral("FS 260001A/31"), QStringLiteral("FS 260001A/40"),
+                                 QStringLiteral("13:42"), QStringLiteral("21:07"), unidades})
+        QVERIFY2(!palavrasDe(palavras, valor).isEmpty(),
+                 qPrintable(valor + QStringLiteral(" not printed whole:\n") + linhas.join('\n')));
+    const QStringList correntes =
+        palavrasCurtas(textos.artigos + QStringList{textos.operador, textos.metodo, textos.mesa} + CABECALHOS_DO_FECHO, 12);
+    const QStringList partidas = palavrasPartidas(palavras, correntes);
+    QVERIFY2(partidas.isEmpty(), qPrintable(QStringLiteral("words cut: ") + partidas.join(QStringLiteral(", "))
+                                            + QLatin1Char('\n') + linhas.join('\n')));
+}
+
+// An everyday receipt on a 58 mm roll: its table fits whole at the size the
+// receipt prints, and keeps that size, where it printed at 7.64 pt beside
+// the rest at 8.27 pt.
+void TesteImpressao::reciboDoDiaADiaNoRoloDe58mm()
+{
+    BdTeste bd;
+    prepararLoja(bd);
+    VendasTeste::abrirCaixa(bd);
+    const QStringList nomes = textosDe(QStringLiteral("dia a dia")).artigos;
+    const QList<double> precos{0.90, 1.20, 9.50, 14.50};
+    QList<ItemComanda> itens;
+    double total = 0.0;
+    for (int i = 0; i < nomes.size(); ++i) {
+        bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {i + 1, QString::number(i + 1), nomes.at(i)});
+        itens << VendasTeste::linha(nomes.at(i), 1, precos.at(i), 23, i + 1);
+        total += precos.at(i);
+    }
+    const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
+                                                  {VendasTeste::parte("cash", total, total)}, 7, "Ana Lima");
+    ReceiptDialog recibo("Mesa 4", "Rui", itens, venda);
+    QPushButton *imprimir = botaoImprimir(recibo);
+    QVERIFY(imprimir);
+    const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("recibo.pdf"));
+    escolherPapel(QStringLiteral("rolo 58 mm"), pdf);
+    imprimir->click();
+    const QList<Palavra> palavras = lerPalavras(pdf);
+    const QStringList linhas = linhasDeTexto(palavras);
+
+    const QStringList fora = foraOuPequenas(palavras);
+    QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
+    // The thanks below the table are of the table's size.
+    const QList<Palavra> obrigado = palavrasDe(palavras, QStringLiteral("Obrigado!"));
+    QVERIFY2(!obrigado.isEmpty(), qPrintable(linhas.join('\n')));
+    for (const QString &palavra : palavrasCurtas(nomes, 12)) {
+        const auto impressa = std::find_if(palavras.cbegin(), palavras.cend(),
+                                           [&](const Palavra &p) { return p.texto == palavra; });
+        QVERIFY2(impressa != palavras.cend(), qPrintable(palavra + QStringLiteral(" not printed whole:\n") + linhas.join('\n')));
+        QVERIFY2(qAbs(impressa->caixa.height() - obrigado.first().caixa.height()) < 0.05,
+                 qPrintable(QStringLiteral("%1 at %2 pt, the receipt at %3 pt")
+                                .arg(palavra)
+                                .arg(impressa->caixa.height() / ALTURA_POR_PONTO)
+                                .arg(obrigado.first().caixa.height() / ALTURA_POR_PONTO)));
+    }
 }
 
 void TesteImpressao::palavrasInteirasNoPapel_data()

@@ -236,10 +236,12 @@ QSet<QString> palavrasDosCabecalhos(const QTextDocument &documento)
 const double ROLO_58 = 54 / 25.4 * 96;
 
 // The lines table of a receipt as it prints them, under a small line of the
-// header: monospace, headings and figures kept on one line, one row a line
-// of `linhas` (quantity, name, unit price, amount).
-QString linhasDeRecibo(const QList<QStringList> &linhas)
+// header: monospace, headings and figures kept on one line (or in plain
+// cells, where `inteiros` is false), one row a line of `linhas` (quantity,
+// name, unit price, amount).
+QString linhasDeRecibo(const QList<QStringList> &linhas, bool inteiros = true)
 {
+    const QString figura = inteiros ? QStringLiteral("<td class='inteiro'>") : QStringLiteral("<td>");
     QString html = QStringLiteral(
         "<html><head><style>body { font-family: 'Courier New', monospace; font-size: 13px; }"
         ".small { font-size: 11px; } table { border-collapse: collapse; }"
@@ -248,9 +250,8 @@ QString linhasDeRecibo(const QList<QStringList> &linhas)
         "<div class='small'>Mesa: Mesa 4 · Rui</div><table width='100%'><tr><th>Qtd</th>"
         "<th width='25%'>Descrição</th><th class='quebra'>Preço Unit.</th><th>IVA</th><th>Total</th></tr>");
     for (const QStringList &l : linhas)
-        html += QStringLiteral("<tr><td class='inteiro'>%1</td><td>%2</td><td class='inteiro'>%3</td>"
-                               "<td class='inteiro'>23%</td><td class='inteiro'>%4</td></tr>")
-                    .arg(l.at(0), l.at(1), l.at(2), l.at(3));
+        html += QStringLiteral("<tr>%1%2</td><td>%3</td>%1%4</td>%1%5</td>%1%6</td></tr>")
+                    .arg(figura, l.at(0), l.at(1), l.at(2), QStringLiteral("23%"), l.at(3));
     return html + QStringLiteral("</table></body></html>");
 }
 
@@ -261,8 +262,9 @@ const QList<QStringList> LINHAS_GRANDES{
     {"12345", "Bacalhau à Gomes de Sá com batata e ovo cozido", "€12,50", "€154312,50"},
     {"1", "Arroz de marisco para duas pessoas com gambas", "€1234567,89", "€1234567,89"}};
 
-// The text of the document's blocks kept on one line that hold a number, as
-// laid out: those printed on more than one line, or given break points.
+// The text of the document's blocks that hold a number (the lines' cells
+// hold one value each), as laid out: those printed on more than one line, or
+// given break points.
 QStringList numerosPartidos(const QTextDocument &documento)
 {
     documento.documentLayout()->documentSize();
@@ -505,6 +507,9 @@ void TestePaginaImpressao::numerosInteirosNoRolo58_data()
     QTest::addColumn<bool>("numerosInteiros"); // whether the numbers can print whole at 7 pt
     QTest::newRow("a receipt's lines, a month's figures") << linhasDeRecibo(LINHAS_DE_UM_MES) << true;
     QTest::newRow("a receipt's lines, large figures") << linhasDeRecibo(LINHAS_GRANDES) << true;
+    // Where no cell keeps them on one line, the numbers are told from the words.
+    QTest::newRow("a receipt's lines in plain cells, a month's figures") << linhasDeRecibo(LINHAS_DE_UM_MES, false) << true;
+    QTest::newRow("a receipt's lines in plain cells, large figures") << linhasDeRecibo(LINHAS_GRANDES, false) << true;
     QString largos = QStringLiteral("<body style='font-size: 13px'><style>.inteiro { white-space: nowrap; }</style>"
                                     "<table width='100%'><tr>");
     for (int c = 0; c < 4; ++c)
