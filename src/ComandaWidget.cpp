@@ -496,10 +496,9 @@ QWidget *ComandaWidget::construirBarraInferior()
 // The catalogue's families that hold items, in its order.
 QList<ComandaWidget::TileFamilia> ComandaWidget::familiasComArtigos() const
 {
-    const QVariantList familias = db ? db->familias() : QVariantList();
     QList<TileFamilia> tiles;
-    for (int p = 0; p < familias.size(); ++p) {
-        const QVariantMap familia = familias.at(p).toMap();
+    for (int p = 0; p < familiasLidas.size(); ++p) {
+        const QVariantMap familia = familiasLidas.at(p).toMap();
         const int id = familia.value(QStringLiteral("id")).toInt();
         int nArtigos = 0;
         for (const Artigo &artigo : std::as_const(artigos))
@@ -536,7 +535,22 @@ QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &famili
     layout->addWidget(criarAreaDeslizante(conteudo), 1);
     for (int i = 0; i < familias.size(); ++i)
         grelha->addWidget(criarTileFamilia(familias.at(i)), i / COLUNAS_TILES, i % COLUNAS_TILES);
-    fecharGrelha(grelha, int(familias.size()));
+    int nTiles = int(familias.size());
+    if (!erroCatalogo.isEmpty()) {
+        // With no tiles the operator would have nothing to touch once the
+        // disk answers again.
+        auto *lerDeNovo = new QPushButton(t(QStringLiteral("comanda.catalogo_ler_de_novo")), conteudo);
+        lerDeNovo->setObjectName(QStringLiteral("btnLerCatalogo"));
+        lerDeNovo->setMinimumHeight(110);
+        lerDeNovo->setStyleSheet(QStringLiteral(
+            "QPushButton { background: #1f2937; border: 2px solid #e94560; color: #d1d5db; border-radius: 12px; "
+            "font-size: 14px; padding: 8px; }QPushButton:pressed { background: #374151; }"));
+        // Queued: reading it again builds this page anew, button included.
+        connect(lerDeNovo, &QPushButton::clicked, this, &ComandaWidget::lerCatalogoDeNovo, Qt::QueuedConnection);
+        grelha->addWidget(lerDeNovo, 0, 0, 1, COLUNAS_TILES);
+        nTiles = COLUNAS_TILES;
+    }
+    fecharGrelha(grelha, nTiles);
     return pagina;
 }
 
@@ -545,14 +559,16 @@ QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &famili
 // language) changed since the last table.
 void ComandaWidget::mostrarPaginaFamilias()
 {
-    const QList<TileFamilia> familias = familiasComArtigos();
-    if (familias != familiasMostradas || pastaImagensBase != pastaImagensMostrada) {
+    const QList<TileFamilia> tiles = familiasComArtigos();
+    const bool aviso = !erroCatalogo.isEmpty();
+    if (tiles != familiasMostradas || pastaImagensBase != pastaImagensMostrada || aviso != avisoCatalogoMostrado) {
         stackCatalogo->removeWidget(paginaFamilias);
         delete paginaFamilias;
-        paginaFamilias = construirPainelFamilias(familias);
+        paginaFamilias = construirPainelFamilias(tiles);
         stackCatalogo->insertWidget(0, paginaFamilias);
-        familiasMostradas = familias;
+        familiasMostradas = tiles;
         pastaImagensMostrada = pastaImagensBase;
+        avisoCatalogoMostrado = aviso;
     } else if (auto *area = paginaFamilias->findChild<QScrollArea *>()) {
         area->verticalScrollBar()->setValue(0);   // as a page built anew
     }
@@ -877,14 +893,45 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
     const bool contaPronta = carregarConta();
     confirmadoPorArtigo = somarPorArtigo(itens);
 
-    artigos = db->artigos(true);
-    mapaSeccoes = db->mapaArtigoSeccao();
-    pastaImagensBase = db->configStr(chavePastaImagens(), BASE_IMG_PATH);
-
+    const bool catalogoLido = lerCatalogo();
     mostrarPaginaFamilias();
     atualizarComanda();
+    // One box for one touch: the families page tells of the catalogue too.
     if (!contaPronta)
         mostrarErroConta();
+    else if (!catalogoLido)
+        mostrarErroCatalogo();
+}
+
+// The sellable catalogue with its families and production routes. A failed
+// read leaves it empty, and the families page offers to read it again.
+bool ComandaWidget::lerCatalogo()
+{
+    erroCatalogo.clear();
+    if (!db->artigos(true, artigos, erroCatalogo) || !db->familias(familiasLidas, erroCatalogo)) {
+        artigos.clear();
+        familiasLidas.clear();
+        if (erroCatalogo.isEmpty())
+            erroCatalogo = t(QStringLiteral("comanda.erro_desconhecido"));
+        return false;
+    }
+    mapaSeccoes = db->mapaArtigoSeccao();
+    pastaImagensBase = db->configStr(chavePastaImagens(), BASE_IMG_PATH);
+    return true;
+}
+
+void ComandaWidget::lerCatalogoDeNovo()
+{
+    const bool lido = lerCatalogo();
+    mostrarPaginaFamilias();
+    if (!lido)
+        mostrarErroCatalogo();
+}
+
+void ComandaWidget::mostrarErroCatalogo()
+{
+    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")),
+                          t(QStringLiteral("comanda.catalogo_erro"), {{QStringLiteral("erro"), erroCatalogo}}));
 }
 
 // The table's first open account, or a new one. An account that cannot be

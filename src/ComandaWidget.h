@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 class DatabaseManager;
@@ -102,6 +103,9 @@ private:
     QWidget *criarTileArtigo(const Artigo &artigo);
     QPixmap carregarImagemTile(const QString &nome) const;
 
+    bool lerCatalogo();
+    void lerCatalogoDeNovo();
+    void mostrarErroCatalogo();
     bool carregarConta();
     bool contaDisponivel() const;
     bool tentarConta();
@@ -125,9 +129,12 @@ private:
     QList<int> linhaParaItem;
     bool alturasMudaram = false;   // a row changed height since the list was last laid out
     QList<Artigo> artigos;
+    QVariantList familiasLidas;
+    QString erroCatalogo; // why the catalogue could not be read; empty once it was
     QMap<int, ArtigoSeccaoInfo> mapaSeccoes;
     QString pastaImagensBase;
     QList<TileFamilia> familiasMostradas;
+    bool avisoCatalogoMostrado = false; // the families page offers to read the catalogue again
     QString pastaImagensMostrada;
     QString erroConta; // why the table's account is not available
 

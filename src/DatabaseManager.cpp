@@ -496,7 +496,7 @@ bool DatabaseManager::conectarSqlite(const QString &caminho)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(NOME_LIGACAO));
     m_db.setDatabaseName(caminho);
     m_caminhoFicheiro = caminho;
-    FalhaSqlite::definirBase(caminho);
+    FalhaSqlite::definirBase(m_db);
 
     auto falhar = [this](const QString &erro) {
         m_ultimoErro = erro;
@@ -612,6 +612,15 @@ bool DatabaseManager::executar(QSqlQuery &query, const QString &sql)
         return true;
     m_ultimoErro = FalhaSqlite::texto(query.lastError());
     qWarning().noquote() << QStringLiteral("DB Query erro: %1\nSQL: %2").arg(m_ultimoErro, sql);
+    return false;
+}
+
+bool DatabaseManager::leituraAteAoFim(const QSqlQuery &query, QString &erro)
+{
+    if (!query.lastError().isValid())
+        return true;
+    erro = m_ultimoErro = FalhaSqlite::texto(query.lastError());
+    qWarning().noquote() << QStringLiteral("DB Query erro: %1\nSQL: %2").arg(m_ultimoErro, query.lastQuery());
     return false;
 }
 

@@ -45,6 +45,10 @@ public:
     bool isConectado() const;
     QString ultimoErro() const;
     bool executar(QSqlQuery &query, const QString &sql);
+    // After the rows of `query`: whether they were read to the end; a row
+    // SQLite could not read ends the loop as the last one does, so its
+    // error fills `erro`.
+    bool leituraAteAoFim(const QSqlQuery &query, QString &erro);
     void fecharLigacaoAtual();
     QString caminhoFicheiroDb() const;
     // A save or delete of an id that matches no row reports this, in the
@@ -195,8 +199,11 @@ public:
     QList<Mesa> mesas();
     QList<Mesa> mesasPorZona(int zonaId);
     QList<Artigo> artigos(bool soAtivos = true);
+    // The same read, telling a failed read apart from an empty catalogue.
+    bool artigos(bool soAtivos, QList<Artigo> &lista, QString &erro);
     QList<Artigo> artigosPorFamilia(int familiaId);
     Q_INVOKABLE QVariantList familias();
+    bool familias(QVariantList &lista, QString &erro);
     static int casasDecimaisUnidade(const QString &unidade);
     QList<ContaAberta> contasAbertas(int mesaId);
     // The same read, telling a failed read apart from a table without accounts.

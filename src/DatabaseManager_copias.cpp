@@ -488,7 +488,11 @@ public:
         {
             const EsperaPorTranca espera(terminal, db_esperaAte(prazo));
             QSqlQuery q(terminal);
-            if (!db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
+            // The log folded back first, while it is still open: leaving
+            // write-ahead logging closes it even when it fails, and the
+            // system's error on its read goes with it.
+            if (!db_correr(q, "PRAGMA wal_checkpoint")
+                || !db_correr(q, "PRAGMA journal_mode = DELETE", QStringLiteral("delete"))) {
                 falhar("erro.backup_motivo_sair_do_wal", terminal, q);
                 return;
             }

@@ -195,6 +195,14 @@ QList<Mesa> DatabaseManager::mesasPorZona(int zonaId)
 QList<Artigo> DatabaseManager::artigos(bool soAtivos)
 {
     QList<Artigo> lista;
+    QString erro;
+    artigos(soAtivos, lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::artigos(bool soAtivos, QList<Artigo> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral(
         "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, a.img, "
@@ -203,8 +211,10 @@ QList<Artigo> DatabaseManager::artigos(bool soAtivos)
         "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0")
         + (soAtivos ? QStringLiteral(" AND a.desactivo = 0") : QString())
         + QStringLiteral(" ORDER BY a.familia, a.designacao");
-    if (!executar(q, sql))
-        return lista;
+    if (!executar(q, sql)) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         Artigo a;
         a.id = q.value(0).toInt();
@@ -222,7 +232,7 @@ QList<Artigo> DatabaseManager::artigos(bool soAtivos)
         a.ivaCodigo = db_seVazioEntao(q.value(12).toString(), QStringLiteral("normal"));
         lista.append(a);
     }
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 QList<Artigo> DatabaseManager::artigosPorFamilia(int familiaId)
@@ -238,16 +248,26 @@ QList<Artigo> DatabaseManager::artigosPorFamilia(int familiaId)
 QVariantList DatabaseManager::familias()
 {
     QVariantList lista;
+    QString erro;
+    familias(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::familias(QVariantList &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
-    if (!executar(q, QStringLiteral("SELECT id, nome, cor_hex, img FROM familias WHERE ativo = 1 ORDER BY id, nome")))
-        return lista;
+    if (!executar(q, QStringLiteral("SELECT id, nome, cor_hex, img FROM familias WHERE ativo = 1 ORDER BY id, nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         lista.append(QVariantMap{{QStringLiteral("id"), q.value(0).toInt()},
                                  {QStringLiteral("nome"), q.value(1).toString()},
                                  {QStringLiteral("cor_hex"), q.value(2).toString()},
                                  {QStringLiteral("img"), q.value(3).toString()}});
     }
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 int DatabaseManager::casasDecimaisUnidade(const QString &unidade)
@@ -286,7 +306,7 @@ bool DatabaseManager::contasAbertas(int mesaId, QList<ContaAberta> &contas, QStr
         c.total = q.value(4).toDouble();
         contas.append(c);
     }
-    return true;
+    return leituraAteAoFim(q, erro);
 }
 
 int DatabaseManager::abrirConta(int mesaId, int operadorId, const QString &label)

@@ -783,6 +783,8 @@ const Dicionarios::Par pares[] = {
     {"comanda.imprimir_conta", "🧾  Print bill"},
     {"comanda.tag_novo", "NEW"},
     {"comanda.erro_desconhecido", "Unknown error."},
+    {"comanda.catalogo_erro", "The catalogue could not be read: :erro"},
+    {"comanda.catalogo_ler_de_novo", "The catalogue could not be read.\nTap here to read it again."},
     {"comanda.producao_secao_anulada", "🚫 :seccao — CANCELLED"},
     {"comanda.producao_item_linha", ":qtd x :nome"},
     {"comanda.producao_falha_impressao_nota", "⚠ Printing failed: :erro"},

@@ -783,6 +783,8 @@ const Dicionarios::Par pares[] = {
     {"comanda.imprimir_conta", "🧾  Rekening afdrukken"},
     {"comanda.tag_novo", "NIEUW"},
     {"comanda.erro_desconhecido", "Onbekende fout."},
+    {"comanda.catalogo_erro", "De catalogus kon niet worden gelezen: :erro"},
+    {"comanda.catalogo_ler_de_novo", "De catalogus kon niet worden gelezen.\nTik hier om hem opnieuw te lezen."},
     {"comanda.producao_secao_anulada", "🚫 :seccao — GEANNULEERD"},
     {"comanda.producao_item_linha", ":qtd x :nome"},
     {"comanda.producao_falha_impressao_nota", "⚠ Afdrukken mislukt: :erro"},

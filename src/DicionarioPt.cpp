@@ -784,6 +784,8 @@ const Dicionarios::Par pares[] = {
     {"comanda.imprimir_conta", "🧾  Imprimir conta"},
     {"comanda.tag_novo", "NOVO"},
     {"comanda.erro_desconhecido", "Erro desconhecido."},
+    {"comanda.catalogo_erro", "O catálogo não pôde ser lido: :erro"},
+    {"comanda.catalogo_ler_de_novo", "O catálogo não pôde ser lido.\nToque aqui para o ler de novo."},
     {"comanda.producao_secao_anulada", "🚫 :seccao — ANULADO"},
     {"comanda.producao_item_linha", ":qtd x :nome"},
     {"comanda.producao_falha_impressao_nota", "⚠ Falha ao imprimir: :erro"},

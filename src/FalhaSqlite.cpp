@@ -1,9 +1,11 @@
 #include "FalhaSqlite.h"
 
+#include "ConsultasPreparadas.h"
 #include "I18n.h"
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <sqlite3.h>
 
@@ -11,6 +13,7 @@
 
 namespace {
 QString g_pastaDaBase;
+QString g_ligacaoDaBase; // the name of the store's connection
 
 // What the operator can do something about.
 enum class Causa { Outra, Ocupada, DiscoCheio, DiscoFalhou };
@@ -68,6 +71,38 @@ Causa causaNoTexto(const QString &texto)
     return Causa::Outra;
 }
 
+// The error the system gave the last call on `ficheiro` that failed; 0 when
+// none did or the file is not open.
+int erroDoFicheiro(sqlite3_file *ficheiro)
+{
+    int erro = 0;
+    if (!ficheiro || !ficheiro->pMethods
+        || ficheiro->pMethods->xFileControl(ficheiro, SQLITE_FCNTL_LAST_ERRNO, &erro) != SQLITE_OK)
+        return 0;
+    return erro;
+}
+
+// SQLite answers a read its disk refused as a malformed file: for such an
+// answer, the disk's failure with SQLite's words and the system's after;
+// anything else as SQLite answered it.
+Causa causaNaLigacao(sqlite3 *ligacao, int codigo, QString &palavras)
+{
+    if ((codigo & 0xff) != SQLITE_CORRUPT)
+        return causaDoCodigo(codigo);
+    const int sistema = FalhaSqlite::erroDoSistema(ligacao);
+    if (sistema == 0)
+        return Causa::Outra;
+    palavras += QStringLiteral(": ") + qt_error_string(sistema);
+    return Causa::DiscoFalhou;
+}
+
+sqlite3 *ligacaoDaBase()
+{
+    return g_ligacaoDaBase.isEmpty()
+        ? nullptr
+        : ConsultasPreparadas::ligacaoSqlite(QSqlDatabase::database(g_ligacaoDaBase, false));
+}
+
 // The table a check of one table is named after, "integrity_check(docs)";
 // none for a check of the whole file, nor for SQLite's own tables, whose
 // names tell a manager nothing.
@@ -81,22 +116,26 @@ QString tabelaDaVerificacao(const QString &verificacao)
 }
 } // namespace
 
+// The driver's error keeps no connection: every statement that reaches a
+// screen ran on the store's, which tells a refused read from damage.
 QString FalhaSqlite::texto(const QSqlError &erro)
 {
-    const Causa causa = causaDoCodigo(erro.nativeErrorCode().toInt());
-    if (causa == Causa::Outra)
-        return erro.text();
-    return explicar(causa, g_pastaDaBase, erro.databaseText().isEmpty() ? erro.text() : erro.databaseText());
+    QString palavras = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();
+    const Causa causa = causaNaLigacao(ligacaoDaBase(), erro.nativeErrorCode().toInt(), palavras);
+    return causa == Causa::Outra ? erro.text() : explicar(causa, g_pastaDaBase, palavras);
 }
 
 QString FalhaSqlite::texto(sqlite3 *ligacao, const QString &texto)
 {
-    const Causa causa = ligacao ? causaDoCodigo(sqlite3_extended_errcode(ligacao)) : Causa::Outra;
+    if (!ligacao)
+        return texto;
+    QString palavras = QString::fromUtf8(sqlite3_errmsg(ligacao));
+    const Causa causa = causaNaLigacao(ligacao, sqlite3_extended_errcode(ligacao), palavras);
     if (causa == Causa::Outra)
         return texto;
     const char *ficheiro = sqlite3_db_filename(ligacao, "main");
     const QString pasta = ficheiro && *ficheiro ? QFileInfo(QString::fromUtf8(ficheiro)).absolutePath() : g_pastaDaBase;
-    return explicar(causa, pasta, QString::fromUtf8(sqlite3_errmsg(ligacao)));
+    return explicar(causa, pasta, palavras);
 }
 
 bool FalhaSqlite::falhaDoDisco(const QString &motivo)
@@ -124,10 +163,21 @@ QString FalhaSqlite::motivoNoDisco(int codigo, const QString &motivo, const QStr
     return causa == Causa::DiscoCheio || causa == Causa::DiscoFalhou ? explicar(causa, pasta, motivo) : motivo;
 }
 
+// The database file first, then its journal or write-ahead log, which SQLite
+// reads through a file of its own.
 int FalhaSqlite::erroDoSistema(sqlite3 *ligacao)
 {
-    int erro = 0;
-    return ligacao && sqlite3_file_control(ligacao, "main", SQLITE_FCNTL_LAST_ERRNO, &erro) == SQLITE_OK ? erro : 0;
+    if (!ligacao)
+        return 0;
+    sqlite3_file *ficheiro = nullptr;
+    if (sqlite3_file_control(ligacao, "main", SQLITE_FCNTL_FILE_POINTER, &ficheiro) != SQLITE_OK)
+        return 0;
+    if (const int erro = erroDoFicheiro(ficheiro))
+        return erro;
+    sqlite3_file *diario = nullptr;
+    if (sqlite3_file_control(ligacao, "main", SQLITE_FCNTL_JOURNAL_POINTER, &diario) != SQLITE_OK)
+        return 0;
+    return erroDoFicheiro(diario);
 }
 
 QString FalhaSqlite::palavrasDaFalha(sqlite3 *ligacao, int codigo, const QString &texto)
@@ -170,7 +220,8 @@ QString FalhaSqlite::danoExplicado(const QString &ficheiro, const QString &verif
     return t(QStringLiteral("erro.backup_motivo_danificado_tabela"), {{QStringLiteral("tabela"), tabela}});
 }
 
-void FalhaSqlite::definirBase(const QString &caminho)
+void FalhaSqlite::definirBase(const QSqlDatabase &base)
 {
-    g_pastaDaBase = QFileInfo(caminho).absolutePath();
+    g_pastaDaBase = QFileInfo(base.databaseName()).absolutePath();
+    g_ligacaoDaBase = base.connectionName();
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
 class QSqlError;
 struct sqlite3;
 
@@ -11,8 +12,11 @@ struct sqlite3;
 // "database or disk is full", "disk I/O error"): when another program held
 // the store past the connection's wait for it, when the disk is full and
 // when the disk failed, a sentence in the operator's language says so and
-// what to do, with SQLite's words after. Any other failure keeps the
-// driver's text as it was.
+// what to do, with SQLite's words after. SQLite answers a read the disk
+// refused as a malformed file: that is the disk's failure too, with the
+// system's words after SQLite's; real damage, with no error of the system
+// behind it, keeps its own words. Any other failure keeps the driver's text
+// as it was.
 namespace FalhaSqlite {
 QString texto(const QSqlError &erro);
 // The same for a statement run on SQLite's own API: `texto` is the driver's
@@ -34,8 +38,9 @@ bool outroPrograma(int codigo);
 // it): a read that disk refused SQLite reports as a malformed file, which is
 // that disk's failure too.
 QString motivoNoDisco(int codigo, const QString &motivo, const QString &pasta);
-// The error the system gave the last call on the connection's database file
-// that failed (a read, a write, a flush); 0 when none did. SQLite reports a
+// The error the system gave the last call on the connection's database file,
+// or else on its journal or write-ahead log, that failed (a read, a write, a
+// flush); 0 when none did. SQLite reports a
 // read the disk refused as a malformed file: this tells the one from damage.
 int erroDoSistema(sqlite3 *ligacao);
 // SQLite's words `texto` for a failure it answered `codigo` to on
@@ -60,7 +65,8 @@ bool sinalDeDano(int codigo);
 // `ficheiro`.
 QString danoExplicado(const QString &ficheiro, const QString &verificacao, int codigo, const QStringList &linhas);
 
-// The store the terminal works on: its folder names the disk when a failed
-// statement tells no file of its own.
-void definirBase(const QString &caminho);
+// The store the terminal works on, by its connection: its folder names the
+// disk when a failed statement tells no file of its own, and its files tell
+// a read the disk refused from damage.
+void definirBase(const QSqlDatabase &base);
 }

@@ -250,7 +250,7 @@ void TesteReposicaoLeituras::discoQueFalhaNaLinguaAtual_data()
     for (const char *lingua : {"pt", "en", "nl"}) {
         QTest::newRow(qPrintable(QStringLiteral("the store, %1").arg(lingua))) << "^loja\\.sqlite$" << 1 << "EIO" << false << lingua;
         QTest::newRow(qPrintable(QStringLiteral("the store's log, as it leaves write-ahead logging, %1").arg(lingua)))
-            << "^loja\\.sqlite-wal$" << 1 << "database disk image is malformed" << false << lingua;
+            << "^loja\\.sqlite-wal$" << 1 << "EIO" << false << lingua;
         QTest::newRow(qPrintable(QStringLiteral("the store's journal, as it leaves write-ahead logging, %1").arg(lingua)))
             << "^loja\\.sqlite-journal$" << 1 << "disk I/O error" << false << lingua;
         QTest::newRow(qPrintable(QStringLiteral("the copy kept of the store, %1").arg(lingua)))

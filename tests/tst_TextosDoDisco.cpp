@@ -1,32 +1,48 @@
+#include "AppFiscal.h"
 #include "BdTeste.h"
+#include "CapturaLog.h"
+#include "ComandaWidget.h"
 #include "CopiasTeste.h"
 #include "DiscoAFalhar.h"
+#include "FalhaSqlite.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LeiturasDoProcesso.h"
 #include "LojaDeVendas.h"
+#include "MesasWidget.h"
+#include "PagamentoWidget.h"
 #include "PaginasGestao.h"
 #include "TamanhoEmDisco.h"
 
+#include <QAtomicInt>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QScopeGuard>
+#include <QTabWidget>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
+#include <cerrno>
 #include <sqlite3.h>
 
 using namespace CopiasTeste;
 
 // What the operator reads when the disk under the store fills up or fails:
 // a sentence in the operator's language that names the disk and says what
-// to do, with SQLite's words after, at every act that writes; another
-// program is named only for a lock. Sizes read as the manager's file
-// manager shows them.
+// to do, with SQLite's words after, at every act that writes and every
+// screen whose read the disk refuses; another program is named only for a
+// lock. Sizes read as the manager's file manager shows them.
 class TesteTextosDoDisco : public TesteComLoja
 {
     Q_OBJECT
@@ -45,6 +61,15 @@ private slots:
     void backupNumDiscoAFalhar();
     void reposicaoNaoCulpaOutroPrograma_data();
     void reposicaoNaoCulpaOutroPrograma();
+    void leituraRecusadaNaSala_data();
+    void leituraRecusadaNaSala();
+    void leituraRecusadaNoPagamento_data();
+    void leituraRecusadaNoPagamento();
+    void leituraRecusadaNaGestao_data();
+    void leituraRecusadaNaGestao();
+    void reposicaoComODiarioIlegivel_data();
+    void reposicaoComODiarioIlegivel();
+    void danoVerdadeiroGuardaOSeuTexto();
     void tamanhoComoOGestorOLe_data();
     void tamanhoComoOGestorOLe();
 };
@@ -81,6 +106,105 @@ int contaComPedido(BdTeste &bd)
 {
     const int conta = bd.db()->abrirConta(1, LojaDeVendas::OPERADOR, QString());
     return conta > 0 && bd.db()->atualizarConta(conta, LojaDeVendas::pedido(), LojaDeVendas::total()) ? conta : -1;
+}
+
+QAtomicInt g_leiturasRecusadas;
+
+// Every read of a file in `pasta` whose name ends in `fim` fails with EIO
+// while this lives, as a failing card does: "loja.sqlite" for the store,
+// "-wal" for its log. The log's index ("-shm"), which SQLite reaches only
+// through a mapping, is read.
+class LeiturasRecusadas
+{
+public:
+    LeiturasRecusadas(const QString &pasta, const QString &fim)
+    {
+        g_leiturasRecusadas = 0;
+        const QString dentro = QDir(pasta).canonicalPath() + QLatin1Char('/');
+        LeiturasDoProcesso::desviar([=](int fd, const std::function<ssize_t()> &real) {
+            const QString ficheiro = ficheiroDoDescritor(fd);
+            if (!ficheiro.startsWith(dentro) || !ficheiro.endsWith(fim))
+                return real();
+            g_leiturasRecusadas.fetchAndAddRelaxed(1);
+            errno = EIO;
+            return ssize_t(-1);
+        });
+    }
+    ~LeiturasRecusadas() { LeiturasDoProcesso::desviar({}); }
+    LeiturasRecusadas(const LeiturasRecusadas &) = delete;
+    LeiturasRecusadas &operator=(const LeiturasRecusadas &) = delete;
+
+    int recusadas() const { return g_leiturasRecusadas.loadRelaxed(); }
+};
+
+void linhasPorLinguaEFicheiro(const QStringList &casos = {QString()})
+{
+    for (const QString &caso : casos) {
+        for (const char *lingua : {"pt", "en", "nl"}) {
+            for (const char *fim : {"loja.sqlite", "-wal"}) {
+                QStringList nome{QString(lingua), QString(fim)};
+                if (!caso.isEmpty())
+                    nome.prepend(caso);
+                QTest::newRow(qPrintable(nome.join(", "))) << caso << QString(lingua) << QString(fim);
+            }
+        }
+    }
+}
+
+// The shop's catalogue in one family, the order on table 1, where the reads
+// to fail find them: rewritten since the store was last whole, they are in
+// its log ("-wal"); else moved into the store itself. Then out of SQLite's
+// cache, as in a store bigger than it.
+int lojaParaLer(BdTeste &bd, const QString &fim)
+{
+    bd.exec("INSERT INTO familias (nome, cor_hex) VALUES ('Bebidas', '#2980b9')");
+    bd.exec("UPDATE artigos SET familia = (SELECT max(id) FROM familias)");
+    const int conta = contaComPedido(bd);
+    if (fim == "-wal") {
+        for (const char *tabela : {"config", "mesas", "caixa_sessao", "series_at"})
+            bd.exec(QStringLiteral("UPDATE %1 SET rowid = rowid").arg(tabela));
+    } else {
+        bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    bd.exec("PRAGMA shrink_memory");
+    return conta;
+}
+
+// The tiles of the table map's first tab, the one of every table; -1 when
+// the map has no tab.
+int mesasNoMapa(MesasWidget &mapa)
+{
+    auto *abas = mapa.findChild<QTabWidget *>();
+    return abas && abas->count() > 0 ? int(abas->widget(0)->findChildren<QPushButton *>().size()) : -1;
+}
+
+// The payment screen's right-hand panel, which lives in a graphics scene.
+QWidget *painelDireito(PagamentoWidget &pagamento)
+{
+    auto *vista = pagamento.findChild<QGraphicsView *>();
+    for (QGraphicsItem *item : vista ? vista->scene()->items() : QList<QGraphicsItem *>()) {
+        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
+            return proxy->widget();
+    }
+    return nullptr;
+}
+
+// What is stored that the screens could change, read on a connection of its own.
+QString guardado(const QString &caminho)
+{
+    return lerEm(caminho, "SELECT (SELECT count(*) FROM docs) || '|' || (SELECT count(*) FROM doc_pagamentos) "
+                          "|| '|' || (SELECT group_concat(id || ':' || itens || ':' || total, ';') FROM contas_abertas) "
+                          "|| '|' || (SELECT group_concat(chave || '=' || valor, ';') FROM config) "
+                          "|| '|' || (SELECT group_concat(id || ':' || familia, ';') FROM artigos)")
+        .toString();
+}
+
+// The operator's sentence for a read the disk under `pasta` refused, which
+// SQLite answers as a malformed file.
+QString leituraDoDisco(const QString &pasta)
+{
+    return t("erro.disco_falhou", {{"pasta", pasta},
+                                   {"erro", QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)) + ": " + qt_error_string(EIO)}});
 }
 } // namespace
 
@@ -315,6 +439,196 @@ void TesteTextosDoDisco::reposicaoNaoCulpaOutroPrograma()
     QCOMPARE(bd.contar("docs"), 8);
     QVERIFY(vender(bd, 1));
     QCOMPARE(bd.contar("docs"), 9);
+}
+
+void TesteTextosDoDisco::leituraRecusadaNaSala_data()
+{
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("fim");
+    linhasPorLinguaEFicheiro({"conta", "catalogo"});
+}
+
+// A table with a stored account, the reads of its disk refused: the table
+// map shows no table and no box, its log names the disk; a touch on the
+// table opens the order, whose one box names the disk, and what it could not
+// read (the account, or only the catalogue, whose stored lines show) is read
+// again at the next touch once the disk answers. Nothing stored changes.
+void TesteTextosDoDisco::leituraRecusadaNaSala()
+{
+    QFETCH(QString, ato);
+    QFETCH(QString, lingua);
+    QFETCH(QString, fim);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QVERIFY(lojaParaLer(bd, fim) > 0);
+    const QString antes = guardado(bd.caminho());
+    GuiaoDialogos guiao;
+    MesasWidget mapa(bd.db());
+    ComandaWidget comanda(bd.db());
+    const QString disco = leituraDoDisco(bd.pasta());
+    bd.exec("PRAGMA shrink_memory"); // what the map read at its start, too
+    if (ato == "catalogo")
+        QCOMPARE(bd.db()->contasAbertas(1).size(), 1); // the account in the cache: only the catalogue's reads fail
+    {
+        CapturaLog log;
+        LeiturasRecusadas leituras(bd.pasta(), fim);
+        mapa.atualizar();
+        QCOMPARE(mesasNoMapa(mapa), 0);
+        QVERIFY2(log.contem(disco), qPrintable(log.linhas().join('\n')));
+        QCOMPARE(guiao.quantos(), 0);
+        comanda.carregarMesa(1, "Mesa 1", LojaDeVendas::OPERADOR, "Rui");
+        QVERIFY(leituras.recusadas() > 0);
+    }
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
+    QCOMPARE(guiao.ultimo().texto, ato == "conta" ? disco : t("comanda.catalogo_erro", {{"erro", disco}}));
+    auto *lista = comanda.findChild<QListWidget *>();
+    QVERIFY(lista);
+    QCOMPARE(lista->count(), ato == "conta" ? 0 : LojaDeVendas::pedido().size());
+    QVERIFY(comanda.findChildren<QWidget *>("tile").isEmpty());
+    auto *lerDeNovo = comanda.findChild<QPushButton *>("btnLerCatalogo");
+    QVERIFY(lerDeNovo);
+    QCOMPARE(lerDeNovo->text(), t("comanda.catalogo_ler_de_novo"));
+
+    lerDeNovo->click();
+    QTRY_VERIFY(!comanda.findChild<QPushButton *>("btnLerCatalogo"));
+    QCOMPARE(comanda.findChildren<QWidget *>("tile").size(), 1);
+    QCOMPARE(guiao.quantos(), 1);
+    mapa.atualizar();
+    QVERIFY(mesasNoMapa(mapa) > 0);
+    QCOMPARE(guardado(bd.caminho()), antes);
+}
+
+void TesteTextosDoDisco::leituraRecusadaNoPagamento_data()
+{
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("fim");
+    linhasPorLinguaEFicheiro();
+}
+
+// A table paid by card while its disk refuses reads: the box says the sale
+// was not recorded, naming the disk. Nothing stored changes.
+void TesteTextosDoDisco::leituraRecusadaNoPagamento()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, fim);
+    BdTeste bd(m_loja.base());
+    AppFiscal::init(bd.db());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const int conta = lojaParaLer(bd, fim);
+    QVERIFY(conta > 0);
+    const QString antes = guardado(bd.caminho());
+    GuiaoDialogos guiao;
+    PagamentoWidget pagamento(bd.db());
+    pagamento.preparar(conta, LojaDeVendas::pedido(), LojaDeVendas::total(), "Mesa 1", "Rui", LojaDeVendas::OPERADOR,
+                       {}, 1);
+    QWidget *painel = painelDireito(pagamento);
+    QVERIFY(painel);
+    auto *cartao = painel->findChild<QPushButton *>("metodo_mb");
+    auto *confirmar = painel->findChild<QPushButton *>("btnConfirmar");
+    QVERIFY(cartao && confirmar);
+    cartao->click();
+    guiao.seguinte([](QDialog &d) {
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    {
+        LeiturasRecusadas leituras(bd.pasta(), fim);
+        confirmar->click();
+        QVERIFY(leituras.recusadas() > 0);
+    }
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
+    QCOMPARE(guiao.ultimo().texto, t("pagamento.erro_gravar_msg", {{"erro", leituraDoDisco(bd.pasta())}}));
+    QCOMPARE(guardado(bd.caminho()), antes);
+}
+
+void TesteTextosDoDisco::leituraRecusadaNaGestao_data()
+{
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("fim");
+    linhasPorLinguaEFicheiro();
+}
+
+// Settings > General > Save while the disk refuses reads: the box says not
+// everything was saved and names the disk. Nothing stored changes.
+void TesteTextosDoDisco::leituraRecusadaNaGestao()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, fim);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QVERIFY(lojaParaLer(bd, fim) > 0);
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    auto *campoNome = janela.findChild<QLineEdit *>("loja_nome");
+    auto *guardar = janela.findChild<QPushButton *>("btnGuardarGeral");
+    QVERIFY(campoNome && guardar);
+    campoNome->setText(campoNome->text() + " novo");
+    const QString antes = guardado(bd.caminho());
+    bd.exec("PRAGMA shrink_memory");
+    {
+        LeiturasRecusadas leituras(bd.pasta(), fim);
+        guardar->click();
+        QVERIFY(leituras.recusadas() > 0);
+    }
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().texto,
+             t("gestao.config_geral_guardar_erro", {{"erro", leituraDoDisco(bd.pasta())}}));
+    QCOMPARE(guardado(bd.caminho()), antes);
+}
+
+void TesteTextosDoDisco::reposicaoComODiarioIlegivel_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::newRow("pt") << "pt";
+    QTest::newRow("en") << "en";
+    QTest::newRow("nl") << "nl";
+}
+
+// A restore whose read of the store's log fails names the store's disk with
+// the system's words, as a read of the store itself does; SQLite's, which
+// call the file malformed, go to the log. The store is as it was.
+void TesteTextosDoDisco::reposicaoComODiarioIlegivel()
+{
+    QFETCH(QString, lingua);
+    BdTeste bd(m_loja.base());
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QVERIFY(vender(bd, 1)); // pages in the log, for the store to take back as it leaves it
+    QString erro;
+    {
+        LeiturasRecusadas leituras(bd.pasta(), "-wal");
+        QVERIFY(!bd.db()->reporBackup(m_loja.backup(), erro));
+        QVERIFY(leituras.recusadas() > 0);
+    }
+    const QString motivo = t("erro.backup_motivo_sair_do_wal", {{"erro", qt_error_string(EIO)}});
+    QCOMPARE(erro, t("erro.backup_base_nao_preparada",
+                     {{"caminho", bd.caminho()}, {"causa", t("erro.disco_falhou", {{"pasta", bd.pasta()}, {"erro", motivo}})}}));
+    QCOMPARE(documentosEm(bd.caminho()), 8);
+}
+
+// Real damage, with no error of the system behind it, keeps SQLite's words:
+// only a refused read is the disk's.
+void TesteTextosDoDisco::danoVerdadeiroGuardaOSeuTexto()
+{
+    BdTeste bd(m_loja.base());
+    danificarDocumentos(bd);
+    QSqlQuery q(bd.sql());
+    bool leu = q.exec("SELECT sum(length(obs)) FROM docs");
+    while (leu && q.next()) {
+    }
+    QVERIFY(q.lastError().isValid());
+    QCOMPARE(q.lastError().nativeErrorCode().toInt() & 0xff, int(SQLITE_CORRUPT));
+    QCOMPARE(FalhaSqlite::texto(q.lastError()), q.lastError().text());
 }
 
 void TesteTextosDoDisco::tamanhoComoOGestorOLe_data()
