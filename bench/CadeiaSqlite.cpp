@@ -1,7 +1,6 @@
 #include "CadeiaSqlite.h"
 
 #include "ConsultasPreparadas.h"
-#include "CopiaBaseDados.h"
 #include "Processador.h"
 
 #include <QCryptographicHash>
@@ -139,12 +138,12 @@ bool falhar(const QString &passo, const QString &motivo, QString &erro)
 }
 
 // The backup's check: its every answer, "ok" alone when it is whole.
-bool verificar(const QString &backup, CadeiaSqlite::Passos &passos, QString &erro)
+bool verificar(const QString &backup, const QByteArray &memoria, CadeiaSqlite::Passos &passos, QString &erro)
 {
     Ligacao ficheiro(backup, SQLITE_OPEN_READWRITE);
     if (!ficheiro.aberta())
         return falhar(QStringLiteral("opening the backup"), ficheiro.erro(), erro);
-    if (!correr(ficheiro.db(), CopiaBaseDados::memoriaDaVerificacao(1), erro))
+    if (!correr(ficheiro.db(), memoria, erro))
         return false;
     const double antes = Processador::doFio();
     const bool inteiro = responde(ficheiro.db(), "PRAGMA integrity_check", QStringLiteral("ok"), erro);
@@ -193,7 +192,8 @@ bool resumirTabela(sqlite3 *db, const QString &tabela, const QStringList &chaves
 } // namespace
 
 bool CadeiaSqlite::repor(const QSqlDatabase &terminal, const QString &caminho, const QString &backup,
-                         const QString &guardada, qint64 cacheSize, Passos &passos, QString &erro)
+                         const QString &guardada, qint64 cacheSize, const QByteArray &memoriaDaVerificacao,
+                         Passos &passos, QString &erro)
 {
     passos = {};
     Voltas voltas;
@@ -214,7 +214,7 @@ bool CadeiaSqlite::repor(const QSqlDatabase &terminal, const QString &caminho, c
             return falhar(QStringLiteral("the kept copy"), copia.aberta() ? erro : copia.erro(), erro);
     }
     passos.guardar = voltas.volta();
-    if (!verificar(backup, passos, erro))
+    if (!verificar(backup, memoriaDaVerificacao, passos, erro))
         return falhar(QStringLiteral("the backup's check"), erro, erro);
     passos.verificar = voltas.volta();
     {

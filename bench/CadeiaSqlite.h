@@ -31,12 +31,12 @@ struct Passos
 // cache of `cacheSize` (the value `PRAGMA cache_size` takes) locks it;
 // the kept copy is written at `guardada`, with SQLite's own settings; the
 // backup's check, on a connection that may write the file (SQLite reads a
-// table's CHECK constraints only then), gets the page cache one of the
-// restore's checks gets; and the store goes back to write-ahead logging on
+// table's CHECK constraints only then), runs `memoriaDaVerificacao` first,
+// the page cache one of the restore's checks gets; and the store goes back to write-ahead logging on
 // the locked connection, then on the terminal's. False, with why, when a
 // step failed or the check did not answer "ok" alone.
 bool repor(const QSqlDatabase &terminal, const QString &caminho, const QString &backup, const QString &guardada,
-           qint64 cacheSize, Passos &passos, QString &erro);
+           qint64 cacheSize, const QByteArray &memoriaDaVerificacao, Passos &passos, QString &erro);
 
 // What the store at `caminho` holds, read on a connection of its own: a
 // digest of its schema and of every row of every table, the `config` rows

@@ -5,6 +5,8 @@
 #include "DatabaseManager.h"
 #include "Fluxos.h"
 #include "Medicao.h"
+#include "MemoriaAnonima.h"
+#include "MemoriaDoSistema.h"
 #include "Processador.h"
 #include "SubstituicaoConteudo.h"
 
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <unistd.h>
 #include <mutex>
 #include <thread>
@@ -26,7 +29,11 @@
 
 namespace {
 const double ALVO_RACIO_COPIA = 3.0;
-const double ALVO_RACIO_CADEIA = 1.0;
+// Restore / chain in wall time: the turns' median, and every turn's.
+const double ALVO_RACIO_CADEIA = 0.7;
+const double ALVO_RACIO_CADEIA_PIOR = 1.0;
+// Restore / chain in processor time, the turns' median.
+const double ALVO_RACIO_CADEIA_PROCESSADOR = 1.2;
 
 bool correr(const QString &programa, const QStringList &argumentos)
 {
@@ -74,7 +81,7 @@ QString verificarComSqlite3(const QString &sqlite3, const QString &ficheiro, con
 {
     QProcess p;
     const QString antes = QStringLiteral("-cmd");
-    QString pragmas = QString::fromLatin1(memoria);
+    QString pragmas = QString::fromLatin1(CopiaBaseDados::memoriaDoExame(exame, memoria));
     if (exame.semRestricoes)
         pragmas += QStringLiteral(" PRAGMA ignore_check_constraints = ON;");
     p.start(sqlite3, {QStringLiteral("-init"), QStringLiteral("/dev/null"), QStringLiteral("-batch"),
@@ -94,9 +101,8 @@ QString verificarComSqlite3(const QString &sqlite3, const QString &ficheiro, con
 // ends. False, with the first check that did not answer "ok" and its
 // answer, when any fails.
 bool verificarComoAReposicao(const QString &sqlite3, const QString &ficheiro, const QList<CopiaBaseDados::Exame> &exames,
-                             int emSimultaneo, QString &erro)
+                             int emSimultaneo, const QByteArray &memoria, QString &erro)
 {
-    const QByteArray memoria = CopiaBaseDados::memoriaDaVerificacao(emSimultaneo);
     std::atomic<int> proxima{0};
     std::mutex trinco;
     erro.clear();
@@ -139,6 +145,9 @@ struct Figuras
     Medicao cadeiaVerificacaoProcessador{QStringLiteral("  of which its integrity_check")};
     QList<double> racioCadeia;            // restore / chain in wall time, turn by turn
     QList<double> racioCadeiaProcessador; // and in processor time
+    QList<double> picoReposicao;          // the peak anonymous memory of each restore, MiB
+    QList<double> picoCadeia;             // and of each chain
+    double memoriaAntes = 0;              // the anonymous memory before the last restore
     int fluxosReposicao = 0;              // the flushes of the last restore
     int fluxosCadeia = 0;                 // and of the last chain
 };
@@ -214,13 +223,17 @@ QString linhaDaVolta(int volta, const Figuras &f, bool comSqlite3, const QString
         linha += QStringLiteral("restore / (C + F) %1, ").arg(reposicao / (c + v), 0, 'f', 2);
     return linha
            + QStringLiteral("chain %1 ms, restore / chain %2; processor: restore %3 ms (its checks %4 %), chain %5 ms, "
-                            "restore / chain %6; flushes: restore %7, chain %8; load %9 -> %10")
+                            "restore / chain %6; peak anonymous memory: restore %7 MiB (from %8), chain %9 MiB; "
+                            "flushes: restore %10, chain %11; load %12 -> %13")
                  .arg(f.cadeia.ultimo(), 0, 'f', 0)
                  .arg(f.racioCadeia.last(), 0, 'f', 2)
                  .arg(f.reposicaoProcessador.ultimo(), 0, 'f', 0)
                  .arg(100 * parteDasVerificacoes(f), 0, 'f', 0)
                  .arg(f.cadeiaProcessador.ultimo(), 0, 'f', 0)
                  .arg(f.racioCadeiaProcessador.last(), 0, 'f', 2)
+                 .arg(f.picoReposicao.last(), 0, 'f', 0)
+                 .arg(f.memoriaAntes, 0, 'f', 0)
+                 .arg(f.picoCadeia.last(), 0, 'f', 0)
                  .arg(f.fluxosReposicao)
                  .arg(f.fluxosCadeia)
                  .arg(cargaAntes, cargaDepois);
@@ -234,6 +247,15 @@ QString linhaRacioSemAlvo(const QString &nome, double racio)
 double pior(const QList<double> &valores)
 {
     return valores.isEmpty() ? 0.0 : *std::max_element(valores.cbegin(), valores.cend());
+}
+
+double mediana(QList<double> valores)
+{
+    if (valores.isEmpty())
+        return 0.0;
+    std::sort(valores.begin(), valores.end());
+    const qsizetype n = valores.size();
+    return n % 2 ? valores.at(n / 2) : (valores.at(n / 2 - 1) + valores.at(n / 2)) / 2;
 }
 
 // The floors, the backup, the restore and SQLite's own chain, then the
@@ -253,12 +275,18 @@ QStringList relatorio(const Figuras &f, bool comSqlite3)
     const double verificacoesNaReposicao = f.verificacoesProcessador.mediana() + f.guardadaProcessador.mediana();
     linhas << linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), f.backup.mediana() / f.cp.mediana(),
                          ALVO_RACIO_COPIA)
-           << linhaRacio(QStringLiteral("ratio restore / SQLite's own chain, wall time"),
-                         f.reposicao.mediana() / f.cadeia.mediana(), ALVO_RACIO_CADEIA)
-           << linhaRacioSemAlvo(QStringLiteral("  the same in the worst turn"), pior(f.racioCadeia))
-           << linhaRacioSemAlvo(QStringLiteral("ratio restore / SQLite's own chain, processor time"),
-                                f.reposicaoProcessador.mediana() / f.cadeiaProcessador.mediana())
-                  + QStringLiteral("  (for information)")
+           << linhaRacio(QStringLiteral("ratio restore / SQLite's own chain, wall time, the turns' median"),
+                         mediana(f.racioCadeia), ALVO_RACIO_CADEIA)
+           << linhaRacio(QStringLiteral("  the same in the worst turn"), pior(f.racioCadeia), ALVO_RACIO_CADEIA_PIOR)
+           << linhaRacio(QStringLiteral("ratio restore / SQLite's own chain, processor time, the turns' median"),
+                         mediana(f.racioCadeiaProcessador), ALVO_RACIO_CADEIA_PROCESSADOR)
+           << linhaRacioSemAlvo(QStringLiteral("  the same in the worst turn"), pior(f.racioCadeiaProcessador))
+           << QStringLiteral("%1  restore %2 MiB (worst %3), chain %4 MiB (worst %5)")
+                  .arg(QStringLiteral("peak anonymous memory, the turns' median"), -60)
+                  .arg(mediana(f.picoReposicao), 0, 'f', 0)
+                  .arg(pior(f.picoReposicao), 0, 'f', 0)
+                  .arg(mediana(f.picoCadeia), 0, 'f', 0)
+                  .arg(pior(f.picoCadeia), 0, 'f', 0)
            << QStringLiteral("%1  %2 %  (the backup's copy %3 %, the kept copy %4 %; the chain's check %5 % of its own)")
                   .arg(QStringLiteral("the restore's checks, of its processor time"), -60)
                   .arg(100 * verificacoesNaReposicao / f.reposicaoProcessador.mediana(), 4, 'f', 0)
@@ -356,6 +384,11 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
     if (!CopiaBaseDados::exames(aRepor, CopiaBaseDados::Verificacao::Completa, exames, erro))
         return {QStringLiteral("backup: cannot list the checks of %1: %2").arg(aRepor, erro)};
     const int emSimultaneo = CopiaBaseDados::emSimultaneo(CopiaBaseDados::Verificacao::Completa, exames.size());
+    // The page cache each of the restore's checks gets, by what the system
+    // gives now, as the restore reckons it.
+    const CopiaBaseDados::MemoriaDaReposicao memoria =
+        CopiaBaseDados::memoriaDaReposicao(QFileInfo(aRepor).size(), emSimultaneo, MemoriaDoSistema::disponivel());
+    const QByteArray memoriaDaVerificacao = CopiaBaseDados::memoriaDaVerificacao(emSimultaneo, memoria.verificacaoKib);
     const CamadaDaBase camada;
     VerificacoesCronometradas verificacoesCronometradas;
     // SQLite's own chain keeps its copy of the store beside it, as the
@@ -377,8 +410,11 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         int fluxosAntes = Fluxos::contados();
         verificacoesCronometradas.zerar();
         double processadorAntes = Processador::doProcesso();
+        std::optional<MemoriaAnonima> memoriaAnonima(std::in_place);
         f.reposicao.cronometrar([&] { ok = db.reporBackup(aRepor, erro); });
         f.reposicaoProcessador.acrescentar(Processador::doProcesso() - processadorAntes);
+        f.picoReposicao << memoriaAnonima->pico();
+        f.memoriaAntes = memoriaAnonima->inicio();
         notarVerificacoes(verificacoesCronometradas.porFicheiro(), caminho, f);
         f.fluxosReposicao = Fluxos::contados() - fluxosAntes;
         // The checks' floor reads the file just put back, once the restore
@@ -390,7 +426,8 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         QString falhaVerificacoes;
         if (ok && !sqlite3.isEmpty())
             f.verificacoesSqlite.cronometrar([&] {
-                verificado = verificarComoAReposicao(sqlite3, aRepor, exames, emSimultaneo, falhaVerificacoes);
+                verificado = verificarComoAReposicao(sqlite3, aRepor, exames, emSimultaneo, memoriaDaVerificacao,
+                                                     falhaVerificacoes);
             });
         for (const QString &deixado : QDir(pastaDaBase).entryList({QFileInfo(caminho).fileName() + QStringLiteral(".bak_*")}))
             QFile::remove(pastaDaBase + QLatin1Char('/') + deixado);
@@ -406,11 +443,14 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         // has just written, on its own file layer.
         fluxosAntes = Fluxos::contados();
         processadorAntes = Processador::doProcesso();
+        memoriaAnonima.emplace();
         CadeiaSqlite::Passos passos;
         f.cadeia.cronometrar([&] {
-            ok = CadeiaSqlite::repor(db.ligacao(), caminho, aRepor, guardadaDaCadeia, camada.cacheSize(), passos, erro);
+            ok = CadeiaSqlite::repor(db.ligacao(), caminho, aRepor, guardadaDaCadeia, camada.cacheSize(),
+                                     memoriaDaVerificacao, passos, erro);
         });
         const double processadorDaCadeia = Processador::doProcesso() - processadorAntes;
+        f.picoCadeia << memoriaAnonima->pico();
         f.fluxosCadeia = Fluxos::contados() - fluxosAntes;
         removerComCompanheiros(guardadaDaCadeia);
         QFile::remove(aRepor);

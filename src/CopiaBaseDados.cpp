@@ -28,9 +28,26 @@ const int VERIFICACOES_MAX = 4;
 // The page cache of the connections of a complete check, in KiB: each holds
 // at most 256 MB, and all together at most what 8 such connections held, so
 // a machine of more processors gives each less and none ever needs more
-// memory than 8 processors did.
-const int CACHE_LIGACAO_KIB = 256 * 1024;
-const int ORCAMENTO_CACHE_KIB = 8 * CACHE_LIGACAO_KIB;
+// memory than 8 processors did. Where the system gives less, each gets its
+// share of that, and no less than this much: a check with a smaller cache
+// reads the same pages again, slower and as sound.
+const qint64 CACHE_LIGACAO_KIB = 256 * 1024;
+const qint64 ORCAMENTO_CACHE_KIB = 8 * CACHE_LIGACAO_KIB;
+const qint64 CACHE_LIGACAO_MINIMA_KIB = 1024;
+// The cache of a check that reads each page once: SQLite's default. Fresh
+// heap for every page it reads would cost a fault of the kernel's on each,
+// for pages never read again.
+const char *const MEMORIA_UMA_LEITURA = "PRAGMA cache_size = -2000;";
+// The pages a restore's replacement writes wait in the store's connection's
+// cache until its commit: each time they overflow it SQLite flushes the
+// journal before it writes them out, a flush per few megabytes at its
+// default size. With room for the backup's pages, up to this many KiB, a
+// store of years spills a few times at most.
+const qint64 CACHE_SUBSTITUICAO_KIB = 256 * 1024;
+// The part of the memory the system gives when a restore starts that its
+// caches may fill: the rest is the program's and every other program's,
+// and the system's page cache, which holds the files the restore reads.
+const qint64 PARTE_DA_MEMORIA = 4;
 
 // The processors this thread may run on: std::thread::hardware_concurrency()
 // counts those of the machine, past any affinity or cpuset limit.
@@ -329,13 +346,15 @@ private:
 const QString CopiaBaseDados::SUFIXO_PARCIAL = QStringLiteral(".parcial");
 
 CopiaBaseDados::CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao)
-    : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(verificacao)
+    : m_origem(origem), m_destino(destino), m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(verificacao),
+      m_memoriaKib(ORCAMENTO_CACHE_KIB)
 {
 }
 
 CopiaBaseDados::CopiaBaseDados(sqlite3 *origem, const QString &destino)
     : m_origem(QString::fromUtf8(sqlite3_db_filename(origem, "main"))), m_destino(destino),
-      m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(Verificacao::Paginas), m_ligacaoOrigem(origem)
+      m_parcial(destino + SUFIXO_PARCIAL), m_verificacao(Verificacao::Paginas), m_ligacaoOrigem(origem),
+      m_memoriaKib(ORCAMENTO_CACHE_KIB)
 {
 }
 
@@ -418,10 +437,34 @@ CopiaBaseDados::Resultado CopiaBaseDados::examinar(sqlite3 *db, const Exame &exa
 // disk, whose failure the terminal must live through to name it. Read by
 // SQLite's ordinary reads, a page the disk refuses is an error the check
 // answers.
-QByteArray CopiaBaseDados::memoriaDaVerificacao(int ligacoes)
+QByteArray CopiaBaseDados::memoriaDaVerificacao(int ligacoes, qint64 orcamentoKib)
 {
-    const int porLigacao = std::min(CACHE_LIGACAO_KIB, ORCAMENTO_CACHE_KIB / std::max(1, ligacoes));
+    const qint64 parte = std::min(ORCAMENTO_CACHE_KIB, orcamentoKib) / std::max(1, ligacoes);
+    const qint64 porLigacao = std::max(CACHE_LIGACAO_MINIMA_KIB, std::min(CACHE_LIGACAO_KIB, parte));
     return "PRAGMA cache_size = -" + QByteArray::number(porLigacao) + ";";
+}
+
+QByteArray CopiaBaseDados::memoriaDoExame(const Exame &exame, const QByteArray &memoria)
+{
+    return exame.umaLeitura ? QByteArray(MEMORIA_UMA_LEITURA) : memoria;
+}
+
+// The caches fill only as far as the pages read, yet every page they hold
+// is the heap's: bounded by what the system gives, the replacement's first,
+// as each of its overflows costs a flush of the journal, where a check's
+// costs reads the system's page cache answers. A restore needs no more than
+// the backup's pages in each cache.
+CopiaBaseDados::MemoriaDaReposicao CopiaBaseDados::memoriaDaReposicao(qint64 bytes, int ligacoes, qint64 disponivel)
+{
+    const qint64 paginasKib = bytes / 1024 + 1024;
+    MemoriaDaReposicao m{std::min(CACHE_SUBSTITUICAO_KIB, paginasKib),
+                         std::min(ORCAMENTO_CACHE_KIB, std::max(1, ligacoes) * std::min(CACHE_LIGACAO_KIB, paginasKib))};
+    if (disponivel < 0)
+        return m;
+    const qint64 parteKib = disponivel / PARTE_DA_MEMORIA / 1024;
+    m.substituicaoKib = std::max<qint64>(CACHE_LIGACAO_MINIMA_KIB, std::min(m.substituicaoKib, parteKib / 2));
+    m.verificacaoKib = std::min(m.verificacaoKib, std::max<qint64>(0, parteKib - m.substituicaoKib));
+    return m;
 }
 
 int CopiaBaseDados::emSimultaneo(Verificacao verificacao, qsizetype exames)
@@ -640,7 +683,8 @@ QList<CopiaBaseDados::Exame> CopiaBaseDados::examesDe(const QStringList &tabelas
     // The pass over the whole file lasts about as long as a large table, and
     // leaves the constraints to the tables' own checks.
     if (completa)
-        lista.insert(std::min<qsizetype>(1, lista.size()), {"PRAGMA quick_check", true, QStringLiteral("quick_check")});
+        lista.insert(std::min<qsizetype>(1, lista.size()),
+                     {"PRAGMA quick_check", true, QStringLiteral("quick_check"), true});
     return lista;
 }
 
@@ -667,7 +711,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
     // A file from outside has as many checks start at once as the processors
     // allow: its largest table, held against all its indexes, sets the pace.
     const int fios = emSimultaneo(m_verificacao, lista.size());
-    const QByteArray memoria = memoriaDaVerificacao(fios);
+    const QByteArray memoria = memoriaDaVerificacao(fios, m_memoriaKib);
     std::atomic<int> proxima{0};
     std::mutex trinco;
     Resultado primeiraFalha = Resultado::Concluida;
@@ -677,9 +721,7 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
         QString erro = copia.erro();
         Exame exame{{}, false, QString()};
         Resposta resposta;
-        Resultado r = copia.aberta() && (!completa || correr(copia.db(), memoria.constData(), erro))
-                          ? Resultado::Concluida
-                          : Resultado::Falhou;
+        Resultado r = copia.aberta() ? Resultado::Concluida : Resultado::Falhou;
         if (r == Resultado::Falhou)
             resposta.linhas = QStringList{erro};
         while (r == Resultado::Concluida && !m_verificacaoParada) {
@@ -687,7 +729,12 @@ CopiaBaseDados::Resultado CopiaBaseDados::verificarPorTabelas()
             if (i >= lista.size())
                 break;
             exame = lista.at(i);
-            r = copia.correr(exame, resposta);
+            if (completa && !correr(copia.db(), memoriaDoExame(exame, memoria).constData(), erro)) {
+                resposta = Resposta{0, {erro}};
+                r = Resultado::Falhou;
+            } else {
+                r = copia.correr(exame, resposta);
+            }
         }
         if (r == Resultado::Concluida)
             return;

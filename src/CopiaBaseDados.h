@@ -44,12 +44,15 @@ public:
     static const QString SUFIXO_PARCIAL;
 
     // One of SQLite's checks a connection runs: its statement, whether it
-    // leaves CHECK constraints out, and the name a failure is reported under.
+    // leaves CHECK constraints out, the name a failure is reported under, and
+    // whether it reads each page once (a pass over the whole file), so that
+    // a cache of more than a few pages would only fill the heap.
     struct Exame
     {
         QByteArray sql;
         bool semRestricoes;
         QString nome;
+        bool umaLeitura = false;
     };
     // The checks of a copy of the file at `caminho`, in the order they
     // start; false, with why, when its tables cannot be listed.
@@ -59,9 +62,27 @@ public:
     // and for a copy of the store no more than a few.
     static int emSimultaneo(Verificacao verificacao, qsizetype exames);
     // What each of `ligacoes` connections of the complete check sets before
-    // it reads: its share of one page-cache budget, 256 MB at the most. The
-    // file is read, never mapped in memory.
-    static QByteArray memoriaDaVerificacao(int ligacoes);
+    // it reads: its share of a page-cache budget of `orcamentoKib` KiB,
+    // 256 MB at the most. The file is read, never mapped in memory.
+    static QByteArray memoriaDaVerificacao(int ligacoes, qint64 orcamentoKib);
+    // What a connection of the complete check sets before `exame`, given
+    // its share `memoria`: a check that reads each page once gets SQLite's
+    // default cache, which it recycles, the others their share.
+    static QByteArray memoriaDoExame(const Exame &exame, const QByteArray &memoria);
+
+    // The heap a restore's page caches may fill, in KiB: the replacement's,
+    // which holds the pages it writes into the store until its commit, and
+    // the one that the connections of the backup's check share.
+    struct MemoriaDaReposicao
+    {
+        qint64 substituicaoKib;
+        qint64 verificacaoKib;
+    };
+    // For a restore of a backup of `bytes` (its log included) checked on
+    // `ligacoes` connections, by what the system gives when it starts
+    // (`disponivel` bytes, -1 unknown): a share of that, never more than such
+    // a restore fills.
+    static MemoriaDaReposicao memoriaDaReposicao(qint64 bytes, int ligacoes, qint64 disponivel);
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
     // A copy of the database open on `origem`, read on that connection (which
@@ -107,6 +128,8 @@ public:
     // done when its check and `entrega` both are.
     using Entrega = std::function<bool(const QString &copia, const std::function<bool()> &inteira, QString &motivo)>;
     void definirEntrega(Entrega entrega) { m_entrega = std::move(entrega); }
+    // The page cache, in KiB, that the connections of a complete check share.
+    void definirMemoria(qint64 kib) { m_memoriaKib = kib; }
 
     Resultado executar();
 
@@ -158,6 +181,7 @@ private:
     QStringList m_valoresAcabamento;
     std::function<void()> m_antesDaVerificacao;
     Entrega m_entrega;
+    qint64 m_memoriaKib;
     std::atomic<bool> m_verificacaoParada{false};
     std::mutex m_trincoVerificacao;
     std::vector<sqlite3 *> m_verificacoes; // the connections checking the copy now

@@ -4,6 +4,7 @@
 #include "CopiaBaseDados.h"
 #include "FalhaSqlite.h"
 #include "I18n.h"
+#include "MemoriaDoSistema.h"
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "SubstituicaoConteudo.h"
@@ -26,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <future>
+#include <limits>
 #include <malloc.h>
 #include <memory>
 #include <thread>
@@ -454,19 +456,15 @@ int db_esperaAte(const QDeadlineTimer &prazo)
 // a read or a write is waited for; one that holds the store is not.
 const int ESPERA_TRANCA_MS = 1000;
 
-// The pages the replacement writes wait in this connection's cache until
-// its commit: each time they overflow it SQLite flushes the journal before
-// it writes them out, a flush per few megabytes at its default size. With
-// room for the backup's pages, up to this many KiB, a store of years spills
-// a few times at most, within what a terminal's memory affords beside the
-// backup's check.
-const qint64 CACHE_DA_SUBSTITUICAO_KIB = 256 * 1024;
-
-// The cache, in KiB, that holds every page of the backup at `caminhoBackup`
-// with its log, and a little over, up to the most a restore affords.
-qint64 db_cacheDaSubstituicao(const QString &caminhoBackup)
+// The heap a restore's page caches may fill: a share of what the system
+// gives as it starts (its control group's limit included), never more than
+// a backup of this size fills, on as many check connections as it may run.
+CopiaBaseDados::MemoriaDaReposicao db_memoriaDaReposicao(const QString &caminhoBackup)
 {
-    return qMin(CACHE_DA_SUBSTITUICAO_KIB, db_tamanhoComLog(caminhoBackup) / 1024 + 1024);
+    return CopiaBaseDados::memoriaDaReposicao(
+        db_tamanhoComLog(caminhoBackup),
+        CopiaBaseDados::emSimultaneo(CopiaBaseDados::Verificacao::Completa, std::numeric_limits<int>::max()),
+        MemoriaDoSistema::disponivel());
 }
 
 // The store locked against every other program for as long as this lives,
@@ -569,8 +567,8 @@ private:
 // descriptor reads the old store or the restored one, and a cut at any
 // instant leaves one of the two. `incerta` when it failed and the store may
 // hold either.
-bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QString &caminhoBackup, QString &erro,
-                        bool &incerta)
+bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QString &caminhoBackup,
+                        qint64 memoriaVerificacaoKib, QString &erro, bool &incerta)
 {
     const QString anterior = db_nomeAnteriorLivre(caminho);
     CopiaBaseDados guardada(base.ligacao(), anterior);
@@ -582,6 +580,7 @@ bool db_reporSobATranca(BaseTrancada &base, const QString &caminho, const QStrin
     const QString marca = QUuid::createUuid().toString(QUuid::Id128);
     CopiaBaseDados reposta(caminhoBackup, db_nomeReposicao(caminho), CopiaBaseDados::Verificacao::Completa);
     reposta.definirAcabamento(SQL_BLOQUEAR_COPIA_REPOSTA, {CHAVE_MARCA_REPOSICAO, marca});
+    reposta.definirMemoria(memoriaVerificacaoKib);
     reposta.definirEntrega([&](const QString &copia, const std::function<bool()> &inteira, QString &motivo) {
         if (!guardadaFeita.get())
             return false;
@@ -666,10 +665,12 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
     bool reposta = false;
     m_reposicaoIncerta = false;
     {
-        BaseTrancada base(m_db, caminho, db_cacheDaSubstituicao(caminhoBackup));
+        const CopiaBaseDados::MemoriaDaReposicao memoria = db_memoriaDaReposicao(caminhoBackup);
+        BaseTrancada base(m_db, caminho, memoria.substituicaoKib);
         if (!base.trancada())
             erro = db_baseNaoTrancada(caminho, base.motivo(), base.codigo());
-        else if ((reposta = db_reporSobATranca(base, caminho, caminhoBackup, erro, m_reposicaoIncerta)))
+        else if ((reposta = db_reporSobATranca(base, caminho, caminhoBackup, memoria.verificacaoKib, erro,
+                                               m_reposicaoIncerta)))
             atualizarEsquema(base.db(), false); // a backup of an older program, before anyone reads it
     }
     // The copies and the replacement filled their caches on threads of their

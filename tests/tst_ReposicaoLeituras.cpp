@@ -359,6 +359,27 @@ void TesteReposicaoLeituras::verificacaoQueNaoLeVaiParaORegisto()
 void TesteReposicaoLeituras::verificacaoDaCopiaQueNaoLeResponde()
 {
     const QRegularExpression copia("\\.repor_");
+    // With every read answered, no page of the copy is mapped: a mapping
+    // is caught whichever read it would have met failing.
+    {
+        BdTeste bd(m_loja.base());
+        const QRegularExpression ficheiroDaCopia("\\.repor_\\w+(\\.parcial)?$");
+        QMutex trinco;
+        QStringList mapeados;
+        LeiturasDoProcesso::desviar([&](int fd, const std::function<ssize_t()> &real) {
+            const QString ficheiro = CopiasTeste::ficheiroDoDescritor(fd);
+            if (LeiturasDoProcesso::aMapear() && ficheiroDaCopia.match(ficheiro).hasMatch()) {
+                QMutexLocker guarda(&trinco);
+                mapeados << ficheiro;
+            }
+            return real();
+        });
+        QString texto;
+        const bool ok = bd.db()->reporBackup(m_loja.backup(), texto);
+        LeiturasDoProcesso::desviar({});
+        QVERIFY2(ok, qPrintable(texto));
+        QVERIFY2(mapeados.isEmpty(), qPrintable("mapped: " + mapeados.join(QStringLiteral(", "))));
+    }
     const QRegularExpression verificacaoQueNaoLeu("^DB: (integrity_check\\(\\w+\\)|quick_check) não leu .*\\.repor_");
     int verificacoes = 0; // the restores whose check met the failing disk
     for (int n = 1;; ++n) {

@@ -8,6 +8,7 @@
 namespace {
 std::mutex g_trinco;
 LeiturasDoProcesso::Desvio g_desvio;
+thread_local bool t_aMapear = false;
 
 ssize_t leitura(int fd, const std::function<ssize_t()> &real)
 {
@@ -34,8 +35,13 @@ void *mapaIlegivel(void *onde, size_t n, int protecao, int modo)
 
 void *mapear(void *onde, size_t n, int protecao, int modo, int fd, off_t posicao)
 {
-    if (fd >= 0 && !(modo & MAP_ANONYMOUS) && leitura(fd, [] { return ssize_t(0); }) < 0)
-        return mapaIlegivel(onde, n, protecao, modo);
+    if (fd >= 0 && !(modo & MAP_ANONYMOUS)) {
+        t_aMapear = true;
+        const bool falhou = leitura(fd, [] { return ssize_t(0); }) < 0;
+        t_aMapear = false;
+        if (falhou)
+            return mapaIlegivel(onde, n, protecao, modo);
+    }
     return reinterpret_cast<void *>(syscall(SYS_mmap, onde, n, protecao, modo, fd, posicao));
 }
 } // namespace
@@ -63,6 +69,11 @@ extern "C" void *mmap(void *onde, size_t n, int protecao, int modo, int fd, off_
 extern "C" void *mmap64(void *onde, size_t n, int protecao, int modo, int fd, off64_t posicao)
 {
     return mapear(onde, n, protecao, modo, fd, posicao);
+}
+
+bool LeiturasDoProcesso::aMapear()
+{
+    return t_aMapear;
 }
 
 void LeiturasDoProcesso::desviar(Desvio desvio)

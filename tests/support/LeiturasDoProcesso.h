@@ -24,4 +24,6 @@ using Desvio = std::function<ssize_t(int fd, const std::function<ssize_t()> &rea
 // From now on every read goes through `desvio`; an empty one reads as the
 // system does.
 void desviar(Desvio desvio);
+// Inside a `Desvio`: whether what it is asked is a mapping of the file.
+bool aMapear();
 } // namespace LeiturasDoProcesso
