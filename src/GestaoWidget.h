@@ -392,7 +392,7 @@ private:
     // Whether the fiscal module chosen is to be written: it differs from the
     // stored one, may still change, and the operator said yes.
     bool moduloFiscalConfirmado();
-    void reporIdiomaGuardado();
+    void reporIdiomaGuardado(const QString &linguaAntes);
     QLineEdit *criarCampoLoja(QFormLayout *formulario, const QString &chaveRotulo, const QString &chaveConfig);
 
     QList<QPair<QString, QLineEdit *>> camposLoja; // configuration key and its editor, in save order

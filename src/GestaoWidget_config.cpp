@@ -457,6 +457,7 @@ void GestaoWidget::guardarConfigGeralClicado()
         return;
     const bool mudarModulo = moduloFiscalConfirmado();
     const QString idioma = comboIdioma->currentData().toString();
+    const QString linguaAntes = I18n::linguaAtual();
     I18n::definirIdiomaGlobal(db, idioma);
 
     bool tudoGravado = true;
@@ -491,15 +492,16 @@ void GestaoWidget::guardarConfigGeralClicado()
     else
         Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_erro"), {{QStringLiteral("erro"), erro}}));
     if (!idiomaGravado)
-        reporIdiomaGuardado();
+        reporIdiomaGuardado(linguaAntes);
 }
 
 // A language the disk did not take is not the shop's: the stored one is
 // current again, on this window and, through idiomaReposto, on every other
-// screen, as a login sets them.
-void GestaoWidget::reporIdiomaGuardado()
+// screen, as a login sets them. A disk that does not read the stored one
+// back leaves the session in `linguaAntes`, the language it had.
+void GestaoWidget::reporIdiomaGuardado(const QString &linguaAntes)
 {
-    I18n::init(db);
+    I18n::init(db, linguaAntes);
     retraduzir();
     emit idiomaReposto();
 }

@@ -44,9 +44,9 @@ QString codigoValido(const QString &codigo)
     return I18n::idiomasDisponiveis().contains(codigo) ? codigo : QStringLiteral("pt");
 }
 
-QString idiomaDaLoja(DatabaseManager *db)
+QString idiomaDaLoja(DatabaseManager *db, const QString &padrao = QStringLiteral("pt"))
 {
-    return db->configStr(QStringLiteral("idioma"), QStringLiteral("pt"));
+    return db->configStr(QStringLiteral("idioma"), padrao);
 }
 
 // The toolkit's own windows follow the program's language.
@@ -76,9 +76,9 @@ bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &tex
                                {t(QStringLiteral("app.cancelar")), QMessageBox::RejectRole}, okPorOmissao);
 }
 
-void I18n::init(DatabaseManager *db)
+void I18n::init(DatabaseManager *db, const QString &padrao)
 {
-    mudarLingua(codigoValido(db ? idiomaDaLoja(db) : QStringLiteral("pt")));
+    mudarLingua(codigoValido(db ? idiomaDaLoja(db, padrao) : padrao));
 }
 
 void I18n::setOperador(DatabaseManager *db, int operadorId)

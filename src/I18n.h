@@ -19,7 +19,9 @@ bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &tex
 // The one current language of the process: the shop's at start-up, the
 // operator's after each login.
 namespace I18n {
-void init(DatabaseManager *db);
+// The shop's stored language; `padrao` where the store holds none or cannot
+// be read.
+void init(DatabaseManager *db, const QString &padrao = QStringLiteral("pt"));
 void setOperador(DatabaseManager *db, int operadorId);
 void definirIdiomaGlobal(DatabaseManager *db, const QString &codigo);
 QString linguaAtual();
