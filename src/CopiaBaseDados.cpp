@@ -48,6 +48,13 @@ const qint64 CACHE_SUBSTITUICAO_KIB = 256 * 1024;
 // caches may fill: the rest is the program's and every other program's,
 // and the system's page cache, which holds the files the restore reads.
 const qint64 PARTE_DA_MEMORIA = 4;
+// The part of the backup's pages a check connection's cache may hold in a
+// restore. A table's check reads its own pages once; its index probes land
+// again on the indexes' upper pages and on the leaves near the last, and
+// the system's page cache answers a read of any other in less than a fault
+// of the kernel's on fresh heap costs: a cache of the whole table only
+// fills, a page and a fault at a time.
+const qint64 PARTE_DAS_PAGINAS = 16;
 
 // The processors this thread may run on: std::thread::hardware_concurrency()
 // counts those of the machine, past any affinity or cpuset limit.
@@ -453,12 +460,14 @@ QByteArray CopiaBaseDados::memoriaDoExame(const Exame &exame, const QByteArray &
 // is the heap's: bounded by what the system gives, the replacement's first,
 // as each of its overflows costs a flush of the journal, where a check's
 // costs reads the system's page cache answers. A restore needs no more than
-// the backup's pages in each cache.
+// the backup's pages in the replacement's cache, nor a part of them in a
+// check's.
 CopiaBaseDados::MemoriaDaReposicao CopiaBaseDados::memoriaDaReposicao(qint64 bytes, int ligacoes, qint64 disponivel)
 {
     const qint64 paginasKib = bytes / 1024 + 1024;
+    const qint64 porLigacaoKib = std::max(CACHE_LIGACAO_MINIMA_KIB, paginasKib / PARTE_DAS_PAGINAS);
     MemoriaDaReposicao m{std::min(CACHE_SUBSTITUICAO_KIB, paginasKib),
-                         std::min(ORCAMENTO_CACHE_KIB, std::max(1, ligacoes) * std::min(CACHE_LIGACAO_KIB, paginasKib))};
+                         std::min(ORCAMENTO_CACHE_KIB, std::max(1, ligacoes) * std::min(CACHE_LIGACAO_KIB, porLigacaoKib))};
     if (disponivel < 0)
         return m;
     const qint64 parteKib = disponivel / PARTE_DA_MEMORIA / 1024;

@@ -81,7 +81,8 @@ public:
     // For a restore of a backup of `bytes` (its log included) checked on
     // `ligacoes` connections, by what the system gives when it starts
     // (`disponivel` bytes, -1 unknown): a share of that, never more than such
-    // a restore fills.
+    // a restore fills, and for each check connection a part of the backup's
+    // pages.
     static MemoriaDaReposicao memoriaDaReposicao(qint64 bytes, int ligacoes, qint64 disponivel);
 
     CopiaBaseDados(const QString &origem, const QString &destino, Verificacao verificacao = Verificacao::Paginas);
