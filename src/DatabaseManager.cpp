@@ -858,13 +858,26 @@ bool DatabaseManager::operadorPodeGerirUtilizadores(int operadorId)
 // never received a permission list limits nobody.
 bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave)
 {
+    QString erro;
+    return operadorPodePermissao(operadorId, chave, erro);
+}
+
+bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave, QString &erro)
+{
+    erro.clear();
     if (operadorId < 1)
         return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = ?"));
     q.addBindValue(operadorId);
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return false;
+    }
+    if (!q.next()) {
+        leituraAteAoFim(q, erro);   // an unknown operator is refused; a failed read says so
+        return false;
+    }
     if (q.value(1).toInt() == 1)
         return true;
     const QString papel = q.value(0).toString().trimmed();
@@ -875,10 +888,12 @@ bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave
     p.prepare(QStringLiteral("SELECT permitido FROM papel_permissoes WHERE papel = ? AND grupo = ?"));
     p.addBindValue(papel);
     p.addBindValue(chave);
-    if (!p.exec())
+    if (!p.exec()) {
+        erro = m_ultimoErro = FalhaSqlite::texto(p.lastError());
         return false;
+    }
     if (!p.next())
-        return true;
+        return leituraAteAoFim(p, erro);
     return p.value(0).toInt() != 0;
 }
 

@@ -94,6 +94,10 @@ public:
     bool operadorEhSuperUser(int operadorId);
     Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
     Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
+    // The same check saying why it refused: `erro` holds the failure text when
+    // the rights could not be read (refused all the same), and stays empty
+    // when the operator simply lacks the right.
+    bool operadorPodePermissao(int operadorId, const QString &chave, QString &erro);
 
     // Users. Listings never carry a PIN.
     QList<UtilizadorGestao> listarUtilizadoresInfo();
