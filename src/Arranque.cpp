@@ -9,24 +9,21 @@
 #include "MainWindow.h"
 #include "OperacoesFicheiro.h"
 #include "SetupWizardDialog.h"
+#include "TrincoPastaDados.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QLockFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSysInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <memory>
-#include <signal.h>
 
 namespace {
 QString pastaAcimaDoExecutavel()
@@ -51,8 +48,10 @@ void checkpointAntiga(const QString &antiga)
     QSqlDatabase::removeDatabase(nome);
 }
 
+// Also to the log, which support reads when nobody saw the box.
 void falhaCritica(const QString &texto)
 {
+    qWarning().noquote() << QStringLiteral("Arranque recusado: %1").arg(texto);
     Dialogos::erroCritico(nullptr, QStringLiteral("Erro de ligação"), texto);
 }
 
@@ -62,44 +61,14 @@ void falhaAbrirBase(const QString &caminho, const QString &erro)
                      .arg(caminho, erro));
 }
 
-// Why the lock file could not be made: its folder, when that is not a folder
-// and cannot be made one, else the answer to a new file beside the lock with
-// a line in it, as the lock's own. A full or failing disk is named as such,
-// with what to do.
-QString motivoSemTrinco(const QString &caminhoTrinco)
+// Why the data folder cannot be held, as the operator reads it: a folder the
+// system made read-only (how a failing disk usually shows itself) is that
+// disk's failure, as a full or failing one is, with what to do.
+QString motivoDoDisco(const QString &motivo, const QString &pasta)
 {
-    const QString pasta = QFileInfo(caminhoTrinco).absolutePath();
-    QString erro;
-    if (!OperacoesFicheiro::criarPasta(pasta, erro))
-        return erro;
-    QTemporaryFile prova(caminhoTrinco);
-    if (!prova.open() || prova.write("0\n") != 2 || !prova.flush())
-        return FalhaSqlite::motivoExplicado(QStringLiteral("%1: %2").arg(pasta, prova.errorString()), pasta);
-    return QStringLiteral("%1: não foi possível criar o ficheiro.").arg(caminhoTrinco);
-}
-
-// Whether the program that wrote the lock file still runs: on this machine, a
-// process with its number, not this one, running the same program (after a
-// power cut the number may belong to another). A lock written on another
-// machine (a shared folder) cannot be told, and counts as held.
-bool donoDoTrincoCorre(const QLockFile &trinco)
-{
-    qint64 pid = 0;
-    QString maquina;
-    QString programa;
-    if (!trinco.getLockInfo(&pid, &maquina, &programa))
-        return false;
-    if (!maquina.isEmpty() && maquina != QSysInfo::machineHostName())
-        return true;
-    if (pid <= 0 || pid == QCoreApplication::applicationPid() || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
-        return false;
-    QString executavel = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-    if (executavel.isEmpty())
-        return true; // running, its program not to be read
-    const QLatin1String apagado(" (deleted)"); // replaced by an update while it runs
-    if (executavel.endsWith(apagado))
-        executavel.chop(apagado.size());
-    return QFileInfo(executavel).fileName() == QFileInfo(programa).fileName();
+    if (motivo.contains(qt_error_string(EROFS)))
+        return t(QStringLiteral("erro.disco_falhou"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), motivo}});
+    return FalhaSqlite::motivoExplicado(motivo, pasta);
 }
 
 // A "-wal" or "-shm" with no main file beside it belongs to another store:
@@ -238,24 +207,22 @@ void Arranque::removerCopiasIncompletas(const QString &caminhoBd)
     removerSegundosNomes(caminhoBd);
 }
 
-bool Arranque::bloquearPastaDados(QLockFile &trinco)
+bool Arranque::bloquearPastaDados(TrincoPastaDados &trinco)
 {
-    // A lock is never taken over for its age while its program runs; one left
-    // by a program that died is recovered.
-    trinco.setStaleLockTime(0);
-    if (trinco.tryLock(0))
+    const QString pasta = trinco.pasta();
+    QString erro;
+    switch (trinco.tomar(erro)) {
+    case TrincoPastaDados::Resultado::Tomado:
         return true;
-    const QString pasta = QFileInfo(trinco.fileName()).absolutePath();
-    // Only a lock file held by a running program means another program. One
-    // left by a program that died is taken over by making a file beside it,
-    // which a full or failing disk refuses: that disk is the reason.
-    if (trinco.error() != QLockFile::LockFailedError || !donoDoTrincoCorre(trinco)) {
-        falhaAbrirBase(pasta + QStringLiteral("/loja.sqlite"), motivoSemTrinco(trinco.fileName()));
+    case TrincoPastaDados::Resultado::OutroPrograma:
+        falhaCritica(QStringLiteral("O programa já está aberto com a pasta de dados %1.\n\n"
+                                    "Dois programas na mesma pasta emitiriam documentos em duplicado: "
+                                    "usa o que já está aberto.").arg(pasta));
         return false;
+    case TrincoPastaDados::Resultado::Falhou:
+        break;
     }
-    falhaCritica(QStringLiteral("O programa já está aberto com a pasta de dados %1.\n\n"
-                                "Dois programas na mesma pasta emitiriam documentos em duplicado: "
-                                "usa o que já está aberto.").arg(pasta));
+    falhaAbrirBase(pasta + QStringLiteral("/loja.sqlite"), motivoDoDisco(erro, pasta));
     return false;
 }
 
@@ -283,7 +250,7 @@ bool Arranque::abrirBaseDados(DatabaseManager &db)
 
 int Arranque::arrancar(QApplication &app)
 {
-    QLockFile trinco(caminhoTrinco());
+    TrincoPastaDados trinco(caminhoTrinco()); // held until the program ends
     if (!bloquearPastaDados(trinco))
         return 1;
     auto *db = new DatabaseManager;

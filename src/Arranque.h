@@ -3,7 +3,7 @@
 #include <QString>
 
 class QApplication;
-class QLockFile;
+class TrincoPastaDados;
 class DatabaseManager;
 
 // The data folder (created on demand, owner only): beside the AppImage when
@@ -21,11 +21,11 @@ QString caminhoBaseDadosAntiga();  // where older installations kept it
 QString caminhoTrinco();
 // Takes the data folder's lock for as long as `trinco` lives. While another
 // running program holds it, shows the critical box naming the folder; when
-// the folder or the lock file cannot be made, or the one a program that is
-// gone left cannot be replaced, the box of a database that cannot be opened,
-// with the real reason (a full or failing disk named as such). Either way
-// returns false (the program then exits with code 1).
-bool bloquearPastaDados(QLockFile &trinco);
+// the folder or the lock file cannot be made, or the disk takes no new file,
+// the box of a database that cannot be opened, with the real reason (a full,
+// failing or read-only disk named as such). Either way returns false (the
+// program then exits with code 1).
+bool bloquearPastaDados(TrincoPastaDados &trinco);
 
 // Moves an older database into place when none is there yet. A "-wal" or
 // "-shm" already at the destination is set aside first. Returns false when a

@@ -8,22 +8,27 @@
 #include "I18n.h"
 #include "MainWindow.h"
 #include "OperacoesFicheiroRegistadas.h"
+#include "TrincoPastaDados.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
+#include <QSysInfo>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +65,64 @@ void iniciarPrograma(QProcess &programa, const QString &pasta)
     programa.start(VELMORANTE_EXE, {});
 }
 
+// Whether the process `pid` has the file `caminho` open.
+bool temAberto(qint64 pid, const QString &caminho)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == caminho)
+            return true;
+    return false;
+}
+
+// The state the system gives the process `pid` ('R', 'S', 'Z' …).
+char estadoDoProcesso(qint64 pid)
+{
+    const QByteArray stat = ler(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype fim = stat.lastIndexOf(')');
+    return fim < 0 || fim + 2 >= stat.size() ? '?' : stat.at(fim + 2);
+}
+
+// The real program, headless, in a process of its own that nobody reaps
+// until `colher`: QProcess would reap it as soon as it ends.
+pid_t iniciarSemColher(const QString &pasta)
+{
+    const QByteArray exe = VELMORANTE_EXE;
+    const QByteArray appImage = (pasta + "/p.AppImage").toUtf8();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int nada = ::open("/dev/null", O_WRONLY);
+        ::dup2(nada, STDOUT_FILENO);
+        ::dup2(nada, STDERR_FILENO);
+        ::setenv("APPIMAGE", appImage.constData(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl(exe.constData(), exe.constData(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// This process's start-up in a child, killed by the system at its first
+// write to the data folder's lock file, as a power cut there leaves it.
+// True when it died so, and not otherwise.
+bool morrerNaPrimeiraEscritaDoTrinco()
+{
+    GuiaoDialogos guiao; // a start that went on past the lock meets no person
+    const QString trinco = Arranque::caminhoTrinco();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        EscritasDoSistema::desviar([trinco](int fd, const std::function<ssize_t()> &real) -> ssize_t {
+            if (EscritasDoSistema::caminhoDe(fd) == trinco)
+                ::raise(SIGKILL);
+            return real();
+        });
+        arrancarSemEsperar();
+        ::_exit(3);
+    }
+    int estado = 0;
+    return pid > 0 && ::waitpid(pid, &estado, 0) == pid && WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL;
+}
+
 // Waits for the program to have its store open in write-ahead logging, for as
 // long as a loaded machine takes; false when it ended first.
 bool esperarBaseAberta(QProcess &programa, const QString &base)
@@ -88,6 +151,11 @@ private slots:
     void programaCriaBaseAoLadoDaAppImage();
     void executarMostraEcraCheioESaiAoConfirmar();
     void segundoProgramaNaMesmaPastaRecusado();
+    void trincoDeQuemJaNaoCorre_data();
+    void trincoDeQuemJaNaoCorre();
+    void arranquesAosParesSoUmAbre();
+    void pastaDeDadosSoDeLeitura_data();
+    void pastaDeDadosSoDeLeitura();
     void trincoDeProgramaMortoNumDiscoSemEscrita_data();
     void trincoDeProgramaMortoNumDiscoSemEscrita();
     void pastaDadosImpossivelDizPorque_data();
@@ -287,9 +355,190 @@ void TesteArranque::segundoProgramaNaMesmaPastaRecusado()
     programa.kill();
     QVERIFY(programa.waitForFinished());
     QVERIFY(QFileInfo::exists(Arranque::caminhoTrinco()));
-    QLockFile trinco(Arranque::caminhoTrinco());
+    TrincoPastaDados trinco(Arranque::caminhoTrinco());
     QVERIFY(Arranque::bloquearPastaDados(trinco));
     QCOMPARE(guiao.quantos(), 1);
+}
+
+void TesteArranque::trincoDeQuemJaNaoCorre_data()
+{
+    QTest::addColumn<QString>("deixado"); // what the gone program left
+    QTest::newRow("ficheiro vazio") << "vazio";
+    QTest::newRow("lixo") << "lixo";
+    QTest::newRow("processo -1") << "-1";
+    QTest::newRow(".rmlock deixado") << "rmlock";
+    QTest::newRow("morto na primeira escrita") << "primeira escrita";
+    QTest::newRow("morto e por colher") << "por colher";
+}
+
+// A lock file a program left when it stopped (a kill, a power cut between
+// the file's creation and its first write) refused every later start for
+// ever, with a disk that could not make a file: the disk was fine. A program
+// that is gone holds nothing, whatever its file says, and the next start
+// takes the folder, naming itself in the file.
+void TesteArranque::trincoDeQuemJaNaoCorre()
+{
+    QFETCH(QString, deixado);
+    QTemporaryDir dir;
+    const QString dados = dir.path() + "/data";
+    const QString trinco = dados + "/loja.lock";
+    QVERIFY(QDir().mkpath(dados));
+    qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
+    const QByteArray maquina = QSysInfo::machineHostName().toUtf8();
+    pid_t porColher = 0;
+    auto colher = qScopeGuard([&] {
+        if (porColher > 0) {
+            ::kill(porColher, SIGKILL);
+            ::waitpid(porColher, nullptr, 0);
+        }
+    });
+    if (deixado == "vazio") {
+        escrever(trinco, "");
+    } else if (deixado == "lixo") {
+        escrever(trinco, QByteArray("\x00\xff\x13lixo\n\n\xfe", 9));
+    } else if (deixado == "-1") {
+        escrever(trinco, "-1\n" + maquina + "\n\n");
+    } else if (deixado == "rmlock") {
+        QProcess terminado; // its number names no process any more
+        terminado.start("true", {});
+        QVERIFY(terminado.waitForStarted());
+        const qint64 pid = terminado.processId();
+        QVERIFY(terminado.waitForFinished());
+        escrever(trinco, QByteArray::number(pid) + "\nvelmorante-pos\n" + maquina + "\n");
+        escrever(trinco + ".rmlock", "");
+    } else if (deixado == "primeira escrita") {
+        QVERIFY(morrerNaPrimeiraEscritaDoTrinco());
+        QVERIFY(QFileInfo::exists(trinco));
+        QCOMPARE(QFileInfo(trinco).size(), 0);
+    } else {
+        porColher = iniciarSemColher(dir.path());
+        QVERIFY(porColher > 0);
+        while (!temAberto(porColher, dados + "/loja.sqlite")) {
+            QVERIFY2(estadoDoProcesso(porColher) != 'Z', "the program ended before it opened its store");
+            QTest::qWait(20);
+        }
+        QCOMPARE(::kill(porColher, SIGKILL), 0);
+        while (estadoDoProcesso(porColher) != 'Z')
+            QTest::qWait(20);
+    }
+    GuiaoDialogos guiao;
+
+    QCOMPARE(arrancarSemEsperar(), 2); // the event loop ran: the folder and the store were taken
+    for (const GuiaoDialogos::Registo &caixa : guiao.registos())
+        QVERIFY2(caixa.icone != QMessageBox::Critical, qPrintable(caixa.texto));
+    QCOMPARE(ler(trinco), QByteArray::number(QCoreApplication::applicationPid()) + "\n" + maquina + "\n");
+}
+
+// Two programs started together over a lock a killed one left: in a pair the
+// loser once gave a failing disk as its reason. In each of 25 pairs exactly
+// one opens the store, and the other, which never opens it, says the folder
+// is already open.
+void TesteArranque::arranquesAosParesSoUmAbre()
+{
+    QTemporaryDir dir;
+    const QString dados = dir.path() + "/data";
+    const QString base = dados + "/loja.sqlite";
+    QVERIFY(QDir().mkpath(dados));
+    escrever(dados + "/loja.lock", "-1\n\n\n");
+    const QByteArray recusa = "Arranque recusado: O programa já está aberto com a pasta de dados " + dados.toUtf8() + ".";
+    enum Estado { Aguarda, Abriu, Recusou, Terminou };
+    for (int par = 1; par <= 25; ++par) {
+        QProcess programas[2];
+        QByteArray erros[2];
+        qint64 pids[2];
+        for (int i = 0; i < 2; ++i)
+            iniciarPrograma(programas[i], dir.path());
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(programas[i].waitForStarted());
+            pids[i] = programas[i].processId();
+        }
+        auto matar = qScopeGuard([&] {
+            for (QProcess &p : programas) {
+                p.kill();
+                p.waitForFinished();
+            }
+        });
+        auto estado = [&](int i) {
+            erros[i] += programas[i].readAllStandardError();
+            if (erros[i].contains("Arranque recusado"))
+                return Recusou;
+            if (temAberto(pids[i], base))
+                return Abriu;
+            return programas[i].state() == QProcess::NotRunning ? Terminou : Aguarda;
+        };
+        // A bound for a machine that never lets them answer, not a timing.
+        const QDeadlineTimer limite(120000);
+        Estado estados[2] = {Aguarda, Aguarda};
+        while ((estados[0] = estado(0)) == Aguarda || (estados[1] = estado(1)) == Aguarda) {
+            QVERIFY2(!limite.hasExpired(), qPrintable(QString("pair %1: no answer").arg(par)));
+            QTest::qWait(20);
+        }
+        const QString relato = QString("pair %1: %2 / %3\n%4\n%5").arg(par).arg(estados[0]).arg(estados[1])
+                                   .arg(QString::fromUtf8(erros[0]), QString::fromUtf8(erros[1]));
+        QVERIFY2((estados[0] == Abriu && estados[1] == Recusou) || (estados[0] == Recusou && estados[1] == Abriu),
+                 qPrintable(relato));
+        const int vencido = estados[0] == Recusou ? 0 : 1;
+        QVERIFY2(erros[vencido].contains(recusa), qPrintable(relato));
+        QVERIFY2(!temAberto(pids[vencido], base), qPrintable(relato));
+    }
+}
+
+void TesteArranque::pastaDeDadosSoDeLeitura_data()
+{
+    QTest::addColumn<QString>("antes"); // the data folder's state when its disk turned read-only
+    QTest::newRow("pasta com trinco deixado") << "trinco";
+    QTest::newRow("pasta sem trinco") << "pasta";
+    QTest::newRow("pasta por criar") << "nada";
+    QTest::newRow("programa aberto") << "programa";
+}
+
+// A failing disk usually turns read-only; the start said a bare "Read-only
+// file system". It names the disk's failure, the data folder and what to do,
+// as for a failing write; a program still running there stays "already open".
+void TesteArranque::pastaDeDadosSoDeLeitura()
+{
+    QFETCH(QString, antes);
+    if (geteuid() != 0)
+        QSKIP("only root mounts a folder read-only here");
+    QTemporaryDir dir;
+    const QString disco = dir.path() + "/disco";
+    const QString vista = dir.path() + "/so-leitura"; // the same folder, read-only
+    QVERIFY(QDir().mkpath(disco) && QDir().mkpath(vista));
+    if (antes != "nada")
+        QVERIFY(QDir().mkpath(disco + "/data"));
+    if (antes == "trinco")
+        escrever(disco + "/data/loja.lock", "1\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    QProcess programa;
+    auto desmontar = qScopeGuard([&] {
+        programa.kill();
+        programa.waitForFinished();
+        QProcess::execute("umount", {"-l", vista});
+    });
+    if (antes == "programa") {
+        iniciarPrograma(programa, disco);
+        QVERIFY(programa.waitForStarted());
+        QVERIFY(esperarBaseAberta(programa, disco + "/data/loja.sqlite"));
+    }
+    if (QProcess::execute("mount", {"--bind", disco, vista}) != 0)
+        QSKIP("no folder can be mounted here");
+    QCOMPARE(QProcess::execute("mount", {"-o", "remount,bind,ro", vista}), 0);
+    const QString dados = vista + "/data";
+    qputenv("APPIMAGE", (vista + "/p.AppImage").toUtf8());
+    GuiaoDialogos guiao;
+
+    QCOMPARE(arrancarSemEsperar(), 1);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().titulo, QString("Erro de ligação"));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
+    if (antes == "programa") {
+        QVERIFY2(guiao.ultimo().texto.startsWith("O programa já está aberto com a pasta de dados " + dados + "."),
+                 qPrintable(guiao.ultimo().texto));
+        return;
+    }
+    const QString falhou = t("erro.disco_falhou",
+                             {{"pasta", dados}, {"erro", dados + ": " + QString::fromLocal8Bit(strerror(EROFS))}});
+    QCOMPARE(guiao.ultimo().texto,
+             "Não foi possível abrir a base de dados local.\n\nFicheiro tentado: " + dados + "/loja.sqlite\n\nErro: " + falhou);
 }
 
 void TesteArranque::trincoDeProgramaMortoNumDiscoSemEscrita_data()
@@ -357,7 +606,7 @@ void TesteArranque::trincoDeProgramaMortoNumDiscoSemEscrita()
 
     EscritasDoSistema::desviar({});
     QVERIFY(!enchimento.isOpen() || enchimento.remove());
-    QLockFile trinco(Arranque::caminhoTrinco());
+    TrincoPastaDados trinco(Arranque::caminhoTrinco());
     QVERIFY(Arranque::bloquearPastaDados(trinco));
     QCOMPARE(guiao.quantos(), 1);
 }
