@@ -1,11 +1,11 @@
 #include "FalhaSqlite.h"
 
-#include "ConsultasPreparadas.h"
 #include "I18n.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
 
@@ -96,11 +96,17 @@ Causa causaNaLigacao(sqlite3 *ligacao, int codigo, QString &palavras)
     return Causa::DiscoFalhou;
 }
 
+// Read from the driver here, not through the statement cache, which words
+// its own failures through this file.
 sqlite3 *ligacaoDaBase()
 {
-    return g_ligacaoDaBase.isEmpty()
-        ? nullptr
-        : ConsultasPreparadas::ligacaoSqlite(QSqlDatabase::database(g_ligacaoDaBase, false));
+    if (g_ligacaoDaBase.isEmpty())
+        return nullptr;
+    const QSqlDatabase base = QSqlDatabase::database(g_ligacaoDaBase, false);
+    const QVariant handle = base.isOpen() && base.driver() ? base.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 // The table a check of one table is named after, "integrity_check(docs)";
