@@ -26,8 +26,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,7 +84,7 @@ char estadoDoProcesso(qint64 pid)
 }
 
 // The real program, headless, in a process of its own that nobody reaps
-// until `colher`: QProcess would reap it as soon as it ends.
+// until the test does: QProcess would reap it as soon as it ends.
 pid_t iniciarSemColher(const QString &pasta)
 {
     const QByteArray exe = VELMORANTE_EXE;
@@ -366,6 +366,7 @@ void TesteArranque::trincoDeQuemJaNaoCorre_data()
     QTest::newRow("ficheiro vazio") << "vazio";
     QTest::newRow("lixo") << "lixo";
     QTest::newRow("processo -1") << "-1";
+    QTest::newRow("número de um programa aberto noutra pasta") << "outro vivo";
     QTest::newRow(".rmlock deixado") << "rmlock";
     QTest::newRow("morto na primeira escrita") << "primeira escrita";
     QTest::newRow("morto e por colher") << "por colher";
@@ -385,8 +386,12 @@ void TesteArranque::trincoDeQuemJaNaoCorre()
     QVERIFY(QDir().mkpath(dados));
     qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
     const QByteArray maquina = QSysInfo::machineHostName().toUtf8();
+    QTemporaryDir outraLoja;
+    QProcess outro;
     pid_t porColher = 0;
     auto colher = qScopeGuard([&] {
+        outro.kill();
+        outro.waitForFinished();
         if (porColher > 0) {
             ::kill(porColher, SIGKILL);
             ::waitpid(porColher, nullptr, 0);
@@ -398,6 +403,13 @@ void TesteArranque::trincoDeQuemJaNaoCorre()
         escrever(trinco, QByteArray("\x00\xff\x13lixo\n\n\xfe", 9));
     } else if (deixado == "-1") {
         escrever(trinco, "-1\n" + maquina + "\n\n");
+    } else if (deixado == "outro vivo") {
+        // After a power cut its number may be that of a program running now.
+        QVERIFY(outraLoja.isValid());
+        iniciarPrograma(outro, outraLoja.path());
+        QVERIFY(outro.waitForStarted());
+        QVERIFY(esperarBaseAberta(outro, outraLoja.path() + "/data/loja.sqlite"));
+        escrever(trinco, QByteArray::number(outro.processId()) + "\nvelmorante-pos\n" + maquina + "\n");
     } else if (deixado == "rmlock") {
         QProcess terminado; // its number names no process any more
         terminado.start("true", {});
