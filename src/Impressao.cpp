@@ -42,7 +42,7 @@ bool Impressao::palavrasInteirasNaPagina(const QTextDocument &documento)
 {
     if (documento.pageSize().width() <= 0)
         return true;
-    return PaginaImpressao(documento.pageSize()).palavrasInteirasAoMenorTamanho(documento);
+    return PaginaImpressao(documento.pageSize()).palavrasInteiras(documento);
 }
 
 bool Impressao::imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito)

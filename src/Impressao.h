@@ -32,18 +32,18 @@ using Preenchimento = std::function<void(QTextDocument &)>;
 // fills, only once a printer was chosen (a document may be costly to build);
 // false when cancelled. A document with a narrow form (a receipt's line
 // names on rows of their own, a report's rows one value a line) gives it as
-// `estreito`: it fills the document instead where a table of the first form,
-// printed as small as it may go, would not hold its numbers, headings and
-// words of up to 8 letters whole on the page, as on a 58 mm roll.
+// `estreito`: it fills the document instead where the first form, as it
+// would print on the page, breaks a number or a word of up to 12 letters or
+// wraps a cell kept on one line, as beside large figures on a 58 mm roll.
 bool imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito = {});
 // Whether the document, on the page it is to be printed on, holds every
 // heading, every cell kept on one line and every word of up to 8 letters
 // whole at its own size (true when it has no page). A document filled once a
 // printer was chosen can take the layout that fits its page.
 bool cabeNaPagina(const QTextDocument &documento);
-// Whether every table of the document, printed as small as it may go on the
-// page it is to be printed on, holds its numbers, headings and words of up
-// to 12 letters whole (true when it has no page): a document that must keep
+// Whether the document, as it would print on the page it is to be printed
+// on, holds its numbers, its cells kept on one line and its words of up to
+// 12 letters whole (true when it has no page): a document that must keep
 // its names' everyday words whole takes its narrow form where not.
 bool palavrasInteirasNaPagina(const QTextDocument &documento);
 void definirDestino(Destino destino); // an empty destination restores the dialog

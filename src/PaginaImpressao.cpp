@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -904,60 +905,69 @@ double menorEscalaDaTabela(const Tabela &t, double escala)
     return std::min(1.0, menorLetraNaEscala(escala) / t.menorLetra());
 }
 
-// Whether every table of the document, printed as small as it may go, holds
-// its numbers, its cells kept on one line, its headings and its words whole
-// on a page `largura` wide, but for the runs of `fase` and before: with
-// TAMBEM_CORRENTES, words of up to 8 letters whole, what a 72 mm roll holds.
-bool cabeAoMenorTamanho(const Medicao &m, double largura, Fase fase = TAMBEM_CORRENTES)
-{
-    const double escala = menorEscalaDe(m);
-    return std::all_of(m.tabelas.cbegin(), m.tabelas.cend(), [&](const Tabela &t) {
-        return t.precisa(fase, menorEscalaDaTabela(t, escala)) <= largura / escala;
-    });
-}
-
-// The width a table takes and the resort in which it fits there.
+// The width a table takes and the resort in which it fits there; whether
+// cells it kept on one line had to wrap.
 struct Ajuste
 {
     double largura;
     Fase fase;
+    bool soltou = false;
 };
+
+// Where a table fits a page `largura` wide whose document keeps a margin
+// `margem` at its right, inside the paper, with only its long runs broken:
+// in the page's text, else in that margin too; none where it does not.
+std::optional<Ajuste> comPalavrasInteiras(const Tabela &t, double largura, double margem)
+{
+    // The page is the widest table's width divided and multiplied back.
+    constexpr double ARREDONDAMENTO = 1e-6;
+    const double precisa = t.precisa(SO_LONGOS);
+    if (precisa <= largura + ARREDONDAMENTO)
+        return Ajuste{largura, SO_LONGOS};
+    if (precisa <= largura + margem + ARREDONDAMENTO)
+        return Ajuste{precisa, SO_LONGOS};
+    return std::nullopt;
+}
 
 // The width and resort in which a table fits a page `largura` wide, whose
 // document keeps a margin `margem` at its right, on a document printed
-// `escala` times its size. One that does not fit even with its headings
-// broken, where the document already prints as small as it may (a 58 mm
-// roll), first takes that margin, inside the paper: an everyday receipt's
-// lines stood 2 pixels past the page's text and, printed smaller for them,
-// came out at 7.64 pt beside the rest at 8.27 pt. Then it takes smaller
-// letters, as small as it needs and never under 7 pt; then its headings kept
-// on one line wrap too; and last its numbers and its cells kept on one line
-// break, so that nothing runs past the paper's edge.
+// `escala` times its size. A table keeps its size where it fits with its
+// words of up to 12 letters whole, in the page's text or, a 58 mm roll's
+// everyday receipt, in that margin (printed smaller for 2 pixels, its lines
+// came out at 7.64 pt beside the rest at 8.27 pt). Else its letters go
+// smaller, as small as it needs and never under 7 pt, before any such word
+// breaks: beside a day's figures the closing slip printed "Salã" over "o 1"
+// at full size where 7 pt held it. Only a table that does not fit even so
+// breaks its words of everyday length, then its short words, then its
+// headings; then its headings kept on one line wrap; and last its numbers
+// and its cells kept on one line break, so that nothing runs past the
+// paper's edge.
 Ajuste ajustarATabela(Tabela &t, QTextDocument &documento, double largura, double margem, double escala)
 {
+    if (const std::optional<Ajuste> inteira = comPalavrasInteiras(t, largura, margem))
+        return *inteira;
+    const double menor = menorEscalaDaTabela(t, escala);
+    if (menor < 1.0) {
+        t.encolher(documento, t.escalaQueCabe(largura, menor), menorLetraNaEscala(escala));
+        t.medirDeNovo(documento);
+        if (const std::optional<Ajuste> inteira = comPalavrasInteiras(t, largura, margem))
+            return *inteira;
+    }
     Fase fase = faseNaLargura(t, largura);
     if (t.precisa(fase) <= largura)
         return {largura, fase};
     const Fase naMargem = faseNaLargura(t, largura + margem);
     if (t.precisa(naMargem) <= largura + margem)
         return {t.precisa(naMargem), naMargem};
-    // Whether the table, measured again after a change, now fits.
-    const auto cabeMudada = [&] {
+    if (t.soltar(documento, true)) {
         t.medirDeNovo(documento);
         fase = faseNaLargura(t, largura);
-        return t.precisa(fase) <= largura;
-    };
-    const double menor = menorEscalaDaTabela(t, escala);
-    if (menor < 1.0) {
-        t.encolher(documento, t.escalaQueCabe(largura, menor), menorLetraNaEscala(escala));
-        if (cabeMudada())
-            return {largura, fase};
+        if (t.precisa(fase) <= largura)
+            return {largura, fase, true};
     }
-    if (t.soltar(documento, true) && cabeMudada())
-        return {largura, fase};
     if (t.soltar(documento, false))
         t.medirDeNovo(documento);
-    return {largura, faseNaLargura(t, largura, TAMBEM_NUMEROS)};
+    return {largura, faseNaLargura(t, largura, TAMBEM_NUMEROS), true};
 }
 
 // Columns in whole pixels, together no wider: each ends where the sum of the
@@ -1015,6 +1025,63 @@ void partir(QTextDocument &documento, QList<Trecho> trechos)
     }
     cursor.endEditBlock();
 }
+
+// What the layout of a document for a page will print broken: the runs it
+// lets break, and whether cells kept on one line had to wrap.
+struct Disposicao
+{
+    QList<Trecho> aPartir;
+    bool soltou = false;
+
+    // Whether it breaks a number or a word of up to 12 letters, or wraps a
+    // cell kept on one line: what a document's narrow form keeps whole.
+    bool perdeInteiros() const
+    {
+        return soltou || std::any_of(aPartir.cbegin(), aPartir.cend(), [](const Trecho &t) {
+                   return t.tamanho <= LETRAS_DE_PALAVRA_CORRENTE || t.fase >= TAMBEM_NUMEROS;
+               });
+    }
+};
+
+// Sets the document out for a page `tamanho` wide: the page it is laid out
+// on (larger when it prints smaller), the size of a table's text where the
+// page is too narrow for it, and each table's columns. The runs to break
+// are given back, not yet broken.
+Disposicao disporNaPagina(QTextDocument &documento, const QSizeF &tamanho)
+{
+    Medicao m = medir(documento);
+    // Laid out word by word, a column is at least as wide as its widest word:
+    // Qt's default, which breaks anywhere when a line has no room, takes a
+    // cell's narrowest as one letter, and beside amounts kept on one line a
+    // column of names was squeezed until "Bacalhau" printed as "Bacalha" over "u".
+    QTextOption opcao = documento.defaultTextOption();
+    opcao.setWrapMode(QTextOption::WordWrap);
+    documento.setDefaultTextOption(opcao);
+    const double menorEscala = menorEscalaDe(m);
+    const double precisa = larguraPrecisa(m, SO_LONGOS);
+    const double escala = std::clamp(tamanho.width() / precisa, menorEscala, 1.0);
+    // Qt draws each table from its place rounded down to a whole pixel. On a
+    // page of a fractional number of pixels, the rows a page break carries
+    // over land on another fraction, and two parts of one table met up to a
+    // pixel apart: their rules printed doubled. A page of whole pixels, drawn
+    // on the paper a hair taller, keeps every part on one fraction.
+    const QSizeF pagina(tamanho.width() / escala, std::floor(tamanho.height() / escala));
+    documento.setPageSize(pagina);
+
+    Disposicao disposicao;
+    for (Tabela &t : m.tabelas) {
+        const Ajuste ajuste = ajustarATabela(t, documento, pagina.width(), m.margemDireita, escala);
+        const auto [colunas, partir] = t.dispor(ajuste.largura, ajuste.fase);
+        t.fixarColunas(colunas);
+        disposicao.aPartir.append(partir);
+        disposicao.soltou = disposicao.soltou || ajuste.soltou;
+    }
+    for (const Solto &s : m.soltos)
+        for (const Trecho &t : s.trechos)
+            if (t.fase != NUNCA && s.margens + t.largura > pagina.width())
+                disposicao.aPartir.append(t);
+    return disposicao;
+}
 } // namespace
 
 PaginaImpressao::PaginaImpressao(const QSizeF &tamanho) : m_tamanho(tamanho) {}
@@ -1041,49 +1108,24 @@ bool PaginaImpressao::cabe(const QTextDocument &documento) const
     return cabeNaLargura(medir(documento), m_tamanho.width());
 }
 
-bool PaginaImpressao::palavrasInteirasAoMenorTamanho(const QTextDocument &documento) const
+bool PaginaImpressao::palavrasInteiras(const QTextDocument &documento) const
 {
-    return cabeAoMenorTamanho(medir(documento), m_tamanho.width(), SO_LONGOS);
+    // Set out as it will print, on a copy: the same layout judges.
+    const std::unique_ptr<QTextDocument> ensaio(documento.clone());
+    ensaio->setUndoRedoEnabled(false);
+    return !disporNaPagina(*ensaio, m_tamanho).perdeInteiros();
 }
 
 void PaginaImpressao::dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito) const
 {
     documento.setUndoRedoEnabled(false);
-    Medicao m = medir(documento);
-    if (estreito && !cabeAoMenorTamanho(m, m_tamanho.width())) {
+    Disposicao disposicao = disporNaPagina(documento, m_tamanho);
+    if (estreito && disposicao.perdeInteiros()) {
+        aplicar(documento);
         estreito(documento);
-        m = medir(documento);
+        disposicao = disporNaPagina(documento, m_tamanho);
     }
-    // Laid out word by word, a column is at least as wide as its widest word:
-    // Qt's default, which breaks anywhere when a line has no room, takes a
-    // cell's narrowest as one letter, and beside amounts kept on one line a
-    // column of names was squeezed until "Bacalhau" printed as "Bacalha" over "u".
-    QTextOption opcao = documento.defaultTextOption();
-    opcao.setWrapMode(QTextOption::WordWrap);
-    documento.setDefaultTextOption(opcao);
-    const double menorEscala = menorEscalaDe(m);
-    const double precisa = larguraPrecisa(m, SO_LONGOS);
-    const double escala = std::clamp(m_tamanho.width() / precisa, menorEscala, 1.0);
-    // Qt draws each table from its place rounded down to a whole pixel. On a
-    // page of a fractional number of pixels, the rows a page break carries
-    // over land on another fraction, and two parts of one table met up to a
-    // pixel apart: their rules printed doubled. A page of whole pixels, drawn
-    // on the paper a hair taller, keeps every part on one fraction.
-    const QSizeF pagina(m_tamanho.width() / escala, std::floor(m_tamanho.height() / escala));
-    documento.setPageSize(pagina);
-
-    QList<Trecho> aPartir;
-    for (Tabela &t : m.tabelas) {
-        const Ajuste ajuste = ajustarATabela(t, documento, pagina.width(), m.margemDireita, escala);
-        const auto [colunas, partir] = t.dispor(ajuste.largura, ajuste.fase);
-        t.fixarColunas(colunas);
-        aPartir.append(partir);
-    }
-    for (const Solto &s : m.soltos)
-        for (const Trecho &t : s.trechos)
-            if (t.fase != NUNCA && s.margens + t.largura > pagina.width())
-                aPartir.append(t);
-    partir(documento, aPartir);
+    partir(documento, disposicao.aPartir);
 }
 
 struct DisposicaoNoEcra::Medida

@@ -16,13 +16,12 @@ class QTextDocument;
 //
 // Headings, numbers, the cells kept on one line (amounts, times) and words of
 // up to 12 letters stay whole. A document that cannot hold them whole on the
-// page prints smaller, never under 7 pt; only then do words of 9 to 12
-// letters, then short words, and last headings, break. A longer run breaks
-// only where it is wider than the column it ends up in. A table that does
-// not fit even so (a 58 mm roll) first takes the document's margin at its
-// right, inside the paper; then prints its text smaller, down to 7 pt, and
-// its words and headings wrap before a number breaks: every column stays on
-// the paper.
+// page prints smaller, never under 7 pt. A table that does not fit even so
+// (a 58 mm roll) first takes the document's margin at its right, inside the
+// paper; then prints its text smaller, down to 7 pt; only then do words of 9
+// to 12 letters, then short words, then headings, break, and its headings
+// and last its cells kept on one line wrap: every column stays on the paper.
+// A longer run breaks only where it is wider than the column it ends up in.
 class PaginaImpressao
 {
 public:
@@ -38,16 +37,16 @@ public:
     // Whether the document, at its own size, holds every heading, every cell
     // kept on one line and every word of up to 8 letters whole on this page.
     bool cabe(const QTextDocument &documento) const;
-    // Whether every table of the document, printed as small as it may go,
-    // holds its numbers, headings and words of up to 12 letters whole on
-    // this page.
-    bool palavrasInteirasAoMenorTamanho(const QTextDocument &documento) const;
+    // Whether the document, set out for this page as `dispor` sets it out,
+    // prints its numbers, its cells kept on one line and its words of up to
+    // 12 letters whole.
+    bool palavrasInteiras(const QTextDocument &documento) const;
     // Sets the document out for this page: its page size (larger when it
     // prints smaller), the size of a table's text where the page is too
     // narrow for it, and the break points of the runs that must break. Where
-    // a table, printed as small as it may go, would not hold its numbers,
-    // headings and words of up to 8 letters whole on the page (a 58 mm roll),
-    // `estreito`, when given, first fills the document again in its narrow form.
+    // that layout would break a number or a word of up to 12 letters, or wrap
+    // a cell kept on one line, `estreito`, when given, fills the document
+    // again in its narrow form, which is then set out instead.
     void dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito = {}) const;
 
 private:

@@ -34,6 +34,8 @@ private slots:
     void numerosInteirosNoRolo58();
     void formaEstreita_data();
     void formaEstreita();
+    void formaEstreitaJulgaOQueImprime_data();
+    void formaEstreitaJulgaOQueImprime();
 };
 
 namespace {
@@ -292,6 +294,56 @@ QStringList abaixoDe7pt(const QTextDocument &documento, double largura)
                 pequenos << QStringLiteral("%1 at %2 pt").arg(f.fragment().text()).arg(px * escala * 72 / 96);
         }
     return pequenos;
+}
+
+// A closing of a month: 2,007 units of each of a day's dishes, €25087,50 a
+// line, sold, cancelled on two documents of `operador` and cancelled at the
+// table `mesa`.
+QString fechoDeUmMes(const QString &operador, const QString &mesa)
+{
+    CaixaResumoFecho r;
+    r.nDocs = 400;
+    r.totValor = 25154.50;
+    r.porIva = {{6.0, 20.0, 1.2}, {23.0, 25087.50, 5770.13}};
+    r.porMetodo = {{QStringLiteral("Multibanco"), 9, 25087.50}, {QStringLiteral("MB"), 5, 67.0}};
+    for (int i = 0; i < NOMES_DE_40_A_60.size(); ++i)
+        r.vendasArtigos.append({QStringLiteral("A%1").arg(i), NOMES_DE_40_A_60.at(i), 2007.0 - i, 25087.5 - i});
+    for (int i = 0; i < 2; ++i) {
+        CaixaAnulacao a = anulacao(31 + i, operador, {});
+        a.totValor = 25087.50;
+        for (const QString &artigo : NOMES_DE_40_A_60)
+            a.linhas.append({QStringLiteral("P2"), artigo, 2007, 25087.50});
+        r.anulacoes.append(a);
+    }
+    for (const QString &artigo : NOMES_DE_40_A_60)
+        r.pedidosAnulados.append({mesa, artigo, QStringLiteral("B7"), QStringLiteral("2026-03-14 21:07:45"), operador, 2007});
+    return CaixaReciboDialog(3, operador, QStringLiteral("2026-03-14 08:00:00"), operador,
+                             QStringLiteral("2026-03-14 23:10:00"), r, 170.40, true, 168.90, -1.50, nullptr)
+        .gerarHTML(true);
+}
+
+// Whether the set out document breaks a number or a word of up to 12
+// letters (a run given break points), or lets a cell kept on one line wrap:
+// it held `inteiras` such cells before.
+bool perdeInteiros(const QTextDocument &documento, int inteiras)
+{
+    int agora = 0;
+    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next()) {
+        agora += bloco.blockFormat().nonBreakableLines() ? 1 : 0;
+        for (const QString &trecho : bloco.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (trecho.contains(QUEBRA)
+                && (QString(trecho).remove(QUEBRA).size() <= 12 || trecho.contains(QRegularExpression(QStringLiteral("\\d")))))
+                return true;
+    }
+    return agora < inteiras;
+}
+
+int linhasInteiras(const QTextDocument &documento)
+{
+    int inteiras = 0;
+    for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next())
+        inteiras += bloco.blockFormat().nonBreakableLines() ? 1 : 0;
+    return inteiras;
 }
 
 // Rows "html", "largura": each document on each paper.
@@ -571,6 +623,47 @@ void TestePaginaImpressao::formaEstreita()
     });
     QCOMPARE(preenchida, estreita);
     QCOMPARE(documento.toPlainText() == QLatin1String("Forma estreita"), estreita);
+}
+
+void TestePaginaImpressao::formaEstreitaJulgaOQueImprime_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<double>("largura");
+    const QString maria = QStringLiteral("Maria Fernanda da Conceição Carvalho");
+    const QList<std::pair<const char *, QString>> documentos{
+        {"closing of a month", fechoDeUmMes(QStringLiteral("Fernandinha Carvalhosa"), QStringLiteral("Esplanada do rio 12"))},
+        {"closing, a day's names, cancelled orders only",
+         fecho(QStringLiteral("Fernanda"), {"Café especial", "Água", "Bitoque", "Bacalhau com pimenta"}, 0, false)},
+        {"closing, a day's names", fecho(maria, NOMES_DE_40_A_60, 2, true)},
+        {"a receipt's lines, a month's figures", linhasDeRecibo(LINHAS_DE_UM_MES)},
+        {"a receipt's lines, large figures", linhasDeRecibo(LINHAS_GRANDES)},
+        {"report, a month's figures", relatorio(NOMES_DE_40_A_60, 0, 2007)}};
+    // Rolls whose driver reports margins of 0 (given 2 mm), 0.5, 1, 1.5 and 5 mm.
+    for (const auto &[documento, html] : documentos)
+        for (const int rolo : {58, 72, 80})
+            for (const double margem : {2.0, 0.5, 1.0, 1.5, 5.0})
+                QTest::addRow("%s, %d mm roll, %g mm margins", documento, rolo, margem)
+                    << html << (rolo - 2 * margem) / 25.4 * 96;
+}
+
+// Whether a document keeps its numbers, its cells kept on one line and its
+// words of up to 12 letters whole on a page (where the closing slip keeps
+// its column form) is what the layout of that page then prints, at the
+// driver's margins: the choice asked whether each table held them at its
+// smallest print while the layout broke them at a larger one.
+void TestePaginaImpressao::formaEstreitaJulgaOQueImprime()
+{
+    QFETCH(QString, html);
+    QFETCH(double, largura);
+    QTextDocument documento;
+    documento.setHtml(html);
+    const PaginaImpressao pagina(QSizeF(largura, 1000));
+    pagina.aplicar(documento);
+    const bool inteiras = pagina.palavrasInteiras(documento);
+    const int linhas = linhasInteiras(documento);
+    pagina.dispor(documento);
+
+    QCOMPARE(inteiras, !perdeInteiros(documento, linhas));
 }
 
 QTEST_MAIN(TestePaginaImpressao)
