@@ -66,7 +66,7 @@ signals:
     void voltar();
     void irTabelas();
     void nomeLojaAtualizado(const QString &nome);
-    // A refused save left the stored language current again: every other
+    // A refused save left the session's language current again: every other
     // screen is to read in it.
     void idiomaReposto();
     // A backup was restored: the program must end without its exit question.

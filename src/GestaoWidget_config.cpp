@@ -449,8 +449,8 @@ bool GestaoWidget::moduloFiscalConfirmado()
 
 // The language changes before anything is written, so the whole save speaks
 // it: a refused write's reason (a full disk named, and what to do) as well
-// as the box around it. When the language itself was refused, the stored one
-// is current again once the box is read.
+// as the box around it. When the language itself was refused, the session's
+// own is current again once the box is read.
 void GestaoWidget::guardarConfigGeralClicado()
 {
     if (!comboModuloFiscal || !db)
@@ -495,13 +495,12 @@ void GestaoWidget::guardarConfigGeralClicado()
         reporIdiomaGuardado(linguaAntes);
 }
 
-// A language the disk did not take is not the shop's: the stored one is
-// current again, on this window and, through idiomaReposto, on every other
-// screen, as a login sets them. A disk that does not read the stored one
-// back leaves the session in `linguaAntes`, the language it had.
+// A language the disk did not take changed nothing: the session speaks
+// `linguaAntes` again, the operator's own where they have one, on this
+// window and, through idiomaReposto, on every other screen.
 void GestaoWidget::reporIdiomaGuardado(const QString &linguaAntes)
 {
-    I18n::init(db, linguaAntes);
+    I18n::init(nullptr, linguaAntes); // the language itself, not the store's
     retraduzir();
     emit idiomaReposto();
 }

@@ -135,8 +135,8 @@ private slots:
     void sairPerguntaComNaoPorOmissao();
     void botoesDeCaixaENomeDaLoja();
     void ecraConstruidoDepoisSegueLinguaEOperador();
-    void idiomaRecusadoVoltaAoGuardado_data();
-    void idiomaRecusadoVoltaAoGuardado();
+    void idiomaRecusadoDeixaODaSessao_data();
+    void idiomaRecusadoDeixaODaSessao();
     void abaUtilizadoresSegueCadaEntrada();
     void intervaloSync_data();
     void intervaloSync();
@@ -364,25 +364,28 @@ void TesteMainWindow::ecraConstruidoDepoisSegueLinguaEOperador()
     QVERIFY(botaoComTextoEm(janela.findChild<ComandaWidget *>(), QStringLiteral("💳  Pagar")));
 }
 
-void TesteMainWindow::idiomaRecusadoVoltaAoGuardado_data()
+void TesteMainWindow::idiomaRecusadoDeixaODaSessao_data()
 {
     QTest::addColumn<QString>("guardada");  // the shop's, stored
-    QTest::addColumn<QString>("operador");  // the manager's own
+    QTest::addColumn<QString>("operador");  // the manager's own, none when empty
     QTest::addColumn<QString>("escolhida"); // chosen in the general settings, refused
-    QTest::newRow("pt guardado") << "pt" << "en" << "nl";
-    QTest::newRow("en guardado") << "en" << "nl" << "pt";
-    QTest::newRow("nl guardado") << "nl" << "pt" << "en";
+    QTest::newRow("operador en, pt guardado") << "pt" << "en" << "nl";
+    QTest::newRow("operador nl, pt guardado") << "pt" << "nl" << "en";
+    QTest::newRow("operador pt, en guardado") << "en" << "pt" << "nl";
+    QTest::newRow("operador sem lingua, nl guardado") << "nl" << "" << "en";
 }
 
 // General settings saved with another language that the disk refused left
-// the session in three: new texts in the one not saved, the form in the
-// stored one, the tabs and the map in the operator's. The box reads in the
-// chosen language; then the stored one is current, on every screen.
-void TesteMainWindow::idiomaRecusadoVoltaAoGuardado()
+// an English or Dutch manager in the shop's stored language. The box reads
+// in the chosen language; then the session's own is current again, the
+// manager's where they have one, on every screen, and the form shows what is
+// stored.
+void TesteMainWindow::idiomaRecusadoDeixaODaSessao()
 {
     QFETCH(QString, guardada);
     QFETCH(QString, operador);
     QFETCH(QString, escolhida);
+    const QString daSessao = operador.isEmpty() ? guardada : operador;
     BdTeste bd;
     QVERIFY(bd.db()->configSet("idioma", guardada));
     bd.exec("UPDATE utilizadores SET idioma = ? WHERE pin_code = ?", {operador, VELMORANTE_PIN_GERENTE});
@@ -390,7 +393,7 @@ void TesteMainWindow::idiomaRecusadoVoltaAoGuardado()
     MainWindow janela(bd.db());
     janela.show();
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    QCOMPARE(I18n::linguaAtual(), operador);
+    QCOMPARE(I18n::linguaAtual(), daSessao);
     emit janela.findChild<MesasWidget *>()->irGestao();
     auto *gestao = janela.findChild<GestaoWidget *>();
     QVERIFY(gestao);
@@ -414,7 +417,7 @@ void TesteMainWindow::idiomaRecusadoVoltaAoGuardado()
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(linguaDaCaixa, escolhida);
     QCOMPARE(bd.db()->configStr("idioma"), guardada);
-    QCOMPARE(I18n::linguaAtual(), guardada);
+    QCOMPARE(I18n::linguaAtual(), daSessao);
     QCOMPARE(idioma->currentData().toString(), guardada);
     QCOMPARE(abas->tabText(0), t("gestao.config_tab_geral"));
     QCOMPARE(janela.findChild<QPushButton *>("btnSair")->text(), t("header.sair"));
