@@ -268,7 +268,7 @@ private:
     // Each says why and answers false when the operator or the link is not there.
     bool exigirSuperUser();
     bool exigirLigacaoSync();
-    bool gravarConfiguracao(const QList<QPair<QString, QString>> &escritas);
+    bool gravarConfiguracao(const char *textoDefinicao, const QList<QPair<QString, QString>> &escritas);
     void reporDadosLocais(const TextosReposicao &textos);
 
     // ---- Zones and tables (GestaoWidget_zonas.cpp) ----
