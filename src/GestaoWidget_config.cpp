@@ -637,6 +637,8 @@ void GestaoWidget::carregarConfigSeccoes()
         tabela->setItem(r, 2, celulaCentrada(QString::number(s.ordem)));
         tabela->setItem(r, 3, celulaCentrada(textoEstado(s.ativo)));
     }
+    // The printers' names whole where the room holds them, the name first.
+    ColunasLista::ajustarAoConteudo(tabela, 0);
 }
 
 void GestaoWidget::novaSeccao()
@@ -965,6 +967,8 @@ void GestaoWidget::carregarConfigImpressoras()
             colocarBotao(tabela, r, 5, testar);
         }
     }
+    // The names whole where the room holds them, beside no empty column.
+    ColunasLista::ajustarAoConteudo(tabela, 0);
 }
 
 // The button knows its printer by id, so a list changed by another path
