@@ -137,6 +137,8 @@ private slots:
     void ecraConstruidoDepoisSegueLinguaEOperador();
     void idiomaRecusadoDeixaODaSessao_data();
     void idiomaRecusadoDeixaODaSessao();
+    void sairLongeDaBorda_data();
+    void sairLongeDaBorda();
     void abaUtilizadoresSegueCadaEntrada();
     void intervaloSync_data();
     void intervaloSync();
@@ -426,6 +428,54 @@ void TesteMainWindow::idiomaRecusadoDeixaODaSessao()
 
 // In one run a waiter, then a manager, then the waiter again: the catalogue's
 // users tab is there only while the manager is logged in.
+void TesteMainWindow::sairLongeDaBorda_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("tamanho");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::addRow("%s 1024", lingua) << lingua << QSize(1024, 768);
+        QTest::addRow("%s 1920", lingua) << lingua << QSize(1920, 1080);
+    }
+}
+
+// The header's exit button, as drawn: "🔒  Afmelden" touched its border. On
+// its middle rows, where the border is straight, what is drawn inside stays
+// clear of it by the rounded corner's room on each side.
+void TesteMainWindow::sairLongeDaBorda()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    bd.exec("UPDATE utilizadores SET idioma = ? WHERE pin_code = ?", {lingua, VELMORANTE_PIN_GERENTE});
+    MainWindow janela(bd.db());
+    janela.resize(tamanho);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    auto *sair = janela.findChild<QPushButton *>("btnSair");
+    QVERIFY(sair);
+    QCOMPARE(sair->text(), t("header.sair"));
+    QVERIFY(sair->isVisible());
+    QCOMPARE(sair->height(), 34);
+    QVERIFY(sair->width() >= 80);
+    const QImage imagem = sair->grab().toImage();
+    const QColor fundo = imagem.pixelColor(imagem.width() / 2, 3); // above the text, inside the border
+    int esquerda = imagem.width(), direita = -1;
+    for (int y = 10; y < imagem.height() - 10; ++y) {
+        for (int x = 1; x < imagem.width() - 1; ++x) {
+            const QColor c = imagem.pixelColor(x, y);
+            if (std::abs(c.red() - fundo.red()) + std::abs(c.green() - fundo.green()) + std::abs(c.blue() - fundo.blue()) > 60) {
+                esquerda = std::min(esquerda, x);
+                direita = std::max(direita, x);
+            }
+        }
+    }
+    QVERIFY2(direita >= 0, "nothing drawn");
+    const int folga = std::min(esquerda - 1, imagem.width() - 2 - direita);
+    QVERIFY2(folga >= 5, qPrintable(QStringLiteral("%1 px from the border, %2 px wide").arg(folga).arg(sair->width())));
+}
+
 void TesteMainWindow::abaUtilizadoresSegueCadaEntrada()
 {
     BdTeste bd;
