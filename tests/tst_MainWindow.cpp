@@ -937,7 +937,7 @@ void TesteMainWindow::entradaNaLinguaAtual_data()
 
 // After a log-out the login screen shows every text in the language then
 // current (the last operator's), and the header's exit button reads whole in
-// its 80 px in that language too.
+// its 80 px, or the more its text needs, in that language too.
 void TesteMainWindow::entradaNaLinguaAtual()
 {
     QFETCH(QString, lingua);
@@ -964,9 +964,10 @@ void TesteMainWindow::entradaNaLinguaAtual()
                               "login.fechar_app"})
         QVERIFY2(textos.contains(t(chave)), chave);
     QCOMPARE(botaoSair->text(), t("header.sair"));
-    QCOMPARE(botaoSair->width(), 80);
+    QVERIFY(botaoSair->width() >= 80);
     const int largura = botaoSair->fontMetrics().horizontalAdvance(botaoSair->text());
-    QVERIFY2(largura <= botaoSair->width() - 2, qPrintable(QString::number(largura))); // inside its 1 px border
+    // inside its 1 px border, clear of its 6 px corners
+    QVERIFY2(largura <= botaoSair->width() - 2 * 7, qPrintable(QString::number(largura)));
 }
 
 // The window-wide button style must not push the bottom bar's buttons out of the bar.
