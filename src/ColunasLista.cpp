@@ -67,19 +67,25 @@ void aplicarAoConteudo(QTableView *tabela, int principal)
     QHeaderView *cabecalho = tabela->horizontalHeader();
     const QAbstractItemView *vista = tabela; // public there
     QList<int> colunas, quer, minimos;
+    int livre = tabela->viewport()->width();
     for (int c = 0; c < cabecalho->count(); ++c) {
         if (tabela->isColumnHidden(c))
             continue;
+        // A column its screen fixed (a row's button, measured with the cell's
+        // padding) keeps its width.
+        if (cabecalho->sectionResizeMode(c) == QHeaderView::Fixed) {
+            livre -= cabecalho->sectionSize(c);
+            continue;
+        }
         colunas << c;
         minimos << std::max(cabecalho->sectionSizeHint(c), larguraDosWidgets(tabela, c));
         quer << std::max(minimos.last(), vista->sizeHintForColumn(c));
     }
-    const QList<int> larguras = repartir(quer, minimos, tabela->viewport()->width());
-    cabecalho->setSectionResizeMode(QHeaderView::Interactive);
-    if (principal >= 0)
-        cabecalho->setSectionResizeMode(principal, QHeaderView::Stretch);
+    const QList<int> larguras = repartir(quer, minimos, livre);
     for (int i = 0; i < colunas.size(); ++i) {
-        if (colunas.at(i) != principal)
+        const bool esticada = colunas.at(i) == principal;
+        cabecalho->setSectionResizeMode(colunas.at(i), esticada ? QHeaderView::Stretch : QHeaderView::Interactive);
+        if (!esticada)
             cabecalho->resizeSection(colunas.at(i), larguras.at(i));
     }
 }
@@ -139,14 +145,17 @@ Vigia *vigia(QTableView *tabela)
 }
 } // namespace
 
+// The last rule asked for is the list's.
 void ColunasLista::esticarUma(QTableView *tabela, int esticada)
 {
+    tabela->setProperty(PROP_PRINCIPAL, QVariant());
     tabela->setProperty(PROP_ESTICADA, esticada);
     vigia(tabela)->aplicar();
 }
 
 void ColunasLista::ajustarAoConteudo(QTableView *tabela, int principal)
 {
+    tabela->setProperty(PROP_ESTICADA, QVariant());
     tabela->setProperty(PROP_PRINCIPAL, principal);
     vigia(tabela)->aplicar();
 }

@@ -2,7 +2,9 @@
 
 #include "TextoQuebravel.h"
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 
@@ -11,6 +13,18 @@ Dialogos::Executor &executorAtual()
 {
     static Dialogos::Executor executor;
     return executor;
+}
+
+// The box's text copies as it shows, break marks and all, and a path pasted
+// with them names no folder: what reaches the clipboard, or the selection a
+// middle click pastes, is the text as it was given.
+void tirarMarcasCopiadas(QClipboard::Mode modo)
+{
+    QClipboard *area = QGuiApplication::clipboard();
+    const QString copiado = area->text(modo);
+    const QString semMarcas = TextoQuebravel::semQuebras(copiado);
+    if (semMarcas != copiado)
+        area->setText(semMarcas, modo);
 }
 
 // The toolkit sizes a message box to its whole text when it is shown, however
@@ -24,6 +38,9 @@ public:
         // Texts from outside are shown as they are, never read as markup.
         setTextFormat(Qt::PlainText);
         setText(TextoQuebravel::comQuebras(texto));
+        QClipboard *area = QGuiApplication::clipboard();
+        connect(area, &QClipboard::dataChanged, this, [] { tirarMarcasCopiadas(QClipboard::Clipboard); });
+        connect(area, &QClipboard::selectionChanged, this, [] { tirarMarcasCopiadas(QClipboard::Selection); });
     }
 
 protected:

@@ -16,7 +16,7 @@ class QWidget;
 // name typed without blanks) breaks at the box's edge, and a text too tall
 // for the screen is cut to what fits, ending in "…", so the buttons stay on
 // screen. Until it is shown a box holds its whole text, break marks
-// included (TextoQuebravel).
+// included (TextoQuebravel); a part of it copied leaves the marks behind.
 namespace Dialogos {
 using Executor = std::function<int(QDialog &)>;
 

@@ -66,7 +66,7 @@ signals:
     void voltar();
     void irTabelas();
     void nomeLojaAtualizado(const QString &nome);
-    // A refused save left the stored language current again: every other
+    // A refused save left the session's language current again: every other
     // screen is to read in it.
     void idiomaReposto();
     // A backup was restored: the program must end without its exit question.
@@ -268,7 +268,7 @@ private:
     // Each says why and answers false when the operator or the link is not there.
     bool exigirSuperUser();
     bool exigirLigacaoSync();
-    bool gravarConfiguracao(const QList<QPair<QString, QString>> &escritas);
+    bool gravarConfiguracao(const char *textoDefinicao, const QList<QPair<QString, QString>> &escritas);
     void reporDadosLocais(const TextosReposicao &textos);
 
     // ---- Zones and tables (GestaoWidget_zonas.cpp) ----

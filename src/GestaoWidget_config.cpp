@@ -449,8 +449,8 @@ bool GestaoWidget::moduloFiscalConfirmado()
 
 // The language changes before anything is written, so the whole save speaks
 // it: a refused write's reason (a full disk named, and what to do) as well
-// as the box around it. When the language itself was refused, the stored one
-// is current again once the box is read.
+// as the box around it. When the language itself was refused, the session's
+// own is current again once the box is read.
 void GestaoWidget::guardarConfigGeralClicado()
 {
     if (!comboModuloFiscal || !db)
@@ -495,13 +495,12 @@ void GestaoWidget::guardarConfigGeralClicado()
         reporIdiomaGuardado(linguaAntes);
 }
 
-// A language the disk did not take is not the shop's: the stored one is
-// current again, on this window and, through idiomaReposto, on every other
-// screen, as a login sets them. A disk that does not read the stored one
-// back leaves the session in `linguaAntes`, the language it had.
+// A language the disk did not take changed nothing: the session speaks
+// `linguaAntes` again, the operator's own where they have one, on this
+// window and, through idiomaReposto, on every other screen.
 void GestaoWidget::reporIdiomaGuardado(const QString &linguaAntes)
 {
-    I18n::init(db, linguaAntes);
+    I18n::init(nullptr, linguaAntes); // the language itself, not the store's
     retraduzir();
     emit idiomaReposto();
 }
@@ -638,6 +637,8 @@ void GestaoWidget::carregarConfigSeccoes()
         tabela->setItem(r, 2, celulaCentrada(QString::number(s.ordem)));
         tabela->setItem(r, 3, celulaCentrada(textoEstado(s.ativo)));
     }
+    // The printers' names whole where the room holds them, the name first.
+    ColunasLista::ajustarAoConteudo(tabela, 0);
 }
 
 void GestaoWidget::novaSeccao()
@@ -966,6 +967,8 @@ void GestaoWidget::carregarConfigImpressoras()
             colocarBotao(tabela, r, 5, testar);
         }
     }
+    // The names whole where the room holds them, beside no empty column.
+    ColunasLista::ajustarAoConteudo(tabela, 0);
 }
 
 // The button knows its printer by id, so a list changed by another path

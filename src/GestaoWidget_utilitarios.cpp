@@ -251,16 +251,18 @@ bool GestaoWidget::exigirLigacaoSync()
     return false;
 }
 
-// Stops at the first key that cannot be written, and says which and why: a
-// full or failing disk named, with what to do.
-bool GestaoWidget::gravarConfiguracao(const QList<QPair<QString, QString>> &escritas)
+// Stops at the first key that cannot be written, and says why: the setting
+// named in the operator's words (`textoDefinicao`, a text key), a full or
+// failing disk named, with what to do.
+bool GestaoWidget::gravarConfiguracao(const char *textoDefinicao, const QList<QPair<QString, QString>> &escritas)
 {
     for (const auto &[chave, valor] : escritas) {
         QString motivo;
         if (!db->configSet(chave, valor, motivo)) {
             Dialogos::avisar(this, t(QStringLiteral("comum.erro")),
                              t(QStringLiteral("erro.config_gravar_motivo"),
-                               {{QStringLiteral("chave"), chave}, {QStringLiteral("erro"), motivo}}));
+                               {{QStringLiteral("definicao"), t(QString::fromLatin1(textoDefinicao))},
+                                {QStringLiteral("erro"), motivo}}));
             return false;
         }
     }
@@ -336,8 +338,8 @@ void GestaoWidget::desbloquearSincronismoClicado()
     }
     // A restore's lock: the data stay as they are. A failed write has been
     // told; the page shows whatever the lock now is.
-    gravarConfiguracao({{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
-                        {QStringLiteral("sync_bloqueado_motivo"), QString()}});
+    gravarConfiguracao("gestao.sync_desbloqueio", {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                                                   {QStringLiteral("sync_bloqueado_motivo"), QString()}});
     carregarSincronismo(); // applies the rights first
 }
 
@@ -373,7 +375,8 @@ void GestaoWidget::reporDadosLocais(const TextosReposicao &textos)
             t(QString::fromLatin1(textos.erroLimpar), {{QStringLiteral("erro"), erro}, {QStringLiteral("backup"), backup}}));
         return;
     }
-    const bool gravado = gravarConfiguracao({{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+    const bool gravado = gravarConfiguracao("gestao.sync_desbloqueio",
+                                            {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
                                              {QStringLiteral("sync_bloqueado_motivo"), QString()},
                                              {QStringLiteral("sync_historico_verificado"), QStringLiteral("0")}});
     carregarSincronismo(); // applies the rights first
@@ -402,7 +405,7 @@ void GestaoWidget::iniciarNovaSerieClicado()
         atualizarPermissoes(operadorId);
         return;
     }
-    if (gravarConfiguracao({{QStringLiteral("serie_revisao"), QString::number(revisao)}}))
+    if (gravarConfiguracao("gestao.sync_nova_serie_revisao", {{QStringLiteral("serie_revisao"), QString::number(revisao)}}))
         Dialogos::informar(this, titulo,
                            t(QStringLiteral("gestao.sync_nova_serie_sucesso"), {{QStringLiteral("letra"), db->serieLetraAtual()}}));
     carregarSincronismo(); // applies the rights first

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 const QString GEOMETRIA_SYNC = QStringLiteral(
     "border-radius: 18px; font-size: 18px; padding: 0; margin-right: 10px; min-width: 36px; max-width: 36px; "
@@ -60,6 +62,17 @@ QLabel *rotuloHeader(const QString &texto, const char *estilo)
     auto *l = new QLabel(texto);
     l->setStyleSheet(QLatin1String(estilo));
     return l;
+}
+
+// The exit button is 80 x 34, wider only where its text needs it ("Afmelden"
+// touched the border): the text keeps the rounded corner's room clear of
+// the border on each side.
+void dimensionarBotaoSair(QPushButton *botao)
+{
+    constexpr int folga = 1 + 6; // the border and its radius
+    botao->ensurePolished();
+    const int texto = botao->fontMetrics().horizontalAdvance(botao->text());
+    botao->setFixedSize(std::max(80, texto + 2 * folga), 34);
 }
 
 QString dataMostrada(const QString &iso)
@@ -278,13 +291,13 @@ QWidget *MainWindow::setupGlobalHeader()
 
     btnSair = new QPushButton(t(QStringLiteral("header.sair")));
     btnSair->setObjectName(QStringLiteral("btnSair"));
-    btnSair->setFixedSize(80, 34);
     btnSair->setStyleSheet(QStringLiteral(
         "QPushButton { background: #4a1a1a; border: 1px solid #922b21; color: #e74c3c; border-radius: 6px; "
         "font-size: 12px; min-height: 0; max-height: 34px; padding: 0; }QPushButton:hover { background: #922b21; "
         "color: white; }"));
     connect(btnSair, &QPushButton::clicked, this, &MainWindow::sairOuTerminarSessao);
     layout->addWidget(btnSair);
+    dimensionarBotaoSair(btnSair);
 
     timerRelogio = new QTimer(this);
     timerRelogio->setObjectName(QStringLiteral("timerRelogio"));
@@ -336,6 +349,7 @@ void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)
 void MainWindow::retraduzirSessao()
 {
     btnSair->setText(t(QStringLiteral("header.sair")));
+    dimensionarBotaoSair(btnSair);
     btnSync->setToolTip(t(QStringLiteral("header.sincronizar_agora")));
     if (tabelasWidget) {
         tabelasWidget->atualizarPermissoes(operadorId);

@@ -96,12 +96,21 @@ QString partirCaminho(QStringView palavra, bool longa)
     return partida;
 }
 
+// Two words joined by one "/" ("Input/output", "e/ou"), not a path: a path
+// has a root, an address's "//" or more than one "/".
+bool eParDePalavras(QStringView palavra)
+{
+    const qsizetype barra = palavra.indexOf(QLatin1Char('/'));
+    return palavra.count(QLatin1Char('/')) == 1 && eNome(palavra.left(barra)) && eNome(palavra.mid(barra + 1));
+}
+
 QString partirPalavra(QStringView palavra)
 {
     const bool longa = palavra.size() > PALAVRA_LONGA;
-    if (palavra.contains(QLatin1Char('/')))
+    if (palavra.contains(QLatin1Char('/')) && !eParDePalavras(palavra))
         return partirCaminho(palavra, longa);
-    return partirEntreLetras(palavra);
+    // The toolkit would break after the "/" of a pair of words as in a path.
+    return longa ? partirEntreLetras(palavra) : nomeInteiro(palavra);
 }
 } // namespace
 

@@ -9,7 +9,8 @@
 // does. A path breaks after a "/" between two names, never right after its
 // opening "(" or its root, its names kept whole, hyphens and all: only a
 // name longer than a message box's line (40 letters) breaks between its
-// letters. The marks draw nothing.
+// letters. Two words joined by one "/" ("Input/output") are no path and
+// stay whole. The marks draw nothing.
 namespace TextoQuebravel {
 QString comQuebras(const QString &texto);
 // The text as it was, without the marks.

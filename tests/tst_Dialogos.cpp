@@ -7,6 +7,8 @@
 #include "TextoQuebravel.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -28,6 +30,8 @@ private slots:
     void textoDeForaNaoEMarcacao();
     void caminhoParteDepoisDaBarra_data();
     void caminhoParteDepoisDaBarra();
+    void copiaSemMarcas_data();
+    void copiaSemMarcas();
 };
 
 namespace {
@@ -275,5 +279,50 @@ void TesteDialogos::caminhoParteDepoisDaBarra()
         QVERIFY2(inicioVisto, qPrintable(QStringLiteral("no line began with ") + inicioDeLinha + ": the test shows nothing"));
 }
 
+
+void TesteDialogos::copiaSemMarcas_data()
+{
+    QTest::addColumn<int>("caixa");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("copiado"); // a part of the text, selected
+    const QString caminho = QStringLiteral("/home/loja/Velmorante/dados/backups/loja.sqlite.bak_20260331_235958");
+    const QString disco = QStringLiteral("O disco de (/srv/caixa-um/data) falhou: Input/output error");
+    for (const auto &c : CAIXAS) {
+        QTest::addRow("%s: o caminho", c.nome) << c.caixa << QStringLiteral("Backup criado em %1.").arg(caminho)
+                                               << caminho;
+        QTest::addRow("%s: todo o texto", c.nome) << c.caixa << disco << disco;
+    }
+}
+
+// A path copied from a box (selected, Ctrl+C) carried the marks where it may
+// break, so the pasted path named no folder: what is copied is the text as
+// it was given.
+void TesteDialogos::copiaSemMarcas()
+{
+    QFETCH(int, caixa);
+    QFETCH(QString, texto);
+    QFETCH(QString, copiado);
+    QGuiApplication::clipboard()->clear();
+    GuiaoDialogos guiao;
+    QString naAreaDeTransferencia;
+    guiao.seguinte([&](QDialog &d) {
+        d.show();
+        auto *rotulo = d.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!QTest::qWaitForWindowExposed(&d) || !rotulo)
+            return int(QDialog::Rejected);
+        // The part's first and last letters, found in the text as laid out.
+        const QString mostrado = rotulo->text();
+        const int inicio = mostrado.indexOf(copiado.left(1));
+        const int fim = mostrado.lastIndexOf(copiado.right(1)) + 1;
+        rotulo->setSelection(inicio, fim - inicio);
+        QTest::keyClick(rotulo, Qt::Key_C, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        naAreaDeTransferencia = QGuiApplication::clipboard()->text();
+        return int(QDialog::Rejected);
+    });
+    abrir(caixa, nullptr, texto);
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(naAreaDeTransferencia, copiado);
+}
 QTEST_MAIN(TesteDialogos)
 #include "tst_Dialogos.moc"

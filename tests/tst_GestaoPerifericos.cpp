@@ -5,6 +5,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LarguraEcra.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "PastaTeste.h"
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 // The peripherals of the settings page: sections, this terminal's devices and
@@ -72,6 +74,8 @@ private slots:
     void dicaDoDestinoInteira();
     void botoesDasLinhasInteiros_data();
     void botoesDasLinhasInteiros();
+    void nomesDasImpressorasInteiros_data();
+    void nomesDasImpressorasInteiros();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -987,6 +991,55 @@ void TesteGestaoPerifericos::botoesDasLinhasInteiros()
     QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
     QVERIFY2(b->height() >= b->sizeHint().height(), qPrintable(b->text()));
     I18n::definirIdiomaGlobal(bd.db(), "pt");
+}
+
+void TesteGestaoPerifericos::nomesDasImpressorasInteiros_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("nomePagina");
+    QTest::addColumn<int>("coluna"); // the printer's name
+    QTest::addColumn<int>("largura");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        for (int largura : {1024, 1920}) {
+            QTest::addRow("%s %d impressoras", lingua, largura) << lingua << "paginaImpressoras" << 0 << largura;
+            QTest::addRow("%s %d secções", lingua, largura) << lingua << "paginaSeccoes" << 1 << largura;
+        }
+    }
+}
+
+// The printers' names showed as "Impressora ..." in Printers and Sections,
+// beside wide empty columns: each shows whole where the list has the room.
+void TesteGestaoPerifericos::nomesDasImpressorasInteiros()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, nomePagina);
+    QFETCH(int, coluna);
+    QFETCH(int, largura);
+    BdTeste bd;
+    semDispositivos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    inserirImpressora(bd, 1, "Impressora da cozinha principal", "fisica", "192.168.1.50:9100", 1);
+    inserirImpressora(bd, 2, "Impressora do bar da esplanada", "ecra", "", 2);
+    bd.exec("INSERT INTO seccoes (nome, impressora_id, ordem) VALUES ('Cozinha', 1, 1), ('Bar', 2, 2)");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (6, 'Gerente', '6666')");
+    GestaoWidget janela(bd.db());
+    janela.atualizarPermissoes(6);
+    janela.retraduzir();
+    janela.resize(largura, largura == 1024 ? 768 : 1080);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    janela.findChild<QPushButton *>("btnNavConfiguracoes")->click();
+    janela.findChild<QTabWidget *>("tabsConfig")->setCurrentIndex(2);
+    janela.findChild<QTabWidget *>("tabsPerifericos")->setCurrentWidget(pagina(janela, nomePagina));
+    QTableWidget *lista = tabela(janela, nomePagina);
+    QVERIFY(lista);
+    QCoreApplication::processEvents();
+    QCOMPARE(lista->rowCount(), 2);
+    const QAbstractItemView *vista = lista; // its size hint is public there
+    QVERIFY2(lista->columnWidth(coluna) >= vista->sizeHintForColumn(coluna),
+             qPrintable(QStringLiteral("%1 < %2").arg(lista->columnWidth(coluna)).arg(vista->sizeHintForColumn(coluna))));
+    QVERIFY(LarguraEcra::colunasCortadas(lista).isEmpty());
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()

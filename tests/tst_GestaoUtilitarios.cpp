@@ -70,6 +70,8 @@ private slots:
     void reposicaoTerminaSemPerguntar();
     void desbloquearSoLimpaAsChaves_data();
     void desbloquearSoLimpaAsChaves();
+    void desbloqueioRecusadoNomeiaADefinicao_data();
+    void desbloqueioRecusadoNomeiaADefinicao();
     void limparEResincronizar_data();
     void limparEResincronizar();
     void limpezaFalhada_data();
@@ -891,6 +893,47 @@ void TesteGestaoUtilitarios::desbloquearSoLimpaAsChaves()
     QVERIFY(ligacao.servidor.pedidos().isEmpty());
     QVERIFY(desbloquear->isHidden());
     QVERIFY(filho<QLabel>(janela, "lblSyncBloqueado")->isHidden());
+}
+
+void TesteGestaoUtilitarios::desbloqueioRecusadoNomeiaADefinicao_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("inicio");
+    QTest::newRow("pt") << "pt" << "Não foi possível gravar o desbloqueio do sincronismo.\n\n";
+    QTest::newRow("en") << "en" << "Could not save the synchronisation unlock.\n\n";
+    QTest::newRow("nl") << "nl" << "Kon het deblokkeren van de synchronisatie niet opslaan.\n\n";
+}
+
+// An unlock the store refused named the setting by its key,
+// "(sync_bloqueado)": it is named in the operator's words.
+void TesteGestaoUtilitarios::desbloqueioRecusadoNomeiaADefinicao()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QString, inicio);
+    BdTeste bd;
+    povoar(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    bd.db()->configSet("sync_bloqueado_motivo", "backup");
+    Ligacao ligacao(bd);
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    janela.atualizarPermissoes(superUser(bd));
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    auto *desbloquear = filho<QPushButton>(janela, "btnDesbloquearSync");
+    QVERIFY(desbloquear);
+    for (const char *quando : {"INSERT", "UPDATE"})
+        bd.exec(QString("CREATE TRIGGER recusar_desbloqueio_%1 BEFORE %1 ON config WHEN NEW.chave = 'sync_bloqueado' "
+                        "BEGIN SELECT RAISE(ABORT, 'recusado'); END").arg(quando));
+    GuiaoDialogos guiao;
+    guiao.clicar(t("app.sim"));
+    desbloquear->click();
+
+    QCOMPARE(guiao.quantos(), 2);
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QVERIFY2(guiao.ultimo().texto.startsWith(inicio), qPrintable(guiao.ultimo().texto));
+    QVERIFY2(!guiao.ultimo().texto.contains("sync_"), qPrintable(guiao.ultimo().texto));
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
 }
 
 void TesteGestaoUtilitarios::limparEResincronizar_data()

@@ -135,8 +135,10 @@ private slots:
     void sairPerguntaComNaoPorOmissao();
     void botoesDeCaixaENomeDaLoja();
     void ecraConstruidoDepoisSegueLinguaEOperador();
-    void idiomaRecusadoVoltaAoGuardado_data();
-    void idiomaRecusadoVoltaAoGuardado();
+    void idiomaRecusadoDeixaODaSessao_data();
+    void idiomaRecusadoDeixaODaSessao();
+    void sairLongeDaBorda_data();
+    void sairLongeDaBorda();
     void abaUtilizadoresSegueCadaEntrada();
     void intervaloSync_data();
     void intervaloSync();
@@ -364,25 +366,28 @@ void TesteMainWindow::ecraConstruidoDepoisSegueLinguaEOperador()
     QVERIFY(botaoComTextoEm(janela.findChild<ComandaWidget *>(), QStringLiteral("💳  Pagar")));
 }
 
-void TesteMainWindow::idiomaRecusadoVoltaAoGuardado_data()
+void TesteMainWindow::idiomaRecusadoDeixaODaSessao_data()
 {
     QTest::addColumn<QString>("guardada");  // the shop's, stored
-    QTest::addColumn<QString>("operador");  // the manager's own
+    QTest::addColumn<QString>("operador");  // the manager's own, none when empty
     QTest::addColumn<QString>("escolhida"); // chosen in the general settings, refused
-    QTest::newRow("pt guardado") << "pt" << "en" << "nl";
-    QTest::newRow("en guardado") << "en" << "nl" << "pt";
-    QTest::newRow("nl guardado") << "nl" << "pt" << "en";
+    QTest::newRow("operador en, pt guardado") << "pt" << "en" << "nl";
+    QTest::newRow("operador nl, pt guardado") << "pt" << "nl" << "en";
+    QTest::newRow("operador pt, en guardado") << "en" << "pt" << "nl";
+    QTest::newRow("operador sem lingua, nl guardado") << "nl" << "" << "en";
 }
 
 // General settings saved with another language that the disk refused left
-// the session in three: new texts in the one not saved, the form in the
-// stored one, the tabs and the map in the operator's. The box reads in the
-// chosen language; then the stored one is current, on every screen.
-void TesteMainWindow::idiomaRecusadoVoltaAoGuardado()
+// an English or Dutch manager in the shop's stored language. The box reads
+// in the chosen language; then the session's own is current again, the
+// manager's where they have one, on every screen, and the form shows what is
+// stored.
+void TesteMainWindow::idiomaRecusadoDeixaODaSessao()
 {
     QFETCH(QString, guardada);
     QFETCH(QString, operador);
     QFETCH(QString, escolhida);
+    const QString daSessao = operador.isEmpty() ? guardada : operador;
     BdTeste bd;
     QVERIFY(bd.db()->configSet("idioma", guardada));
     bd.exec("UPDATE utilizadores SET idioma = ? WHERE pin_code = ?", {operador, VELMORANTE_PIN_GERENTE});
@@ -390,7 +395,7 @@ void TesteMainWindow::idiomaRecusadoVoltaAoGuardado()
     MainWindow janela(bd.db());
     janela.show();
     entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
-    QCOMPARE(I18n::linguaAtual(), operador);
+    QCOMPARE(I18n::linguaAtual(), daSessao);
     emit janela.findChild<MesasWidget *>()->irGestao();
     auto *gestao = janela.findChild<GestaoWidget *>();
     QVERIFY(gestao);
@@ -414,7 +419,7 @@ void TesteMainWindow::idiomaRecusadoVoltaAoGuardado()
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(linguaDaCaixa, escolhida);
     QCOMPARE(bd.db()->configStr("idioma"), guardada);
-    QCOMPARE(I18n::linguaAtual(), guardada);
+    QCOMPARE(I18n::linguaAtual(), daSessao);
     QCOMPARE(idioma->currentData().toString(), guardada);
     QCOMPARE(abas->tabText(0), t("gestao.config_tab_geral"));
     QCOMPARE(janela.findChild<QPushButton *>("btnSair")->text(), t("header.sair"));
@@ -423,6 +428,54 @@ void TesteMainWindow::idiomaRecusadoVoltaAoGuardado()
 
 // In one run a waiter, then a manager, then the waiter again: the catalogue's
 // users tab is there only while the manager is logged in.
+void TesteMainWindow::sairLongeDaBorda_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("tamanho");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        QTest::addRow("%s 1024", lingua) << lingua << QSize(1024, 768);
+        QTest::addRow("%s 1920", lingua) << lingua << QSize(1920, 1080);
+    }
+}
+
+// The header's exit button, as drawn: "🔒  Afmelden" touched its border. On
+// its middle rows, where the border is straight, what is drawn inside stays
+// clear of it by the rounded corner's room on each side.
+void TesteMainWindow::sairLongeDaBorda()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    bd.exec("UPDATE utilizadores SET idioma = ? WHERE pin_code = ?", {lingua, VELMORANTE_PIN_GERENTE});
+    MainWindow janela(bd.db());
+    janela.resize(tamanho);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    auto *sair = janela.findChild<QPushButton *>("btnSair");
+    QVERIFY(sair);
+    QCOMPARE(sair->text(), t("header.sair"));
+    QVERIFY(sair->isVisible());
+    QCOMPARE(sair->height(), 34);
+    QVERIFY(sair->width() >= 80);
+    const QImage imagem = sair->grab().toImage();
+    const QColor fundo = imagem.pixelColor(imagem.width() / 2, 3); // above the text, inside the border
+    int esquerda = imagem.width(), direita = -1;
+    for (int y = 10; y < imagem.height() - 10; ++y) {
+        for (int x = 1; x < imagem.width() - 1; ++x) {
+            const QColor c = imagem.pixelColor(x, y);
+            if (std::abs(c.red() - fundo.red()) + std::abs(c.green() - fundo.green()) + std::abs(c.blue() - fundo.blue()) > 60) {
+                esquerda = std::min(esquerda, x);
+                direita = std::max(direita, x);
+            }
+        }
+    }
+    QVERIFY2(direita >= 0, "nothing drawn");
+    const int folga = std::min(esquerda - 1, imagem.width() - 2 - direita);
+    QVERIFY2(folga >= 5, qPrintable(QStringLiteral("%1 px from the border, %2 px wide").arg(folga).arg(sair->width())));
+}
+
 void TesteMainWindow::abaUtilizadoresSegueCadaEntrada()
 {
     BdTeste bd;
@@ -884,7 +937,7 @@ void TesteMainWindow::entradaNaLinguaAtual_data()
 
 // After a log-out the login screen shows every text in the language then
 // current (the last operator's), and the header's exit button reads whole in
-// its 80 px in that language too.
+// its 80 px, or the more its text needs, in that language too.
 void TesteMainWindow::entradaNaLinguaAtual()
 {
     QFETCH(QString, lingua);
@@ -911,9 +964,10 @@ void TesteMainWindow::entradaNaLinguaAtual()
                               "login.fechar_app"})
         QVERIFY2(textos.contains(t(chave)), chave);
     QCOMPARE(botaoSair->text(), t("header.sair"));
-    QCOMPARE(botaoSair->width(), 80);
+    QVERIFY(botaoSair->width() >= 80);
     const int largura = botaoSair->fontMetrics().horizontalAdvance(botaoSair->text());
-    QVERIFY2(largura <= botaoSair->width() - 2, qPrintable(QString::number(largura))); // inside its 1 px border
+    // inside its 1 px border, clear of its 6 px corners
+    QVERIFY2(largura <= botaoSair->width() - 2 * 7, qPrintable(QString::number(largura)));
 }
 
 // The window-wide button style must not push the bottom bar's buttons out of the bar.

@@ -95,7 +95,11 @@ void TesteTextoQuebravel::quebras_data()
     QTest::newRow("endereço")
         << QStringLiteral("http://192.168.1.50:8080/api/sync")
         << partida({"http:/" + W + "/" + W + "192.168.1.50:8080/", "api/", "sync"});
-    QTest::newRow("data e fração ficam") << QStringLiteral("16/12/2026, 1/2 dose") << QStringLiteral("16/12/2026, 1/2 dose");
+    // Two words joined by one "/" are no path: the "/" holds them together.
+    QTest::newRow("erro do sistema") << QStringLiteral("Disco (/srv/dados): Input/output error")
+                                     << "Disco (/" + W + "srv/dados): Input/" + W + "output error";
+    QTest::newRow("e/ou") << QStringLiteral("cozinha e/ou bar") << "cozinha e/" + W + "ou bar";
+    QTest::newRow("data e fração ficam") << QStringLiteral("16/12/2026, 1/2 dose") << "16/12/2026, 1/" + W + "2 dose";
     // An accent written as its own code point stays on its letter, and an
     // emoji's two halves stay together.
     QStringList comAcento = letras(trinta);
@@ -134,23 +138,28 @@ void TesteTextoQuebravel::nomeComHifenInteiro_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("nome");
-    QTest::newRow("caixa-um") << QStringLiteral("(/srv/caixa-um/data)") << QStringLiteral("caixa-um");
+    QTest::addColumn<QChar>("quebra"); // where the toolkit broke the name
+    QTest::newRow("caixa-um") << QStringLiteral("(/srv/caixa-um/data)") << QStringLiteral("caixa-um") << QChar('-');
     QTest::newRow("backups-dezembro") << QStringLiteral("/srv/backups-dezembro/loja.sqlite")
-                                      << QStringLiteral("backups-dezembro");
+                                      << QStringLiteral("backups-dezembro") << QChar('-');
     QTest::newRow("40 letras")
         << QStringLiteral("/srv/fecho-do-dia-dezasseis-da-caixa-numero-a/x")
-        << QStringLiteral("fecho-do-dia-dezasseis-da-caixa-numero-a");
+        << QStringLiteral("fecho-do-dia-dezasseis-da-caixa-numero-a") << QChar('-');
+    QTest::newRow("Input/output") << QStringLiteral("Disco (/srv/dados): Input/output error")
+                                  << QStringLiteral("Input/output") << QChar('/');
 }
 
-// Laid out as a wrapping label lays it out, on lines as wide as the path up
-// to the name's last hyphen: the toolkit broke the name there ("(/srv/caixa-"
-// then "um/data)"); it goes whole to the next line.
+// Laid out as a wrapping label lays it out, on lines as wide as the text up
+// to the name's last hyphen or "/": the toolkit broke the name there
+// ("(/srv/caixa-" then "um/data)", "Input/" then "output"); it goes whole to
+// the next line.
 void TesteTextoQuebravel::nomeComHifenInteiro()
 {
     QFETCH(QString, texto);
     QFETCH(QString, nome);
+    QFETCH(QChar, quebra);
     QLabel rotulo;
-    const QString ateAoHifen = texto.left(texto.indexOf(nome) + nome.lastIndexOf('-') + 1);
+    const QString ateAoHifen = texto.left(texto.indexOf(nome) + nome.lastIndexOf(quebra) + 1);
     QTextLayout layout(TextoQuebravel::comQuebras(texto), rotulo.font());
     QTextOption opcao;
     opcao.setWrapMode(QTextOption::WordWrap);

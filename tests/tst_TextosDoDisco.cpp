@@ -372,7 +372,7 @@ void TesteTextosDoDisco::desbloqueioRecusado()
     QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
     QCOMPARE(guiao.ultimo().texto,
              t("erro.config_gravar_motivo",
-               {{"chave", "sync_bloqueado"}, {"erro", textoDoDisco(codigo, bd.pasta(), palavras(codigo))}}));
+               {{"definicao", t("gestao.sync_desbloqueio")}, {"erro", textoDoDisco(codigo, bd.pasta(), palavras(codigo))}}));
     if (codigo == SQLITE_FULL)
         QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
 }

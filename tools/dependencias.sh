@@ -13,7 +13,7 @@ pacotes=(cmake ninja-build g++ pkg-config
          qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev libsqlite3-dev libssl-dev
          libqrcodegencpp-dev qt6-translations-l10n
          fonts-dejavu-core fonts-noto-color-emoji
-         socat zbar-tools xvfb xauth poppler-utils sqlite3
+         socat zbar-tools xvfb xauth xdotool imagemagick poppler-utils sqlite3
          "$@")
 espera=${ESPERA_LOCK_APT:-600}
 

@@ -1,0 +1,341 @@
+#include "BdTeste.h"
+#include "EcrasTeste.h"
+#include "I18n.h"
+#include "NumericKeypadDialog.h"
+#include "PainelTeste.h"
+#include "SetupWizardDialog.h"
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The terminal itself on an X server (Xvfb), driven by taps alone as a shop
+// with only a touch screen drives it: the first-run wizard is gone through,
+// and every keyboard and keypad it opens is read from the X screen with its
+// keys drawn. An offscreen grab paints what an X server may show black.
+class TesteTecladosNoEcra : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { EcrasTeste::prepararOffscreen(); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void assistenteSoPorToques();
+
+private:
+    QString correr(const QString &programa, const QStringList &argumentos, QByteArray *saida = nullptr);
+    QRect janelaComNome(const QString &nome);
+    bool semJanelaComNome(const QString &nome);
+    QImage ecra();
+    void tocar(const QPoint &ponto);
+    bool teclasDesenhadas(const QRect &janela, QWidget &replica, const QStringList &teclas, const QString &captura,
+                          QString &porque);
+    void tocarTeclas(const QRect &janela, QWidget &replica, const QStringList &teclas);
+
+    QProcess m_servidor;
+    QProcess m_programa;
+    QString m_ecra; // ":N"
+    QTemporaryDir m_pasta;
+};
+
+namespace {
+const QString tituloAssistente = QStringLiteral("Velmotill — Bem-vindo / Welcome / Welkom");
+const QString tituloNome = QStringLiteral("Nome  /  Name  /  Naam");
+const QString tituloPin = QStringLiteral("PIN de acesso  /  Access PIN  /  Toegangs-PIN");
+const QString tituloConfirmar = QStringLiteral("Confirmar PIN  /  Confirm PIN  /  PIN bevestigen");
+constexpr int esperaMs = 20000; // for each window to come or go, on a busy machine
+
+// The centre of `w` in its window's coordinates.
+QPoint centroNaJanela(const QWidget *w)
+{
+    return w->mapTo(w->window(), w->rect().center());
+}
+
+// The key of a keypad's panel with this text, in the dialog's coordinates:
+// the panel is shown at its natural size, the dialog as large as it.
+QRect teclaNoDialogo(QWidget &dialogo, const QString &texto)
+{
+    QWidget *painel = PainelTeste::painel(dialogo);
+    if (!painel)
+        return {};
+    for (QPushButton *b : painel->findChildren<QPushButton *>()) {
+        if (b->text() == texto)
+            return QRect(b->mapTo(painel, QPoint(0, 0)), b->size());
+    }
+    return {};
+}
+
+bool claro(QRgb c)
+{
+    return qGray(c) > 150;
+}
+
+// Near the keys' own background, #16213e.
+bool fundoDeTecla(QRgb c)
+{
+    return std::abs(qRed(c) - 0x16) + std::abs(qGreen(c) - 0x21) + std::abs(qBlue(c) - 0x3e) < 12;
+}
+} // namespace
+
+QString TesteTecladosNoEcra::correr(const QString &programa, const QStringList &argumentos, QByteArray *saida)
+{
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("DISPLAY"), m_ecra);
+    p.setProcessEnvironment(ambiente);
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished();
+        return QStringLiteral("%1 did not end").arg(programa);
+    }
+    if (saida)
+        *saida = p.readAllStandardOutput();
+    return p.exitCode() == 0 ? QString() : QString::fromLocal8Bit(p.readAllStandardError());
+}
+
+void TesteTecladosNoEcra::initTestCase()
+{
+    for (const char *ferramenta : {"Xvfb", "xdotool", "import"})
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(ferramenta)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is missing: run tools/dependencias.sh as root").arg(ferramenta)));
+    QVERIFY(m_pasta.isValid());
+    // The server picks a free display and writes its number.
+    m_servidor.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                              QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(m_servidor.waitForStarted());
+    QDeadlineTimer prazo(esperaMs);
+    while (!m_servidor.canReadLine() && !prazo.hasExpired())
+        m_servidor.waitForReadyRead(200);
+    const QByteArray numero = m_servidor.readLine().trimmed();
+    QVERIFY2(!numero.isEmpty(), "Xvfb gave no display");
+    m_ecra = QStringLiteral(":") + QString::fromLatin1(numero);
+
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("DISPLAY"), m_ecra);
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ambiente.insert(QStringLiteral("APPIMAGE"), m_pasta.filePath(QStringLiteral("velmorante.AppImage")));
+    m_programa.setProcessEnvironment(ambiente);
+    m_programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_programa.start(QStringLiteral(VELMORANTE_EXE), {});
+    QVERIFY(m_programa.waitForStarted());
+}
+
+void TesteTecladosNoEcra::cleanupTestCase()
+{
+    for (QProcess *p : {&m_programa, &m_servidor}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+}
+
+// The window of that title once it is shown, in screen coordinates; empty
+// when it did not come in time.
+QRect TesteTecladosNoEcra::janelaComNome(const QString &nome)
+{
+    const QString padrao = QStringLiteral("^") + QRegularExpression::escape(nome) + QStringLiteral("$");
+    QDeadlineTimer prazo(esperaMs);
+    while (!prazo.hasExpired()) {
+        QByteArray janelas;
+        correr(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), padrao}, &janelas);
+        const QByteArray janela = janelas.trimmed().split('\n').last();
+        QByteArray geometria;
+        if (!janela.isEmpty()
+            && correr(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                                  QString::fromLatin1(janela)}, &geometria).isEmpty()) {
+            QHash<QByteArray, int> valores;
+            for (const QByteArray &linha : geometria.split('\n')) {
+                const QList<QByteArray> partes = linha.split('=');
+                if (partes.size() == 2)
+                    valores.insert(partes.at(0), partes.at(1).toInt());
+            }
+            return QRect(valores.value("X"), valores.value("Y"), valores.value("WIDTH"), valores.value("HEIGHT"));
+        }
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+bool TesteTecladosNoEcra::semJanelaComNome(const QString &nome)
+{
+    const QString padrao = QStringLiteral("^") + QRegularExpression::escape(nome) + QStringLiteral("$");
+    QDeadlineTimer prazo(esperaMs);
+    while (!prazo.hasExpired()) {
+        QByteArray janelas;
+        correr(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--name"), padrao}, &janelas);
+        if (janelas.trimmed().isEmpty())
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+// The whole X screen as the server holds it.
+QImage TesteTecladosNoEcra::ecra()
+{
+    QByteArray png;
+    const QString erro = correr(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                          QStringLiteral("png:-")}, &png);
+    if (!erro.isEmpty())
+        qWarning("import: %s", qPrintable(erro));
+    return QImage::fromData(png, "PNG");
+}
+
+void TesteTecladosNoEcra::tocar(const QPoint &ponto)
+{
+    const QString erro = correr(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(ponto.x()),
+                                                           QString::number(ponto.y()),
+                                                           QStringLiteral("click"), QStringLiteral("1")});
+    if (!erro.isEmpty())
+        qWarning("xdotool: %s", qPrintable(erro));
+    QTest::qWait(150); // a finger does not tap faster
+}
+
+// Each key of `teclas` on the X screen has its background and light pixels of
+// its text: drawn, not a uniform box. The replica is the same dialog built
+// here, whose panel tells where each key stands; it must be as large as the
+// window on the screen.
+bool TesteTecladosNoEcra::teclasDesenhadas(const QRect &janela, QWidget &replica, const QStringList &teclas,
+                                           const QString &captura, QString &porque)
+{
+    if (janela.size() != replica.size()) {
+        porque = QStringLiteral("window %1x%2, built here %3x%4")
+                     .arg(janela.width()).arg(janela.height()).arg(replica.width()).arg(replica.height());
+        return false;
+    }
+    // The first paint comes after the window is shown.
+    QDeadlineTimer prazo(esperaMs);
+    while (true) {
+        const QImage imagem = ecra();
+        QStringList pretas;
+        for (const QString &texto : teclas) {
+            const QRect tecla = teclaNoDialogo(replica, texto).adjusted(3, 3, -3, -3).translated(janela.topLeft());
+            int luz = 0, fundo = 0;
+            for (int y = tecla.top(); y <= tecla.bottom(); ++y) {
+                for (int x = tecla.left(); x <= tecla.right(); ++x) {
+                    const QRgb c = imagem.pixel(x, y);
+                    luz += claro(c) ? 1 : 0;
+                    fundo += fundoDeTecla(c) ? 1 : 0;
+                }
+            }
+            if (tecla.isEmpty() || luz < 10 || fundo < tecla.width() * tecla.height() / 3)
+                pretas << QStringLiteral("%1 (%2 light, %3 key-coloured of %4)")
+                              .arg(texto).arg(luz).arg(fundo).arg(tecla.width() * tecla.height());
+        }
+        if (pretas.isEmpty() || prazo.hasExpired()) {
+            const QString capturas = qEnvironmentVariable("VELMORANTE_CAPTURAS");
+            if (!capturas.isEmpty())
+                imagem.save(capturas + QLatin1Char('/') + captura + QStringLiteral(".png"));
+            porque = QStringLiteral("keys not drawn: ") + pretas.join(QStringLiteral(", "));
+            return pretas.isEmpty();
+        }
+        QTest::qWait(200);
+    }
+}
+
+void TesteTecladosNoEcra::tocarTeclas(const QRect &janela, QWidget &replica, const QStringList &teclas)
+{
+    for (const QString &texto : teclas)
+        tocar(janela.topLeft() + teclaNoDialogo(replica, texto).center());
+}
+
+// The wizard from its first page to its last by taps: Next, the name on the
+// keyboard, the PIN and its confirmation on the digit keypad, Next, Finish.
+// Each keyboard and keypad is read from the screen with its keys drawn; the
+// administrator is then in the store with that name and PIN.
+void TesteTecladosNoEcra::assistenteSoPorToques()
+{
+    // The same wizard built here on a screen of the same size: where each of
+    // its widgets stands in its window.
+    BdTeste bd;
+    SetupWizardDialog replica(bd.db());
+    QVERIFY(EcrasTeste::mostrarEm(replica, EcrasTeste::ecra(QSize(1024, 768))));
+    auto *passos = replica.findChild<QStackedWidget *>();
+    auto *seguinte = replica.findChild<QPushButton *>(QStringLiteral("btnConcluir"));
+    QVERIFY(passos && seguinte);
+
+    QRect assistente = janelaComNome(tituloAssistente);
+    QVERIFY2(!assistente.isEmpty(), "the wizard was not shown");
+    QCOMPARE(assistente.size(), replica.size());
+    tocar(assistente.topLeft() + centroNaJanela(seguinte));
+    seguinte->click(); // the replica follows, its buttons laid out for the page
+    QCOMPARE(passos->currentIndex(), 1);
+    const QList<QLineEdit *> campos = passos->widget(1)->findChildren<QLineEdit *>();
+    QCOMPARE(campos.size(), 3);
+
+    // The name, on the keyboard.
+    tocar(assistente.topLeft() + centroNaJanela(campos.at(0)));
+    QRect teclado = janelaComNome(tituloNome);
+    QVERIFY2(!teclado.isEmpty(), "the keyboard did not open");
+    AlfanumericoKeypadDialog alfa(tituloNome, QString(), nullptr, 60);
+    QString porque;
+    QVERIFY2(teclasDesenhadas(teclado, alfa, {"1", "q", "a", "z", "n", "@", "⇧"}, "xvfb_teclado_nome", porque),
+             qPrintable(porque));
+    tocarTeclas(teclado, alfa, {"a", "n", "a", t("caixa.confirmar")});
+    QVERIFY(semJanelaComNome(tituloNome));
+
+    // The PIN and its confirmation, on the digit keypad.
+    for (const auto &[campo, titulo, captura] : {std::tuple{campos.at(1), tituloPin, "xvfb_teclado_pin"},
+                                                 std::tuple{campos.at(2), tituloConfirmar, "xvfb_teclado_confirmar_pin"}}) {
+        tocar(assistente.topLeft() + centroNaJanela(campo));
+        const QRect teclas = janelaComNome(titulo);
+        QVERIFY2(!teclas.isEmpty(), qPrintable(titulo + QStringLiteral(": the keypad did not open")));
+        TextoNumericoDialog digitos(titulo, QString(), nullptr, 10, true);
+        QVERIFY2(teclasDesenhadas(teclas, digitos, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
+                                  QString::fromLatin1(captura), porque),
+                 qPrintable(titulo + QStringLiteral(": ") + porque));
+        tocarTeclas(teclas, digitos, {"4", "3", "2", "1", t("caixa.confirmar")});
+        QVERIFY(semJanelaComNome(titulo));
+    }
+
+    // Next, then Finish on the zones page.
+    tocar(assistente.topLeft() + centroNaJanela(seguinte));
+    campos.at(0)->setText(QStringLiteral("ana"));
+    campos.at(1)->setText(QStringLiteral("4321"));
+    campos.at(2)->setText(QStringLiteral("4321"));
+    seguinte->click();
+    QCOMPARE(passos->currentIndex(), 2);
+    assistente = janelaComNome(tituloAssistente);
+    QCOMPARE(assistente.size(), replica.size());
+    tocar(assistente.topLeft() + centroNaJanela(seguinte));
+    QVERIFY2(semJanelaComNome(tituloAssistente), "the wizard did not finish");
+
+    m_programa.terminate();
+    QVERIFY(m_programa.waitForFinished(esperaMs));
+    {
+        QSqlDatabase loja = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lida"));
+        loja.setDatabaseName(m_pasta.filePath(QStringLiteral("data/loja.sqlite")));
+        QVERIFY(loja.open());
+        QSqlQuery q(loja);
+        QVERIFY(q.exec(QStringLiteral("SELECT nome, pin_code FROM utilizadores WHERE super_user = 1")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ana"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("4321"));
+        QVERIFY(q.exec(QStringLiteral("SELECT valor FROM config WHERE chave = 'setup_concluido'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("1"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lida"));
+}
+
+QTEST_MAIN(TesteTecladosNoEcra)
+#include "tst_TecladosNoEcra.moc"
