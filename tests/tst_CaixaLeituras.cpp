@@ -26,8 +26,8 @@
 namespace {
 const int OPERADOR = 7;
 
-// What the closing could change, on a connection of its own: the sessions
-// with their stored figures, the movements and the documents.
+// What an act could change, on a connection of its own: the sessions with
+// their stored figures, the movements with their numbers, the documents.
 QString guardado(const QString &caminho)
 {
     return CopiasTeste::lerEm(caminho,
@@ -35,7 +35,7 @@ QString guardado(const QString &caminho)
                               " || ifnull(saldo_esperado, '-') || ':' || ifnull(saldo_contado, '-') || ':'"
                               " || ifnull(diferenca, '-') || ':' || ifnull(operador_fecho, '-') || ':' || (data_fecho IS NULL),"
                               " ';') FROM caixa_sessao)"
-                              " || '|' || (SELECT count(*) || ':' || ifnull(sum(valor), 0) FROM caixa)"
+                              " || '|' || (SELECT count(*) || ':' || group_concat(lid || '.' || cont || '=' || valor, ';') FROM caixa)"
                               " || '|' || (SELECT count(*) FROM docs)")
         .toString();
 }
@@ -125,21 +125,23 @@ private:
     QString semente() const { return m_pasta.filePath("loja.sqlite"); }
 };
 
-// A till opened with €70.00, a cash sale of €0.80 and a card sale of €1.80:
-// €70.80 expected in the drawer. Built once, copied for every run.
+// A till opened with €70.00, a withdrawal of €5.00, a cash sale of €0.80
+// and a card sale of €1.80: €65.80 expected in the drawer. Built once,
+// copied for every run.
 void TesteCaixaLeituras::initTestCase()
 {
     BdTeste bd;
     QString erro;
     QVERIFY2(bd.db()->caixaAbrir(OPERADOR, 70.0, erro, 1), qPrintable(erro));
     bd.exec("UPDATE caixa_sessao SET data_abertura = datetime('now', 'localtime', '-10 minutes')");
+    QVERIFY2(bd.db()->caixaMovimento(OPERADOR, "Sangria", 5.0, QString(), erro, 1), qPrintable(erro));
     const QDateTime agora = QDateTime::currentDateTime();
     VendasTeste::vender(bd, agora.addSecs(-300), {VendasTeste::linha("Café", 1, 0.80)},
                         {VendasTeste::parte("cash", 0.80)});
     VendasTeste::vender(bd, agora.addSecs(-200), {VendasTeste::linha("Tosta mista", 1, 1.80, 13.0)},
                         {VendasTeste::parte("mb", 1.80)});
     Relogio::libertar();
-    QCOMPARE(bd.db()->caixaEstado(1).saldo, 70.80);
+    QCOMPARE(bd.db()->caixaEstado(1).saldo, 65.80);
     bd.db()->desligar();
     QVERIFY(QFile::copy(bd.caminho(), semente()));
 }
@@ -167,8 +169,9 @@ void TesteCaixaLeituras::cadaLeituraFalhada()
     }
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(certo.guardado, ato == "fecho" ? "1:fechada:70:70.8:-:-:7:0|0:0|2" : "1:aberta:70:-:-:-:-:1|1:-20|2");
-    const char *noTalao = ato == "fecho" ? "Saldo esperado: €70,80" : "SANGRIA DE CAIXA #1";
+    QCOMPARE(certo.guardado, ato == "fecho" ? "1:fechada:70:65.8:-:-:7:0|1:1.1=-5|2"
+                                            : "1:aberta:70:-:-:-:-:1|2:1.1=-5;2.2=-20|2");
+    const char *noTalao = ato == "fecho" ? "Saldo esperado: €65,80" : "SANGRIA DE CAIXA #1";
     QVERIFY2(certo.recibo.contains(QString::fromUtf8(noTalao)), qPrintable(certo.recibo));
     QVERIFY(certo.contadas > 0);
 
