@@ -174,7 +174,7 @@ void CaixaDialog::mostrarAberta(const CaixaInfo &info)
     QPushButton *fechar = botao(t(QStringLiteral("caixa.fechar_caixa")), 54,
                                 QStringLiteral("QPushButton{background:#922b21;border:none;border-radius:8px;color:white;"
                                                "font-weight:bold;font-size:16px;}QPushButton:pressed{background:#e74c3c;}"));
-    // The closing acts on the state this view was built from.
+    // The slip names the session and opener this view shows; the balance is read anew.
     connect(fechar, &QPushButton::clicked, this,
             [this, info] { acaoFechar(info.sessaoId, info.operador); });
     conteudo->addWidget(fechar);
