@@ -447,12 +447,19 @@ void perfilarVenda(DatabaseManager &dbm, const QString &onde)
     });
 }
 
+void resumoDoFecho(DatabaseManager &dbm, int sessao)
+{
+    CaixaResumoFecho resumo;
+    QString erro;
+    dbm.caixaResumoFecho(sessao, 1, resumo, erro);
+}
+
 // One call of each reading operation, statement by statement.
 void perfilarLeituras(DatabaseManager &dbm, int sessao)
 {
     perfilar(dbm, QStringLiteral("mesas"), [&] { dbm.mesas(); });
     perfilar(dbm, QStringLiteral("caixaEstado"), [&] { dbm.caixaEstado(1); });
-    perfilar(dbm, QStringLiteral("caixaResumoFecho"), [&] { dbm.caixaResumoFecho(sessao, 1); });
+    perfilar(dbm, QStringLiteral("caixaResumoFecho"), [&] { resumoDoFecho(dbm, sessao); });
     const QDate hoje = Relogio::agora().date();
     perfilar(dbm, QStringLiteral("relatorioVendas"), [&] {
         dbm.relatorioVendas(QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate),
@@ -536,7 +543,7 @@ BaseGrande medirBaseGrande(const QString &caminho, const QDate &hoje, const Opco
         medir(QStringLiteral("mesas(): 100 tables, 50 open accounts"), o.repeticoes, [&] { dbm->mesas(); }),
         medir(QStringLiteral("caixaEstado(): expected cash balance"), o.repeticoes, [&] { dbm->caixaEstado(1); }),
         medir(QStringLiteral("caixaResumoFecho(): today's session"), o.repeticoes,
-              [&] { dbm->caixaResumoFecho(sessao, 1); }),
+              [&] { resumoDoFecho(*dbm, sessao); }),
         medir(QStringLiteral("relatorioVendas(): this month"), vezesRelatorio,
               [&] { dbm->relatorioVendas(mesDe, mesAte); }),
         medir(QStringLiteral("relatorioVendasDiario(): this month, per day"), vezesRelatorio,

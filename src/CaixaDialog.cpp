@@ -174,9 +174,9 @@ void CaixaDialog::mostrarAberta(const CaixaInfo &info)
     QPushButton *fechar = botao(t(QStringLiteral("caixa.fechar_caixa")), 54,
                                 QStringLiteral("QPushButton{background:#922b21;border:none;border-radius:8px;color:white;"
                                                "font-weight:bold;font-size:16px;}QPushButton:pressed{background:#e74c3c;}"));
-    // The closing acts on the state this view was built from.
+    // The slip names the session and opener this view shows; the balance is read anew.
     connect(fechar, &QPushButton::clicked, this,
-            [this, info] { acaoFechar(info.sessaoId, info.operador, info.saldo); });
+            [this, info] { acaoFechar(info.sessaoId, info.operador); });
     conteudo->addWidget(fechar);
     QPushButton *fecharJanela = botao(t(QStringLiteral("caixa.fechar_janela")), 40, QString::fromLatin1(ESTILO_FECHAR_JANELA));
     connect(fecharJanela, &QPushButton::clicked, this, &CaixaDialog::accept);
@@ -218,8 +218,16 @@ void CaixaDialog::acaoMovimento(const QString &tipo, bool pedirMotivo)
     recarregar();
 }
 
-void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura, double saldo)
+void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
 {
+    // The manager confirms the balance the closing will store: read now, and
+    // only when it could all be read.
+    const CaixaInfo info = db->caixaEstado(POSTO);
+    if (!info.estadoLido || !info.saldoLido) {
+        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")), info.erro);
+        return;
+    }
+    const double saldo = info.saldo;
     const bool comContagem = db->configBool(QStringLiteral("caixa_contagem_fecho"), false);
     double contado = 0.0;
     if (comContagem) {
@@ -239,11 +247,20 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura, doub
     if (comContagem)
         mostrarDiferenca(esperado, contado, diferenca);
 
+    // The closing stands; a slip whose figures could not be read is not
+    // offered with zeros.
     QString abertura;
     QString fecho;
-    db->caixaDatasSessao(sessaoId, abertura, fecho);
-    CaixaReciboDialog recibo(sessaoId, operadorAbertura, abertura, operadorNome, fecho,
-                             db->caixaResumoFecho(sessaoId, POSTO), esperado, comContagem, contado, diferenca, this);
+    CaixaResumoFecho resumo;
+    if ((!db->caixaDatasSessao(sessaoId, abertura, fecho, erro) && !erro.isEmpty())
+        || !db->caixaResumoFecho(sessaoId, POSTO, resumo, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")),
+                         t(QStringLiteral("caixa.recibo_fecho_erro"), {{QStringLiteral("erro"), erro}}));
+        accept();
+        return;
+    }
+    CaixaReciboDialog recibo(sessaoId, operadorAbertura, abertura, operadorNome, fecho, resumo, esperado, comContagem,
+                             contado, diferenca, this);
     Dialogos::executar(recibo);
     accept();
 }

@@ -25,7 +25,7 @@ private:
     void mostrarAberta(const CaixaInfo &info);
     void acaoAbrir();
     void acaoMovimento(const QString &tipo, bool pedirMotivo);
-    void acaoFechar(int sessaoId, const QString &operadorAbertura, double saldo);
+    void acaoFechar(int sessaoId, const QString &operadorAbertura);
     bool pedirContagem(double esperado, double &contado);
     void mostrarDiferenca(double esperado, double contado, double diferenca);
 

@@ -167,7 +167,8 @@ public:
                         QString &erro, int posto);
     bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
                      double &diferenca, QString &erro, int posto);
-    bool caixaDatasSessao(int sessaoId, QString &abertura, QString &fecho);
+    // False when the row is absent (`erro` empty) or could not be read (the disk's text).
+    bool caixaDatasSessao(int sessaoId, QString &abertura, QString &fecho, QString &erro);
 
     Q_INVOKABLE bool caixaAbertaQml(int posto = 1);
     Q_INVOKABLE QVariantMap caixaEstadoQml(int posto = 1);
@@ -178,7 +179,7 @@ public:
                                               const QString &motivo, int posto = 1);
 
     // What a session's period holds, for the closing receipt.
-    CaixaResumoFecho caixaResumoFecho(int sessaoId, int posto);
+    bool caixaResumoFecho(int sessaoId, int posto, CaixaResumoFecho &resumo, QString &erro);
     Q_INVOKABLE QVariantMap prepararCaixaReciboAberturaQml(int sessaoId, const QString &operadorNome,
                                                            double fundo);
     Q_INVOKABLE QVariantMap prepararCaixaReciboMovimentoQml(int sessaoId, const QString &tipo,

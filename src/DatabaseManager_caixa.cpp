@@ -69,9 +69,15 @@ void db_ligarDesde(QSqlQuery &q, int posto, const QString &abertura)
     q.addBindValue(abertura);
 }
 
+// The text of a statement that failed, or whose one row could not be read.
+QString db_falhaDe(const QSqlQuery &q)
+{
+    return FalhaSqlite::texto(q.lastError());
+}
+
 // Cash part of each document: its cash payment rows when it has any, else its
 // total when it was paid in cash alone. False when the statement fails.
-bool db_vendasNumerario(const QSqlDatabase &db, int posto, const QString &abertura, QVariant &soma)
+bool db_vendasNumerario(const QSqlDatabase &db, int posto, const QString &abertura, QVariant &soma, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral(
@@ -85,66 +91,94 @@ bool db_vendasNumerario(const QSqlDatabase &db, int posto, const QString &abertu
     q.addBindValue(METODO_NUMERARIO);
     q.addBindValue(METODO_NUMERARIO);
     db_ligarDesde(q, posto, abertura);
-    if (!q.exec() || !q.next())
+    if (!q.exec() || !q.next()) {
+        erro = db_falhaDe(q);
         return false;
+    }
     soma = q.value(0);
     return true;
 }
 
 // Fallback that ignores payment rows: totals of the cash-only documents.
-double db_vendasNumerarioSoTotais(const QSqlDatabase &db, int posto, const QString &abertura)
+bool db_vendasNumerarioSoTotais(const QSqlDatabase &db, int posto, const QString &abertura, double &soma,
+                                QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COALESCE(SUM(d.tot_valor), 0) FROM docs d")
               + db_filtroDocsDesde(db, QStringLiteral("d")) + QStringLiteral(" AND d.num_form_pag = ?"));
     db_ligarDesde(q, posto, abertura);
     q.addBindValue(METODO_NUMERARIO);
-    return q.exec() && q.next() ? q.value(0).toDouble() : 0.0;
+    if (!q.exec() || !q.next()) {
+        erro = db_falhaDe(q);
+        return false;
+    }
+    soma = q.value(0).toDouble();
+    return true;
 }
 
 // Withdrawals are stored negative, so they lower the sum.
-double db_movimentosSessao(const QSqlDatabase &db, int sessaoId)
+bool db_movimentosSessao(const QSqlDatabase &db, int sessaoId, double &soma, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COALESCE(SUM(valor), 0) FROM caixa"
                              " WHERE sessao_id = ? AND mp = 1 AND tm NOT IN ('A', 'F')"));
     q.addBindValue(sessaoId);
-    return q.exec() && q.next() ? q.value(0).toDouble() : 0.0;
+    if (!q.exec() || !q.next()) {
+        erro = db_falhaDe(q);
+        return false;
+    }
+    soma = q.value(0).toDouble();
+    return true;
 }
 
 // Expected cash of a session: float, cash sales since the opening, movements.
-double _caixaSaldoCalc(const QSqlDatabase &db, int sessaoId, int posto, const QString &abertura,
-                       double saldoInicial)
+// A part that could not be read counts 0, for display; the answer says so,
+// with the disk's text, and nothing is stored or refused on such a balance.
+// The totals-only fallback stands in for the cash sales on screen only: it
+// does not see the payment rows, so a balance from it is not one that was read.
+bool _caixaSaldoCalc(const QSqlDatabase &db, int sessaoId, int posto, const QString &abertura,
+                     double saldoInicial, double &saldo, QString &erro)
 {
     QVariant soma;
     double vendas = 0.0;
-    if (db_vendasNumerario(db, posto, abertura, soma) && !soma.isNull())
+    bool lido = db_vendasNumerario(db, posto, abertura, soma, erro);
+    if (lido && !soma.isNull())
         vendas = soma.toDouble();
-    else
-        vendas = db_vendasNumerarioSoTotais(db, posto, abertura);
-    return db_centimos((saldoInicial + vendas) + db_movimentosSessao(db, sessaoId));
+    else if (!db_vendasNumerarioSoTotais(db, posto, abertura, vendas, erro))
+        lido = false;
+    double movimentos = 0.0;
+    if (!db_movimentosSessao(db, sessaoId, movimentos, erro))
+        lido = false;
+    saldo = db_centimos((saldoInicial + vendas) + movimentos);
+    return lido;
 }
 
-// Greatest-plus-one numbering of a movement; 1 when the query fails.
-int db_proximoNumero(QSqlQuery &q)
+// Greatest-plus-one numbering of a movement. A number that could not be
+// read is no number: 1 would repeat one already given.
+bool db_proximoNumero(QSqlQuery &q, int &numero, QString &erro)
 {
-    return q.exec() && q.next() ? q.value(0).toInt() + 1 : 1;
+    if (!q.exec() || !q.next()) {
+        erro = db_falhaDe(q);
+        return false;
+    }
+    numero = q.value(0).toInt() + 1;
+    return true;
 }
 
-int db_proximoLid(const QSqlDatabase &db)
+bool db_proximoLid(const QSqlDatabase &db, int &lid, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COALESCE(MAX(lid), 0) FROM caixa"));
-    return db_proximoNumero(q);
+    return db_proximoNumero(q, lid, erro);
 }
 
-int db_proximoContDoDia(const QSqlDatabase &db, int posto)
+bool db_proximoContDoDia(const QSqlDatabase &db, int posto, int &cont, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COALESCE(MAX(cont), 0) FROM caixa WHERE posto = ? AND d = ")
               + db_hoje(db));
     q.addBindValue(posto);
-    return db_proximoNumero(q);
+    return db_proximoNumero(q, cont, erro);
 }
 
 } // namespace
@@ -158,18 +192,23 @@ CaixaInfo DatabaseManager::caixaEstado(int posto)
                                  " FROM caixa_sessao s LEFT JOIN utilizadores u ON u.id = s.operador_abertura"
                                  " WHERE s.posto = ? AND s.estado = 'aberta' LIMIT 1"));
     q.addBindValue(posto);
-    if (!preparada || !q.exec()) {
-        m_ultimoErro = FalhaSqlite::texto(q.lastError());
+    // A row that could not be read says nothing of the session: not "closed".
+    if (!preparada || !q.exec() || (!q.next() && q.lastError().isValid())) {
+        m_ultimoErro = info.erro = db_falhaDe(q);
+        info.estadoLido = info.saldoLido = false;
         return info;
     }
-    if (!q.next())
+    if (!q.isValid())
         return info;
     info.aberta = true;
     info.sessaoId = q.value(0).toInt();
     info.dataAbertura = db_textoDataHora(q.value(1));
     info.saldoInicial = q.value(2).toDouble();
     info.operador = q.value(3).toString();
-    info.saldo = _caixaSaldoCalc(m_db, info.sessaoId, posto, info.dataAbertura, info.saldoInicial);
+    info.saldoLido = _caixaSaldoCalc(m_db, info.sessaoId, posto, info.dataAbertura, info.saldoInicial, info.saldo,
+                                     info.erro);
+    if (!info.saldoLido)
+        m_ultimoErro = info.erro;
     return info;
 }
 
@@ -179,11 +218,11 @@ int DatabaseManager::caixaSessaoAbertaId(int posto)
     const bool preparada =
         q.prepare(QStringLiteral("SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1"));
     q.addBindValue(posto);
-    if (!preparada || !q.exec()) {
-        m_ultimoErro = FalhaSqlite::texto(q.lastError());
+    if (!preparada || !q.exec() || (!q.next() && q.lastError().isValid())) {
+        m_ultimoErro = db_falhaDe(q);
         return -1;
     }
-    return q.next() ? q.value(0).toInt() : 0;
+    return q.isValid() ? q.value(0).toInt() : 0;
 }
 
 bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)
@@ -221,6 +260,11 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
                                      const QString &motivo, QString &erro, int posto)
 {
     const CaixaInfo info = caixaEstado(posto);
+    // The balance bounds the withdrawal: one that was not read bounds nothing.
+    if (!info.estadoLido || !info.saldoLido) {
+        erro = info.erro;
+        return false;
+    }
     if (!info.aberta) {
         erro = t(QStringLiteral("erro.caixa_nao_aberta"));
         return false;
@@ -244,8 +288,10 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
     }
     const QString motivoLimpo = motivo.trimmed();
     const QString descricao = (motivoLimpo.isEmpty() ? tipo : motivoLimpo).left(TAMANHO_DESCRICAO);
-    const int lid = db_proximoLid(m_db);
-    const int cont = db_proximoContDoDia(m_db, posto);
+    int lid = 0;
+    int cont = 0;
+    if (!db_proximoLid(m_db, lid, erro) || !db_proximoContDoDia(m_db, posto, cont, erro))
+        return false;
 
     QSqlQuery q(m_db);
     const bool preparada = q.prepare(QStringLiteral("INSERT INTO caixa (xid, lid, posto, d, cont, mp, h, tm, tipo, doc_mov,"
@@ -274,6 +320,11 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
                                   double &diferenca, QString &erro, int posto)
 {
     const CaixaInfo info = caixaEstado(posto);
+    // A closing is stored from figures that were read, or not at all.
+    if (!info.estadoLido || !info.saldoLido) {
+        erro = info.erro;
+        return false;
+    }
     if (!info.aberta) {
         erro = t(QStringLiteral("erro.caixa_nao_aberta"));
         return false;
@@ -314,13 +365,18 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
     return true;
 }
 
-bool DatabaseManager::caixaDatasSessao(int sessaoId, QString &abertura, QString &fecho)
+bool DatabaseManager::caixaDatasSessao(int sessaoId, QString &abertura, QString &fecho, QString &erro)
 {
+    erro.clear();
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT data_abertura, data_fecho FROM caixa_sessao WHERE id = ?"));
     q.addBindValue(sessaoId);
-    if (!q.exec() || !q.next())
+    if (!q.exec() || !q.next()) {
+        // Empty only when the row is absent: a failed read is the disk's.
+        if (q.lastError().isValid())
+            erro = db_falhaDe(q);
         return false;
+    }
     abertura = db_textoDataHora(q.value(0));
     fecho = db_textoDataHora(q.value(1));
     return true;
@@ -407,39 +463,57 @@ void db_ligarPeriodo(QSqlQuery &q, const db_PeriodoCaixa &p, bool anulados)
     q.addBindValue(p.ate);
 }
 
-void db_resumoTotais(const QSqlDatabase &db, const db_PeriodoCaixa &p, CaixaResumoFecho &r)
+// Every read of the summary says whether it read, the disk's text in `erro`.
+bool db_resumoTotais(const QSqlDatabase &db, const db_PeriodoCaixa &p, CaixaResumoFecho &r, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(d.tot_liquido), 0), COALESCE(SUM(d.tot_iva), 0),"
                              " COALESCE(SUM(d.tot_valor), 0) FROM docs d")
               + db_filtroDocsPeriodo(db));
     db_ligarPeriodo(q, p, false);
-    if (!q.exec() || !q.next())
-        return;
+    if (!q.exec() || !q.next()) {
+        erro = db_falhaDe(q);
+        return false;
+    }
     r.nDocs = q.value(0).toInt();
     r.totLiquido = q.value(1).toDouble();
     r.totIva = q.value(2).toDouble();
     r.totValor = q.value(3).toDouble();
+    return true;
 }
 
-QList<CaixaPorMetodo> db_resumoPorMetodo(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+// The rows of a select run to its end; false, with the disk's text, when it
+// could not run or stopped on a failure.
+template<typename PorLinha>
+bool db_lerTodas(QSqlQuery &q, QString &erro, PorLinha porLinha)
 {
-    QList<CaixaPorMetodo> lista;
+    if (!q.exec()) {
+        erro = db_falhaDe(q);
+        return false;
+    }
+    while (q.next())
+        porLinha();
+    if (q.lastError().isValid()) {
+        erro = db_falhaDe(q);
+        return false;
+    }
+    return true;
+}
+
+bool db_resumoPorMetodo(const QSqlDatabase &db, const db_PeriodoCaixa &p, QList<CaixaPorMetodo> &lista,
+                        QString &erro)
+{
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT pg.metodo_label, COUNT(*), SUM(pg.valor) FROM doc_pagamentos pg"
                              " JOIN docs d ON d.id = pg.doc_id")
               + db_filtroDocsPeriodo(db)
               + QStringLiteral(" GROUP BY pg.metodo_label ORDER BY SUM(pg.valor) DESC, pg.metodo_label"));
     db_ligarPeriodo(q, p, false);
-    if (!q.exec())
-        return lista;
-    while (q.next())
-        lista.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble()});
-    return lista;
+    return db_lerTodas(q, erro, [&] { lista.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toDouble()}); });
 }
 
 // Each of the four VAT slots in turn, merged by rate in ascending order.
-QList<CaixaPorIva> db_resumoPorIva(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+bool db_resumoPorIva(const QSqlDatabase &db, const db_PeriodoCaixa &p, QList<CaixaPorIva> &lista, QString &erro)
 {
     QMap<double, CaixaPorIva> porTaxa;
     for (int k = 1; k <= SLOTS_IVA; ++k) {
@@ -450,61 +524,54 @@ QList<CaixaPorIva> db_resumoPorIva(const QSqlDatabase &db, const db_PeriodoCaixa
                   + db_filtroDocsPeriodo(db)
                   + QStringLiteral(" AND d.suj_taxa%1 IS NOT NULL GROUP BY d.suj_taxa%1").arg(n));
         db_ligarPeriodo(q, p, false);
-        if (!q.exec())
-            continue;
-        while (q.next()) {
+        const bool lido = db_lerTodas(q, erro, [&] {
             const double taxa = q.value(0).toDouble();
             CaixaPorIva &entrada = porTaxa[taxa];
             entrada.taxa = taxa;
             entrada.base += q.value(1).toDouble();
             entrada.iva += q.value(2).toDouble();
-        }
+        });
+        if (!lido)
+            return false;
     }
-    return porTaxa.values();
+    lista = porTaxa.values();
+    return true;
 }
 
-QList<CaixaVendaArtigo> db_resumoArtigos(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+bool db_resumoArtigos(const QSqlDatabase &db, const db_PeriodoCaixa &p, QList<CaixaVendaArtigo> &lista,
+                      QString &erro)
 {
-    QList<CaixaVendaArtigo> lista;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT COALESCE(l.codigo, ''), MAX(l.designacao), SUM(l.quantidade), SUM(l.valor)"
                              " FROM doc_linhas l JOIN docs d ON d.id = l.doc_id")
               + db_filtroDocsPeriodo(db)
               + QStringLiteral(" GROUP BY COALESCE(l.codigo, '') ORDER BY SUM(l.valor) DESC, COALESCE(l.codigo, '')"));
     db_ligarPeriodo(q, p, false);
-    if (!q.exec())
-        return lista;
-    while (q.next())
+    return db_lerTodas(q, erro, [&] {
         lista.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
-    return lista;
+    });
 }
 
-// A voided document whose lines cannot be read is listed without them.
-QList<CaixaAnulacaoLinha> db_linhasDocumento(const QSqlDatabase &db, int docId)
+bool db_linhasDocumento(const QSqlDatabase &db, int docId, QList<CaixaAnulacaoLinha> &linhas, QString &erro)
 {
-    QList<CaixaAnulacaoLinha> linhas;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT codigo, designacao, quantidade, valor FROM doc_linhas"
                              " WHERE doc_id = ? ORDER BY linha_f"));
     q.addBindValue(docId);
-    if (!q.exec())
-        return linhas;
-    while (q.next())
+    return db_lerTodas(q, erro, [&] {
         linhas.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
-    return linhas;
+    });
 }
 
-QList<CaixaAnulacao> db_resumoAnulacoes(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+bool db_resumoAnulacoes(const QSqlDatabase &db, const db_PeriodoCaixa &p, QList<CaixaAnulacao> &lista,
+                        QString &erro)
 {
-    QList<CaixaAnulacao> lista;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT d.id, d.doc_type, d.doc_serie, d.h_doc, COALESCE(u.nome, ''), d.numero,"
                              " d.tot_valor FROM docs d LEFT JOIN utilizadores u ON u.id = d.num_operador")
               + db_filtroDocsPeriodo(db) + QStringLiteral(" ORDER BY d.id"));
     db_ligarPeriodo(q, p, true);
-    if (!q.exec())
-        return lista;
-    while (q.next()) {
+    const bool lido = db_lerTodas(q, erro, [&] {
         CaixaAnulacao a;
         a.id = q.value(0).toInt();
         a.docType = q.value(1).toString();
@@ -514,28 +581,30 @@ QList<CaixaAnulacao> db_resumoAnulacoes(const QSqlDatabase &db, const db_Periodo
         a.numero = q.value(5).toInt();
         a.totValor = q.value(6).toDouble();
         lista.append(a);
+    });
+    if (!lido)
+        return false;
+    for (CaixaAnulacao &a : lista) {
+        if (!db_linhasDocumento(db, a.id, a.linhas, erro))
+            return false;
     }
-    for (CaixaAnulacao &a : lista)
-        a.linhas = db_linhasDocumento(db, a.id);
-    return lista;
+    return true;
 }
 
 // Cancellations carry no terminal: those of every terminal are listed.
-QList<CaixaPedidoAnulado> db_resumoPedidosAnulados(const QSqlDatabase &db, const db_PeriodoCaixa &p)
+bool db_resumoPedidosAnulados(const QSqlDatabase &db, const db_PeriodoCaixa &p, QList<CaixaPedidoAnulado> &lista,
+                              QString &erro)
 {
-    QList<CaixaPedidoAnulado> lista;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT a.mesa_nome, a.designacao, a.codigo, a.criado_em, COALESCE(u.nome, ''), a.qtd"
                              " FROM pedido_anulacoes a LEFT JOIN utilizadores u ON u.id = a.num_operador"
                              " WHERE a.criado_em BETWEEN ? AND ? ORDER BY a.criado_em"));
     q.addBindValue(p.de);
     q.addBindValue(p.ate);
-    if (!q.exec())
-        return lista;
-    while (q.next())
+    return db_lerTodas(q, erro, [&] {
         lista.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                       q.value(4).toString(), q.value(5).toDouble()});
-    return lista;
+    });
 }
 
 QString db_caixaReciboLojaNome()
@@ -618,23 +687,27 @@ QVariantList db_mapasPedidosAnulados(const QList<CaixaPedidoAnulado> &lista)
 
 } // namespace
 
-CaixaResumoFecho DatabaseManager::caixaResumoFecho(int sessaoId, int posto)
+// A slip is printed from what was read: a summary with a part that could not
+// be read is no summary, and `resumo` is left empty.
+bool DatabaseManager::caixaResumoFecho(int sessaoId, int posto, CaixaResumoFecho &resumo, QString &erro)
 {
-    CaixaResumoFecho resumo;
+    resumo = CaixaResumoFecho();
     db_PeriodoCaixa periodo;
     periodo.posto = posto;
-    if (!caixaDatasSessao(sessaoId, periodo.de, periodo.ate))
-        return resumo;
+    if (!caixaDatasSessao(sessaoId, periodo.de, periodo.ate, erro))
+        return erro.isEmpty(); // a session with no row has the empty summary
     // A session still open is summarised up to now.
     if (periodo.ate.isEmpty())
         periodo.ate = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    db_resumoTotais(m_db, periodo, resumo);
-    resumo.porMetodo = db_resumoPorMetodo(m_db, periodo);
-    resumo.porIva = db_resumoPorIva(m_db, periodo);
-    resumo.vendasArtigos = db_resumoArtigos(m_db, periodo);
-    resumo.anulacoes = db_resumoAnulacoes(m_db, periodo);
-    resumo.pedidosAnulados = db_resumoPedidosAnulados(m_db, periodo);
-    return resumo;
+    CaixaResumoFecho lido;
+    if (!db_resumoTotais(m_db, periodo, lido, erro) || !db_resumoPorMetodo(m_db, periodo, lido.porMetodo, erro)
+        || !db_resumoPorIva(m_db, periodo, lido.porIva, erro)
+        || !db_resumoArtigos(m_db, periodo, lido.vendasArtigos, erro)
+        || !db_resumoAnulacoes(m_db, periodo, lido.anulacoes, erro)
+        || !db_resumoPedidosAnulados(m_db, periodo, lido.pedidosAnulados, erro))
+        return false;
+    resumo = lido;
+    return true;
 }
 
 QVariantMap DatabaseManager::prepararCaixaReciboAberturaQml(int sessaoId, const QString &operadorNome, double fundo)
@@ -669,8 +742,12 @@ QVariantMap DatabaseManager::prepararCaixaReciboFechoQml(int sessaoId, const QSt
 {
     QString abertura;
     QString fecho;
-    caixaDatasSessao(sessaoId, abertura, fecho);
-    const CaixaResumoFecho resumo = caixaResumoFecho(sessaoId, posto);
+    QString erro;
+    CaixaResumoFecho resumo;
+    // A slip whose figures could not be read carries the disk's text, not zeros.
+    if ((!caixaDatasSessao(sessaoId, abertura, fecho, erro) && !erro.isEmpty())
+        || !caixaResumoFecho(sessaoId, posto, resumo, erro))
+        return {{QStringLiteral("tipo"), QStringLiteral("fecho")}, {QStringLiteral("erro"), erro}};
     return {{QStringLiteral("tipo"), QStringLiteral("fecho")},
             {QStringLiteral("lojaNome"), db_caixaReciboLojaNome()},
             {QStringLiteral("sessaoId"), sessaoId},

@@ -1697,16 +1697,24 @@ const QHash<int, QString> &kCodMetodo()
 
 // Stores made before the reprint counter existed get it on the first second
 // copy; the probe keeps the ALTER from running when the column is there.
-void garantirColunaReimpressao(const QSqlDatabase &db)
+// A probe that could not be read is no answer: the copy is refused.
+bool garantirColunaReimpressao(const QSqlDatabase &db, QString &erro)
 {
     QSqlQuery q(db);
     const QString contar = db_ehSqlite(db)
         ? QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('docs') WHERE name = 'n_reimp'")
         : QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
                          "AND TABLE_NAME = 'docs' AND COLUMN_NAME = 'n_reimp'");
-    if (q.exec(contar) && q.next() && q.value(0).toInt() > 0)
-        return;
-    q.exec(QStringLiteral("ALTER TABLE `docs` ADD COLUMN `n_reimp` SMALLINT UNSIGNED NOT NULL DEFAULT 0"));
+    if (!correr(q, contar, {}, erro))
+        return false;
+    if (!q.next()) {
+        erro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    if (q.value(0).toInt() > 0)
+        return true;
+    return correr(q, QStringLiteral("ALTER TABLE `docs` ADD COLUMN `n_reimp` SMALLINT UNSIGNED NOT NULL DEFAULT 0"), {},
+                  erro);
 }
 
 struct DocumentoGuardado
@@ -1716,16 +1724,21 @@ struct DocumentoGuardado
     int numFormPag = 0;
 };
 
-bool lerDocumentoGuardado(const QSqlDatabase &db, int docId, DocumentoGuardado &doc)
+// False with the disk's text when the row could not be read, and with "not
+// found" only when it is absent.
+bool lerDocumentoGuardado(const QSqlDatabase &db, int docId, DocumentoGuardado &doc, QString &erro)
 {
     QSqlQuery q(db);
-    QString erro;
     if (!correr(q, QStringLiteral("SELECT doc_type, doc_serie, numero, d_doc, h_doc, nome_cf, contribuinte, tot_valor, "
                                   "key_chrs, nr_cert, atcud, COALESCE(n_reimp, 0), num_form_pag, anulado "
                                   "FROM docs WHERE id = ?"),
-                {docId}, erro)
-        || !q.next())
+                {docId}, erro))
         return false;
+    if (!q.next()) {
+        erro = q.lastError().isValid() ? FalhaSqlite::texto(q.lastError())
+                                       : t(QStringLiteral("erro.documento_nao_encontrado"));
+        return false;
+    }
     VendaResult &r = doc.venda;
     r.docId = docId;
     r.docType = q.value(0).toString();
@@ -1748,31 +1761,41 @@ bool lerDocumentoGuardado(const QSqlDatabase &db, int docId, DocumentoGuardado &
 
 // The stored parts; a document recorded without payment rows falls back on
 // its single payment method for the whole total.
-QList<PagamentoParcela> pagamentosGuardados(const QSqlDatabase &db, int docId, int numFormPag, double total)
+// Whether a select stepped to its end, not stopped on a failure (its text in `erro`).
+bool lidaAteAoFim(const QSqlQuery &q, QString &erro)
 {
-    QList<PagamentoParcela> partes;
-    QSqlQuery q(db);
-    QString erro;
-    if (correr(q, QStringLiteral("SELECT metodo_cod, valor FROM doc_pagamentos WHERE doc_id = ? ORDER BY id"),
-               {docId}, erro)) {
-        while (q.next())
-            partes.append({kCodMetodo().value(q.value(0).toInt(), QStringLiteral("outros")), q.value(1).toDouble(),
-                           0.0});
-    }
-    if (partes.isEmpty() && kCodMetodo().contains(numFormPag))
-        partes.append({kCodMetodo().value(numFormPag), total, 0.0});
-    return partes;
+    if (!q.lastError().isValid())
+        return true;
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 
-QList<ItemComanda> linhasGuardadas(const QSqlDatabase &db, int docId)
+// The stored parts; a document recorded without payment rows falls back on
+// its single payment method for the whole total. Rows that could not be read
+// are not "no rows": false.
+bool pagamentosGuardados(const QSqlDatabase &db, int docId, int numFormPag, double total,
+                         QList<PagamentoParcela> &partes, QString &erro)
 {
-    QList<ItemComanda> itens;
     QSqlQuery q(db);
-    QString erro;
+    if (!correr(q, QStringLiteral("SELECT metodo_cod, valor FROM doc_pagamentos WHERE doc_id = ? ORDER BY id"),
+                {docId}, erro))
+        return false;
+    while (q.next())
+        partes.append({kCodMetodo().value(q.value(0).toInt(), QStringLiteral("outros")), q.value(1).toDouble(), 0.0});
+    if (!lidaAteAoFim(q, erro))
+        return false;
+    if (partes.isEmpty() && kCodMetodo().contains(numFormPag))
+        partes.append({kCodMetodo().value(numFormPag), total, 0.0});
+    return true;
+}
+
+bool linhasGuardadas(const QSqlDatabase &db, int docId, QList<ItemComanda> &itens, QString &erro)
+{
+    QSqlQuery q(db);
     if (!correr(q, QStringLiteral("SELECT designacao, quantidade, preco_unit, iva FROM doc_linhas WHERE doc_id = ? "
                                   "ORDER BY linha_f, id"),
                 {docId}, erro))
-        return itens;
+        return false;
     while (q.next()) {
         ItemComanda item;
         item.designacao = q.value(0).toString();
@@ -1781,15 +1804,14 @@ QList<ItemComanda> linhasGuardadas(const QSqlDatabase &db, int docId)
         item.iva = q.value(3).toDouble();
         itens.append(item);
     }
-    return itens;
+    return lidaAteAoFim(q, erro);
 }
 
-void contarReimpressao(const QSqlDatabase &db, int docId, const QString &motivo)
+bool contarReimpressao(const QSqlDatabase &db, int docId, const QString &motivo, QString &erro)
 {
     QSqlQuery q(db);
-    QString erro;
-    correr(q, QStringLiteral("UPDATE docs SET n_reimp = COALESCE(n_reimp, 0) + 1, motivo_reimp = ? WHERE id = ?"),
-           {motivo, docId}, erro);
+    return correr(q, QStringLiteral("UPDATE docs SET n_reimp = COALESCE(n_reimp, 0) + 1, motivo_reimp = ? WHERE id = ?"),
+                  {motivo, docId}, erro);
 }
 } // namespace
 
@@ -1803,20 +1825,28 @@ VendaResult DatabaseManager::prepararReimpressao(int docId, QList<ItemComanda> &
         erro = falha.erro = t(QStringLiteral("erro.documento_invalido"));
         return falha;
     }
-    garantirColunaReimpressao(m_db);
+    // Every part of the copy is read before it is counted: a copy missing
+    // what could not be read is not offered, and the counter stays.
     DocumentoGuardado doc;
-    if (!lerDocumentoGuardado(m_db, docId, doc)) {
-        erro = falha.erro = t(QStringLiteral("erro.documento_nao_encontrado"));
+    FactosLoja loja;
+    QList<ItemComanda> linhas;
+    if (!garantirColunaReimpressao(m_db, erro) || !lerDocumentoGuardado(m_db, docId, doc, erro)
+        || !lerFactosLoja(preparadas(), false, loja, erro)
+        || !pagamentosGuardados(m_db, docId, doc.numFormPag, doc.venda.total, doc.venda.pagamentos, erro)
+        || !linhasGuardadas(m_db, docId, linhas, erro)) {
+        falha.erro = erro;
         return falha;
     }
     VendaResult r = doc.venda;
-    r.ok = true;
-    r.emitNif = configStr(QStringLiteral("loja_nif")).trimmed();
-    r.pagamentos = pagamentosGuardados(m_db, docId, doc.numFormPag, r.total);
-    mesaNome = doc.nomeCf.isEmpty() ? QStringLiteral("—") : doc.nomeCf;
-    itens = linhasGuardadas(m_db, docId);
+    r.emitNif = loja.lojaNif;
     const QString quando = Relogio::agora().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    contarReimpressao(m_db, docId, QStringLiteral("2a via #%1 %2").arg(r.nVia).arg(quando));
+    if (!contarReimpressao(m_db, docId, QStringLiteral("2a via #%1 %2").arg(r.nVia).arg(quando), erro)) {
+        falha.erro = erro;
+        return falha;
+    }
+    r.ok = true;
+    mesaNome = doc.nomeCf.isEmpty() ? QStringLiteral("—") : doc.nomeCf;
+    itens = linhas;
     return r;
 }
 

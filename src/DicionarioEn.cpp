@@ -423,6 +423,7 @@ const Dicionarios::Par pares[] = {
     {"caixa.fecho_contagem_sub", "Enter the cash counted in the drawer."},
     {"caixa.fechar_pergunta", "Close the till with a balance of :valor?"},
     {"caixa.erro_fechar", "Could not close the till."},
+    {"caixa.recibo_fecho_erro", "The till was closed, but its closing receipt could not be read.\n\n:erro"},
     {"caixa.fechada_msg", "Expected: :esperado\nCounted: :contado\n(:dif)"},
     {"caixa.sem_diferenca", "no difference"},
     {"caixa.sobra", "surplus of :valor"},

@@ -423,6 +423,7 @@ const Dicionarios::Par pares[] = {
     {"caixa.fecho_contagem_sub", "Geef het getelde contante bedrag in de kassalade op."},
     {"caixa.fechar_pergunta", "Kassa sluiten met saldo van :valor?"},
     {"caixa.erro_fechar", "Kon de kassa niet sluiten."},
+    {"caixa.recibo_fecho_erro", "De kassa is gesloten, maar de sluitingsbon kon niet worden gelezen.\n\n:erro"},
     {"caixa.fechada_msg", "Verwacht: :esperado\nGeteld: :contado\n(:dif)"},
     {"caixa.sem_diferenca", "geen verschil"},
     {"caixa.sobra", "overschot van :valor"},

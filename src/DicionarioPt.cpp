@@ -424,6 +424,7 @@ const Dicionarios::Par pares[] = {
     {"caixa.fecho_contagem_sub", "Indica o numerário contado na gaveta."},
     {"caixa.fechar_pergunta", "Fechar a caixa com saldo de :valor?"},
     {"caixa.erro_fechar", "Não foi possível fechar a caixa."},
+    {"caixa.recibo_fecho_erro", "A caixa foi fechada, mas o talão de fecho não pôde ser lido.\n\n:erro"},
     {"caixa.fechada_msg", "Esperado: :esperado\nContado: :contado\n(:dif)"},
     {"caixa.sem_diferenca", "sem diferença"},
     {"caixa.sobra", "sobra de :valor"},

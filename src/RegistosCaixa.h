@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-// State of a terminal's cash session; every field keeps its zero value when
+// State of a terminal's cash session; every figure keeps its zero value when
 // no session is open.
 struct CaixaInfo {
     bool aberta = false;
@@ -12,6 +12,12 @@ struct CaixaInfo {
     QString operador;     // name of the opening operator
     double saldoInicial = 0.0;
     double saldo = 0.0;   // expected cash balance now, in cents
+    // Whether the session's row, and every figure of the balance, were read;
+    // when not, `erro` holds the disk's text. A row not read says nothing of
+    // `aberta`; a part of the balance not read counts 0, for display only.
+    bool estadoLido = true;
+    bool saldoLido = true;
+    QString erro;
 };
 
 // Takings of one payment-method label.

@@ -9,6 +9,16 @@
 #include <QTest>
 
 namespace {
+// The summary of `sessao` on terminal 1, which must read whole.
+CaixaResumoFecho resumoLido(BdTeste &bd, int sessao)
+{
+    CaixaResumoFecho r;
+    QString erro;
+    const bool lido = bd.db()->caixaResumoFecho(sessao, 1, r, erro);
+    QTest::qVerify(lido, "caixaResumoFecho", qPrintable(erro), __FILE__, __LINE__);
+    return r;
+}
+
 const QString ABERTURA = "2025-03-10 10:00:00";
 const QString FECHO = "2025-03-10 22:00:00";
 
@@ -105,7 +115,7 @@ void TesteCaixaResumoFecho::totaisSoDasVendasDoPeriodo()
 {
     BdTeste bd;
     periodoComVendas(bd);
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(sessaoFechada(bd), 1);
+    const CaixaResumoFecho r = resumoLido(bd, sessaoFechada(bd));
     QCOMPARE(r.nDocs, 2);
     QCOMPARE(r.totValor, 32.0);
     QCOMPARE(r.totLiquido, 28.36);
@@ -116,7 +126,7 @@ void TesteCaixaResumoFecho::metodosDoMaiorParaOMenor()
 {
     BdTeste bd;
     periodoComVendas(bd);
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(sessaoFechada(bd), 1);
+    const CaixaResumoFecho r = resumoLido(bd, sessaoFechada(bd));
     QCOMPARE(r.porMetodo.size(), 2);
     QCOMPARE(r.porMetodo[0].metodo, QString("CASH"));
     QCOMPARE(r.porMetodo[0].n, 3);
@@ -130,7 +140,7 @@ void TesteCaixaResumoFecho::ivaJuntaAsTaxasDasQuatroColunas()
 {
     BdTeste bd;
     periodoComVendas(bd);
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(sessaoFechada(bd), 1);
+    const CaixaResumoFecho r = resumoLido(bd, sessaoFechada(bd));
     QCOMPARE(r.porIva.size(), 3);
     QCOMPARE(r.porIva[0].taxa, 6.0);
     QCOMPARE(r.porIva[0].base, 10.0);
@@ -147,7 +157,7 @@ void TesteCaixaResumoFecho::artigosPorCodigo()
 {
     BdTeste bd;
     periodoComVendas(bd);
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(sessaoFechada(bd), 1);
+    const CaixaResumoFecho r = resumoLido(bd, sessaoFechada(bd));
     QCOMPARE(r.vendasArtigos.size(), 3);
     QCOMPARE(r.vendasArtigos[0].codigo, QString("C3"));
     QCOMPARE(r.vendasArtigos[0].valor, 17.0);
@@ -163,7 +173,7 @@ void TesteCaixaResumoFecho::documentosAnuladosComLinhas()
 {
     BdTeste bd;
     periodoComVendas(bd);
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(sessaoFechada(bd), 1);
+    const CaixaResumoFecho r = resumoLido(bd, sessaoFechada(bd));
     QCOMPARE(r.anulacoes.size(), 2);
     const CaixaAnulacao &a = r.anulacoes[0];
     QCOMPARE(a.docType, QString("FS"));
@@ -189,7 +199,7 @@ void TesteCaixaResumoFecho::pedidosAnuladosDeTodosOsPostos()
 {
     BdTeste bd;
     periodoComVendas(bd);
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(sessaoFechada(bd), 1);
+    const CaixaResumoFecho r = resumoLido(bd, sessaoFechada(bd));
     QCOMPARE(r.pedidosAnulados.size(), 2);
     QCOMPARE(r.pedidosAnulados[0].criadoEm, QString("2025-03-10 12:00:00"));
     QCOMPARE(r.pedidosAnulados[0].codigo, QString("C3"));
@@ -209,7 +219,7 @@ void TesteCaixaResumoFecho::sessaoAbertaVaiAteAgora()
     doc(bd, "18:00:00", 2.0);
     doc(bd, "18:00:01", 1000.0);
     Relogio::fixar(QDateTime(QDate(2025, 3, 10), QTime(18, 0, 0)));
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(sessao, 1);
+    const CaixaResumoFecho r = resumoLido(bd, sessao);
     QCOMPARE(r.nDocs, 2);
     QCOMPARE(r.totValor, 6.0);
 }
@@ -218,7 +228,7 @@ void TesteCaixaResumoFecho::sessaoInexistenteDaResumoVazio()
 {
     BdTeste bd;
     periodoComVendas(bd);
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(42, 1);
+    const CaixaResumoFecho r = resumoLido(bd, 42);
     QCOMPARE(r.nDocs, 0);
     QCOMPARE(r.totValor, 0.0);
     QVERIFY(r.porMetodo.isEmpty());
@@ -246,12 +256,12 @@ void TesteCaixaResumoFecho::resumoLeSoOPeriodoDaSessao()
     };
     historia(10);
     SondaSqlite sonda(bd.sql());
-    bd.db()->caixaResumoFecho(sessao, 1);
+    resumoLido(bd, sessao);
     const int poucos = sonda.passos("docs");
 
     historia(300);
     sonda.limpar();
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(sessao, 1);
+    const CaixaResumoFecho r = resumoLido(bd, sessao);
     QCOMPARE(r.nDocs, 2);
     QVERIFY2(sonda.passos("docs") <= poucos + 40, qPrintable(QString("%1 -> %2").arg(poucos).arg(sonda.passos("docs"))));
 }
@@ -328,7 +338,7 @@ void TesteCaixaResumoFecho::vendaRegistadaEntraNoSaldoENoResumo()
     double esperado = 0;
     double diferenca = 0;
     QVERIFY(bd.db()->caixaFechar(7, 17.30, true, esperado, diferenca, erro, 1));
-    const CaixaResumoFecho r = bd.db()->caixaResumoFecho(bd.valor("SELECT max(id) FROM caixa_sessao").toInt(), 1);
+    const CaixaResumoFecho r = resumoLido(bd, bd.valor("SELECT max(id) FROM caixa_sessao").toInt());
     QCOMPARE(r.nDocs, 1);
     QCOMPARE(r.totValor, 12.30);
     QCOMPARE(r.porMetodo.size(), 2);

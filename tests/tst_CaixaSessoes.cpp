@@ -493,17 +493,19 @@ void TesteCaixaSessoes::datasSessao()
     const int sessao = abrirSessao(bd, 10.0);
     QString abertura = "x";
     QString fecho = "x";
-    QVERIFY(bd.db()->caixaDatasSessao(sessao, abertura, fecho));
+    QString erro;
+    QVERIFY(bd.db()->caixaDatasSessao(sessao, abertura, fecho, erro));
     QCOMPARE(abertura, ABERTURA);
     QCOMPARE(fecho, QString());
 
     bd.exec("UPDATE caixa_sessao SET estado = 'fechada', data_fecho = '2025-03-10 22:15:01'");
-    QVERIFY(bd.db()->caixaDatasSessao(sessao, abertura, fecho));
+    QVERIFY(bd.db()->caixaDatasSessao(sessao, abertura, fecho, erro));
     QCOMPARE(fecho, QString("2025-03-10 22:15:01"));
 
     abertura = "mantida";
     fecho = "mantido";
-    QVERIFY(!bd.db()->caixaDatasSessao(sessao + 1, abertura, fecho));
+    QVERIFY(!bd.db()->caixaDatasSessao(sessao + 1, abertura, fecho, erro));
+    QCOMPARE(erro, QString()); // absent, not unread
     QCOMPARE(abertura, QString("mantida"));
     QCOMPARE(fecho, QString("mantido"));
 }

@@ -1,10 +1,22 @@
 #include "BdTeste.h"
 #include "ContagemTabelas.h"
+#include "CopiasTeste.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LeiturasEmSequencia.h"
+#include "PaginasGestao.h"
+#include "PainelTeste.h"
+#include "ReceiptDialog.h"
 #include "RegistoErrosSqlite.h"
 #include "Relogio.h"
 #include "VendasTeste.h"
 
+#include <QDateEdit>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace VendasTeste;
@@ -52,6 +64,56 @@ QString textoLinhas(const QList<ItemComanda> &itens)
                       .arg(i.comentarios.size());
     return textos.join(", ");
 }
+
+// What a second copy could change, on a connection of its own.
+QString reimpressoes(const QString &caminho)
+{
+    return CopiasTeste::lerEm(caminho, "SELECT group_concat(id || ':' || n_reimp || ':' || ifnull(motivo_reimp, '-'), ';')"
+                                       " || '|' || (SELECT count(*) FROM docs) FROM docs")
+        .toString();
+}
+
+struct Via {
+    int contadas = 0;
+    QString recibo; // the receipt offered; empty when none
+    QList<GuiaoDialogos::Registo> caixas;
+    QString guardado;
+};
+
+// Gestão > Documentos, the day's one document chosen, 2ª via tapped, the
+// `falharNo`-th read of the store's disk failing (none with 0); the receipt
+// offered is kept and closed.
+void segundaViaPorToque(BdTeste &bd, GestaoWidget &janela, int falharNo, bool emDiante, Via &v)
+{
+    GuiaoDialogos guiao;
+    guiao.seguinte(GuiaoDialogos::noDialogo<ReceiptDialog>([&v](ReceiptDialog &recibo) {
+        v.recibo = recibo.gerarHTML();
+        return int(QDialog::Rejected);
+    }));
+    auto *tabela = PainelTeste::filho<QTableWidget>(janela, "tabelaDocumentos");
+    auto *botao = PainelTeste::filho<QPushButton>(janela, "btnSegundaVia");
+    QVERIFY(tabela && botao);
+    QCOMPARE(tabela->rowCount(), 1);
+    tabela->setCurrentCell(0, 0);
+    Relogio::fixar(MOMENTO_2A_VIA);
+    bd.exec("PRAGMA shrink_memory"); // every page the copy needs, read from the disk
+    {
+        LeiturasEmSequencia leituras(bd.pasta(), falharNo, emDiante);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        v.contadas = leituras.contadas();
+    }
+    v.caixas = guiao.registos();
+    v.guardado = reimpressoes(bd.caminho());
+}
+
+// The management window on the documents of the sale's day.
+void abrirDocumentos(GestaoWidget &janela)
+{
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaDocumentos);
+    auto *dia = PainelTeste::filho<QDateEdit>(janela, "dataDocumentos");
+    QVERIFY(dia);
+    dia->setDate(MOMENTO_VENDA.date());
+}
 } // namespace
 
 class TesteReimpressao : public QObject
@@ -70,6 +132,8 @@ private slots:
     void recusasNaoEscrevemNada();
     void colunaAcrescentadaSoQuandoFalta_data();
     void colunaAcrescentadaSoQuandoFalta();
+    void segundaViaComCadaLeituraFalhada_data();
+    void segundaViaComCadaLeituraFalhada();
 };
 
 void TesteReimpressao::cleanup()
@@ -283,5 +347,77 @@ void TesteReimpressao::colunaAcrescentadaSoQuandoFalta()
     QCOMPARE(erros.com("duplicate column").size(), 0);
 }
 
-QTEST_GUILESS_MAIN(TesteReimpressao)
+void TesteReimpressao::segundaViaComCadaLeituraFalhada_data()
+{
+    QTest::addColumn<bool>("emDiante");
+    QTest::newRow("one read fails: a failing card") << false;
+    QTest::newRow("the disk fails from that read on") << true;
+}
+
+// The second copy of a sale of two lines paid in two parts, each of its
+// reads failing in turn: it is offered whole, as with no fault, or refused
+// naming the disk (never "not found") with its counter as it was, and then
+// offered once the disk answers. Never a copy without its lines or payments.
+void TesteReimpressao::segundaViaComCadaLeituraFalhada()
+{
+    QFETCH(bool, emDiante);
+    QTemporaryDir pasta;
+    const QString semente = pasta.filePath("loja.sqlite");
+    {
+        BdTeste bd;
+        bd.db()->configSet("loja_nif", "501234567");
+        abrirCaixa(bd);
+        vender(bd, MOMENTO_VENDA, {linha("Cafe", 2, 1.50), linha("Bolo", 1, 2.60, 13)},
+               {parte("mb", 2.00), parte("cash", 3.60, 5.00)});
+        bd.db()->desligar();
+        QVERIFY(QFile::copy(bd.caminho(), semente));
+    }
+    Via certa;
+    {
+        BdTeste bd(semente);
+        GestaoWidget janela(bd.db());
+        abrirDocumentos(janela);
+        segundaViaPorToque(bd, janela, 0, false, certa);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    for (const char *parte : {"2ª VIA (Nº 1)", "Cafe", "Bolo", "3,60"})
+        QVERIFY2(certa.recibo.contains(QString::fromUtf8(parte)), parte);
+    QVERIFY2(certa.guardado.endsWith(":1:2a via #1 2026-03-09 10:41|1"), qPrintable(certa.guardado));
+
+    int recusadas = 0;
+    for (int n = 1; n <= certa.contadas; ++n) {
+        BdTeste bd(semente);
+        const QString antes = reimpressoes(bd.caminho());
+        GestaoWidget janela(bd.db());
+        abrirDocumentos(janela);
+        Via v;
+        segundaViaPorToque(bd, janela, n, emDiante, v);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList caixas;
+        for (const GuiaoDialogos::Registo &r : v.caixas)
+            caixas << r.classe + " | " + r.titulo + " | " + r.texto;
+        const QByteArray onde =
+            QStringLiteral("read %1 of %2:\n%3\nstored: %4").arg(n).arg(certa.contadas).arg(caixas.join('\n'), v.guardado).toUtf8();
+        if (!v.recibo.isEmpty()) {
+            QVERIFY2(v.recibo == certa.recibo && v.guardado == certa.guardado, onde.constData());
+            continue;
+        }
+        QVERIFY2(v.guardado == antes, onde.constData());
+        QVERIFY2(v.caixas.size() == 1 && v.caixas[0].titulo == t("gestao.segunda_via_titulo")
+                     && v.caixas[0].icone == QMessageBox::Warning
+                     && v.caixas[0].texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())),
+                 onde.constData());
+        // The disk answers again: the same window offers the copy.
+        Via depois;
+        segundaViaPorToque(bd, janela, 0, false, depois);
+        QVERIFY2(depois.recibo == certa.recibo && depois.guardado == certa.guardado, onde.constData());
+        ++recusadas;
+    }
+    qInfo("%d reads: %d refused", certa.contadas, recusadas);
+    QVERIFY(recusadas > 0);
+}
+
+QTEST_MAIN(TesteReimpressao)
 #include "tst_Reimpressao.moc"
