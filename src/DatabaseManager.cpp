@@ -789,19 +789,33 @@ QVariantList DatabaseManager::categoriasIvaQml()
 // the login must not pick one of two people (a pull can bring such a pair).
 bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
 {
+    QString erro;
+    return autenticar(pin, operadorId, operadorNome, erro);
+}
+
+bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome, QString &erro)
+{
+    erro.clear();
     if (db_pinValido(pin)) {
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
                                  "WHERE pin_code = ? AND usa_pos = 1 AND ativo = 1 LIMIT 2"));
         q.addBindValue(pin);
-        if (q.exec() && q.next()) {
-            const int id = q.value(0).toInt();
-            const QString nome = q.value(1).toString();
-            if (!q.next()) {
-                operadorId = id;
-                operadorNome = nome;
-                return true;
-            }
+        if (!q.exec()) {
+            erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
+            return false;
+        }
+        // A row that could not be read, the second holder's too, is no "nobody".
+        const bool um = q.next();
+        const int id = um ? q.value(0).toInt() : 0;
+        const QString nome = um ? q.value(1).toString() : QString();
+        const bool dois = um && q.next();
+        if (!leituraAteAoFim(q, erro))
+            return false;
+        if (um && !dois) {
+            operadorId = id;
+            operadorNome = nome;
+            return true;
         }
     }
     m_ultimoErro = t(QStringLiteral("erro.pin_invalido"));

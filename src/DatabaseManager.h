@@ -87,6 +87,9 @@ public:
     // Login and rights. Every check fails closed: no operator, an unknown
     // operator or a failed lookup is refused.
     bool autenticar(const QString &pin, int &operadorId, QString &operadorNome);
+    // The same saying why it refused: `erro` holds the failure text when the
+    // PIN could not be looked up, and stays empty for a PIN that logs nobody in.
+    bool autenticar(const QString &pin, int &operadorId, QString &operadorNome, QString &erro);
     // Whether an operator named by another login path (a fingerprint reader)
     // may use the terminal now: active and allowed on it.
     bool operadorPodeEntrar(int operadorId, QString &operadorNome);

@@ -4,11 +4,15 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LeiturasDoProcesso.h"
+#include "LoginWidget.h"
 #include "PainelTeste.h"
 #include "TabelasWidget.h"
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QLabel>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,12 +25,12 @@
 #include <functional>
 #include <memory>
 
-// The rights of the management and catalogue windows read from a disk that
-// fails one read at a time (EIO), as SQLite's own I/O-error tests do: the
+// The login and the rights of the management and catalogue windows read
+// from a disk that fails one read at a time (EIO), as SQLite's own I/O-error tests do: the
 // act is tapped once per read it makes, that one failing. Each tap either
 // ends exactly as with no fault, or is refused with a box that names the
 // disk, the window as it was and nothing stored changed; never a refusal by
-// the operator's role. Once the disk answers, the same tap ends as with no
+// the operator's role or a wrong PIN. Once the disk answers, the same tap ends as with no
 // fault.
 class TesteDireitosLidos : public QObject
 {
@@ -73,8 +77,8 @@ public:
 // user. User 7 is a super user.
 void operadorComDireitos(BdTeste &bd)
 {
-    bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel, gestor_pos, super_user) "
-            "VALUES (5, 'Caixa', '5555', 'caixa', 1, 0)");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel, gestor_pos, super_user, usa_pos, ativo) "
+            "VALUES (5, 'Caixa', '5555', 'caixa', 1, 0, 1, 1)");
     bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel, gestor_pos, super_user) "
             "VALUES (7, 'Dona', '7777', 'admin', 1, 1)");
     bd.exec("DELETE FROM papel_permissoes");
@@ -170,10 +174,11 @@ Janela catalogo(BdTeste &bd, const QString &ato)
     j->resize(1024, 700);
     j->show();
     r.estado = [j] { return estadoTabelas(*j); };
-    if (ato == "Editar a conta de um super utilizador") {
+    if (ato.endsWith("a conta de um super utilizador")) {
         auto *abas = j->findChild<QTabWidget *>();
         abas->setCurrentIndex(abas->count() - 1);
-        r.tocar = [j] {
+        const QByteArray botao = ato.startsWith("Editar") ? "btnEditarUtilizador" : "btnEliminarUtilizador";
+        r.tocar = [j, botao] {
             auto *tabela = filho<QTableWidget>(*j, "tabelaUtilizadores");
             QVERIFY(tabela);
             int linha = -1;
@@ -185,7 +190,7 @@ Janela catalogo(BdTeste &bd, const QString &ato)
             QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {},
                               tabela->visualRect(tabela->model()->index(linha, 0)).center());
             QCOMPARE(tabela->currentRow(), linha);
-            tocarBotao(*j, "btnEditarUtilizador");
+            tocarBotao(*j, botao.constData());
         };
     } else {
         const QByteArray nome = ato == "Novo artigo" ? "btnNovoArtigo" : "btnNovaFamilia";
@@ -195,6 +200,44 @@ Janela catalogo(BdTeste &bd, const QString &ato)
         }
         r.tocar = [j, nome] { tocarBotao(*j, nome.constData()); };
     }
+    return r;
+}
+
+// The login screen's keypad, which lives in a graphics scene.
+QWidget *tecladoPin(LoginWidget &login)
+{
+    auto *cena = login.findChild<QGraphicsScene *>();
+    for (QGraphicsItem *item : cena ? cena->items() : QList<QGraphicsItem *>()) {
+        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
+            return proxy->widget();
+    }
+    return nullptr;
+}
+
+// The login screen, on screen; the tap types operator 5's PIN on its keypad
+// and confirms it. Its state: the message under the PIN.
+Janela entrada(BdTeste &bd)
+{
+    auto *j = new LoginWidget(bd.db());
+    Janela r;
+    r.widget.reset(j);
+    j->resize(1024, 700);
+    j->show();
+    r.estado = [j] {
+        auto *mensagem = tecladoPin(*j) ? tecladoPin(*j)->findChild<QLabel *>("lblMensagem") : nullptr;
+        return mensagem ? mensagem->text() : QStringLiteral("(no message label)");
+    };
+    r.guardaSinal = std::make_unique<QSignalSpy>(j, &LoginWidget::loginSucesso);
+    r.sinal = r.guardaSinal.get();
+    r.tocar = [j] {
+        QWidget *teclado = tecladoPin(*j);
+        QVERIFY(teclado);
+        for (const char *tecla : {"tecla_5", "tecla_5", "tecla_5", "tecla_5", "btnEntrar"}) {
+            auto *b = filho<QPushButton>(teclado, tecla);
+            QVERIFY(b);
+            b->click();
+        }
+    };
     return r;
 }
 
@@ -223,8 +266,10 @@ void TesteDireitosLidos::cadaLeituraFalhada_data()
     QTest::addColumn<QString>("ato");
     for (const char *ato : {"Atualizar", "Tabelas", "Configurações", "Dashboard"})
         QTest::newRow(qPrintable(QStringLiteral("gestão, %1").arg(ato))) << "gestao" << ato;
-    for (const char *ato : {"Novo artigo", "Nova família", "Editar a conta de um super utilizador"})
+    for (const char *ato : {"Novo artigo", "Nova família", "Editar a conta de um super utilizador",
+                            "Eliminar a conta de um super utilizador"})
         QTest::newRow(qPrintable(QStringLiteral("catálogo, %1").arg(ato))) << "catalogo" << ato;
+    QTest::newRow("entrada, PIN") << "entrada" << "PIN";
 }
 
 void TesteDireitosLidos::cadaLeituraFalhada()
@@ -242,7 +287,7 @@ void TesteDireitosLidos::cadaLeituraFalhada()
     // A tap with the `k`-th read failing (none when 0), then the same tap
     // with the disk answering; the reads the first made.
     const auto tocar = [&](int k, Desfecho &d, Desfecho &outra, QString &estadoAntes) {
-        Janela j = janela == "gestao" ? gestao(bd, ato) : catalogo(bd, ato);
+        Janela j = janela == "gestao" ? gestao(bd, ato) : janela == "catalogo" ? catalogo(bd, ato) : entrada(bd);
         if (QTest::currentTestFailed())
             return 0;
         estadoAntes = j.estado();
