@@ -3,7 +3,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
-#include "LeiturasDoProcesso.h"
+#include "LeituraFalhada.h"
 #include "LoginWidget.h"
 #include "PainelTeste.h"
 #include "TabelasWidget.h"
@@ -21,7 +21,6 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -42,35 +41,6 @@ private slots:
 
 namespace {
 using PainelTeste::filho;
-
-int g_leituras = 0;
-
-// Counts the reads of the files in `pasta` while it lives, failing the
-// `falharNo`-th with EIO (none when 0). The log's index ("-shm"), which
-// SQLite reaches only through a mapping, is left out.
-class LeituraFalhada
-{
-public:
-    LeituraFalhada(const QString &pasta, int falharNo)
-    {
-        g_leituras = 0;
-        const QString dentro = QDir(pasta).canonicalPath() + QLatin1Char('/');
-        LeiturasDoProcesso::desviar([=](int fd, const std::function<ssize_t()> &real) {
-            const QString ficheiro = CopiasTeste::ficheiroDoDescritor(fd);
-            if (!ficheiro.startsWith(dentro) || ficheiro.endsWith(QLatin1String("-shm")))
-                return real();
-            if (++g_leituras != falharNo)
-                return real();
-            errno = EIO;
-            return ssize_t(-1);
-        });
-    }
-    ~LeituraFalhada() { LeiturasDoProcesso::desviar({}); }
-    LeituraFalhada(const LeituraFalhada &) = delete;
-    LeituraFalhada &operator=(const LeituraFalhada &) = delete;
-
-    int contadas() const { return g_leituras; }
-};
 
 // Operator 5, role "caixa", whose role grants every right the windows ask
 // by its own rows, so each check reads them; a user manager, not a super
@@ -280,6 +250,7 @@ void TesteDireitosLidos::cadaLeituraFalhada()
     operadorComDireitos(bd);
     GuiaoDialogos guiao;
     const QString antes = guardado(bd.caminho());
+    QVERIFY(!antes.isEmpty());
     const QString prefixoDisco = t("erro.disco_falhou").section(QStringLiteral(":pasta"), 0, 0);
     const QString pasta = QFileInfo(bd.pasta()).fileName();
     const QString semDireito = t("perm.negado_msg");
