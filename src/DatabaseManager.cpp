@@ -789,19 +789,33 @@ QVariantList DatabaseManager::categoriasIvaQml()
 // the login must not pick one of two people (a pull can bring such a pair).
 bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome)
 {
+    QString erro;
+    return autenticar(pin, operadorId, operadorNome, erro);
+}
+
+bool DatabaseManager::autenticar(const QString &pin, int &operadorId, QString &operadorNome, QString &erro)
+{
+    erro.clear();
     if (db_pinValido(pin)) {
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT id, nome FROM utilizadores "
                                  "WHERE pin_code = ? AND usa_pos = 1 AND ativo = 1 LIMIT 2"));
         q.addBindValue(pin);
-        if (q.exec() && q.next()) {
-            const int id = q.value(0).toInt();
-            const QString nome = q.value(1).toString();
-            if (!q.next()) {
-                operadorId = id;
-                operadorNome = nome;
-                return true;
-            }
+        if (!q.exec()) {
+            erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
+            return false;
+        }
+        // A row that could not be read, the second holder's too, is no "nobody".
+        const bool um = q.next();
+        const int id = um ? q.value(0).toInt() : 0;
+        const QString nome = um ? q.value(1).toString() : QString();
+        const bool dois = um && q.next();
+        if (!leituraAteAoFim(q, erro))
+            return false;
+        if (um && !dois) {
+            operadorId = id;
+            operadorNome = nome;
+            return true;
         }
     }
     m_ultimoErro = t(QStringLiteral("erro.pin_invalido"));
@@ -834,23 +848,51 @@ QVariantMap DatabaseManager::autenticarQml(const QString &pin)
 
 bool DatabaseManager::operadorEhSuperUser(int operadorId)
 {
+    QString erro;
+    return operadorEhSuperUser(operadorId, erro);
+}
+
+bool DatabaseManager::operadorEhSuperUser(int operadorId, QString &erro)
+{
+    erro.clear();
     if (operadorId < 1)
         return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT super_user FROM utilizadores WHERE id = ?"));
     q.addBindValue(operadorId);
-    return q.exec() && q.next() && q.value(0).toInt() == 1;
+    if (!q.exec()) {
+        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    if (!q.next()) {
+        leituraAteAoFim(q, erro);
+        return false;
+    }
+    return q.value(0).toInt() == 1;
 }
 
 bool DatabaseManager::operadorPodeGerirUtilizadores(int operadorId)
 {
+    QString erro;
+    return operadorPodeGerirUtilizadores(operadorId, erro);
+}
+
+bool DatabaseManager::operadorPodeGerirUtilizadores(int operadorId, QString &erro)
+{
+    erro.clear();
     if (operadorId < 1)
         return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT gestor_pos, super_user FROM utilizadores WHERE id = ?"));
     q.addBindValue(operadorId);
-    if (!q.exec() || !q.next())
+    if (!q.exec()) {
+        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
         return false;
+    }
+    if (!q.next()) {
+        leituraAteAoFim(q, erro);
+        return false;
+    }
     return q.value(0).toInt() == 1 || q.value(1).toInt() == 1;
 }
 
@@ -900,11 +942,21 @@ bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave
 QList<UtilizadorGestao> DatabaseManager::listarUtilizadoresInfo()
 {
     QList<UtilizadorGestao> lista;
+    QString erro;
+    listarUtilizadoresInfo(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::listarUtilizadoresInfo(QList<UtilizadorGestao> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral("SELECT id, nome, email, idioma, ativo, usa_pos, gestor_pos, super_user, papel, "
                                     "pin_code IS NOT NULL AND pin_code <> '' "
-                                    "FROM utilizadores ORDER BY nome")))
-        return lista;
+                                    "FROM utilizadores ORDER BY nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         UtilizadorGestao u;
         u.id = q.value(0).toInt();
@@ -919,7 +971,7 @@ QList<UtilizadorGestao> DatabaseManager::listarUtilizadoresInfo()
         u.temPin = q.value(9).toInt() != 0;
         lista.append(u);
     }
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 namespace {

@@ -87,12 +87,19 @@ public:
     // Login and rights. Every check fails closed: no operator, an unknown
     // operator or a failed lookup is refused.
     bool autenticar(const QString &pin, int &operadorId, QString &operadorNome);
+    // The same saying why it refused: `erro` holds the failure text when the
+    // PIN could not be looked up, and stays empty for a PIN that logs nobody in.
+    bool autenticar(const QString &pin, int &operadorId, QString &operadorNome, QString &erro);
     // Whether an operator named by another login path (a fingerprint reader)
     // may use the terminal now: active and allowed on it.
     bool operadorPodeEntrar(int operadorId, QString &operadorNome);
     Q_INVOKABLE QVariantMap autenticarQml(const QString &pin);
     bool operadorEhSuperUser(int operadorId);
+    // As above; `erro` holds the failure text when the flag could not be read
+    // (refused all the same), empty when the operator simply is not one.
+    bool operadorEhSuperUser(int operadorId, QString &erro);
     Q_INVOKABLE bool operadorPodeGerirUtilizadores(int operadorId);
+    bool operadorPodeGerirUtilizadores(int operadorId, QString &erro);
     Q_INVOKABLE bool operadorPodePermissao(int operadorId, const QString &chave);
     // The same check saying why it refused: `erro` holds the failure text when
     // the rights could not be read (refused all the same), and stays empty
@@ -101,6 +108,9 @@ public:
 
     // Users. Listings never carry a PIN.
     QList<UtilizadorGestao> listarUtilizadoresInfo();
+    // The same saying whether every row was read: false, with the failure
+    // text, when the list could not be read whole.
+    bool listarUtilizadoresInfo(QList<UtilizadorGestao> &lista, QString &erro);
     bool gestaoSalvarUtilizador(const UtilizadorGestao &u, QString &erro);
     bool gestaoEliminarUtilizador(int id, QString &erro);
     Q_INVOKABLE QVariantList listarUtilizadoresQml();

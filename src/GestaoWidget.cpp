@@ -209,7 +209,7 @@ void GestaoWidget::garantirPagina(int pagina)
     stackPaginas->removeWidget(lugar);
     delete lugar;
     stackPaginas->setCurrentIndex(atual);
-    aplicarGatingSuperUser(db && db->operadorEhSuperUser(operadorId));
+    aplicarGatingSuperUser(direitos.superUser);
     aplicarBloqueioSync();
     vistasPendentes |= 1u << (pagina + 1);
 }
@@ -226,8 +226,12 @@ void GestaoWidget::mostrarPagina(int pagina)
 
 void GestaoWidget::irParaDashboard()
 {
-    if (!permissaoConcedida(QStringLiteral("dashboard"))) {
-        mostrarPagina(PaginaDocumentos);
+    QString erro;
+    if (!permissaoConcedida(QStringLiteral("dashboard"), erro)) {
+        if (!erro.isEmpty())
+            avisarDireitosPorLer(erro);   // the view stays as it is
+        else
+            mostrarPagina(PaginaDocumentos);
         return;
     }
     stackPaginas->hide();
@@ -252,7 +256,7 @@ void GestaoWidget::carregarVista(int vista)
         carregarDocumentos();
         break;
     case PaginaSincronismo + 1:
-        carregarSincronismo();
+        lerSincronismo();
         break;
     case PaginaConfiguracoes + 1:
         carregarConfigGeral();
@@ -304,18 +308,30 @@ void GestaoWidget::atualizarBarraNavEstado(int atual)
 }
 
 // Rights fail closed: without a database, or when the lookup fails, nothing
-// is granted.
-bool GestaoWidget::permissaoConcedida(const QString &nome)
+// is granted; a lookup that failed gives its text in `erro`.
+bool GestaoWidget::permissaoConcedida(const QString &nome, QString &erro)
 {
-    return db && db->operadorPodePermissao(operadorId, nome);
+    erro.clear();
+    return db && db->operadorPodePermissao(operadorId, nome, erro);
 }
 
 bool GestaoWidget::verificarPermissao(const QString &nome)
 {
-    if (permissaoConcedida(nome))
+    QString erro;
+    if (permissaoConcedida(nome, erro))
         return true;
-    Dialogos::avisar(this, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
+    if (!erro.isEmpty())
+        avisarDireitosPorLer(erro);
+    else
+        Dialogos::avisar(this, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
     return false;
+}
+
+// A right the disk did not give is no refusal by the operator's role: the
+// box names the disk.
+void GestaoWidget::avisarDireitosPorLer(const QString &erro)
+{
+    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
 }
 
 void GestaoWidget::aplicarGatingSuperUser(bool super)
@@ -354,30 +370,60 @@ void GestaoWidget::aplicarBloqueioSync()
                                     : QStringLiteral("gestao.sync_bloqueado_aviso")));
 }
 
-void GestaoWidget::atualizarPermissoes(int id)
+bool GestaoWidget::lerDireitos(int id, Direitos &lidos, QString &erro)
+{
+    erro.clear();
+    if (!db || id < 1)
+        return true;
+    lidos.superUser = db->operadorEhSuperUser(id, erro);
+    const std::pair<bool *, const char *> grupos[] = {{&lidos.tabelas, "tabelas"},
+                                                      {&lidos.configuracoes, "configuracoes"},
+                                                      {&lidos.dashboard, "dashboard"}};
+    for (const auto &[direito, grupo] : grupos) {
+        if (erro.isEmpty())
+            *direito = db->operadorPodePermissao(id, QString::fromLatin1(grupo), erro);
+    }
+    return erro.isEmpty();
+}
+
+// Rights that could not be read change nothing on screen for the operator
+// they were read for before: taking the dashboard or a page away then would
+// tell the operator a refusal their role never made. Another operator gets
+// nothing. Every act checks its right again when tapped.
+bool GestaoWidget::atualizarPermissoes(int id)
 {
     operadorId = id;
-    aplicarGatingSuperUser(db && db->operadorEhSuperUser(id));
-    aplicarBloqueioSync();
+    Direitos lidos;
+    QString erro;
+    const bool ok = lerDireitos(id, lidos, erro);
+    if (ok || direitosDe != id)
+        direitos = ok ? lidos : Direitos();
+    direitosDe = id;
+    aplicarDireitos();
+    if (!ok && isVisible())
+        avisarDireitosPorLer(erro);
+    return ok;
+}
 
-    const bool podeTabelas = permissaoConcedida(QStringLiteral("tabelas"));
-    const bool podeConfig = permissaoConcedida(QStringLiteral("configuracoes"));
-    const bool podeDashboard = permissaoConcedida(QStringLiteral("dashboard"));
+void GestaoWidget::aplicarDireitos()
+{
+    aplicarGatingSuperUser(direitos.superUser);
+    aplicarBloqueioSync();
     if (btnNavTabelas)
-        btnNavTabelas->setVisible(podeTabelas);
+        btnNavTabelas->setVisible(direitos.tabelas);
     if (btnNavConfiguracoes)
-        btnNavConfiguracoes->setVisible(podeConfig);
+        btnNavConfiguracoes->setVisible(direitos.configuracoes);
 
     // Only what is on screen gives way; every show applies the rights again,
     // so a page left in view by an earlier operator goes when the window comes back.
-    if (!podeConfig && stackPaginas && stackPaginas->isVisible()
+    if (!direitos.configuracoes && stackPaginas && stackPaginas->isVisible()
         && stackPaginas->currentIndex() == PaginaConfiguracoes) {
         garantirPagina(PaginaDocumentos);
         stackPaginas->setCurrentIndex(PaginaDocumentos);
         atualizarBarraNavEstado(PaginaDocumentos + 1);
         carregarVistaSePendente(PaginaDocumentos + 1);
     }
-    if (!podeDashboard && tabsDashboard && tabsDashboard->isVisible()) {
+    if (!direitos.dashboard && tabsDashboard && tabsDashboard->isVisible()) {
         tabsDashboard->hide();
         if (stackPaginas) {
             garantirPagina(PaginaDocumentos);
@@ -413,14 +459,17 @@ void GestaoWidget::showEvent(QShowEvent *evento)
 {
     QWidget::showEvent(evento);
     vistasPendentes = ~0u;
-    atualizarPermissoes(operadorId);
-    carregarVistaSePendente(vistaAtual());
+    if (atualizarPermissoes(operadorId))
+        carregarVistaSePendente(vistaAtual());
 }
 
-// The synchronisation page's reload applies the rights again: that is what
-// replaces a page left on screen for an operator without its right.
+// The rights apply again first: that is what replaces a page left on screen
+// for an operator without its right. Rights the disk did not give refuse the
+// whole refresh.
 void GestaoWidget::atualizarTudo()
 {
+    if (!atualizarPermissoes(operadorId))
+        return;
     for (int vista : {0, PaginaDocumentos + 1, PaginaSincronismo + 1, PaginaConfiguracoes + 1})
         carregarVista(vista);
 }

@@ -46,7 +46,9 @@ public:
     explicit GestaoWidget(DatabaseManager *db, QWidget *parent = nullptr);
 
     void setSyncClient(WebSyncClient *cliente);
-    void atualizarPermissoes(int operadorId);
+    // False when the rights could not be read: the disk is told (while the
+    // window shows) and what was read for the same operator stays.
+    bool atualizarPermissoes(int operadorId);
     void retraduzir();
 
     // Money as the management window shows it: the module's currency symbol
@@ -97,8 +99,22 @@ private:
     // One view waits to be read again; read now when it is on screen.
     void adiarVista(int vista);
     void atualizarBarraNavEstado(int atual);
+    // The rights the window shows, read for one operator.
+    struct Direitos
+    {
+        bool superUser = false;
+        bool tabelas = false;
+        bool configuracoes = false;
+        bool dashboard = false;
+    };
+    // False, with the failure text, when any of them could not be read.
+    bool lerDireitos(int id, Direitos &lidos, QString &erro);
+    void aplicarDireitos();
+    // Refuses with the refusal box, or with the disk's text when the right
+    // could not be read.
     bool verificarPermissao(const QString &nome);
-    bool permissaoConcedida(const QString &nome);
+    bool permissaoConcedida(const QString &nome, QString &erro);
+    void avisarDireitosPorLer(const QString &erro);
     void aplicarGatingSuperUser(bool super);
     void aplicarBloqueioSync();
     void registarFimSincronizacao(bool ok);
@@ -369,6 +385,8 @@ private:
     QList<QPushButton *> botoesI18n;
     QLabel *lblStatusAt = nullptr;
     int operadorId = 0;
+    Direitos direitos;        // as last read, for direitosDe
+    int direitosDe = 0;
     QPushButton *btnReporBackup = nullptr;
 
     // Settings
@@ -404,7 +422,10 @@ private:
     // ---- Synchronisation page (GestaoWidget_sincronismo.cpp) ----
     // Set on the last-sync value once a run has stamped it.
     static constexpr const char *EXECUCAO_REGISTADA = "execucaoRegistada";
+    // Applies the rights again, then reads the page.
     void carregarSincronismo();
+    // The page's state and counts, the rights left as they are.
+    void lerSincronismo();
     void sincronizarAgoraClicado();
     void executarSincronizacaoAgora();
     void descarregarImagensClicado();

@@ -231,6 +231,11 @@ bool GestaoWidget::sincronismoAtivo() const
 void GestaoWidget::carregarSincronismo()
 {
     atualizarPermissoes(operadorId);
+    lerSincronismo();
+}
+
+void GestaoWidget::lerSincronismo()
+{
     if (!lblSyncEstado)
         return;
     const bool bloqueado = db && db->configBool(QStringLiteral("sync_bloqueado"), false);

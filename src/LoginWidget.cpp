@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "DatabaseManager.h"
+#include "Dialogos.h"
 #include "I18n.h"
 #include "PainelEscalavelView.h"
 
@@ -228,6 +229,7 @@ QWidget *LoginWidget::construirPainelPin()
     layout->addWidget(lblPin);
     layout->addSpacing(4);
     lblMensagem = rotulo(QString(), "color: #e74c3c; font-size: 12px; background: transparent;");
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
     lblMensagem->setFixedHeight(16);
     layout->addWidget(lblMensagem);
     layout->addSpacing(8);
@@ -333,9 +335,16 @@ void LoginWidget::onConfirmar()
     }
     int id = 0;
     QString nome;
-    const bool ok = db && db->autenticar(pin, id, nome);
+    QString erro;
+    const bool ok = db && db->autenticar(pin, id, nome, erro);
     pin.clear();
     atualizarDisplay();
+    if (!ok && !erro.isEmpty()) {
+        // A PIN the disk did not let us look up is no wrong PIN.
+        lblMensagem->clear();
+        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
+        return;
+    }
     if (!ok) {
         lblMensagem->setText(t(QStringLiteral("login.pin_incorreto")));
         return;

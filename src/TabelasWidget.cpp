@@ -405,10 +405,14 @@ QCheckBox *caixa(const QString &nome, const QString &texto, bool marcada)
     return c;
 }
 
-// The one permission refusal of the window.
-void recusarPermissao(QWidget *pai)
+// The one permission refusal of the window; `erro`, when a right could not
+// be read, names the disk instead of the operator's role.
+void recusarPermissao(QWidget *pai, const QString &erro = QString())
 {
-    Dialogos::avisar(pai, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
+    if (!erro.isEmpty())
+        Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), erro);
+    else
+        Dialogos::avisar(pai, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
 }
 
 QTableWidgetItem *celula(const QString &texto, Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter)
@@ -495,9 +499,12 @@ void TabelasWidget::setSyncClient(WebSyncClient *cliente)
     syncClient = cliente;
 }
 
+// Every show applies the rights again, so rights the disk did not give at
+// login are told, and taken up once it answers.
 void TabelasWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    atualizarPermissoes(operadorId);
     atualizarTudo();
 }
 
@@ -511,9 +518,10 @@ void TabelasWidget::atualizarTudo()
 
 bool TabelasWidget::verificarPermissao(const QString &permissao)
 {
-    if (db && db->operadorPodePermissao(operadorId, permissao))
+    QString erro;
+    if (db && db->operadorPodePermissao(operadorId, permissao, erro))
         return true;
-    recusarPermissao(this);
+    recusarPermissao(this, erro);
     return false;
 }
 
@@ -1064,10 +1072,11 @@ void TabelasWidget::carregarUtilizadores()
 // handed over only by another super user.
 bool TabelasWidget::podeMexerEmUtilizador(int id)
 {
-    const bool alvoSuper = db->operadorEhSuperUser(id);
-    if (!alvoSuper || db->operadorEhSuperUser(operadorId))
+    QString erro;
+    const bool alvoSuper = db->operadorEhSuperUser(id, erro);
+    if (erro.isEmpty() && (!alvoSuper || db->operadorEhSuperUser(operadorId, erro)))
         return true;
-    recusarPermissao(this);
+    recusarPermissao(this, erro);
     return false;
 }
 
@@ -1087,8 +1096,15 @@ void TabelasWidget::editarUtilizadorSel()
     if (linha < 0)
         return;
     const int id = idDaLinha(tabelaUtilizadores, linha);
+    // A list that could not be read is no account gone: the disk is told.
+    QList<UtilizadorGestao> utilizadores;
+    QString erro;
+    if (!db->listarUtilizadoresInfo(utilizadores, erro)) {
+        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
+        return;
+    }
     UtilizadorGestao utilizador;
-    if (!registoComId(db->listarUtilizadoresInfo(), id, utilizador) || !podeMexerEmUtilizador(id))
+    if (!registoComId(utilizadores, id, utilizador) || !podeMexerEmUtilizador(id))
         return;
     if (dialogoUtilizador(utilizador))
         carregarUtilizadores();
@@ -1190,10 +1206,28 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
 
 // ---- Permissions and language ----
 
+// Rights that could not be read change nothing on screen for the operator
+// they were read for before (the disk is told while the window shows);
+// another operator gets nothing. Every act checks its right again.
 void TabelasWidget::atualizarPermissoes(int id)
 {
     operadorId = id;
-    const bool gereUtilizadores = db && db->operadorPodeGerirUtilizadores(operadorId);
+    QString erro;
+    const bool gere = db && db->operadorPodeGerirUtilizadores(id, erro);
+    const bool edita = erro.isEmpty() && db && db->operadorPodePermissao(id, PERMISSAO_ARTIGOS, erro);
+    const bool ok = erro.isEmpty();
+    if (ok || direitosDe != id) {
+        gereUtilizadores = ok && gere;
+        editaCatalogo = ok && edita;
+    }
+    direitosDe = id;
+    aplicarDireitos();
+    if (!ok && isVisible())
+        recusarPermissao(this, erro);
+}
+
+void TabelasWidget::aplicarDireitos()
+{
     // Only when it changes: on a tab bar that is off screen, setting a tab's
     // visibility again to what it already is clears the bar's pending layout,
     // and a tab just shown there would never get its place.
@@ -1201,7 +1235,6 @@ void TabelasWidget::atualizarPermissoes(int id)
         abas->setTabVisible(indiceAbaUtilizadores, gereUtilizadores);
     if (gereUtilizadores)
         carregarUtilizadores();
-    const bool editaCatalogo = db && db->operadorPodePermissao(operadorId, PERMISSAO_ARTIGOS);
     for (QPushButton *b : {btnNovoArtigo, btnEditarArtigo, btnEliminarArtigo, btnNovaFamilia, btnEditarFamilia,
                            btnEliminarFamilia}) {
         if (b)

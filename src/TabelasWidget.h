@@ -38,7 +38,8 @@ public:
     bool dialogoUtilizador(UtilizadorGestao &utilizador);
 
     // Refuses, with the refusal box, what the operator's role forbids, and
-    // everything without a database to act on.
+    // everything without a database to act on; a right the disk did not give
+    // with the disk's text.
     bool verificarPermissao(const QString &permissao);
 
 public slots:
@@ -97,11 +98,17 @@ private:
     void editarUtilizadorSel();
     void eliminarUtilizadorSel();
     bool podeMexerEmUtilizador(int id);
+    // Shows and hides what the rights read allow.
+    void aplicarDireitos();
 
     DatabaseManager *db;
     WebSyncClient *syncClient = nullptr;
     QTabWidget *abas = nullptr;
     int operadorId = 0;
+    // The rights as last read, for direitosDe.
+    bool gereUtilizadores = false;
+    bool editaCatalogo = false;
+    int direitosDe = 0;
     QPushButton *btnVoltar = nullptr;
     QLabel *lblTitulo = nullptr;
     QPushButton *btnAtualizar = nullptr;
