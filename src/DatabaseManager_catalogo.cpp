@@ -249,12 +249,22 @@ bool DatabaseManager::gestaoEliminarFamilia(int id)
 QList<ComentarioGestao> DatabaseManager::gestaoComentarios()
 {
     QList<ComentarioGestao> lista;
+    QString erro;
+    gestaoComentarios(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::gestaoComentarios(QList<ComentarioGestao> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
-    if (!executar(q, QStringLiteral("SELECT id, descricao FROM comentarios ORDER BY descricao")))
-        return lista;
+    if (!executar(q, QStringLiteral("SELECT id, descricao FROM comentarios ORDER BY descricao"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next())
         lista.append({q.value(0).toInt(), q.value(1).toString()});
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 bool DatabaseManager::gestaoSalvarComentario(int id, const QString &descricao, QString &erro)
