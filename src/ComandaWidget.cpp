@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -493,16 +494,20 @@ QWidget *ComandaWidget::construirBarraInferior()
     return barra;
 }
 
-// The catalogue's families that hold items, in its order.
+// The catalogue's families that hold items, in its order. The items are
+// counted in one pass: a large catalogue would otherwise be walked once per
+// family.
 QList<ComandaWidget::TileFamilia> ComandaWidget::familiasComArtigos() const
 {
+    QHash<int, int> artigosPorFamilia;
+    artigosPorFamilia.reserve(familiasLidas.size());
+    for (const Artigo &artigo : std::as_const(artigos))
+        ++artigosPorFamilia[artigo.familiaId];
     QList<TileFamilia> tiles;
     for (int p = 0; p < familiasLidas.size(); ++p) {
         const QVariantMap familia = familiasLidas.at(p).toMap();
         const int id = familia.value(QStringLiteral("id")).toInt();
-        int nArtigos = 0;
-        for (const Artigo &artigo : std::as_const(artigos))
-            nArtigos += artigo.familiaId == id ? 1 : 0;
+        const int nArtigos = artigosPorFamilia.value(id);
         if (nArtigos == 0)
             continue;
         QString cor = familia.value(QStringLiteral("cor_hex")).toString();

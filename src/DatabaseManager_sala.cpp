@@ -211,6 +211,7 @@ bool DatabaseManager::artigos(bool soAtivos, QList<Artigo> &lista, QString &erro
         "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0")
         + (soAtivos ? QStringLiteral(" AND a.desactivo = 0") : QString())
         + QStringLiteral(" ORDER BY a.familia, a.designacao");
+    q.setForwardOnly(true); // read once, in order: the driver keeps no copy of every row
     if (!executar(q, sql)) {
         erro = m_ultimoErro;
         return false;
@@ -257,6 +258,7 @@ bool DatabaseManager::familias(QVariantList &lista, QString &erro)
 {
     lista.clear();
     QSqlQuery q(m_db);
+    q.setForwardOnly(true);
     if (!executar(q, QStringLiteral("SELECT id, nome, cor_hex, img FROM familias WHERE ativo = 1 ORDER BY id, nome"))) {
         erro = m_ultimoErro;
         return false;
@@ -510,6 +512,7 @@ bool DatabaseManager::mapaArtigoSeccao(QMap<int, ArtigoSeccaoInfo> &mapa, QStrin
         "INNER JOIN seccoes s ON s.id = a.seccao_id "
         "LEFT JOIN impressoras i ON i.id = s.impressora_id "
         "WHERE a.desactivo = 0 AND COALESCE(a.apagado, 0) = 0 AND a.flg_venda = 1 AND s.ativo = 1");
+    q.setForwardOnly(true);
     if (!executar(q, sql)) {
         erro = m_ultimoErro;
         return false;
