@@ -40,6 +40,7 @@ namespace {
 const int MESA = 1;
 const int FAMILIAS = 60;
 const int PRIMEIRO_ARTIGO = 1000; // item 1000 + f, alone in family 100 + f
+const int ANA = 11;               // a waiter, whose rights are read from her role
 
 int artigo(int familia)
 {
@@ -83,6 +84,7 @@ private:
 struct Visto {
     QStringList caixas;
     QStringList bilhetes;
+    QStringList outros; // the titles of the other dialogs
     int recibos = 0;
 };
 
@@ -100,7 +102,8 @@ public:
             } else if (qobject_cast<ReceiptDialog *>(&d)) {
                 ++m_visto.recibos;
             } else if (d.objectName() != QLatin1String("dadosFiscaisCliente")) {
-                m_visto.caixas << QStringLiteral("unexpected dialog ") + d.metaObject()->className();
+                m_visto.outros << d.windowTitle();
+                return int(QDialog::Rejected);
             }
             return int(QDialog::Accepted);
         });
@@ -180,6 +183,8 @@ void semear(const QString &destino)
     LojaDeVendas::preparar(bd);
     bd.exec("BEGIN");
     bd.exec("INSERT OR IGNORE INTO mesas (id, nome) VALUES (1, 'Mesa 1')");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel) VALUES (?, 'Ana', '1111', 'mesas')", {ANA});
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('Sem sal')");
     bd.exec("INSERT INTO seccoes (id, nome) VALUES (1, 'Cozinha'), (2, 'Bar'), (3, 'Copa')");
     // Long names: the families take three pages, the items five.
     const QString enchimento = QStringLiteral("com molho ").repeated(15);
@@ -250,7 +255,10 @@ struct Ecra {
             bd.exec(QStringLiteral("PRAGMA cache_size = %1").arg(paginasEmCache));
         return true;
     }
-    void abrir() { comanda->carregarMesa(MESA, QStringLiteral("Mesa 1"), LojaDeVendas::OPERADOR, QStringLiteral("Rui")); }
+    void abrir(int operador = LojaDeVendas::OPERADOR)
+    {
+        comanda->carregarMesa(MESA, QStringLiteral("Mesa 1"), operador, QStringLiteral("Rui"));
+    }
     QString total() const { return comanda->findChild<QLabel *>(QStringLiteral("lblTotal"))->text(); }
     int familias() const { return int(comanda->findChildren<QWidget *>(QStringLiteral("tile")).size()); }
     bool tocar(const QString &texto)
@@ -287,6 +295,8 @@ private slots:
     void envioParaProducao();
     void vendaAoBalcao_data();
     void vendaAoBalcao();
+    void direitosIlegiveisNomeiamODisco_data();
+    void direitosIlegiveisNomeiamODisco();
 
 private:
     QTemporaryDir m_pasta;
@@ -557,6 +567,56 @@ void TesteComandaLeituras::vendaAoBalcao()
         QVERIFY2(guardado(bd.caminho()) == guardadoEsperado, onde.constData());
     }
     QVERIFY(recusas > 0);
+}
+
+void TesteComandaLeituras::direitosIlegiveisNomeiamODisco_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("depois"); // what the touch opens once the disk answers
+    QTest::newRow("Pagar: the right to close the bill") << "comanda.pagar" << "";
+    QTest::newRow("Limpar: the right to clear the bill") << "comanda.limpar" << "comanda.limpar_titulo";
+    QTest::newRow("Comentário: the kitchen comments") << "comanda.btn_comentario" << "comanda.comentarios_titulo";
+}
+
+// A waiter's touch whose rights, or the kitchen comments, cannot be read
+// while the disk fails: refused all the same, with one box that names the
+// disk, never "no permission" nor "no comments"; nothing stored changes and
+// nothing is paid. Touched again once the disk answers, it goes on.
+void TesteComandaLeituras::direitosIlegiveisNomeiamODisco()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, depois);
+    Ecra e(m_semente, 0);
+    QVERIFY(e.deNovo());
+    Testemunha testemunha;
+    QSignalSpy pagou(e.comanda, &ComandaWidget::irPagar);
+    e.abrir(ANA);
+    QVERIFY(testemunha.tirar().caixas.isEmpty());
+    const QString antes = guardado(e.bd.caminho());
+    e.bd.exec("PRAGMA shrink_memory"); // as in a store bigger than SQLite's cache
+    {
+        LeiturasContadas leituras(e.bd.pasta(), 1, true);
+        QVERIFY(e.tocar(t(botao)));
+        QVERIFY(leituras.contadas() > 0);
+    }
+    const Visto recusado = testemunha.tirar();
+    QCOMPARE(recusado.caixas.size(), 1);
+    QVERIFY2(todasNomeiamODisco(recusado.caixas, e.bd.pasta()), qPrintable(recusado.caixas.join('\n')));
+    QVERIFY(recusado.outros.isEmpty() && recusado.bilhetes.isEmpty());
+    QVERIFY(pagou.isEmpty());
+    QCOMPARE(guardado(e.bd.caminho()), antes);
+
+    QVERIFY(e.tocar(t(botao)));
+    const Visto aceite = testemunha.tirar();
+    if (depois.isEmpty()) {
+        QVERIFY2(aceite.caixas.isEmpty(), qPrintable(aceite.caixas.join('\n')));
+        QCOMPARE(pagou.size(), 1);
+    } else {
+        // The question or the comments, declined.
+        QCOMPARE(aceite.caixas.size() + aceite.outros.size(), 1);
+        QVERIFY2(aceite.outros.contains(t(depois)) || !aceite.caixas.first().contains(discoQueFalhou(e.bd.pasta())),
+                 qPrintable((aceite.caixas + aceite.outros).join('\n')));
+    }
 }
 
 QTEST_MAIN_EM_PARTES(TesteComandaLeituras)
