@@ -380,14 +380,19 @@ bool DatabaseManager::gestaoEliminarArtigoQml(int id)
 QVariantMap DatabaseManager::gestaoSalvarFamiliaQml(int id, const QString &nome, const QString &cor)
 {
     QString img;
+    QString erro;
     if (id > 0) {
+        // An image that could not be read would be saved as none.
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT img FROM familias WHERE id = ?"));
         q.addBindValue(id);
-        if (q.exec() && q.next())
+        if (!q.exec())
+            return resultado(false, FalhaSqlite::texto(q.lastError()));
+        if (q.next())
             img = q.value(0).toString();
+        else if (!leituraAteAoFim(q, erro))
+            return resultado(false, erro);
     }
-    QString erro;
     const bool ok = gestaoSalvarFamilia(id, nome, cor, img, erro);
     return resultado(ok, erro);
 }

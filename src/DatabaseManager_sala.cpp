@@ -179,6 +179,8 @@ QList<Mesa> DatabaseManager::mesas()
         m.ultimoOperador = q.value(9).toString();
         lista.append(m);
     }
+    QString erro;
+    leituraAteAoFim(q, erro); // the map shows what it read; the log names the disk
     return lista;
 }
 
@@ -387,7 +389,11 @@ QVariantMap DatabaseManager::contaAbrirOuCarregarQml(int mesa_id, int operador_i
     int contaId = 0;
     QVariantList itens;
     if (mesa_id >= 1) {
-        const QList<ContaAberta> contas = contasAbertas(mesa_id);
+        // Accounts that could not be read are not "no account": a new one would hide them.
+        QList<ContaAberta> contas;
+        QString erro;
+        if (!contasAbertas(mesa_id, contas, erro))
+            return {{QStringLiteral("conta_id"), -1}, {QStringLiteral("itens"), itens}, {QStringLiteral("erro"), erro}};
         if (contas.isEmpty()) {
             contaId = abrirConta(mesa_id, operador_id, QString());
         } else {
