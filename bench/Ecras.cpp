@@ -25,9 +25,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 using Ecras::Resultados;
@@ -247,6 +249,90 @@ void medirMemoria(Resultados &r, DatabaseManager *db, int vendas)
     Dialogos::definirExecutor({});
 }
 
+// The items' statement of the order screen's catalogue, as the data layer runs it.
+const char *const SQL_ARTIGOS =
+    "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, a.img, "
+    "a.desactivo, COALESCE(a.flg_venda, 1), COALESCE(a.unidades, 'un'), COALESCE(a.iva_codigo, 'normal') "
+    "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
+    "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0 AND a.desactivo = 0 "
+    "ORDER BY a.familia, a.designacao";
+
+// A catalogue of `familias` families sharing `artigos` items in turn.
+std::unique_ptr<DatabaseManager> criarCatalogoGrande(const QString &caminho, int familias, int artigos)
+{
+    auto dbm = std::make_unique<DatabaseManager>();
+    if (!dbm->conectarSqlite(caminho))
+        falhar(dbm->ultimoErro());
+    QSqlQuery q(dbm->ligacao());
+    QSqlQuery familia(dbm->ligacao());
+    QSqlQuery artigo(dbm->ligacao());
+    const bool pronto =
+        q.exec(QStringLiteral("BEGIN"))
+        && familia.prepare(QStringLiteral("INSERT INTO familias (id, nome, cor_hex) VALUES (?, ?, '#336699')"))
+        && artigo.prepare(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, flg_venda, "
+                                         "unidades) VALUES (?, ?, ?, 1.5, 23, ?, 1, 'un')"));
+    if (!pronto)
+        falhar(QStringLiteral("large catalogue: ") + q.lastError().text() + familia.lastError().text());
+    for (int f = 1; f <= familias; ++f) {
+        familia.addBindValue(f);
+        familia.addBindValue(QStringLiteral("Família %1").arg(f));
+        if (!familia.exec())
+            falhar(QStringLiteral("large catalogue: ") + familia.lastError().text());
+    }
+    for (int a = 1; a <= artigos; ++a) {
+        artigo.addBindValue(a);
+        artigo.addBindValue(QStringLiteral("G%1").arg(a));
+        artigo.addBindValue(QStringLiteral("Artigo %1").arg(a));
+        artigo.addBindValue(1 + a % familias);
+        if (!artigo.exec())
+            falhar(QStringLiteral("large catalogue: ") + artigo.lastError().text());
+    }
+    if (!q.exec(QStringLiteral("COMMIT")))
+        falhar(QStringLiteral("large catalogue: ") + q.lastError().text());
+    AppFiscal::init(dbm.get());
+    I18n::init(dbm.get());
+    return dbm;
+}
+
+// The statement stepped to its last row on SQLite's C API, every column read.
+void correrNaLigacaoNua(sqlite3 *ligacao)
+{
+    sqlite3_stmt *instrucao = nullptr;
+    if (sqlite3_prepare_v2(ligacao, SQL_ARTIGOS, -1, &instrucao, nullptr) != SQLITE_OK)
+        falhar(QStringLiteral("bare statement: ") + QString::fromUtf8(sqlite3_errmsg(ligacao)));
+    int passo = SQLITE_ROW;
+    while ((passo = sqlite3_step(instrucao)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(instrucao); ++c)
+            sqlite3_column_text(instrucao, c);
+    }
+    sqlite3_finalize(instrucao);
+    if (passo != SQLITE_DONE)
+        falhar(QStringLiteral("bare statement: ") + QString::fromUtf8(sqlite3_errmsg(ligacao)));
+}
+
+QStringList medirCatalogoGrande(const QString &pasta, int vezes, int familias, int artigos)
+{
+    const QString caminho = pasta + QStringLiteral("/catalogo-%1.sqlite").arg(familias);
+    auto dbm = criarCatalogoGrande(caminho, familias, artigos);
+    sqlite3 *ligacao = nullptr;
+    if (sqlite3_open_v2(caminho.toUtf8().constData(), &ligacao, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        falhar(QStringLiteral("bare connection: ") + QString::fromUtf8(sqlite3_errmsg(ligacao)));
+    const QString tamanho = QStringLiteral("%1 families x %2 items").arg(familias).arg(artigos);
+    const Medicao nua = Medicao::repetir(QStringLiteral("baseline: its items' statement, bare connection, ") + tamanho,
+                                         1, vezes, [&] { correrNaLigacaoNua(ligacao); });
+    sqlite3_close(ligacao);
+    // The tiles are built once, as on the first table of the day; then
+    // every table opened reads the catalogue again and finds them the same.
+    ComandaWidget comanda(dbm.get());
+    comanda.setGeometry(QRect(QPoint(0, 0), TAMANHO));
+    comanda.show();
+    const auto abrir = [&] { comanda.carregarMesa(0, QStringLiteral("Balcão"), GERENTE, QStringLiteral("Gerente")); };
+    const Medicao ecra = Medicao::repetir(QStringLiteral("order screen opened again, ") + tamanho, 1, vezes, abrir);
+    return {nua.linha(), ecra.linha(),
+            linhaRacio(QStringLiteral("ratio order screen opened / its items' statement, ") + tamanho,
+                       ecra.mediana() / nua.mediana(), 3.0)};
+}
+
 QString linhaFixa(const QString &nome, const QString &valor)
 {
     return QStringLiteral("%1  %2").arg(nome, -60).arg(valor);
@@ -314,4 +400,9 @@ QStringList Ecras::relatorio(const Resultados &r)
     l << linhaRacio(QStringLiteral("resident growth, MB per 1000 sales"),
                     r.vendas > 0 ? mbCrescimento * 1000.0 / r.vendas : 0.0, 2.0);
     return l;
+}
+
+QStringList Ecras::medirCatalogosGrandes(const QString &pasta, int vezes)
+{
+    return medirCatalogoGrande(pasta, vezes, 200, 20000) + medirCatalogoGrande(pasta, vezes, 2000, 100000);
 }

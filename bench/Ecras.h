@@ -36,4 +36,8 @@ Resultados medir(const QString &pasta, int vezes, int vendas);
 // returns the exit code.
 int lancar(const QString &modo, const QString &bd);
 QStringList relatorio(const Resultados &r);
+// The order screen opened again on a catalogue of many families (200 x 20,000
+// and 2,000 x 100,000 items, in databases of their own in `pasta`), beside
+// its items' statement run on a bare connection to the same file.
+QStringList medirCatalogosGrandes(const QString &pasta, int vezes);
 }

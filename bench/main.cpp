@@ -743,6 +743,8 @@ int main(int argc, char *argv[])
     Relogio::libertar();
     for (const QString &linha : Ecras::relatorio(Ecras::medir(pasta.path(), vezesEcras, o.vendasEcras)))
         escrever(linha);
+    for (const QString &linha : Ecras::medirCatalogosGrandes(pasta.path(), vezesEcras))
+        escrever(linha);
     Relogio::fixar(QDateTime(hoje, QTime(20, 0)));
     for (const QString &linha : Gestao::medir(grande, hoje, vezesEcras))
         escrever(linha);

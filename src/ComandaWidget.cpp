@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -493,16 +494,20 @@ QWidget *ComandaWidget::construirBarraInferior()
     return barra;
 }
 
-// The catalogue's families that hold items, in its order.
+// The catalogue's families that hold items, in its order. The items are
+// counted in one pass: a large catalogue would otherwise be walked once per
+// family.
 QList<ComandaWidget::TileFamilia> ComandaWidget::familiasComArtigos() const
 {
+    QHash<int, int> artigosPorFamilia;
+    artigosPorFamilia.reserve(familiasLidas.size());
+    for (const Artigo &artigo : std::as_const(artigos))
+        ++artigosPorFamilia[artigo.familiaId];
     QList<TileFamilia> tiles;
     for (int p = 0; p < familiasLidas.size(); ++p) {
         const QVariantMap familia = familiasLidas.at(p).toMap();
         const int id = familia.value(QStringLiteral("id")).toInt();
-        int nArtigos = 0;
-        for (const Artigo &artigo : std::as_const(artigos))
-            nArtigos += artigo.familiaId == id ? 1 : 0;
+        const int nArtigos = artigosPorFamilia.value(id);
         if (nArtigos == 0)
             continue;
         QString cor = familia.value(QStringLiteral("cor_hex")).toString();
@@ -651,6 +656,7 @@ QWidget *ComandaWidget::construirPainelComanda()
     lblTotalCaption = new QLabel(t(QStringLiteral("comanda.total")), conteudo);
     lblTotalCaption->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #f9fafb;"));
     lblTotal = new QLabel(AppFiscal::moeda() + QStringLiteral("0,00"), conteudo);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
     lblTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTotal->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: #f59e0b;"));
     totalLinha->addWidget(lblTotalCaption);
@@ -895,7 +901,7 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
 
     const bool catalogoLido = lerCatalogo();
     mostrarPaginaFamilias();
-    atualizarComanda();
+    mostrarComanda();
     // One box for one touch: the families page tells of the catalogue too.
     if (!contaPronta)
         mostrarErroConta();
@@ -904,26 +910,32 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
 }
 
 // The sellable catalogue with its families and production routes. A failed
-// read leaves it empty, and the families page offers to read it again.
+// read leaves it empty, and the families page offers to read it again:
+// routes read in part would keep items from their sections.
 bool ComandaWidget::lerCatalogo()
 {
     erroCatalogo.clear();
-    if (!db->artigos(true, artigos, erroCatalogo) || !db->familias(familiasLidas, erroCatalogo)) {
+    if (!db->artigos(true, artigos, erroCatalogo) || !db->familias(familiasLidas, erroCatalogo)
+        || !db->mapaArtigoSeccao(mapaSeccoes, erroCatalogo)) {
         artigos.clear();
         familiasLidas.clear();
+        mapaSeccoes.clear();
         if (erroCatalogo.isEmpty())
             erroCatalogo = t(QStringLiteral("comanda.erro_desconhecido"));
         return false;
     }
-    mapaSeccoes = db->mapaArtigoSeccao();
     pastaImagensBase = db->configStr(chavePastaImagens(), BASE_IMG_PATH);
     return true;
 }
 
+// Reads again what the disk did not give: the catalogue and the table's
+// account, which the screen could not show either.
 void ComandaWidget::lerCatalogoDeNovo()
 {
     const bool lido = lerCatalogo();
     mostrarPaginaFamilias();
+    if (!tentarConta())
+        return;
     if (!lido)
         mostrarErroCatalogo();
 }
@@ -986,7 +998,7 @@ bool ComandaWidget::tentarConta()
         return false;
     }
     confirmadoPorArtigo = somarPorArtigo(itens);
-    atualizarComanda();
+    mostrarComanda();
     return true;
 }
 
@@ -1054,6 +1066,14 @@ QString ComandaWidget::unidadeDoArtigo(int artigoId) const
 
 void ComandaWidget::atualizarComanda()
 {
+    mostrarComanda();
+    if (contaId > 0 && !db->atualizarConta(contaId, itens, calcularTotal()))
+        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), db->ultimoErro());
+}
+
+// An account just read is shown, not written back over itself.
+void ComandaWidget::mostrarComanda()
+{
     // A refresh leaves no row selected, as a list built anew would.
     listaComanda->clearSelection();
     listaComanda->setCurrentRow(-1);
@@ -1095,10 +1115,9 @@ void ComandaWidget::atualizarComanda()
         listaComanda->doItemsLayout();
     alturasMudaram = false;
 
-    const double total = calcularTotal();
-    lblTotal->setText(AppFiscal::moeda() + QString::number(total, 'f', 2));
-    if (contaId > 0 && !db->atualizarConta(contaId, itens, total))
-        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), db->ultimoErro());
+    // An account that could not be read is not an empty bill.
+    lblTotal->setText(contaDisponivel() ? AppFiscal::moeda() + QString::number(calcularTotal(), 'f', 2)
+                                        : QStringLiteral("—"));
 }
 
 void ComandaWidget::mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque,
@@ -1166,9 +1185,14 @@ bool ComandaWidget::eventFilter(QObject *alvo, QEvent *evento)
 
 bool ComandaWidget::verificarPermissao(const QString &grupo)
 {
-    if (db && db->operadorPodePermissao(operadorId, grupo))
+    QString erro;
+    if (db && db->operadorPodePermissao(operadorId, grupo, erro))
         return true;
-    Dialogos::avisar(this, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
+    // Rights that could not be read refuse all the same, naming the disk.
+    if (!erro.isEmpty())
+        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
+    else
+        Dialogos::avisar(this, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
     return false;
 }
 
@@ -1206,7 +1230,12 @@ void ComandaWidget::dialogoComentariosLinha(int i)
 {
     if (i < 0 || i >= itens.size())
         return;
-    const QList<ComentarioGestao> catalogo = db->gestaoComentarios();
+    QList<ComentarioGestao> catalogo;
+    QString erro;
+    if (!db->gestaoComentarios(catalogo, erro)) {
+        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
+        return;
+    }
     if (catalogo.isEmpty()) {
         Dialogos::informar(this, t(QStringLiteral("comanda.comentarios_titulo")),
                            t(QStringLiteral("comanda.sem_comentarios_catalogo")));
@@ -1327,9 +1356,23 @@ void ComandaWidget::acaoImprimirConta()
 
 // ---- Leaving ----
 
-void ComandaWidget::enviarComandaSeccao()
+// Items whose routes were not read would stay away from their sections: the
+// routes are read again first, and a sending refused leaves the order as it
+// was, nothing counted as sent.
+bool ComandaWidget::enviarComandaSeccao()
 {
-    EnvioProducao::enviarComandaSeccao(db, mesaId, mesaNome, operadorId, operadorNome, itens, mapaSeccoes, this);
+    if (!erroCatalogo.isEmpty()) {
+        const bool lido = lerCatalogo();
+        mostrarPaginaFamilias();
+        if (!lido) {
+            mostrarErroCatalogo();
+            return false;
+        }
+    }
+    if (!EnvioProducao::enviarComandaSeccao(db, mesaId, mesaNome, operadorId, operadorNome, itens, mapaSeccoes, this))
+        return false;
+    confirmadoPorArtigo = somarPorArtigo(itens);
+    return true;
 }
 
 void ComandaWidget::tentarVoltar()
@@ -1341,22 +1384,23 @@ void ComandaWidget::tentarVoltar()
     }
     // Without its account the order on screen is not the table's: sending it
     // would cancel what the sections already received.
-    if (mesaId >= 1 && contaDisponivel()) {
-        enviarComandaSeccao();
-        confirmadoPorArtigo = somarPorArtigo(itens);
-    }
+    if (mesaId >= 1 && contaDisponivel() && !enviarComandaSeccao())
+        return;
     emit voltarPedido();
 }
 
 void ComandaWidget::onPagar()
 {
+    // The bill paid is the one stored, read again when it could not be.
+    if (!tentarConta())
+        return;
     if (itens.isEmpty()) {
         Dialogos::informar(this, t(QStringLiteral("comanda.vazia_titulo")), t(QStringLiteral("comanda.vazia_msg")));
         return;
     }
     if (!verificarPermissao(QStringLiteral("venda_fechar_conta")))
         return;
-    if (mesaId >= 1)
-        enviarComandaSeccao();
+    if (mesaId >= 1 && !enviarComandaSeccao())
+        return;
     emit irPagar(contaId, itens, calcularTotal(), consultaIds);
 }

@@ -48,7 +48,8 @@ public:
     void editarQuantidade(int i);
     void editarPrecoUnitario(int i);
     void dialogoComentariosLinha(int i);
-    void enviarComandaSeccao();
+    // False, after a box, when the sending was refused; the order stays.
+    bool enviarComandaSeccao();
 
 public slots:
     void adicionarArtigo(Artigo artigo);
@@ -110,6 +111,7 @@ private:
     bool contaDisponivel() const;
     bool tentarConta();
     void mostrarErroConta();
+    void mostrarComanda();
     void mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque, bool comComentarios);
     void medirLinha(QListWidgetItem *entrada);
     int linhaSelecionada() const;

@@ -233,7 +233,10 @@ public:
     Q_INVOKABLE QVariantMap contaAbrirOuCarregarQml(int mesa_id, int operador_id);
     Q_INVOKABLE bool atualizarContaQml(int conta_id, const QVariantList &itens, double total);
     QMap<int, ArtigoSeccaoInfo> mapaArtigoSeccao();
+    // The same reads, telling a failed read apart from no routes, nothing sent.
+    bool mapaArtigoSeccao(QMap<int, ArtigoSeccaoInfo> &mapa, QString &erro);
     QMap<int, double> comandaEnviadaObter(int mesaId);
+    bool comandaEnviadaObter(int mesaId, QMap<int, double> &mapa, QString &erro);
     bool comandaEnviadaGravar(int mesaId, const QMap<int, double> &qtdPorArtigo);
     Q_INVOKABLE void comandaEnviadaLimpar(int mesaId);
     bool registarAnulacaoPedido(int mesaId, const QString &mesaNome, const QList<AnulacaoItem> &itens,
@@ -380,6 +383,8 @@ public:
     bool gestaoEliminarFamilia(int id);
     // Every kitchen comment, by its text; empty when the read fails.
     QList<ComentarioGestao> gestaoComentarios();
+    // The same read, telling a failed read apart from no comments.
+    bool gestaoComentarios(QList<ComentarioGestao> &lista, QString &erro);
     bool gestaoSalvarComentario(int id, const QString &descricao, QString &erro);
     bool gestaoEliminarComentario(int id);
 

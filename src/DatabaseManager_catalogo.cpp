@@ -249,12 +249,22 @@ bool DatabaseManager::gestaoEliminarFamilia(int id)
 QList<ComentarioGestao> DatabaseManager::gestaoComentarios()
 {
     QList<ComentarioGestao> lista;
+    QString erro;
+    gestaoComentarios(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::gestaoComentarios(QList<ComentarioGestao> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
-    if (!executar(q, QStringLiteral("SELECT id, descricao FROM comentarios ORDER BY descricao")))
-        return lista;
+    if (!executar(q, QStringLiteral("SELECT id, descricao FROM comentarios ORDER BY descricao"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next())
         lista.append({q.value(0).toInt(), q.value(1).toString()});
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 bool DatabaseManager::gestaoSalvarComentario(int id, const QString &descricao, QString &erro)
@@ -370,14 +380,19 @@ bool DatabaseManager::gestaoEliminarArtigoQml(int id)
 QVariantMap DatabaseManager::gestaoSalvarFamiliaQml(int id, const QString &nome, const QString &cor)
 {
     QString img;
+    QString erro;
     if (id > 0) {
+        // An image that could not be read would be saved as none.
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT img FROM familias WHERE id = ?"));
         q.addBindValue(id);
-        if (q.exec() && q.next())
+        if (!q.exec())
+            return resultado(false, FalhaSqlite::texto(q.lastError()));
+        if (q.next())
             img = q.value(0).toString();
+        else if (!leituraAteAoFim(q, erro))
+            return resultado(false, erro);
     }
-    QString erro;
     const bool ok = gestaoSalvarFamilia(id, nome, cor, img, erro);
     return resultado(ok, erro);
 }

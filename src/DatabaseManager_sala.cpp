@@ -179,6 +179,8 @@ QList<Mesa> DatabaseManager::mesas()
         m.ultimoOperador = q.value(9).toString();
         lista.append(m);
     }
+    QString erro;
+    leituraAteAoFim(q, erro); // the map shows what it read; the log names the disk
     return lista;
 }
 
@@ -211,6 +213,7 @@ bool DatabaseManager::artigos(bool soAtivos, QList<Artigo> &lista, QString &erro
         "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0")
         + (soAtivos ? QStringLiteral(" AND a.desactivo = 0") : QString())
         + QStringLiteral(" ORDER BY a.familia, a.designacao");
+    q.setForwardOnly(true); // read once, in order: the driver keeps no copy of every row
     if (!executar(q, sql)) {
         erro = m_ultimoErro;
         return false;
@@ -257,6 +260,7 @@ bool DatabaseManager::familias(QVariantList &lista, QString &erro)
 {
     lista.clear();
     QSqlQuery q(m_db);
+    q.setForwardOnly(true);
     if (!executar(q, QStringLiteral("SELECT id, nome, cor_hex, img FROM familias WHERE ativo = 1 ORDER BY id, nome"))) {
         erro = m_ultimoErro;
         return false;
@@ -385,7 +389,11 @@ QVariantMap DatabaseManager::contaAbrirOuCarregarQml(int mesa_id, int operador_i
     int contaId = 0;
     QVariantList itens;
     if (mesa_id >= 1) {
-        const QList<ContaAberta> contas = contasAbertas(mesa_id);
+        // Accounts that could not be read are not "no account": a new one would hide them.
+        QList<ContaAberta> contas;
+        QString erro;
+        if (!contasAbertas(mesa_id, contas, erro))
+            return {{QStringLiteral("conta_id"), -1}, {QStringLiteral("itens"), itens}, {QStringLiteral("erro"), erro}};
         if (contas.isEmpty()) {
             contaId = abrirConta(mesa_id, operador_id, QString());
         } else {
@@ -495,6 +503,14 @@ double db_quantidadeDeMapa(const QVariantMap &m)
 QMap<int, ArtigoSeccaoInfo> DatabaseManager::mapaArtigoSeccao()
 {
     QMap<int, ArtigoSeccaoInfo> mapa;
+    QString erro;
+    mapaArtigoSeccao(mapa, erro);
+    return mapa;
+}
+
+bool DatabaseManager::mapaArtigoSeccao(QMap<int, ArtigoSeccaoInfo> &mapa, QString &erro)
+{
+    mapa.clear();
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral(
         "SELECT a.id, s.nome, i.id, i.nome, i.tipo, i.destino, a.codigo, a.designacao "
@@ -502,8 +518,11 @@ QMap<int, ArtigoSeccaoInfo> DatabaseManager::mapaArtigoSeccao()
         "INNER JOIN seccoes s ON s.id = a.seccao_id "
         "LEFT JOIN impressoras i ON i.id = s.impressora_id "
         "WHERE a.desactivo = 0 AND COALESCE(a.apagado, 0) = 0 AND a.flg_venda = 1 AND s.ativo = 1");
-    if (!executar(q, sql))
-        return mapa;
+    q.setForwardOnly(true);
+    if (!executar(q, sql)) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         const bool temImpressora = !q.value(2).isNull();
         ArtigoSeccaoInfo info;
@@ -515,20 +534,30 @@ QMap<int, ArtigoSeccaoInfo> DatabaseManager::mapaArtigoSeccao()
         info.designacao = q.value(7).toString();
         mapa.insert(q.value(0).toInt(), info);
     }
-    return mapa;
+    return leituraAteAoFim(q, erro);
 }
 
 QMap<int, double> DatabaseManager::comandaEnviadaObter(int mesaId)
 {
     QMap<int, double> mapa;
+    QString erro;
+    comandaEnviadaObter(mesaId, mapa, erro);
+    return mapa;
+}
+
+bool DatabaseManager::comandaEnviadaObter(int mesaId, QMap<int, double> &mapa, QString &erro)
+{
+    mapa.clear();
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT artigo_id, qtd FROM mesa_comandas_enviadas WHERE mesa_id = ?"));
     q.addBindValue(mesaId);
-    if (!q.exec())
-        return mapa;
+    if (!q.exec()) {
+        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
     while (q.next())
         mapa.insert(q.value(0).toInt(), q.value(1).toDouble());
-    return mapa;
+    return leituraAteAoFim(q, erro);
 }
 
 bool DatabaseManager::comandaEnviadaGravar(int mesaId, const QMap<int, double> &qtdPorArtigo)
@@ -577,7 +606,14 @@ QVariantMap DatabaseManager::enviarComandaSeccaoQml(int mesa_id, const QString &
                           {QStringLiteral("falhasImpressao"), QStringList()}};
     if (mesa_id < 1)
         return resultado;
-    const QMap<int, ArtigoSeccaoInfo> rotas = mapaArtigoSeccao();
+    // Routes or a sent record that could not be read would drop or resend items.
+    QString erro;
+    QMap<int, ArtigoSeccaoInfo> rotas;
+    QMap<int, double> enviado;
+    if (!mapaArtigoSeccao(rotas, erro) || !comandaEnviadaObter(mesa_id, enviado, erro)) {
+        resultado.insert(QStringLiteral("erro"), erro);
+        return resultado;
+    }
     QList<ItemComanda> linhas;
     QMap<int, QString> nomesAnulacao;
     for (const QVariant &v : itens) {
@@ -593,11 +629,9 @@ QVariantMap DatabaseManager::enviarComandaSeccaoQml(int mesa_id, const QString &
             linha.designacao = rotas.value(linha.artigoId).designacao;
         linhas.append(linha);
     }
-    const DiferencaProducao d =
-        EnvioProducao::calcularDiferenca(linhas, comandaEnviadaObter(mesa_id), rotas, nomesAnulacao);
+    const DiferencaProducao d = EnvioProducao::calcularDiferenca(linhas, enviado, rotas, nomesAnulacao);
     if (d.vazia())
         return resultado;
-    QString erro;
     if (!registarEnvioProducao(mesa_id, mesa_nome, d.registo, d.anulacoes, operador_id, erro)) {
         qWarning().noquote() << "Falha ao registar envio à produção:" << erro;
         return resultado;
@@ -611,7 +645,13 @@ QVariantMap DatabaseManager::enviarComandaSeccaoQml(int mesa_id, const QString &
 QVariantMap DatabaseManager::enviarComandaBalcaoQml(const QString &mesa_nome, const QString &operador_nome,
                                                     const QVariantList &itens)
 {
-    const QMap<int, ArtigoSeccaoInfo> rotas = mapaArtigoSeccao();
+    QMap<int, ArtigoSeccaoInfo> rotas;
+    QString erro;
+    if (!mapaArtigoSeccao(rotas, erro)) {
+        QVariantMap recusa = db_resultadoParaMapa({});
+        recusa.insert(QStringLiteral("erro"), erro);
+        return recusa;
+    }
     QMap<QString, ComandaSeccaoGrupo> grupos;
     for (const QVariant &v : itens) {
         const QVariantMap m = v.toMap();

@@ -138,23 +138,29 @@ ResultadoImpressao EnvioProducao::imprimir(const QList<ComandaSeccaoGrupo> &novo
     return r;
 }
 
-void EnvioProducao::enviarComandaSeccao(DatabaseManager *db, int mesaId, const QString &mesaNome, int operadorId,
+bool EnvioProducao::enviarComandaSeccao(DatabaseManager *db, int mesaId, const QString &mesaNome, int operadorId,
                                         const QString &operadorNome, const QList<ItemComanda> &itens,
                                         const QMap<int, ArtigoSeccaoInfo> &rotas, QWidget *pai)
 {
     if (mesaId < 1)
-        return;
-    const DiferencaProducao d = calcularDiferenca(itens, db->comandaEnviadaObter(mesaId), rotas);
+        return true;
+    // A record that could not be read is not "nothing sent": everything would go out again.
+    QString erro;
+    QMap<int, double> enviado;
+    if (!db->comandaEnviadaObter(mesaId, enviado, erro)) {
+        Dialogos::avisar(pai, t(QStringLiteral("comanda.producao_titulo")), erro);
+        return false;
+    }
+    const DiferencaProducao d = calcularDiferenca(itens, enviado, rotas);
     if (d.vazia())
-        return;
+        return true;
 
     // Unrecorded tickets would go out again at the next sending: print only
     // what the record now holds.
-    QString erro;
     if (!db->registarEnvioProducao(mesaId, mesaNome, d.registo, d.anulacoes, operadorId, erro)) {
         qWarning().noquote() << "Falha ao registar envio à produção:" << erro;
         Dialogos::avisar(pai, t(QStringLiteral("comanda.producao_titulo")), erro);
-        return;
+        return false;
     }
 
     const ResultadoImpressao r = imprimir(d.novos.values(), d.anulados.values(), mesaNome, operadorNome);
@@ -164,4 +170,5 @@ void EnvioProducao::enviarComandaSeccao(DatabaseManager *db, int mesaId, const Q
                          t(QStringLiteral("comanda.impressao_falhou"),
                            {{QStringLiteral("detalhe"), r.falhas.join(QLatin1Char('\n'))}}));
     }
+    return true;
 }

@@ -40,8 +40,9 @@ ResultadoImpressao imprimir(const QList<ComandaSeccaoGrupo> &novos, const QList<
 
 // Sends a table's difference: records it, prints, shows the screen sections
 // in one dialog and warns once about the printers that failed. Nothing for
-// the counter (table id below 1).
-void enviarComandaSeccao(DatabaseManager *db, int mesaId, const QString &mesaNome, int operadorId,
+// the counter (table id below 1). False, after a box, when the sent record
+// could not be read or the sending could not be recorded: nothing went out.
+bool enviarComandaSeccao(DatabaseManager *db, int mesaId, const QString &mesaNome, int operadorId,
                          const QString &operadorNome, const QList<ItemComanda> &itens,
                          const QMap<int, ArtigoSeccaoInfo> &rotas, QWidget *pai);
 }

@@ -615,23 +615,24 @@ void PagamentoWidget::finalizarVenda()
         return;
     }
 
+    // A table's items went to production when the operator left the order, and
+    // the sale clears the table's record of them; a counter order goes once
+    // it is paid, so its routes are read before: a sale whose items could
+    // not reach their sections is not made.
+    QMap<int, ArtigoSeccaoInfo> rotas;
+    QString erroRotas;
+    if (mesaId <= 0 && !db->mapaArtigoSeccao(rotas, erroRotas)) {
+        recusarVenda(erroRotas);
+        return;
+    }
     const VendaResult venda =
         db->registarVendaReal(contaId, itens, parcelas, operadorId, consultaIds, nome, nif, morada, codPostal, localidade);
     if (!venda.ok) {
-        Dialogos::erroCritico(this, t(QStringLiteral("pagamento.erro_gravar_titulo")),
-                              t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), venda.erro}}));
-        parcelas.clear();
-        restante = total;
-        atualizarListaParcelas();
-        onMetodoSelecionado(QStringLiteral("mb"));
+        recusarVenda(venda.erro);
         return;
     }
-
-    // A table's items went to production when the operator left the order, and
-    // the sale cleared the table's record of them; a counter order goes now
-    // that it is paid.
     if (mesaId <= 0)
-        enviarProducaoBalcao();
+        enviarProducaoBalcao(rotas);
 
     auto *recibo = new ReceiptDialog(mesaNome, operadorNome, itens, venda, this);
     Dialogos::executar(*recibo);
@@ -639,9 +640,19 @@ void PagamentoWidget::finalizarVenda()
     emit pagamentoConcluido();
 }
 
-void PagamentoWidget::enviarProducaoBalcao()
+// Nothing recorded: the payment starts again.
+void PagamentoWidget::recusarVenda(const QString &erro)
 {
-    const QMap<int, ArtigoSeccaoInfo> rotas = db->mapaArtigoSeccao();
+    Dialogos::erroCritico(this, t(QStringLiteral("pagamento.erro_gravar_titulo")),
+                          t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), erro}}));
+    parcelas.clear();
+    restante = total;
+    atualizarListaParcelas();
+    onMetodoSelecionado(QStringLiteral("mb"));
+}
+
+void PagamentoWidget::enviarProducaoBalcao(const QMap<int, ArtigoSeccaoInfo> &rotas)
+{
     QMap<QString, ComandaSeccaoGrupo> grupos;
     for (const ItemComanda &item : std::as_const(itens)) {
         const auto rota = rotas.constFind(item.artigoId);

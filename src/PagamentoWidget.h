@@ -4,6 +4,7 @@
 #include "RegistosVenda.h"
 
 #include <QList>
+#include <QMap>
 #include <QWidget>
 
 class DatabaseManager;
@@ -55,7 +56,8 @@ private:
     void atualizarResumo();
     QString legendaMetodo(const QString &metodo) const;
     void finalizarVenda();
-    void enviarProducaoBalcao();
+    void recusarVenda(const QString &erro);
+    void enviarProducaoBalcao(const QMap<int, ArtigoSeccaoInfo> &rotas);
     bool perguntarDadosFiscaisCliente(QString &nome, QString &nif, QString &morada, QString &codPostal,
                                       QString &localidade);
 

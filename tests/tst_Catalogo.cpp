@@ -1,6 +1,7 @@
 #include "BdTeste.h"
 #include "AppFiscal.h"
 #include "I18n.h"
+#include "SondaSqlite.h"
 
 #include <QTest>
 
@@ -29,6 +30,7 @@ private slots:
     void idInexistenteNaoContaComoGravado();
     void comentarioGuardadoComoEscrito();
     void adaptadores();
+    void familiaComImagemIlegivelNaoSeGrava();
     void numerosForaDosLimites_data();
     void numerosForaDosLimites();
 };
@@ -411,6 +413,24 @@ void TesteCatalogo::numerosForaDosLimites()
     const QString antes = bd.valor("SELECT preco1 || '/' || iva || '/' || iva_compra || '/' || stock_minimo FROM artigos").toString();
     QCOMPARE(bd.db()->gestaoSalvarArtigo(a, erro), campo == "stock"); // the stock is not written on update
     QCOMPARE(bd.valor("SELECT preco1 || '/' || iva || '/' || iva_compra || '/' || stock_minimo FROM artigos").toString(), antes);
+}
+
+// A family's image that could not be read is not "no image": the save is
+// refused with the failure and the family keeps its name and image.
+void TesteCatalogo::familiaComImagemIlegivelNaoSeGrava()
+{
+    BdTeste bd;
+    bd.exec("INSERT INTO familias (id, nome, img) VALUES (4, 'Bebidas', 'bebidas.png')");
+    QVariantMap r;
+    {
+        SondaSqlite sonda(bd.sql());
+        sonda.negarLeitura(QStringLiteral("familias"), QStringLiteral("img"));
+        r = bd.db()->gestaoSalvarFamiliaQml(4, "Refrescos", "#ffffff");
+    }
+    QCOMPARE(r.value("ok").toBool(), false);
+    QVERIFY(!r.value("erro").toString().isEmpty());
+    QCOMPARE(bd.valor("SELECT nome || '/' || img FROM familias WHERE id = 4").toString(),
+             QStringLiteral("Bebidas/bebidas.png"));
 }
 
 QTEST_GUILESS_MAIN(TesteCatalogo)

@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "CapturaLog.h"
+#include "SondaSqlite.h"
 
 #include <QTest>
 
@@ -21,6 +22,7 @@ private slots:
     void casasDecimais_data();
     void casasDecimais();
     void adaptadorAbreOuCarregaConta();
+    void adaptadorNaoAbreContaSobreUmaIlegivel();
 };
 
 namespace {
@@ -339,6 +341,20 @@ void TesteDadosSala::adaptadorAbreOuCarregaConta()
     QCOMPARE(linha.value("iva").toDouble(), 23.0);
     QCOMPARE(linha.value("quantidade").toDouble(), 1.0);
     QCOMPARE(linha.value("comentarios").toStringList(), QStringList{"sem gelo"});
+    QCOMPARE(bd.contar(QStringLiteral("contas_abertas")), 1);
+}
+
+// Accounts that could not be read are refused with their failure, never
+// taken for a table without one: a new account would hide the stored one.
+void TesteDadosSala::adaptadorNaoAbreContaSobreUmaIlegivel()
+{
+    BdTeste bd;
+    QVERIFY(bd.db()->abrirConta(4, 1, QString()) > 0);
+    SondaSqlite sonda(bd.sql());
+    sonda.negarLeitura(QStringLiteral("contas_abertas"), QStringLiteral("itens"));
+    const QVariantMap r = bd.db()->contaAbrirOuCarregarQml(4, 1);
+    QCOMPARE(r.value("conta_id").toInt(), -1);
+    QVERIFY(!r.value("erro").toString().isEmpty());
     QCOMPARE(bd.contar(QStringLiteral("contas_abertas")), 1);
 }
 

@@ -1,0 +1,623 @@
+#include "AppFiscal.h"
+#include "BdTeste.h"
+#include "ComandaProducaoDialog.h"
+#include "ComandaWidget.h"
+#include "CopiasTeste.h"
+#include "Dialogos.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "LeiturasDoProcesso.h"
+#include "LojaDeVendas.h"
+#include "MainWindow.h"
+#include "PagamentoWidget.h"
+#include "PartesDoTeste.h"
+#include "ReceiptDialog.h"
+#include "Relogio.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+// The order screen, the sending to production and the counter sale while
+// the store's disk refuses reads, as SQLite's own I/O-error tests do: the act
+// runs once per read it makes, that read failing with EIO (and, in the rows
+// that say so, every read after it until the act ends). Each run either
+// completes exactly as with no fault, or is refused with a box naming the
+// disk, nothing stored changed; once the disk answers, the same screen
+// completes it. The catalogue holds many families and items over many pages,
+// so a read fails at a row past the first.
+namespace {
+const int MESA = 1;
+const int FAMILIAS = 60;
+const int PRIMEIRO_ARTIGO = 1000; // item 1000 + f, alone in family 100 + f
+const int ANA = 11;               // a waiter, whose rights are read from her role
+
+int artigo(int familia)
+{
+    return PRIMEIRO_ARTIGO + familia;
+}
+
+// Counts the reads of the files in one folder (the log's index, reached only
+// through a mapping, aside), failing the `falharNo`-th with EIO and, with
+// `emDiante`, every one after it.
+class LeiturasContadas
+{
+public:
+    LeiturasContadas(const QString &pasta, int falharNo, bool emDiante)
+    {
+        s_contadas = 0;
+        const QString dentro = QDir(pasta).canonicalPath() + QLatin1Char('/');
+        LeiturasDoProcesso::desviar([=](int fd, const std::function<ssize_t()> &real) {
+            const QString ficheiro = CopiasTeste::ficheiroDoDescritor(fd);
+            if (!ficheiro.startsWith(dentro) || ficheiro.endsWith(QLatin1String("-shm")))
+                return real();
+            const int n = ++s_contadas;
+            if (n == falharNo || (emDiante && falharNo > 0 && n > falharNo)) {
+                errno = EIO;
+                return ssize_t(-1);
+            }
+            return real();
+        });
+    }
+    ~LeiturasContadas() { LeiturasDoProcesso::desviar({}); }
+    LeiturasContadas(const LeiturasContadas &) = delete;
+    LeiturasContadas &operator=(const LeiturasContadas &) = delete;
+
+    int contadas() const { return s_contadas; }
+
+private:
+    static inline int s_contadas = 0;
+};
+
+// What the operator saw in one step: the boxes' texts and the production
+// tickets shown; every dialog is closed as its button does.
+struct Visto {
+    QStringList caixas;
+    QStringList bilhetes;
+    QStringList outros; // the titles of the other dialogs
+    int recibos = 0;
+};
+
+class Testemunha
+{
+public:
+    Testemunha()
+    {
+        Dialogos::definirExecutor([this](QDialog &d) {
+            if (auto *producao = qobject_cast<ComandaProducaoDialog *>(&d)) {
+                auto *bilhete = producao->findChild<QTextBrowser *>();
+                m_visto.bilhetes << (bilhete ? bilhete->toPlainText() : QStringLiteral("?"));
+            } else if (qobject_cast<QMessageBox *>(&d)) {
+                m_visto.caixas << GuiaoDialogos::textoMostrado(d);
+            } else if (qobject_cast<ReceiptDialog *>(&d)) {
+                ++m_visto.recibos;
+            } else if (d.objectName() != QLatin1String("dadosFiscaisCliente")) {
+                m_visto.outros << d.windowTitle();
+                return int(QDialog::Rejected);
+            }
+            return int(QDialog::Accepted);
+        });
+    }
+    ~Testemunha() { Dialogos::definirExecutor({}); }
+    Testemunha(const Testemunha &) = delete;
+    Testemunha &operator=(const Testemunha &) = delete;
+
+    Visto tirar() { return std::exchange(m_visto, Visto()); }
+
+private:
+    Visto m_visto;
+};
+
+// The start of the operator's sentence for a disk that failed under `pasta`.
+QString discoQueFalhou(const QString &pasta)
+{
+    return t(QStringLiteral("erro.disco_falhou"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), QStringLiteral("\x01")}})
+        .section(QLatin1Char('\x01'), 0, 0);
+}
+
+bool todasNomeiamODisco(const QStringList &caixas, const QString &pasta)
+{
+    const QString disco = discoQueFalhou(pasta);
+    return std::all_of(caixas.cbegin(), caixas.cend(), [&](const QString &c) { return c.contains(disco); });
+}
+
+// What the screens could change, read on a connection of its own: the sent
+// record, the cancellations, the open accounts' lines, the documents.
+QString guardado(const QString &caminho)
+{
+    return CopiasTeste::lerEm(caminho,
+                              "SELECT COALESCE((SELECT group_concat(e, ';') FROM (SELECT mesa_id || ':' || artigo_id || 'x' "
+                              "|| qtd AS e FROM mesa_comandas_enviadas ORDER BY 1)), '') "
+                              "|| '|' || COALESCE((SELECT group_concat(artigo_id || 'x' || qtd, ';') FROM pedido_anulacoes), '') "
+                              "|| '|' || COALESCE((SELECT group_concat(itens, ';') FROM contas_abertas), '') "
+                              "|| '|' || (SELECT count(*) FROM docs)")
+        .toString();
+}
+
+QList<ItemComanda> linhas(const QList<std::pair<int, double>> &quantidades)
+{
+    QList<ItemComanda> itens;
+    for (const auto &[familia, qtd] : quantidades) {
+        ItemComanda item;
+        item.artigoId = artigo(familia);
+        item.codigo = QStringLiteral("F%1").arg(familia);
+        item.designacao = QStringLiteral("Artigo %1").arg(familia);
+        item.precoUnit = 2.0;
+        item.quantidade = qtd;
+        itens << item;
+    }
+    return itens;
+}
+
+// Table 1's order: the first, a middle and the last family's items, one of
+// them taken back since it was sent.
+QList<ItemComanda> pedidoDaMesa()
+{
+    return linhas({{1, 2}, {35, 1}, {30, 1}, {FAMILIAS, 3}});
+}
+
+double totalDe(const QList<ItemComanda> &itens)
+{
+    double total = 0;
+    for (const ItemComanda &i : itens)
+        total += i.total();
+    return total;
+}
+
+// The shop with a catalogue of many families, each with one item routed to
+// one of three sections shown on screen, and table 1's order, part of it
+// already sent; written once, compact, as the seed of every run.
+void semear(const QString &destino)
+{
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    bd.exec("BEGIN");
+    bd.exec("INSERT OR IGNORE INTO mesas (id, nome) VALUES (1, 'Mesa 1')");
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel) VALUES (?, 'Ana', '1111', 'mesas')", {ANA});
+    bd.exec("INSERT INTO comentarios (descricao) VALUES ('Sem sal')");
+    bd.exec("INSERT INTO seccoes (id, nome) VALUES (1, 'Cozinha'), (2, 'Bar'), (3, 'Copa')");
+    // Long names: the families take three pages, the items five.
+    const QString enchimento = QStringLiteral("com molho ").repeated(15);
+    for (int f = 1; f <= FAMILIAS; ++f) {
+        bd.exec("INSERT INTO familias (id, nome, cor_hex) VALUES (?, ?, '#336699')",
+                {100 + f, QStringLiteral("Família %1 ").arg(f) + enchimento});
+        bd.exec("INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, seccao_id, flg_venda, unidades) "
+                "VALUES (?, ?, ?, 2.0, 23, ?, ?, 1, 'un')",
+                {artigo(f), QStringLiteral("F%1").arg(f), QStringLiteral("Artigo %1 ").arg(f) + enchimento + enchimento,
+                 100 + f, 1 + f % 3});
+    }
+    const QList<ItemComanda> pedido = pedidoDaMesa();
+    const int conta = bd.db()->abrirConta(MESA, LojaDeVendas::OPERADOR, QString());
+    QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, pedido, totalDe(pedido)));
+    bd.exec("INSERT INTO mesa_comandas_enviadas (mesa_id, artigo_id, qtd) VALUES (1, ?, 1), (1, ?, 1), (1, ?, 2)",
+            {artigo(1), artigo(35), artigo(30)});
+    bd.exec("COMMIT");
+    bd.exec("VACUUM INTO ?", {destino});
+}
+
+QWidget *painelDireito(PagamentoWidget &pagamento)
+{
+    auto *vista = pagamento.findChild<QGraphicsView *>();
+    for (QGraphicsItem *item : vista ? vista->scene()->items() : QList<QGraphicsItem *>()) {
+        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
+            return proxy->widget();
+    }
+    return nullptr;
+}
+
+QPushButton *botaoComTexto(QWidget &w, const QString &texto)
+{
+    for (auto *b : w.findChildren<QPushButton *>()) {
+        if (b->text() == texto && b->isVisible())
+            return b;
+    }
+    return nullptr;
+}
+
+// The order screen as the main window shows it, over a copy of the seed
+// that each run puts back, SQLite's page cache as the row asks: one screen
+// for every run, as a terminal's serves table after table.
+struct Ecra {
+    BdTeste bd;
+    QWidget janela;
+    ComandaWidget *comanda = nullptr;
+    QString semente;
+    int paginasEmCache = 0;
+
+    Ecra(const QString &semente_, int paginasEmCache_)
+        : bd(semente_), semente(semente_), paginasEmCache(paginasEmCache_)
+    {
+        AppFiscal::init(bd.db());
+        janela.setStyleSheet(MainWindow::estiloGlobal());
+        auto *layout = new QVBoxLayout(&janela);
+        comanda = new ComandaWidget(bd.db(), &janela);
+        layout->addWidget(comanda);
+        janela.resize(1024, 768);
+        janela.show();
+    }
+
+    // A fresh store under the same screen.
+    bool deNovo()
+    {
+        if (!bd.reporDe(semente))
+            return false;
+        if (paginasEmCache > 0)
+            bd.exec(QStringLiteral("PRAGMA cache_size = %1").arg(paginasEmCache));
+        return true;
+    }
+    void abrir(int operador = LojaDeVendas::OPERADOR)
+    {
+        comanda->carregarMesa(MESA, QStringLiteral("Mesa 1"), operador, QStringLiteral("Rui"));
+    }
+    QString total() const { return comanda->findChild<QLabel *>(QStringLiteral("lblTotal"))->text(); }
+    int familias() const { return int(comanda->findChildren<QWidget *>(QStringLiteral("tile")).size()); }
+    bool tocar(const QString &texto)
+    {
+        QPushButton *b = botaoComTexto(*comanda, texto);
+        if (!b)
+            return false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return true;
+    }
+    bool tocarLerDeNovo()
+    {
+        auto *b = comanda->findChild<QPushButton *>(QStringLiteral("btnLerCatalogo"));
+        if (!b || !b->isVisible())
+            return false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents(); // the button's queued reading
+        return true;
+    }
+};
+} // namespace
+
+class TesteComandaLeituras : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void aberturaDaMesa_data();
+    void aberturaDaMesa();
+    void envioParaProducao_data();
+    void envioParaProducao();
+    void vendaAoBalcao_data();
+    void vendaAoBalcao();
+    void direitosIlegiveisNomeiamODisco_data();
+    void direitosIlegiveisNomeiamODisco();
+
+private:
+    QTemporaryDir m_pasta;
+    QString m_semente;
+};
+
+void TesteComandaLeituras::initTestCase()
+{
+    QVERIFY(m_pasta.isValid());
+    m_semente = m_pasta.filePath(QStringLiteral("semente.sqlite"));
+    semear(m_semente);
+    QVERIFY(QFileInfo::exists(m_semente));
+}
+
+void TesteComandaLeituras::init()
+{
+    Relogio::fixar(QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)));
+}
+
+void TesteComandaLeituras::cleanup()
+{
+    Relogio::libertar();
+}
+
+namespace {
+// SQLite's default cache, and one of a few pages, where every statement
+// reads its pages again as in a store much bigger than its cache.
+void linhasPorCacheEDisco()
+{
+    QTest::addColumn<int>("paginasEmCache");
+    QTest::addColumn<bool>("emDiante");
+    for (const int paginas : {0, 4}) {
+        for (const bool emDiante : {false, true}) {
+            const QString nome = QStringLiteral("%1, %2").arg(paginas ? QStringLiteral("cache of 4 pages")
+                                                                      : QStringLiteral("default cache"),
+                                                              emDiante ? QStringLiteral("the disk fails from that read on")
+                                                                       : QStringLiteral("one read fails"));
+            QTest::newRow(qPrintable(nome)) << paginas << emDiante;
+        }
+    }
+}
+} // namespace
+
+void TesteComandaLeituras::aberturaDaMesa_data()
+{
+    linhasPorCacheEDisco();
+}
+
+// Table 1 opened with each of its reads failing in turn. Opened whole, it
+// shows every family and the bill; refused, a box names the disk, the bill
+// shows no amount and nothing stored changes. With the disk back, the
+// families page's button (or "Pagar" itself) reads again what was missing,
+// and "Pagar" sends every item still due to its section and goes on with
+// the whole bill.
+void TesteComandaLeituras::aberturaDaMesa()
+{
+    QFETCH(int, paginasEmCache);
+    QFETCH(bool, emDiante);
+    const QString pagar = t(QStringLiteral("comanda.pagar"));
+    QString totalEsperado;
+    QStringList bilhetesEsperados;
+    QString guardadoEsperado;
+    int recusas = 0;
+    Ecra e(m_semente, paginasEmCache);
+    for (int n = 0;; ++n) {
+        QVERIFY(e.deNovo());
+        const QString antes = guardado(e.bd.caminho());
+        Testemunha testemunha;
+        QSignalSpy pagou(e.comanda, &ComandaWidget::irPagar);
+        int contadas = 0;
+        {
+            LeiturasContadas leituras(e.bd.pasta(), n, emDiante);
+            e.abrir();
+            contadas = leituras.contadas();
+        }
+        const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
+        const Visto aberto = testemunha.tirar();
+        const QString totalAberto = e.total();
+        const int familiasAbertas = e.familias();
+        const QString guardadoAberto = guardado(e.bd.caminho());
+
+        const bool lerDeNovo = e.tocarLerDeNovo();
+        const Visto relido = testemunha.tirar();
+        const QString totalRelido = e.total();
+        QVERIFY2(e.tocar(pagar), onde.constData());
+        const Visto pago = testemunha.tirar();
+
+        if (n == 0) {
+            QVERIFY2(aberto.caixas.isEmpty() && pago.caixas.isEmpty(), qPrintable((aberto.caixas + pago.caixas).join('\n')));
+            QCOMPARE(familiasAbertas, FAMILIAS);
+            totalEsperado = totalAberto;
+            bilhetesEsperados = pago.bilhetes;
+            guardadoEsperado = guardado(e.bd.caminho());
+            QCOMPARE(bilhetesEsperados.size(), 1); // the new items and the cancelled one, on one screen
+            QVERIFY(!lerDeNovo);
+            QCOMPARE(pagou.size(), 1);
+            continue;
+        }
+        if (contadas < n)
+            break; // no read left to fail
+        if (aberto.caixas.isEmpty()) {
+            QVERIFY2(totalAberto == totalEsperado && familiasAbertas == FAMILIAS, onde.constData());
+        } else {
+            ++recusas;
+            QVERIFY2(todasNomeiamODisco(aberto.caixas, e.bd.pasta()), qPrintable(onde + ": " + aberto.caixas.join('\n')));
+            QVERIFY2(aberto.caixas.size() == 1, qPrintable(onde + ": " + aberto.caixas.join('\n')));
+            QVERIFY2(totalAberto == totalEsperado || totalAberto == QStringLiteral("—"),
+                     qPrintable(onde + ": the bill shows " + totalAberto));
+            QVERIFY2(familiasAbertas == FAMILIAS || familiasAbertas == 0, onde.constData());
+            QVERIFY2(guardadoAberto == antes, qPrintable(onde + ": " + guardadoAberto));
+        }
+        // The disk answers again: the button brings back the bill too.
+        QVERIFY2(!lerDeNovo || totalRelido == totalEsperado, qPrintable(onde + ": the bill shows " + totalRelido));
+        QVERIFY2(relido.caixas.isEmpty() && pago.caixas.isEmpty(),
+                 qPrintable(onde + ": " + (relido.caixas + pago.caixas).join('\n')));
+        QVERIFY2(pagou.size() == 1 && qFuzzyCompare(pagou.first().at(2).toDouble(), totalDe(pedidoDaMesa())),
+                 onde.constData());
+        QVERIFY2(e.total() == totalEsperado && e.familias() == FAMILIAS, qPrintable(onde + ": " + e.total()));
+        QVERIFY2(pago.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + pago.bilhetes.join("\n--\n")));
+        QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado, onde.constData());
+    }
+    QVERIFY(recusas > 0);
+}
+
+void TesteComandaLeituras::envioParaProducao_data()
+{
+    linhasPorCacheEDisco();
+}
+
+// Leaving table 1 for the map sends its new items and its cancellation,
+// each read of the sending failing in turn. Sent whole, the tickets show
+// every item and the record holds them; refused, a box names the disk, no
+// ticket shows, nothing stored changes and the screen stays; touched again
+// once the disk answers, it sends them all, once.
+void TesteComandaLeituras::envioParaProducao()
+{
+    QFETCH(int, paginasEmCache);
+    QFETCH(bool, emDiante);
+    const QString mesas = t(QStringLiteral("nav.mesas"));
+    QStringList bilhetesEsperados;
+    QString guardadoEsperado;
+    int recusas = 0;
+    Ecra e(m_semente, paginasEmCache);
+    for (int n = 0;; ++n) {
+        QVERIFY(e.deNovo());
+        Testemunha testemunha;
+        QSignalSpy voltou(e.comanda, &ComandaWidget::voltarPedido);
+        e.abrir();
+        QVERIFY(testemunha.tirar().caixas.isEmpty());
+        const QString antes = guardado(e.bd.caminho());
+        int contadas = 0;
+        {
+            LeiturasContadas leituras(e.bd.pasta(), n, emDiante);
+            QVERIFY(e.tocar(mesas));
+            contadas = leituras.contadas();
+        }
+        const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
+        const Visto enviado = testemunha.tirar();
+        const QString guardadoEnviado = guardado(e.bd.caminho());
+        if (n == 0) {
+            QVERIFY2(enviado.caixas.isEmpty(), qPrintable(enviado.caixas.join('\n')));
+            QCOMPARE(enviado.bilhetes.size(), 1);
+            QCOMPARE(voltou.size(), 1);
+            bilhetesEsperados = enviado.bilhetes;
+            guardadoEsperado = guardadoEnviado;
+            QVERIFY(guardadoEsperado != antes);
+            continue;
+        }
+        if (contadas < n)
+            break;
+        if (enviado.caixas.isEmpty()) {
+            QVERIFY2(enviado.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + enviado.bilhetes.join("\n--\n")));
+            QVERIFY2(guardadoEnviado == guardadoEsperado && voltou.size() == 1, onde.constData());
+            continue;
+        }
+        ++recusas;
+        QVERIFY2(todasNomeiamODisco(enviado.caixas, e.bd.pasta()), qPrintable(onde + ": " + enviado.caixas.join('\n')));
+        QVERIFY2(enviado.bilhetes.isEmpty(), qPrintable(onde + ": " + enviado.bilhetes.join("\n--\n")));
+        QVERIFY2(guardadoEnviado == antes, qPrintable(onde + ": " + guardadoEnviado));
+        QVERIFY2(voltou.isEmpty(), onde.constData());
+        // The disk answers again.
+        QVERIFY(e.tocar(mesas));
+        const Visto deNovo = testemunha.tirar();
+        QVERIFY2(deNovo.caixas.isEmpty(), qPrintable(onde + ": " + deNovo.caixas.join('\n')));
+        QVERIFY2(deNovo.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + deNovo.bilhetes.join("\n--\n")));
+        QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado && voltou.size() == 1, onde.constData());
+    }
+    QVERIFY(recusas > 0);
+}
+
+void TesteComandaLeituras::vendaAoBalcao_data()
+{
+    linhasPorCacheEDisco();
+}
+
+// A counter order of items of the first, a middle and the last family (and
+// one with no section) paid by card, each read of the payment failing in
+// turn. Made whole, it is recorded, every routed item shows on its section's
+// ticket and the receipt follows; refused, a box names the disk, no ticket
+// and no receipt show, nothing stored changes. Confirmed again once the disk
+// answers, the sale is made whole.
+void TesteComandaLeituras::vendaAoBalcao()
+{
+    QFETCH(int, paginasEmCache);
+    QFETCH(bool, emDiante);
+    QList<ItemComanda> pedido = linhas({{1, 1}, {35, 2}, {FAMILIAS, 1}});
+    ItemComanda agua = LojaDeVendas::pedido().first();
+    pedido << agua;
+    const double total = totalDe(pedido);
+    QStringList bilhetesEsperados;
+    QString guardadoEsperado;
+    int recusas = 0;
+    for (int n = 0;; ++n) {
+        BdTeste bd(m_semente);
+        if (paginasEmCache > 0)
+            bd.exec(QStringLiteral("PRAGMA cache_size = %1").arg(paginasEmCache));
+        AppFiscal::init(bd.db());
+        const QString antes = guardado(bd.caminho());
+        Testemunha testemunha;
+        PagamentoWidget pagamento(bd.db());
+        pagamento.preparar(0, pedido, total, QStringLiteral("Balcão"), QStringLiteral("Rui"), LojaDeVendas::OPERADOR,
+                           {}, 0);
+        QWidget *painel = painelDireito(pagamento);
+        QVERIFY(painel);
+        auto *cartao = painel->findChild<QPushButton *>(QStringLiteral("metodo_mb"));
+        auto *confirmar = painel->findChild<QPushButton *>(QStringLiteral("btnConfirmar"));
+        QVERIFY(cartao && confirmar);
+        cartao->click();
+        int contadas = 0;
+        {
+            LeiturasContadas leituras(bd.pasta(), n, emDiante);
+            confirmar->click();
+            contadas = leituras.contadas();
+        }
+        const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
+        const Visto vendido = testemunha.tirar();
+        const QString guardadoVendido = guardado(bd.caminho());
+        if (n == 0) {
+            QVERIFY2(vendido.caixas.isEmpty(), qPrintable(vendido.caixas.join('\n')));
+            QCOMPARE(vendido.bilhetes.size(), 1);
+            QCOMPARE(vendido.recibos, 1);
+            for (const int f : {1, 35, FAMILIAS})
+                QVERIFY(vendido.bilhetes.first().contains(QStringLiteral("Artigo %1").arg(f)));
+            bilhetesEsperados = vendido.bilhetes;
+            guardadoEsperado = guardadoVendido;
+            QVERIFY(guardadoEsperado != antes);
+            continue;
+        }
+        if (contadas < n)
+            break;
+        if (vendido.caixas.isEmpty()) {
+            QVERIFY2(vendido.bilhetes == bilhetesEsperados && vendido.recibos == 1,
+                     qPrintable(onde + ": " + vendido.bilhetes.join("\n--\n")));
+            QVERIFY2(guardadoVendido == guardadoEsperado, onde.constData());
+            continue;
+        }
+        ++recusas;
+        QVERIFY2(todasNomeiamODisco(vendido.caixas, bd.pasta()), qPrintable(onde + ": " + vendido.caixas.join('\n')));
+        QVERIFY2(vendido.bilhetes.isEmpty() && vendido.recibos == 0,
+                 qPrintable(onde + ": " + vendido.bilhetes.join("\n--\n")));
+        QVERIFY2(guardadoVendido == antes, qPrintable(onde + ": " + guardadoVendido));
+        // The disk answers again.
+        cartao->click();
+        confirmar->click();
+        const Visto deNovo = testemunha.tirar();
+        QVERIFY2(deNovo.caixas.isEmpty(), qPrintable(onde + ": " + deNovo.caixas.join('\n')));
+        QVERIFY2(deNovo.bilhetes == bilhetesEsperados && deNovo.recibos == 1, onde.constData());
+        QVERIFY2(guardado(bd.caminho()) == guardadoEsperado, onde.constData());
+    }
+    QVERIFY(recusas > 0);
+}
+
+void TesteComandaLeituras::direitosIlegiveisNomeiamODisco_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("depois"); // what the touch opens once the disk answers
+    QTest::newRow("Pagar: the right to close the bill") << "comanda.pagar" << "";
+    QTest::newRow("Limpar: the right to clear the bill") << "comanda.limpar" << "comanda.limpar_titulo";
+    QTest::newRow("Comentário: the kitchen comments") << "comanda.btn_comentario" << "comanda.comentarios_titulo";
+}
+
+// A waiter's touch whose rights, or the kitchen comments, cannot be read
+// while the disk fails: refused all the same, with one box that names the
+// disk, never "no permission" nor "no comments"; nothing stored changes and
+// nothing is paid. Touched again once the disk answers, it goes on.
+void TesteComandaLeituras::direitosIlegiveisNomeiamODisco()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, depois);
+    Ecra e(m_semente, 0);
+    QVERIFY(e.deNovo());
+    Testemunha testemunha;
+    QSignalSpy pagou(e.comanda, &ComandaWidget::irPagar);
+    e.abrir(ANA);
+    QVERIFY(testemunha.tirar().caixas.isEmpty());
+    const QString antes = guardado(e.bd.caminho());
+    e.bd.exec("PRAGMA shrink_memory"); // as in a store bigger than SQLite's cache
+    {
+        LeiturasContadas leituras(e.bd.pasta(), 1, true);
+        QVERIFY(e.tocar(t(botao)));
+        QVERIFY(leituras.contadas() > 0);
+    }
+    const Visto recusado = testemunha.tirar();
+    QCOMPARE(recusado.caixas.size(), 1);
+    QVERIFY2(todasNomeiamODisco(recusado.caixas, e.bd.pasta()), qPrintable(recusado.caixas.join('\n')));
+    QVERIFY(recusado.outros.isEmpty() && recusado.bilhetes.isEmpty());
+    QVERIFY(pagou.isEmpty());
+    QCOMPARE(guardado(e.bd.caminho()), antes);
+
+    QVERIFY(e.tocar(t(botao)));
+    const Visto aceite = testemunha.tirar();
+    if (depois.isEmpty()) {
+        QVERIFY2(aceite.caixas.isEmpty(), qPrintable(aceite.caixas.join('\n')));
+        QCOMPARE(pagou.size(), 1);
+    } else {
+        // The question or the comments, declined.
+        QCOMPARE(aceite.caixas.size() + aceite.outros.size(), 1);
+        QVERIFY2(aceite.outros.contains(t(depois)) || !aceite.caixas.first().contains(discoQueFalhou(e.bd.pasta())),
+                 qPrintable((aceite.caixas + aceite.outros).join('\n')));
+    }
+}
+
+QTEST_MAIN_EM_PARTES(TesteComandaLeituras)
+#include "tst_ComandaLeituras.moc"
