@@ -264,7 +264,10 @@ void TesteReposicaoEmCadaChamada::outroAntesDaChamada(Outro outro, bool emWal)
     if (lado.pronto() && outro != Leitor)
         QVERIFY(!vendidaAoLado);
     const QStringList gravadas = lado.gravadas();
+    const bool dentro = lado.pronto();
     lado.largar();
+    qInfo("restore %s; the other program %s; a sale beside it %s", feita ? "done" : "refused",
+          dentro ? "held the store" : "gave up", vendidaAoLado ? "stored" : "refused");
 
     QCOMPARE(verificacaoInteira(bd.caminho()), QString("ok"));
     const int documentos = (feita ? 2 : 7) + (vendidaAoLado ? 1 : 0);
