@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <optional>
 #include <unistd.h>
 #include <mutex>
@@ -249,6 +250,12 @@ double pior(const QList<double> &valores)
     return valores.isEmpty() ? 0.0 : *std::max_element(valores.cbegin(), valores.cend());
 }
 
+// The first turn's: the restore a manager makes is a terminal's first.
+double primeiro(const QList<double> &valores)
+{
+    return valores.isEmpty() ? 0.0 : valores.first();
+}
+
 double mediana(QList<double> valores)
 {
     if (valores.isEmpty())
@@ -271,22 +278,26 @@ QStringList relatorio(const Figuras &f, bool comSqlite3)
                              &f.cadeiaGuardar, &f.cadeiaVerificar, &f.cadeiaRepor, &f.cadeiaWal,
                              &f.reposicaoProcessador, &f.verificacoesProcessador, &f.guardadaProcessador,
                              &f.cadeiaProcessador, &f.cadeiaVerificacaoProcessador})
-        linhas << m->linhaComPior();
+        linhas << m->linhaComPrimeiro();
     const double verificacoesNaReposicao = f.verificacoesProcessador.mediana() + f.guardadaProcessador.mediana();
     linhas << linhaRacio(QStringLiteral("ratio backup (copy + check) / cp + sync"), f.backup.mediana() / f.cp.mediana(),
                          ALVO_RACIO_COPIA)
            << linhaRacio(QStringLiteral("ratio restore / SQLite's own chain, wall time, the turns' median"),
                          mediana(f.racioCadeia), ALVO_RACIO_CADEIA)
            << linhaRacio(QStringLiteral("  the same in the worst turn"), pior(f.racioCadeia), ALVO_RACIO_CADEIA_PIOR)
+           << linhaRacioSemAlvo(QStringLiteral("  the same in the first turn"), primeiro(f.racioCadeia))
            << linhaRacio(QStringLiteral("ratio restore / SQLite's own chain, processor time, the turns' median"),
                          mediana(f.racioCadeiaProcessador), ALVO_RACIO_CADEIA_PROCESSADOR)
            << linhaRacioSemAlvo(QStringLiteral("  the same in the worst turn"), pior(f.racioCadeiaProcessador))
-           << QStringLiteral("%1  restore %2 MiB (worst %3), chain %4 MiB (worst %5)")
+           << linhaRacioSemAlvo(QStringLiteral("  the same in the first turn"), primeiro(f.racioCadeiaProcessador))
+           << QStringLiteral("%1  restore %2 MiB (worst %3, first %4), chain %5 MiB (worst %6, first %7)")
                   .arg(QStringLiteral("peak anonymous memory, the turns' median"), -60)
                   .arg(mediana(f.picoReposicao), 0, 'f', 0)
                   .arg(pior(f.picoReposicao), 0, 'f', 0)
+                  .arg(primeiro(f.picoReposicao), 0, 'f', 0)
                   .arg(mediana(f.picoCadeia), 0, 'f', 0)
                   .arg(pior(f.picoCadeia), 0, 'f', 0)
+                  .arg(primeiro(f.picoCadeia), 0, 'f', 0)
            << QStringLiteral("%1  %2 %  (the backup's copy %3 %, the kept copy %4 %; the chain's check %5 % of its own)")
                   .arg(QStringLiteral("the restore's checks, of its processor time"), -60)
                   .arg(100 * verificacoesNaReposicao / f.reposicaoProcessador.mediana(), 4, 'f', 0)
@@ -347,6 +358,14 @@ void notarCadeia(const CadeiaSqlite::Passos &p, double processador, Figuras &f)
     f.cadeiaVerificacaoProcessador.acrescentar(p.verificarProcessador);
     f.racioCadeia << f.reposicao.ultimo() / f.cadeia.ultimo();
     f.racioCadeiaProcessador << f.reposicaoProcessador.ultimo() / processador;
+}
+
+// The memory the C library keeps freed for this process's threads goes back
+// to the system, every arena's: the next restore or chain fills fresh pages,
+// a fault of the kernel's each, as one in a fresh process does.
+void devolverOHeap()
+{
+    malloc_trim(0);
 }
 
 void removerComCompanheiros(const QString &caminho)
@@ -410,6 +429,10 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         int fluxosAntes = Fluxos::contados();
         verificacoesCronometradas.zerar();
         double processadorAntes = Processador::doProcesso();
+        // Each restore and each chain starts on a heap given back to the
+        // system, as the first restore of a terminal's day does: one that
+        // reused what the turn before left would pay for none of its pages.
+        devolverOHeap();
         std::optional<MemoriaAnonima> memoriaAnonima(std::in_place);
         f.reposicao.cronometrar([&] { ok = db.reporBackup(aRepor, erro); });
         f.reposicaoProcessador.acrescentar(Processador::doProcesso() - processadorAntes);
@@ -442,6 +465,7 @@ QStringList Copias::medir(const QString &caminho, const QString &pasta, int veze
         // SQLite's own chain puts the same backup into the store the restore
         // has just written, on its own file layer.
         fluxosAntes = Fluxos::contados();
+        devolverOHeap();
         processadorAntes = Processador::doProcesso();
         memoriaAnonima.emplace();
         CadeiaSqlite::Passos passos;

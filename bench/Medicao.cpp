@@ -54,6 +54,16 @@ QString Medicao::linhaComPior() const
         .arg(vezes());
 }
 
+QString Medicao::linhaComPrimeiro() const
+{
+    return QStringLiteral("%1  median %2 ms  worst %3 ms  first %4 ms  (%5 calls)")
+        .arg(m_nome, -60)
+        .arg(mediana(), 9, 'f', 3)
+        .arg(maximo(), 9, 'f', 3)
+        .arg(primeiro(), 9, 'f', 3)
+        .arg(vezes());
+}
+
 namespace {
 QString veredicto(bool cumprido)
 {

@@ -41,11 +41,15 @@ public:
     double p95() const;       // nearest rank
     double maximo() const;
     double ultimo() const { return m_tempos.isEmpty() ? 0 : m_tempos.last(); }
+    double primeiro() const { return m_tempos.isEmpty() ? 0 : m_tempos.first(); }
     // "<name>  median  x ms  p95  y ms  (n calls)"
     QString linha() const;
     // "<name>  median  x ms  worst  y ms  (n calls)": for a few long calls,
     // where the slowest is the one that is felt.
     QString linhaComPior() const;
+    // The same with the first call beside them: where the first is the one
+    // a user meets, on a process that has not run it before.
+    QString linhaComPrimeiro() const;
 
 private:
     QList<double> ordenados() const;

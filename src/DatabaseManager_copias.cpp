@@ -344,14 +344,20 @@ qint64 db_tamanhoComLog(const QString &caminho)
     return QFileInfo(caminho).size() + QFileInfo(caminho + QStringLiteral("-wal")).size();
 }
 
-// The page size a database file's header gives (bytes 16 and 17, where 1
-// stands for 65536); SQLite's default when it cannot be read.
-qint64 db_tamanhoPagina(const QString &caminho)
+// The store's page size, asked of the terminal's connection: a descriptor
+// of our own on the store, once closed, would take with it every lock this
+// process holds on the file, the terminal's included, and SQLite would go on
+// as if it held them, writing beside another program. False, with the
+// disk's text, when it could not be read.
+bool db_tamanhoPagina(const QSqlDatabase &db, qint64 &tamanho, QString &erro)
 {
-    QFile ficheiro(caminho);
-    const QByteArray campo = ficheiro.open(QIODevice::ReadOnly) && ficheiro.seek(16) ? ficheiro.read(2) : QByteArray();
-    const qint64 tamanho = campo.size() == 2 ? qFromBigEndian<quint16>(campo.constData()) : 4096;
-    return tamanho == 1 ? 65536 : qMax<qint64>(512, tamanho);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA page_size")) || !q.next()) {
+        erro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    tamanho = q.value(0).toLongLong();
+    return true;
 }
 
 // The header SQLite writes at the start of a rollback journal: one sector,
@@ -363,11 +369,10 @@ const qint64 CABECALHO_DIARIO = 4096;
 // saves the store's pages it overwrites (at most all of them, each with its
 // page number and checksum, after its header) and what the store grows by;
 // and a hundredth more, for the terminal's log and other writers meanwhile.
-qint64 db_espacoDaReposicao(const QString &caminho, const QString &caminhoBackup)
+qint64 db_espacoDaReposicao(const QString &caminho, qint64 pagina, const QString &caminhoBackup)
 {
     const qint64 base = db_tamanhoComLog(caminho);
     const qint64 backup = db_tamanhoComLog(caminhoBackup);
-    const qint64 pagina = db_tamanhoPagina(caminho);
     const qint64 diario = CABECALHO_DIARIO + (base + pagina - 1) / pagina * (pagina + 8);
     const qint64 escrito = base + backup + diario + qMax<qint64>(0, backup - base);
     return escrito + escrito / 100;
@@ -375,11 +380,14 @@ qint64 db_espacoDaReposicao(const QString &caminho, const QString &caminhoBackup
 
 // A restore that cannot finish is refused before it writes a byte: a disk
 // filled on the way fails it only after the store was locked and copied.
-bool db_espacoParaRepor(const QString &caminho, const QString &caminhoBackup, QString &erro)
+bool db_espacoParaRepor(const QSqlDatabase &db, const QString &caminho, const QString &caminhoBackup, QString &erro)
 {
+    qint64 pagina = 0;
+    if (!db_tamanhoPagina(db, pagina, erro))
+        return false;
     const QString pasta = QFileInfo(caminho).absolutePath();
     const qint64 livre = OperacoesFicheiro::atuais().espacoLivre(pasta);
-    const qint64 precisa = db_espacoDaReposicao(caminho, caminhoBackup);
+    const qint64 precisa = db_espacoDaReposicao(caminho, pagina, caminhoBackup);
     if (livre < 0 || livre >= precisa)
         return true;
     const QLocale local = I18n::localeAtual();
@@ -657,7 +665,7 @@ bool DatabaseManager::reporBackup(const QString &caminhoBackup, QString &erro)
         erro = t(QStringLiteral("erro.backup_nao_encontrado"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
-    if (!db_backupAceitavel(caminhoBackup, caminho, erro) || !db_espacoParaRepor(caminho, caminhoBackup, erro))
+    if (!db_backupAceitavel(caminhoBackup, caminho, erro) || !db_espacoParaRepor(m_db, caminho, caminhoBackup, erro))
         return false;
     // The terminal's connection stays open throughout, holding no read of
     // the store: its writers' statements go, and come back when next used.

@@ -5,6 +5,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LojaDeVendas.h"
+#include "MemoriaDoSistema.h"
 #include "OperacoesFicheiro.h"
 #include "Relogio.h"
 #include "SubstituicaoConteudo.h"
@@ -490,12 +491,29 @@ bool danificarDocumentosNoDisco(sqlite3 *db)
 }
 } // namespace
 
+namespace {
+// The ballast of a backup whose every page the replacement's cache may hold
+// on this machine: a restore's caches take a quarter of what the system
+// gives, the replacement's half of that, and the rest of the program and
+// the checks' threads need some too. 48 MB where the system gives about
+// 450 MB or more.
+int lastroDoBackupQueCabe()
+{
+    const qint64 disponivelMb = MemoriaDoSistema::disponivel() / (1024 * 1024);
+    return int(qBound(qint64(0), disponivelMb / 8 - 8, qint64(48)));
+}
+
+// Smaller than this, a backup's pages fit the cache SQLite gives by default,
+// and the test would not tell the replacement's cache from it.
+const int LASTRO_MINIMO_MB = 12;
+} // namespace
+
 void TesteReposicaoDisco::cacheDaSubstituicaoAMedidaDoBackup_data()
 {
     QTest::addColumn<int>("baseMb");   // the ballast of the store replaced
     QTest::addColumn<int>("backupMb"); // and of the backup restored
     QTest::newRow("a small backup over a store of years") << 48 << 0;
-    QTest::newRow("a backup of years over a small store") << 0 << 48;
+    QTest::newRow("a backup of years over a small store") << 0 << lastroDoBackupQueCabe();
 }
 
 // The connection that replaces the store holds in its page cache, when it
@@ -508,6 +526,12 @@ void TesteReposicaoDisco::cacheDaSubstituicaoAMedidaDoBackup()
 {
     QFETCH(int, baseMb);
     QFETCH(int, backupMb);
+    if (baseMb == 0 && backupMb < LASTRO_MINIMO_MB)
+        QSKIP(qPrintable(QStringLiteral("the system gives this process %1 MiB: a backup of %2 MB or more, whose "
+                                        "pages a restore may hold in its cache, needs about %3 MiB")
+                             .arg(MemoriaDoSistema::disponivel() / (1024 * 1024))
+                             .arg(LASTRO_MINIMO_MB)
+                             .arg((LASTRO_MINIMO_MB + 8) * 8)));
     const LojaComBackup *lojaDaBase = baseMb > 0 ? lojaCom(baseMb) : &m_loja;
     const LojaComBackup *lojaDoBackup = backupMb > 0 ? lojaCom(backupMb) : &m_loja;
     QVERIFY(lojaDaBase && lojaDoBackup);

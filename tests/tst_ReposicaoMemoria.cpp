@@ -13,9 +13,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <csignal>
 #include <unistd.h>
 
 // A restore fills page caches on the heap, memory the kernel cannot take
@@ -34,6 +37,13 @@ const char *const VAR_BACKUP = "VELMORANTE_TESTE_BACKUP";
 
 // The backup's size, of which the limit is three quarters.
 const int LASTRO_MB = 96;
+
+// How long the restoring program may take: a third of CTest's limit for the
+// whole test, which its own restore and its store's building share.
+const int ESPERA_DA_REPOSICAO_MS = 100 * 1000;
+
+// The groups' names: this test's, followed by the process that made it.
+const QString PREFIXO_DO_GRUPO = QStringLiteral("velmorante-teste-");
 
 // The config rows each restore writes anew: its mark and the block on
 // synchronisation.
@@ -63,18 +73,20 @@ int reporNoGrupo()
 }
 
 // A memory control group of its own, under this process's, removed with
-// it: cgroup v1's memory hierarchy, else v2's. Not made when the system
-// gives none that this process may create.
+// it, its processes ended first: cgroup v1's memory hierarchy, else v2's.
+// Not made when the system gives none that this process may create. The
+// groups an earlier run left, killed before it could remove them, go first.
 class GrupoDeMemoria
 {
 public:
     explicit GrupoDeMemoria(qint64 limite)
     {
-        const QString nome = QStringLiteral("/velmorante-teste-%1").arg(getpid());
+        const QString nome = QLatin1Char('/') + PREFIXO_DO_GRUPO + QString::number(getpid());
         for (const bool v2 : {false, true}) {
             const QString pai = grupoDoProcesso(v2);
             if (pai.isEmpty())
                 continue;
+            removerDeixados(pai);
             m_pasta = pai + nome;
             if (!QDir().mkdir(m_pasta)) {
                 m_motivo += QStringLiteral("cannot create %1; ").arg(m_pasta);
@@ -93,7 +105,7 @@ public:
     ~GrupoDeMemoria()
     {
         if (!m_pasta.isEmpty())
-            QDir().rmdir(m_pasta);
+            remover(m_pasta);
     }
     GrupoDeMemoria(const GrupoDeMemoria &) = delete;
     GrupoDeMemoria &operator=(const GrupoDeMemoria &) = delete;
@@ -123,6 +135,37 @@ private:
                 return pasta;
         }
         return {};
+    }
+    // A group whose every process is killed, waited for until it holds
+    // none, within a bound, and then removed.
+    static void remover(const QString &pasta)
+    {
+        QFile procs(pasta + QStringLiteral("/cgroup.procs"));
+        for (int vez = 0; vez < 100 && procs.open(QIODevice::ReadOnly); ++vez) {
+            const QList<QByteArray> pids = procs.readAll().split('\n');
+            procs.close();
+            bool algum = false;
+            for (const QByteArray &pid : pids) {
+                if (pid.toLongLong() > 0) {
+                    ::kill(pid_t(pid.toLongLong()), SIGKILL);
+                    algum = true;
+                }
+            }
+            if (!algum)
+                break;
+            QThread::msleep(20);
+        }
+        QDir().rmdir(pasta);
+    }
+    // The groups of this test whose process is gone.
+    static void removerDeixados(const QString &pai)
+    {
+        const QStringList grupos = QDir(pai).entryList({PREFIXO_DO_GRUPO + QLatin1Char('*')}, QDir::Dirs);
+        for (const QString &grupo : grupos) {
+            const pid_t dono = pid_t(grupo.mid(PREFIXO_DO_GRUPO.size()).toLongLong());
+            if (dono > 0 && ::kill(dono, 0) != 0 && errno == ESRCH)
+                remover(pai + QLatin1Char('/') + grupo);
+        }
     }
     bool escrever(const char *ficheiro, const QByteArray &valor)
     {
@@ -219,7 +262,12 @@ void TesteReposicaoMemoria::reposicaoDentroDoLimiteDoGrupo()
     reposicao.setProcessEnvironment(ambiente);
     reposicao.setProcessChannelMode(QProcess::MergedChannels);
     reposicao.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(reposicao.waitForFinished(-1));
+    const bool acabou = reposicao.waitForFinished(ESPERA_DA_REPOSICAO_MS);
+    if (!acabou) {
+        reposicao.kill();
+        reposicao.waitForFinished(5000);
+    }
+    QVERIFY2(acabou, "the restore in the group did not end in time");
     const QByteArray dito = reposicao.readAll();
     QVERIFY2(reposicao.exitStatus() == QProcess::NormalExit, ("ended by a signal, out of memory: " + dito).constData());
     QVERIFY2(reposicao.exitCode() == 0, dito.constData());
