@@ -80,9 +80,8 @@ Dados dadosDe(const QString &qual)
 
 // The printouts, by the group CTest runs them in.
 const QMap<QString, QStringList> DOCUMENTOS{
-    {"fechos",
-     {"fecho", "fecho sem pedidos anulados", "fecho sem documentos anulados", "fecho sem anulacoes", "abertura",
-      "saida"}},
+    {"fechos", {"fecho", "fecho sem pedidos anulados", "fecho sem documentos anulados"}},
+    {"caixa", {"fecho sem anulacoes", "abertura", "saida"}},
     {"recibos", {"recibo", "segunda via", "consulta", "conferencia"}},
     {"relatorios", {"relatorio de IVA", "relatorio de pagamentos", "relatorio de artigos", "relatorio de operadores"}}};
 
