@@ -162,6 +162,12 @@ Janela catalogo(BdTeste &bd, const QString &ato)
             QCOMPARE(tabela->currentRow(), linha);
             tocarBotao(*j, botao.constData());
         };
+    } else if (ato == "Mostrada de novo") {
+        // As the management window's Tabelas brings it back: every show applies the rights again.
+        r.tocar = [j] {
+            j->hide();
+            j->show();
+        };
     } else {
         const QByteArray nome = ato == "Novo artigo" ? "btnNovoArtigo" : "btnNovaFamilia";
         if (ato != "Novo artigo") {
@@ -237,7 +243,7 @@ void TesteDireitosLidos::cadaLeituraFalhada_data()
     for (const char *ato : {"Atualizar", "Tabelas", "Configurações", "Dashboard"})
         QTest::newRow(qPrintable(QStringLiteral("gestão, %1").arg(ato))) << "gestao" << ato;
     for (const char *ato : {"Novo artigo", "Nova família", "Editar a conta de um super utilizador",
-                            "Eliminar a conta de um super utilizador"})
+                            "Eliminar a conta de um super utilizador", "Mostrada de novo"})
         QTest::newRow(qPrintable(QStringLiteral("catálogo, %1").arg(ato))) << "catalogo" << ato;
     QTest::newRow("entrada, PIN") << "entrada" << "PIN";
 }
