@@ -1008,7 +1008,13 @@ void ComandaWidget::adicionarArtigo(Artigo artigo)
 {
     if (!tentarConta())
         return;
-    if (!db->caixaEstado(1).aberta) {
+    const CaixaInfo caixa = db->caixaEstado(1);
+    if (!caixa.estadoLido) {
+        // Not read is not closed: the disk is named and the till left alone.
+        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), caixa.erro);
+        return;
+    }
+    if (!caixa.aberta) {
         Dialogos::avisar(this, t(QStringLiteral("caixa.fechada_bloqueio_titulo")),
                          t(QStringLiteral("caixa.fechada_bloqueio_msg")));
         emit irCaixa();

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -270,6 +271,22 @@ struct Ecra {
         QCoreApplication::processEvents();
         return true;
     }
+    // The first tile of the families page, then the first of its items.
+    bool tocarPrimeiroTile(int pagina)
+    {
+        auto *paginas = comanda->findChild<QStackedWidget *>();
+        if (!paginas || !paginas->widget(pagina))
+            return false;
+        for (auto *w : paginas->widget(pagina)->findChildren<QWidget *>()) {
+            auto *botao = w->objectName() == QLatin1String("tile") ? w->findChild<QPushButton *>() : nullptr;
+            if (botao) {
+                QTest::mouseClick(botao, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                return true;
+            }
+        }
+        return false;
+    }
     bool tocarLerDeNovo()
     {
         auto *b = comanda->findChild<QPushButton *>(QStringLiteral("btnLerCatalogo"));
@@ -297,6 +314,8 @@ private slots:
     void vendaAoBalcao();
     void direitosIlegiveisNomeiamODisco_data();
     void direitosIlegiveisNomeiamODisco();
+    void artigoTocado_data();
+    void artigoTocado();
 
 private:
     QTemporaryDir m_pasta;
@@ -617,6 +636,60 @@ void TesteComandaLeituras::direitosIlegiveisNomeiamODisco()
         QVERIFY2(aceite.outros.contains(t(depois)) || !aceite.caixas.first().contains(discoQueFalhou(e.bd.pasta())),
                  qPrintable((aceite.caixas + aceite.outros).join('\n')));
     }
+}
+
+void TesteComandaLeituras::artigoTocado_data()
+{
+    linhasPorCacheEDisco();
+}
+
+// An item touched with each of its reads failing in turn: added as with no
+// fault, or refused with one box that names the disk and nothing stored
+// changed. A till whose session could not be read is never told as closed,
+// nor is the waiter sent to open it.
+void TesteComandaLeituras::artigoTocado()
+{
+    QFETCH(int, paginasEmCache);
+    QFETCH(bool, emDiante);
+    QString guardadoEsperado;
+    int recusas = 0;
+    Ecra e(m_semente, paginasEmCache);
+    for (int n = 0;; ++n) {
+        QVERIFY(e.deNovo());
+        Testemunha testemunha;
+        QSignalSpy caixa(e.comanda, &ComandaWidget::irCaixa);
+        e.abrir();
+        QVERIFY(e.tocarPrimeiroTile(0));
+        QVERIFY(testemunha.tirar().caixas.isEmpty());
+        const QString antes = guardado(e.bd.caminho());
+        e.bd.exec("PRAGMA shrink_memory"); // as in a store bigger than SQLite's cache
+        int contadas = 0;
+        {
+            LeiturasContadas leituras(e.bd.pasta(), n, emDiante);
+            QVERIFY(e.tocarPrimeiroTile(1));
+            contadas = leituras.contadas();
+        }
+        const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
+        const Visto visto = testemunha.tirar();
+        QVERIFY2(caixa.isEmpty(), onde.constData());
+        if (n == 0) {
+            QVERIFY2(visto.caixas.isEmpty(), qPrintable(visto.caixas.join('\n')));
+            guardadoEsperado = guardado(e.bd.caminho());
+            QVERIFY(guardadoEsperado != antes);
+            continue;
+        }
+        if (contadas < n)
+            break; // no read left to fail
+        if (visto.caixas.isEmpty()) {
+            QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado, onde.constData());
+        } else {
+            ++recusas;
+            QVERIFY2(visto.caixas.size() == 1, qPrintable(onde + ": " + visto.caixas.join('\n')));
+            QVERIFY2(todasNomeiamODisco(visto.caixas, e.bd.pasta()), qPrintable(onde + ": " + visto.caixas.join('\n')));
+            QVERIFY2(guardado(e.bd.caminho()) == antes, onde.constData());
+        }
+    }
+    QVERIFY(recusas > 0);
 }
 
 QTEST_MAIN_EM_PARTES(TesteComandaLeituras)
