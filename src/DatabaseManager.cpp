@@ -852,13 +852,11 @@ bool DatabaseManager::operadorEhSuperUser(int operadorId)
     return operadorEhSuperUser(operadorId, erro);
 }
 
-bool DatabaseManager::operadorEhSuperUser(int operadorId, QString &erro)
+// The operator's row for a rights check: false for an unknown operator
+// (refused) and for a failed read, which alone fills `erro`.
+bool DatabaseManager::lerOperador(QSqlQuery &q, const QString &sql, int operadorId, QString &erro)
 {
-    erro.clear();
-    if (operadorId < 1)
-        return false;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT super_user FROM utilizadores WHERE id = ?"));
+    q.prepare(sql);
     q.addBindValue(operadorId);
     if (!q.exec()) {
         erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
@@ -868,6 +866,17 @@ bool DatabaseManager::operadorEhSuperUser(int operadorId, QString &erro)
         leituraAteAoFim(q, erro);
         return false;
     }
+    return true;
+}
+
+bool DatabaseManager::operadorEhSuperUser(int operadorId, QString &erro)
+{
+    erro.clear();
+    if (operadorId < 1)
+        return false;
+    QSqlQuery q(m_db);
+    if (!lerOperador(q, QStringLiteral("SELECT super_user FROM utilizadores WHERE id = ?"), operadorId, erro))
+        return false;
     return q.value(0).toInt() == 1;
 }
 
@@ -883,16 +892,8 @@ bool DatabaseManager::operadorPodeGerirUtilizadores(int operadorId, QString &err
     if (operadorId < 1)
         return false;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT gestor_pos, super_user FROM utilizadores WHERE id = ?"));
-    q.addBindValue(operadorId);
-    if (!q.exec()) {
-        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
+    if (!lerOperador(q, QStringLiteral("SELECT gestor_pos, super_user FROM utilizadores WHERE id = ?"), operadorId, erro))
         return false;
-    }
-    if (!q.next()) {
-        leituraAteAoFim(q, erro);
-        return false;
-    }
     return q.value(0).toInt() == 1 || q.value(1).toInt() == 1;
 }
 
@@ -910,16 +911,8 @@ bool DatabaseManager::operadorPodePermissao(int operadorId, const QString &chave
     if (operadorId < 1)
         return false;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = ?"));
-    q.addBindValue(operadorId);
-    if (!q.exec()) {
-        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
+    if (!lerOperador(q, QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = ?"), operadorId, erro))
         return false;
-    }
-    if (!q.next()) {
-        leituraAteAoFim(q, erro);   // an unknown operator is refused; a failed read says so
-        return false;
-    }
     if (q.value(1).toInt() == 1)
         return true;
     const QString papel = q.value(0).toString().trimmed();

@@ -49,6 +49,7 @@ public:
     // SQLite could not read ends the loop as the last one does, so its
     // error fills `erro`.
     bool leituraAteAoFim(const QSqlQuery &query, QString &erro);
+    bool lerOperador(QSqlQuery &q, const QString &sql, int operadorId, QString &erro);
     void fecharLigacaoAtual();
     QString caminhoFicheiroDb() const;
     // A save or delete of an id that matches no row reports this, in the
