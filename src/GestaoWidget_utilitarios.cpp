@@ -237,8 +237,14 @@ void GestaoWidget::marcarBotaoUtilitario(QPushButton *botao, const QString &chav
 
 bool GestaoWidget::exigirSuperUser()
 {
-    if (db && db->operadorEhSuperUser(operadorId))
+    QString erro;
+    if (db && db->operadorEhSuperUser(operadorId, erro))
         return true;
+    if (!erro.isEmpty()) {
+        // Refused all the same, but for the disk, not the operator.
+        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
+        return false;
+    }
     Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QStringLiteral("gestao.config_util_super_admin_aviso")));
     return false;
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -112,13 +113,33 @@ void tocarBotao(QWidget &j, const char *nome)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
-// The management window for operator 5 on its dashboard, on screen.
+// The utilities tab of Settings, reached by taps.
+void irParaUtilitarios(GestaoWidget &j)
+{
+    tocarBotao(j, "btnNavConfiguracoes");
+    QWidget *pagina = filho<QWidget>(j, "paginaUtilitarios");
+    QVERIFY(pagina);
+    for (auto *abas : j.findChildren<QTabWidget *>()) {
+        const int i = abas->indexOf(abas->currentWidget());
+        for (int aba = 0; aba < abas->count(); ++aba) {
+            if (abas->widget(aba)->isAncestorOf(pagina) && aba != i) {
+                QTest::mouseClick(abas->tabBar(), Qt::LeftButton, {}, abas->tabBar()->tabRect(aba).center());
+                QCOMPARE(abas->currentIndex(), aba);
+            }
+        }
+    }
+    QVERIFY(pagina->isVisible());
+}
+
+// The management window on its dashboard, on screen: for operator 5, or
+// for the super user 7 where the act is a super user's.
 Janela gestao(BdTeste &bd, const QString &ato)
 {
     auto *j = new GestaoWidget(bd.db());
     Janela r;
     r.widget.reset(j);
-    j->atualizarPermissoes(5);
+    const bool doSuperUtilizador = ato == "Repor backup";
+    j->atualizarPermissoes(doSuperUtilizador ? 7 : 5);
     j->resize(1024, 700);
     j->show();
     r.estado = [j] { return estadoGestao(*j); };
@@ -127,9 +148,12 @@ Janela gestao(BdTeste &bd, const QString &ato)
     const QByteArray nome = ato == "Atualizar"       ? "btnAtualizar"
                             : ato == "Tabelas"       ? "btnNavTabelas"
                             : ato == "Configurações" ? "btnNavConfiguracoes"
+                            : doSuperUtilizador      ? "btnReporBackup"
                                                      : "btnTitulo";
     if (ato == "Dashboard") // away from it first, so the tap has somewhere to go
         filho<QPushButton>(*j, "btnNavDocumentos")->click();
+    if (doSuperUtilizador)
+        irParaUtilitarios(*j);
     r.tocar = [j, nome] { tocarBotao(*j, nome.constData()); };
     return r;
 }
@@ -240,7 +264,7 @@ void TesteDireitosLidos::cadaLeituraFalhada_data()
 {
     QTest::addColumn<QString>("janela");
     QTest::addColumn<QString>("ato");
-    for (const char *ato : {"Atualizar", "Tabelas", "Configurações", "Dashboard"})
+    for (const char *ato : {"Atualizar", "Tabelas", "Configurações", "Dashboard", "Repor backup"})
         QTest::newRow(qPrintable(QStringLiteral("gestão, %1").arg(ato))) << "gestao" << ato;
     for (const char *ato : {"Novo artigo", "Nova família", "Editar a conta de um super utilizador",
                             "Eliminar a conta de um super utilizador", "Mostrada de novo"})
