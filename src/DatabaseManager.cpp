@@ -671,6 +671,23 @@ bool DatabaseManager::configBool(const QString &chave, bool padrao) const
     return db_lerConfig(m_db, chave, valor) ? valor.toString().trimmed() == QLatin1String("1") : padrao;
 }
 
+bool DatabaseManager::configBool(const QString &chave, bool padrao, bool &valor, QString &erro) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave=?"));
+    q.addBindValue(chave);
+    if (q.exec() && q.next()) {
+        valor = q.value(0).toString().trimmed() == QLatin1String("1");
+        return true;
+    }
+    if (q.lastError().isValid()) {
+        erro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    valor = padrao;
+    return true;
+}
+
 bool DatabaseManager::configSet(const QString &chave, const QString &valor)
 {
     QString erro;

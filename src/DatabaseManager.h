@@ -68,6 +68,9 @@ public:
     Q_INVOKABLE QString configStr(const QString &chave, const QString &padrao = QString()) const;
     // True exactly when the trimmed value is "1".
     Q_INVOKABLE bool configBool(const QString &chave, bool padrao = false) const;
+    // The same, saying whether it read: `valor` is the default only for an
+    // absent key; a failed read fills `erro` and returns false.
+    bool configBool(const QString &chave, bool padrao, bool &valor, QString &erro) const;
     Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
     // The same, with the reason of a refused write as the operator reads it
     // (a full or failing disk named as such) in `erro`.

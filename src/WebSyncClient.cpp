@@ -524,9 +524,10 @@ void WebSyncClient::verificarNumeracao(bool &desalinhado, QString &avisoNumeraca
                                      local.value(QStringLiteral("consultas")).toMap());
 }
 
-bool WebSyncClient::envioBloqueado() const
+bool WebSyncClient::lerBloqueio(bool &bloqueado, QString &erro) const
 {
-    return db && db->configBool(QStringLiteral("sync_bloqueado"), false);
+    bloqueado = false;
+    return !db || db->configBool(QStringLiteral("sync_bloqueado"), false, bloqueado, erro);
 }
 
 QString WebSyncClient::erroBloqueio() const
@@ -552,7 +553,10 @@ bool WebSyncClient::executarSincronizacao(QString &erro, QString &mensagem)
         return false;
     }
     // A blocked terminal keeps receiving the catalogue but sends nothing.
-    if (envioBloqueado()) {
+    bool bloqueado = false;
+    if (!lerBloqueio(bloqueado, erro))
+        return false;
+    if (bloqueado) {
         QString ignorado;
         if (testarLigacao(ignorado))
             receberCatalogo(ignorado);
@@ -593,7 +597,10 @@ bool WebSyncClient::descarregarImagens(QString &erro, int *escritas)
         *escritas = 0;
     if (!ligadoALoja(erro))
         return false;
-    if (envioBloqueado()) {
+    bool bloqueado = false;
+    if (!lerBloqueio(bloqueado, erro))
+        return false;
+    if (bloqueado) {
         erro = erroBloqueio();
         return false;
     }

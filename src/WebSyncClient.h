@@ -122,7 +122,9 @@ private:
     bool confirmarEnvio(const QJsonObject &resposta, QJsonObject &pedido, QString &erro);
     bool executarSincronizacao(QString &erro, QString &mensagem);
     QString erroBloqueio() const;
-    bool envioBloqueado() const;
+    // Whether sending is blocked; false with `erro` when the flag could not
+    // be read, which is never taken as "not blocked".
+    bool lerBloqueio(bool &bloqueado, QString &erro) const;
     bool descarregarImagem(const QString &nome);
 
     DatabaseManager *db;

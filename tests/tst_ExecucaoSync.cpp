@@ -1,6 +1,7 @@
 #include "BdTeste.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "LeituraFalhada.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
@@ -56,6 +57,7 @@ private slots:
     void init();
     void bloqueadaSoPingaEPuxa_data();
     void bloqueadaSoPingaEPuxa();
+    void bloqueioIlegivelNadaEnvia();
     void numeracaoAFrente_data();
     void numeracaoAFrente();
     void sucessoComAvisos();
@@ -106,6 +108,42 @@ void TesteExecucaoSync::bloqueadaSoPingaEPuxa()
     m.umSinal(false, texto);
     QCOMPARE(m.servidor.rotasPedidas(), pedidos);
     QCOMPARE(m.bd.db()->syncContarPendentes().caixa, 1);
+}
+
+// A blocked terminal's run with each of its reads failing in turn: a flag
+// that could not be read is never taken as unblocked. Each run ends as the
+// run with no fault does, or is refused naming the disk; none sends.
+void TesteExecucaoSync::bloqueioIlegivelNadaEnvia()
+{
+    const QString disco = t("erro.disco_falhou").section(QStringLiteral(":pasta"), 0, 0);
+    QString semFalha;
+    int leituras = 0;
+    for (int k = 0; k == 0 || k <= leituras; ++k) {
+        Montagem m;
+        m.bd.exec("INSERT INTO caixa (lid, d) VALUES (1, '2026-12-01')");
+        m.bd.db()->configSet("sync_bloqueado", "1");
+        // Out of SQLite's cache, as in a store bigger than it.
+        m.bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        m.bd.exec("PRAGMA shrink_memory");
+        QString erro;
+        int contadas = 0;
+        {
+            LeituraFalhada falha(m.bd.pasta(), k);
+            QVERIFY(!m.cliente.sincronizarAgora(erro));
+            contadas = falha.contadas();
+        }
+        const QByteArray caso = QStringLiteral("read %1: %2").arg(k).arg(erro).toUtf8();
+        QVERIFY2(!m.servidor.rotasPedidas().contains("POST /api/sync/push.php"), caso.constData());
+        QCOMPARE(m.bd.db()->syncContarPendentes().caixa, 1);
+        if (k == 0) {
+            QCOMPARE(erro, t("gestao.sync_bloqueado_erro"));
+            semFalha = erro;
+            leituras = contadas;
+            QVERIFY(leituras > 0);
+            continue;
+        }
+        QVERIFY2(erro == semFalha || erro.contains(disco), caso.constData());
+    }
 }
 
 // The server holds document 42 of type 1 in this terminal's series; the terminal's highest is 40.
