@@ -381,13 +381,24 @@ void TesteReposicaoDisco::fluxosPoucosAoCrescer()
 }
 
 namespace {
-// The memory the process holds now, in KiB.
-qint64 residente()
+// The kernel's resident-memory lines of this process: VmRSS and its anonymous,
+// file and shared parts, so a failure says which of them grew.
+QList<QByteArray> linhasResidentes()
 {
     QFile estado("/proc/self/status");
     if (!estado.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
+    QList<QByteArray> linhas;
     for (const QByteArray &linha : estado.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:") || linha.startsWith("Rss"))
+            linhas << linha.simplified();
+    return linhas;
+}
+
+// The memory the process holds, in KiB, from those lines.
+qint64 residente(const QList<QByteArray> &linhas)
+{
+    for (const QByteArray &linha : linhas)
         if (linha.startsWith("VmRSS:"))
             return linha.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
@@ -403,12 +414,13 @@ void TesteReposicaoDisco::memoriaDevolvidaDepoisDaReposicao()
     QVERIFY(loja);
     BdTeste bd(loja->base());
     QVERIFY(vender(bd, 1));
-    const qint64 antes = residente();
-    QVERIFY(antes > 0);
+    const QList<QByteArray> antes = linhasResidentes();
+    QVERIFY(residente(antes) > 0);
     QString erro;
     QVERIFY2(bd.db()->reporBackup(loja->backup(), erro), qPrintable(erro));
-    const qint64 depois = residente();
-    QVERIFY2(depois - antes < 4 * 1024, qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(antes).arg(depois)));
+    const QList<QByteArray> depois = linhasResidentes();
+    QVERIFY2(residente(depois) - residente(antes) < 4 * 1024,
+             (antes.join(", ") + "; then " + depois.join(", ")).constData());
 }
 
 namespace {
