@@ -14,6 +14,7 @@
 #include "PartesDoTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
+#include "VendasTeste.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -127,14 +128,6 @@ QList<ItemComanda> pedidoDaMesa()
     return linhas({{1, 2}, {35, 1}, {30, 1}, {FAMILIAS, 3}});
 }
 
-double totalDe(const QList<ItemComanda> &itens)
-{
-    double total = 0;
-    for (const ItemComanda &i : itens)
-        total += i.total();
-    return total;
-}
-
 // The shop with a catalogue of many families, each with one item routed to
 // one of three sections shown on screen, and table 1's order, part of it
 // already sent; written once, compact, as the seed of every run.
@@ -159,7 +152,7 @@ void semear(const QString &destino)
     }
     const QList<ItemComanda> pedido = pedidoDaMesa();
     const int conta = bd.db()->abrirConta(MESA, LojaDeVendas::OPERADOR, QString());
-    QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, pedido, totalDe(pedido)));
+    QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, pedido, VendasTeste::total(pedido)));
     bd.exec("INSERT INTO mesa_comandas_enviadas (mesa_id, artigo_id, qtd) VALUES (1, ?, 1), (1, ?, 1), (1, ?, 2)",
             {artigo(1), artigo(35), artigo(30)});
     bd.exec("COMMIT");
@@ -429,7 +422,7 @@ void TesteComandaLeituras::aberturaDaMesa()
         QVERIFY2(!lerDeNovo || totalRelido == totalEsperado, qPrintable(onde + ": the bill shows " + totalRelido));
         QVERIFY2(relido.caixas.isEmpty() && pago.caixas.isEmpty(),
                  qPrintable(onde + ": " + (relido.caixas + pago.caixas).join('\n')));
-        QVERIFY2(pagou.size() == 1 && qFuzzyCompare(pagou.first().at(2).toDouble(), totalDe(pedidoDaMesa())),
+        QVERIFY2(pagou.size() == 1 && qFuzzyCompare(pagou.first().at(2).toDouble(), VendasTeste::total(pedidoDaMesa())),
                  onde.constData());
         QVERIFY2(e.total() == totalEsperado && e.familias() == FAMILIAS, qPrintable(onde + ": " + e.total()));
         QVERIFY2(pago.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + pago.bilhetes.join("\n--\n")));
@@ -517,7 +510,7 @@ void TesteComandaLeituras::vendaAoBalcao()
     QList<ItemComanda> pedido = linhas({{1, 1}, {35, 2}, {FAMILIAS, 1}});
     ItemComanda agua = LojaDeVendas::pedido().first();
     pedido << agua;
-    const double total = totalDe(pedido);
+    const double total = VendasTeste::total(pedido);
     QStringList bilhetesEsperados;
     QString guardadoEsperado;
     int recusas = 0;

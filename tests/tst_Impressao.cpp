@@ -1106,15 +1106,10 @@ QStringList linhasEmFalta(const QStringList &impressas, const QList<QStringList>
 void documentosDoPedido(BdTeste &bd, const QString &figuras,
                         const std::function<void(const QString &, QWidget &, const QList<QStringList> &)> &usar)
 {
-    VendasTeste::abrirCaixa(bd);
     const QList<ItemComanda> itens = pedidoDe(figuras);
-    double total = 0.0;
-    for (const ItemComanda &i : itens) {
-        bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {i.artigoId, i.codigo, i.designacao});
-        total += i.total();
-    }
-    const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
-                                                  {VendasTeste::parte("cash", total, total)}, 7, "Ana Lima");
+    const double total = VendasTeste::total(itens);
+    const VendaResult venda =
+        VendasTeste::venderComArtigos(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens, "Ana Lima");
     const QList<QStringList> daVenda = linhasGuardadas(bd, "docs", "doc_linhas", "doc_id", venda.docId);
     {
         ReceiptDialog recibo("Mesa 4", "Rui", itens, venda);

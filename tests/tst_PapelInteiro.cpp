@@ -139,9 +139,7 @@ std::unique_ptr<GestaoWidget> relatorioDe(BdTeste &bd, const Dados &dados)
 {
     bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {dados.operador});
     const QList<ItemComanda> itens = pedidoDe(dados);
-    double total = 0.0;
-    for (const ItemComanda &i : itens)
-        total += i.total();
+    const double total = VendasTeste::total(itens);
     const double base = total / 1.23;
     const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", total}, {"tot_liquido", base},
                                                {"tot_iva", total - base}, {"suj_taxa1", 23.0}, {"suj_valor1", base},
@@ -235,15 +233,10 @@ private:
         }
         if (!m_documentos.contains(QStringLiteral("recibo")))
             return;
-        VendasTeste::abrirCaixa(bd);
         const QList<ItemComanda> itens = pedidoDe(dados);
-        double total = 0.0;
-        for (const ItemComanda &i : itens) {
-            bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {i.artigoId, i.codigo, i.designacao});
-            total += i.total();
-        }
-        const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
-                                                      {VendasTeste::parte("cash", total, total)}, 7, dados.operador);
+        const double total = VendasTeste::total(itens);
+        const VendaResult venda =
+            VendasTeste::venderComArtigos(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens, dados.operador);
         {
             ReceiptDialog recibo(dados.mesa, dados.operador, itens, venda);
             imprimir(QStringLiteral("recibo"), recibo);
