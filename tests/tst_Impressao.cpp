@@ -56,9 +56,10 @@ const double LADO_QR_MM = 150.0 / 96.0 * 25.4;
 const double MARGEM_PT = 2.0 / 25.4 * 72;
 
 using PaginasGestao::relatoriosDeMarco;
+using PapelImpresso::abaixoDe7Pontos;
 using PapelImpresso::ALTURA_POR_PONTO;
 using PapelImpresso::botaoImprimir;
-using PapelImpresso::foraOuPequenas;
+using PapelImpresso::foraDaMargem;
 using PapelImpresso::lerPalavras;
 using PapelImpresso::linhasDeTexto;
 using PapelImpresso::palavrasCurtas;
@@ -1220,15 +1221,8 @@ void TesteImpressao::valoresInteirosNoRoloDe58mm()
     QVERIFY(!impresso.linhas.isEmpty());
     const QStringList linhas = linhasDeTexto(palavras);
 
-    QStringList fora;
-    QStringList pequenas;
-    for (const Palavra &p : palavras) {
-        if (p.caixa.left() < MARGEM_PT - 0.5 || p.caixa.right() > p.pagina.width() - MARGEM_PT + 0.5)
-            fora << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
-                        .arg(p.pagina.width());
-        if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
-            pequenas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
-    }
+    const QStringList fora = foraDaMargem(palavras, MARGEM_PT);
+    const QStringList pequenas = abaixoDe7Pontos(palavras);
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper: ") + fora.join(", ")));
     QVERIFY2(pequenas.isEmpty(), qPrintable(QStringLiteral("under 7 pt: ") + pequenas.join(", ")));
     const QStringList emFalta = linhasEmFalta(linhas, impresso.linhas);
@@ -1310,7 +1304,7 @@ void TesteImpressao::fechoNoRoloDe58mm()
     QVERIFY(!palavras.isEmpty());
     const QStringList linhas = linhasDeTexto(palavras);
 
-    const QStringList fora = foraOuPequenas(palavras, MARGEM_PT);
+    const QStringList fora = foraDaMargem(palavras, MARGEM_PT) + abaixoDe7Pontos(palavras);
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
     QVERIFY2(linhas.join(QLatin1Char(' ')).endsWith(QStringLiteral("Documento interno — sem valor fiscal")),
              qPrintable(linhas.join('\n')));
@@ -1356,7 +1350,7 @@ void TesteImpressao::reciboDoDiaADiaNoRoloDe58mm()
     const QList<Palavra> palavras = lerPalavras(pdf);
     const QStringList linhas = linhasDeTexto(palavras);
 
-    const QStringList fora = foraOuPequenas(palavras, MARGEM_PT);
+    const QStringList fora = foraDaMargem(palavras, MARGEM_PT) + abaixoDe7Pontos(palavras);
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
     // The thanks below the table are of the table's size.
     const QList<Palavra> obrigado = palavrasDe(palavras, QStringLiteral("Obrigado!"));

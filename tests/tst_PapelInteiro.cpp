@@ -416,7 +416,7 @@ void TestePapelInteiro::palavrasInteiras()
     const QStringList linhas = PapelImpresso::linhasDeTexto(palavras);
 
     const double margemPt = (margem > 0 ? margem : MARGEM_SEM_MARGENS_MM) * PONTOS_POR_MM;
-    const QStringList fora = PapelImpresso::foraOuPequenas(palavras, margemPt);
+    const QStringList fora = PapelImpresso::foraDaMargem(palavras, margemPt) + PapelImpresso::abaixoDe7Pontos(palavras);
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
     const QStringList cortados = valoresCortados(palavras);
     QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));

@@ -159,17 +159,23 @@ QStringList PapelImpresso::valoresCortados(const QList<Palavra> &palavras)
     return cortados;
 }
 
-QStringList PapelImpresso::foraOuPequenas(const QList<Palavra> &palavras, double margem)
+QStringList PapelImpresso::foraDaMargem(const QList<Palavra> &palavras, double margem)
 {
-    QStringList achadas;
-    for (const Palavra &p : palavras) {
+    QStringList fora;
+    for (const Palavra &p : palavras)
         if (p.caixa.left() < margem - 0.5 || p.caixa.right() > p.pagina.width() - margem + 0.5)
-            achadas << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
-                           .arg(p.pagina.width());
+            fora << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
+                        .arg(p.pagina.width());
+    return fora;
+}
+
+QStringList PapelImpresso::abaixoDe7Pontos(const QList<Palavra> &palavras)
+{
+    QStringList pequenas;
+    for (const Palavra &p : palavras)
         if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
-            achadas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
-    }
-    return achadas;
+            pequenas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
+    return pequenas;
 }
 
 QStringList PapelImpresso::palavrasCurtas(const QStringList &textos, int letras)

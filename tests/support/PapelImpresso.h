@@ -46,9 +46,11 @@ bool leitorPresente();
 // ("€25 087,50"; the Portuguese number format leaves four digits before the
 // first blank of a million: "€1129 171,05").
 QStringList valoresCortados(const QList<Palavra> &palavras);
-// The printed words past `margem` points from either side of their page
-// or printed under 7 pt, half a point aside for rounding.
-QStringList foraOuPequenas(const QList<Palavra> &palavras, double margem);
+// The printed words past `margem` points from either side of their page,
+// half a point aside for rounding.
+QStringList foraDaMargem(const QList<Palavra> &palavras, double margem);
+// The printed words under 7 pt.
+QStringList abaixoDe7Pontos(const QList<Palavra> &palavras);
 // The words of up to `letras` letters of `textos`, as they stand between
 // blanks, each once: of up to 8, each fits a column of a 72 mm roll.
 QStringList palavrasCurtas(const QStringList &textos, int letras = 8);
