@@ -1,8 +1,8 @@
 #include "ConsultasPreparadas.h"
 
 #include "FalhaSqlite.h"
+#include "LigacaoSqlite.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
 
@@ -125,10 +125,7 @@ QByteArray LinhasLidas::texto(int coluna) const
 
 sqlite3 *ConsultasPreparadas::ligacaoSqlite(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (db.isOpen() && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(handle.constData());
-    return nullptr;
+    return LigacaoSqlite::de(db);
 }
 
 ConsultasPreparadas::ConsultasPreparadas(const QSqlDatabase &db)

@@ -1,11 +1,11 @@
 #include "FalhaSqlite.h"
 
 #include "I18n.h"
+#include "LigacaoSqlite.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
 
@@ -96,17 +96,12 @@ Causa causaNaLigacao(sqlite3 *ligacao, int codigo, QString &palavras)
     return Causa::DiscoFalhou;
 }
 
-// Read from the driver here, not through the statement cache, which words
-// its own failures through this file.
+// The connection of the store definirBase named; null when none is open.
 sqlite3 *ligacaoDaBase()
 {
     if (g_ligacaoDaBase.isEmpty())
         return nullptr;
-    const QSqlDatabase base = QSqlDatabase::database(g_ligacaoDaBase, false);
-    const QVariant handle = base.isOpen() && base.driver() ? base.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
+    return LigacaoSqlite::de(QSqlDatabase::database(g_ligacaoDaBase, false));
 }
 
 // The table a check of one table is named after, "integrity_check(docs)";

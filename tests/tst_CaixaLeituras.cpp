@@ -92,23 +92,10 @@ void tocar(BdTeste &bd, CaixaDialog &caixa, const Ato &ato, int falharNo, bool e
     }));
     QPushButton *botao = PainelTeste::botao(caixa, t(ato.botao));
     QVERIFY(botao);
-    bd.exec("PRAGMA shrink_memory"); // every page the closing needs, read from the disk
-    {
-        LeiturasEmSequencia leituras(bd.pasta(), falharNo, emDiante);
-        QTest::mouseClick(botao, Qt::LeftButton);
-        f.contadas = leituras.contadas();
-    }
+    f.contadas = LeiturasEmSequencia::aoTocar(bd, botao, falharNo, emDiante);
     f.caixas = guiao.registos();
     f.guardado = guardado(bd.caminho());
     f.fechouJanela = caixa.result() == QDialog::Accepted;
-}
-
-QString descrever(const QList<GuiaoDialogos::Registo> &caixas)
-{
-    QStringList linhas;
-    for (const GuiaoDialogos::Registo &r : caixas)
-        linhas << r.classe + " | " + r.titulo + " | " + r.texto;
-    return linhas.join('\n');
 }
 } // namespace
 
@@ -186,12 +173,12 @@ void TesteCaixaLeituras::cadaLeituraFalhada()
         if (QTest::currentTestFailed())
             return;
         const QByteArray onde = QStringLiteral("read %1 of %2:\n%3\nstored: %4")
-                                    .arg(n).arg(certo.contadas).arg(descrever(f.caixas), f.guardado).toUtf8();
+                                    .arg(n).arg(certo.contadas).arg(GuiaoDialogos::descrever(f.caixas), f.guardado).toUtf8();
         const QString disco = inicioDaFalhaDoDisco(bd.pasta());
         if (f.guardado == certo.guardado && !f.recibo.isEmpty()) {
             // Closed as with no fault.
             QVERIFY2(f.recibo == certo.recibo, onde.constData());
-            QVERIFY2(descrever(f.caixas) == descrever(certo.caixas), onde.constData());
+            QVERIFY2(GuiaoDialogos::descrever(f.caixas) == GuiaoDialogos::descrever(certo.caixas), onde.constData());
             QVERIFY2(f.fechouJanela == certo.fechouJanela, onde.constData());
         } else if (f.guardado == certo.guardado) {
             // Done from figures that were read; its slip could not be.

@@ -6,17 +6,16 @@
 #include "Dialogos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
-#include "LeiturasDoProcesso.h"
+#include "LeiturasEmSequencia.h"
 #include "LojaDeVendas.h"
 #include "MainWindow.h"
 #include "PagamentoWidget.h"
+#include "PainelTeste.h"
 #include "PartesDoTeste.h"
 #include "ReceiptDialog.h"
 #include "Relogio.h"
+#include "VendasTeste.h"
 
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,7 +25,8 @@
 #include <QTextBrowser>
 
 #include <algorithm>
-#include <cerrno>
+#include <functional>
+#include <optional>
 #include <utility>
 
 // The order screen, the sending to production and the counter sale while
@@ -47,38 +47,6 @@ int artigo(int familia)
 {
     return PRIMEIRO_ARTIGO + familia;
 }
-
-// Counts the reads of the files in one folder (the log's index, reached only
-// through a mapping, aside), failing the `falharNo`-th with EIO and, with
-// `emDiante`, every one after it.
-class LeiturasContadas
-{
-public:
-    LeiturasContadas(const QString &pasta, int falharNo, bool emDiante)
-    {
-        s_contadas = 0;
-        const QString dentro = QDir(pasta).canonicalPath() + QLatin1Char('/');
-        LeiturasDoProcesso::desviar([=](int fd, const std::function<ssize_t()> &real) {
-            const QString ficheiro = CopiasTeste::ficheiroDoDescritor(fd);
-            if (!ficheiro.startsWith(dentro) || ficheiro.endsWith(QLatin1String("-shm")))
-                return real();
-            const int n = ++s_contadas;
-            if (n == falharNo || (emDiante && falharNo > 0 && n > falharNo)) {
-                errno = EIO;
-                return ssize_t(-1);
-            }
-            return real();
-        });
-    }
-    ~LeiturasContadas() { LeiturasDoProcesso::desviar({}); }
-    LeiturasContadas(const LeiturasContadas &) = delete;
-    LeiturasContadas &operator=(const LeiturasContadas &) = delete;
-
-    int contadas() const { return s_contadas; }
-
-private:
-    static inline int s_contadas = 0;
-};
 
 // What the operator saw in one step: the boxes' texts and the production
 // tickets shown; every dialog is closed as its button does.
@@ -119,16 +87,9 @@ private:
     Visto m_visto;
 };
 
-// The start of the operator's sentence for a disk that failed under `pasta`.
-QString discoQueFalhou(const QString &pasta)
-{
-    return t(QStringLiteral("erro.disco_falhou"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), QStringLiteral("\x01")}})
-        .section(QLatin1Char('\x01'), 0, 0);
-}
-
 bool todasNomeiamODisco(const QStringList &caixas, const QString &pasta)
 {
-    const QString disco = discoQueFalhou(pasta);
+    const QString disco = inicioDaFalhaDoDisco(pasta);
     return std::all_of(caixas.cbegin(), caixas.cend(), [&](const QString &c) { return c.contains(disco); });
 }
 
@@ -167,14 +128,6 @@ QList<ItemComanda> pedidoDaMesa()
     return linhas({{1, 2}, {35, 1}, {30, 1}, {FAMILIAS, 3}});
 }
 
-double totalDe(const QList<ItemComanda> &itens)
-{
-    double total = 0;
-    for (const ItemComanda &i : itens)
-        total += i.total();
-    return total;
-}
-
 // The shop with a catalogue of many families, each with one item routed to
 // one of three sections shown on screen, and table 1's order, part of it
 // already sent; written once, compact, as the seed of every run.
@@ -199,21 +152,11 @@ void semear(const QString &destino)
     }
     const QList<ItemComanda> pedido = pedidoDaMesa();
     const int conta = bd.db()->abrirConta(MESA, LojaDeVendas::OPERADOR, QString());
-    QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, pedido, totalDe(pedido)));
+    QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, pedido, VendasTeste::total(pedido)));
     bd.exec("INSERT INTO mesa_comandas_enviadas (mesa_id, artigo_id, qtd) VALUES (1, ?, 1), (1, ?, 1), (1, ?, 2)",
             {artigo(1), artigo(35), artigo(30)});
     bd.exec("COMMIT");
     bd.exec("VACUUM INTO ?", {destino});
-}
-
-QWidget *painelDireito(PagamentoWidget &pagamento)
-{
-    auto *vista = pagamento.findChild<QGraphicsView *>();
-    for (QGraphicsItem *item : vista ? vista->scene()->items() : QList<QGraphicsItem *>()) {
-        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
-            return proxy->widget();
-    }
-    return nullptr;
 }
 
 QPushButton *botaoComTexto(QWidget &w, const QString &texto)
@@ -297,6 +240,54 @@ struct Ecra {
         return true;
     }
 };
+
+// One run of a sweep over an act's reads: the read that failed (none in
+// run 0) of those the act made, what the act showed, and what the store
+// held before and after it, read on a connection of its own.
+struct Corrida {
+    int n = 0;
+    int contadas = 0;
+    QByteArray onde;
+    Visto visto;
+    QString antes;
+    QString depois;
+    Testemunha &testemunha; // still watching, for a touch once the disk answers
+
+    // The act made fewer reads than n: none of them failed, and the sweep ends.
+    bool semLeituraAFalhar() const { return contadas < n; }
+};
+
+// The sweep of an act on the screen `e`, as SQLite's I/O-error tests run
+// one: each run on a fresh store under the same screen, brought to the act
+// by `preparar` with no box shown, then `agir` while the run's read fails
+// (with `emDiante`, every read after it too), from none until the act
+// makes fewer reads than that. `conferir` checks every run.
+void varrerLeituras(Ecra &e, bool emDiante, const std::function<void()> &preparar, const std::function<void()> &agir,
+                    const std::function<void(const Corrida &)> &conferir)
+{
+    for (int n = 0;; ++n) {
+        QVERIFY(e.deNovo());
+        Testemunha testemunha;
+        preparar();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(testemunha.tirar().caixas.isEmpty());
+        Corrida c{n, 0, {}, {}, guardado(e.bd.caminho()), {}, testemunha};
+        {
+            LeiturasEmSequencia leituras(e.bd.pasta(), n, emDiante);
+            agir();
+            c.contadas = leituras.contadas();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        c.onde = QStringLiteral("read %1 of %2").arg(n).arg(c.contadas).toUtf8();
+        c.visto = testemunha.tirar();
+        c.depois = guardado(e.bd.caminho());
+        conferir(c);
+        if (QTest::currentTestFailed() || (n > 0 && c.semLeituraAFalhar()))
+            return;
+    }
+}
 } // namespace
 
 class TesteComandaLeituras : public QObject
@@ -387,7 +378,7 @@ void TesteComandaLeituras::aberturaDaMesa()
         QSignalSpy pagou(e.comanda, &ComandaWidget::irPagar);
         int contadas = 0;
         {
-            LeiturasContadas leituras(e.bd.pasta(), n, emDiante);
+            LeiturasEmSequencia leituras(e.bd.pasta(), n, emDiante);
             e.abrir();
             contadas = leituras.contadas();
         }
@@ -431,7 +422,7 @@ void TesteComandaLeituras::aberturaDaMesa()
         QVERIFY2(!lerDeNovo || totalRelido == totalEsperado, qPrintable(onde + ": the bill shows " + totalRelido));
         QVERIFY2(relido.caixas.isEmpty() && pago.caixas.isEmpty(),
                  qPrintable(onde + ": " + (relido.caixas + pago.caixas).join('\n')));
-        QVERIFY2(pagou.size() == 1 && qFuzzyCompare(pagou.first().at(2).toDouble(), totalDe(pedidoDaMesa())),
+        QVERIFY2(pagou.size() == 1 && qFuzzyCompare(pagou.first().at(2).toDouble(), VendasTeste::total(pedidoDaMesa())),
                  onde.constData());
         QVERIFY2(e.total() == totalEsperado && e.familias() == FAMILIAS, qPrintable(onde + ": " + e.total()));
         QVERIFY2(pago.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + pago.bilhetes.join("\n--\n")));
@@ -459,50 +450,45 @@ void TesteComandaLeituras::envioParaProducao()
     QString guardadoEsperado;
     int recusas = 0;
     Ecra e(m_semente, paginasEmCache);
-    for (int n = 0;; ++n) {
-        QVERIFY(e.deNovo());
-        Testemunha testemunha;
-        QSignalSpy voltou(e.comanda, &ComandaWidget::voltarPedido);
+    std::optional<QSignalSpy> voltou;
+    const auto preparar = [&] {
+        voltou.emplace(e.comanda, &ComandaWidget::voltarPedido);
         e.abrir();
-        QVERIFY(testemunha.tirar().caixas.isEmpty());
-        const QString antes = guardado(e.bd.caminho());
-        int contadas = 0;
-        {
-            LeiturasContadas leituras(e.bd.pasta(), n, emDiante);
-            QVERIFY(e.tocar(mesas));
-            contadas = leituras.contadas();
-        }
-        const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
-        const Visto enviado = testemunha.tirar();
-        const QString guardadoEnviado = guardado(e.bd.caminho());
-        if (n == 0) {
+    };
+    const auto agir = [&] { QVERIFY(e.tocar(mesas)); };
+    varrerLeituras(e, emDiante, preparar, agir, [&](const Corrida &c) {
+        const QByteArray &onde = c.onde;
+        const Visto &enviado = c.visto;
+        if (c.n == 0) {
             QVERIFY2(enviado.caixas.isEmpty(), qPrintable(enviado.caixas.join('\n')));
             QCOMPARE(enviado.bilhetes.size(), 1);
-            QCOMPARE(voltou.size(), 1);
+            QCOMPARE(voltou->size(), 1);
             bilhetesEsperados = enviado.bilhetes;
-            guardadoEsperado = guardadoEnviado;
-            QVERIFY(guardadoEsperado != antes);
-            continue;
+            guardadoEsperado = c.depois;
+            QVERIFY(guardadoEsperado != c.antes);
+            return;
         }
-        if (contadas < n)
-            break;
+        if (c.semLeituraAFalhar())
+            return;
         if (enviado.caixas.isEmpty()) {
             QVERIFY2(enviado.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + enviado.bilhetes.join("\n--\n")));
-            QVERIFY2(guardadoEnviado == guardadoEsperado && voltou.size() == 1, onde.constData());
-            continue;
+            QVERIFY2(c.depois == guardadoEsperado && voltou->size() == 1, onde.constData());
+            return;
         }
         ++recusas;
         QVERIFY2(todasNomeiamODisco(enviado.caixas, e.bd.pasta()), qPrintable(onde + ": " + enviado.caixas.join('\n')));
         QVERIFY2(enviado.bilhetes.isEmpty(), qPrintable(onde + ": " + enviado.bilhetes.join("\n--\n")));
-        QVERIFY2(guardadoEnviado == antes, qPrintable(onde + ": " + guardadoEnviado));
-        QVERIFY2(voltou.isEmpty(), onde.constData());
+        QVERIFY2(c.depois == c.antes, qPrintable(onde + ": " + c.depois));
+        QVERIFY2(voltou->isEmpty(), onde.constData());
         // The disk answers again.
         QVERIFY(e.tocar(mesas));
-        const Visto deNovo = testemunha.tirar();
+        const Visto deNovo = c.testemunha.tirar();
         QVERIFY2(deNovo.caixas.isEmpty(), qPrintable(onde + ": " + deNovo.caixas.join('\n')));
         QVERIFY2(deNovo.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + deNovo.bilhetes.join("\n--\n")));
-        QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado && voltou.size() == 1, onde.constData());
-    }
+        QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado && voltou->size() == 1, onde.constData());
+    });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(recusas > 0);
 }
 
@@ -524,7 +510,7 @@ void TesteComandaLeituras::vendaAoBalcao()
     QList<ItemComanda> pedido = linhas({{1, 1}, {35, 2}, {FAMILIAS, 1}});
     ItemComanda agua = LojaDeVendas::pedido().first();
     pedido << agua;
-    const double total = totalDe(pedido);
+    const double total = VendasTeste::total(pedido);
     QStringList bilhetesEsperados;
     QString guardadoEsperado;
     int recusas = 0;
@@ -538,7 +524,7 @@ void TesteComandaLeituras::vendaAoBalcao()
         PagamentoWidget pagamento(bd.db());
         pagamento.preparar(0, pedido, total, QStringLiteral("Balcão"), QStringLiteral("Rui"), LojaDeVendas::OPERADOR,
                            {}, 0);
-        QWidget *painel = painelDireito(pagamento);
+        QWidget *painel = PainelTeste::painel(pagamento);
         QVERIFY(painel);
         auto *cartao = painel->findChild<QPushButton *>(QStringLiteral("metodo_mb"));
         auto *confirmar = painel->findChild<QPushButton *>(QStringLiteral("btnConfirmar"));
@@ -546,7 +532,7 @@ void TesteComandaLeituras::vendaAoBalcao()
         cartao->click();
         int contadas = 0;
         {
-            LeiturasContadas leituras(bd.pasta(), n, emDiante);
+            LeiturasEmSequencia leituras(bd.pasta(), n, emDiante);
             confirmar->click();
             contadas = leituras.contadas();
         }
@@ -614,7 +600,7 @@ void TesteComandaLeituras::direitosIlegiveisNomeiamODisco()
     const QString antes = guardado(e.bd.caminho());
     e.bd.exec("PRAGMA shrink_memory"); // as in a store bigger than SQLite's cache
     {
-        LeiturasContadas leituras(e.bd.pasta(), 1, true);
+        LeiturasEmSequencia leituras(e.bd.pasta(), 1, true);
         QVERIFY(e.tocar(t(botao)));
         QVERIFY(leituras.contadas() > 0);
     }
@@ -633,7 +619,7 @@ void TesteComandaLeituras::direitosIlegiveisNomeiamODisco()
     } else {
         // The question or the comments, declined.
         QCOMPARE(aceite.caixas.size() + aceite.outros.size(), 1);
-        QVERIFY2(aceite.outros.contains(t(depois)) || !aceite.caixas.first().contains(discoQueFalhou(e.bd.pasta())),
+        QVERIFY2(aceite.outros.contains(t(depois)) || !aceite.caixas.first().contains(inicioDaFalhaDoDisco(e.bd.pasta())),
                  qPrintable((aceite.caixas + aceite.outros).join('\n')));
     }
 }
@@ -654,41 +640,37 @@ void TesteComandaLeituras::artigoTocado()
     QString guardadoEsperado;
     int recusas = 0;
     Ecra e(m_semente, paginasEmCache);
-    for (int n = 0;; ++n) {
-        QVERIFY(e.deNovo());
-        Testemunha testemunha;
-        QSignalSpy caixa(e.comanda, &ComandaWidget::irCaixa);
+    std::optional<QSignalSpy> caixa;
+    const auto preparar = [&] {
+        caixa.emplace(e.comanda, &ComandaWidget::irCaixa);
         e.abrir();
         QVERIFY(e.tocarPrimeiroTile(0));
-        QVERIFY(testemunha.tirar().caixas.isEmpty());
-        const QString antes = guardado(e.bd.caminho());
         e.bd.exec("PRAGMA shrink_memory"); // as in a store bigger than SQLite's cache
-        int contadas = 0;
-        {
-            LeiturasContadas leituras(e.bd.pasta(), n, emDiante);
-            QVERIFY(e.tocarPrimeiroTile(1));
-            contadas = leituras.contadas();
-        }
-        const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
-        const Visto visto = testemunha.tirar();
-        QVERIFY2(caixa.isEmpty(), onde.constData());
-        if (n == 0) {
+    };
+    const auto agir = [&] { QVERIFY(e.tocarPrimeiroTile(1)); };
+    varrerLeituras(e, emDiante, preparar, agir, [&](const Corrida &c) {
+        const QByteArray &onde = c.onde;
+        const Visto &visto = c.visto;
+        QVERIFY2(caixa->isEmpty(), onde.constData());
+        if (c.n == 0) {
             QVERIFY2(visto.caixas.isEmpty(), qPrintable(visto.caixas.join('\n')));
-            guardadoEsperado = guardado(e.bd.caminho());
-            QVERIFY(guardadoEsperado != antes);
-            continue;
+            guardadoEsperado = c.depois;
+            QVERIFY(guardadoEsperado != c.antes);
+            return;
         }
-        if (contadas < n)
-            break; // no read left to fail
+        if (c.semLeituraAFalhar())
+            return;
         if (visto.caixas.isEmpty()) {
-            QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado, onde.constData());
+            QVERIFY2(c.depois == guardadoEsperado, onde.constData());
         } else {
             ++recusas;
             QVERIFY2(visto.caixas.size() == 1, qPrintable(onde + ": " + visto.caixas.join('\n')));
             QVERIFY2(todasNomeiamODisco(visto.caixas, e.bd.pasta()), qPrintable(onde + ": " + visto.caixas.join('\n')));
-            QVERIFY2(guardado(e.bd.caminho()) == antes, onde.constData());
+            QVERIFY2(c.depois == c.antes, onde.constData());
         }
-    }
+    });
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(recusas > 0);
 }
 

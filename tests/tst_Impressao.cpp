@@ -7,6 +7,7 @@
 #include "Impressao.h"
 #include "LarguraEcra.h"
 #include "LeitorQr.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "PartesDoTeste.h"
 #include "PapelImpresso.h"
@@ -16,7 +17,6 @@
 #include "VendasTeste.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QMap>
 #include <QPageLayout>
@@ -55,9 +55,18 @@ const double LADO_QR_MM = 150.0 / 96.0 * 25.4;
 // No printer prints to the very edge of its paper.
 const double MARGEM_PT = 2.0 / 25.4 * 72;
 
+using PaginasGestao::relatoriosDeMarco;
+using PapelImpresso::abaixoDe7Pontos;
+using PapelImpresso::ALTURA_POR_PONTO;
+using PapelImpresso::botaoImprimir;
+using PapelImpresso::foraDaMargem;
 using PapelImpresso::lerPalavras;
 using PapelImpresso::linhasDeTexto;
+using PapelImpresso::palavrasCurtas;
 using PapelImpresso::Palavra;
+using PapelImpresso::prepararLoja;
+using PapelImpresso::textoAImprimir;
+using PapelImpresso::valoresCortados;
 
 double mediana(QList<double> valores)
 {
@@ -221,14 +230,6 @@ QRect ondeMostra(QTextBrowser *browser, const QString &texto)
         .toAlignedRect();
 }
 
-QPushButton *botaoImprimir(QWidget &janela)
-{
-    for (QPushButton *b : janela.findChildren<QPushButton *>())
-        if (b->text() == t(QStringLiteral("receipt.imprimir")) || b->objectName() == QLatin1String("btnRelImprimir"))
-            return b;
-    return nullptr;
-}
-
 CaixaResumoFecho resumoDeUmDia()
 {
     CaixaResumoFecho r;
@@ -333,16 +334,6 @@ CaixaResumoFecho resumoCom(const Textos &textos)
     return r;
 }
 
-// The report page of the shop in `bd`, showing March 2026.
-std::unique_ptr<GestaoWidget> relatoriosDeMarco(BdTeste &bd)
-{
-    auto janela = std::make_unique<GestaoWidget>(bd.db());
-    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
-    return janela;
-}
-
 // The report page of a month with one sale of the names of `textos`.
 std::unique_ptr<GestaoWidget> relatorioCom(BdTeste &bd, const Textos &textos)
 {
@@ -376,18 +367,6 @@ QStringList cabecalhosDoRelatorio(int tipo)
 
 const QStringList CABECALHOS_DO_FECHO{"IVA", "Base", "Valor", "Método", "Nº", "Total", "Artigo", "Qtd",
                                       "Doc", "Hora", "Operador", "Mesa"};
-
-// The words of up to `letras` letters of `textos`: of up to 8, each fits a
-// column of a 72 mm roll, so none may be cut.
-QStringList palavrasCurtas(const QStringList &textos, int letras = 8)
-{
-    QStringList curtas;
-    for (const QString &texto : textos)
-        for (const QString &palavra : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            if (palavra.size() <= letras && !curtas.contains(palavra))
-                curtas << palavra;
-    return curtas;
-}
 
 // The printed words that are the start of one of `curtas` whose rest
 // follows on a line below: "Bacalha" over "u".
@@ -541,46 +520,12 @@ void escolherPapel(const QString &papel, const QString &pdf)
         PapelImpresso::escolherPdf(pdf, ROLO_80, QMarginsF(4, 4, 4, 4));
 }
 
-// The words of the document printed on a 72 mm roll without margins.
-QList<Palavra> palavrasNoRolo(Documento &d, const BdTeste &bd)
+// The words of the document printed on `papel` into the test's folder.
+QList<Palavra> palavrasImpressas(Documento &d, const BdTeste &bd, const QPageSize &papel, bool semMargens)
 {
     const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
-    imprimirEm(d, ROLO_72, true, pdf);
+    imprimirEm(d, papel, semMargens, pdf);
     return QTest::currentTestFailed() ? QList<Palavra>() : lerPalavras(pdf);
-}
-
-// The printed amounts not whole: each must be the currency symbol, the units
-// and two decimals, the thousands set apart by a blank on the same line
-// ("€25 087,50"; the Portuguese number format leaves four digits before the
-// first blank of a million: "€1129 171,05").
-QStringList valoresCortados(const QList<Palavra> &palavras)
-{
-    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d{1,4}( \\d{3})*,\\d\\d$|^€-?\\d+,\\d\\d$"));
-    static const QRegularExpression MILHARES(QStringLiteral("^\\d{3}(,\\d\\d)?$"));
-    QStringList cortados;
-    for (int i = 0; i < palavras.size(); ++i) {
-        if (!palavras.at(i).texto.contains(QStringLiteral("€")))
-            continue;
-        QString valor = palavras.at(i).texto;
-        for (int j = i + 1; j < palavras.size() && palavras.at(j).numeroPagina == palavras.at(i).numeroPagina
-                            && qAbs(palavras.at(j).caixa.top() - palavras.at(i).caixa.top()) < 1
-                            && MILHARES.match(palavras.at(j).texto).hasMatch() && !valor.contains(QLatin1Char(','));
-             ++j)
-            valor += QLatin1Char(' ') + palavras.at(j).texto;
-        if (!VALOR.match(valor).hasMatch())
-            cortados << valor;
-    }
-    return cortados;
-}
-
-void prepararLoja(BdTeste &bd, const QString &idioma = QStringLiteral("pt"))
-{
-    for (const auto &[chave, valor] : {std::pair{"loja_nome", "Tasca Azul"}, {"loja_nif", "501234567"},
-                                       {"loja_morada", "Rua Augusta 12"}, {"loja_localidade", "Lisboa"}})
-        bd.db()->configSet(chave, valor);
-    bd.db()->configSet("idioma", idioma);
-    AppFiscal::init(bd.db());
-    I18n::init(bd.db());
 }
 
 // The reports of long names, each kind on A4, A5 and a 72 mm roll, printed
@@ -831,7 +776,7 @@ void TesteImpressao::cabecalhosEValoresInteirosNoRolo()
     prepararLoja(bd, idioma);
     Documento d = abrir(documento, bd);
     QVERIFY(d.janela);
-    const QList<Palavra> palavras = palavrasNoRolo(d, bd);
+    const QList<Palavra> palavras = palavrasImpressas(d, bd, ROLO_72, true);
     if (QTest::currentTestFailed())
         return;
 
@@ -892,11 +837,9 @@ void TesteImpressao::valoresInteirosAoLadoDeNomesLongos()
         prepararLoja(bd);
         Documento d = abrir(documento, bd);
         QVERIFY(d.janela);
-        const QString pdf = QDir(bd.pasta()).filePath(QStringLiteral("impresso.pdf"));
-        imprimirEm(d, papel, papel == ROLO_72, pdf);
+        palavras = palavrasImpressas(d, bd, papel, papel == ROLO_72);
         if (QTest::currentTestFailed())
             return;
-        palavras = lerPalavras(pdf);
         marca = d.marca;
     }
     QVERIFY(!palavras.isEmpty());
@@ -940,20 +883,6 @@ struct Impresso
     QStringList valores; // printed texts that must stand whole, each on one line
     QString fim; // the text it ends with
 };
-
-// The text of the document the print button of `janela` fills.
-QString textoAImprimir(QWidget &janela)
-{
-    QString html;
-    Impressao::definirDestino([&html](QTextDocument &documento) {
-        html = documento.toHtml();
-        return true;
-    });
-    if (QPushButton *imprimir = botaoImprimir(janela))
-        imprimir->click();
-    Impressao::definirDestino({});
-    return html;
-}
 
 // The printouts of the four report kinds and the closing slip, each printed
 // on every paper through its print button, as the operator would, in every
@@ -1178,15 +1107,10 @@ QStringList linhasEmFalta(const QStringList &impressas, const QList<QStringList>
 void documentosDoPedido(BdTeste &bd, const QString &figuras,
                         const std::function<void(const QString &, QWidget &, const QList<QStringList> &)> &usar)
 {
-    VendasTeste::abrirCaixa(bd);
     const QList<ItemComanda> itens = pedidoDe(figuras);
-    double total = 0.0;
-    for (const ItemComanda &i : itens) {
-        bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {i.artigoId, i.codigo, i.designacao});
-        total += i.total();
-    }
-    const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
-                                                  {VendasTeste::parte("cash", total, total)}, 7, "Ana Lima");
+    const double total = VendasTeste::total(itens);
+    const VendaResult venda =
+        VendasTeste::venderComArtigos(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens, "Ana Lima");
     const QList<QStringList> daVenda = linhasGuardadas(bd, "docs", "doc_linhas", "doc_id", venda.docId);
     {
         ReceiptDialog recibo("Mesa 4", "Rui", itens, venda);
@@ -1264,9 +1188,6 @@ private:
     QMap<std::tuple<QString, QString, QString>, Impresso> m_impressos;
 };
 
-// How high pdftotext reads a word of DejaVu Sans Mono, the receipts' print of
-// Courier New, for each point of its size.
-constexpr double ALTURA_POR_PONTO = 1.164;
 } // namespace
 
 void TesteImpressao::valoresInteirosNoRoloDe58mm_data()
@@ -1300,15 +1221,8 @@ void TesteImpressao::valoresInteirosNoRoloDe58mm()
     QVERIFY(!impresso.linhas.isEmpty());
     const QStringList linhas = linhasDeTexto(palavras);
 
-    QStringList fora;
-    QStringList pequenas;
-    for (const Palavra &p : palavras) {
-        if (p.caixa.left() < MARGEM_PT - 0.5 || p.caixa.right() > p.pagina.width() - MARGEM_PT + 0.5)
-            fora << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
-                        .arg(p.pagina.width());
-        if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
-            pequenas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
-    }
+    const QStringList fora = foraDaMargem(palavras, MARGEM_PT);
+    const QStringList pequenas = abaixoDe7Pontos(palavras);
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper: ") + fora.join(", ")));
     QVERIFY2(pequenas.isEmpty(), qPrintable(QStringLiteral("under 7 pt: ") + pequenas.join(", ")));
     const QStringList emFalta = linhasEmFalta(linhas, impresso.linhas);
@@ -1355,20 +1269,6 @@ CaixaResumoFecho resumoDeFiguras(const QString &figuras)
         p.qtd = unidades;
     return r;
 }
-
-// The printed words that lie past the paper's margins or print under 7 pt.
-QStringList foraOuPequenas(const QList<Palavra> &palavras)
-{
-    QStringList achadas;
-    for (const Palavra &p : palavras) {
-        if (p.caixa.left() < MARGEM_PT - 0.5 || p.caixa.right() > p.pagina.width() - MARGEM_PT + 0.5)
-            achadas << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
-                           .arg(p.pagina.width());
-        if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
-            achadas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
-    }
-    return achadas;
-}
 } // namespace
 
 void TesteImpressao::fechoNoRoloDe58mm_data()
@@ -1404,7 +1304,7 @@ void TesteImpressao::fechoNoRoloDe58mm()
     QVERIFY(!palavras.isEmpty());
     const QStringList linhas = linhasDeTexto(palavras);
 
-    const QStringList fora = foraOuPequenas(palavras);
+    const QStringList fora = foraDaMargem(palavras, MARGEM_PT) + abaixoDe7Pontos(palavras);
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
     QVERIFY2(linhas.join(QLatin1Char(' ')).endsWith(QStringLiteral("Documento interno — sem valor fiscal")),
              qPrintable(linhas.join('\n')));
@@ -1450,7 +1350,7 @@ void TesteImpressao::reciboDoDiaADiaNoRoloDe58mm()
     const QList<Palavra> palavras = lerPalavras(pdf);
     const QStringList linhas = linhasDeTexto(palavras);
 
-    const QStringList fora = foraOuPequenas(palavras);
+    const QStringList fora = foraDaMargem(palavras, MARGEM_PT) + abaixoDe7Pontos(palavras);
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
     // The thanks below the table are of the table's size.
     const QList<Palavra> obrigado = palavrasDe(palavras, QStringLiteral("Obrigado!"));

@@ -3,7 +3,6 @@
 // `pdftotext -bbox`: its words of up to 12 letters whole, its amounts whole,
 // inside the paper, at 7 pt or more.
 
-#include "AppFiscal.h"
 #include "BdTeste.h"
 #include "CaixaReciboDialog.h"
 #include "DocsTeste.h"
@@ -11,6 +10,7 @@
 #include "I18n.h"
 #include "Impressao.h"
 #include "LarguraEcra.h"
+#include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "PapelImpresso.h"
 #include "ReceiptDialog.h"
@@ -18,7 +18,6 @@
 #include "VendasTeste.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QMap>
 #include <QPageSize>
@@ -27,18 +26,18 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <functional>
 #include <memory>
 #include <tuple>
 
 using PainelTeste::filho;
+using PapelImpresso::botaoImprimir;
 using PapelImpresso::Palavra;
+using PapelImpresso::prepararLoja;
+using PapelImpresso::textoAImprimir;
+using PapelImpresso::valoresCortados;
 
 namespace {
-// How high pdftotext reads a word of the DejaVu faces the printouts' fonts
-// print in, for each point of its size.
-constexpr double ALTURA_POR_PONTO = 1.164;
 constexpr double PONTOS_POR_MM = 72 / 25.4;
 // A printer that reports no margins is given 2 mm.
 constexpr double MARGEM_SEM_MARGENS_MM = 2.0;
@@ -97,24 +96,6 @@ QStringList documentosDaParte()
     return todos;
 }
 
-QPushButton *botaoImprimir(QWidget &janela)
-{
-    for (QPushButton *b : janela.findChildren<QPushButton *>())
-        if (b->text() == t(QStringLiteral("receipt.imprimir")) || b->objectName() == QLatin1String("btnRelImprimir"))
-            return b;
-    return nullptr;
-}
-
-void prepararLoja(BdTeste &bd, const QString &idioma)
-{
-    for (const auto &[chave, valor] : {std::pair{"loja_nome", "Tasca Azul"}, {"loja_nif", "501234567"},
-                                       {"loja_morada", "Rua Augusta 12"}, {"loja_localidade", "Lisboa"}})
-        bd.db()->configSet(chave, valor);
-    bd.db()->configSet("idioma", idioma);
-    AppFiscal::init(bd.db());
-    I18n::init(bd.db());
-}
-
 // The order of the data: the first item in its units, the others one to three.
 QList<ItemComanda> pedidoDe(const Dados &dados)
 {
@@ -158,9 +139,7 @@ std::unique_ptr<GestaoWidget> relatorioDe(BdTeste &bd, const Dados &dados)
 {
     bd.exec("INSERT INTO utilizadores (id, nome, pin_code) VALUES (7, ?, '7777')", {dados.operador});
     const QList<ItemComanda> itens = pedidoDe(dados);
-    double total = 0.0;
-    for (const ItemComanda &i : itens)
-        total += i.total();
+    const double total = VendasTeste::total(itens);
     const double base = total / 1.23;
     const int doc = DocsTeste::inserirDoc(bd, {{"d_doc", "2026-03-14"}, {"tot_valor", total}, {"tot_liquido", base},
                                                {"tot_iva", total - base}, {"suj_taxa1", 23.0}, {"suj_valor1", base},
@@ -169,41 +148,12 @@ std::unique_ptr<GestaoWidget> relatorioDe(BdTeste &bd, const Dados &dados)
     for (int i = 0; i < itens.size(); ++i)
         DocsTeste::inserirLinha(bd, doc, i + 1, QStringLiteral("C%1").arg(i + 1), itens.at(i).designacao,
                                 itens.at(i).quantidade, itens.at(i).total());
-    auto janela = std::make_unique<GestaoWidget>(bd.db());
-    QTest::mouseClick(filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
-    filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
-    filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
-    return janela;
-}
-
-// The text of the document the print button of `janela` fills.
-QString textoAImprimir(QWidget &janela)
-{
-    QString html;
-    Impressao::definirDestino([&html](QTextDocument &documento) {
-        html = documento.toHtml();
-        return true;
-    });
-    if (QPushButton *imprimir = botaoImprimir(janela))
-        imprimir->click();
-    Impressao::definirDestino({});
-    return html;
+    return PaginasGestao::relatoriosDeMarco(bd);
 }
 
 QString nomeDoCaso(const QString &documento, int rolo, double margem, const QString &dados, const QString &idioma)
 {
     return QStringLiteral("%1, rolo %2 mm, margens %3 mm, %4, %5").arg(documento).arg(rolo).arg(margem).arg(dados, idioma);
-}
-
-// The words of up to 12 letters of `textos`, as they stand between blanks.
-QStringList palavrasCorrentes(const QStringList &textos)
-{
-    QStringList palavras;
-    for (const QString &texto : textos)
-        for (const QString &palavra : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            if (palavra.size() <= LETRAS_DE_PALAVRA_CORRENTE && !palavras.contains(palavra))
-                palavras << palavra;
-    return palavras;
 }
 
 // The words of up to 12 letters every printout of `documento` may hold.
@@ -220,7 +170,7 @@ QStringList palavrasDoDocumento(const QString &documento, const Dados &dados)
         textos << QStringList{"IVA", "Base", "Valor", "Método", "Total", "Artigo", "Qtd", "Doc", "Hora", "Operador",
                               "Mesa", "Descrição", "Preço", "Unit.", "Anulações", "Documentos", "Vendas"};
     }
-    return palavrasCorrentes(textos);
+    return PapelImpresso::palavrasCurtas(textos, LETRAS_DE_PALAVRA_CORRENTE);
 }
 // The printouts of the documents of this part, each printed through its
 // print button on every roll at every margin, in every language with every
@@ -283,15 +233,10 @@ private:
         }
         if (!m_documentos.contains(QStringLiteral("recibo")))
             return;
-        VendasTeste::abrirCaixa(bd);
         const QList<ItemComanda> itens = pedidoDe(dados);
-        double total = 0.0;
-        for (const ItemComanda &i : itens) {
-            bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {i.artigoId, i.codigo, i.designacao});
-            total += i.total();
-        }
-        const VendaResult venda = VendasTeste::vender(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens,
-                                                      {VendasTeste::parte("cash", total, total)}, 7, dados.operador);
+        const double total = VendasTeste::total(itens);
+        const VendaResult venda =
+            VendasTeste::venderComArtigos(bd, QDateTime(QDate(2026, 3, 14), QTime(12, 30, 5)), itens, dados.operador);
         {
             ReceiptDialog recibo(dados.mesa, dados.operador, itens, venda);
             imprimir(QStringLiteral("recibo"), recibo);
@@ -408,43 +353,6 @@ QStringList partidas(const QList<Palavra> &impressas, const QStringList &palavra
     return achadas;
 }
 
-// The printed amounts not whole: the currency symbol, the units and two
-// decimals, the thousands set apart by a blank on the same line.
-QStringList valoresCortados(const QList<Palavra> &palavras)
-{
-    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d{1,4}( \\d{3})*,\\d\\d$|^€-?\\d+,\\d\\d$"));
-    static const QRegularExpression MILHARES(QStringLiteral("^\\d{3}(,\\d\\d)?$"));
-    QStringList cortados;
-    for (int i = 0; i < palavras.size(); ++i) {
-        if (!palavras.at(i).texto.contains(QStringLiteral("€")))
-            continue;
-        QString valor = palavras.at(i).texto;
-        for (int j = i + 1; j < palavras.size() && palavras.at(j).numeroPagina == palavras.at(i).numeroPagina
-                            && qAbs(palavras.at(j).caixa.top() - palavras.at(i).caixa.top()) < 1
-                            && MILHARES.match(palavras.at(j).texto).hasMatch() && !valor.contains(QLatin1Char(','));
-             ++j)
-            valor += QLatin1Char(' ') + palavras.at(j).texto;
-        if (!VALOR.match(valor).hasMatch())
-            cortados << valor;
-    }
-    return cortados;
-}
-
-// The printed words past the page's printable area or under 7 pt.
-QStringList foraOuPequenas(const QList<Palavra> &palavras, double margem)
-{
-    const double m = (margem > 0 ? margem : MARGEM_SEM_MARGENS_MM) * PONTOS_POR_MM;
-    QStringList achadas;
-    for (const Palavra &p : palavras) {
-        if (p.caixa.left() < m - 0.5 || p.caixa.right() > p.pagina.width() - m + 0.5)
-            achadas << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
-                           .arg(p.pagina.width());
-        if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
-            achadas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
-    }
-    return achadas;
-}
-
 } // namespace
 
 class TestePapelInteiro : public QObject
@@ -507,7 +415,8 @@ void TestePapelInteiro::palavrasInteiras()
     QVERIFY(!palavras.isEmpty());
     const QStringList linhas = PapelImpresso::linhasDeTexto(palavras);
 
-    const QStringList fora = foraOuPequenas(palavras, margem);
+    const double margemPt = (margem > 0 ? margem : MARGEM_SEM_MARGENS_MM) * PONTOS_POR_MM;
+    const QStringList fora = PapelImpresso::foraDaMargem(palavras, margemPt) + PapelImpresso::abaixoDe7Pontos(palavras);
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("off the paper or under 7 pt: ") + fora.join(", ")));
     const QStringList cortados = valoresCortados(palavras);
     QVERIFY2(cortados.isEmpty(), qPrintable(QStringLiteral("amounts cut: ") + cortados.join(QStringLiteral(", "))));

@@ -96,12 +96,7 @@ void segundaViaPorToque(BdTeste &bd, GestaoWidget &janela, int falharNo, bool em
     QCOMPARE(tabela->rowCount(), 1);
     tabela->setCurrentCell(0, 0);
     Relogio::fixar(MOMENTO_2A_VIA);
-    bd.exec("PRAGMA shrink_memory"); // every page the copy needs, read from the disk
-    {
-        LeiturasEmSequencia leituras(bd.pasta(), falharNo, emDiante);
-        QTest::mouseClick(botao, Qt::LeftButton);
-        v.contadas = leituras.contadas();
-    }
+    v.contadas = LeiturasEmSequencia::aoTocar(bd, botao, falharNo, emDiante);
     v.caixas = guiao.registos();
     v.guardado = reimpressoes(bd.caminho());
 }
@@ -395,11 +390,8 @@ void TesteReimpressao::segundaViaComCadaLeituraFalhada()
         segundaViaPorToque(bd, janela, n, emDiante, v);
         if (QTest::currentTestFailed())
             return;
-        QStringList caixas;
-        for (const GuiaoDialogos::Registo &r : v.caixas)
-            caixas << r.classe + " | " + r.titulo + " | " + r.texto;
-        const QByteArray onde =
-            QStringLiteral("read %1 of %2:\n%3\nstored: %4").arg(n).arg(certa.contadas).arg(caixas.join('\n'), v.guardado).toUtf8();
+        const QByteArray onde = QStringLiteral("read %1 of %2:\n%3\nstored: %4")
+                                    .arg(n).arg(certa.contadas).arg(GuiaoDialogos::descrever(v.caixas), v.guardado).toUtf8();
         if (!v.recibo.isEmpty()) {
             QVERIFY2(v.recibo == certa.recibo && v.guardado == certa.guardado, onde.constData());
             continue;

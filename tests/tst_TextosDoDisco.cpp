@@ -13,21 +13,18 @@
 #include "MesasWidget.h"
 #include "PagamentoWidget.h"
 #include "PaginasGestao.h"
+#include "PainelTeste.h"
 #include "TamanhoEmDisco.h"
 
 #include <QAtomicInt>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -87,8 +84,13 @@ QString textoDoDisco(int codigo, const QString &pasta, const QString &erro)
     return t(codigo == SQLITE_FULL ? "erro.disco_cheio" : "erro.disco_falhou", {{"pasta", pasta}, {"erro", erro}});
 }
 
+// The rows "ato", "lingua" and "codigo": each act in each language, on a
+// full disk and on a failing one.
 void linhasPorLinguaECausa(const QStringList &atos = {QString()})
 {
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<int>("codigo");
     for (const QString &ato : atos) {
         for (const char *lingua : {"pt", "en", "nl"}) {
             for (const int codigo : {SQLITE_FULL, SQLITE_IOERR_WRITE}) {
@@ -100,6 +102,20 @@ void linhasPorLinguaECausa(const QStringList &atos = {QString()})
         }
     }
 }
+
+// The shop's language for the operator while this lives; Portuguese again
+// after, as every other test expects it.
+class NaLingua
+{
+public:
+    NaLingua(BdTeste &bd, const QString &lingua) : m_bd(bd) { I18n::definirIdiomaGlobal(bd.db(), lingua); }
+    ~NaLingua() { I18n::definirIdiomaGlobal(m_bd.db(), "pt"); }
+    NaLingua(const NaLingua &) = delete;
+    NaLingua &operator=(const NaLingua &) = delete;
+
+private:
+    BdTeste &m_bd;
+};
 
 // The account of table 1 with the shop's order on it.
 int contaComPedido(BdTeste &bd)
@@ -139,6 +155,9 @@ public:
 
 void linhasPorLinguaEFicheiro(const QStringList &casos = {QString()})
 {
+    QTest::addColumn<QString>("ato");
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QString>("fim");
     for (const QString &caso : casos) {
         for (const char *lingua : {"pt", "en", "nl"}) {
             for (const char *fim : {"loja.sqlite", "-wal"}) {
@@ -178,17 +197,6 @@ int mesasNoMapa(MesasWidget &mapa)
     return abas && abas->count() > 0 ? int(abas->widget(0)->findChildren<QPushButton *>().size()) : -1;
 }
 
-// The payment screen's right-hand panel, which lives in a graphics scene.
-QWidget *painelDireito(PagamentoWidget &pagamento)
-{
-    auto *vista = pagamento.findChild<QGraphicsView *>();
-    for (QGraphicsItem *item : vista ? vista->scene()->items() : QList<QGraphicsItem *>()) {
-        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
-            return proxy->widget();
-    }
-    return nullptr;
-}
-
 // What is stored that the screens could change, read on a connection of its own.
 QString guardado(const QString &caminho)
 {
@@ -210,9 +218,6 @@ QString leituraDoDisco(const QString &pasta)
 
 void TesteTextosDoDisco::escritaRecusada_data()
 {
-    QTest::addColumn<QString>("ato");
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<int>("codigo");
     linhasPorLinguaECausa({"venda", "consulta", "conta", "gestao"});
 }
 
@@ -226,8 +231,7 @@ void TesteTextosDoDisco::escritaRecusada()
     QFETCH(QString, lingua);
     QFETCH(int, codigo);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     const int conta = contaComPedido(bd);
     QVERIFY(conta > 0);
     UtilizadorGestao operador;
@@ -275,9 +279,7 @@ void TesteTextosDoDisco::escritaRecusada()
 
 void TesteTextosDoDisco::configuracoesGeraisRecusadas_data()
 {
-    QTest::addColumn<QString>("ato"); // the language chosen on the form; empty: the one in use
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<int>("codigo");
+    // "ato": the language chosen on the form; empty: the one in use.
     linhasPorLinguaECausa();
     QTest::newRow("escolhe en, pt, disco cheio") << "en" << "pt" << int(SQLITE_FULL);
     QTest::newRow("escolhe nl, en, disco a falhar") << "nl" << "en" << int(SQLITE_IOERR_WRITE);
@@ -295,8 +297,7 @@ void TesteTextosDoDisco::configuracoesGeraisRecusadas()
     QFETCH(QString, lingua);
     QFETCH(int, codigo);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     const QString nome = bd.db()->configStr("loja_nome");
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
@@ -340,9 +341,6 @@ void TesteTextosDoDisco::configuracoesGeraisRecusadas()
 
 void TesteTextosDoDisco::desbloqueioRecusado_data()
 {
-    QTest::addColumn<QString>("ato");
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<int>("codigo");
     linhasPorLinguaECausa();
 }
 
@@ -354,8 +352,7 @@ void TesteTextosDoDisco::desbloqueioRecusado()
     QFETCH(QString, lingua);
     QFETCH(int, codigo);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     QVERIFY(bd.db()->configSet("sync_bloqueado", "1"));
     QVERIFY(bd.db()->configSet("sync_bloqueado_motivo", "backup"));
     GestaoWidget janela(bd.db());
@@ -379,9 +376,6 @@ void TesteTextosDoDisco::desbloqueioRecusado()
 
 void TesteTextosDoDisco::backupNumDiscoAFalhar_data()
 {
-    QTest::addColumn<QString>("ato");
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<int>("codigo");
     linhasPorLinguaECausa();
 }
 
@@ -392,8 +386,7 @@ void TesteTextosDoDisco::backupNumDiscoAFalhar()
     QFETCH(QString, lingua);
     QFETCH(int, codigo);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     const QString backups = bd.pasta() + "/backups";
     QVERIFY(QDir().mkpath(backups));
     QString caminho, erro;
@@ -409,9 +402,6 @@ void TesteTextosDoDisco::backupNumDiscoAFalhar()
 
 void TesteTextosDoDisco::reposicaoNaoCulpaOutroPrograma_data()
 {
-    QTest::addColumn<QString>("ato");
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<int>("codigo");
     linhasPorLinguaECausa();
 }
 
@@ -423,8 +413,7 @@ void TesteTextosDoDisco::reposicaoNaoCulpaOutroPrograma()
     QFETCH(QString, lingua);
     QFETCH(int, codigo);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     QVERIFY(vender(bd, 1)); // pages in the log, for the store to take back as it leaves it
     QString erro;
     {
@@ -443,9 +432,6 @@ void TesteTextosDoDisco::reposicaoNaoCulpaOutroPrograma()
 
 void TesteTextosDoDisco::leituraRecusadaNaSala_data()
 {
-    QTest::addColumn<QString>("ato");
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<QString>("fim");
     linhasPorLinguaEFicheiro({"conta", "catalogo"});
 }
 
@@ -460,8 +446,7 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     QFETCH(QString, lingua);
     QFETCH(QString, fim);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     QVERIFY(lojaParaLer(bd, fim) > 0);
     const QString antes = guardado(bd.caminho());
     GuiaoDialogos guiao;
@@ -503,9 +488,6 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
 
 void TesteTextosDoDisco::leituraRecusadaNoPagamento_data()
 {
-    QTest::addColumn<QString>("ato");
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<QString>("fim");
     linhasPorLinguaEFicheiro();
 }
 
@@ -517,8 +499,7 @@ void TesteTextosDoDisco::leituraRecusadaNoPagamento()
     QFETCH(QString, fim);
     BdTeste bd(m_loja.base());
     AppFiscal::init(bd.db());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     const int conta = lojaParaLer(bd, fim);
     QVERIFY(conta > 0);
     const QString antes = guardado(bd.caminho());
@@ -526,7 +507,7 @@ void TesteTextosDoDisco::leituraRecusadaNoPagamento()
     PagamentoWidget pagamento(bd.db());
     pagamento.preparar(conta, LojaDeVendas::pedido(), LojaDeVendas::total(), "Mesa 1", "Rui", LojaDeVendas::OPERADOR,
                        {}, 1);
-    QWidget *painel = painelDireito(pagamento);
+    QWidget *painel = PainelTeste::painel(pagamento);
     QVERIFY(painel);
     auto *cartao = painel->findChild<QPushButton *>("metodo_mb");
     auto *confirmar = painel->findChild<QPushButton *>("btnConfirmar");
@@ -549,9 +530,6 @@ void TesteTextosDoDisco::leituraRecusadaNoPagamento()
 
 void TesteTextosDoDisco::leituraRecusadaNaGestao_data()
 {
-    QTest::addColumn<QString>("ato");
-    QTest::addColumn<QString>("lingua");
-    QTest::addColumn<QString>("fim");
     linhasPorLinguaEFicheiro();
 }
 
@@ -562,8 +540,7 @@ void TesteTextosDoDisco::leituraRecusadaNaGestao()
     QFETCH(QString, lingua);
     QFETCH(QString, fim);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     QVERIFY(lojaParaLer(bd, fim) > 0);
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
@@ -601,8 +578,7 @@ void TesteTextosDoDisco::reposicaoComODiarioIlegivel()
 {
     QFETCH(QString, lingua);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     QVERIFY(vender(bd, 1)); // pages in the log, for the store to take back as it leaves it
     QString erro;
     {
@@ -656,8 +632,7 @@ void TesteTextosDoDisco::tamanhoComoOGestorOLe()
     QFETCH(QString, lingua);
     QFETCH(QString, esperado);
     BdTeste bd(m_loja.base());
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    const NaLingua naLingua(bd, lingua);
     QCOMPARE(TamanhoEmDisco::texto(bytes, I18n::localeAtual()), esperado);
 }
 

@@ -104,25 +104,7 @@ extern "C" int open(const char *caminho, int modo, ...)
     return abrir(AT_FDCWD, caminho, modo, permissoes);
 }
 
-extern "C" int open64(const char *caminho, int modo, ...)
-{
-    va_list resto;
-    va_start(resto, modo);
-    const mode_t permissoes = permissoesDe(modo, resto);
-    va_end(resto);
-    return abrir(AT_FDCWD, caminho, modo, permissoes);
-}
-
 extern "C" int openat(int pasta, const char *caminho, int modo, ...)
-{
-    va_list resto;
-    va_start(resto, modo);
-    const mode_t permissoes = permissoesDe(modo, resto);
-    va_end(resto);
-    return abrir(pasta, caminho, modo, permissoes);
-}
-
-extern "C" int openat64(int pasta, const char *caminho, int modo, ...)
 {
     va_list resto;
     va_start(resto, modo);
@@ -158,16 +140,10 @@ extern "C" int fcntl(int fd, int comando, ...)
     return int(syscall(SYS_fcntl, fd, comando, argumento));
 }
 
-extern "C" int fcntl64(int fd, int comando, ...)
-{
-    va_list resto;
-    va_start(resto, comando);
-    void *argumento = va_arg(resto, void *);
-    va_end(resto);
-    if (ehTranca(comando) && descritorDaBase(fd))
-        chamada();
-    return int(syscall(SYS_fcntl, fd, comando, argumento));
-}
+// The large-file names are the same calls on a 64-bit system: one body each.
+extern "C" int open64(const char *caminho, int modo, ...) __attribute__((alias("open")));
+extern "C" int openat64(int pasta, const char *caminho, int modo, ...) __attribute__((alias("openat")));
+extern "C" int fcntl64(int fd, int comando, ...) __attribute__((alias("fcntl")));
 
 void ChamadasABase::vigiar(const char *base, Antes antes)
 {

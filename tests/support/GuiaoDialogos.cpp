@@ -44,6 +44,14 @@ QString GuiaoDialogos::textoMostrado(QDialog &dialogo)
     return QStringLiteral("");
 }
 
+QString GuiaoDialogos::descrever(const QList<Registo> &registos)
+{
+    QStringList linhas;
+    for (const Registo &r : registos)
+        linhas << r.classe + " | " + r.titulo + " | " + r.texto;
+    return linhas.join('\n');
+}
+
 int GuiaoDialogos::clicarBotao(QDialog &dialogo, const QString &texto)
 {
     auto *caixa = qobject_cast<QMessageBox *>(&dialogo);

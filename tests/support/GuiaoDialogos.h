@@ -41,6 +41,8 @@ public:
     // markup, it is shorter than the text it was given); null when the dialog
     // is no message box.
     static QString textoMostrado(QDialog &dialogo);
+    // The dialogs of `registos`, one a line: class, title and text.
+    static QString descrever(const QList<Registo> &registos);
     // An action for a dialog of class D; any other dialog is rejected with a
     // warning.
     template<typename D>

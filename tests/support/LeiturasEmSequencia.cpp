@@ -1,10 +1,12 @@
 #include "LeiturasEmSequencia.h"
 
+#include "BdTeste.h"
 #include "CopiasTeste.h"
 #include "I18n.h"
 #include "LeiturasDoProcesso.h"
 
 #include <QDir>
+#include <QTest>
 
 #include <atomic>
 #include <cerrno>
@@ -45,6 +47,14 @@ int LeiturasEmSequencia::contadas() const
 int LeiturasEmSequencia::recusadas() const
 {
     return m_estado->recusadas;
+}
+
+int LeiturasEmSequencia::aoTocar(BdTeste &bd, QWidget *botao, int falharNo, bool emDiante)
+{
+    bd.exec("PRAGMA shrink_memory");
+    const LeiturasEmSequencia leituras(bd.pasta(), falharNo, emDiante);
+    QTest::mouseClick(botao, Qt::LeftButton);
+    return leituras.contadas();
 }
 
 QString inicioDaFalhaDoDisco(const QString &pasta)

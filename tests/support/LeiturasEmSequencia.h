@@ -4,6 +4,9 @@
 
 #include <memory>
 
+class BdTeste;
+class QWidget;
+
 // The reads of one act, failed one at a time as SQLite's own I/O-error tests
 // do: while this lives, every read of a file in `pasta` (the store and its
 // log; the log's index, which SQLite reaches only through a mapping, is left
@@ -21,6 +24,11 @@ public:
 
     int contadas() const;
     int recusadas() const;
+
+    // An act of a sweep: SQLite's page cache of `bd` given back, so every
+    // page the act needs is read from the disk, then `botao` tapped while
+    // the reads of the store's folder fail as above. The reads the tap made.
+    static int aoTocar(BdTeste &bd, QWidget *botao, int falharNo, bool emDiante);
 
     struct Estado;
 

@@ -1,7 +1,10 @@
 #include "PaginasGestao.h"
 
+#include "BdTeste.h"
 #include "MainWindow.h"
+#include "PainelTeste.h"
 
+#include <QDateEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -76,4 +79,13 @@ void PaginasGestao::mostrarNoEcra(QWidget &moldura, GestaoWidget &janela, const 
     moldura.show();
     if (!QTest::qWaitForWindowExposed(&moldura))
         qWarning("PaginasGestao: the window was not exposed");
+}
+
+std::unique_ptr<GestaoWidget> PaginasGestao::relatoriosDeMarco(BdTeste &bd)
+{
+    auto janela = std::make_unique<GestaoWidget>(bd.db());
+    QTest::mouseClick(PainelTeste::filho<QPushButton>(*janela, "btnNavRelatorios"), Qt::LeftButton);
+    PainelTeste::filho<QDateEdit>(*janela, "relDe")->setDate(QDate(2026, 3, 1));
+    PainelTeste::filho<QDateEdit>(*janela, "relAte")->setDate(QDate(2026, 3, 31));
+    return janela;
 }

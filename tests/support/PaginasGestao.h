@@ -4,6 +4,10 @@
 
 #include <QSize>
 
+#include <memory>
+
+class BdTeste;
+
 // The management window builds each page of its stack on its first display:
 // a test reaches a page's widgets by opening it, as its navigation button does.
 namespace PaginasGestao {
@@ -24,4 +28,7 @@ void mostrarAba(QWidget *pagina);
 // main window's style sheet, below its 52 px header. `moldura` stands for the
 // main window and must be the window's parent.
 void mostrarNoEcra(QWidget &moldura, GestaoWidget &janela, const QSize &ecra);
+// A window on the shop in `bd` showing its reports page, opened by a tap on
+// its button, over March 2026: the month the printing tests sell in.
+std::unique_ptr<GestaoWidget> relatoriosDeMarco(BdTeste &bd);
 }

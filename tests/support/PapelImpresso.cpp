@@ -1,5 +1,8 @@
 #include "PapelImpresso.h"
 
+#include "AppFiscal.h"
+#include "BdTeste.h"
+#include "I18n.h"
 #include "Impressao.h"
 
 #include <QMap>
@@ -8,8 +11,10 @@
 #include <QPrinter>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -132,4 +137,84 @@ QStringList PapelImpresso::linhasDeTexto(const QList<Palavra> &palavras)
 bool PapelImpresso::leitorPresente()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+QStringList PapelImpresso::valoresCortados(const QList<Palavra> &palavras)
+{
+    static const QRegularExpression VALOR(QStringLiteral("^€-?\\d{1,4}( \\d{3})*,\\d\\d$|^€-?\\d+,\\d\\d$"));
+    static const QRegularExpression MILHARES(QStringLiteral("^\\d{3}(,\\d\\d)?$"));
+    QStringList cortados;
+    for (int i = 0; i < palavras.size(); ++i) {
+        if (!palavras.at(i).texto.contains(QStringLiteral("€")))
+            continue;
+        QString valor = palavras.at(i).texto;
+        for (int j = i + 1; j < palavras.size() && palavras.at(j).numeroPagina == palavras.at(i).numeroPagina
+                            && qAbs(palavras.at(j).caixa.top() - palavras.at(i).caixa.top()) < 1
+                            && MILHARES.match(palavras.at(j).texto).hasMatch() && !valor.contains(QLatin1Char(','));
+             ++j)
+            valor += QLatin1Char(' ') + palavras.at(j).texto;
+        if (!VALOR.match(valor).hasMatch())
+            cortados << valor;
+    }
+    return cortados;
+}
+
+QStringList PapelImpresso::foraDaMargem(const QList<Palavra> &palavras, double margem)
+{
+    QStringList fora;
+    for (const Palavra &p : palavras)
+        if (p.caixa.left() < margem - 0.5 || p.caixa.right() > p.pagina.width() - margem + 0.5)
+            fora << QStringLiteral("%1 at %2..%3 of %4 pt").arg(p.texto).arg(p.caixa.left()).arg(p.caixa.right())
+                        .arg(p.pagina.width());
+    return fora;
+}
+
+QStringList PapelImpresso::abaixoDe7Pontos(const QList<Palavra> &palavras)
+{
+    QStringList pequenas;
+    for (const Palavra &p : palavras)
+        if (p.caixa.height() < 7.0 * ALTURA_POR_PONTO - 0.05)
+            pequenas << QStringLiteral("%1 (%2 pt)").arg(p.texto).arg(p.caixa.height() / ALTURA_POR_PONTO);
+    return pequenas;
+}
+
+QStringList PapelImpresso::palavrasCurtas(const QStringList &textos, int letras)
+{
+    QStringList curtas;
+    for (const QString &texto : textos)
+        for (const QString &palavra : texto.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (palavra.size() <= letras && !curtas.contains(palavra))
+                curtas << palavra;
+    return curtas;
+}
+
+void PapelImpresso::prepararLoja(BdTeste &bd, const QString &idioma)
+{
+    for (const auto &[chave, valor] : {std::pair{"loja_nome", "Tasca Azul"}, {"loja_nif", "501234567"},
+                                       {"loja_morada", "Rua Augusta 12"}, {"loja_localidade", "Lisboa"}})
+        bd.db()->configSet(chave, valor);
+    bd.db()->configSet("idioma", idioma);
+    AppFiscal::init(bd.db());
+    I18n::init(bd.db());
+}
+
+QPushButton *PapelImpresso::botaoImprimir(QWidget &janela)
+{
+    for (QPushButton *b : janela.findChildren<QPushButton *>())
+        if (b->text() == t(QStringLiteral("receipt.imprimir")) || b->objectName() == QLatin1String("btnRelImprimir"))
+            return b;
+    return nullptr;
+}
+
+QString PapelImpresso::textoAImprimir(QWidget &janela)
+{
+    QString html;
+    Impressao::definirDestino([&html](QTextDocument &documento) {
+        html = documento.toHtml();
+        return true;
+    });
+    if (QPushButton *imprimir = botaoImprimir(janela))
+        imprimir->click();
+    Impressao::definirDestino({});
+    return html;
 }

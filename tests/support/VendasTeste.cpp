@@ -38,3 +38,21 @@ VendaResult VendasTeste::vender(BdTeste &bd, const QDateTime &quando, const QLis
         QTest::qFail(qPrintable("sale refused: " + r.erro), __FILE__, __LINE__);
     return r;
 }
+
+double VendasTeste::total(const QList<ItemComanda> &itens)
+{
+    double soma = 0.0;
+    for (const ItemComanda &i : itens)
+        soma += i.total();
+    return soma;
+}
+
+VendaResult VendasTeste::venderComArtigos(BdTeste &bd, const QDateTime &quando, const QList<ItemComanda> &itens,
+                                          const QString &nomeCf)
+{
+    abrirCaixa(bd);
+    for (const ItemComanda &i : itens)
+        bd.exec("INSERT INTO artigos (id, codigo, designacao) VALUES (?, ?, ?)", {i.artigoId, i.codigo, i.designacao});
+    const double valor = total(itens);
+    return vender(bd, quando, itens, {parte("cash", valor, valor)}, 7, nomeCf);
+}

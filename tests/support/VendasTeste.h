@@ -21,4 +21,11 @@ PagamentoParcela parte(const QString &metodo, double valor, double recebido = 0.
 // operator `operador`; fails the test when the writer refuses it.
 VendaResult vender(BdTeste &bd, const QDateTime &quando, const QList<ItemComanda> &itens,
                    const QList<PagamentoParcela> &pagamentos, int operador = 7, const QString &nomeCf = QString());
+// The sum of the lines' totals, unrounded, as the order screen shows it.
+double total(const QList<ItemComanda> &itens);
+// The order `itens` paid whole in cash as vender records it, on a till
+// opened for it, its items first put in the catalogue under their ids,
+// codes and names, as the printed documents look them up.
+VendaResult venderComArtigos(BdTeste &bd, const QDateTime &quando, const QList<ItemComanda> &itens,
+                             const QString &nomeCf);
 }
