@@ -3,9 +3,11 @@
 #include "CaixaReciboDialog.h"
 #include "CaixaValorDialog.h"
 #include "CopiasTeste.h"
+#include "Dialogos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LeiturasEmSequencia.h"
+#include "MainWindow.h"
 #include "PainelTeste.h"
 #include "Relogio.h"
 #include "VendasTeste.h"
@@ -122,6 +124,8 @@ private slots:
     void initTestCase();
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
+    void semTalaoNoEcra_data();
+    void semTalaoNoEcra();
 
 private:
     QTemporaryDir m_pasta;
@@ -227,6 +231,31 @@ void TesteCaixaTaloesLeituras::cadaLeituraFalhada()
     }
     qInfo("%d reads: %d refused, %d done without their slip", certo.contadas, recusados, semTalao);
     QVERIFY(recusados > 0);
+}
+
+void TesteCaixaTaloesLeituras::semTalaoNoEcra_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// The box of an opening whose slip could not be read, over the main window,
+// for a data folder of a long path.
+void TesteCaixaTaloesLeituras::semTalaoNoEcra()
+{
+    INICIAR_CAPTURA();
+    BdTeste bd;
+    JanelaDeCaptura captura(bd.db(), tamanho, lingua);
+    QVERIFY(captura.mostrada());
+    const QString pasta = QStringLiteral("/media/velmorante/") + QStringLiteral("dados-do-terminal-da-esplanada-do-rio/").repeated(3)
+                          + QStringLiteral("data");
+    const QString disco = t("erro.disco_falhou", {{"pasta", pasta}, {"erro", "database disk image is malformed: Input/output error"}});
+    GuiaoDialogos guiao;
+    guiao.seguinte([&](QDialog &caixa) {
+        PainelTeste::capturar(caixa, "CaixaAbertaSemTalao_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
+        return int(QDialog::Accepted);
+    });
+    Dialogos::avisar(&captura.janela(), t("caixa.titulo"), t("caixa.recibo_abertura_erro", {{"erro", disco}}));
+    QCOMPARE(guiao.quantos(), 1);
 }
 
 QTEST_MAIN(TesteCaixaTaloesLeituras)
