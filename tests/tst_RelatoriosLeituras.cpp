@@ -6,9 +6,11 @@
 #include "Impressao.h"
 #include "LeiturasEmSequencia.h"
 #include "PaginasGestao.h"
+#include "PapelImpresso.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -158,6 +160,7 @@ private slots:
     void cleanup();
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
+    void impressoraNadaRecebe();
 
 private:
     QTemporaryDir m_pasta;
@@ -175,6 +178,7 @@ void TesteRelatoriosLeituras::initTestCase()
 void TesteRelatoriosLeituras::cleanup()
 {
     Impressao::definirDestino({});
+    Impressao::definirEscolha({});
 }
 
 void TesteRelatoriosLeituras::cadaLeituraFalhada_data()
@@ -255,6 +259,40 @@ void TesteRelatoriosLeituras::cadaLeituraFalhada()
     // all read: with the disk back, it prints whole.
     if (emDiante || porDia)
         QVERIFY(recusadas > 0);
+}
+
+// On the real print path, a printer chosen (here a PDF): a report a day
+// whose reads fail gives the printer nothing; with the disk back, the same
+// tap prints it.
+void TesteRelatoriosLeituras::impressoraNadaRecebe()
+{
+    if (!PapelImpresso::leitorPresente())
+        QSKIP("pdftotext is not installed");
+    BdTeste bd(semente());
+    GestaoWidget janela(bd.db());
+    QVERIFY(prepararJanela(janela, true));
+    auto *relatorios = filho<QPushButton>(janela, "btnNavRelatorios");
+    auto *imprimir = filho<QPushButton>(janela, "btnRelImprimir");
+    QVERIFY(relatorios && imprimir);
+    QTest::mouseClick(relatorios, Qt::LeftButton);
+    const QString pdf = QDir(m_pasta.path()).filePath("por-dia.pdf");
+    PapelImpresso::escolherPdf(pdf, QPageSize(QPageSize::A4), false);
+    GuiaoDialogos guiao;
+    bd.exec("PRAGMA shrink_memory");
+    {
+        LeiturasEmSequencia leituras(bd.pasta(), 1, true);
+        QTest::mouseClick(imprimir, Qt::LeftButton);
+        QVERIFY(leituras.recusadas() > 0);
+    }
+    QVERIFY(!QFile::exists(pdf));
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY2(guiao.ultimo().texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(guiao.ultimo().texto));
+
+    QTest::mouseClick(imprimir, Qt::LeftButton);
+    const QString lido = PapelImpresso::linhasDeTexto(PapelImpresso::lerPalavras(pdf)).join('\n');
+    for (const char *dia : {"04/03/2024", "06/03/2024", "08/03/2024"})
+        QVERIFY2(lido.contains(QString::fromLatin1(dia)), qPrintable(lido));
+    QCOMPARE(guiao.quantos(), 1);
 }
 
 QTEST_MAIN(TesteRelatoriosLeituras)
