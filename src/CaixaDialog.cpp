@@ -194,7 +194,15 @@ void CaixaDialog::acaoAbrir()
         Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")), erro.isEmpty() ? t(QStringLiteral("caixa.erro_abrir")) : erro);
         return;
     }
-    CaixaReciboDialog recibo(db->caixaSessaoAbertaId(POSTO), operadorNome, agoraRecibo(), pad.valor(), this);
+    // The session stands; its slip is not printed without its number.
+    int sessaoId = 0;
+    if (!db->caixaSessaoAbertaId(POSTO, sessaoId, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")),
+                         t(QStringLiteral("caixa.recibo_abertura_erro"), {{QStringLiteral("erro"), erro}}));
+        accept();
+        return;
+    }
+    CaixaReciboDialog recibo(sessaoId, operadorNome, agoraRecibo(), pad.valor(), this);
     Dialogos::executar(recibo);
     accept();
 }
@@ -212,8 +220,15 @@ void CaixaDialog::acaoMovimento(const QString &tipo, bool pedirMotivo)
                          erro.isEmpty() ? t(QStringLiteral("caixa.erro_movimento")) : erro);
         return;
     }
-    CaixaReciboDialog recibo(db->caixaEstado(POSTO).sessaoId, tipo, operadorNome, agoraRecibo(), pad.valor(),
-                             pad.motivo(), this);
+    // The movement stands; its slip is not printed without its session's number.
+    int sessaoId = 0;
+    if (!db->caixaSessaoAbertaId(POSTO, sessaoId, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")),
+                         t(QStringLiteral("caixa.recibo_movimento_erro"), {{QStringLiteral("erro"), erro}}));
+        recarregar();
+        return;
+    }
+    CaixaReciboDialog recibo(sessaoId, tipo, operadorNome, agoraRecibo(), pad.valor(), pad.motivo(), this);
     Dialogos::executar(recibo);
     recarregar();
 }
@@ -228,7 +243,14 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
         return;
     }
     const double saldo = info.saldo;
-    const bool comContagem = db->configBool(QStringLiteral("caixa_contagem_fecho"), false);
+    // Whether the shop asks for a count decides how the session is closed:
+    // a setting that could not be read closes nothing.
+    bool comContagem = false;
+    QString erro;
+    if (!db->configBool(QStringLiteral("caixa_contagem_fecho"), false, comContagem, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")), erro);
+        return;
+    }
     double contado = 0.0;
     if (comContagem) {
         if (!pedirContagem(saldo, contado))
@@ -239,7 +261,6 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
     }
     double esperado = 0.0;
     double diferenca = 0.0;
-    QString erro;
     if (!db->caixaFechar(operadorId, contado, comContagem, esperado, diferenca, erro, POSTO)) {
         Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")), erro.isEmpty() ? t(QStringLiteral("caixa.erro_fechar")) : erro);
         return;

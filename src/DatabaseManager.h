@@ -176,6 +176,8 @@ public:
     // Cash sessions of a terminal: float, withdrawals, expected balance, closing.
     CaixaInfo caixaEstado(int posto);
     int caixaSessaoAbertaId(int posto); // 0 when none, -1 when the query fails
+    // The same saying whether it read: `id` 0 when no session is open.
+    bool caixaSessaoAbertaId(int posto, int &id, QString &erro);
     bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto);
     bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
                         QString &erro, int posto);
@@ -207,8 +209,13 @@ public:
     // Sales reports of whole days ("yyyy-MM-dd", both included); a malformed or
     // reversed period reports nothing.
     RelatorioVendas relatorioVendas(const QString &de, const QString &ate, int posto = 1);
+    // The same saying whether every statement and row was read: false with
+    // the failure in `erro`, `relatorio` then holding what was read, to show.
+    bool relatorioVendas(const QString &de, const QString &ate, int posto, RelatorioVendas &relatorio, QString &erro);
     // One report per day with sales, in date order.
     QList<RelatorioVendas> relatorioVendasDiario(const QString &de, const QString &ate, int posto = 1);
+    bool relatorioVendasDiario(const QString &de, const QString &ate, int posto, QList<RelatorioVendas> &relatorios,
+                               QString &erro);
     Q_INVOKABLE QVariantMap relatorioVendasQml(const QString &de, const QString &ate, int posto = 1);
     // One map per day with sales, each with its "data".
     Q_INVOKABLE QVariantList relatorioVendasDiarioQml(const QString &de, const QString &ate, int posto = 1);

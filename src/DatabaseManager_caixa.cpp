@@ -214,15 +214,23 @@ CaixaInfo DatabaseManager::caixaEstado(int posto)
 
 int DatabaseManager::caixaSessaoAbertaId(int posto)
 {
+    int id = 0;
+    QString erro;
+    return caixaSessaoAbertaId(posto, id, erro) ? id : -1;
+}
+
+bool DatabaseManager::caixaSessaoAbertaId(int posto, int &id, QString &erro)
+{
     QSqlQuery q(m_db);
     const bool preparada =
         q.prepare(QStringLiteral("SELECT id FROM caixa_sessao WHERE posto = ? AND estado = 'aberta' LIMIT 1"));
     q.addBindValue(posto);
     if (!preparada || !q.exec() || (!q.next() && q.lastError().isValid())) {
-        m_ultimoErro = db_falhaDe(q);
-        return -1;
+        m_ultimoErro = erro = db_falhaDe(q);
+        return false;
     }
-    return q.isValid() ? q.value(0).toInt() : 0;
+    id = q.isValid() ? q.value(0).toInt() : 0;
+    return true;
 }
 
 bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)
@@ -956,6 +964,16 @@ QVariantList db_relValores(const db_RelPeriodo &p)
     return {p.posto, p.de, p.ate, inicio, p.ate, inicio, p.ate + QStringLiteral(" 23:59:59")};
 }
 
+// Whether a select ran and every one of its rows was read; `erro` gets the
+// failure (that of running it, or of the row it stopped on) when not.
+bool db_relLidas(const LinhasLidas &linha, const QString &erroAoCorrer, QString &erro)
+{
+    if (linha.ok() && !linha.falhou())
+        return true;
+    erro = linha.ok() ? linha.erro() : erroAoCorrer;
+    return false;
+}
+
 // A document that counts, as the reads of its payments and lines need it.
 struct db_RelDoc {
     qint64 id = 0;
@@ -1001,7 +1019,7 @@ private:
 // and the operators; the totals open each day's report, and a period always
 // has them, 0 without documents.
 bool db_relDocumentos(ConsultasPreparadas &consultas, const db_RelPeriodo &p, bool figuras,
-                      QMap<QString, db_RelDia> &dias, db_RelDocs &docs, db_RelChaves &chaves)
+                      QMap<QString, db_RelDia> &dias, db_RelDocs &docs, db_RelChaves &chaves, QString &erro)
 {
     QString colunas = QStringLiteral("d.id, d.d_doc, CASE d.num_form_pag WHEN 1 THEN 1 WHEN 2 THEN 2 WHEN 3 THEN 3"
                                      " WHEN 4 THEN 4 ELSE 0 END, d.tot_valor");
@@ -1015,10 +1033,10 @@ bool db_relDocumentos(ConsultasPreparadas &consultas, const db_RelPeriodo &p, bo
         dias.insert(QString(), db_RelDia());
     db_RelDias porDia(dias, p.porDia);
     db_RelUltimos<db_RelSoma> operadores;
-    QString erro;
+    QString erroAoCorrer;
     LinhasLidas linha = consultas.ler(QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM docs d")
                                           + db_relFiltro(consultas.ligacao()),
-                                      db_relValores(p), erro);
+                                      db_relValores(p), erroAoCorrer);
     while (linha.proxima()) {
         db_RelDia &dia = *porDia.de(linha);
         const double totValor = linha.numero(3);
@@ -1041,7 +1059,7 @@ bool db_relDocumentos(ConsultasPreparadas &consultas, const db_RelPeriodo &p, bo
             iva.valor += linha.numero(taxa + 2);
         }
     }
-    if (!linha.ok() || linha.falhou()) {
+    if (!db_relLidas(linha, erroAoCorrer, erro)) {
         dias.clear();
         docs.clear();
         return false;
@@ -1077,12 +1095,13 @@ QList<QPair<qint64, qint64>> db_relFaixas(const db_RelDocs &docs)
 // values) in ascending id (column 0): a range scan of the index instead of a
 // look-up per document, and the rows meet the documents in order.
 template<typename PorLinha>
-bool db_relPorDocumento(ConsultasPreparadas &consultas, const QString &sql, db_RelDocs &docs, PorLinha porLinha)
+bool db_relPorDocumento(ConsultasPreparadas &consultas, const QString &sql, db_RelDocs &docs, PorLinha porLinha,
+                        QString &erro)
 {
     size_t i = 0;
-    QString erro;
     for (const auto &[de, ate] : db_relFaixas(docs)) {
-        LinhasLidas linha = consultas.ler(sql, {de, ate}, erro);
+        QString erroAoCorrer;
+        LinhasLidas linha = consultas.ler(sql, {de, ate}, erroAoCorrer);
         while (linha.proxima()) {
             const qint64 id = linha.inteiro(0);
             while (i < docs.size() && docs[i].id < id)
@@ -1090,7 +1109,7 @@ bool db_relPorDocumento(ConsultasPreparadas &consultas, const QString &sql, db_R
             if (i < docs.size() && docs[i].id == id)
                 porLinha(docs[i], linha);
         }
-        if (!linha.ok() || linha.falhou())
+        if (!db_relLidas(linha, erroAoCorrer, erro))
             return false;
     }
     return true;
@@ -1099,7 +1118,7 @@ bool db_relPorDocumento(ConsultasPreparadas &consultas, const QString &sql, db_R
 // Payment rows by their label; a document recorded without payment rows
 // counts under the label of its own payment code, so the methods add up to
 // the period's total.
-bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, TabelaTextos &rotulos)
+bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, TabelaTextos &rotulos, QString &erro)
 {
     db_RelUltimos<db_RelSoma> metodos;
     const bool lidos = db_relPorDocumento(
@@ -1111,7 +1130,8 @@ bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, TabelaTe
             db_RelSoma &metodo = metodos.grupo(doc.dia->porMetodo, rotulos.id(linha.texto(1)));
             ++metodo.n;
             metodo.total += linha.numero(2);
-        });
+        },
+        erro);
     if (!lidos)
         return false;
     for (const db_RelDoc &doc : docs) {
@@ -1127,7 +1147,7 @@ bool db_relPagamentos(ConsultasPreparadas &consultas, db_RelDocs &docs, TabelaTe
 
 // Lines by code (lines without one form one group), with the greatest
 // designation among them.
-bool db_relArtigos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelChaves &chaves)
+bool db_relArtigos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelChaves &chaves, QString &erro)
 {
     db_RelUltimos<db_RelArtigo> artigos;
     return db_relPorDocumento(
@@ -1144,20 +1164,21 @@ bool db_relArtigos(ConsultasPreparadas &consultas, db_RelDocs &docs, db_RelChave
                 return;
             if (artigo.designacao < 0 || chaves.designacoes.bytes(artigo.designacao) < designacao)
                 artigo.designacao = chaves.designacoes.id(designacao);
-        });
+        },
+        erro);
 }
 
-// Operator names by id, for the per-operator list.
-QHash<qint64, QString> db_relNomesOperadores(ConsultasPreparadas &consultas)
+// Operator names by id, for the per-operator list: those read before a
+// failure, which makes the others dashes on screen only.
+bool db_relNomesOperadores(ConsultasPreparadas &consultas, QHash<qint64, QString> &nomes, QString &erro)
 {
-    QHash<qint64, QString> nomes;
-    QString erro;
-    LinhasLidas linha = consultas.ler(QStringLiteral("SELECT id, nome FROM utilizadores"), {}, erro);
+    QString erroAoCorrer;
+    LinhasLidas linha = consultas.ler(QStringLiteral("SELECT id, nome FROM utilizadores"), {}, erroAoCorrer);
     while (linha.proxima()) {
         if (!linha.nulo(1))
             nomes.insert(linha.inteiro(0), linha.valor(1).toString());
     }
-    return nomes;
+    return db_relLidas(linha, erroAoCorrer, erro);
 }
 
 // A group of a list as it is ordered: its sum in cents, then its key.
@@ -1227,25 +1248,40 @@ RelatorioVendas db_relRegisto(const db_RelDia &dia, const QHash<qint64, QString>
 // documents under its date. Three reads whatever the number of days: the
 // documents, then their payments and their lines by ranges of ids. A read
 // that fails leaves its figures out: the totals (and with them the days and
-// the lists they hold), or its list.
-QMap<QString, db_RelDia> db_relatorios(ConsultasPreparadas &consultas, const db_RelPeriodo &p, db_RelChaves &chaves)
+// the lists they hold), or its list. False, with the first failure in
+// `erro`, when any read failed.
+bool db_relatorios(ConsultasPreparadas &consultas, const db_RelPeriodo &p, db_RelChaves &chaves,
+                   QMap<QString, db_RelDia> &dias, QString &erro)
 {
-    QMap<QString, db_RelDia> dias;
     db_RelDocs docs;
-    if (!db_relDocumentos(consultas, p, true, dias, docs, chaves)) {
+    bool lido = true;
+    QString falha;
+    const auto falhou = [&] {
+        if (lido)
+            erro = falha;
+        lido = false;
+    };
+    if (!db_relDocumentos(consultas, p, true, dias, docs, chaves, falha)) {
+        falhou();
         // A period still lists its payments and items.
-        if (p.porDia || !db_relDocumentos(consultas, p, false, dias, docs, chaves))
-            return p.porDia ? QMap<QString, db_RelDia>() : QMap<QString, db_RelDia>{{QString(), db_RelDia()}};
+        if (p.porDia || !db_relDocumentos(consultas, p, false, dias, docs, chaves, falha)) {
+            dias.clear();
+            if (!p.porDia)
+                dias.insert(QString(), db_RelDia());
+            return false;
+        }
     }
-    if (!db_relPagamentos(consultas, docs, chaves.rotulos)) {
+    if (!db_relPagamentos(consultas, docs, chaves.rotulos, falha)) {
+        falhou();
         for (db_RelDia &dia : dias)
             dia.porMetodo.limpar();
     }
-    if (!db_relArtigos(consultas, docs, chaves)) {
+    if (!db_relArtigos(consultas, docs, chaves, falha)) {
+        falhou();
         for (db_RelDia &dia : dias)
             dia.artigos.limpar();
     }
-    return dias;
+    return lido;
 }
 
 // The map of the scripted front end: the totals only when they were read.
@@ -1295,30 +1331,57 @@ QVariantMap db_relMapa(const RelatorioVendas &r)
 // A period without documents still reports its zero totals.
 RelatorioVendas DatabaseManager::relatorioVendas(const QString &de, const QString &ate, int posto)
 {
+    RelatorioVendas relatorio;
+    QString erro;
+    relatorioVendas(de, ate, posto, relatorio, erro);
+    return relatorio;
+}
+
+bool DatabaseManager::relatorioVendas(const QString &de, const QString &ate, int posto, RelatorioVendas &relatorio,
+                                      QString &erro)
+{
     db_RelChaves chaves;
     if (!db_relPeriodoValido(de, ate)) {
         db_RelDia vazio;
         vazio.comTotais = true;
-        return db_relRegisto(vazio, {}, chaves);
+        relatorio = db_relRegisto(vazio, {}, chaves);
+        return true;
     }
-    return db_relRegisto(db_relatorios(preparadas(), {posto, de, ate, false}, chaves).value(QString()),
-                         db_relNomesOperadores(preparadas()), chaves);
+    QMap<QString, db_RelDia> dias;
+    QHash<qint64, QString> nomes;
+    QString falhaDosNomes; // the first failure is the one told
+    const bool lido = db_relatorios(preparadas(), {posto, de, ate, false}, chaves, dias, erro);
+    const bool nomesLidos = db_relNomesOperadores(preparadas(), nomes, lido ? erro : falhaDosNomes);
+    relatorio = db_relRegisto(dias.value(QString()), nomes, chaves);
+    return lido && nomesLidos;
 }
 
 QList<RelatorioVendas> DatabaseManager::relatorioVendasDiario(const QString &de, const QString &ate, int posto)
 {
     QList<RelatorioVendas> relatorios;
+    QString erro;
+    relatorioVendasDiario(de, ate, posto, relatorios, erro);
+    return relatorios;
+}
+
+bool DatabaseManager::relatorioVendasDiario(const QString &de, const QString &ate, int posto,
+                                            QList<RelatorioVendas> &relatorios, QString &erro)
+{
+    relatorios.clear();
     if (!db_relPeriodoValido(de, ate))
-        return relatorios;
+        return true;
     db_RelChaves chaves;
-    const QMap<QString, db_RelDia> dias = db_relatorios(preparadas(), {posto, de, ate, true}, chaves);
-    const QHash<qint64, QString> nomes = db_relNomesOperadores(preparadas());
+    QMap<QString, db_RelDia> dias;
+    QHash<qint64, QString> nomes;
+    QString falhaDosNomes; // the first failure is the one told
+    const bool lido = db_relatorios(preparadas(), {posto, de, ate, true}, chaves, dias, erro);
+    const bool nomesLidos = db_relNomesOperadores(preparadas(), nomes, lido ? erro : falhaDosNomes);
     relatorios.reserve(dias.size());
     for (auto it = dias.constBegin(); it != dias.constEnd(); ++it) {
         relatorios.append(db_relRegisto(it.value(), nomes, chaves));
         relatorios.last().data = it.key();
     }
-    return relatorios;
+    return lido && nomesLidos;
 }
 
 QVariantMap DatabaseManager::relatorioVendasQml(const QString &de, const QString &ate, int posto)

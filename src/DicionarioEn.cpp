@@ -424,6 +424,8 @@ const Dicionarios::Par pares[] = {
     {"caixa.fechar_pergunta", "Close the till with a balance of :valor?"},
     {"caixa.erro_fechar", "Could not close the till."},
     {"caixa.recibo_fecho_erro", "The till was closed, but its closing receipt could not be read.\n\n:erro"},
+    {"caixa.recibo_abertura_erro", "The till was opened, but its opening receipt could not be read.\n\n:erro"},
+    {"caixa.recibo_movimento_erro", "The movement was recorded, but its receipt could not be read.\n\n:erro"},
     {"caixa.fechada_msg", "Expected: :esperado\nCounted: :contado\n(:dif)"},
     {"caixa.sem_diferenca", "no difference"},
     {"caixa.sobra", "surplus of :valor"},

@@ -424,6 +424,8 @@ const Dicionarios::Par pares[] = {
     {"caixa.fechar_pergunta", "Kassa sluiten met saldo van :valor?"},
     {"caixa.erro_fechar", "Kon de kassa niet sluiten."},
     {"caixa.recibo_fecho_erro", "De kassa is gesloten, maar de sluitingsbon kon niet worden gelezen.\n\n:erro"},
+    {"caixa.recibo_abertura_erro", "De kassa is geopend, maar de openingsbon kon niet worden gelezen.\n\n:erro"},
+    {"caixa.recibo_movimento_erro", "De beweging is geregistreerd, maar de bon kon niet worden gelezen.\n\n:erro"},
     {"caixa.fechada_msg", "Verwacht: :esperado\nGeteld: :contado\n(:dif)"},
     {"caixa.sem_diferenca", "geen verschil"},
     {"caixa.sobra", "overschot van :valor"},

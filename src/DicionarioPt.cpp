@@ -425,6 +425,8 @@ const Dicionarios::Par pares[] = {
     {"caixa.fechar_pergunta", "Fechar a caixa com saldo de :valor?"},
     {"caixa.erro_fechar", "Não foi possível fechar a caixa."},
     {"caixa.recibo_fecho_erro", "A caixa foi fechada, mas o talão de fecho não pôde ser lido.\n\n:erro"},
+    {"caixa.recibo_abertura_erro", "A caixa foi aberta, mas o talão de abertura não pôde ser lido.\n\n:erro"},
+    {"caixa.recibo_movimento_erro", "O movimento foi registado, mas o talão não pôde ser lido.\n\n:erro"},
     {"caixa.fechada_msg", "Esperado: :esperado\nContado: :contado\n(:dif)"},
     {"caixa.sem_diferenca", "sem diferença"},
     {"caixa.sobra", "sobra de :valor"},

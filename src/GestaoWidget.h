@@ -142,13 +142,16 @@ private:
     QWidget *construirSincronismo();
     QWidget *construirRelatorios();
     void carregarRelatorios();
+    bool lerRelatorio();
+    void avisarRelatorioPorLer(const QString &erro);
     void selecionarRelatorio(int id);
     void preencherTabelaRelatorioAtual();
     QStringList cabecalhosRelatorio() const;
     QList<QStringList> linhasRelatorio(const RelatorioVendas &relatorio) const;
     QString gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio, bool umValorPorLinha) const;
-    // The days of the per-day printout; none when the period prints as one block.
-    QList<RelatorioVendas> diasDoRelatorio();
+    // The days of the per-day printout; none when the period prints as one
+    // block. False, naming the failure, when they could not all be read.
+    bool diasDoRelatorio(QList<RelatorioVendas> &dias, QString &erro);
     QString gerarHtmlRelatorioAtual(const QList<RelatorioVendas> &dias, bool umValorPorLinha) const;
     void imprimirRelatorioClicado();
 
@@ -370,6 +373,8 @@ private:
     QTableWidget *tabelaRelatorio = nullptr;
     int relatorioAtual = 0;
     RelatorioVendas relatorioDados;
+    bool relatorioLido = true;   // relatorioDados holds every figure of its period
+    QString relatorioFalha;      // why not, when not
 
     // Synchronisation page, store link and utilities
     QLabel *lblUltimaSync = nullptr;

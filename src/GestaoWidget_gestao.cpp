@@ -503,13 +503,30 @@ QWidget *GestaoWidget::construirRelatorios()
     return pagina;
 }
 
+// The page shows what could be read; once filled, it names the disk that
+// kept the rest.
 void GestaoWidget::carregarRelatorios()
 {
     if (!db || !relDe || !relAte)
         return;
-    relatorioDados = db->relatorioVendas(relDe->date().toString(FORMATO_DATA_ISO),
-                                         relAte->date().toString(FORMATO_DATA_ISO), POSTO);
+    const bool lido = lerRelatorio();
     preencherTabelaRelatorioAtual();
+    if (!lido)
+        avisarRelatorioPorLer(relatorioFalha);
+}
+
+bool GestaoWidget::lerRelatorio()
+{
+    relatorioFalha.clear();
+    relatorioLido = db->relatorioVendas(relDe->date().toString(FORMATO_DATA_ISO),
+                                        relAte->date().toString(FORMATO_DATA_ISO), POSTO, relatorioDados,
+                                        relatorioFalha);
+    return relatorioLido;
+}
+
+void GestaoWidget::avisarRelatorioPorLer(const QString &erro)
+{
+    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
 }
 
 void GestaoWidget::selecionarRelatorio(int id)
@@ -629,12 +646,13 @@ QString GestaoWidget::gerarHtmlBlocoRelatorio(const RelatorioVendas &relatorio, 
     return html;
 }
 
-QList<RelatorioVendas> GestaoWidget::diasDoRelatorio()
+bool GestaoWidget::diasDoRelatorio(QList<RelatorioVendas> &dias, QString &erro)
 {
+    dias.clear();
     if (chkRelResumido->isChecked() || !db)
-        return {};
-    return db->relatorioVendasDiario(relDe->date().toString(FORMATO_DATA_ISO), relAte->date().toString(FORMATO_DATA_ISO),
-                                     POSTO);
+        return true;
+    return db->relatorioVendasDiario(relDe->date().toString(FORMATO_DATA_ISO),
+                                     relAte->date().toString(FORMATO_DATA_ISO), POSTO, dias, erro);
 }
 
 QString GestaoWidget::gerarHtmlRelatorioAtual(const QList<RelatorioVendas> &dias, bool umValorPorLinha) const
@@ -661,17 +679,33 @@ QString GestaoWidget::gerarHtmlRelatorioAtual(const QList<RelatorioVendas> &dias
 }
 
 // The HTML is built only once a printer was chosen: the per-day printout
-// runs a report per day, once, whichever form the paper takes.
+// runs a report per day, once, whichever form the paper takes. Figures that
+// could not all be read are shown, never printed: the report shown is read
+// again first, and a printout whose reads fail is refused naming the disk.
 void GestaoWidget::imprimirRelatorioClicado()
 {
+    if (chkRelResumido->isChecked() && !relatorioLido && db) {
+        lerRelatorio();
+        preencherTabelaRelatorioAtual();
+        if (!relatorioLido) {
+            avisarRelatorioPorLer(relatorioFalha);
+            return;
+        }
+    }
     QList<RelatorioVendas> dias;
-    Impressao::imprimirDocumento(
+    bool diasLidos = true;
+    QString erro;
+    Impressao::imprimirDocumentoLido(
         this,
         [&](QTextDocument &documento) {
-            dias = diasDoRelatorio();
-            documento.setHtml(gerarHtmlRelatorioAtual(dias, false));
+            diasLidos = diasDoRelatorio(dias, erro);
+            if (diasLidos)
+                documento.setHtml(gerarHtmlRelatorioAtual(dias, false));
+            return diasLidos;
         },
         [&](QTextDocument &documento) { documento.setHtml(gerarHtmlRelatorioAtual(dias, true)); });
+    if (!diasLidos)
+        avisarRelatorioPorLer(erro);
 }
 
 void GestaoWidget::retraduzirRelatorios()

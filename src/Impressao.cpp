@@ -47,11 +47,20 @@ bool Impressao::palavrasInteirasNaPagina(const QTextDocument &documento)
 
 bool Impressao::imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito)
 {
+    return imprimirDocumentoLido(
+        pai,
+        [&preencher](QTextDocument &documento) {
+            preencher(documento);
+            return true;
+        },
+        estreito);
+}
+
+bool Impressao::imprimirDocumentoLido(QWidget *pai, const PreenchimentoLido &preencher, const Preenchimento &estreito)
+{
     QTextDocument documento;
-    if (destinoAtual()) {
-        preencher(documento);
-        return destinoAtual()(documento);
-    }
+    if (destinoAtual())
+        return preencher(documento) && destinoAtual()(documento);
     QPrinter impressora(QPrinter::HighResolution);
     if (!escolherImpressora(impressora, pai))
         return false;
@@ -59,7 +68,8 @@ bool Impressao::imprimirDocumento(QWidget *pai, const Preenchimento &preencher, 
     // the layout that fits the page.
     const PaginaImpressao pagina = PaginaImpressao::daImpressora(impressora);
     pagina.aplicar(documento);
-    preencher(documento);
+    if (!preencher(documento))
+        return false;
     pagina.dispor(documento, estreito);
     documento.print(&impressora);
     return true;

@@ -36,6 +36,10 @@ using Preenchimento = std::function<void(QTextDocument &)>;
 // would print on the page, breaks a number or a word of up to 12 letters or
 // wraps a cell kept on one line, as beside large figures on a 58 mm roll.
 bool imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito = {});
+// A fill that reads what it prints answers whether it could: when not,
+// nothing is printed and this gives false, as when cancelled.
+using PreenchimentoLido = std::function<bool(QTextDocument &)>;
+bool imprimirDocumentoLido(QWidget *pai, const PreenchimentoLido &preencher, const Preenchimento &estreito = {});
 // Whether the document, on the page it is to be printed on, holds every
 // heading, every cell kept on one line and every word of up to 8 letters
 // whole at its own size (true when it has no page). A document filled once a
