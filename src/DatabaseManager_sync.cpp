@@ -529,40 +529,56 @@ struct LinhaLocal {
     bool pendente = false;
 };
 
-LinhaLocal db_linhaLocal(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QVariant &valor)
+// The local row whose `coluna` holds `valor`; `linha.existe` false when there
+// is none. False, with the disk's words in `erro`, when it could not be read:
+// a pending row that could not be seen is never taken for an absent one.
+bool db_linhaLocal(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QVariant &valor,
+                   LinhaLocal &linha, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT id, uid, sync_pendente FROM %1 WHERE %2 = ?").arg(tabela, coluna));
     q.addBindValue(valor);
-    LinhaLocal r;
-    if (q.exec() && q.next())
-        r = {true, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() == 1};
-    return r;
+    linha = {};
+    const bool achada = q.exec() && q.next();
+    if (q.lastError().isValid()) {
+        erro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    if (achada)
+        linha = {true, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() == 1};
+    return true;
 }
 
 enum class Destino { Escrever, Poupar, Ignorar };
 
 // Which local row a pulled row lands on. A pending local row is never
-// overwritten: it waits for its own push.
-Destino db_destinoPorUid(const QSqlDatabase &db, const SeccaoPull &s, QJsonObject &linha)
+// overwritten: it waits for its own push. False when a local row could not
+// be read.
+bool db_destinoPorUid(const QSqlDatabase &db, const SeccaoPull &s, QJsonObject &linha, Destino &destino,
+                      QString &erro)
 {
     const QString tabela = QLatin1String(s.chave);
     const QString uid = linha.value(QStringLiteral("uid")).toString();
+    LinhaLocal local;
     if (!uid.isEmpty()) {
-        const LinhaLocal local = db_linhaLocal(db, tabela, QStringLiteral("uid"), uid);
+        if (!db_linhaLocal(db, tabela, QStringLiteral("uid"), uid, local, erro))
+            return false;
         if (local.existe && local.id > 0) {
             linha.insert(QStringLiteral("id"), local.id);
-            return local.pendente ? Destino::Poupar : Destino::Escrever;
+            destino = local.pendente ? Destino::Poupar : Destino::Escrever;
+            return true;
         }
     }
     const qint64 id = db_idJson(linha.value(QStringLiteral("id")));
-    const LinhaLocal local = db_linhaLocal(db, tabela, QStringLiteral("id"), id);
+    if (!db_linhaLocal(db, tabela, QStringLiteral("id"), id, local, erro))
+        return false;
+    destino = Destino::Escrever;
     if (local.existe && (local.pendente || (!local.uid.isEmpty() && local.uid != uid))) {
         qWarning().noquote() << QStringLiteral("DB: pull de %1 — id %2 %3").arg(tabela).arg(id).arg(
             QString::fromUtf8(s.descricao));
-        return Destino::Ignorar;
+        destino = Destino::Ignorar;
     }
-    return Destino::Escrever;
+    return true;
 }
 
 // Rows the server no longer sends. Answers false only when the failure must stop the pull.
@@ -623,8 +639,9 @@ bool db_aplicarSeccao(const QSqlDatabase &db, const SeccaoPull &s, const QJsonAr
     QStringList escritos;
     for (const QJsonValue &valor : linhas) {
         QJsonObject linha = valor.toObject();
-        const Destino destino = s.identidade == Identidade::PorUid ? db_destinoPorUid(db, s, linha)
-                                                                    : Destino::Escrever;
+        Destino destino = Destino::Escrever;
+        if (s.identidade == Identidade::PorUid && !db_destinoPorUid(db, s, linha, destino, erro))
+            return false;
         if (destino == Destino::Ignorar)
             continue;
         if (destino == Destino::Escrever && !db_upsertPorId(db, QLatin1String(s.chave), colunas, linha, erro))
