@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "ContagemTabelas.h"
+#include "DocsTeste.h"
 #include "I18n.h"
 #include "LigacaoTeste.h"
 #include "PassosFalhados.h"
@@ -61,9 +62,58 @@ QString inicioDaFalhaDoDisco(const QString &pasta)
         .section(marca, 0, 0);
 }
 
-// ---- What the store holds before ----
+// ---- The history a central server sends ----
 
+QJsonObject docEnviado(int id, const QString &uid, int numero)
+{
+    const QJsonObject linha{{"tipo_doc", 1}, {"posto", 1}, {"numero", numero}, {"linha_f", 1}, {"codigo", "CAF"},
+                            {"designacao", "Café"}, {"unidade", "un"}, {"quantidade", 1}, {"com_iva", 1},
+                            {"preco_unit", 0.8}, {"iva", 23}, {"valor", 0.8}, {"opr", 1}};
+    return {{"id", id}, {"uid", uid}, {"tipo_doc", 1}, {"posto", 1}, {"numero", numero}, {"emitido", true},
+            {"d_doc", "2026-03-30"}, {"h_doc", "12:00:00"}, {"num_cf", 0}, {"tot_liquido", 0.65},
+            {"tot_iva", 0.15}, {"tot_valor", 0.8}, {"doc_serie", "260101A"}, {"doc_type", "FS"},
+            {"anulado", false}, {"n_reimp", 0}, {"linhas", QJsonArray{linha}}};
+}
+
+QJsonObject consultaEnviada(const QString &uid, int numero)
+{
+    const QJsonObject linha{{"linha_f", 1}, {"codigo", "CAF"}, {"designacao", "Café"}, {"unidade", "un"},
+                            {"quantidade", 1}, {"preco_unit", 0.8}, {"iva", 23}, {"valor", 0.8}};
+    return {{"uid", uid}, {"tipo_doc", 10}, {"doc_type", "CM"}, {"doc_serie", "A"}, {"numero", numero},
+            {"posto", 1}, {"anulado", 0}, {"consolidada", 0}, {"linhas", QJsonArray{linha}}};
+}
+
+QJsonObject sessaoEnviada(const QString &uid, int idTerminal)
+{
+    return {{"uid", uid}, {"sessao_local_id", idTerminal}, {"posto", 1}, {"estado", "fechada"},
+            {"data_abertura", "2026-03-30 08:00:00"}, {"saldo_inicial", 50}};
+}
+
+QJsonObject movimentoEnviado(const QString &uid, int sessao)
+{
+    return {{"uid", uid}, {"sessao_id", sessao}, {"lid", 1}, {"posto", 1}, {"d", "2026-03-30"},
+            {"tipo", "sangria"}, {"valor", -10}};
+}
+
+const QStringList TABELAS_DO_HISTORICO{"docs", "doc_linhas", "consultas", "consulta_linhas", "caixa_sessao", "caixa"};
 const QStringList TABELAS_DO_CATALOGO{"familias", "seccoes"};
+
+// A store whose history reached the server: a document, a bill, a closed
+// cash session and a movement, each under the uid the server knows it by;
+// every cursor past its rows, the documents' well above (the server has
+// taken rows since removed here), so a cursor that fell would send again.
+void guardarHistorico(BdTeste &bd)
+{
+    const int doc = DocsTeste::inserirDoc(bd, {{"numero", 1}, {"uid", "d-guardado"}});
+    DocsTeste::inserirLinha(bd, doc, 1, "CAF", "Café", 1, 0.8);
+    bd.exec("INSERT INTO consultas (tipo_doc, doc_type, doc_serie, numero, uid) VALUES (10, 'CM', 'A', 1, 'c-guardada')");
+    bd.exec("INSERT INTO caixa_sessao (posto, estado, uid) VALUES (1, 'fechada', 's-guardada')");
+    bd.exec("INSERT INTO caixa (lid, d, sessao_id, valor, uid) VALUES (1, '2026-03-30', 1, 5, 'm-guardado')");
+    bd.db()->configSet("sync_cursor_docs", "100");
+    bd.db()->configSet("sync_cursor_consultas", "1");
+    bd.db()->configSet("sync_cursor_caixasessao", "1");
+    bd.db()->configSet("sync_cursor_caixa", "1");
+}
 
 // A catalogue with a family sent before, a family changed here and waiting
 // for its push, and a section changed here under the id the server gives
@@ -98,7 +148,7 @@ struct Corrida {
     QString disco;
 };
 
-using Ato = std::function<bool(LigacaoTeste &, QString &)>;
+using Ato = std::function<bool(BdTeste &, LigacaoTeste &, QString &)>;
 
 Corrida correr(const QString &semente, const QStringList &tabelas, const Ato &ato, int falharNo,
                QString *depoisDeVoltar = nullptr)
@@ -110,14 +160,14 @@ Corrida correr(const QString &semente, const QStringList &tabelas, const Ato &at
     c.antes = guardado(bd.caminho(), tabelas);
     {
         PassosFalhados falha(falharNo);
-        c.ok = ato(ligacao, c.erro);
+        c.ok = ato(bd, ligacao, c.erro);
         c.contados = falha.contados();
         c.falhada = falha.falhada();
     }
     c.depois = guardado(bd.caminho(), tabelas);
     if (depoisDeVoltar) {
         QString erro;
-        *depoisDeVoltar = ato(ligacao, erro) ? guardado(bd.caminho(), tabelas) : QStringLiteral("refused: ") + erro;
+        *depoisDeVoltar = ato(bd, ligacao, erro) ? guardado(bd.caminho(), tabelas) : QStringLiteral("refused: ") + erro;
     }
     return c;
 }
@@ -154,11 +204,50 @@ class TesteHistoricoLeituras : public QObject
     Q_OBJECT
 private slots:
     void init() { I18n::init(nullptr); }
+    void restauroComCadaLeituraFalhada_data();
+    void restauroComCadaLeituraFalhada();
     void pullComCadaLeituraFalhada();
 
 private:
     QTemporaryDir m_pasta;
 };
+
+// Each kind of row the server sends back, the one already held here and a
+// new one, restored over the store; and the whole history in place of it.
+void TesteHistoricoLeituras::restauroComCadaLeituraFalhada_data()
+{
+    QTest::addColumn<bool>("substituir");
+    QTest::addColumn<QJsonObject>("historico");
+    const QJsonArray docs{docEnviado(10, "d-guardado", 1), docEnviado(11, "d-novo", 2)};
+    const QJsonArray consultas{consultaEnviada("c-guardada", 1), consultaEnviada("c-nova", 2)};
+    const QJsonArray sessoes{sessaoEnviada("s-guardada", 1), sessaoEnviada("s-nova", 2)};
+    const QJsonArray movimentos{movimentoEnviado("m-guardado", 1), movimentoEnviado("m-novo", 2)};
+    QTest::newRow("documentos") << false << QJsonObject{{"ok", true}, {"docs", docs}};
+    QTest::newRow("consultas") << false << QJsonObject{{"ok", true}, {"consultas", consultas}};
+    QTest::newRow("sessões de caixa") << false << QJsonObject{{"ok", true}, {"caixa_sessoes", sessoes}};
+    QTest::newRow("movimentos de caixa") << false << QJsonObject{{"ok", true}, {"caixa_movimentos", movimentos}};
+    QTest::newRow("a loja substituída pelo histórico")
+        << true << QJsonObject{{"ok", true}, {"docs", docs}, {"consultas", consultas}, {"caixa_sessoes", sessoes},
+                               {"caixa_movimentos", movimentos}};
+}
+
+// A row held here that could not be looked up is never restored twice, and a
+// cursor that could not be read never falls nor refuses for a false reason;
+// one whose table's highest id could not be read is never left behind.
+void TesteHistoricoLeituras::restauroComCadaLeituraFalhada()
+{
+    QFETCH(bool, substituir);
+    QFETCH(QJsonObject, historico);
+    const QString semente = semear(m_pasta.path(), guardarHistorico);
+    QVERIFY(!semente.isEmpty());
+    cadaLeituraFalhada(semente, TABELAS_DO_HISTORICO, [&](BdTeste &bd, LigacaoTeste &ligacao, QString &erro) {
+        ligacao.servidor.responderJson("GET", "/api/sync/restaurar.php?loja_id=3", historico);
+        if (!substituir)
+            return ligacao.cliente.restaurarHistorico(erro);
+        QJsonObject resposta;
+        return ligacao.cliente.obterHistorico(resposta, erro) && bd.db()->substituirPorHistorico(resposta, erro);
+    });
+}
 
 // A pulled row never lands on a local row waiting for its own push because
 // that row could not be read: found by its uid or by its id.
@@ -172,7 +261,7 @@ void TesteHistoricoLeituras::pullComCadaLeituraFalhada()
                                 QJsonObject{{"id", 1}, {"uid", "f1"}, {"nome", "Cafés novos"}, {"ativo", 1}}}},
         {"seccoes", QJsonArray{QJsonObject{{"id", 7}, {"uid", "s-outra"}, {"nome", "Bar"}, {"ordem", 0},
                                            {"ativo", 1}}}}};
-    cadaLeituraFalhada(semente, TABELAS_DO_CATALOGO, [&](LigacaoTeste &ligacao, QString &erro) {
+    cadaLeituraFalhada(semente, TABELAS_DO_CATALOGO, [&](BdTeste &, LigacaoTeste &ligacao, QString &erro) {
         RespostaGuiao resposta;
         resposta.corpo = QJsonDocument(catalogo).toJson(QJsonDocument::Compact);
         ligacao.servidor.substituir("GET", "/api/sync/pull.php?loja_id=3", resposta);
