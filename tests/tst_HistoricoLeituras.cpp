@@ -1,9 +1,14 @@
 #include "BdTeste.h"
 #include "ContagemTabelas.h"
+#include "Dialogos.h"
 #include "DocsTeste.h"
+#include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LigacaoTeste.h"
+#include "MainWindow.h"
+#include "PainelTeste.h"
 #include "PassosFalhados.h"
+#include "PastaTeste.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -207,6 +212,8 @@ private slots:
     void restauroComCadaLeituraFalhada_data();
     void restauroComCadaLeituraFalhada();
     void pullComCadaLeituraFalhada();
+    void caixaDoRestauroRecusado_data() { PainelTeste::casosDeCaptura(); }
+    void caixaDoRestauroRecusado();
 
 private:
     QTemporaryDir m_pasta;
@@ -267,6 +274,43 @@ void TesteHistoricoLeituras::pullComCadaLeituraFalhada()
         ligacao.servidor.substituir("GET", "/api/sync/pull.php?loja_id=3", resposta);
         return ligacao.cliente.receberCatalogo(erro);
     });
+}
+
+// The box the management window shows for a restore the disk refused, over
+// the main window, with a data folder of a long path: the path and the
+// advice read whole.
+void TesteHistoricoLeituras::caixaDoRestauroRecusado()
+{
+    INICIAR_CAPTURA();
+    QTemporaryDir base(PastaTeste::modelo());
+    const QString pasta = base.filePath(
+        "Dados do terminal da Esplanada do Rio - caixa principal/cópias e dados de trabalho diários da loja do "
+        "centro histórico/velmorante");
+    QVERIFY(QDir().mkpath(pasta));
+    DatabaseManager db;
+    QVERIFY2(db.conectarSqlite(pasta + "/loja.sqlite"), qPrintable(db.ultimoErro()));
+    JanelaDeCaptura captura(&db, tamanho, lingua);
+    QVERIFY(captura.mostrada());
+    LigacaoTeste ligacao(&db);
+    ligacao.servidor.responderJson("GET", "/api/sync/restaurar.php?loja_id=3",
+                                   QJsonObject{{"ok", true}, {"docs", QJsonArray{docEnviado(10, "d-novo", 1)}}});
+    QString erro;
+    {
+        PassosFalhados falha(1);
+        QVERIFY(!ligacao.cliente.restaurarHistorico(erro));
+    }
+    QVERIFY2(erro.startsWith(inicioDaFalhaDoDisco(pasta)), qPrintable(erro));
+    QString mostrado;
+    GuiaoDialogos guiao;
+    guiao.seguinte([&](QDialog &caixa) {
+        PainelTeste::capturar(caixa, "restauro_recusado_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
+        mostrado = GuiaoDialogos::textoMostrado(caixa);
+        return int(QDialog::Accepted);
+    });
+    Dialogos::avisar(&captura.janela(), t("gestao.sync_titulo_msg"), t("gestao.sync_restaurar_erro", {{"erro", erro}}));
+    QCOMPARE(guiao.quantos(), 1);
+    // Laid out as markup, its paragraph break reads as a blank.
+    QCOMPARE(mostrado.simplified(), t("gestao.sync_restaurar_erro", {{"erro", erro}}).simplified());
 }
 
 QTEST_MAIN(TesteHistoricoLeituras)
