@@ -461,7 +461,8 @@ public:
     // Writes a store's history as the central server sends it, all or nothing;
     // rows already held (same uid) are not written twice. Refused, with
     // nothing written, while a document, bill, cash session or movement made
-    // here waits to be sent: the cursors the restore raises would pass it.
+    // here waits to be sent: the cursors the restore raises would pass it;
+    // and, naming the disk, when a row held here or a cursor could not be read.
     bool syncAplicarHistorico(const QJsonObject &resposta, QString &erro);
 
     // ---- Backups and restore (DatabaseManager_copias.cpp) ----

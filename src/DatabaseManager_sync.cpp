@@ -529,40 +529,56 @@ struct LinhaLocal {
     bool pendente = false;
 };
 
-LinhaLocal db_linhaLocal(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QVariant &valor)
+// The local row whose `coluna` holds `valor`; `linha.existe` false when there
+// is none. False, with the disk's words in `erro`, when it could not be read:
+// a pending row that could not be seen is never taken for an absent one.
+bool db_linhaLocal(const QSqlDatabase &db, const QString &tabela, const QString &coluna, const QVariant &valor,
+                   LinhaLocal &linha, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT id, uid, sync_pendente FROM %1 WHERE %2 = ?").arg(tabela, coluna));
     q.addBindValue(valor);
-    LinhaLocal r;
-    if (q.exec() && q.next())
-        r = {true, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() == 1};
-    return r;
+    linha = {};
+    const bool achada = q.exec() && q.next();
+    if (q.lastError().isValid()) {
+        erro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    if (achada)
+        linha = {true, q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt() == 1};
+    return true;
 }
 
 enum class Destino { Escrever, Poupar, Ignorar };
 
 // Which local row a pulled row lands on. A pending local row is never
-// overwritten: it waits for its own push.
-Destino db_destinoPorUid(const QSqlDatabase &db, const SeccaoPull &s, QJsonObject &linha)
+// overwritten: it waits for its own push. False when a local row could not
+// be read.
+bool db_destinoPorUid(const QSqlDatabase &db, const SeccaoPull &s, QJsonObject &linha, Destino &destino,
+                      QString &erro)
 {
     const QString tabela = QLatin1String(s.chave);
     const QString uid = linha.value(QStringLiteral("uid")).toString();
+    LinhaLocal local;
     if (!uid.isEmpty()) {
-        const LinhaLocal local = db_linhaLocal(db, tabela, QStringLiteral("uid"), uid);
+        if (!db_linhaLocal(db, tabela, QStringLiteral("uid"), uid, local, erro))
+            return false;
         if (local.existe && local.id > 0) {
             linha.insert(QStringLiteral("id"), local.id);
-            return local.pendente ? Destino::Poupar : Destino::Escrever;
+            destino = local.pendente ? Destino::Poupar : Destino::Escrever;
+            return true;
         }
     }
     const qint64 id = db_idJson(linha.value(QStringLiteral("id")));
-    const LinhaLocal local = db_linhaLocal(db, tabela, QStringLiteral("id"), id);
+    if (!db_linhaLocal(db, tabela, QStringLiteral("id"), id, local, erro))
+        return false;
+    destino = Destino::Escrever;
     if (local.existe && (local.pendente || (!local.uid.isEmpty() && local.uid != uid))) {
         qWarning().noquote() << QStringLiteral("DB: pull de %1 — id %2 %3").arg(tabela).arg(id).arg(
             QString::fromUtf8(s.descricao));
-        return Destino::Ignorar;
+        destino = Destino::Ignorar;
     }
-    return Destino::Escrever;
+    return true;
 }
 
 // Rows the server no longer sends. Answers false only when the failure must stop the pull.
@@ -623,8 +639,9 @@ bool db_aplicarSeccao(const QSqlDatabase &db, const SeccaoPull &s, const QJsonAr
     QStringList escritos;
     for (const QJsonValue &valor : linhas) {
         QJsonObject linha = valor.toObject();
-        const Destino destino = s.identidade == Identidade::PorUid ? db_destinoPorUid(db, s, linha)
-                                                                    : Destino::Escrever;
+        Destino destino = Destino::Escrever;
+        if (s.identidade == Identidade::PorUid && !db_destinoPorUid(db, s, linha, destino, erro))
+            return false;
         if (destino == Destino::Ignorar)
             continue;
         if (destino == Destino::Escrever && !db_upsertPorId(db, QLatin1String(s.chave), colunas, linha, erro))
@@ -953,14 +970,25 @@ QJsonArray db_seccao(const QJsonObject &resposta, const char *chave)
     return v.isArray() ? v.toArray() : QJsonArray();
 }
 
-long long db_idLocalPorUid(QSqlDatabase &db, const QString &tabela, const QString &uid)
+// The local id of the row with `uid`, -1 when there is none (or no uid).
+// False, with the disk's words in `erro`, when it could not be read: a row
+// held here that could not be seen is never restored a second time.
+bool db_idLocalPorUid(QSqlDatabase &db, const QString &tabela, const QString &uid, long long &id, QString &erro)
 {
+    id = -1;
     if (uid.isEmpty())
-        return -1;
+        return true;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT id FROM %1 WHERE uid = ?").arg(tabela));
     q.addBindValue(uid);
-    return (q.exec() && q.next()) ? q.value(0).toLongLong() : -1;
+    const bool achada = q.exec() && q.next();
+    if (q.lastError().isValid()) {
+        erro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    if (achada)
+        id = q.value(0).toLongLong();
+    return true;
 }
 
 long long db_inserirRestauro(QSqlDatabase &db, const QString &tabela, const QList<QString> &colunas,
@@ -1007,23 +1035,39 @@ const std::pair<const char *, const char *> CURSORES_RESTAURO[] = {
     {"caixa", "sync_cursor_caixa"},
 };
 
-qint64 db_cursor(DatabaseManager &bd, const char *chave)
+using Cursores = std::array<qint64, std::size(CURSORES_RESTAURO)>;
+
+// The cursor stored under `chave`; 0 when none is or it is not a whole
+// number. False, with the disk's words in `erro`, when it could not be read.
+bool db_cursor(QSqlDatabase &db, const char *chave, qint64 &cursor, QString &erro)
 {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave = ?"));
+    q.addBindValue(QLatin1String(chave));
+    const bool achado = q.exec() && q.next();
+    if (q.lastError().isValid()) {
+        erro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
     bool ok = false;
-    const qint64 cursor = bd.configStr(QLatin1String(chave), QStringLiteral("0")).toLongLong(&ok);
-    return ok ? cursor : 0;
+    const qint64 valor = achado ? q.value(0).toString().toLongLong(&ok) : 0;
+    cursor = ok ? valor : 0;
+    return true;
 }
 
 // Restored rows take ids above every local one, so the cursors they raise
 // would pass over any row made here and not yet sent, which would then never
 // go. The restore waits until there is none: an open cash session counts too,
-// since it goes once it is closed.
-bool db_nadaPorEnviar(DatabaseManager &bd, QSqlDatabase &db, QString &erro)
+// since it goes once it is closed. The cursors read are kept in `cursores`.
+bool db_nadaPorEnviar(QSqlDatabase &db, Cursores &cursores, QString &erro)
 {
-    for (const auto &[tabela, chave] : CURSORES_RESTAURO) {
+    for (size_t i = 0; i < cursores.size(); ++i) {
+        const auto &[tabela, chave] = CURSORES_RESTAURO[i];
+        if (!db_cursor(db, chave, cursores[i], erro))
+            return false;
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT EXISTS(SELECT 1 FROM %1 WHERE id > ?)").arg(QLatin1String(tabela)));
-        q.addBindValue(db_cursor(bd, chave));
+        q.addBindValue(cursores[i]);
         if (!q.exec() || !q.next()) {
             erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
             return false;
@@ -1042,7 +1086,9 @@ bool db_restaurarDocs(QSqlDatabase &db, const QJsonArray &docs, QHash<qint64, qi
     for (const QJsonValue &v : docs) {
         const QJsonObject doc = v.toObject();
         const qint64 idEnviado = db_idJson(doc.value(QLatin1String("id")));
-        long long local = db_idLocalPorUid(db, tabela, doc.value(QLatin1String("uid")).toString());
+        long long local = -1;
+        if (!db_idLocalPorUid(db, tabela, doc.value(QLatin1String("uid")).toString(), local, erro))
+            return false;
         if (local < 0) {
             local = db_inserirRestauro(db, tabela, COLUNAS_DOCS, doc, QString(), 0, erro);
             if (local < 0
@@ -1064,7 +1110,10 @@ bool db_restaurarConsultas(QSqlDatabase &db, const QJsonArray &consultas, const 
     const QString tabela = QStringLiteral("consultas");
     for (const QJsonValue &v : consultas) {
         QJsonObject consulta = v.toObject();
-        if (db_idLocalPorUid(db, tabela, consulta.value(QLatin1String("uid")).toString()) >= 0)
+        long long guardada = -1;
+        if (!db_idLocalPorUid(db, tabela, consulta.value(QLatin1String("uid")).toString(), guardada, erro))
+            return false;
+        if (guardada >= 0)
             continue;
         const qint64 final = db_idJson(consulta.value(QLatin1String("doc_id_final")));
         consulta.insert(QStringLiteral("doc_id_final"),
@@ -1085,7 +1134,9 @@ bool db_restaurarSessoes(QSqlDatabase &db, const QJsonArray &sessoes, QHash<qint
     for (const QJsonValue &v : sessoes) {
         const QJsonObject sessao = v.toObject();
         const qint64 idTerminal = db_idJson(sessao.value(QLatin1String("sessao_local_id")));
-        long long local = db_idLocalPorUid(db, tabela, sessao.value(QLatin1String("uid")).toString());
+        long long local = -1;
+        if (!db_idLocalPorUid(db, tabela, sessao.value(QLatin1String("uid")).toString(), local, erro))
+            return false;
         if (local < 0) {
             local = db_inserirRestauro(db, tabela, COLUNAS_CAIXA_SESSAO, sessao, QString(), 0, erro);
             if (local < 0)
@@ -1103,7 +1154,10 @@ bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
     const QString tabela = QStringLiteral("caixa");
     for (const QJsonValue &v : movimentos) {
         const QJsonObject movimento = v.toObject();
-        if (db_idLocalPorUid(db, tabela, movimento.value(QLatin1String("uid")).toString()) >= 0)
+        long long guardado = -1;
+        if (!db_idLocalPorUid(db, tabela, movimento.value(QLatin1String("uid")).toString(), guardado, erro))
+            return false;
+        if (guardado >= 0)
             continue;
         const qint64 sessao = mapaSessoes.value(db_idJson(movimento.value(QLatin1String("sessao_id"))), 0);
         if (db_inserirRestauro(db, tabela, COLUNAS_CAIXA, movimento, QStringLiteral("sessao_id"), sessao, erro) < 0)
@@ -1112,31 +1166,50 @@ bool db_restaurarMovimentos(QSqlDatabase &db, const QJsonArray &movimentos,
     return true;
 }
 
-// After the commit, so the restored rows are not sent back: each cursor rises
-// to its table's highest id. A cursor that cannot be read or written stays as
-// it was; the rows above it then go to the server, which knows them by uid.
-void db_subirCursoresRestauro(DatabaseManager &bd, QSqlDatabase &db)
+// The cursors the restore raises, each with the value it rises to.
+using SubidasCursores = QList<std::pair<const char *, qint64>>;
+
+// Inside the restore's transaction, so that a table whose highest id could
+// not be read refuses the restore: each cursor read before it is to rise to
+// its table's highest id, never to fall.
+bool db_subidasDosCursores(QSqlDatabase &db, const Cursores &cursores, SubidasCursores &subidas, QString &erro)
 {
-    for (const auto &[tabela, chave] : CURSORES_RESTAURO) {
+    for (size_t i = 0; i < cursores.size(); ++i) {
+        const auto &[tabela, chave] = CURSORES_RESTAURO[i];
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM %1").arg(QLatin1String(tabela))) || !q.next())
-            continue;
+        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM %1").arg(QLatin1String(tabela))) || !q.next()) {
+            erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" — tabela: ") + QLatin1String(tabela);
+            return false;
+        }
         const qint64 maximo = q.value(0).toLongLong();
-        if (maximo > db_cursor(bd, chave))
-            bd.configSet(QLatin1String(chave), QString::number(maximo));
+        if (maximo > cursores[i])
+            subidas.append({chave, maximo});
     }
+    return true;
+}
+
+// After the commit, so the restored rows are not sent back. A cursor that
+// cannot be written stays as it was; the rows above it then go to the
+// server, which knows them by uid.
+void db_subirCursoresRestauro(DatabaseManager &bd, const SubidasCursores &subidas)
+{
+    for (const auto &[chave, maximo] : subidas)
+        bd.configSet(QLatin1String(chave), QString::number(maximo));
 }
 
 // Every section of a history reply, inside the caller's transaction; nothing
-// is written while a local row waits to be sent.
-bool db_aplicarHistorico(DatabaseManager &bd, QSqlDatabase &db, const QJsonObject &resposta, QString &erro)
+// is written while a local row waits to be sent, nor when a local row or a
+// cursor could not be read. `subidas` are the cursors to raise once it stands.
+bool db_aplicarHistorico(QSqlDatabase &db, const QJsonObject &resposta, SubidasCursores &subidas, QString &erro)
 {
+    Cursores cursores{};
     QHash<qint64, qint64> mapaDocs;
     QHash<qint64, qint64> mapaSessoes;
-    return db_nadaPorEnviar(bd, db, erro) && db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, erro)
+    return db_nadaPorEnviar(db, cursores, erro) && db_restaurarDocs(db, db_seccao(resposta, "docs"), mapaDocs, erro)
            && db_restaurarConsultas(db, db_seccao(resposta, "consultas"), mapaDocs, erro)
            && db_restaurarSessoes(db, db_seccao(resposta, "caixa_sessoes"), mapaSessoes, erro)
-           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro);
+           && db_restaurarMovimentos(db, db_seccao(resposta, "caixa_movimentos"), mapaSessoes, erro)
+           && db_subidasDosCursores(db, cursores, subidas, erro);
 }
 } // namespace
 
@@ -1147,9 +1220,10 @@ bool DatabaseManager::syncAplicarHistorico(const QJsonObject &resposta, QString 
         erro = tx.erro();
         return false;
     }
-    if (!db_aplicarHistorico(*this, m_db, resposta, erro) || !tx.commit(erro))
+    SubidasCursores subidas;
+    if (!db_aplicarHistorico(m_db, resposta, subidas, erro) || !tx.commit(erro))
         return false; // the guard rolls back
-    db_subirCursoresRestauro(*this, m_db);
+    db_subirCursoresRestauro(*this, subidas);
     return true;
 }
 
@@ -1221,16 +1295,19 @@ bool db_limparLoja(QSqlDatabase &db, QString &erro)
                                QStringLiteral("config"), erro);
 }
 
+// The shop's identity, every row of it: a row that could not be read fails
+// it, as the wipe after it would lose that row for good.
 bool db_lerIdentidadeLoja(QSqlDatabase &db, QList<QPair<QString, QString>> &identidade, QString &erro)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT chave, valor FROM config WHERE chave LIKE 'loja_%'"))) {
-        erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" (config)");
-        return false;
+    if (q.exec(QStringLiteral("SELECT chave, valor FROM config WHERE chave LIKE 'loja_%'"))) {
+        while (q.next())
+            identidade.append({q.value(0).toString(), q.value(1).toString()});
     }
-    while (q.next())
-        identidade.append({q.value(0).toString(), q.value(1).toString()});
-    return true;
+    if (!q.lastError().isValid())
+        return true;
+    erro = FalhaSqlite::texto(q.lastError()) + QStringLiteral(" (config)");
+    return false;
 }
 
 // The automatic backup, then the wipe: the adapters' common steps.
@@ -1278,8 +1355,9 @@ bool DatabaseManager::substituirPorHistorico(const QJsonObject &resposta, QStrin
         return false;
     }
     QList<QPair<QString, QString>> identidade;
+    SubidasCursores subidas;
     if (!db_lerIdentidadeLoja(m_db, identidade, erro) || !db_limparLoja(m_db, erro)
-        || !db_aplicarHistorico(*this, m_db, resposta, erro))
+        || !db_aplicarHistorico(m_db, resposta, subidas, erro))
         return false; // the guard rolls back
     for (const auto &[chave, valor] : std::as_const(identidade)) {
         if (!configSet(chave, valor)) {
@@ -1289,7 +1367,7 @@ bool DatabaseManager::substituirPorHistorico(const QJsonObject &resposta, QStrin
     }
     if (!tx.commit(erro))
         return false;
-    db_subirCursoresRestauro(*this, m_db);
+    db_subirCursoresRestauro(*this, subidas);
     return true;
 }
 

@@ -1,0 +1,122 @@
+#include "PassosFalhados.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+#include <dlfcn.h>
+#include <mutex>
+#include <string>
+
+namespace {
+std::mutex g_trinco;
+bool g_ativo = false;
+int g_contados = 0;
+int g_falharNo = 0;
+std::string g_falhada;
+// The connection whose latest step failed here, until its next real one:
+// its error code and words are those of that failure.
+sqlite3 *g_falhouEm = nullptr;
+
+template<typename Funcao>
+Funcao real(const char *nome)
+{
+    return reinterpret_cast<Funcao>(dlsym(RTLD_NEXT, nome));
+}
+
+bool comeca(const char *sql, const char *palavra)
+{
+    const size_t n = std::strlen(palavra);
+    return strncasecmp(sql, palavra, n) == 0 && !std::isalnum(static_cast<unsigned char>(sql[n]));
+}
+
+bool leitura(sqlite3_stmt *instrucao)
+{
+    const char *sql = sqlite3_sql(instrucao);
+    if (!sql)
+        return false;
+    while (std::isspace(static_cast<unsigned char>(*sql)))
+        ++sql;
+    return comeca(sql, "SELECT") || comeca(sql, "WITH");
+}
+
+bool falhouEm(sqlite3 *ligacao)
+{
+    std::lock_guard<std::mutex> trinco(g_trinco);
+    return ligacao && ligacao == g_falhouEm;
+}
+} // namespace
+
+PassosFalhados::PassosFalhados(int falharNo)
+{
+    std::lock_guard<std::mutex> trinco(g_trinco);
+    g_ativo = true;
+    g_contados = 0;
+    g_falharNo = falharNo;
+    g_falhada.clear();
+    g_falhouEm = nullptr;
+}
+
+PassosFalhados::~PassosFalhados()
+{
+    std::lock_guard<std::mutex> trinco(g_trinco);
+    g_ativo = false;
+    g_falhouEm = nullptr;
+}
+
+int PassosFalhados::contados() const
+{
+    std::lock_guard<std::mutex> trinco(g_trinco);
+    return g_contados;
+}
+
+QString PassosFalhados::falhada() const
+{
+    std::lock_guard<std::mutex> trinco(g_trinco);
+    return QString::fromStdString(g_falhada);
+}
+
+extern "C" int sqlite3_step(sqlite3_stmt *instrucao)
+{
+    static const auto passo = real<int (*)(sqlite3_stmt *)>("sqlite3_step");
+    sqlite3 *ligacao = sqlite3_db_handle(instrucao);
+    {
+        std::lock_guard<std::mutex> trinco(g_trinco);
+        if (g_ativo && leitura(instrucao) && ++g_contados == g_falharNo) {
+            g_falhada = sqlite3_sql(instrucao);
+            g_falhouEm = ligacao;
+            return SQLITE_IOERR_READ;
+        }
+        if (ligacao == g_falhouEm)
+            g_falhouEm = nullptr;
+    }
+    return passo(instrucao);
+}
+
+extern "C" int sqlite3_errcode(sqlite3 *ligacao)
+{
+    static const auto codigo = real<int (*)(sqlite3 *)>("sqlite3_errcode");
+    return falhouEm(ligacao) ? SQLITE_IOERR : codigo(ligacao);
+}
+
+extern "C" int sqlite3_extended_errcode(sqlite3 *ligacao)
+{
+    static const auto codigo = real<int (*)(sqlite3 *)>("sqlite3_extended_errcode");
+    return falhouEm(ligacao) ? SQLITE_IOERR_READ : codigo(ligacao);
+}
+
+extern "C" const char *sqlite3_errmsg(sqlite3 *ligacao)
+{
+    static const auto palavras = real<const char *(*)(sqlite3 *)>("sqlite3_errmsg");
+    return falhouEm(ligacao) ? sqlite3_errstr(SQLITE_IOERR_READ) : palavras(ligacao);
+}
+
+extern "C" const void *sqlite3_errmsg16(sqlite3 *ligacao)
+{
+    static const auto palavras = real<const void *(*)(sqlite3 *)>("sqlite3_errmsg16");
+    static const std::u16string falha = [] {
+        const std::string texto = sqlite3_errstr(SQLITE_IOERR_READ);
+        return std::u16string(texto.begin(), texto.end());
+    }();
+    return falhouEm(ligacao) ? falha.c_str() : palavras(ligacao);
+}
