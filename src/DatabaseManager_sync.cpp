@@ -1356,7 +1356,9 @@ bool DatabaseManager::substituirPorHistorico(const QJsonObject &resposta, QStrin
 bool DatabaseManager::manterDadosLocaisPermitido(QString &erro)
 {
     // Kept rows would be sent to the new store under the old store's numbering.
-    const SyncPendentes p = syncContarPendentes();
+    SyncPendentes p;
+    if (!syncContarPendentes(p, erro))
+        return false;
     const int pendentes = p.docs + p.consultas + p.stock_movimentos + p.caixa + p.caixa_sessao + p.anulacoes;
     if (pendentes == 0)
         return true;

@@ -29,6 +29,8 @@ private slots:
     void execucaoComNumeracao();
     void descarregarImagens();
     void primeiraLigacaoEnviaZonasEMesas();
+    void manterDadosNaLojaNova_data();
+    void manterDadosNaLojaNova();
 };
 
 namespace {
@@ -235,6 +237,50 @@ void TesteSincronismoLeituras::primeiraLigacaoEnviaZonasEMesas()
                 texto += QStringLiteral("%1 zonas, %2 mesas").arg(zonas).arg(mesas);
             return ok;
         });
+}
+
+// A terminal moved to an empty store keeps its data only when nothing of the
+// old store waits to be sent: a count that could not be read never says
+// nothing waits.
+void TesteSincronismoLeituras::manterDadosNaLojaNova_data()
+{
+    QTest::addColumn<bool>("documentosPorEnviar");
+
+    QTest::newRow("documentos por enviar: recusado") << true;
+    QTest::newRow("nada por enviar: permitido") << false;
+}
+
+void TesteSincronismoLeituras::manterDadosNaLojaNova()
+{
+    QFETCH(bool, documentosPorEnviar);
+    QString semFalha;
+    int leituras = 0;
+    for (int k = 0; k == 0 || k <= leituras; ++k) {
+        BdTeste bd;
+        const int doc = DocsTeste::inserirDoc(bd, {{"numero", 40}});
+        DocsTeste::inserirDoc(bd, {{"numero", 41}});
+        if (!documentosPorEnviar)
+            bd.db()->configSet("sync_cursor_docs", QString::number(doc + 1));
+        semCache(bd);
+        QString erro;
+        bool permitido = false;
+        {
+            LeiturasEmSequencia falha(bd.pasta(), k);
+            permitido = bd.db()->manterDadosLocaisPermitido(erro);
+            if (k == 0)
+                leituras = falha.contadas();
+        }
+        const QString desfecho = QStringLiteral("%1 %2").arg(permitido).arg(erro);
+        if (k == 0) {
+            QCOMPARE(permitido, !documentosPorEnviar);
+            QVERIFY(leituras > 0);
+            semFalha = desfecho;
+            continue;
+        }
+        const QByteArray caso = QByteArray::number(k) + ": " + desfecho.toUtf8();
+        QVERIFY2(desfecho == semFalha || (!permitido && erro.startsWith(inicioDaFalhaDoDisco(bd.pasta()))),
+                 caso.constData());
+    }
 }
 
 QTEST_MAIN(TesteSincronismoLeituras)
