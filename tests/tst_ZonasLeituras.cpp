@@ -260,7 +260,10 @@ void TesteZonasLeituras::caixaDoDiscoNoEcra()
     QCoreApplication::setApplicationName(nome);
     I18n::definirIdiomaGlobal(m.bd.db(), lingua);
     m.janela.retraduzir();
-    m.janela.resize(tamanho);
+    // Under the main window's style sheet, as the program shows it.
+    QWidget moldura;
+    m.janela.setParent(&moldura);
+    PaginasGestao::mostrarNoEcra(moldura, m.janela, tamanho);
     PaginasGestao::mostrarAba(m.pagina("paginaZonas"));
     m.bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     m.bd.exec("PRAGMA shrink_memory");
@@ -274,6 +277,7 @@ void TesteZonasLeituras::caixaDoDiscoNoEcra()
         LeiturasEmSequencia falha(m.bd.pasta(), 1, true);
         m.tocarBotao("paginaZonas", "btnNovo");
     }
+    m.janela.setParent(nullptr); // the window belongs to the fixture
     QVERIFY(capturada);
     QVERIFY(nomeiaODisco(caixas(m.guiao), m.bd.pasta()));
 }
