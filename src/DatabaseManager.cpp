@@ -1188,11 +1188,21 @@ QVariantMap DatabaseManager::gestaoEliminarUtilizadorQml(int id)
 QList<ZonaInfo> DatabaseManager::listarZonasInfo()
 {
     QList<ZonaInfo> lista;
+    QString erro;
+    listarZonasInfo(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::listarZonasInfo(QList<ZonaInfo> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral("SELECT z.id, z.nome, z.ordem, z.ativo, "
                                     "(SELECT COUNT(*) FROM mesas m WHERE m.zona_id = z.id) AS n_mesas "
-                                    "FROM zonas z ORDER BY z.ordem, z.nome")))
-        return lista;
+                                    "FROM zonas z ORDER BY z.ordem, z.nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         ZonaInfo z;
         z.id = q.value(0).toInt();
@@ -1202,18 +1212,28 @@ QList<ZonaInfo> DatabaseManager::listarZonasInfo()
         z.nMesas = q.value(4).toInt();
         lista.append(z);
     }
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 QList<MesaInfo> DatabaseManager::listarMesasInfo()
 {
     QList<MesaInfo> lista;
+    QString erro;
+    listarMesasInfo(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::listarMesasInfo(QList<MesaInfo> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral("SELECT m.id, m.nome, m.lugares, m.zona_id, z.nome AS zona_nome, "
                                     "m.ordem, m.ativo, m.multi_conta "
                                     "FROM mesas m LEFT JOIN zonas z ON z.id = m.zona_id "
-                                    "ORDER BY m.zona_id, m.ordem, m.nome")))
-        return lista;
+                                    "ORDER BY m.zona_id, m.ordem, m.nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         MesaInfo m;
         m.id = q.value(0).toInt();
@@ -1226,7 +1246,7 @@ QList<MesaInfo> DatabaseManager::listarMesasInfo()
         m.multiConta = q.value(7).toInt() != 0;
         lista.append(m);
     }
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 namespace {

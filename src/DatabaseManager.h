@@ -127,6 +127,10 @@ public:
     // ---- Zones and tables (DatabaseManager.cpp) ----
     QList<ZonaInfo> listarZonasInfo();
     QList<MesaInfo> listarMesasInfo();
+    // The same, saying whether every row was read: an empty list is "none"
+    // only when they return true; a failure fills `erro` with the disk's text.
+    bool listarZonasInfo(QList<ZonaInfo> &lista, QString &erro);
+    bool listarMesasInfo(QList<MesaInfo> &lista, QString &erro);
     // First run only: replaces every zone and every table without an open account.
     bool configurarZonasMesasIniciais(const QList<std::pair<QString, int>> &zonas, QString &erro);
     Q_INVOKABLE QVariantList listarZonasInfoQml();
@@ -317,6 +321,9 @@ public:
     Q_INVOKABLE QString serieLetraAtual();
     // The current series and the highest number per type in docs and consultas.
     Q_INVOKABLE QVariantMap numeracaoLocalInfo(int posto = 1);
+    // The same, saying whether it read: a series or a highest number that
+    // could not be read fills `erro` and returns false, never a lower number.
+    bool numeracaoLocalInfo(int posto, QVariantMap &info, QString &erro);
 
     void garantirSeriesAt();
     // The series' validation code; registers an unknown series with the
@@ -427,21 +434,26 @@ public:
     // ---- Synchronisation and data maintenance (DatabaseManager_sync.cpp) ----
     // Exact counts of the rows waiting to be sent.
     SyncPendentes syncContarPendentes();
+    // The same, saying whether every count was read; false with the disk's
+    // text in `erro` otherwise, so a caller that acts never takes 0 for none.
+    bool syncContarPendentes(SyncPendentes &pendentes, QString &erro);
     // Whether any row waits to be sent, without counting: the header asks it
     // every second. True also when the question cannot be answered.
     bool syncHaPendentes();
     Q_INVOKABLE QVariantMap syncContarPendentesQml();
     // The push request without "loja_id": at most `limite` rows per table. A
     // document or provisional bill whose lines cannot be read ends its batch
-    // before it; `erro` then says which one.
+    // before it; `erro` then says which one. A cursor or a table that could
+    // not be read gives an empty request, with the disk's text in `erro`.
     QJsonObject syncRecolherPendentes(int limite, QString *erro = nullptr);
     // Records a push the server accepted: cursors move to the largest id sent,
     // and a catalogue row loses its flag only while it still holds what was sent.
     void syncConfirmarEnvio(const QJsonObject &pedido);
     // Applies a pulled catalogue in one transaction; on failure nothing of it remains.
     bool syncAplicarCatalogo(const QJsonObject &resposta, QString &erro);
-    // Image names of items and families; rows whose image waits for its upload.
-    QStringList imagensReferenciadas();
+    // Image names of items and families, false with `erro` when they could not
+    // all be read; rows whose image waits for its upload.
+    bool imagensReferenciadas(QStringList &nomes, QString &erro);
     QList<QPair<int, QString>> artigosComImagemLocalPendente();
     QList<QPair<int, QString>> familiasComImagemLocalPendente();
     // A new image name also marks the row pending, so the server learns it.

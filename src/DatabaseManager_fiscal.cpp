@@ -133,18 +133,23 @@ QString serieDocumento(const QDate &dia, int loja, int posto, int revisao)
     return doisDigitos(dia.year() % 100) + doisDigitos(loja) + doisDigitos(posto) + docSerieLetra(revisao);
 }
 
-QVariantMap maxNumerosPorTipo(const QSqlDatabase &db, TabelaNumerada tabela, const QString &serie)
+// The highest number per type in `serie`; false with the disk's text when a
+// type could not be read, which would otherwise count as never numbered.
+bool maxNumerosPorTipo(const QSqlDatabase &db, TabelaNumerada tabela, const QString &serie, QVariantMap &maximos,
+                       QString &erro)
 {
-    QVariantMap maximos;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT tipo_doc, MAX(numero) AS mx FROM ") + nomeTabela(tabela)
               + QStringLiteral(" WHERE doc_serie = ? GROUP BY tipo_doc"));
     q.addBindValue(serie);
-    if (!q.exec())
-        return maximos;
-    while (q.next())
-        maximos.insert(QString::number(q.value(0).toInt()), q.value(1).toInt());
-    return maximos;
+    if (q.exec()) {
+        while (q.next())
+            maximos.insert(QString::number(q.value(0).toInt()), q.value(1).toInt());
+    }
+    if (!q.lastError().isValid())
+        return true;
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 
 bool tabelaExiste(const QSqlDatabase &db, const QString &nome)
@@ -367,12 +372,10 @@ QString DatabaseManager::serieLetraAtual()
 
 QVariantMap DatabaseManager::numeracaoLocalInfo(int posto)
 {
-    const QString serie = docSerieAtual(posto);
-    return {
-        {QStringLiteral("doc_serie"), serie},
-        {QStringLiteral("docs"), maxNumerosPorTipo(m_db, TabelaNumerada::Docs, serie)},
-        {QStringLiteral("consultas"), maxNumerosPorTipo(m_db, TabelaNumerada::Consultas, serie)},
-    };
+    QVariantMap info;
+    QString erro;
+    numeracaoLocalInfo(posto, info, erro);
+    return info;
 }
 
 // ---- Series register ----
@@ -825,6 +828,26 @@ void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeraca
     r.hDoc = c.hora;
 }
 } // namespace
+
+// The series from the store's facts as a sale reads them: a key that could
+// not be read would name another series, whose numbers are all lower.
+bool DatabaseManager::numeracaoLocalInfo(int posto, QVariantMap &info, QString &erro)
+{
+    info.clear();
+    FactosLoja f;
+    if (!lerFactosLoja(preparadas(), false, f, erro))
+        return false;
+    const QString serie = serieDocumento(Relogio::agora().date(), f.loja, posto, f.revisao);
+    QVariantMap docs;
+    QVariantMap consultas;
+    if (!maxNumerosPorTipo(m_db, TabelaNumerada::Docs, serie, docs, erro)
+        || !maxNumerosPorTipo(m_db, TabelaNumerada::Consultas, serie, consultas, erro))
+        return false;
+    info = {{QStringLiteral("doc_serie"), serie},
+            {QStringLiteral("docs"), docs},
+            {QStringLiteral("consultas"), consultas}};
+    return true;
+}
 
 
 // ---- Stock deduction of a sale ----

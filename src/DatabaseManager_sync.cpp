@@ -59,7 +59,8 @@ const TabelaFlag TABELAS_FLAG[] = {
 
 // The six cursors in the order of TABELAS_CURSOR, read in one statement; a
 // cursor that is missing or not a whole number is 0, so its whole table waits.
-std::array<qint64, N_CURSORES> db_lerCursores(ConsultasPreparadas &consultas)
+// A read that failed is kept in `falha` when one is given.
+std::array<qint64, N_CURSORES> db_lerCursores(ConsultasPreparadas &consultas, QString *falha = nullptr)
 {
     static const QString sql = [] {
         QStringList chaves;
@@ -79,6 +80,8 @@ std::array<qint64, N_CURSORES> db_lerCursores(ConsultasPreparadas &consultas)
                 cursores[i] = valor;
         }
     }
+    if (falha && falha->isEmpty())
+        *falha = linhas.ok() ? linhas.erro() : erro;
     return cursores;
 }
 
@@ -95,15 +98,22 @@ QString db_sqlHaPendentes()
     return QStringLiteral("SELECT ") + partes.join(QStringLiteral(" OR "));
 }
 
-qint64 db_numero(ConsultasPreparadas &consultas, const QString &sql, const QVariantList &valores)
+// A count; 0 when it could not be read, the first such failure kept in
+// `falha` so that a caller that acts on the counts can refuse.
+qint64 db_numero(ConsultasPreparadas &consultas, const QString &sql, const QVariantList &valores, QString &falha)
 {
     QString erro;
     LinhasLidas linhas = consultas.ler(sql, valores, erro);
-    return linhas.proxima() ? linhas.valor(0).toLongLong() : 0;
+    if (linhas.proxima())
+        return linhas.valor(0).toLongLong();
+    if (falha.isEmpty())
+        falha = linhas.ok() ? linhas.erro() : erro;
+    return 0;
 }
 
 // Whole-table row counts, each taken at most once while this lives: the
-// sync page shows the rows of tables whose pending rows it counts too.
+// sync page shows the rows of tables whose pending rows it counts too. It
+// keeps the first count of the same act that could not be read.
 class TotaisTabelas
 {
 public:
@@ -118,15 +128,19 @@ public:
         auto contado = m_totais.constFind(tabela);
         if (contado == m_totais.constEnd())
             contado = m_totais.insert(
-                tabela, db_numero(m_consultas, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela), {}));
+                tabela, db_numero(m_consultas, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela), {}, m_falha));
         return contado.value();
     }
 
     bool contado(const QString &tabela) const { return m_totais.contains(tabela); }
 
+    // The disk's text of the first count that failed; empty while all were read.
+    QString &falha() { return m_falha; }
+
 private:
     ConsultasPreparadas &m_consultas;
     QHash<QString, qint64> m_totais;
+    QString m_falha;
 };
 
 // The exact number of rows above `cursor`. Counting a range visits every row
@@ -139,10 +153,11 @@ private:
 qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, TotaisTabelas &totais, const TabelaCursor &t, qint64 cursor)
 {
     const QString tabela = QLatin1String(t.tabela);
+    QString &falha = totais.falha();
     if (*t.condicao)
         return db_numero(consultas,
                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?%2").arg(tabela, QLatin1String(t.condicao)),
-                         {cursor});
+                         {cursor}, falha);
     QString erro;
     qint64 menor = 0;
     qint64 maior = 0;
@@ -150,7 +165,10 @@ qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, TotaisTabelas &totais, c
     {
         LinhasLidas linhas = consultas.ler(
             QStringLiteral("SELECT (SELECT MIN(id) FROM %1), (SELECT MAX(id) FROM %1)").arg(tabela), {}, erro);
-        lida = linhas.proxima() && !linhas.valor(1).isNull();
+        const bool linha = linhas.proxima();
+        if (!linha && falha.isEmpty())
+            falha = linhas.ok() ? linhas.erro() : erro;
+        lida = linha && !linhas.valor(1).isNull();
         menor = lida ? linhas.valor(0).toLongLong() : 0;
         maior = lida ? linhas.valor(1).toLongLong() : 0;
     }
@@ -160,28 +178,30 @@ qint64 db_contarAcimaDe(ConsultasPreparadas &consultas, TotaisTabelas &totais, c
     const qint64 acimaNoMaximo = maior - qMax(cursor, menor - 1);
     const QString acima = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > ?").arg(tabela);
     if (!totais.contado(tabela) && 4 * acimaNoMaximo <= ids)
-        return db_numero(consultas, acima, {cursor});
+        return db_numero(consultas, acima, {cursor}, falha);
     const qint64 total = totais.total(tabela);
     if (cursor < menor)
         return total;
     if (total == ids)
         return maior - cursor;
     if (2 * acimaNoMaximo <= ids)
-        return db_numero(consultas, acima, {cursor});
-    return total - db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id <= ?").arg(tabela), {cursor});
+        return db_numero(consultas, acima, {cursor}, falha);
+    return total
+           - db_numero(consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id <= ?").arg(tabela), {cursor}, falha);
 }
 
-// The pending counts, reading each whole count through `totais`.
+// The pending counts, reading each whole count through `totais`, which
+// keeps the first read that failed.
 SyncPendentes db_contarPendentes(ConsultasPreparadas &consultas, TotaisTabelas &totais)
 {
-    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas);
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(consultas, &totais.falha());
     SyncPendentes r;
     for (int i = 0; i < N_CURSORES; ++i)
         r.*(TABELAS_CURSOR[i].campo) = int(db_contarAcimaDe(consultas, totais, TABELAS_CURSOR[i], cursores[i]));
     for (const TabelaFlag &t : TABELAS_FLAG)
         r.*(t.campo) = int(db_numero(
             consultas, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE sync_pendente = 1").arg(QLatin1String(t.tabela)),
-            {}));
+            {}, totais.falha()));
     return r;
 }
 }
@@ -199,9 +219,21 @@ bool DatabaseManager::syncHaPendentes()
 
 SyncPendentes DatabaseManager::syncContarPendentes()
 {
+    SyncPendentes pendentes;
+    QString erro;
+    syncContarPendentes(pendentes, erro);
+    return pendentes;
+}
+
+bool DatabaseManager::syncContarPendentes(SyncPendentes &pendentes, QString &erro)
+{
     ConsultasPreparadas &consultas = preparadas();
     TotaisTabelas totais(consultas);
-    return db_contarPendentes(consultas, totais);
+    pendentes = db_contarPendentes(consultas, totais);
+    if (totais.falha().isEmpty())
+        return true;
+    erro = totais.falha();
+    return false;
 }
 
 QVariantMap DatabaseManager::syncContarPendentesQml()
@@ -276,35 +308,41 @@ QJsonObject db_linhaJson(const QSqlRecord &registo)
     return o;
 }
 
-bool db_lerLinhas(QSqlQuery &q, QJsonArray &linhas)
+// Every row of the select; false, with the disk's text in `erro`, when the
+// select or any row past the first could not be read.
+bool db_lerLinhas(QSqlQuery &q, QJsonArray &linhas, QString &erro)
 {
-    if (!q.exec()) {
-        qWarning().noquote() << "DB Query erro:" << q.lastError().text() << "\nSQL:" << q.lastQuery();
-        return false;
+    if (q.exec()) {
+        while (q.next())
+            linhas.append(db_linhaJson(q.record()));
     }
-    while (q.next())
-        linhas.append(db_linhaJson(q.record()));
-    return true;
+    if (!q.lastError().isValid())
+        return true;
+    qWarning().noquote() << "DB Query erro:" << q.lastError().text() << "\nSQL:" << q.lastQuery();
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 
+// The rows above `cursor`; empty with the first failure kept in `falha` when
+// they could not be read.
 QJsonArray db_tabelaDesdeId(const QSqlDatabase &db, const QString &tabela, qint64 cursor, int limite,
-                            const QString &condicao)
+                            const QString &condicao, QString &falha)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE id > ? %2 ORDER BY id LIMIT ?").arg(tabela, condicao));
     q.addBindValue(cursor);
     q.addBindValue(limite);
     QJsonArray linhas;
-    if (!db_lerLinhas(q, linhas))
+    if (!db_lerLinhas(q, linhas, falha))
         return {};
     return linhas;
 }
 
 // Adds "linhas" to each row. A row whose lines cannot be read ends the batch
 // before it, so it is never sent without them; its id is returned (0 when
-// every row got its lines).
+// every row got its lines), and why in `falha`.
 qint64 db_anexarLinhas(const QSqlDatabase &db, QJsonArray &linhas, const QString &tabelaFilha,
-                       const QString &colunaPai)
+                       const QString &colunaPai, QString &falha)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY id").arg(tabelaFilha, colunaPai));
@@ -313,7 +351,7 @@ qint64 db_anexarLinhas(const QSqlDatabase &db, QJsonArray &linhas, const QString
         const qint64 id = linha.value(QStringLiteral("id")).toInteger();
         q.bindValue(0, id);
         QJsonArray filhas;
-        if (!db_lerLinhas(q, filhas)) {
+        if (!db_lerLinhas(q, filhas, falha)) {
             while (linhas.size() > i)
                 linhas.removeLast();
             return id;
@@ -324,16 +362,26 @@ qint64 db_anexarLinhas(const QSqlDatabase &db, QJsonArray &linhas, const QString
     return 0;
 }
 
-QJsonArray db_catalogoPendentes(const QSqlDatabase &db, const ColunasCatalogo &c, int limite)
+QJsonArray db_catalogoPendentes(const QSqlDatabase &db, const ColunasCatalogo &c, int limite, QString &falha)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE sync_pendente = 1 ORDER BY id LIMIT ?")
                   .arg(QLatin1String(c.colunas), QLatin1String(c.tabela)));
     q.addBindValue(limite);
     QJsonArray linhas;
-    if (!db_lerLinhas(q, linhas))
+    if (!db_lerLinhas(q, linhas, falha))
         return {};
     return linhas;
+}
+
+// The cursor of `chave` among those db_lerCursores read.
+qint64 db_cursorLido(const std::array<qint64, N_CURSORES> &cursores, const char *chave)
+{
+    for (int i = 0; i < N_CURSORES; ++i) {
+        if (qstrcmp(TABELAS_CURSOR[i].chave, chave) == 0)
+            return cursores[i];
+    }
+    return 0;
 }
 
 // The row as it is now, in the form it was sent in; empty when unreadable.
@@ -350,23 +398,33 @@ QJsonObject db_catalogoAtual(const QSqlDatabase &db, const ColunasCatalogo &c, q
 
 QJsonObject DatabaseManager::syncRecolherPendentes(int limite, QString *erro)
 {
+    // A cursor that could not be read would send every row again, a table
+    // that could not be read would go as having none: nothing is collected.
+    QString falha;
+    const std::array<qint64, N_CURSORES> cursores = db_lerCursores(preparadas(), &falha);
     QJsonObject pedido;
     for (const CursorEnvio &c : CURSORES_ENVIO) {
-        bool ok = false;
-        const qint64 cursor = configStr(QLatin1String(c.chave), QStringLiteral("0")).toLongLong(&ok);
-        QJsonArray linhas = db_tabelaDesdeId(m_db, QLatin1String(c.tabela), ok ? cursor : 0, limite,
-                                             QLatin1String(c.condicao));
+        QJsonArray linhas = db_tabelaDesdeId(m_db, QLatin1String(c.tabela), db_cursorLido(cursores, c.chave), limite,
+                                             QLatin1String(c.condicao), falha);
         if (c.tabelaLinhas) {
+            QString falhaLinhas;
             const qint64 semLinhas = db_anexarLinhas(m_db, linhas, QLatin1String(c.tabelaLinhas),
-                                                     QLatin1String(c.colunaPai));
-            if (semLinhas > 0 && erro)
+                                                     QLatin1String(c.colunaPai), falhaLinhas);
+            // Lines the disk refused are the disk's failure, not the document's.
+            if (FalhaSqlite::falhaDoDisco(falhaLinhas) && falha.isEmpty())
+                falha = falhaLinhas;
+            else if (semLinhas > 0 && erro)
                 *erro = t(QStringLiteral("sync.erro_linhas_ilegiveis"), {{QStringLiteral("id"), semLinhas}});
         }
         pedido.insert(QLatin1String(c.tabela), linhas);
     }
     for (const ColunasCatalogo &c : COLUNAS_CATALOGO)
-        pedido.insert(QLatin1String(c.tabela), db_catalogoPendentes(m_db, c, limite));
-    return pedido;
+        pedido.insert(QLatin1String(c.tabela), db_catalogoPendentes(m_db, c, limite, falha));
+    if (falha.isEmpty())
+        return pedido;
+    if (erro)
+        *erro = falha;
+    return {};
 }
 
 void DatabaseManager::syncConfirmarEnvio(const QJsonObject &pedido)
@@ -760,19 +818,21 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &resposta, QString &
 
 // ---- Image names of items and families ----
 
-QStringList DatabaseManager::imagensReferenciadas()
+bool DatabaseManager::imagensReferenciadas(QStringList &nomes, QString &erro)
 {
+    nomes.clear();
     QSqlQuery q(m_db);
-    QStringList nomes;
     if (!executar(q, QStringLiteral("SELECT img FROM artigos WHERE img IS NOT NULL AND img <> '' "
-                                    "UNION SELECT img FROM familias WHERE img IS NOT NULL AND img <> ''")))
-        return nomes;
+                                    "UNION SELECT img FROM familias WHERE img IS NOT NULL AND img <> ''"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         const QString nome = q.value(0).toString().trimmed();
         if (!nome.isEmpty())
             nomes << nome;
     }
-    return nomes;
+    return leituraAteAoFim(q, erro);
 }
 
 namespace {
@@ -1374,7 +1434,9 @@ bool DatabaseManager::substituirPorHistorico(const QJsonObject &resposta, QStrin
 bool DatabaseManager::manterDadosLocaisPermitido(QString &erro)
 {
     // Kept rows would be sent to the new store under the old store's numbering.
-    const SyncPendentes p = syncContarPendentes();
+    SyncPendentes p;
+    if (!syncContarPendentes(p, erro))
+        return false;
     const int pendentes = p.docs + p.consultas + p.stock_movimentos + p.caixa + p.caixa_sessao + p.anulacoes;
     if (pendentes == 0)
         return true;

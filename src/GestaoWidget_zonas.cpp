@@ -61,6 +61,16 @@ bool nomePreenchido(QWidget *pai, const QString &nome)
     return false;
 }
 
+// A list an act is made from: one that could not be read whole is never
+// "none" (a new record would take order 1, an edit would find nothing), so
+// the disk is told and the act goes no further.
+bool listaLida(QWidget *pai, bool lida, const QString &erro)
+{
+    if (!lida)
+        Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), erro);
+    return lida;
+}
+
 // A new record placed after the last one, through its dialog; true when saved.
 template<typename Registo, typename Dialogo>
 bool criadoNoFim(const QList<Registo> &existentes, Dialogo dialogo)
@@ -239,16 +249,24 @@ bool GestaoWidget::gravarNoServidor(int &id, const std::function<bool(int &, QSt
 
 void GestaoWidget::novaZona()
 {
-    if (servidorZonasMesasLigado() && db
-        && criadoNoFim(db->listarZonasInfo(), [this](ZonaInfo &nova) { return dialogoZona(nova); }))
+    if (!servidorZonasMesasLigado() || !db)
+        return;
+    QList<ZonaInfo> zonas;
+    QString erro;
+    if (listaLida(this, db->listarZonasInfo(zonas, erro), erro)
+        && criadoNoFim(zonas, [this](ZonaInfo &nova) { return dialogoZona(nova); }))
         carregarConfigZonas();
 }
 
 void GestaoWidget::editarZonaSel()
 {
     const int id = idParaEditarNoServidor(paginaZonas, QStringLiteral("gestao.selecionar_zona"));
+    if (id == 0)
+        return;
+    QList<ZonaInfo> zonas;
+    QString erro;
     ZonaInfo zona;
-    if (id != 0 && registoComId(db->listarZonasInfo(), id, zona) && dialogoZona(zona))
+    if (listaLida(this, db->listarZonasInfo(zonas, erro), erro) && registoComId(zonas, id, zona) && dialogoZona(zona))
         carregarConfigZonas();
 }
 
@@ -292,16 +310,25 @@ bool GestaoWidget::dialogoZona(ZonaInfo &zona)
 
 void GestaoWidget::novaMesaConfig()
 {
-    if (servidorZonasMesasLigado() && db
-        && criadoNoFim(db->listarMesasInfo(), [this](MesaInfo &nova) { return dialogoMesaConfig(nova); }))
+    if (!servidorZonasMesasLigado() || !db)
+        return;
+    QList<MesaInfo> mesas;
+    QString erro;
+    if (listaLida(this, db->listarMesasInfo(mesas, erro), erro)
+        && criadoNoFim(mesas, [this](MesaInfo &nova) { return dialogoMesaConfig(nova); }))
         carregarConfigMesasConfig();
 }
 
 void GestaoWidget::editarMesaConfigSel()
 {
     const int id = idParaEditarNoServidor(paginaMesas, QStringLiteral("gestao.selecionar_mesa"));
+    if (id == 0)
+        return;
+    QList<MesaInfo> mesas;
+    QString erro;
     MesaInfo mesa;
-    if (id != 0 && registoComId(db->listarMesasInfo(), id, mesa) && dialogoMesaConfig(mesa))
+    if (listaLida(this, db->listarMesasInfo(mesas, erro), erro) && registoComId(mesas, id, mesa)
+        && dialogoMesaConfig(mesa))
         carregarConfigMesasConfig();
 }
 
@@ -318,11 +345,15 @@ void GestaoWidget::eliminarMesaConfigSel()
 
 bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
 {
+    // The table's zone is chosen from these.
+    QList<ZonaInfo> zonas;
+    QString erroZonas;
+    if (!listaLida(this, db->listarZonasInfo(zonas, erroZonas), erroZonas))
+        return false;
     FormularioLista form(this,
                          t(mesa.id == 0 ? QStringLiteral("gestao.nova_mesa_titulo") : QStringLiteral("gestao.editar_mesa_titulo")),
                          QStringLiteral("dialogoMesa"));
     QLineEdit *nome = form.nome(mesa.nome);
-    const QList<ZonaInfo> zonas = db ? db->listarZonasInfo() : QList<ZonaInfo>();
     auto *zona = new ListaSemAlargar;
     zona->setObjectName(QStringLiteral("campoZona"));
     zona->addItem(t(QStringLiteral("gestao.campo_zona_nenhuma")), 0);

@@ -501,27 +501,30 @@ bool WebSyncClient::receberCatalogo(QString &erro)
     return db->syncAplicarCatalogo(resposta, erro);
 }
 
-void WebSyncClient::verificarNumeracao(bool &desalinhado, QString &avisoNumeracao)
+bool WebSyncClient::verificarNumeracao(bool &desalinhado, QString &avisoNumeracao, QString &erro)
 {
     desalinhado = false;
     avisoNumeracao.clear();
     if (!db)
-        return;
+        return true;
     bool ok = false;
-    QString erro;
-    const QByteArray corpo = get(QStringLiteral("/api/sync/verificar_numeracao.php"), ok, erro, ESPERA_JSON_MS);
+    QString erroPedido;
+    const QByteArray corpo = get(QStringLiteral("/api/sync/verificar_numeracao.php"), ok, erroPedido, ESPERA_JSON_MS);
     QJsonObject resposta;
-    if (!ok || !envelopeAceite(corpo, resposta, erro, QString())) {
+    if (!ok || !envelopeAceite(corpo, resposta, erroPedido, QString())) {
         avisoNumeracao = t(QStringLiteral("gestao.sync_verificacao_numeracao_falhou"));
-        return;
+        return true;
     }
-    const QVariantMap local = db->numeracaoLocalInfo(1);
+    QVariantMap local;
+    if (!db->numeracaoLocalInfo(1, local, erro))
+        return false;
     if (resposta.value(QStringLiteral("doc_serie")).toString() != local.value(QStringLiteral("doc_serie")).toString())
-        return;
+        return true;
     desalinhado = servidorAFrente(resposta.value(QStringLiteral("docs")).toObject(),
                                   local.value(QStringLiteral("docs")).toMap())
                   || servidorAFrente(resposta.value(QStringLiteral("consultas")).toObject(),
                                      local.value(QStringLiteral("consultas")).toMap());
+    return true;
 }
 
 bool WebSyncClient::lerBloqueio(bool &bloqueado, QString &erro) const
@@ -567,8 +570,13 @@ bool WebSyncClient::executarSincronizacao(QString &erro, QString &mensagem)
         return false;
     bool desalinhado = false;
     QString avisoNumeracao;
-    verificarNumeracao(desalinhado, avisoNumeracao);
-    const SyncPendentes pendentes = db ? db->syncContarPendentes() : SyncPendentes();
+    if (!verificarNumeracao(desalinhado, avisoNumeracao, erro))
+        return false;
+    // Documents waiting behind a server that is ahead would be refused by it:
+    // a count that could not be read is never taken as none waiting.
+    SyncPendentes pendentes;
+    if (desalinhado && !db->syncContarPendentes(pendentes, erro))
+        return false;
     if (desalinhado && pendentes.docs + pendentes.consultas > 0) {
         db->configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
         db->configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("numeracao"));
@@ -604,10 +612,13 @@ bool WebSyncClient::descarregarImagens(QString &erro, int *escritas)
         erro = erroBloqueio();
         return false;
     }
+    // Names that could not be read are never "nothing to download".
+    QStringList nomes;
+    if (!db->imagensReferenciadas(nomes, erro))
+        return false;
     criarPastaImagens(pastaImagens()); // made again before each image is written
     QStringList falhas;
     int n = 0;
-    const QStringList nomes = db->imagensReferenciadas();
     for (const QString &nome : nomes) {
         const QString caminho = caminhoImagem(nome);
         if (!caminho.isEmpty() && QFileInfo::exists(caminho))
@@ -891,8 +902,12 @@ bool WebSyncClient::enviarZonasMesasSeVazio(int &zonas, int &mesas, QString &err
     QString erroTeste;
     if (!catalogoZonasMesasVazioNoServidor(vazio, erroTeste) || !vazio)
         return true;
-    const QList<ZonaInfo> zonasLocais = db->listarZonasInfo();
-    const QList<MesaInfo> mesasLocais = db->listarMesasInfo();
+    // Lists that could not be read whole are not sent in part: the server
+    // would take its store as complete.
+    QList<ZonaInfo> zonasLocais;
+    QList<MesaInfo> mesasLocais;
+    if (!db->listarZonasInfo(zonasLocais, erro) || !db->listarMesasInfo(mesasLocais, erro))
+        return false;
     bool todasCriadas = true;
     auto registarFalha = [&](const QString &texto) {
         todasCriadas = false;

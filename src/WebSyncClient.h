@@ -52,9 +52,10 @@ public:
 
     bool enviarPendentes(QString &erro, int *enviados = nullptr);
     bool receberCatalogo(QString &erro);
-    // The server ahead of this terminal's own series; cannot fail, a check that
-    // could not be made leaves a warning instead.
-    void verificarNumeracao(bool &desalinhado, QString &avisoNumeracao);
+    // The server ahead of this terminal's own series. A check the server could
+    // not answer leaves a warning instead; false with the disk's text only
+    // when the terminal's own numbering could not be read.
+    bool verificarNumeracao(bool &desalinhado, QString &avisoNumeracao, QString &erro);
     // One full run; emits sincronizacaoConcluida exactly once before returning.
     bool sincronizarAgora(QString &erro);
 
@@ -82,7 +83,8 @@ public:
                     QString &erro);
     bool mesaApagar(int id, QString &erro);
     // Uploads the terminal's zones and tables to a store whose server has none;
-    // false when any of them could not be created.
+    // false when any of them could not be created, or, sending nothing, when
+    // they could not all be read.
     bool enviarZonasMesasSeVazio(int &zonas, int &mesas, QString &erro);
     bool enviarPerfilLoja(const QVariantMap &campos, bool &aplicado, QString &erro);
 
