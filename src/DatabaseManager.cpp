@@ -1419,11 +1419,21 @@ QVariantMap resultadoGravacao(bool ok, const QString &erro)
 QList<SeccaoInfo> DatabaseManager::listarSeccoesInfo()
 {
     QList<SeccaoInfo> seccoes;
+    QString erro;
+    listarSeccoesInfo(seccoes, erro);
+    return seccoes;
+}
+
+bool DatabaseManager::listarSeccoesInfo(QList<SeccaoInfo> &seccoes, QString &erro)
+{
+    seccoes.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral("SELECT s.id, s.nome, s.impressora_id, s.ordem, s.ativo, i.id, i.nome "
                                     "FROM seccoes s LEFT JOIN impressoras i ON i.id = s.impressora_id "
-                                    "ORDER BY s.ordem, s.nome")))
-        return seccoes;
+                                    "ORDER BY s.ordem, s.nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         SeccaoInfo s;
         s.id = q.value(0).toInt();
@@ -1434,7 +1444,7 @@ QList<SeccaoInfo> DatabaseManager::listarSeccoesInfo()
         s.impressoraNome = q.value(5).isNull() ? SEM_IMPRESSORA : q.value(6).toString();
         seccoes.append(s);
     }
-    return seccoes;
+    return leituraAteAoFim(q, erro);
 }
 
 bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,

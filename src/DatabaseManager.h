@@ -135,6 +135,9 @@ public:
 
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
     QList<SeccaoInfo> listarSeccoesInfo();
+    // The same read, telling a failed read (a row past the first too) apart
+    // from no sections.
+    bool listarSeccoesInfo(QList<SeccaoInfo> &seccoes, QString &erro);
     bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
                             QString &erro);
     bool gestaoEliminarSeccao(int id);
@@ -375,10 +378,16 @@ public:
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
     // Items that are not deleted, by family name then description.
     QList<ArtigoGestao> gestaoArtigos();
+    // The same reads, telling a failed read (a row past the first too) apart
+    // from an empty list; the plain forms are for lists that only show.
+    bool gestaoArtigos(QList<ArtigoGestao> &lista, QString &erro);
     // The largest whole-number item code + 1, deleted items included.
     int proximoCodigoArtigo();
+    bool proximoCodigoArtigo(int &codigo, QString &erro);
     QList<FamiliaGestao> gestaoFamilias();
+    bool gestaoFamilias(QList<FamiliaGestao> &lista, QString &erro);
     QList<std::pair<int, QString>> familiasSimples();
+    bool familiasSimples(QList<std::pair<int, QString>> &lista, QString &erro);
     // Saves refuse a blank description or name; an update of an id that
     // matches no row fails. A delete of an item only marks it deleted.
     bool gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro);
