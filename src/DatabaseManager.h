@@ -68,8 +68,9 @@ public:
     Q_INVOKABLE QString configStr(const QString &chave, const QString &padrao = QString()) const;
     // True exactly when the trimmed value is "1".
     Q_INVOKABLE bool configBool(const QString &chave, bool padrao = false) const;
-    // The same, saying whether it read: `valor` is the default only for an
+    // The same, saying whether they read: `valor` is the default only for an
     // absent key; a failed read fills `erro` and returns false.
+    bool configStr(const QString &chave, const QString &padrao, QString &valor, QString &erro) const;
     bool configBool(const QString &chave, bool padrao, bool &valor, QString &erro) const;
     Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
     // The same, with the reason of a refused write as the operator reads it
@@ -310,6 +311,9 @@ public:
     // "yySSPP<letters>": year, store, terminal, revision letters. `dia` is the
     // document's date; an invalid date means today.
     QString docSerieAtual(int posto, const QDate &dia = QDate());
+    // The same, from settings that were read: false, with the disk's text,
+    // when the shop or the revision could not be read.
+    bool docSerieAtual(int posto, const QDate &dia, QString &serie, QString &erro);
     Q_INVOKABLE QString serieLetraAtual();
     // The current series and the highest number per type in docs and consultas.
     Q_INVOKABLE QVariantMap numeracaoLocalInfo(int posto = 1);
