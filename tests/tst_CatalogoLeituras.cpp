@@ -7,7 +7,10 @@
 #include "TabelasWidget.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -32,6 +35,8 @@ private slots:
     void initTestCase();
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
+    void caixaDoDiscoCapturada_data();
+    void caixaDoDiscoCapturada();
 
 private:
     QTemporaryDir m_pasta;
@@ -284,6 +289,74 @@ void TesteCatalogoLeituras::cadaLeituraFalhada()
                  qPrintable(QStringLiteral("after read %1: %2").arg(k).arg(depois.dialogos.join(" / "))));
     }
     QVERIFY(recusas > 0);
+}
+
+void TesteCatalogoLeituras::caixaDoDiscoCapturada_data()
+{
+    QTest::addColumn<QString>("idioma");
+    QTest::newRow("en") << "en";
+    QTest::newRow("nl") << "nl";
+}
+
+// The box of a family's edit refused while the disk fails, over the window
+// at 1024x768, with the store in a data folder of a long path: saved to the
+// screenshot folder. Its last read that fails before the editor opens is
+// the families' list.
+void TesteCatalogoLeituras::caixaDoDiscoCapturada()
+{
+    QFETCH(QString, idioma);
+    const QString capturas = qEnvironmentVariable("VELMORANTE_CAPTURAS");
+    if (capturas.isEmpty())
+        QSKIP("VELMORANTE_CAPTURAS is not set");
+    QTemporaryDir raiz;
+    const QString pasta = raiz.filePath(
+        "Restaurante Marisqueira do Largo da Fonte Velha/dados do terminal da sala principal junto ao balcao/loja");
+    QVERIFY(QDir().mkpath(pasta));
+    QImage captura;
+    for (int k = 1;; ++k) {
+        QFile::remove(pasta + "/loja.sqlite");
+        QVERIFY(QFile::copy(m_semente, pasta + "/loja.sqlite"));
+        DatabaseManager db;
+        QVERIFY(db.conectarSqlite(pasta + "/loja.sqlite"));
+        I18n::definirIdiomaGlobal(&db, idioma);
+        GuiaoDialogos guiao;
+        TabelasWidget j(&db);
+        j.atualizarPermissoes(OPERADOR);
+        j.resize(1024, 768);
+        j.show();
+        const std::function<void()> tocarAto = prepararAto(j, guiao, "Editar família");
+        QVERIFY(!QTest::currentTestFailed());
+        guiao.limpar();
+        bool editor = false;
+        bool cabe = true;
+        QImage vista;
+        guiao.seguinte([&](QDialog &d) {
+            if (!qobject_cast<QMessageBox *>(&d)) {
+                editor = true;
+                return int(QDialog::Rejected);
+            }
+            d.show();
+            QCoreApplication::processEvents();
+            cabe = d.width() <= j.width() && d.height() <= j.height();
+            vista = j.grab().toImage();
+            QPainter pintor(&vista);
+            pintor.drawPixmap((j.width() - d.width()) / 2, (j.height() - d.height()) / 2, d.grab());
+            return int(QDialog::Rejected);
+        });
+        QSqlQuery(db.ligacao()).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        QSqlQuery(db.ligacao()).exec("PRAGMA shrink_memory");
+        {
+            LeiturasEmSequencia leituras(pasta, k);
+            tocarAto();
+        }
+        QVERIFY2(cabe, "the box is larger than the screen");
+        if (editor)
+            break;
+        if (!vista.isNull())
+            captura = vista;
+    }
+    QVERIFY(!captura.isNull());
+    QVERIFY(captura.save(QDir(capturas).filePath(QStringLiteral("catalogo_disco_1024x768_%1.png").arg(idioma))));
 }
 
 QTEST_MAIN(TesteCatalogoLeituras)
