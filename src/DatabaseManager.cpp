@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <optional>
+
 namespace {
 const char *const NOME_LIGACAO = "pos_connection";
 
@@ -645,46 +647,54 @@ QString DatabaseManager::caminhoFicheiroDb() const
 // ---- Configuration store ----
 
 namespace {
-// The stored value of a key; false when the key is absent or the read failed.
-bool db_lerConfig(const QSqlDatabase &db, const QString &chave, QVariant &valor)
+// The stored value of a key, null when the key is absent; false, with the
+// disk's text, when the read failed.
+bool db_lerConfig(const QSqlDatabase &db, const QString &chave, std::optional<QVariant> &valor, QString &erro)
 {
+    valor.reset();
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave=?")))
-        return false;
+    q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave=?"));
     q.addBindValue(chave);
-    if (!q.exec() || !q.next())
-        return false;
-    valor = q.value(0);
-    return true;
+    if (q.exec() && q.next()) {
+        valor = q.value(0);
+        return true;
+    }
+    if (!q.lastError().isValid())
+        return true;
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 }
 
 QString DatabaseManager::configStr(const QString &chave, const QString &padrao) const
 {
-    QVariant valor;
-    return db_lerConfig(m_db, chave, valor) ? valor.toString() : padrao;
+    QString valor;
+    QString erro;
+    return configStr(chave, padrao, valor, erro) ? valor : padrao;
+}
+
+bool DatabaseManager::configStr(const QString &chave, const QString &padrao, QString &valor, QString &erro) const
+{
+    std::optional<QVariant> lido;
+    if (!db_lerConfig(m_db, chave, lido, erro))
+        return false;
+    valor = lido ? lido->toString() : padrao;
+    return true;
 }
 
 bool DatabaseManager::configBool(const QString &chave, bool padrao) const
 {
-    QVariant valor;
-    return db_lerConfig(m_db, chave, valor) ? valor.toString().trimmed() == QLatin1String("1") : padrao;
+    bool valor = padrao;
+    QString erro;
+    return configBool(chave, padrao, valor, erro) ? valor : padrao;
 }
 
 bool DatabaseManager::configBool(const QString &chave, bool padrao, bool &valor, QString &erro) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT valor FROM config WHERE chave=?"));
-    q.addBindValue(chave);
-    if (q.exec() && q.next()) {
-        valor = q.value(0).toString().trimmed() == QLatin1String("1");
-        return true;
-    }
-    if (q.lastError().isValid()) {
-        erro = FalhaSqlite::texto(q.lastError());
+    std::optional<QVariant> lido;
+    if (!db_lerConfig(m_db, chave, lido, erro))
         return false;
-    }
-    valor = padrao;
+    valor = lido ? lido->toString().trimmed() == QLatin1String("1") : padrao;
     return true;
 }
 
@@ -1439,11 +1449,21 @@ QVariantMap resultadoGravacao(bool ok, const QString &erro)
 QList<SeccaoInfo> DatabaseManager::listarSeccoesInfo()
 {
     QList<SeccaoInfo> seccoes;
+    QString erro;
+    listarSeccoesInfo(seccoes, erro);
+    return seccoes;
+}
+
+bool DatabaseManager::listarSeccoesInfo(QList<SeccaoInfo> &seccoes, QString &erro)
+{
+    seccoes.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral("SELECT s.id, s.nome, s.impressora_id, s.ordem, s.ativo, i.id, i.nome "
                                     "FROM seccoes s LEFT JOIN impressoras i ON i.id = s.impressora_id "
-                                    "ORDER BY s.ordem, s.nome")))
-        return seccoes;
+                                    "ORDER BY s.ordem, s.nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         SeccaoInfo s;
         s.id = q.value(0).toInt();
@@ -1454,7 +1474,7 @@ QList<SeccaoInfo> DatabaseManager::listarSeccoesInfo()
         s.impressoraNome = q.value(5).isNull() ? SEM_IMPRESSORA : q.value(6).toString();
         seccoes.append(s);
     }
-    return seccoes;
+    return leituraAteAoFim(q, erro);
 }
 
 bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,

@@ -68,8 +68,9 @@ public:
     Q_INVOKABLE QString configStr(const QString &chave, const QString &padrao = QString()) const;
     // True exactly when the trimmed value is "1".
     Q_INVOKABLE bool configBool(const QString &chave, bool padrao = false) const;
-    // The same, saying whether it read: `valor` is the default only for an
+    // The same, saying whether they read: `valor` is the default only for an
     // absent key; a failed read fills `erro` and returns false.
+    bool configStr(const QString &chave, const QString &padrao, QString &valor, QString &erro) const;
     bool configBool(const QString &chave, bool padrao, bool &valor, QString &erro) const;
     Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
     // The same, with the reason of a refused write as the operator reads it
@@ -139,6 +140,9 @@ public:
 
     // ---- Sections, printers and scales (DatabaseManager.cpp) ----
     QList<SeccaoInfo> listarSeccoesInfo();
+    // The same read, telling a failed read (a row past the first too) apart
+    // from no sections.
+    bool listarSeccoesInfo(QList<SeccaoInfo> &seccoes, QString &erro);
     bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
                             QString &erro);
     bool gestaoEliminarSeccao(int id);
@@ -318,6 +322,9 @@ public:
     // "yySSPP<letters>": year, store, terminal, revision letters. `dia` is the
     // document's date; an invalid date means today.
     QString docSerieAtual(int posto, const QDate &dia = QDate());
+    // The same, from settings that were read: false, with the disk's text,
+    // when the shop or the revision could not be read.
+    bool docSerieAtual(int posto, const QDate &dia, QString &serie, QString &erro);
     Q_INVOKABLE QString serieLetraAtual();
     // The current series and the highest number per type in docs and consultas.
     Q_INVOKABLE QVariantMap numeracaoLocalInfo(int posto = 1);
@@ -389,10 +396,16 @@ public:
     // ---- Catalogue and users maintenance (DatabaseManager_catalogo.cpp) ----
     // Items that are not deleted, by family name then description.
     QList<ArtigoGestao> gestaoArtigos();
+    // The same reads, telling a failed read (a row past the first too) apart
+    // from an empty list; the plain forms are for lists that only show.
+    bool gestaoArtigos(QList<ArtigoGestao> &lista, QString &erro);
     // The largest whole-number item code + 1, deleted items included.
     int proximoCodigoArtigo();
+    bool proximoCodigoArtigo(int &codigo, QString &erro);
     QList<FamiliaGestao> gestaoFamilias();
+    bool gestaoFamilias(QList<FamiliaGestao> &lista, QString &erro);
     QList<std::pair<int, QString>> familiasSimples();
+    bool familiasSimples(QList<std::pair<int, QString>> &lista, QString &erro);
     // Saves refuse a blank description or name; an update of an id that
     // matches no row fails. A delete of an item only marks it deleted.
     bool gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro);

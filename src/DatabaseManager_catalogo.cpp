@@ -50,6 +50,14 @@ QVariantMap resultado(bool ok, const QString &erro)
 QList<ArtigoGestao> DatabaseManager::gestaoArtigos()
 {
     QList<ArtigoGestao> lista;
+    QString erro;
+    gestaoArtigos(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::gestaoArtigos(QList<ArtigoGestao> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral(
                          "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, "
@@ -57,8 +65,10 @@ QList<ArtigoGestao> DatabaseManager::gestaoArtigos()
                          "a.stock_minimo, a.iva_compra, a.img, COALESCE(a.unidades, 'un'), "
                          "COALESCE(a.iva_codigo, 'normal'), COALESCE(a.iva_compra_codigo, 'normal') "
                          "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
-                         "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao")))
-        return lista;
+                         "WHERE COALESCE(a.apagado, 0) = 0 ORDER BY f.nome, a.designacao"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         ArtigoGestao a;
         a.id = q.value(0).toInt();
@@ -83,34 +93,58 @@ QList<ArtigoGestao> DatabaseManager::gestaoArtigos()
         a.iva_compra_codigo = db_ouPorOmissao(q.value(19).toString(), QStringLiteral("normal"));
         lista.append(a);
     }
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 int DatabaseManager::proximoCodigoArtigo()
 {
+    int codigo = 1;
+    QString erro;
+    proximoCodigoArtigo(codigo, erro);
+    return codigo;
+}
+
+bool DatabaseManager::proximoCodigoArtigo(int &codigo, QString &erro)
+{
+    codigo = 1;
     QSqlQuery q(m_db);
-    if (!executar(q, QStringLiteral("SELECT codigo FROM artigos")))
-        return 1;
+    if (!executar(q, QStringLiteral("SELECT codigo FROM artigos"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     int maior = 0;
     while (q.next()) {
         bool ok = false;
-        const int codigo = q.value(0).toString().trimmed().toInt(&ok, 10);
-        if (ok && codigo > maior)
-            maior = codigo;
+        const int lido = q.value(0).toString().trimmed().toInt(&ok, 10);
+        if (ok && lido > maior)
+            maior = lido;
     }
-    return maior + 1;
+    if (!leituraAteAoFim(q, erro))
+        return false;
+    codigo = maior + 1;
+    return true;
 }
 
 QList<FamiliaGestao> DatabaseManager::gestaoFamilias()
 {
     QList<FamiliaGestao> lista;
+    QString erro;
+    gestaoFamilias(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::gestaoFamilias(QList<FamiliaGestao> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral(
                          "SELECT f.id, f.nome, f.cor_hex, f.img, COUNT(a.id), "
                          "COALESCE(SUM(CASE WHEN a.desactivo = 0 THEN 1 ELSE 0 END), 0) "
                          "FROM familias f LEFT JOIN artigos a ON a.familia = f.id AND COALESCE(a.apagado, 0) = 0 "
-                         "GROUP BY f.id, f.nome, f.cor_hex, f.img ORDER BY f.nome")))
-        return lista;
+                         "GROUP BY f.id, f.nome, f.cor_hex, f.img ORDER BY f.nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         FamiliaGestao f;
         f.id = q.value(0).toInt();
@@ -121,18 +155,28 @@ QList<FamiliaGestao> DatabaseManager::gestaoFamilias()
         f.ativos = q.value(5).toInt();
         lista.append(f);
     }
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 QList<std::pair<int, QString>> DatabaseManager::familiasSimples()
 {
     QList<std::pair<int, QString>> lista;
+    QString erro;
+    familiasSimples(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::familiasSimples(QList<std::pair<int, QString>> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
-    if (!executar(q, QStringLiteral("SELECT id, nome FROM familias ORDER BY nome")))
-        return lista;
+    if (!executar(q, QStringLiteral("SELECT id, nome FROM familias ORDER BY nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next())
         lista.append({q.value(0).toInt(), q.value(1).toString()});
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 namespace {

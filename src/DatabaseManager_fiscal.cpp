@@ -360,9 +360,22 @@ bool DatabaseManager::passwordCertificadoAt(QString &password, QString &erro)
 
 QString DatabaseManager::docSerieAtual(int posto, const QDate &dia)
 {
+    QString serie;
+    QString erro;
+    docSerieAtual(posto, dia, serie, erro);
+    return serie;
+}
+
+// A shop or revision that could not be read is no shop 0 or revision 0.
+bool DatabaseManager::docSerieAtual(int posto, const QDate &dia, QString &serie, QString &erro)
+{
     const QDate data = dia.isValid() ? dia : Relogio::agora().date();
-    return serieDocumento(data, configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0")).toInt(), posto,
-                          configStr(QStringLiteral("serie_revisao"), QStringLiteral("0")).toInt());
+    QString loja;
+    QString revisao;
+    const bool lido = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"), loja, erro)
+                      && configStr(QStringLiteral("serie_revisao"), QStringLiteral("0"), revisao, erro);
+    serie = serieDocumento(data, lido ? loja.toInt() : 0, posto, lido ? revisao.toInt() : 0);
+    return lido;
 }
 
 QString DatabaseManager::serieLetraAtual()

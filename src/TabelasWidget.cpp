@@ -405,12 +405,18 @@ QCheckBox *caixa(const QString &nome, const QString &texto, bool marcada)
     return c;
 }
 
+// A read an act needed failed: the act is refused with the disk's text.
+void recusarLeitura(QWidget *pai, const QString &erro)
+{
+    Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), erro);
+}
+
 // The one permission refusal of the window; `erro`, when a right could not
 // be read, names the disk instead of the operator's role.
 void recusarPermissao(QWidget *pai, const QString &erro = QString())
 {
     if (!erro.isEmpty())
-        Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), erro);
+        recusarLeitura(pai, erro);
     else
         Dialogos::avisar(pai, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
 }
@@ -672,8 +678,15 @@ void TabelasWidget::novoArtigo()
 {
     if (!verificarPermissao(PERMISSAO_ARTIGOS))
         return;
+    // A code proposed from a list that could not be read could be taken.
+    int codigo = 0;
+    QString erro;
+    if (!db->proximoCodigoArtigo(codigo, erro)) {
+        recusarLeitura(this, erro);
+        return;
+    }
     ArtigoGestao artigo;
-    artigo.codigo = QString::number(db->proximoCodigoArtigo());
+    artigo.codigo = QString::number(codigo);
     if (dialogoArtigo(artigo))
         atualizarTudo();
 }
@@ -684,8 +697,15 @@ void TabelasWidget::editarArtigoSel()
                                       QStringLiteral("gestao.selecionar_artigo"));
     if (linha < 0)
         return;
+    // A list that could not be read is no item gone: the disk is told.
+    QList<ArtigoGestao> artigos;
+    QString erro;
+    if (!db->gestaoArtigos(artigos, erro)) {
+        recusarLeitura(this, erro);
+        return;
+    }
     ArtigoGestao artigo;
-    if (registoComId(db->gestaoArtigos(), idDaLinha(tabelaArtigos, linha), artigo) && dialogoArtigo(artigo))
+    if (registoComId(artigos, idDaLinha(tabelaArtigos, linha), artigo) && dialogoArtigo(artigo))
         atualizarTudo();
 }
 
@@ -699,6 +719,15 @@ void TabelasWidget::eliminarArtigoSel()
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
 {
+    // Lists that could not be read would save the item with no family or
+    // no section (no longer sent to production): the editor is not opened.
+    QList<std::pair<int, QString>> familias;
+    QList<SeccaoInfo> seccoes;
+    QString erro;
+    if (!db->familiasSimples(familias, erro) || !db->listarSeccoesInfo(seccoes, erro)) {
+        recusarLeitura(this, erro);
+        return false;
+    }
     FormularioLista editor(this, QString());
     prepararFormulario(editor, artigo.id == 0, "gestao.novo_artigo_titulo", "gestao.editar_artigo_titulo", 620,
                        CSS_EDITOR_ARTIGO);
@@ -716,14 +745,14 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     auto *familia = new ListaSemAlargar;
     familia->setObjectName(QStringLiteral("listaFamilia"));
     familia->addItem(rotulo("gestao.sem_familia"), 0);
-    for (const auto &[id, nome] : db->familiasSimples())
+    for (const auto &[id, nome] : std::as_const(familias))
         familia->addItem(nome, id);
     selecionarPorDado(familia, artigo.familia);
 
     auto *seccao = new ListaSemAlargar;
     seccao->setObjectName(QStringLiteral("listaSeccao"));
     seccao->addItem(rotulo("gestao.sem_seccao"), 0);
-    for (const SeccaoInfo &s : db->listarSeccoesInfo()) {
+    for (const SeccaoInfo &s : std::as_const(seccoes)) {
         if (s.ativo || s.id == artigo.seccao_id)
             seccao->addItem(s.nome, s.id);
     }
@@ -792,7 +821,6 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     if (stockInicial)
         artigo.stock = lerNumero(stockInicial->text());
 
-    QString erro;
     if (db->gestaoSalvarArtigo(artigo, erro))
         return true;
     Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
@@ -855,8 +883,14 @@ void TabelasWidget::editarFamiliaSel()
                                       QStringLiteral("gestao.selecionar_familia"));
     if (linha < 0)
         return;
+    QList<FamiliaGestao> familias;
+    QString erro;
+    if (!db->gestaoFamilias(familias, erro)) {
+        recusarLeitura(this, erro);
+        return;
+    }
     FamiliaGestao familia;
-    if (registoComId(db->gestaoFamilias(), idDaLinha(tabelaFamilias, linha), familia) && dialogoFamilia(familia))
+    if (registoComId(familias, idDaLinha(tabelaFamilias, linha), familia) && dialogoFamilia(familia))
         atualizarTudo();
 }
 
@@ -987,8 +1021,14 @@ void TabelasWidget::editarComentarioSel()
     const int id = comentarioSelecionado(QStringLiteral("gestao.editar"), texto);
     if (id == 0)
         return;
+    QList<ComentarioGestao> comentarios;
+    QString erro;
+    if (!db->gestaoComentarios(comentarios, erro)) {
+        recusarLeitura(this, erro);
+        return;
+    }
     ComentarioGestao comentario;
-    if (registoComId(db->gestaoComentarios(), id, comentario) && dialogoComentario(comentario))
+    if (registoComId(comentarios, id, comentario) && dialogoComentario(comentario))
         atualizarTudo();
 }
 
@@ -1100,7 +1140,7 @@ void TabelasWidget::editarUtilizadorSel()
     QList<UtilizadorGestao> utilizadores;
     QString erro;
     if (!db->listarUtilizadoresInfo(utilizadores, erro)) {
-        Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
+        recusarLeitura(this, erro);
         return;
     }
     UtilizadorGestao utilizador;

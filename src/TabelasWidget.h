@@ -31,7 +31,8 @@ public:
     void atualizarPermissoes(int operadorId);
     void retraduzir();
 
-    // Modal editors; true when the record was saved.
+    // Modal editors; true when the record was saved. The item's editor is
+    // not opened when its families or sections could not be read.
     bool dialogoArtigo(ArtigoGestao &artigo);
     bool dialogoFamilia(FamiliaGestao &familia);
     bool dialogoComentario(ComentarioGestao &comentario);
