@@ -1,11 +1,18 @@
 #include "BdTeste.h"
+#include "CaixaDialog.h"
+#include "CaixaValorDialog.h"
 #include "EcrasTeste.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
 #include "SetupWizardDialog.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -21,7 +28,10 @@
 // The terminal itself on an X server (Xvfb), driven by taps alone as a shop
 // with only a touch screen drives it: the first-run wizard is gone through,
 // and every keyboard and keypad it opens is read from the X screen with its
-// keys drawn. An offscreen grab paints what an X server may show black.
+// keys drawn; so are the keypads of the screens past it. An offscreen grab
+// paints what an X server may show black.
+constexpr int esperaMs = 20000; // for each window to come or go, on a busy machine
+
 class TesteTecladosNoEcra : public QObject
 {
     Q_OBJECT
@@ -31,11 +41,15 @@ public:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void assistenteSoPorToques();
+    void fundoDeCaixaPorToques();
 
 private:
     QString correr(const QString &programa, const QStringList &argumentos, QByteArray *saida = nullptr);
-    QRect janelaComNome(const QString &nome);
+    bool arrancar(const QString &pasta);
+    void entrarComTeclas(const QString &janela, const QString &pin);
+    QRect janelaComNome(const QString &nome, int espera = esperaMs);
     bool semJanelaComNome(const QString &nome);
     QImage ecra();
     void tocar(const QPoint &ponto);
@@ -54,7 +68,6 @@ const QString tituloAssistente = QStringLiteral("Velmotill — Bem-vindo / Welco
 const QString tituloNome = QStringLiteral("Nome  /  Name  /  Naam");
 const QString tituloPin = QStringLiteral("PIN de acesso  /  Access PIN  /  Toegangs-PIN");
 const QString tituloConfirmar = QStringLiteral("Confirmar PIN  /  Confirm PIN  /  PIN bevestigen");
-constexpr int esperaMs = 20000; // for each window to come or go, on a busy machine
 
 // The centre of `w` in its window's coordinates.
 QPoint centroNaJanela(const QWidget *w)
@@ -62,8 +75,23 @@ QPoint centroNaJanela(const QWidget *w)
     return w->mapTo(w->window(), w->rect().center());
 }
 
-// The key of a keypad's panel with this text, in the dialog's coordinates:
-// the panel is shown at its natural size, the dialog as large as it.
+// Where `w` is drawn in its window: a widget of a panel shown through a
+// graphics view is where the view puts it, scaled and centred.
+QRect naJanela(QWidget *w)
+{
+    QWidget *painel = w;
+    while (painel->parentWidget())
+        painel = painel->parentWidget();
+    QGraphicsProxyWidget *proxy = painel->graphicsProxyWidget();
+    if (!proxy || proxy->scene()->views().isEmpty())
+        return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    QGraphicsView *vista = proxy->scene()->views().constFirst();
+    const QPolygonF naCena = proxy->mapToScene(QRectF(w->mapTo(painel, QPoint(0, 0)), QSizeF(w->size())));
+    const QRect naVista = vista->mapFromScene(naCena).boundingRect();
+    return QRect(vista->viewport()->mapTo(vista->window(), naVista.topLeft()), naVista.size());
+}
+
+// The key of a keypad's panel with this text, in the dialog's coordinates.
 QRect teclaNoDialogo(QWidget &dialogo, const QString &texto)
 {
     QWidget *painel = PainelTeste::painel(dialogo);
@@ -71,20 +99,39 @@ QRect teclaNoDialogo(QWidget &dialogo, const QString &texto)
         return {};
     for (QPushButton *b : painel->findChildren<QPushButton *>()) {
         if (b->text() == texto)
-            return QRect(b->mapTo(painel, QPoint(0, 0)), b->size());
+            return naJanela(b);
     }
     return {};
 }
 
-bool claro(QRgb c)
+// The colour most of the area has.
+QRgb corDeFundo(const QImage &imagem, const QRect &area)
 {
-    return qGray(c) > 150;
+    QHash<QRgb, int> contagem;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++contagem[imagem.pixel(x, y) | 0xff000000];
+    }
+    QRgb cor = 0;
+    int maximo = -1;
+    for (auto i = contagem.cbegin(); i != contagem.cend(); ++i) {
+        if (i.value() > maximo) {
+            maximo = i.value();
+            cor = i.key();
+        }
+    }
+    return cor;
 }
 
-// Near the keys' own background, #16213e.
-bool fundoDeTecla(QRgb c)
+bool perto(QRgb a, QRgb b)
 {
-    return std::abs(qRed(c) - 0x16) + std::abs(qGreen(c) - 0x21) + std::abs(qBlue(c) - 0x3e) < 12;
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 12;
+}
+
+// A pixel of the key's label: far lighter or darker than its background.
+bool contrasta(QRgb c, QRgb fundo)
+{
+    return std::abs(qGray(c) - qGray(fundo)) > 80;
 }
 } // namespace
 
@@ -123,14 +170,27 @@ void TesteTecladosNoEcra::initTestCase()
     QVERIFY2(!numero.isEmpty(), "Xvfb gave no display");
     m_ecra = QStringLiteral(":") + QString::fromLatin1(numero);
 
+}
+
+// The terminal on the X server, its data folder in `pasta`.
+bool TesteTecladosNoEcra::arrancar(const QString &pasta)
+{
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("DISPLAY"), m_ecra);
     ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    ambiente.insert(QStringLiteral("APPIMAGE"), m_pasta.filePath(QStringLiteral("velmorante.AppImage")));
+    ambiente.insert(QStringLiteral("APPIMAGE"), pasta + QStringLiteral("/velmorante.AppImage"));
     m_programa.setProcessEnvironment(ambiente);
     m_programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_programa.start(QStringLiteral(VELMORANTE_EXE), {});
-    QVERIFY(m_programa.waitForStarted());
+    return m_programa.waitForStarted();
+}
+
+void TesteTecladosNoEcra::cleanup()
+{
+    if (m_programa.state() == QProcess::NotRunning)
+        return;
+    m_programa.kill();
+    m_programa.waitForFinished();
 }
 
 void TesteTecladosNoEcra::cleanupTestCase()
@@ -148,10 +208,10 @@ void TesteTecladosNoEcra::cleanupTestCase()
 
 // The window of that title once it is shown, in screen coordinates; empty
 // when it did not come in time.
-QRect TesteTecladosNoEcra::janelaComNome(const QString &nome)
+QRect TesteTecladosNoEcra::janelaComNome(const QString &nome, int espera)
 {
     const QString padrao = QStringLiteral("^") + QRegularExpression::escape(nome) + QStringLiteral("$");
-    QDeadlineTimer prazo(esperaMs);
+    QDeadlineTimer prazo(espera);
     while (!prazo.hasExpired()) {
         QByteArray janelas;
         correr(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -210,35 +270,43 @@ void TesteTecladosNoEcra::tocar(const QPoint &ponto)
     QTest::qWait(150); // a finger does not tap faster
 }
 
-// Each key of `teclas` on the X screen has its background and light pixels of
-// its text: drawn, not a uniform box. The replica is the same dialog built
-// here, whose panel tells where each key stands; it must be as large as the
-// window on the screen.
+// Each key of `teclas` on the X screen has its background and pixels of its
+// label that stand out from it: drawn, not a uniform box. The replica is the
+// same dialog built and shown here, whose panel tells where each key stands
+// and what its background is; it must be as large as the window on the screen.
 bool TesteTecladosNoEcra::teclasDesenhadas(const QRect &janela, QWidget &replica, const QStringList &teclas,
                                            const QString &captura, QString &porque)
 {
+    if (!replica.isVisible() && !EcrasTeste::mostrarEm(replica, EcrasTeste::ecra(QSize(1024, 768)))) {
+        porque = QStringLiteral("the dialog built here was not shown");
+        return false;
+    }
     if (janela.size() != replica.size()) {
         porque = QStringLiteral("window %1x%2, built here %3x%4")
                      .arg(janela.width()).arg(janela.height()).arg(replica.width()).arg(replica.height());
         return false;
     }
+    // Each key's own background, as the dialog paints it offscreen.
+    const QImage pintada = replica.grab().toImage();
     // The first paint comes after the window is shown.
     QDeadlineTimer prazo(esperaMs);
     while (true) {
         const QImage imagem = ecra();
         QStringList pretas;
         for (const QString &texto : teclas) {
-            const QRect tecla = teclaNoDialogo(replica, texto).adjusted(3, 3, -3, -3).translated(janela.topLeft());
+            const QRect naReplica = teclaNoDialogo(replica, texto).adjusted(3, 3, -3, -3);
+            const QRgb fundoDaTecla = naReplica.isEmpty() ? 0 : corDeFundo(pintada, naReplica);
+            const QRect tecla = naReplica.translated(janela.topLeft());
             int luz = 0, fundo = 0;
             for (int y = tecla.top(); y <= tecla.bottom(); ++y) {
                 for (int x = tecla.left(); x <= tecla.right(); ++x) {
                     const QRgb c = imagem.pixel(x, y);
-                    luz += claro(c) ? 1 : 0;
-                    fundo += fundoDeTecla(c) ? 1 : 0;
+                    luz += contrasta(c, fundoDaTecla) ? 1 : 0;
+                    fundo += perto(c, fundoDaTecla) ? 1 : 0;
                 }
             }
             if (tecla.isEmpty() || luz < 10 || fundo < tecla.width() * tecla.height() / 3)
-                pretas << QStringLiteral("%1 (%2 light, %3 key-coloured of %4)")
+                pretas << QStringLiteral("%1 (%2 of the label, %3 key-coloured of %4)")
                               .arg(texto).arg(luz).arg(fundo).arg(tecla.width() * tecla.height());
         }
         if (pretas.isEmpty() || prazo.hasExpired()) {
@@ -273,6 +341,7 @@ void TesteTecladosNoEcra::assistenteSoPorToques()
     auto *seguinte = replica.findChild<QPushButton *>(QStringLiteral("btnConcluir"));
     QVERIFY(passos && seguinte);
 
+    QVERIFY(arrancar(m_pasta.path()));
     QRect assistente = janelaComNome(tituloAssistente);
     QVERIFY2(!assistente.isEmpty(), "the wizard was not shown");
     QCOMPARE(assistente.size(), replica.size());
@@ -335,6 +404,93 @@ void TesteTecladosNoEcra::assistenteSoPorToques()
         QCOMPARE(q.value(0).toString(), QStringLiteral("1"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("lida"));
+}
+
+// A PIN typed on the physical keyboard into the window of that title.
+void TesteTecladosNoEcra::entrarComTeclas(const QString &janela, const QString &pin)
+{
+    QStringList argumentos = {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                              QStringLiteral("^") + QRegularExpression::escape(janela) + QStringLiteral("$"),
+                              QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
+                              QStringLiteral("--delay"), QStringLiteral("60")};
+    for (const QChar c : pin)
+        argumentos << QString(c);
+    argumentos << QStringLiteral("Return");
+    const QString erro = correr(QStringLiteral("xdotool"), argumentos);
+    if (!erro.isEmpty())
+        qWarning("xdotool: %s", qPrintable(erro));
+}
+
+// Past the wizard, on a store with its manager: the till opened by taps
+// (Caixa, Abrir Caixa), its float typed on the amount keypad, which is read
+// from the X screen with its keys drawn; the float tapped is the one stored.
+void TesteTecladosNoEcra::fundoDeCaixaPorToques()
+{
+    QTemporaryDir loja;
+    QVERIFY(loja.isValid());
+    QVERIFY(QDir().mkpath(loja.filePath(QStringLiteral("data"))));
+    {
+        DatabaseManager db;
+        QVERIFY(db.conectarSqlite(loja.filePath(QStringLiteral("data/loja.sqlite"))));
+        QVERIFY(db.configSet(QStringLiteral("setup_concluido"), QStringLiteral("1")));
+        db.desligar();
+    }
+    QVERIFY(arrancar(loja.path()));
+
+    // The same screens built here on a store alike, on a screen of the same
+    // size: where each of their widgets stands in its window.
+    BdTeste bd;
+    JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
+    QVERIFY(principal.mostrada());
+    principal.janela().onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
+    QPushButton *botaoCaixa = nullptr;
+    for (QPushButton *b : principal.janela().findChildren<QPushButton *>()) {
+        if (b->isVisible() && b->text() == t(QStringLiteral("nav.caixa")))
+            botaoCaixa = b;
+    }
+    QVERIFY(botaoCaixa);
+
+    const QRect janela = janelaComNome(principal.janela().windowTitle());
+    QVERIFY2(!janela.isEmpty(), "the main window was not shown");
+    entrarComTeclas(principal.janela().windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
+
+    CaixaDialog caixa(bd.db(), 1, QStringLiteral("Gerente"), nullptr);
+    QVERIFY(EcrasTeste::mostrarEm(caixa, EcrasTeste::ecra(QSize(1024, 768))));
+    QRect janelaCaixa;
+    QDeadlineTimer prazo(esperaMs);
+    while (janelaCaixa.isEmpty() && !prazo.hasExpired()) { // a tap before the login ends opens nothing
+        tocar(janela.topLeft() + naJanela(botaoCaixa).center());
+        janelaCaixa = janelaComNome(caixa.windowTitle(), 2000);
+    }
+    QVERIFY2(!janelaCaixa.isEmpty(), "the till did not open");
+    QCOMPARE(janelaCaixa.size(), caixa.size());
+    QPushButton *abrir = PainelTeste::botao(caixa, t(QStringLiteral("caixa.abrir_caixa")));
+    QVERIFY(abrir);
+    tocar(janelaCaixa.topLeft() + naJanela(abrir).center());
+
+    CaixaValorDialog fundo(t(QStringLiteral("caixa.abrir_caixa_titulo")), t(QStringLiteral("caixa.abrir_caixa_sub")),
+                           false, nullptr, true);
+    const QRect teclas = janelaComNome(fundo.windowTitle());
+    QVERIFY2(!teclas.isEmpty(), "the float's keypad did not open");
+    QString porque;
+    QVERIFY2(teclasDesenhadas(teclas, fundo, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "00"},
+                              QStringLiteral("xvfb_teclado_fundo_caixa"), porque),
+             qPrintable(porque));
+    tocarTeclas(teclas, fundo, {"5", "0", t(QStringLiteral("caixa.confirmar"))});
+    QVERIFY(semJanelaComNome(fundo.windowTitle()));
+
+    QSqlDatabase lida = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fundo"));
+    lida.setDatabaseName(loja.filePath(QStringLiteral("data/loja.sqlite")));
+    QVERIFY(lida.open());
+    {
+        QSqlQuery q(lida);
+        QVERIFY(q.exec(QStringLiteral("SELECT saldo_inicial FROM caixa_sessao WHERE estado = 'aberta'")));
+        QVERIFY2(q.next(), "no till session was opened");
+        QCOMPARE(q.value(0).toDouble(), 50.0);
+    }
+    lida.close();
+    lida = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fundo"));
 }
 
 QTEST_MAIN(TesteTecladosNoEcra)
