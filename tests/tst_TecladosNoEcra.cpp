@@ -1,12 +1,14 @@
 #include "BdTeste.h"
 #include "CaixaDialog.h"
 #include "CaixaValorDialog.h"
+#include "Dialogos.h"
 #include "EcrasTeste.h"
 #include "I18n.h"
 #include "MainWindow.h"
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
 #include "SetupWizardDialog.h"
+#include "TabelasWidget.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,6 +24,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,11 +48,15 @@ private slots:
     void cleanup();
     void assistenteSoPorToques();
     void fundoDeCaixaPorToques();
+    void pinDoUtilizadorPorToques();
 
 private:
     QString correr(const QString &programa, const QStringList &argumentos, QByteArray *saida = nullptr);
     bool arrancar(const QString &pasta);
     void entrarComTeclas(const QString &janela, const QString &pin);
+    bool lojaComGerente(QTemporaryDir &loja);
+    bool mostra(const QRect &janela, QWidget &replica, QWidget *w);
+    void tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w);
     QRect janelaComNome(const QString &nome, int espera = esperaMs);
     bool semJanelaComNome(const QString &nome);
     QImage ecra();
@@ -421,20 +429,57 @@ void TesteTecladosNoEcra::entrarComTeclas(const QString &janela, const QString &
         qWarning("xdotool: %s", qPrintable(erro));
 }
 
+// A store past the wizard in `loja`'s data folder, with its seeded manager.
+bool TesteTecladosNoEcra::lojaComGerente(QTemporaryDir &loja)
+{
+    if (!loja.isValid() || !QDir().mkpath(loja.filePath(QStringLiteral("data"))))
+        return false;
+    DatabaseManager db;
+    if (!db.conectarSqlite(loja.filePath(QStringLiteral("data/loja.sqlite"))))
+        return false;
+    const bool marcada = db.configSet(QStringLiteral("setup_concluido"), QStringLiteral("1"));
+    db.desligar();
+    return marcada;
+}
+
+// The X screen shows `w` where and as the replica, the same window built
+// here, draws it: the screen has come to the page that holds it.
+bool TesteTecladosNoEcra::mostra(const QRect &janela, QWidget &replica, QWidget *w)
+{
+    const QRect area = naJanela(w);
+    const QImage esperada = replica.grab(area).toImage();
+    QDeadlineTimer prazo(esperaMs);
+    while (!prazo.hasExpired()) {
+        const QImage imagem = ecra().copy(area.translated(janela.topLeft()));
+        qint64 diferenca = 0;
+        for (int y = 0; y < esperada.height() && y < imagem.height(); ++y) {
+            for (int x = 0; x < esperada.width() && x < imagem.width(); ++x) {
+                const QRgb a = esperada.pixel(x, y), b = imagem.pixel(x, y);
+                diferenca += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        if (imagem.size() == esperada.size() && diferenca < 8LL * area.width() * area.height())
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+// Taps `w` on the X screen once it shows there; the replica follows.
+void TesteTecladosNoEcra::tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w)
+{
+    QVERIFY(w);
+    QVERIFY2(mostra(janela, replica, w), qPrintable(QStringLiteral("not shown on the X screen: ") + w->objectName()));
+    tocar(janela.topLeft() + naJanela(w).center());
+}
+
 // Past the wizard, on a store with its manager: the till opened by taps
 // (Caixa, Abrir Caixa), its float typed on the amount keypad, which is read
 // from the X screen with its keys drawn; the float tapped is the one stored.
 void TesteTecladosNoEcra::fundoDeCaixaPorToques()
 {
     QTemporaryDir loja;
-    QVERIFY(loja.isValid());
-    QVERIFY(QDir().mkpath(loja.filePath(QStringLiteral("data"))));
-    {
-        DatabaseManager db;
-        QVERIFY(db.conectarSqlite(loja.filePath(QStringLiteral("data/loja.sqlite"))));
-        QVERIFY(db.configSet(QStringLiteral("setup_concluido"), QStringLiteral("1")));
-        db.desligar();
-    }
+    QVERIFY(lojaComGerente(loja));
     QVERIFY(arrancar(loja.path()));
 
     // The same screens built here on a store alike, on a screen of the same
@@ -491,6 +536,85 @@ void TesteTecladosNoEcra::fundoDeCaixaPorToques()
     lida.close();
     lida = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("fundo"));
+}
+
+// Gestão, Tabelas, the users' tab and a new user by taps: the editor's PIN
+// keypad is read from the X screen with its keys drawn.
+void TesteTecladosNoEcra::pinDoUtilizadorPorToques()
+{
+    QTemporaryDir loja;
+    QVERIFY(lojaComGerente(loja));
+    QVERIFY(arrancar(loja.path()));
+
+    BdTeste bd;
+    JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
+    QVERIFY(principal.mostrada());
+    MainWindow &replica = principal.janela();
+    replica.onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
+    const auto botaoComTexto = [&replica](const QString &chave) -> QPushButton * {
+        for (QPushButton *b : replica.findChildren<QPushButton *>()) {
+            if (b->isVisible() && b->text() == t(chave))
+                return b;
+        }
+        return nullptr;
+    };
+
+    const QRect janela = janelaComNome(replica.windowTitle());
+    QVERIFY2(!janela.isEmpty(), "the main window was not shown");
+    entrarComTeclas(replica.windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
+
+    QPushButton *gestao = botaoComTexto(QStringLiteral("nav.gestao"));
+    tocarQuandoMostra(janela, replica, gestao);
+    gestao->click();
+    QPushButton *tabelas = replica.findChild<QPushButton *>(QStringLiteral("btnNavTabelas"));
+    tocarQuandoMostra(janela, replica, tabelas);
+    tabelas->click();
+    auto *ecraTabelas = replica.findChild<TabelasWidget *>();
+    QVERIFY(ecraTabelas);
+    auto *abas = ecraTabelas->findChild<QTabWidget *>();
+    QVERIFY(abas);
+    QPushButton *novo = ecraTabelas->findChild<QPushButton *>(QStringLiteral("btnNovoUtilizador"));
+    QVERIFY(novo);
+    int abaUtilizadores = -1;
+    for (int i = 0; i < abas->count(); ++i) {
+        if (abas->widget(i)->isAncestorOf(novo))
+            abaUtilizadores = i;
+    }
+    QVERIFY(abaUtilizadores >= 0);
+    QVERIFY(mostra(janela, replica, abas->tabBar()));
+    const QRect aba = abas->tabBar()->tabRect(abaUtilizadores);
+    tocar(janela.topLeft() + naJanela(abas->tabBar()).topLeft() + aba.center());
+    abas->setCurrentIndex(abaUtilizadores);
+
+    // The editor as the replica opens it: its title, its size and where its PIN field stands.
+    QString tituloEditor;
+    QSize tamanhoEditor;
+    QRect campoPin;
+    Dialogos::definirExecutor([&](QDialog &editor) {
+        if (EcrasTeste::mostrarEm(editor, EcrasTeste::ecra(QSize(1024, 768)))) {
+            tituloEditor = editor.windowTitle();
+            tamanhoEditor = editor.size();
+            if (auto *pin = editor.findChild<QLineEdit *>(QStringLiteral("campoPin")))
+                campoPin = naJanela(pin);
+        }
+        return int(QDialog::Rejected);
+    });
+    tocarQuandoMostra(janela, replica, novo);
+    novo->click();
+    Dialogos::definirExecutor({});
+    QVERIFY(!campoPin.isEmpty());
+
+    const QRect editor = janelaComNome(tituloEditor);
+    QVERIFY2(!editor.isEmpty(), "the user editor did not open");
+    QCOMPARE(editor.size(), tamanhoEditor);
+    tocar(editor.topLeft() + campoPin.center());
+    TextoNumericoDialog digitos(t(QStringLiteral("gestao.campo_pin")), QString(), nullptr, 10, true);
+    const QRect teclas = janelaComNome(digitos.windowTitle());
+    QVERIFY2(!teclas.isEmpty(), "the PIN keypad did not open");
+    QString porque;
+    QVERIFY2(teclasDesenhadas(teclas, digitos, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
+                              QStringLiteral("xvfb_teclado_pin_utilizador"), porque),
+             qPrintable(porque));
 }
 
 QTEST_MAIN(TesteTecladosNoEcra)
