@@ -6,9 +6,11 @@
 #include "I18n.h"
 #include "MainWindow.h"
 #include "NumericKeypadDialog.h"
+#include "PagamentoWidget.h"
 #include "PainelTeste.h"
 #include "SetupWizardDialog.h"
 #include "TabelasWidget.h"
+#include "TextoQuebravel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -49,14 +51,15 @@ private slots:
     void assistenteSoPorToques();
     void fundoDeCaixaPorToques();
     void pinDoUtilizadorPorToques();
+    void valorENifDoPagamentoPorToques();
 
 private:
     QString correr(const QString &programa, const QStringList &argumentos, QByteArray *saida = nullptr);
     bool arrancar(const QString &pasta);
     void entrarComTeclas(const QString &janela, const QString &pin);
-    bool lojaComGerente(QTemporaryDir &loja);
+    bool lojaComGerente(QTemporaryDir &loja, const QStringList &instrucoes = {});
     bool mostra(const QRect &janela, QWidget &replica, QWidget *w);
-    void tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w);
+    bool tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w);
     QRect janelaComNome(const QString &nome, int espera = esperaMs);
     bool semJanelaComNome(const QString &nome);
     QImage ecra();
@@ -129,6 +132,15 @@ QRgb corDeFundo(const QImage &imagem, const QRect &area)
         }
     }
     return cor;
+}
+
+// A tap on the replica where the X screen got it: the middle of `w`, on
+// whatever child is drawn there.
+void tocarNaReplica(QWidget *w)
+{
+    const QPoint meio = w->rect().center();
+    QWidget *alvo = w->childAt(meio) ? w->childAt(meio) : w;
+    QTest::mouseClick(alvo, Qt::LeftButton, {}, alvo->mapFrom(w, meio));
 }
 
 bool perto(QRgb a, QRgb b)
@@ -429,17 +441,20 @@ void TesteTecladosNoEcra::entrarComTeclas(const QString &janela, const QString &
         qWarning("xdotool: %s", qPrintable(erro));
 }
 
-// A store past the wizard in `loja`'s data folder, with its seeded manager.
-bool TesteTecladosNoEcra::lojaComGerente(QTemporaryDir &loja)
+// A store past the wizard in `loja`'s data folder, with its seeded manager
+// and what `instrucoes` add.
+bool TesteTecladosNoEcra::lojaComGerente(QTemporaryDir &loja, const QStringList &instrucoes)
 {
     if (!loja.isValid() || !QDir().mkpath(loja.filePath(QStringLiteral("data"))))
         return false;
     DatabaseManager db;
     if (!db.conectarSqlite(loja.filePath(QStringLiteral("data/loja.sqlite"))))
         return false;
-    const bool marcada = db.configSet(QStringLiteral("setup_concluido"), QStringLiteral("1"));
+    bool feita = db.configSet(QStringLiteral("setup_concluido"), QStringLiteral("1"));
+    for (const QString &instrucao : instrucoes)
+        feita = feita && QSqlQuery(db.ligacao()).exec(instrucao);
     db.desligar();
-    return marcada;
+    return feita;
 }
 
 // The X screen shows `w` where and as the replica, the same window built
@@ -465,12 +480,13 @@ bool TesteTecladosNoEcra::mostra(const QRect &janela, QWidget &replica, QWidget 
     return false;
 }
 
-// Taps `w` on the X screen once it shows there; the replica follows.
-void TesteTecladosNoEcra::tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w)
+// Taps `w` on the X screen once it shows there; false when it never does.
+bool TesteTecladosNoEcra::tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w)
 {
-    QVERIFY(w);
-    QVERIFY2(mostra(janela, replica, w), qPrintable(QStringLiteral("not shown on the X screen: ") + w->objectName()));
+    if (!w || !mostra(janela, replica, w))
+        return false;
     tocar(janela.topLeft() + naJanela(w).center());
+    return true;
 }
 
 // Past the wizard, on a store with its manager: the till opened by taps
@@ -564,10 +580,11 @@ void TesteTecladosNoEcra::pinDoUtilizadorPorToques()
     entrarComTeclas(replica.windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
 
     QPushButton *gestao = botaoComTexto(QStringLiteral("nav.gestao"));
-    tocarQuandoMostra(janela, replica, gestao);
+    QVERIFY(gestao);
+    QVERIFY(tocarQuandoMostra(janela, replica, gestao));
     gestao->click();
     QPushButton *tabelas = replica.findChild<QPushButton *>(QStringLiteral("btnNavTabelas"));
-    tocarQuandoMostra(janela, replica, tabelas);
+    QVERIFY(tocarQuandoMostra(janela, replica, tabelas));
     tabelas->click();
     auto *ecraTabelas = replica.findChild<TabelasWidget *>();
     QVERIFY(ecraTabelas);
@@ -599,7 +616,7 @@ void TesteTecladosNoEcra::pinDoUtilizadorPorToques()
         }
         return int(QDialog::Rejected);
     });
-    tocarQuandoMostra(janela, replica, novo);
+    QVERIFY(tocarQuandoMostra(janela, replica, novo));
     novo->click();
     Dialogos::definirExecutor({});
     QVERIFY(!campoPin.isEmpty());
@@ -614,6 +631,116 @@ void TesteTecladosNoEcra::pinDoUtilizadorPorToques()
     QString porque;
     QVERIFY2(teclasDesenhadas(teclas, digitos, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
                               QStringLiteral("xvfb_teclado_pin_utilizador"), porque),
+             qPrintable(porque));
+}
+
+// A counter sale by taps (Balcão, an item, Pagar): the amount keypad of the
+// payment screen and, at Confirmar Pagamento, the customer's tax number
+// keypad are read from the X screen with their keys drawn.
+void TesteTecladosNoEcra::valorENifDoPagamentoPorToques()
+{
+    // A till open today and one item to sell.
+    const QStringList venda = {
+        QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, saldo_inicial, uid) "
+                       "VALUES (1, 'aberta', datetime('now', 'localtime'), 1, 0, 'sessao-1')"),
+        QStringLiteral("INSERT INTO familias (id, nome) VALUES (1, 'Pratos')"),
+        QStringLiteral("INSERT INTO artigos (designacao, preco1, familia) VALUES ('Sopa', 3, 1)")};
+    QTemporaryDir loja;
+    QVERIFY(lojaComGerente(loja, venda));
+    QVERIFY(arrancar(loja.path()));
+
+    BdTeste bd;
+    for (const QString &instrucao : venda)
+        bd.exec(instrucao);
+    JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
+    QVERIFY(principal.mostrada());
+    MainWindow &replica = principal.janela();
+    replica.onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
+    const auto botaoComTexto = [&replica](const QString &chave) -> QPushButton * {
+        for (QPushButton *b : replica.findChildren<QPushButton *>()) {
+            if (b->isVisible() && b->text() == t(chave))
+                return b;
+        }
+        return nullptr;
+    };
+
+    const QRect janela = janelaComNome(replica.windowTitle());
+    QVERIFY2(!janela.isEmpty(), "the main window was not shown");
+    entrarComTeclas(replica.windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
+
+    QPushButton *balcao = botaoComTexto(QStringLiteral("nav.balcao"));
+    QVERIFY(tocarQuandoMostra(janela, replica, balcao));
+    balcao->click();
+    // The family, then its item: each a tile that names it.
+    const auto tileCom = [&replica](const QString &nome) -> QWidget * {
+        for (QWidget *tile : replica.findChildren<QWidget *>(QStringLiteral("tile"))) {
+            for (QLabel *rotulo : tile->findChildren<QLabel *>()) {
+                if (tile->isVisible() && TextoQuebravel::semQuebras(rotulo->text()) == nome)
+                    return tile;
+            }
+        }
+        return nullptr;
+    };
+    QWidget *pratos = tileCom(QStringLiteral("Pratos"));
+    QVERIFY(tocarQuandoMostra(janela, replica, pratos));
+    tocarNaReplica(pratos);
+    QWidget *sopa = tileCom(QStringLiteral("Sopa"));
+    QVERIFY(tocarQuandoMostra(janela, replica, sopa));
+    tocarNaReplica(sopa);
+    QPushButton *pagar = botaoComTexto(QStringLiteral("comanda.pagar"));
+    QVERIFY(tocarQuandoMostra(janela, replica, pagar));
+    pagar->click();
+
+    // The amount, on the payment screen's keypad.
+    auto *pagamento = replica.findChild<PagamentoWidget *>();
+    QVERIFY(pagamento && pagamento->isVisible());
+    QWidget *painel = PainelTeste::painel(*pagamento); // the screen's right-hand panel, in its scene
+    QVERIFY(painel);
+    auto *recebido = painel->findChild<QLineEdit *>(QStringLiteral("edtRecebido"));
+    auto *rotuloRecebido = painel->findChild<QLabel *>(QStringLiteral("lblRecebido"));
+    QVERIFY(recebido && rotuloRecebido);
+    QPushButton *confirmar = painel->findChild<QPushButton *>(QStringLiteral("btnConfirmar"));
+    QVERIFY(mostra(janela, replica, confirmar)); // the field itself shows its focus as it may
+    tocar(janela.topLeft() + naJanela(recebido).center());
+    NumericKeypadDialog valor(rotuloRecebido->text(), 0, nullptr, true, 2);
+    QRect teclas = janelaComNome(valor.windowTitle());
+    QVERIFY2(!teclas.isEmpty(), "the amount keypad did not open");
+    QString porque;
+    QVERIFY2(teclasDesenhadas(teclas, valor, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "00", "."},
+                              QStringLiteral("xvfb_teclado_valor_pagamento"), porque),
+             qPrintable(porque));
+    tocarTeclas(teclas, valor, {"3", t(QStringLiteral("caixa.confirmar"))});
+    QVERIFY(semJanelaComNome(valor.windowTitle()));
+
+    // The customer's data, asked at Confirmar Pagamento, as the replica opens them.
+    QString tituloCliente;
+    QSize tamanhoCliente;
+    QRect campoNif;
+    QString tituloNif;
+    Dialogos::definirExecutor([&](QDialog &dialogo) {
+        if (dialogo.objectName() == QLatin1String("dadosFiscaisCliente")
+            && EcrasTeste::mostrarEm(dialogo, EcrasTeste::ecra(QSize(1024, 768)))) {
+            tituloCliente = dialogo.windowTitle();
+            tamanhoCliente = dialogo.size();
+            if (auto *nif = dialogo.findChild<QLineEdit *>(QStringLiteral("edtNif")))
+                campoNif = naJanela(nif);
+        }
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(tocarQuandoMostra(janela, replica, confirmar));
+    confirmar->click();
+    Dialogos::definirExecutor({});
+    QVERIFY(!campoNif.isEmpty());
+
+    const QRect cliente = janelaComNome(tituloCliente);
+    QVERIFY2(!cliente.isEmpty(), "the customer's data were not asked");
+    QCOMPARE(cliente.size(), tamanhoCliente);
+    tocar(cliente.topLeft() + campoNif.center());
+    TextoNumericoDialog nif(t(QStringLiteral("pagamento.campo_nif_cliente")), QString(), nullptr, 20);
+    teclas = janelaComNome(nif.windowTitle());
+    QVERIFY2(!teclas.isEmpty(), "the tax number keypad did not open");
+    QVERIFY2(teclasDesenhadas(teclas, nif, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
+                              QStringLiteral("xvfb_teclado_nif_cliente"), porque),
              qPrintable(porque));
 }
 
