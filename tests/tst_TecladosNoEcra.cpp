@@ -269,7 +269,10 @@ bool TesteTecladosNoEcra::semJanelaComNome(const QString &nome)
     return false;
 }
 
-// The whole X screen as the server holds it.
+// The whole X screen as the server holds it. Not xwd: the program's windows
+// have a colour map of their own, and xwd, which then puts the screen
+// together window by window, shows the wizard's digit keypad as a black box
+// where the server's frame buffer holds its keys drawn.
 QImage TesteTecladosNoEcra::ecra()
 {
     QByteArray png;
