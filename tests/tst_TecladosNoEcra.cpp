@@ -1,11 +1,22 @@
 #include "BdTeste.h"
+#include "CaixaDialog.h"
+#include "CaixaValorDialog.h"
+#include "Dialogos.h"
 #include "EcrasTeste.h"
 #include "I18n.h"
+#include "MainWindow.h"
 #include "NumericKeypadDialog.h"
+#include "PagamentoWidget.h"
 #include "PainelTeste.h"
 #include "SetupWizardDialog.h"
+#include "TabelasWidget.h"
+#include "TextoQuebravel.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -15,13 +26,18 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 // The terminal itself on an X server (Xvfb), driven by taps alone as a shop
 // with only a touch screen drives it: the first-run wizard is gone through,
 // and every keyboard and keypad it opens is read from the X screen with its
-// keys drawn. An offscreen grab paints what an X server may show black.
+// keys drawn; so are the keypads of the screens past it. An offscreen grab
+// paints what an X server may show black.
+constexpr int esperaMs = 20000; // for each window to come or go, on a busy machine
+
 class TesteTecladosNoEcra : public QObject
 {
     Q_OBJECT
@@ -31,11 +47,20 @@ public:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void assistenteSoPorToques();
+    void fundoDeCaixaPorToques();
+    void pinDoUtilizadorPorToques();
+    void valorENifDoPagamentoPorToques();
 
 private:
     QString correr(const QString &programa, const QStringList &argumentos, QByteArray *saida = nullptr);
-    QRect janelaComNome(const QString &nome);
+    bool arrancar(const QString &pasta);
+    void entrarComTeclas(const QString &janela, const QString &pin);
+    bool lojaComGerente(QTemporaryDir &loja, const QStringList &instrucoes = {});
+    bool mostra(const QRect &janela, QWidget &replica, QWidget *w);
+    bool tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w);
+    QRect janelaComNome(const QString &nome, int espera = esperaMs);
     bool semJanelaComNome(const QString &nome);
     QImage ecra();
     void tocar(const QPoint &ponto);
@@ -54,7 +79,6 @@ const QString tituloAssistente = QStringLiteral("Velmotill — Bem-vindo / Welco
 const QString tituloNome = QStringLiteral("Nome  /  Name  /  Naam");
 const QString tituloPin = QStringLiteral("PIN de acesso  /  Access PIN  /  Toegangs-PIN");
 const QString tituloConfirmar = QStringLiteral("Confirmar PIN  /  Confirm PIN  /  PIN bevestigen");
-constexpr int esperaMs = 20000; // for each window to come or go, on a busy machine
 
 // The centre of `w` in its window's coordinates.
 QPoint centroNaJanela(const QWidget *w)
@@ -62,8 +86,23 @@ QPoint centroNaJanela(const QWidget *w)
     return w->mapTo(w->window(), w->rect().center());
 }
 
-// The key of a keypad's panel with this text, in the dialog's coordinates:
-// the panel is shown at its natural size, the dialog as large as it.
+// Where `w` is drawn in its window: a widget of a panel shown through a
+// graphics view is where the view puts it, scaled and centred.
+QRect naJanela(QWidget *w)
+{
+    QWidget *painel = w;
+    while (painel->parentWidget())
+        painel = painel->parentWidget();
+    QGraphicsProxyWidget *proxy = painel->graphicsProxyWidget();
+    if (!proxy || proxy->scene()->views().isEmpty())
+        return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    QGraphicsView *vista = proxy->scene()->views().constFirst();
+    const QPolygonF naCena = proxy->mapToScene(QRectF(w->mapTo(painel, QPoint(0, 0)), QSizeF(w->size())));
+    const QRect naVista = vista->mapFromScene(naCena).boundingRect();
+    return QRect(vista->viewport()->mapTo(vista->window(), naVista.topLeft()), naVista.size());
+}
+
+// The key of a keypad's panel with this text, in the dialog's coordinates.
 QRect teclaNoDialogo(QWidget &dialogo, const QString &texto)
 {
     QWidget *painel = PainelTeste::painel(dialogo);
@@ -71,20 +110,48 @@ QRect teclaNoDialogo(QWidget &dialogo, const QString &texto)
         return {};
     for (QPushButton *b : painel->findChildren<QPushButton *>()) {
         if (b->text() == texto)
-            return QRect(b->mapTo(painel, QPoint(0, 0)), b->size());
+            return naJanela(b);
     }
     return {};
 }
 
-bool claro(QRgb c)
+// The colour most of the area has.
+QRgb corDeFundo(const QImage &imagem, const QRect &area)
 {
-    return qGray(c) > 150;
+    QHash<QRgb, int> contagem;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++contagem[imagem.pixel(x, y) | 0xff000000];
+    }
+    QRgb cor = 0;
+    int maximo = -1;
+    for (auto i = contagem.cbegin(); i != contagem.cend(); ++i) {
+        if (i.value() > maximo) {
+            maximo = i.value();
+            cor = i.key();
+        }
+    }
+    return cor;
 }
 
-// Near the keys' own background, #16213e.
-bool fundoDeTecla(QRgb c)
+// A tap on the replica where the X screen got it: the middle of `w`, on
+// whatever child is drawn there.
+void tocarNaReplica(QWidget *w)
 {
-    return std::abs(qRed(c) - 0x16) + std::abs(qGreen(c) - 0x21) + std::abs(qBlue(c) - 0x3e) < 12;
+    const QPoint meio = w->rect().center();
+    QWidget *alvo = w->childAt(meio) ? w->childAt(meio) : w;
+    QTest::mouseClick(alvo, Qt::LeftButton, {}, alvo->mapFrom(w, meio));
+}
+
+bool perto(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 12;
+}
+
+// A pixel of the key's label: far lighter or darker than its background.
+bool contrasta(QRgb c, QRgb fundo)
+{
+    return std::abs(qGray(c) - qGray(fundo)) > 80;
 }
 } // namespace
 
@@ -123,14 +190,27 @@ void TesteTecladosNoEcra::initTestCase()
     QVERIFY2(!numero.isEmpty(), "Xvfb gave no display");
     m_ecra = QStringLiteral(":") + QString::fromLatin1(numero);
 
+}
+
+// The terminal on the X server, its data folder in `pasta`.
+bool TesteTecladosNoEcra::arrancar(const QString &pasta)
+{
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("DISPLAY"), m_ecra);
     ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    ambiente.insert(QStringLiteral("APPIMAGE"), m_pasta.filePath(QStringLiteral("velmorante.AppImage")));
+    ambiente.insert(QStringLiteral("APPIMAGE"), pasta + QStringLiteral("/velmorante.AppImage"));
     m_programa.setProcessEnvironment(ambiente);
     m_programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_programa.start(QStringLiteral(VELMORANTE_EXE), {});
-    QVERIFY(m_programa.waitForStarted());
+    return m_programa.waitForStarted();
+}
+
+void TesteTecladosNoEcra::cleanup()
+{
+    if (m_programa.state() == QProcess::NotRunning)
+        return;
+    m_programa.kill();
+    m_programa.waitForFinished();
 }
 
 void TesteTecladosNoEcra::cleanupTestCase()
@@ -148,10 +228,10 @@ void TesteTecladosNoEcra::cleanupTestCase()
 
 // The window of that title once it is shown, in screen coordinates; empty
 // when it did not come in time.
-QRect TesteTecladosNoEcra::janelaComNome(const QString &nome)
+QRect TesteTecladosNoEcra::janelaComNome(const QString &nome, int espera)
 {
     const QString padrao = QStringLiteral("^") + QRegularExpression::escape(nome) + QStringLiteral("$");
-    QDeadlineTimer prazo(esperaMs);
+    QDeadlineTimer prazo(espera);
     while (!prazo.hasExpired()) {
         QByteArray janelas;
         correr(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -189,7 +269,10 @@ bool TesteTecladosNoEcra::semJanelaComNome(const QString &nome)
     return false;
 }
 
-// The whole X screen as the server holds it.
+// The whole X screen as the server holds it. Not xwd: the program's windows
+// have a colour map of their own, and xwd, which then puts the screen
+// together window by window, shows the wizard's digit keypad as a black box
+// where the server's frame buffer holds its keys drawn.
 QImage TesteTecladosNoEcra::ecra()
 {
     QByteArray png;
@@ -210,35 +293,43 @@ void TesteTecladosNoEcra::tocar(const QPoint &ponto)
     QTest::qWait(150); // a finger does not tap faster
 }
 
-// Each key of `teclas` on the X screen has its background and light pixels of
-// its text: drawn, not a uniform box. The replica is the same dialog built
-// here, whose panel tells where each key stands; it must be as large as the
-// window on the screen.
+// Each key of `teclas` on the X screen has its background and pixels of its
+// label that stand out from it: drawn, not a uniform box. The replica is the
+// same dialog built and shown here, whose panel tells where each key stands
+// and what its background is; it must be as large as the window on the screen.
 bool TesteTecladosNoEcra::teclasDesenhadas(const QRect &janela, QWidget &replica, const QStringList &teclas,
                                            const QString &captura, QString &porque)
 {
+    if (!replica.isVisible() && !EcrasTeste::mostrarEm(replica, EcrasTeste::ecra(QSize(1024, 768)))) {
+        porque = QStringLiteral("the dialog built here was not shown");
+        return false;
+    }
     if (janela.size() != replica.size()) {
         porque = QStringLiteral("window %1x%2, built here %3x%4")
                      .arg(janela.width()).arg(janela.height()).arg(replica.width()).arg(replica.height());
         return false;
     }
+    // Each key's own background, as the dialog paints it offscreen.
+    const QImage pintada = replica.grab().toImage();
     // The first paint comes after the window is shown.
     QDeadlineTimer prazo(esperaMs);
     while (true) {
         const QImage imagem = ecra();
         QStringList pretas;
         for (const QString &texto : teclas) {
-            const QRect tecla = teclaNoDialogo(replica, texto).adjusted(3, 3, -3, -3).translated(janela.topLeft());
+            const QRect naReplica = teclaNoDialogo(replica, texto).adjusted(3, 3, -3, -3);
+            const QRgb fundoDaTecla = naReplica.isEmpty() ? 0 : corDeFundo(pintada, naReplica);
+            const QRect tecla = naReplica.translated(janela.topLeft());
             int luz = 0, fundo = 0;
             for (int y = tecla.top(); y <= tecla.bottom(); ++y) {
                 for (int x = tecla.left(); x <= tecla.right(); ++x) {
                     const QRgb c = imagem.pixel(x, y);
-                    luz += claro(c) ? 1 : 0;
-                    fundo += fundoDeTecla(c) ? 1 : 0;
+                    luz += contrasta(c, fundoDaTecla) ? 1 : 0;
+                    fundo += perto(c, fundoDaTecla) ? 1 : 0;
                 }
             }
             if (tecla.isEmpty() || luz < 10 || fundo < tecla.width() * tecla.height() / 3)
-                pretas << QStringLiteral("%1 (%2 light, %3 key-coloured of %4)")
+                pretas << QStringLiteral("%1 (%2 of the label, %3 key-coloured of %4)")
                               .arg(texto).arg(luz).arg(fundo).arg(tecla.width() * tecla.height());
         }
         if (pretas.isEmpty() || prazo.hasExpired()) {
@@ -273,6 +364,7 @@ void TesteTecladosNoEcra::assistenteSoPorToques()
     auto *seguinte = replica.findChild<QPushButton *>(QStringLiteral("btnConcluir"));
     QVERIFY(passos && seguinte);
 
+    QVERIFY(arrancar(m_pasta.path()));
     QRect assistente = janelaComNome(tituloAssistente);
     QVERIFY2(!assistente.isEmpty(), "the wizard was not shown");
     QCOMPARE(assistente.size(), replica.size());
@@ -335,6 +427,324 @@ void TesteTecladosNoEcra::assistenteSoPorToques()
         QCOMPARE(q.value(0).toString(), QStringLiteral("1"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("lida"));
+}
+
+// A PIN typed on the physical keyboard into the window of that title.
+void TesteTecladosNoEcra::entrarComTeclas(const QString &janela, const QString &pin)
+{
+    QStringList argumentos = {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                              QStringLiteral("^") + QRegularExpression::escape(janela) + QStringLiteral("$"),
+                              QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
+                              QStringLiteral("--delay"), QStringLiteral("60")};
+    for (const QChar c : pin)
+        argumentos << QString(c);
+    argumentos << QStringLiteral("Return");
+    const QString erro = correr(QStringLiteral("xdotool"), argumentos);
+    if (!erro.isEmpty())
+        qWarning("xdotool: %s", qPrintable(erro));
+}
+
+// A store past the wizard in `loja`'s data folder, with its seeded manager
+// and what `instrucoes` add.
+bool TesteTecladosNoEcra::lojaComGerente(QTemporaryDir &loja, const QStringList &instrucoes)
+{
+    if (!loja.isValid() || !QDir().mkpath(loja.filePath(QStringLiteral("data"))))
+        return false;
+    DatabaseManager db;
+    if (!db.conectarSqlite(loja.filePath(QStringLiteral("data/loja.sqlite"))))
+        return false;
+    bool feita = db.configSet(QStringLiteral("setup_concluido"), QStringLiteral("1"));
+    for (const QString &instrucao : instrucoes)
+        feita = feita && QSqlQuery(db.ligacao()).exec(instrucao);
+    db.desligar();
+    return feita;
+}
+
+// The X screen shows `w` where and as the replica, the same window built
+// here, draws it: the screen has come to the page that holds it.
+bool TesteTecladosNoEcra::mostra(const QRect &janela, QWidget &replica, QWidget *w)
+{
+    const QRect area = naJanela(w);
+    const QImage esperada = replica.grab(area).toImage();
+    QDeadlineTimer prazo(esperaMs);
+    while (!prazo.hasExpired()) {
+        const QImage imagem = ecra().copy(area.translated(janela.topLeft()));
+        qint64 diferenca = 0;
+        for (int y = 0; y < esperada.height() && y < imagem.height(); ++y) {
+            for (int x = 0; x < esperada.width() && x < imagem.width(); ++x) {
+                const QRgb a = esperada.pixel(x, y), b = imagem.pixel(x, y);
+                diferenca += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        if (imagem.size() == esperada.size() && diferenca < 8LL * area.width() * area.height())
+            return true;
+        QTest::qWait(200);
+    }
+    return false;
+}
+
+// Taps `w` on the X screen once it shows there; false when it never does.
+bool TesteTecladosNoEcra::tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w)
+{
+    if (!w || !mostra(janela, replica, w))
+        return false;
+    tocar(janela.topLeft() + naJanela(w).center());
+    return true;
+}
+
+// Past the wizard, on a store with its manager: the till opened by taps
+// (Caixa, Abrir Caixa), its float typed on the amount keypad, which is read
+// from the X screen with its keys drawn; the float tapped is the one stored.
+void TesteTecladosNoEcra::fundoDeCaixaPorToques()
+{
+    QTemporaryDir loja;
+    QVERIFY(lojaComGerente(loja));
+    QVERIFY(arrancar(loja.path()));
+
+    // The same screens built here on a store alike, on a screen of the same
+    // size: where each of their widgets stands in its window.
+    BdTeste bd;
+    JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
+    QVERIFY(principal.mostrada());
+    principal.janela().onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
+    QPushButton *botaoCaixa = nullptr;
+    for (QPushButton *b : principal.janela().findChildren<QPushButton *>()) {
+        if (b->isVisible() && b->text() == t(QStringLiteral("nav.caixa")))
+            botaoCaixa = b;
+    }
+    QVERIFY(botaoCaixa);
+
+    const QRect janela = janelaComNome(principal.janela().windowTitle());
+    QVERIFY2(!janela.isEmpty(), "the main window was not shown");
+    entrarComTeclas(principal.janela().windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
+
+    CaixaDialog caixa(bd.db(), 1, QStringLiteral("Gerente"), nullptr);
+    QVERIFY(EcrasTeste::mostrarEm(caixa, EcrasTeste::ecra(QSize(1024, 768))));
+    QRect janelaCaixa;
+    QDeadlineTimer prazo(esperaMs);
+    while (janelaCaixa.isEmpty() && !prazo.hasExpired()) { // a tap before the login ends opens nothing
+        tocar(janela.topLeft() + naJanela(botaoCaixa).center());
+        janelaCaixa = janelaComNome(caixa.windowTitle(), 2000);
+    }
+    QVERIFY2(!janelaCaixa.isEmpty(), "the till did not open");
+    QCOMPARE(janelaCaixa.size(), caixa.size());
+    QPushButton *abrir = PainelTeste::botao(caixa, t(QStringLiteral("caixa.abrir_caixa")));
+    QVERIFY(abrir);
+    tocar(janelaCaixa.topLeft() + naJanela(abrir).center());
+
+    CaixaValorDialog fundo(t(QStringLiteral("caixa.abrir_caixa_titulo")), t(QStringLiteral("caixa.abrir_caixa_sub")),
+                           false, nullptr, true);
+    const QRect teclas = janelaComNome(fundo.windowTitle());
+    QVERIFY2(!teclas.isEmpty(), "the float's keypad did not open");
+    QString porque;
+    QVERIFY2(teclasDesenhadas(teclas, fundo, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "00"},
+                              QStringLiteral("xvfb_teclado_fundo_caixa"), porque),
+             qPrintable(porque));
+    tocarTeclas(teclas, fundo, {"5", "0", t(QStringLiteral("caixa.confirmar"))});
+    QVERIFY(semJanelaComNome(fundo.windowTitle()));
+
+    QSqlDatabase lida = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fundo"));
+    lida.setDatabaseName(loja.filePath(QStringLiteral("data/loja.sqlite")));
+    QVERIFY(lida.open());
+    {
+        QSqlQuery q(lida);
+        QVERIFY(q.exec(QStringLiteral("SELECT saldo_inicial FROM caixa_sessao WHERE estado = 'aberta'")));
+        QVERIFY2(q.next(), "no till session was opened");
+        QCOMPARE(q.value(0).toDouble(), 50.0);
+    }
+    lida.close();
+    lida = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("fundo"));
+}
+
+// Gestão, Tabelas, the users' tab and a new user by taps: the editor's PIN
+// keypad is read from the X screen with its keys drawn.
+void TesteTecladosNoEcra::pinDoUtilizadorPorToques()
+{
+    QTemporaryDir loja;
+    QVERIFY(lojaComGerente(loja));
+    QVERIFY(arrancar(loja.path()));
+
+    BdTeste bd;
+    JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
+    QVERIFY(principal.mostrada());
+    MainWindow &replica = principal.janela();
+    replica.onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
+    const auto botaoComTexto = [&replica](const QString &chave) -> QPushButton * {
+        for (QPushButton *b : replica.findChildren<QPushButton *>()) {
+            if (b->isVisible() && b->text() == t(chave))
+                return b;
+        }
+        return nullptr;
+    };
+
+    const QRect janela = janelaComNome(replica.windowTitle());
+    QVERIFY2(!janela.isEmpty(), "the main window was not shown");
+    entrarComTeclas(replica.windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
+
+    QPushButton *gestao = botaoComTexto(QStringLiteral("nav.gestao"));
+    QVERIFY(gestao);
+    QVERIFY(tocarQuandoMostra(janela, replica, gestao));
+    gestao->click();
+    QPushButton *tabelas = replica.findChild<QPushButton *>(QStringLiteral("btnNavTabelas"));
+    QVERIFY(tocarQuandoMostra(janela, replica, tabelas));
+    tabelas->click();
+    auto *ecraTabelas = replica.findChild<TabelasWidget *>();
+    QVERIFY(ecraTabelas);
+    auto *abas = ecraTabelas->findChild<QTabWidget *>();
+    QVERIFY(abas);
+    QPushButton *novo = ecraTabelas->findChild<QPushButton *>(QStringLiteral("btnNovoUtilizador"));
+    QVERIFY(novo);
+    int abaUtilizadores = -1;
+    for (int i = 0; i < abas->count(); ++i) {
+        if (abas->widget(i)->isAncestorOf(novo))
+            abaUtilizadores = i;
+    }
+    QVERIFY(abaUtilizadores >= 0);
+    QVERIFY(mostra(janela, replica, abas->tabBar()));
+    const QRect aba = abas->tabBar()->tabRect(abaUtilizadores);
+    tocar(janela.topLeft() + naJanela(abas->tabBar()).topLeft() + aba.center());
+    abas->setCurrentIndex(abaUtilizadores);
+
+    // The editor as the replica opens it: its title, its size and where its PIN field stands.
+    QString tituloEditor;
+    QSize tamanhoEditor;
+    QRect campoPin;
+    Dialogos::definirExecutor([&](QDialog &editor) {
+        if (EcrasTeste::mostrarEm(editor, EcrasTeste::ecra(QSize(1024, 768)))) {
+            tituloEditor = editor.windowTitle();
+            tamanhoEditor = editor.size();
+            if (auto *pin = editor.findChild<QLineEdit *>(QStringLiteral("campoPin")))
+                campoPin = naJanela(pin);
+        }
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(tocarQuandoMostra(janela, replica, novo));
+    novo->click();
+    Dialogos::definirExecutor({});
+    QVERIFY(!campoPin.isEmpty());
+
+    const QRect editor = janelaComNome(tituloEditor);
+    QVERIFY2(!editor.isEmpty(), "the user editor did not open");
+    QCOMPARE(editor.size(), tamanhoEditor);
+    tocar(editor.topLeft() + campoPin.center());
+    TextoNumericoDialog digitos(t(QStringLiteral("gestao.campo_pin")), QString(), nullptr, 10, true);
+    const QRect teclas = janelaComNome(digitos.windowTitle());
+    QVERIFY2(!teclas.isEmpty(), "the PIN keypad did not open");
+    QString porque;
+    QVERIFY2(teclasDesenhadas(teclas, digitos, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
+                              QStringLiteral("xvfb_teclado_pin_utilizador"), porque),
+             qPrintable(porque));
+}
+
+// A counter sale by taps (Balcão, an item, Pagar): the amount keypad of the
+// payment screen and, at Confirmar Pagamento, the customer's tax number
+// keypad are read from the X screen with their keys drawn.
+void TesteTecladosNoEcra::valorENifDoPagamentoPorToques()
+{
+    // A till open today and one item to sell.
+    const QStringList venda = {
+        QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura, saldo_inicial, uid) "
+                       "VALUES (1, 'aberta', datetime('now', 'localtime'), 1, 0, 'sessao-1')"),
+        QStringLiteral("INSERT INTO familias (id, nome) VALUES (1, 'Pratos')"),
+        QStringLiteral("INSERT INTO artigos (designacao, preco1, familia) VALUES ('Sopa', 3, 1)")};
+    QTemporaryDir loja;
+    QVERIFY(lojaComGerente(loja, venda));
+    QVERIFY(arrancar(loja.path()));
+
+    BdTeste bd;
+    for (const QString &instrucao : venda)
+        bd.exec(instrucao);
+    JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
+    QVERIFY(principal.mostrada());
+    MainWindow &replica = principal.janela();
+    replica.onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
+    const auto botaoComTexto = [&replica](const QString &chave) -> QPushButton * {
+        for (QPushButton *b : replica.findChildren<QPushButton *>()) {
+            if (b->isVisible() && b->text() == t(chave))
+                return b;
+        }
+        return nullptr;
+    };
+
+    const QRect janela = janelaComNome(replica.windowTitle());
+    QVERIFY2(!janela.isEmpty(), "the main window was not shown");
+    entrarComTeclas(replica.windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
+
+    QPushButton *balcao = botaoComTexto(QStringLiteral("nav.balcao"));
+    QVERIFY(tocarQuandoMostra(janela, replica, balcao));
+    balcao->click();
+    // The family, then its item: each a tile that names it.
+    const auto tileCom = [&replica](const QString &nome) -> QWidget * {
+        for (QWidget *tile : replica.findChildren<QWidget *>(QStringLiteral("tile"))) {
+            for (QLabel *rotulo : tile->findChildren<QLabel *>()) {
+                if (tile->isVisible() && TextoQuebravel::semQuebras(rotulo->text()) == nome)
+                    return tile;
+            }
+        }
+        return nullptr;
+    };
+    QWidget *pratos = tileCom(QStringLiteral("Pratos"));
+    QVERIFY(tocarQuandoMostra(janela, replica, pratos));
+    tocarNaReplica(pratos);
+    QWidget *sopa = tileCom(QStringLiteral("Sopa"));
+    QVERIFY(tocarQuandoMostra(janela, replica, sopa));
+    tocarNaReplica(sopa);
+    QPushButton *pagar = botaoComTexto(QStringLiteral("comanda.pagar"));
+    QVERIFY(tocarQuandoMostra(janela, replica, pagar));
+    pagar->click();
+
+    // The amount, on the payment screen's keypad.
+    auto *pagamento = replica.findChild<PagamentoWidget *>();
+    QVERIFY(pagamento && pagamento->isVisible());
+    QWidget *painel = PainelTeste::painel(*pagamento); // the screen's right-hand panel, in its scene
+    QVERIFY(painel);
+    auto *recebido = painel->findChild<QLineEdit *>(QStringLiteral("edtRecebido"));
+    auto *rotuloRecebido = painel->findChild<QLabel *>(QStringLiteral("lblRecebido"));
+    QVERIFY(recebido && rotuloRecebido);
+    QPushButton *confirmar = painel->findChild<QPushButton *>(QStringLiteral("btnConfirmar"));
+    QVERIFY(mostra(janela, replica, confirmar)); // the field itself shows its focus as it may
+    tocar(janela.topLeft() + naJanela(recebido).center());
+    NumericKeypadDialog valor(rotuloRecebido->text(), 0, nullptr, true, 2);
+    QRect teclas = janelaComNome(valor.windowTitle());
+    QVERIFY2(!teclas.isEmpty(), "the amount keypad did not open");
+    QString porque;
+    QVERIFY2(teclasDesenhadas(teclas, valor, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "00", "."},
+                              QStringLiteral("xvfb_teclado_valor_pagamento"), porque),
+             qPrintable(porque));
+    tocarTeclas(teclas, valor, {"3", t(QStringLiteral("caixa.confirmar"))});
+    QVERIFY(semJanelaComNome(valor.windowTitle()));
+
+    // The customer's data, asked at Confirmar Pagamento, as the replica opens them.
+    QString tituloCliente;
+    QSize tamanhoCliente;
+    QRect campoNif;
+    QString tituloNif;
+    Dialogos::definirExecutor([&](QDialog &dialogo) {
+        if (dialogo.objectName() == QLatin1String("dadosFiscaisCliente")
+            && EcrasTeste::mostrarEm(dialogo, EcrasTeste::ecra(QSize(1024, 768)))) {
+            tituloCliente = dialogo.windowTitle();
+            tamanhoCliente = dialogo.size();
+            if (auto *nif = dialogo.findChild<QLineEdit *>(QStringLiteral("edtNif")))
+                campoNif = naJanela(nif);
+        }
+        return int(QDialog::Rejected);
+    });
+    QVERIFY(tocarQuandoMostra(janela, replica, confirmar));
+    confirmar->click();
+    Dialogos::definirExecutor({});
+    QVERIFY(!campoNif.isEmpty());
+
+    const QRect cliente = janelaComNome(tituloCliente);
+    QVERIFY2(!cliente.isEmpty(), "the customer's data were not asked");
+    QCOMPARE(cliente.size(), tamanhoCliente);
+    tocar(cliente.topLeft() + campoNif.center());
+    TextoNumericoDialog nif(t(QStringLiteral("pagamento.campo_nif_cliente")), QString(), nullptr, 20);
+    teclas = janelaComNome(nif.windowTitle());
+    QVERIFY2(!teclas.isEmpty(), "the tax number keypad did not open");
+    QVERIFY2(teclasDesenhadas(teclas, nif, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
+                              QStringLiteral("xvfb_teclado_nif_cliente"), porque),
+             qPrintable(porque));
 }
 
 QTEST_MAIN(TesteTecladosNoEcra)
