@@ -1500,10 +1500,20 @@ bool DatabaseManager::gestaoEliminarSeccao(int id)
 QList<ImpressoraInfo> DatabaseManager::listarImpressorasInfo()
 {
     QList<ImpressoraInfo> impressoras;
+    QString erro;
+    listarImpressorasInfo(impressoras, erro);
+    return impressoras;
+}
+
+bool DatabaseManager::listarImpressorasInfo(QList<ImpressoraInfo> &impressoras, QString &erro)
+{
+    impressoras.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral("SELECT id, nome, tipo, destino, ordem, ativo, por_defeito "
-                                    "FROM impressoras ORDER BY ordem, nome")))
-        return impressoras;
+                                    "FROM impressoras ORDER BY ordem, nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         ImpressoraInfo i;
         i.id = q.value(0).toInt();
@@ -1515,7 +1525,7 @@ QList<ImpressoraInfo> DatabaseManager::listarImpressorasInfo()
         i.porDefeito = q.value(6).toInt() != 0;
         impressoras.append(i);
     }
-    return impressoras;
+    return leituraAteAoFim(q, erro);
 }
 
 bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo,
@@ -1549,10 +1559,20 @@ bool DatabaseManager::gestaoEliminarImpressora(int id)
 QList<BalancaInfo> DatabaseManager::listarBalancasInfo()
 {
     QList<BalancaInfo> balancas;
+    QString erro;
+    listarBalancasInfo(balancas, erro);
+    return balancas;
+}
+
+bool DatabaseManager::listarBalancasInfo(QList<BalancaInfo> &balancas, QString &erro)
+{
+    balancas.clear();
     QSqlQuery q(m_db);
     if (!executar(q, QStringLiteral("SELECT id, nome, tipo, destino, protocolo, modelo, ordem, ativo "
-                                    "FROM balancas ORDER BY ordem, nome")))
-        return balancas;
+                                    "FROM balancas ORDER BY ordem, nome"))) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         BalancaInfo b;
         b.id = q.value(0).toInt();
@@ -1565,7 +1585,7 @@ QList<BalancaInfo> DatabaseManager::listarBalancasInfo()
         b.ativo = q.value(7).toInt() != 0;
         balancas.append(b);
     }
-    return balancas;
+    return leituraAteAoFim(q, erro);
 }
 
 bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,

@@ -147,10 +147,14 @@ public:
                             QString &erro);
     bool gestaoEliminarSeccao(int id);
     QList<ImpressoraInfo> listarImpressorasInfo();
+    // The same reads, telling a failed read (a row past the first too) apart
+    // from none; the plain forms are for lists that only show.
+    bool listarImpressorasInfo(QList<ImpressoraInfo> &impressoras, QString &erro);
     bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino,
                                 int ordem, bool ativo, bool porDefeito, QString &erro);
     bool gestaoEliminarImpressora(int id);
     QList<BalancaInfo> listarBalancasInfo();
+    bool listarBalancasInfo(QList<BalancaInfo> &balancas, QString &erro);
     bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
                              const QString &protocolo, const QString &modelo, int ordem, bool ativo,
                              QString &erro);

@@ -166,6 +166,17 @@ int proximaOrdem(const QList<Registo> &registos)
     return std::min(maior + 1, ORDEM_MAXIMA);
 }
 
+// A list an act is made from: one that could not be read whole is never
+// "none" (a new record would take order 1, an edit would find nothing, a
+// section would lose its printer), so the disk is told and the act goes no
+// further.
+bool listaLida(QWidget *pai, bool lida, const QString &erro)
+{
+    if (!lida)
+        Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), erro);
+    return lida;
+}
+
 template<typename Registo>
 const Registo *comId(const QList<Registo> &registos, int id)
 {
@@ -645,8 +656,12 @@ void GestaoWidget::novaSeccao()
 {
     if (!db)
         return;
+    QList<SeccaoInfo> seccoes;
+    QString erro;
+    if (!listaLida(this, db->listarSeccoesInfo(seccoes, erro), erro))
+        return;
     SeccaoInfo nova;
-    nova.ordem = proximaOrdem(db->listarSeccoesInfo());
+    nova.ordem = proximaOrdem(seccoes);
     if (dialogoSeccao(nova))
         carregarConfigSeccoes();
 }
@@ -657,8 +672,13 @@ void GestaoWidget::editarSeccaoSel()
         return;
     const int id = idSelecionado(paginaSeccoes, t(QStringLiteral("gestao.editar")),
                                  QStringLiteral("gestao.selecionar_seccao"));
-    const QList<SeccaoInfo> seccoes = db->listarSeccoesInfo();
-    const SeccaoInfo *seccao = id ? comId(seccoes, id) : nullptr;
+    if (id == 0)
+        return;
+    QList<SeccaoInfo> seccoes;
+    QString erro;
+    if (!listaLida(this, db->listarSeccoesInfo(seccoes, erro), erro))
+        return;
+    const SeccaoInfo *seccao = comId(seccoes, id);
     if (seccao && dialogoSeccao(*seccao))
         carregarConfigSeccoes();
 }
@@ -674,13 +694,18 @@ void GestaoWidget::eliminarSeccaoSel()
 
 bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
 {
+    // The printer is chosen from these.
+    QList<ImpressoraInfo> impressoras;
+    QString erro;
+    if (!listaLida(this, db->listarImpressorasInfo(impressoras, erro), erro))
+        return false;
     FormularioLista form(this, t(seccao.id == 0 ? QStringLiteral("gestao.nova_seccao_titulo")
                                                 : QStringLiteral("gestao.editar_seccao_titulo")));
     form.dialogo.setObjectName(QStringLiteral("dialogoSeccao"));
     QLineEdit *nome = form.texto(QStringLiteral("gestao.campo_nome"), seccao.nome, t(QStringLiteral("gestao.campo_nome")));
     auto *impressora = new ListaSemAlargar;
     impressora->addItem(t(QStringLiteral("gestao.campo_impressora_nenhuma")), 0);
-    for (const ImpressoraInfo &i : db->listarImpressorasInfo()) {
+    for (const ImpressoraInfo &i : std::as_const(impressoras)) {
         impressora->addItem(i.nome, i.id);
         if (i.id == seccao.impressoraId)
             impressora->setCurrentIndex(impressora->count() - 1);
@@ -690,7 +715,6 @@ bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
     QCheckBox *ativo = form.caixa(QStringLiteral("gestao.col_estado"), QStringLiteral("gestao.estado_ativo"), seccao.ativo);
     if (!form.aceite())
         return false;
-    QString erro;
     if (!db->gestaoSalvarSeccao(seccao.id, nome->text().trimmed(), impressora->currentData().toInt(), ordem->value(),
                                 ativo->isChecked(), erro)) {
         Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
@@ -1009,8 +1033,13 @@ void GestaoWidget::editarImpressoraSel()
         return;
     const int id = idSelecionado(paginaImpressoras, t(QStringLiteral("gestao.editar")),
                                  QStringLiteral("gestao.selecionar_impressora"));
-    const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
-    const ImpressoraInfo *impressora = id ? comId(impressoras, id) : nullptr;
+    if (id == 0)
+        return;
+    QList<ImpressoraInfo> impressoras;
+    QString erro;
+    if (!listaLida(this, db->listarImpressorasInfo(impressoras, erro), erro))
+        return;
+    const ImpressoraInfo *impressora = comId(impressoras, id);
     if (impressora && dialogoImpressora(*impressora))
         carregarConfigImpressoras();
 }
@@ -1154,9 +1183,13 @@ void GestaoWidget::novaBalanca()
 {
     if (!db)
         return;
+    QList<BalancaInfo> balancas;
+    QString erro;
+    if (!listaLida(this, db->listarBalancasInfo(balancas, erro), erro))
+        return;
     BalancaInfo nova;
     nova.tipo = QStringLiteral("rede");
-    nova.ordem = proximaOrdem(db->listarBalancasInfo());
+    nova.ordem = proximaOrdem(balancas);
     if (dialogoBalanca(nova))
         carregarConfigBalancas();
 }
@@ -1167,8 +1200,13 @@ void GestaoWidget::editarBalancaSel()
         return;
     const int id = idSelecionado(paginaBalancas, t(QStringLiteral("gestao.editar")),
                                  QStringLiteral("gestao.selecionar_balanca"));
-    const QList<BalancaInfo> balancas = db->listarBalancasInfo();
-    const BalancaInfo *balanca = id ? comId(balancas, id) : nullptr;
+    if (id == 0)
+        return;
+    QList<BalancaInfo> balancas;
+    QString erro;
+    if (!listaLida(this, db->listarBalancasInfo(balancas, erro), erro))
+        return;
+    const BalancaInfo *balanca = comId(balancas, id);
     if (balanca && dialogoBalanca(*balanca))
         carregarConfigBalancas();
 }
