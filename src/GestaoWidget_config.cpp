@@ -168,8 +168,8 @@ int proximaOrdem(const QList<Registo> &registos)
 
 // A list an act is made from: one that could not be read whole is never
 // "none" (a new record would take order 1, an edit would find nothing, a
-// section would lose its printer), so the disk is told and the act goes no
-// further.
+// section would lose its printer, a row's button would call its record
+// gone), so the disk is told and the act goes no further.
 bool listaLida(QWidget *pai, bool lida, const QString &erro)
 {
     if (!lida)
@@ -1002,13 +1002,15 @@ void GestaoWidget::testarImpressora(int id)
     if (!db)
         return;
     const QString titulo = t(QStringLiteral("gestao.config_tab_impressoras"));
-    const QList<ImpressoraInfo> impressoras = db->listarImpressorasInfo();
+    QList<ImpressoraInfo> impressoras;
+    QString erro;
+    if (!listaLida(this, db->listarImpressorasInfo(impressoras, erro), erro))
+        return;
     const ImpressoraInfo *impressora = comId(impressoras, id);
     if (!impressora) {
         avisarRegistoDesaparecido(titulo, [this] { carregarConfigImpressoras(); });
         return;
     }
-    QString erro;
     if (!PrinterManager::imprimirTexto(impressora->destino,
                                        textoTeste(QStringLiteral("Impressora: %1"), QStringLiteral("Destino: %2"))
                                            .arg(impressora->nome, impressora->destino),
@@ -1162,14 +1164,16 @@ void GestaoWidget::lerPesoBalanca(int id)
     if (!db)
         return;
     const QString titulo = t(QStringLiteral("gestao.config_tab_balancas"));
-    const QList<BalancaInfo> balancas = db->listarBalancasInfo();
+    QList<BalancaInfo> balancas;
+    QString erro;
+    if (!listaLida(this, db->listarBalancasInfo(balancas, erro), erro))
+        return;
     const BalancaInfo *balanca = comId(balancas, id);
     if (!balanca) {
         avisarRegistoDesaparecido(titulo, [this] { carregarConfigBalancas(); });
         return;
     }
     double peso = 0.0;
-    QString erro;
     if (!BalancaManager::lerPeso(balanca->destino, balanca->protocolo, peso, erro, ESPERA_BALANCA_MS)) {
         Dialogos::avisar(this, titulo, erro);
         return;

@@ -1,5 +1,6 @@
 #include "BdTeste.h"
 #include "CopiasTeste.h"
+#include "DispositivosFalsos.h"
 #include "EnumeradorDispositivos.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
@@ -30,6 +31,8 @@ private slots:
     void cleanup();
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
+    void botaoDaLinhaComODiscoEmFalha_data();
+    void botaoDaLinhaComODiscoEmFalha();
 };
 
 namespace {
@@ -245,6 +248,49 @@ void TestePerifericosLeituras::cadaLeituraFalhada()
         QVERIFY2(depois == semFalha, ("after " + caso + "\n  again: " + depois.descrito()).constData());
     }
     QVERIFY(recusas > 0);
+}
+
+void TestePerifericosLeituras::botaoDaLinhaComODiscoEmFalha_data()
+{
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<int>("coluna");
+    QTest::newRow("testar impressora") << "paginaImpressoras" << "impressoras" << 5;
+    QTest::newRow("ler peso") << "paginaBalancas" << "balancas" << 6;
+}
+
+// A row's Test or Read button whose list could not be read says the disk,
+// never that its record is gone.
+void TestePerifericosLeituras::botaoDaLinhaComODiscoEmFalha()
+{
+    QFETCH(QString, pagina);
+    QFETCH(QString, tabela);
+    QFETCH(int, coluna);
+    ImpressoraTcpFalsa impressora;
+    BalancaTcpFalsa balanca({});
+    Montagem m;
+    m.bd.exec(QStringLiteral("UPDATE %1 SET destino = ? WHERE id = 1").arg(tabela),
+              {tabela == "impressoras" ? impressora.destino() : balanca.destino()});
+    m.janela.atualizarTudo();
+    PaginasGestao::mostrarAba(m.pagina(pagina));
+    auto *lista = m.pagina(pagina)->findChild<QTableWidget *>();
+    QVERIFY(lista);
+    QWidget *celula = lista->cellWidget(0, coluna);
+    auto *botao = qobject_cast<QPushButton *>(celula);
+    if (!botao && celula)
+        botao = celula->findChild<QPushButton *>();
+    QVERIFY(botao);
+    QVERIFY(botao->isVisible());
+    m.bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    m.bd.exec("PRAGMA shrink_memory");
+    {
+        LeiturasEmSequencia falha(m.bd.pasta(), 1, true);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QVERIFY(falha.recusadas() > 0);
+    }
+    const Desfecho d = desfecho(m);
+    QVERIFY2(d.dialogos.size() == 1 && d.dialogos.first().contains(inicioDaFalhaDoDisco(m.bd.pasta())),
+             d.descrito().constData());
 }
 
 QTEST_MAIN(TestePerifericosLeituras)
