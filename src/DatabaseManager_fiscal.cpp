@@ -1685,9 +1685,11 @@ QString DatabaseManager::stockAplicarMovimento(int artigoId, int armazemId, doub
     ConsultasPreparadas &consultas = preparadas();
     CatalogoDaVenda cat;
     QString erro;
-    ArtigoStock *artigo = nullptr;
-    if (!lerCatalogoDoArtigo(consultas, artigoId, armazemId, Relogio::agora().date(), cat, erro)
-        || !(artigo = cat.artigo(artigoId)))
+    // "Not found" only from a read that succeeded: a failed one is the disk's.
+    if (!lerCatalogoDoArtigo(consultas, artigoId, armazemId, Relogio::agora().date(), cat, erro))
+        return erro;
+    ArtigoStock *artigo = cat.artigo(artigoId);
+    if (!artigo)
         return t(QStringLiteral("erro.artigo_nao_encontrado"));
 
     PontoSalvaguarda ponto(m_db, QStringLiteral("movimento_stock"));

@@ -6,6 +6,7 @@
 #include "CursorEspera.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FalhaSqlite.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "TextoQuebravel.h"
@@ -28,6 +29,21 @@ const int CARATERES_API_KEY_VISIVEIS = 8;
 QString tituloSync()
 {
     return t(QStringLiteral("gestao.sync_titulo_msg"));
+}
+
+// The shop's profile as stored, each field trimmed, empty ones left out;
+// false, with the disk's text, when a field could not be read.
+bool perfilDaLoja(const DatabaseManager &db, QVariantMap &perfil, QString &erro)
+{
+    for (const QString &chave : DatabaseManager::camposEmpresaOpcionais()) {
+        QString valor;
+        if (!db.configStr(chave, QString(), valor, erro))
+            return false;
+        valor = valor.trimmed();
+        if (!valor.isEmpty())
+            perfil.insert(QString(chave).remove(QRegularExpression(QStringLiteral("^loja_"))), valor);
+    }
+    return true;
 }
 } // namespace
 
@@ -222,26 +238,30 @@ bool GestaoWidget::fazerBackupDaTroca(QString &caminho)
     return false;
 }
 
-// Neither push is essential to the link: their outcome is not reported.
+// Neither push is essential to the link: a server that did not take them is
+// not reported. What the disk could not read is neither sent as this
+// terminal's nor left untold.
 void GestaoWidget::enviarParaLojaVazia()
 {
     bool vazia = false;
     QString nome;
     QString erro;
+    QString falhaNoDisco;
     if (syncClient->lojaVaziaNoServidor(vazia, nome, erro) && vazia) {
         QVariantMap perfil;
-        for (const QString &chave : DatabaseManager::camposEmpresaOpcionais()) {
-            const QString valor = db->configStr(chave, QString()).trimmed();
-            if (!valor.isEmpty())
-                perfil.insert(QString(chave).remove(QRegularExpression(QStringLiteral("^loja_"))), valor);
-        }
         bool aplicado = false;
-        if (!perfil.isEmpty())
+        if (!perfilDaLoja(*db, perfil, erro))
+            falhaNoDisco = erro;
+        else if (!perfil.isEmpty())
             syncClient->enviarPerfilLoja(perfil, aplicado, erro);
     }
     int zonas = 0;
     int mesas = 0;
-    syncClient->enviarZonasMesasSeVazio(zonas, mesas, erro);
+    if (!syncClient->enviarZonasMesasSeVazio(zonas, mesas, erro) && falhaNoDisco.isEmpty()
+        && FalhaSqlite::falhaDoDisco(erro))
+        falhaNoDisco = erro;
+    if (!falhaNoDisco.isEmpty())
+        Dialogos::avisar(this, tituloSync(), falhaNoDisco);
 }
 
 void GestaoWidget::verificarELimparMovimentosDeTeste()
