@@ -155,6 +155,7 @@ bool Transacao::commit(QString &erro)
 PontoSalvaguarda::PontoSalvaguarda(const QSqlDatabase &db, const QString &nome)
     : m_db(db), m_nome(nome)
 {
+    m_exterior = !transacaoAberta(m_db);
     QSqlQuery q(m_db);
     m_ativo = q.exec(QStringLiteral("SAVEPOINT ") + m_nome);
     if (!m_ativo)
@@ -165,6 +166,14 @@ PontoSalvaguarda::~PontoSalvaguarda()
 {
     if (m_ativo) {
         QSqlQuery q(m_db);
+        // A transaction the savepoint began ends with it, storing nothing:
+        // left open after a statement the disk failed, it failed every later
+        // statement of the connection, even with the disk back.
+        if (m_exterior) {
+            if (transacaoAberta(m_db))
+                q.exec(QStringLiteral("ROLLBACK"));
+            return;
+        }
         q.exec(QStringLiteral("ROLLBACK TO ") + m_nome);
         q.exec(QStringLiteral("RELEASE ") + m_nome);
     }

@@ -91,5 +91,6 @@ private:
     QSqlDatabase m_db;
     QString m_nome;
     bool m_ativo = false;
+    bool m_exterior = false; // it began the transaction itself
     QString m_erro;
 };

@@ -87,6 +87,10 @@ void TesteStockLeituras::movimento()
         }
         QVERIFY2(erro.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
         QVERIFY2(depois == antes, caso.constData());
+        // Once the disk answers, the same terminal moves the stock as with no fault.
+        erro = bd.db()->stockAplicarMovimento(artigo, armazem, -2, "quebra", 0, "", "", 0, 7, "");
+        QVERIFY2(erro.isEmpty(), (caso + " then «" + erro.toUtf8() + "»").constData());
+        QCOMPARE(stockGuardado(bd.caminho()), semFalha);
     }
 }
 
