@@ -229,7 +229,7 @@ void GestaoWidget::irParaDashboard()
     QString erro;
     if (!permissaoConcedida(QStringLiteral("dashboard"), erro)) {
         if (!erro.isEmpty())
-            avisarDireitosPorLer(erro);   // the view stays as it is
+            avisarLeituraFalhada(erro);   // the view stays as it is
         else
             mostrarPagina(PaginaDocumentos);
         return;
@@ -321,17 +321,24 @@ bool GestaoWidget::verificarPermissao(const QString &nome)
     if (permissaoConcedida(nome, erro))
         return true;
     if (!erro.isEmpty())
-        avisarDireitosPorLer(erro);
+        avisarLeituraFalhada(erro);
     else
         Dialogos::avisar(this, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
     return false;
 }
 
-// A right the disk did not give is no refusal by the operator's role: the
-// box names the disk.
-void GestaoWidget::avisarDireitosPorLer(const QString &erro)
+// A right the disk did not give is no refusal by the operator's role, and a
+// list or report it did not give is no "none": the box names the disk.
+void GestaoWidget::avisarLeituraFalhada(const QString &erro)
 {
     Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
+}
+
+bool GestaoWidget::listaLida(bool lida, const QString &erro)
+{
+    if (!lida)
+        avisarLeituraFalhada(erro);
+    return lida;
 }
 
 void GestaoWidget::aplicarGatingSuperUser(bool super)
@@ -401,7 +408,7 @@ bool GestaoWidget::atualizarPermissoes(int id)
     direitosDe = id;
     aplicarDireitos();
     if (!ok && isVisible())
-        avisarDireitosPorLer(erro);
+        avisarLeituraFalhada(erro);
     return ok;
 }
 

@@ -114,7 +114,12 @@ private:
     // could not be read.
     bool verificarPermissao(const QString &nome);
     bool permissaoConcedida(const QString &nome, QString &erro);
-    void avisarDireitosPorLer(const QString &erro);
+    // A read the disk failed (rights, a report, a list an act is made from):
+    // the box names the disk.
+    void avisarLeituraFalhada(const QString &erro);
+    // A list an act is made from: one that could not be read whole is never
+    // "none", so the disk is told and the act goes no further.
+    bool listaLida(bool lida, const QString &erro);
     void aplicarGatingSuperUser(bool super);
     void aplicarBloqueioSync();
     void registarFimSincronizacao(bool ok);
@@ -143,7 +148,6 @@ private:
     QWidget *construirRelatorios();
     void carregarRelatorios();
     bool lerRelatorio();
-    void avisarRelatorioPorLer(const QString &erro);
     void selecionarRelatorio(int id);
     void preencherTabelaRelatorioAtual();
     QStringList cabecalhosRelatorio() const;

@@ -166,17 +166,6 @@ int proximaOrdem(const QList<Registo> &registos)
     return std::min(maior + 1, ORDEM_MAXIMA);
 }
 
-// A list an act is made from: one that could not be read whole is never
-// "none" (a new record would take order 1, an edit would find nothing, a
-// section would lose its printer, a row's button would call its record
-// gone), so the disk is told and the act goes no further.
-bool listaLida(QWidget *pai, bool lida, const QString &erro)
-{
-    if (!lida)
-        Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), erro);
-    return lida;
-}
-
 template<typename Registo>
 const Registo *comId(const QList<Registo> &registos, int id)
 {
@@ -658,7 +647,7 @@ void GestaoWidget::novaSeccao()
         return;
     QList<SeccaoInfo> seccoes;
     QString erro;
-    if (!listaLida(this, db->listarSeccoesInfo(seccoes, erro), erro))
+    if (!listaLida(db->listarSeccoesInfo(seccoes, erro), erro))
         return;
     SeccaoInfo nova;
     nova.ordem = proximaOrdem(seccoes);
@@ -676,7 +665,7 @@ void GestaoWidget::editarSeccaoSel()
         return;
     QList<SeccaoInfo> seccoes;
     QString erro;
-    if (!listaLida(this, db->listarSeccoesInfo(seccoes, erro), erro))
+    if (!listaLida(db->listarSeccoesInfo(seccoes, erro), erro))
         return;
     const SeccaoInfo *seccao = comId(seccoes, id);
     if (seccao && dialogoSeccao(*seccao))
@@ -697,7 +686,7 @@ bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
     // The printer is chosen from these.
     QList<ImpressoraInfo> impressoras;
     QString erro;
-    if (!listaLida(this, db->listarImpressorasInfo(impressoras, erro), erro))
+    if (!listaLida(db->listarImpressorasInfo(impressoras, erro), erro))
         return false;
     FormularioLista form(this, t(seccao.id == 0 ? QStringLiteral("gestao.nova_seccao_titulo")
                                                 : QStringLiteral("gestao.editar_seccao_titulo")));
@@ -1004,7 +993,7 @@ void GestaoWidget::testarImpressora(int id)
     const QString titulo = t(QStringLiteral("gestao.config_tab_impressoras"));
     QList<ImpressoraInfo> impressoras;
     QString erro;
-    if (!listaLida(this, db->listarImpressorasInfo(impressoras, erro), erro))
+    if (!listaLida(db->listarImpressorasInfo(impressoras, erro), erro))
         return;
     const ImpressoraInfo *impressora = comId(impressoras, id);
     if (!impressora) {
@@ -1039,7 +1028,7 @@ void GestaoWidget::editarImpressoraSel()
         return;
     QList<ImpressoraInfo> impressoras;
     QString erro;
-    if (!listaLida(this, db->listarImpressorasInfo(impressoras, erro), erro))
+    if (!listaLida(db->listarImpressorasInfo(impressoras, erro), erro))
         return;
     const ImpressoraInfo *impressora = comId(impressoras, id);
     if (impressora && dialogoImpressora(*impressora))
@@ -1166,7 +1155,7 @@ void GestaoWidget::lerPesoBalanca(int id)
     const QString titulo = t(QStringLiteral("gestao.config_tab_balancas"));
     QList<BalancaInfo> balancas;
     QString erro;
-    if (!listaLida(this, db->listarBalancasInfo(balancas, erro), erro))
+    if (!listaLida(db->listarBalancasInfo(balancas, erro), erro))
         return;
     const BalancaInfo *balanca = comId(balancas, id);
     if (!balanca) {
@@ -1189,7 +1178,7 @@ void GestaoWidget::novaBalanca()
         return;
     QList<BalancaInfo> balancas;
     QString erro;
-    if (!listaLida(this, db->listarBalancasInfo(balancas, erro), erro))
+    if (!listaLida(db->listarBalancasInfo(balancas, erro), erro))
         return;
     BalancaInfo nova;
     nova.tipo = QStringLiteral("rede");
@@ -1208,7 +1197,7 @@ void GestaoWidget::editarBalancaSel()
         return;
     QList<BalancaInfo> balancas;
     QString erro;
-    if (!listaLida(this, db->listarBalancasInfo(balancas, erro), erro))
+    if (!listaLida(db->listarBalancasInfo(balancas, erro), erro))
         return;
     const BalancaInfo *balanca = comId(balancas, id);
     if (balanca && dialogoBalanca(*balanca))

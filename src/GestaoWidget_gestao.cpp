@@ -512,7 +512,7 @@ void GestaoWidget::carregarRelatorios()
     const bool lido = lerRelatorio();
     preencherTabelaRelatorioAtual();
     if (!lido)
-        avisarRelatorioPorLer(relatorioFalha);
+        avisarLeituraFalhada(relatorioFalha);
 }
 
 bool GestaoWidget::lerRelatorio()
@@ -522,11 +522,6 @@ bool GestaoWidget::lerRelatorio()
                                         relAte->date().toString(FORMATO_DATA_ISO), POSTO, relatorioDados,
                                         relatorioFalha);
     return relatorioLido;
-}
-
-void GestaoWidget::avisarRelatorioPorLer(const QString &erro)
-{
-    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
 }
 
 void GestaoWidget::selecionarRelatorio(int id)
@@ -688,7 +683,7 @@ void GestaoWidget::imprimirRelatorioClicado()
         lerRelatorio();
         preencherTabelaRelatorioAtual();
         if (!relatorioLido) {
-            avisarRelatorioPorLer(relatorioFalha);
+            avisarLeituraFalhada(relatorioFalha);
             return;
         }
     }
@@ -705,7 +700,7 @@ void GestaoWidget::imprimirRelatorioClicado()
         },
         [&](QTextDocument &documento) { documento.setHtml(gerarHtmlRelatorioAtual(dias, true)); });
     if (!diasLidos)
-        avisarRelatorioPorLer(erro);
+        avisarLeituraFalhada(erro);
 }
 
 void GestaoWidget::retraduzirRelatorios()

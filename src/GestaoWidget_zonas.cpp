@@ -61,16 +61,6 @@ bool nomePreenchido(QWidget *pai, const QString &nome)
     return false;
 }
 
-// A list an act is made from: one that could not be read whole is never
-// "none" (a new record would take order 1, an edit would find nothing), so
-// the disk is told and the act goes no further.
-bool listaLida(QWidget *pai, bool lida, const QString &erro)
-{
-    if (!lida)
-        Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), erro);
-    return lida;
-}
-
 // A new record placed after the last one, through its dialog; true when saved.
 template<typename Registo, typename Dialogo>
 bool criadoNoFim(const QList<Registo> &existentes, Dialogo dialogo)
@@ -253,7 +243,7 @@ void GestaoWidget::novaZona()
         return;
     QList<ZonaInfo> zonas;
     QString erro;
-    if (listaLida(this, db->listarZonasInfo(zonas, erro), erro)
+    if (listaLida(db->listarZonasInfo(zonas, erro), erro)
         && criadoNoFim(zonas, [this](ZonaInfo &nova) { return dialogoZona(nova); }))
         carregarConfigZonas();
 }
@@ -266,7 +256,7 @@ void GestaoWidget::editarZonaSel()
     QList<ZonaInfo> zonas;
     QString erro;
     ZonaInfo zona;
-    if (listaLida(this, db->listarZonasInfo(zonas, erro), erro) && registoComId(zonas, id, zona) && dialogoZona(zona))
+    if (listaLida(db->listarZonasInfo(zonas, erro), erro) && registoComId(zonas, id, zona) && dialogoZona(zona))
         carregarConfigZonas();
 }
 
@@ -314,7 +304,7 @@ void GestaoWidget::novaMesaConfig()
         return;
     QList<MesaInfo> mesas;
     QString erro;
-    if (listaLida(this, db->listarMesasInfo(mesas, erro), erro)
+    if (listaLida(db->listarMesasInfo(mesas, erro), erro)
         && criadoNoFim(mesas, [this](MesaInfo &nova) { return dialogoMesaConfig(nova); }))
         carregarConfigMesasConfig();
 }
@@ -327,7 +317,7 @@ void GestaoWidget::editarMesaConfigSel()
     QList<MesaInfo> mesas;
     QString erro;
     MesaInfo mesa;
-    if (listaLida(this, db->listarMesasInfo(mesas, erro), erro) && registoComId(mesas, id, mesa)
+    if (listaLida(db->listarMesasInfo(mesas, erro), erro) && registoComId(mesas, id, mesa)
         && dialogoMesaConfig(mesa))
         carregarConfigMesasConfig();
 }
@@ -348,7 +338,7 @@ bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
     // The table's zone is chosen from these.
     QList<ZonaInfo> zonas;
     QString erroZonas;
-    if (!listaLida(this, db->listarZonasInfo(zonas, erroZonas), erroZonas))
+    if (!listaLida(db->listarZonasInfo(zonas, erroZonas), erroZonas))
         return false;
     FormularioLista form(this,
                          t(mesa.id == 0 ? QStringLiteral("gestao.nova_mesa_titulo") : QStringLiteral("gestao.editar_mesa_titulo")),
