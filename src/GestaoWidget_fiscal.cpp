@@ -8,6 +8,7 @@
 #include "Dialogos.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
+#include "IconesPeloNome.h"
 #include "Relogio.h"
 #include "TextoQuebravel.h"
 
@@ -33,6 +34,7 @@ enum ColunaSerie { ColTipo, ColSerie, ColPosto, ColAno, ColCodigo, ColAtiva, Col
 QString escolherFicheiro(QWidget *pai, const QString &titulo, const QString &filtro)
 {
     QFileDialog dialogo(pai, titulo, QString(), filtro);
+    IconesPeloNome::preparar(dialogo);
     dialogo.setFileMode(QFileDialog::ExistingFile);
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     if (Dialogos::executar(dialogo) != QDialog::Accepted)

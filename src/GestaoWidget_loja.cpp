@@ -9,6 +9,7 @@
 #include "FalhaSqlite.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
+#include "IconesPeloNome.h"
 #include "TextoQuebravel.h"
 #include "WebSyncClient.h"
 
@@ -123,6 +124,7 @@ void GestaoWidget::importarConfigClicado()
     const QString titulo = tituloSync();
     QFileDialog escolha(this, t(QStringLiteral("gestao.sync_importar_titulo_dialogo")), QString(),
                         QStringLiteral("JSON (*.json)"));
+    IconesPeloNome::preparar(escolha);
     escolha.setFileMode(QFileDialog::ExistingFile);
     escolha.setAcceptMode(QFileDialog::AcceptOpen);
     if (Dialogos::executar(escolha) != QDialog::Accepted)

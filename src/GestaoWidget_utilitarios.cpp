@@ -10,6 +10,7 @@
 #include "EncaixeDialogo.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
+#include "IconesPeloNome.h"
 #include "TamanhoEmDisco.h"
 #include "WebSyncClient.h"
 
@@ -127,7 +128,7 @@ QString escolherBackup(QWidget *pai, const QString &pasta)
 {
     QFileDialog dialogo(pai, t(QStringLiteral("gestao.config_util_repor_titulo_dialogo")), pasta,
                         QStringLiteral("SQLite (*.sqlite)"));
-    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    IconesPeloNome::preparar(dialogo);
     dialogo.setProxyModel(new ColunasNaLingua);
     dialogo.setFileMode(QFileDialog::ExistingFile);
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);

@@ -7,6 +7,7 @@
 #include "Dialogos.h"
 #include "FormularioLista.h"
 #include "I18n.h"
+#include "IconesPeloNome.h"
 #include "ListaSemAlargar.h"
 #include "NumericKeypadDialog.h"
 #include "PastaImagens.h"
@@ -322,6 +323,7 @@ private:
     {
         QFileDialog dialogo(this, t(QStringLiteral("gestao.escolher_imagem")), QString(),
                             t(QStringLiteral("gestao.filtro_imagens")));
+        IconesPeloNome::preparar(dialogo);
         dialogo.setFileMode(QFileDialog::ExistingFile);
         if (Dialogos::executar(dialogo) != QDialog::Accepted)
             return QString();
