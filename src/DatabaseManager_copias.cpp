@@ -3,6 +3,7 @@
 #include "ConsultasPreparadas.h"
 #include "CopiaBaseDados.h"
 #include "FalhaSqlite.h"
+#include "FicheirosDaLoja.h"
 #include "I18n.h"
 #include "MemoriaDoSistema.h"
 #include "OperacoesFicheiro.h"
@@ -288,6 +289,11 @@ bool db_backupAceitavel(const QString &caminhoBackup, const QString &caminho, QS
 {
     if (OperacoesFicheiro::mesmoFicheiro(caminhoBackup, caminho)) {
         erro = t(QStringLiteral("erro.backup_e_a_base"), {{QStringLiteral("caminho"), caminhoBackup}});
+        return false;
+    }
+    // Its log, index or journal: the checks below would open and close it.
+    if (FicheirosDaLoja::eDaLoja(caminhoBackup, caminho)) {
+        erro = t(QStringLiteral("erro.ficheiro_da_loja"), {{QStringLiteral("caminho"), caminhoBackup}});
         return false;
     }
     if (VfsCopia::emUsoNoutroPrograma(caminhoBackup)) {

@@ -615,6 +615,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_em_uso", "The file :caminho is in use by a program; close it there and try again — nothing was changed."},
     {"erro.backup_ilegivel", "The file :caminho could not be read: the disk it is on (:pasta) failed to read — it may have been disconnected, or it may be failing. The backup itself may be sound: connect that disk again (or copy the backup to another disk) and try again — nothing was changed. (:erro)"},
     {"erro.backup_e_a_base", "The file :caminho is the database this terminal runs on and cannot be restored over itself — nothing was changed."},
+    {"erro.ficheiro_da_loja", "The file :caminho is one of the files of the database this terminal runs on (the database itself, or the log, index or journal SQLite keeps beside it) and is not opened here: opening it would disturb the terminal's work. Nothing was changed; choose another file."},
     {"erro.backup_transacao_por_terminar", "The file :caminho holds an unfinished transaction, kept in the journal beside it (:diario). The file is not damaged, but it can only be restored once that transaction is undone, which SQLite does when it opens the file for writing — nothing was changed."},
     {"erro.backup_motivo_sem_tabela", "the table :tabela is missing"},
     {"erro.backup_motivo_trigger", "it contains the trigger :nome, which this program does not define"},

@@ -615,6 +615,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_em_uso", "Het bestand :caminho is in gebruik door een programma; sluit het daar en probeer het opnieuw — er is niets gewijzigd."},
     {"erro.backup_ilegivel", "Het bestand :caminho kon niet worden gelezen: de schijf waarop het staat (:pasta) kon niet lezen — ze is misschien losgekoppeld, of gaat kapot. De back-up zelf kan in orde zijn: sluit die schijf opnieuw aan (of kopieer de back-up naar een andere schijf) en probeer het opnieuw — er is niets gewijzigd. (:erro)"},
     {"erro.backup_e_a_base", "Het bestand :caminho is de database waarmee deze terminal werkt en kan niet over zichzelf worden teruggezet — er is niets gewijzigd."},
+    {"erro.ficheiro_da_loja", "Het bestand :caminho is een van de bestanden van de database waarmee deze terminal werkt (de database zelf, of het logboek, de index of het journaal dat SQLite ernaast bewaart) en wordt hier niet geopend: openen zou het werk van de terminal verstoren. Er is niets gewijzigd; kies een ander bestand."},
     {"erro.backup_transacao_por_terminar", "Het bestand :caminho bevat een onvoltooide transactie, bewaard in het journaal ernaast (:diario). Het bestand is niet beschadigd, maar kan pas worden teruggezet nadat die transactie ongedaan is gemaakt, wat SQLite doet wanneer het het bestand opent om te schrijven — er is niets gewijzigd."},
     {"erro.backup_motivo_sem_tabela", "de tabel :tabela ontbreekt"},
     {"erro.backup_motivo_trigger", "het bevat de trigger :nome, die dit programma niet definieert"},

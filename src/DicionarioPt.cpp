@@ -616,6 +616,7 @@ const Dicionarios::Par pares[] = {
     {"erro.backup_em_uso", "O ficheiro :caminho está em uso por um programa; feche-o nesse programa e tente de novo — nada foi alterado."},
     {"erro.backup_ilegivel", "Não foi possível ler o ficheiro :caminho: o disco onde ele está (:pasta) falhou ao ler — pode ter sido desligado, ou estar a avariar. O backup pode estar bom: volte a ligar esse disco (ou copie o backup para outro disco) e tente de novo — nada foi alterado. (:erro)"},
     {"erro.backup_e_a_base", "O ficheiro :caminho é a base de dados com que este terminal trabalha e não pode ser reposto sobre si próprio — nada foi alterado."},
+    {"erro.ficheiro_da_loja", "O ficheiro :caminho é um dos ficheiros da base de dados com que este terminal trabalha (a própria base de dados, ou o registo, o índice ou o diário que o SQLite guarda ao lado dela) e não é aberto aqui: abri-lo perturbaria o trabalho do terminal. Nada foi alterado; escolha outro ficheiro."},
     {"erro.backup_transacao_por_terminar", "O ficheiro :caminho tem uma transação por terminar, guardada no diário ao seu lado (:diario). O ficheiro não está danificado, mas só pode ser reposto depois de essa transação ser anulada, o que o SQLite faz ao abri-lo para escrita — nada foi alterado."},
     {"erro.backup_motivo_sem_tabela", "falta a tabela :tabela"},
     {"erro.backup_motivo_trigger", "contém trigger :nome, que esta aplicação não define"},

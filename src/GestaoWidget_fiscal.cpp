@@ -6,6 +6,7 @@
 #include "ATSeriesWebService.h"
 #include "ColunasLista.h"
 #include "Dialogos.h"
+#include "FicheirosDaLoja.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "IconesPeloNome.h"
@@ -30,8 +31,9 @@
 namespace {
 enum ColunaSerie { ColTipo, ColSerie, ColPosto, ColAno, ColCodigo, ColAtiva, ColAcao, NumColunas };
 
-// An empty text when no file was chosen.
-QString escolherFicheiro(QWidget *pai, const QString &titulo, const QString &filtro)
+// An empty text when no file was chosen, or when the one chosen is one of
+// the store's files at `loja`, which is refused with a box.
+QString escolherFicheiro(QWidget *pai, const QString &titulo, const QString &filtro, const QString &loja)
 {
     QFileDialog dialogo(pai, titulo, QString(), filtro);
     IconesPeloNome::preparar(dialogo);
@@ -39,7 +41,11 @@ QString escolherFicheiro(QWidget *pai, const QString &titulo, const QString &fil
     dialogo.setAcceptMode(QFileDialog::AcceptOpen);
     if (Dialogos::executar(dialogo) != QDialog::Accepted)
         return QString();
-    return dialogo.selectedFiles().value(0);
+    const QString caminho = dialogo.selectedFiles().value(0);
+    if (!FicheirosDaLoja::eDaLoja(caminho, loja))
+        return caminho;
+    Dialogos::avisar(pai, titulo, t(QStringLiteral("erro.ficheiro_da_loja"), {{QStringLiteral("caminho"), caminho}}));
+    return QString();
 }
 
 QTableWidgetItem *celulaSoLeitura(const QString &texto)
@@ -236,7 +242,7 @@ void GestaoWidget::configurarCertificadoAtClicado()
     if (!db)
         return;
     const QString titulo = t(QStringLiteral("fis.at_ws_config_titulo"));
-    const QString caminhoPfx = escolherFicheiro(this, titulo, QStringLiteral("PFX (*.pfx)"));
+    const QString caminhoPfx = escolherFicheiro(this, titulo, QStringLiteral("PFX (*.pfx)"), db->caminhoFicheiroDb());
     if (caminhoPfx.isEmpty())
         return;
     QInputDialog pedido(this);
@@ -250,7 +256,8 @@ void GestaoWidget::configurarCertificadoAtClicado()
         return;
     const QString password = pedido.textValue();
     const QString caminhoChave = escolherFicheiro(this, t(QStringLiteral("fis.at_ws_config_chave_publica")),
-                                                  QStringLiteral("Certificado/Chave (*.cer *.pem *.crt)"));
+                                                  QStringLiteral("Certificado/Chave (*.cer *.pem *.crt)"),
+                                                  db->caminhoFicheiroDb());
     if (caminhoChave.isEmpty())
         return;
     QString erro;

@@ -7,6 +7,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "FalhaSqlite.h"
+#include "FicheirosDaLoja.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "IconesPeloNome.h"
@@ -132,6 +133,10 @@ void GestaoWidget::importarConfigClicado()
     const QString caminho = escolha.selectedFiles().value(0);
     if (caminho.isEmpty())
         return;
+    if (FicheirosDaLoja::eDaLoja(caminho, db->caminhoFicheiroDb())) {
+        Dialogos::avisar(this, titulo, t(QStringLiteral("erro.ficheiro_da_loja"), {{QStringLiteral("caminho"), caminho}}));
+        return;
+    }
 
     ConfigLojaFicheiro config;
     switch (DatabaseManager::lerConfigLoja(caminho, config)) {

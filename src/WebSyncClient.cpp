@@ -2,6 +2,7 @@
 
 #include "CopiaBaseDados.h"
 #include "DatabaseManager.h"
+#include "FicheirosDaLoja.h"
 #include "I18n.h"
 #include "OperacoesFicheiro.h"
 #include "PastaImagens.h"
@@ -742,6 +743,12 @@ bool WebSyncClient::enviarOuGuardarImagemGenerica(const QString &caminho, QStrin
                                                   QString &erro)
 {
     enviada = false;
+    // Typed in the chooser's name field, past its filter: never read here.
+    if (db && FicheirosDaLoja::eDaLoja(caminho, db->caminhoFicheiroDb())) {
+        erro = t(QStringLiteral("erro.ficheiro_da_loja"), {{QStringLiteral("caminho"), caminho}});
+        nomeImagem.clear();
+        return false;
+    }
     if (enviarImagemGenerica(caminho, nomeImagem, erro)) {
         enviada = true;
         erro.clear();

@@ -11,6 +11,7 @@
 #include "PastaTeste.h"
 #include "TabelasWidget.h"
 #include "TrincoPastaDados.h"
+#include "WebSyncClient.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -43,6 +44,8 @@ private slots:
     void dialogoNaPastaDeixaOsTrincos_data();
     void dialogoNaPastaDeixaOsTrincos();
     void umDiaSoOSqliteAbreALoja();
+    void ficheiroDaLojaEscolhidoRecusado_data();
+    void ficheiroDaLojaEscolhidoRecusado();
 };
 
 namespace {
@@ -105,10 +108,12 @@ GuiaoDialogos::Acao listarNaPasta(const QString &pasta, QStringList &listados)
 
 // Opens the file dialog `qual` by the taps a manager makes; the dialog
 // itself is handled by `naEscolha`.
-void abrirDialogo(const QString &qual, DatabaseManager &db, GuiaoDialogos &guiao, const GuiaoDialogos::Acao &naEscolha)
+void abrirDialogo(const QString &qual, DatabaseManager &db, GuiaoDialogos &guiao, const GuiaoDialogos::Acao &naEscolha,
+                  WebSyncClient *cliente = nullptr)
 {
     if (qual == QLatin1String("imagem")) {
         TabelasWidget tabelas(&db);
+        tabelas.setSyncClient(cliente);
         tabelas.atualizarPermissoes(PaginasGestao::GERENTE);
         tabelas.atualizarTudo();
         auto *artigos = filho<QTableWidget>(tabelas, QStringLiteral("tabelaArtigos"));
@@ -379,6 +384,60 @@ void TesteFicheirosDaLoja::umDiaSoOSqliteAbreALoja()
     for (const QString &o : outras)
         qWarning().noquote() << o;
     QVERIFY2(outras.isEmpty(), qPrintable(QStringLiteral("%1 opens of the store's files not made by SQLite").arg(outras.size())));
+}
+
+void TesteFicheirosDaLoja::ficheiroDaLojaEscolhidoRecusado_data()
+{
+    QTest::addColumn<QString>("dialogo");
+    QTest::addColumn<QString>("ficheiro");
+    QTest::addColumn<QString>("recusa");
+    for (const QString &d : DIALOGOS) {
+        for (const QString &f : {QStringLiteral("loja.sqlite"), QStringLiteral("loja.sqlite-wal"), QStringLiteral("loja.sqlite-shm")}) {
+            const bool propria = d == QLatin1String("repor") && f == QLatin1String("loja.sqlite");
+            QTest::newRow(qPrintable(d + QLatin1Char(' ') + f))
+                << d << f << (propria ? QStringLiteral("erro.backup_e_a_base") : QStringLiteral("erro.ficheiro_da_loja"));
+        }
+    }
+}
+
+// A store's file typed in a dialog's name field, past its filter, is
+// refused with a box that names it, and nothing but SQLite opens it: the
+// terminal keeps its locks.
+void TesteFicheirosDaLoja::ficheiroDaLojaEscolhidoRecusado()
+{
+    QFETCH(QString, dialogo);
+    QFETCH(QString, ficheiro);
+    QFETCH(QString, recusa);
+    BdTeste bd;
+    LojaDeVendas::preparar(bd);
+    const QString loja = bd.caminho();
+    const QString escolhido = bd.pasta() + QLatin1Char('/') + ficheiro;
+    QVERIFY(QFileInfo::exists(escolhido));
+    // A local copy of an image would go beside the program otherwise.
+    qputenv("APPIMAGE", (bd.pasta() + QStringLiteral("/velmorante.AppImage")).toUtf8());
+    const auto semAppImage = qScopeGuard([] { qunsetenv("APPIMAGE"); });
+    WebSyncClient cliente(bd.db());
+    cliente.configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("chave"), 1);
+
+    AberturasDoProcesso::vigiar(loja);
+    const auto parar = qScopeGuard([] { AberturasDoProcesso::vigiar(QString()); });
+    GuiaoDialogos guiao;
+    const GuiaoDialogos::Acao escolher = GuiaoDialogos::escolherFicheiro(escolhido);
+    abrirDialogo(dialogo, *bd.db(), guiao, [&](QDialog &d) {
+        if (dialogo == QLatin1String("repor")) // "Restore this file?"
+            guiao.clicar(t(QStringLiteral("app.sim")));
+        return escolher(d);
+    }, &cliente);
+    QList<AberturasDoProcesso::Abertura> outras;
+    for (const AberturasDoProcesso::Abertura &a : AberturasDoProcesso::recolher())
+        if (!AberturasDoProcesso::doSqlite(a))
+            outras << a;
+    QVERIFY2(outras.isEmpty(), qPrintable(AberturasDoProcesso::descrever(outras)));
+
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
+    QCOMPARE(guiao.ultimo().texto, t(recusa, {{QStringLiteral("caminho"), escolhido}}));
+    QVERIFY(trincosDe(QCoreApplication::applicationPid(), loja).contains(QLatin1String("READ")));
+    QVERIFY(trincosDe(QCoreApplication::applicationPid(), loja + QStringLiteral("-shm")).contains(QLatin1String("READ")));
 }
 
 int main(int argc, char *argv[])
