@@ -219,6 +219,9 @@ bool Arranque::bloquearPastaDados(TrincoPastaDados &trinco)
                                     "Dois programas na mesma pasta emitiriam documentos em duplicado: "
                                     "usa o que já está aberto.").arg(pasta));
         return false;
+    case TrincoPastaDados::Resultado::TrincoInutil:
+        falhaCritica(erro);
+        return false;
     case TrincoPastaDados::Resultado::Falhou:
         break;
     }

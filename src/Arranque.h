@@ -23,8 +23,10 @@ QString caminhoTrinco();
 // running program holds it, shows the critical box naming the folder; when
 // the folder or the lock file cannot be made, or the disk takes no new file,
 // the box of a database that cannot be opened, with the real reason (a full,
-// failing or read-only disk named as such). Either way returns false (the
-// program then exits with code 1).
+// failing or read-only disk named as such); when the lock file is there but
+// cannot be used, or the folder's file system keeps no locks, a box that
+// names the file or the folder and says what to do. Either way returns false
+// (the program then exits with code 1).
 bool bloquearPastaDados(TrincoPastaDados &trinco);
 
 // Moves an older database into place when none is there yet. A "-wal" or

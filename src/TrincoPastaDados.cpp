@@ -1,5 +1,6 @@
 #include "TrincoPastaDados.h"
 
+#include "I18n.h"
 #include "OperacoesFicheiro.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +24,29 @@ bool prender(int fd)
         r = ::flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
     return r == 0;
+}
+
+// A lock file is an ordinary file of the folder's own: never followed
+// through a link (its target, anywhere, would be emptied and written), and
+// never waited on (a pipe opened for reading waits for a writer).
+const int MODO_ABERTURA = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+bool ficheiroComum(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// What the system answers when the disk, not the file, is at fault.
+bool falhaDoDisco(int sistema)
+{
+    return sistema == EROFS || sistema == ENOSPC || sistema == EDQUOT || sistema == EIO;
+}
+
+// What a file system that keeps no locks answers to one.
+bool semTrancas(int sistema)
+{
+    return sistema == ENOLCK || sistema == EOPNOTSUPP || sistema == ENOSYS || sistema == EINVAL;
 }
 
 bool escreverTudo(int fd, const QByteArray &dados)
@@ -51,21 +76,29 @@ TrincoPastaDados::Resultado TrincoPastaDados::tomar(QString &erro)
     if (!OperacoesFicheiro::criarPasta(pasta(), erro))
         return Resultado::Falhou;
     // Closed on exec: a program this one starts never keeps the folder held.
-    m_fd = ::open(QFile::encodeName(m_caminho).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = ::open(QFile::encodeName(m_caminho).constData(), O_RDWR | O_CREAT | MODO_ABERTURA, 0600);
     if (m_fd < 0) {
         const int sistema = errno;
         if (presoPorOutro())
             return Resultado::OutroPrograma;
+        erro = ficheiroInutil(sistema);
+        if (!erro.isEmpty())
+            return Resultado::TrincoInutil;
         erro = falha(sistema);
         return Resultado::Falhou;
+    }
+    if (!ficheiroComum(m_fd)) {
+        largar();
+        erro = ficheiroInutil(0);
+        return Resultado::TrincoInutil;
     }
     if (!prender(m_fd)) {
         const int sistema = errno;
         largar();
         if (sistema == EWOULDBLOCK)
             return Resultado::OutroPrograma;
-        erro = falha(sistema);
-        return Resultado::Falhou;
+        erro = semTrancas(sistema) ? semTrincos(sistema) : falha(sistema);
+        return semTrancas(sistema) ? Resultado::TrincoInutil : Resultado::Falhou;
     }
     if (!escreverDono(erro)) {
         largar();
@@ -81,7 +114,7 @@ QString TrincoPastaDados::pasta() const
 
 bool TrincoPastaDados::presoPorOutro() const
 {
-    const int fd = ::open(QFile::encodeName(m_caminho).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(m_caminho).constData(), O_RDONLY | MODO_ABERTURA);
     if (fd < 0)
         return false;
     const bool livre = prender(fd);
@@ -112,6 +145,21 @@ bool TrincoPastaDados::escreverDono(QString &erro)
 QString TrincoPastaDados::falha(int sistema) const
 {
     return QStringLiteral("%1: %2").arg(pasta(), qt_error_string(sistema));
+}
+
+QString TrincoPastaDados::ficheiroInutil(int sistema) const
+{
+    struct stat info {};
+    if (falhaDoDisco(sistema) || ::lstat(QFile::encodeName(m_caminho).constData(), &info) != 0)
+        return QString();
+    const QString porque = S_ISREG(info.st_mode) ? qt_error_string(sistema) : t(QStringLiteral("erro.trinco_nao_comum"));
+    return t(QStringLiteral("erro.trinco_ficheiro"), {{QStringLiteral("ficheiro"), m_caminho}, {QStringLiteral("erro"), porque}});
+}
+
+QString TrincoPastaDados::semTrincos(int sistema) const
+{
+    return t(QStringLiteral("erro.trinco_sem_trincos"),
+             {{QStringLiteral("pasta"), pasta()}, {QStringLiteral("erro"), qt_error_string(sistema)}});
 }
 
 void TrincoPastaDados::largar()

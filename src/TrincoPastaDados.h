@@ -10,7 +10,7 @@
 class TrincoPastaDados
 {
 public:
-    enum class Resultado { Tomado, OutroPrograma, Falhou };
+    enum class Resultado { Tomado, OutroPrograma, Falhou, TrincoInutil };
 
     explicit TrincoPastaDados(const QString &caminho);
     ~TrincoPastaDados();
@@ -20,7 +20,10 @@ public:
     // Takes the lock, making the folder and the file when missing. Another
     // running program that holds it: OutroPrograma. A folder or file that
     // cannot be made, or a disk that takes no new file: Falhou, with the
-    // folder and the system's words in `erro`.
+    // folder and the system's words in `erro`. A lock file that is there but
+    // cannot be used (a folder, a link, a pipe, another user's file) or a
+    // file system that takes no lock: TrincoInutil, with the operator's text
+    // in `erro`, naming the file or the folder and what to do.
     Resultado tomar(QString &erro);
     // The folder it holds.
     QString pasta() const;
@@ -31,6 +34,10 @@ private:
     bool presoPorOutro() const;
     bool escreverDono(QString &erro);
     QString falha(int sistema) const;
+    // Why the lock file that is there cannot be used, or empty when it is
+    // missing or the disk itself failed.
+    QString ficheiroInutil(int sistema) const;
+    QString semTrincos(int sistema) const;
     void largar();
 
     QString m_caminho;

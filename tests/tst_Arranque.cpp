@@ -28,8 +28,25 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+// What flock answers in this process while it is set: a file system that
+// keeps no locks answers so.
+int g_flockRecusado = 0;
+}
+
+extern "C" int flock(int fd, int operacao)
+{
+    if (g_flockRecusado != 0) {
+        errno = g_flockRecusado;
+        return -1;
+    }
+    return int(syscall(SYS_flock, fd, operacao));
+}
 
 namespace {
 void escrever(const QString &caminho, const QByteArray &conteudo)
@@ -166,6 +183,8 @@ private slots:
     void copiasIncompletasRemovidasAoArrancar();
     void pastaDadosCriadaComFluxo_data();
     void pastaDadosCriadaComFluxo();
+    void trincoInutilDizOQueFazer_data();
+    void trincoInutilDizOQueFazer();
 };
 
 void TesteArranque::pastaDados_data()
@@ -823,6 +842,88 @@ void TesteArranque::pastaDadosCriadaComFluxo()
     // Once there, nothing more is flushed.
     pos_pastaDados();
     QCOMPARE(fluxos.size(), esperado.size());
+}
+
+void TesteArranque::trincoInutilDizOQueFazer_data()
+{
+    QTest::addColumn<QString>("trinco");  // what stands at data/loja.lock
+    QTest::addColumn<QString>("chave");   // the text the box says
+    QTest::addColumn<int>("erro");        // the system's words in it; 0: it is no ordinary file
+    QTest::newRow("uma pasta") << "pasta" << "erro.trinco_ficheiro" << 0;
+    QTest::newRow("uma ligação quebrada") << "ligacao quebrada" << "erro.trinco_ficheiro" << 0;
+    QTest::newRow("uma ligação a outro ficheiro") << "ligacao" << "erro.trinco_ficheiro" << 0;
+    QTest::newRow("um pipe") << "pipe" << "erro.trinco_ficheiro" << 0;
+    QTest::newRow("de outro utilizador") << "alheio" << "erro.trinco_ficheiro" << EACCES;
+    QTest::newRow("disco sem trincos") << "sem trincos" << "erro.trinco_sem_trincos" << ENOLCK;
+}
+
+// A lock file that cannot be used, or a file system that takes no lock, was
+// told as the data folder's failure ("…/data: Is a directory"). The box
+// names the lock file (or the folder's file system), says what to do, and
+// doing it lets the next start take the folder. A pipe there never holds the
+// start, and a link is never followed: what it points to stays as it was.
+void TesteArranque::trincoInutilDizOQueFazer()
+{
+    QFETCH(QString, trinco);
+    QFETCH(QString, chave);
+    QFETCH(int, erro);
+    QTemporaryDir dir;
+    const QString dados = dir.path() + "/caixa/data";
+    const QString ficheiro = dados + "/loja.lock";
+    const QString alvo = dir.path() + "/alvo";
+    QVERIFY(QDir().mkpath(dados));
+    escrever(alvo, "de outro programa\n");
+    if (trinco == "pasta")
+        QVERIFY(QDir().mkpath(ficheiro));
+    else if (trinco == "ligacao quebrada")
+        QVERIFY(QFile::link(dir.path() + "/nada/loja.lock", ficheiro));
+    else if (trinco == "ligacao")
+        QVERIFY(QFile::link(alvo, ficheiro));
+    else if (trinco == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(ficheiro).constData(), 0600), 0);
+    else if (trinco == "alheio")
+        escrever(ficheiro, "1\nroot\n");
+    // Another user's file, in a folder of the user who runs the terminal.
+    const bool comoOutro = trinco == "alheio" && geteuid() == 0;
+    const uid_t ninguem = 65534;
+    if (comoOutro) {
+        for (const QString &p : {dir.path(), dir.path() + "/caixa", dados})
+            QCOMPARE(::chown(QFile::encodeName(p).constData(), ninguem, ninguem), 0);
+        QVERIFY(QFile::setPermissions(ficheiro, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    } else if (trinco == "alheio") {
+        QVERIFY(QFile::setPermissions(ficheiro, QFile::ReadOwner | QFile::ReadOther));
+    }
+    qputenv("APPIMAGE", (dir.path() + "/caixa/p.AppImage").toUtf8());
+    GuiaoDialogos guiao;
+    {
+        if (comoOutro)
+            QCOMPARE(::seteuid(ninguem), 0);
+        g_flockRecusado = trinco == "sem trincos" ? ENOLCK : 0;
+        const auto deVolta = qScopeGuard([&] {
+            g_flockRecusado = 0;
+            if (comoOutro)
+                QCOMPARE(::seteuid(0), 0);
+        });
+        QCOMPARE(arrancarSemEsperar(), 1);
+    }
+    QCOMPARE(guiao.quantos(), 1);
+    QCOMPARE(guiao.ultimo().titulo, QString("Erro de ligação"));
+    QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
+    const QString palavras = erro == 0 ? t("erro.trinco_nao_comum") : QString::fromLocal8Bit(strerror(erro));
+    const QString esperado = chave == "erro.trinco_sem_trincos"
+                                 ? t(chave, {{"pasta", dados}, {"erro", palavras}})
+                                 : t(chave, {{"ficheiro", ficheiro}, {"erro", palavras}});
+    QCOMPARE(guiao.ultimo().texto, esperado);
+    QCOMPARE(ler(alvo), QByteArray("de outro programa\n"));
+
+    // What the box says to do: the file deleted, the disk able to lock.
+    if (QFileInfo(ficheiro).isDir())
+        QVERIFY(QDir(ficheiro).removeRecursively());
+    else if (trinco != "sem trincos")
+        QVERIFY(QFile::remove(ficheiro));
+    TrincoPastaDados tomado(ficheiro);
+    QVERIFY(Arranque::bloquearPastaDados(tomado));
+    QCOMPARE(guiao.quantos(), 1);
 }
 
 QTEST_MAIN(TesteArranque)
