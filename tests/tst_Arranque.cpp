@@ -185,6 +185,7 @@ private slots:
     void pastaDadosCriadaComFluxo();
     void trincoInutilDizOQueFazer_data();
     void trincoInutilDizOQueFazer();
+    void programaIniciadoNaoPrendeAPasta();
 };
 
 void TesteArranque::pastaDados_data()
@@ -924,6 +925,58 @@ void TesteArranque::trincoInutilDizOQueFazer()
     TrincoPastaDados tomado(ficheiro);
     QVERIFY(Arranque::bloquearPastaDados(tomado));
     QCOMPARE(guiao.quantos(), 1);
+}
+
+// A program the terminal starts lives on after it: had it kept the lock
+// file's descriptor, the folder would stay "already open" with no terminal
+// running. The terminal, in a child, takes the folder, starts a program and
+// is killed; the next start takes the folder while that program still runs.
+void TesteArranque::programaIniciadoNaoPrendeAPasta()
+{
+    QTemporaryDir dir;
+    qputenv("APPIMAGE", (dir.path() + "/p.AppImage").toUtf8());
+    const QByteArray trinco = QFile::encodeName(Arranque::caminhoTrinco());
+    // The program started writes its number from its own code, once
+    // executed: by then the system has closed whatever it did not inherit.
+    int canal[2];
+    QCOMPARE(::pipe2(canal, O_CLOEXEC), 0);
+    const pid_t terminal = ::fork();
+    if (terminal == 0) {
+        TrincoPastaDados pasta(QFile::decodeName(trinco));
+        QString erro;
+        if (pasta.tomar(erro) != TrincoPastaDados::Resultado::Tomado)
+            ::_exit(3);
+        const pid_t iniciado = ::fork();
+        if (iniciado == 0) {
+            ::dup2(canal[1], STDOUT_FILENO);
+            ::execlp("sh", "sh", "-c", "echo $$; exec sleep 600", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::raise(SIGKILL);
+    }
+    ::close(canal[1]);
+    QByteArray dito;
+    char c;
+    while (!dito.endsWith('\n') && ::read(canal[0], &c, 1) == 1)
+        dito += c;
+    ::close(canal[0]);
+    const pid_t iniciado = dito.trimmed().toInt();
+    const auto acabar = qScopeGuard([&] {
+        if (iniciado > 0) {
+            ::kill(iniciado, SIGKILL);
+            ::waitpid(iniciado, nullptr, 0);
+        }
+    });
+    int estado = 0;
+    QCOMPARE(::waitpid(terminal, &estado, 0), terminal);
+    QVERIFY2(iniciado > 0, dito.constData());
+    QVERIFY(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+    QCOMPARE(::kill(iniciado, 0), 0); // the program it started runs on
+
+    GuiaoDialogos guiao;
+    TrincoPastaDados pasta(Arranque::caminhoTrinco());
+    QVERIFY(Arranque::bloquearPastaDados(pasta));
+    QCOMPARE(guiao.quantos(), 0);
 }
 
 QTEST_MAIN(TesteArranque)
