@@ -1,5 +1,6 @@
 #include "AberturasDoProcesso.h"
 #include "AppFiscal.h"
+#include "Arranque.h"
 #include "BdTeste.h"
 #include "DatabaseManager.h"
 #include "GestaoWidget.h"
@@ -309,9 +310,10 @@ void TesteFicheirosDaLoja::umDiaSoOSqliteAbreALoja()
         }
     };
 
+    // The start's steps on the data folder, as the program takes them.
     TrincoPastaDados trinco(pasta + QStringLiteral("/loja.lock"));
-    QString erro;
-    const bool tomado = trinco.tomar(erro) == TrincoPastaDados::Resultado::Tomado;
+    const bool tomado = Arranque::bloquearPastaDados(trinco);
+    Arranque::removerCopiasIncompletas(loja);
     const bool ligado = bd.religar();
     AppFiscal::init(bd.db());
     I18n::init(bd.db());
