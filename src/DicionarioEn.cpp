@@ -587,6 +587,7 @@ const Dicionarios::Par pares[] = {
     {"erro.base_ocupada", "The database is held by another program and did not come free in time — nothing was saved. Try again once that program lets it go. (:erro)"},
     {"erro.disco_cheio", "The disk where the terminal keeps its data (:pasta) is full — nothing was saved. Free some space on that disk (delete files you do not need, or move old backups to another disk) and try again. (:erro)"},
     {"erro.disco_falhou", "The disk where the terminal keeps its data (:pasta) failed to read or write: it may be failing, or it was disconnected. Check the disk (and its cable, if it is an external disk) and try again; if it happens again, call technical support. (:erro)"},
+    {"erro.base_danificada", "The terminal's database (in the folder :pasta) is damaged: part of it can no longer be read. Call technical support before going on: they can check it and restore it from the last backup. Do not delete or replace the file yourself. (:erro)"},
     {"erro.gravar_falhou", "Error saving: :erro"},
     {"erro.artigo_nao_encontrado", "item not found"},
     {"erro.documento_invalido", "Invalid document."},

@@ -587,6 +587,7 @@ const Dicionarios::Par pares[] = {
     {"erro.base_ocupada", "De database wordt door een ander programma vastgehouden en kwam niet op tijd vrij — er is niets opgeslagen. Probeer het opnieuw zodra dat programma haar loslaat. (:erro)"},
     {"erro.disco_cheio", "De schijf waarop de terminal zijn gegevens bewaart (:pasta) is vol — er is niets opgeslagen. Maak ruimte vrij op die schijf (verwijder bestanden die niet nodig zijn, of zet oude back-ups op een andere schijf) en probeer het opnieuw. (:erro)"},
     {"erro.disco_falhou", "De schijf waarop de terminal zijn gegevens bewaart (:pasta) kon niet lezen of schrijven: de schijf gaat misschien kapot, of is losgekoppeld. Controleer de schijf (en de kabel, als het een externe schijf is) en probeer het opnieuw; gebeurt het weer, bel dan de technische ondersteuning. (:erro)"},
+    {"erro.base_danificada", "De database van de terminal (in de map :pasta) is beschadigd: een deel ervan kan niet meer worden gelezen. Bel de technische ondersteuning voordat u verdergaat: zij kunnen haar controleren en herstellen vanaf de laatste back-up. Verwijder of vervang het bestand niet zelf. (:erro)"},
     {"erro.gravar_falhou", "Fout bij opslaan: :erro"},
     {"erro.artigo_nao_encontrado", "artikel niet gevonden"},
     {"erro.documento_invalido", "Ongeldig document."},

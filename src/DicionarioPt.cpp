@@ -588,6 +588,7 @@ const Dicionarios::Par pares[] = {
     {"erro.base_ocupada", "A base de dados está presa por outro programa e não ficou livre a tempo — nada foi gravado. Tente de novo quando esse programa a largar. (:erro)"},
     {"erro.disco_cheio", "O disco onde o terminal guarda os dados (:pasta) está cheio — nada foi gravado. Liberte espaço nesse disco (apague ficheiros de que não precisa, ou passe backups antigos para outro disco) e tente de novo. (:erro)"},
     {"erro.disco_falhou", "O disco onde o terminal guarda os dados (:pasta) falhou ao ler ou ao gravar: pode estar a avariar, ou foi desligado. Verifique o disco (e o cabo, se for um disco externo) e tente de novo; se voltar a acontecer, chame a assistência técnica. (:erro)"},
+    {"erro.base_danificada", "A base de dados do terminal (na pasta :pasta) está danificada: uma parte dela já não pode ser lida. Chame a assistência técnica antes de continuar: pode verificá-la e repô-la a partir do último backup. Não apague nem substitua o ficheiro por sua conta. (:erro)"},
     {"erro.gravar_falhou", "Erro ao gravar: :erro"},
     {"erro.artigo_nao_encontrado", "artigo não encontrado"},
     {"erro.documento_invalido", "Documento inválido."},

@@ -3,6 +3,7 @@
 #include "DiscoAFalhar.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LigacaoSqlite.h"
 #include "LarguraEcra.h"
 #include "MainWindow.h"
 #include "NumericKeypadDialog.h"
@@ -71,6 +72,8 @@ private slots:
     void contaTentadaDeNovoAoToque_data();
     void contaTentadaDeNovoAoToque();
     void gravacaoFalhadaAvisa();
+    void paginaDanificadaNumaCaixa_data();
+    void paginaDanificadaNumaCaixa();
     void semBaseDeDadosRecusa();
     void imagens_data();
     void imagens();
@@ -940,6 +943,70 @@ void TesteComandaWidget::gravacaoFalhadaAvisa()
     QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Critical);
     QVERIFY(s.guiao.ultimo().texto.contains("só leitura"));
     QCOMPARE(lista(w)->count(), 1); // the screen goes on with the line
+}
+
+namespace {
+// The page of `tabela` overwritten on the disk under the terminal's open
+// connection, through SQLite's own handle on the store (a descriptor of the
+// test's own, once closed, would take the connection's locks with it); the
+// connection's cache given back, so its next read of the table meets it.
+void danificarPagina(BdTeste &bd, const QString &tabela)
+{
+    bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const qint64 pagina = bd.valor("SELECT rootpage FROM sqlite_master WHERE name = ?", {tabela}).toLongLong();
+    const qint64 tamanho = bd.valor("PRAGMA page_size").toLongLong();
+    QVERIFY(pagina > 1 && tamanho > 0);
+    sqlite3_file *ficheiro = nullptr;
+    QCOMPARE(sqlite3_file_control(LigacaoSqlite::de(bd.sql()), "main", SQLITE_FCNTL_FILE_POINTER, &ficheiro),
+             SQLITE_OK);
+    QVERIFY(ficheiro && ficheiro->pMethods);
+    const QByteArray dano(tamanho, '\xff');
+    QCOMPARE(ficheiro->pMethods->xWrite(ficheiro, dano.constData(), int(tamanho), (pagina - 1) * tamanho), SQLITE_OK);
+    bd.exec("PRAGMA shrink_memory");
+}
+} // namespace
+
+void TesteComandaWidget::paginaDanificadaNumaCaixa_data()
+{
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << QString(lingua);
+}
+
+// The catalogue's page damaged on the disk while the order screen is open.
+// Opening the table again, and the families page's button to read it
+// again, each tell it in one box: in the operator's language, the store
+// damaged and what to do, SQLite's own words once after it; neither the
+// disk's failure (the disk gave the page) nor the driver's words.
+void TesteComandaWidget::paginaDanificadaNumaCaixa()
+{
+    QFETCH(QString, lingua);
+    Sala s;
+    s.guardarConta(R"([{"artigo_id":2,"designacao":"Água","preco_unit":1.2,"quantidade":2}])");
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(s.guiao.quantos(), 0);
+    danificarPagina(s.bd, "artigos");
+
+    const QString sqlite = QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT));
+    const QString esperado = t("comanda.catalogo_erro",
+                               {{"erro", t("erro.base_danificada", {{"pasta", s.bd.pasta()}, {"erro", sqlite}})}});
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(s.guiao.quantos(), 1);
+    QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Critical);
+    QCOMPARE(s.guiao.ultimo().texto, esperado);
+    QCOMPARE(s.guiao.ultimo().texto.count(sqlite), 1);
+    QCOMPARE(linhasVisiveis(*w).size(), 1); // the bill was read: only the catalogue is missing
+
+    auto *lerDeNovo = w->findChild<QPushButton *>("btnLerCatalogo");
+    QVERIFY(lerDeNovo && lerDeNovo->isVisible());
+    QTest::mouseClick(lerDeNovo, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the button's queued reading
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(s.guiao.ultimo().texto, esperado);
 }
 
 void TesteComandaWidget::semBaseDeDadosRecusa()

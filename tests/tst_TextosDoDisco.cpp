@@ -66,7 +66,8 @@ private slots:
     void leituraRecusadaNaGestao();
     void reposicaoComODiarioIlegivel_data();
     void reposicaoComODiarioIlegivel();
-    void danoVerdadeiroGuardaOSeuTexto();
+    void danoVerdadeiroDitoComoDano_data();
+    void danoVerdadeiroDitoComoDano();
     void tamanhoComoOGestorOLe_data();
     void tamanhoComoOGestorOLe();
 };
@@ -592,11 +593,22 @@ void TesteTextosDoDisco::reposicaoComODiarioIlegivel()
     QCOMPARE(documentosEm(bd.caminho()), 8);
 }
 
-// Real damage, with no error of the system behind it, keeps SQLite's words:
-// only a refused read is the disk's.
-void TesteTextosDoDisco::danoVerdadeiroGuardaOSeuTexto()
+void TesteTextosDoDisco::danoVerdadeiroDitoComoDano_data()
 {
+    QTest::addColumn<QString>("lingua");
+    QTest::newRow("pt") << "pt";
+    QTest::newRow("en") << "en";
+    QTest::newRow("nl") << "nl";
+}
+
+// Real damage, with no error of the system behind it, is the store's and
+// not the disk's: the operator's sentence says the store is damaged and
+// what to do, with SQLite's words after it, once.
+void TesteTextosDoDisco::danoVerdadeiroDitoComoDano()
+{
+    QFETCH(QString, lingua);
     BdTeste bd(m_loja.base());
+    const NaLingua naLingua(bd, lingua);
     danificarDocumentos(bd);
     QSqlQuery q(bd.sql());
     bool leu = q.exec("SELECT sum(length(obs)) FROM docs");
@@ -604,7 +616,8 @@ void TesteTextosDoDisco::danoVerdadeiroGuardaOSeuTexto()
     }
     QVERIFY(q.lastError().isValid());
     QCOMPARE(q.lastError().nativeErrorCode().toInt() & 0xff, int(SQLITE_CORRUPT));
-    QCOMPARE(FalhaSqlite::texto(q.lastError()), q.lastError().text());
+    QCOMPARE(FalhaSqlite::texto(q.lastError()),
+             t("erro.base_danificada", {{"pasta", bd.pasta()}, {"erro", q.lastError().databaseText()}}));
 }
 
 void TesteTextosDoDisco::tamanhoComoOGestorOLe_data()
