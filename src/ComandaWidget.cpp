@@ -645,6 +645,7 @@ QWidget *ComandaWidget::construirPainelComanda()
         "QLabel#linhaValor { color: #f59e0b; font-size: 12px; font-weight: bold; }"
         "QLabel#linhaComentarios { color: #9ca3af; font-size: 10px; font-style: italic; }").arg(BORDA_ITEM));
     layout->addWidget(listaComanda, 1);
+    layout->addWidget(construirAvisoConta(conteudo), 1);
 
     auto *linha = new QFrame(conteudo);
     linha->setFrameShape(QFrame::HLine);
@@ -665,6 +666,33 @@ QWidget *ComandaWidget::construirPainelComanda()
 
     layout->addWidget(construirBotoesComanda());
     return painel;
+}
+
+// An account that could not be read is no empty bill: in the list's place,
+// the screen says so, with the disk's words, and offers to read it again.
+QWidget *ComandaWidget::construirAvisoConta(QWidget *pai)
+{
+    avisoConta = new QWidget(pai);
+    avisoConta->setObjectName(QStringLiteral("avisoConta"));
+    avisoConta->setAttribute(Qt::WA_StyledBackground);
+    avisoConta->setStyleSheet(QStringLiteral(
+        "QWidget#avisoConta { background: #111827; border: 2px solid #e94560; border-radius: 8px; }"
+        "QLabel { color: #d1d5db; font-size: 13px; background: transparent; border: none; }"
+        "QPushButton { background: #1f2937; border: 1px solid #e94560; color: #f9fafb; border-radius: 8px; "
+        "font-size: 14px; font-weight: bold; padding: 0 12px; }QPushButton:pressed { background: #374151; }"));
+    auto *layout = new QVBoxLayout(avisoConta);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    lblAvisoConta = new RotuloQuebrado(QString(), avisoConta);
+    lblAvisoConta->setObjectName(QStringLiteral("lblAvisoConta"));
+    lblAvisoConta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(lblAvisoConta, 1);
+    btnLerConta = new QPushButton(t(QStringLiteral("comanda.conta_ler_de_novo")), avisoConta);
+    btnLerConta->setObjectName(QStringLiteral("btnLerConta"));
+    connect(btnLerConta, &QPushButton::clicked, this, &ComandaWidget::lerContaDeNovo);
+    layout->addWidget(btnLerConta);
+    avisoConta->hide();
+    return avisoConta;
 }
 
 QWidget *ComandaWidget::construirCartaoInfo()
@@ -878,6 +906,8 @@ void ComandaWidget::retraduzir()
     btnImprimirConta->setText(textoImprimirConta());
     btnLimpar->setText(t(QStringLiteral("comanda.limpar")));
     btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
+    btnLerConta->setText(t(QStringLiteral("comanda.conta_ler_de_novo")));
+    mostrarAvisoConta();
 }
 
 // ---- Loading a table ----
@@ -959,6 +989,7 @@ bool ComandaWidget::carregarConta()
     QList<ContaAberta> contas;
     if (!db->contasAbertas(mesaId, contas, erroConta)) {
         contaId = -1;
+        chaveErroConta = QStringLiteral("comanda.conta_erro");
         return false;
     }
     if (!contas.isEmpty()) {
@@ -970,6 +1001,7 @@ bool ComandaWidget::carregarConta()
     if (contaId < 1) {
         contaId = -1;
         erroConta = db->ultimoErro();
+        chaveErroConta = QStringLiteral("comanda.conta_abrir_erro");
         return false;
     }
     return true;
@@ -980,10 +1012,24 @@ bool ComandaWidget::contaDisponivel() const
     return mesaId < 1 || contaId > 0;
 }
 
+// What could not be done with the table's account, and the disk's words.
+QString ComandaWidget::textoErroConta() const
+{
+    const QString erro = erroConta.isEmpty() ? t(QStringLiteral("comanda.erro_desconhecido")) : erroConta;
+    return t(chaveErroConta, {{QStringLiteral("erro"), erro}});
+}
+
 void ComandaWidget::mostrarErroConta()
 {
-    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")),
-                          erroConta.isEmpty() ? t(QStringLiteral("comanda.erro_desconhecido")) : erroConta);
+    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), textoErroConta());
+}
+
+// The notice's button: the account, and the catalogue when it could not be
+// read either, so one touch brings back what the disk did not give.
+void ComandaWidget::lerContaDeNovo()
+{
+    if (tentarConta() && !erroCatalogo.isEmpty())
+        lerCatalogoDeNovo();
 }
 
 // A table whose account could not be read or opened tries again at the next
@@ -994,6 +1040,7 @@ bool ComandaWidget::tentarConta()
     if (contaDisponivel())
         return true;
     if (!carregarConta()) {
+        mostrarAvisoConta();
         mostrarErroConta();
         return false;
     }
@@ -1124,6 +1171,16 @@ void ComandaWidget::mostrarComanda()
     // An account that could not be read is not an empty bill.
     lblTotal->setText(contaDisponivel() ? AppFiscal::moeda() + QString::number(calcularTotal(), 'f', 2)
                                         : QStringLiteral("—"));
+    mostrarAvisoConta();
+}
+
+void ComandaWidget::mostrarAvisoConta()
+{
+    const bool disponivel = contaDisponivel();
+    if (!disponivel)
+        lblAvisoConta->definirTexto(textoErroConta());
+    listaComanda->setVisible(disponivel);
+    avisoConta->setVisible(!disponivel);
 }
 
 void ComandaWidget::mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque,
@@ -1304,6 +1361,9 @@ int ComandaWidget::linhaSelecionada() const
 
 void ComandaWidget::acaoComentario()
 {
+    // Lines that could not be read are not "no lines".
+    if (!tentarConta())
+        return;
     if (itens.isEmpty()) {
         Dialogos::informar(this, t(QStringLiteral("comanda.comentario_sel_titulo")),
                            t(QStringLiteral("comanda.comentario_sel_msg")));
@@ -1315,6 +1375,8 @@ void ComandaWidget::acaoComentario()
 
 void ComandaWidget::acaoLimpar()
 {
+    if (!tentarConta())
+        return;
     const int row = linhaSelecionada();
     if (row >= 0) {
         const int i = linhaParaItem.at(row);
@@ -1343,9 +1405,10 @@ void ComandaWidget::removerLinha(int row)
     atualizarComanda();
 }
 
+// The bill printed is the one stored, read again when it could not be.
 void ComandaWidget::acaoImprimirConta()
 {
-    if (itens.isEmpty() || !verificarPermissao(QStringLiteral("venda_imprimir_conta")))
+    if (!tentarConta() || itens.isEmpty() || !verificarPermissao(QStringLiteral("venda_imprimir_conta")))
         return;
     const VendaResult resultado = db->registarConsulta(itens, mesaId, mesaNome, operadorId, contaId);
     if (!resultado.ok) {

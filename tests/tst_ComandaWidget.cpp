@@ -9,6 +9,7 @@
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
 #include "ReceiptDialog.h"
+#include "RotuloQuebrado.h"
 #include "SondaSqlite.h"
 #include "TextosInteiros.h"
 
@@ -84,6 +85,8 @@ private slots:
     void capturasDeEcra();
     void painelCabeNoEcra_data();
     void painelCabeNoEcra();
+    void contaIndisponivelNoEcra_data();
+    void contaIndisponivelNoEcra();
     void nomeDaMesaLongo_data();
     void nomeDaMesaLongo();
     void linhaPendenteEncurtada_data();
@@ -1272,6 +1275,54 @@ void TesteComandaWidget::painelCabeNoEcra()
     QVERIFY(l->viewport()->rect().contains(QRect(nome->mapTo(l->viewport(), QPoint(0, 0)), nome->size())));
     QVERIFY(nome->text().endsWith("…"));
     QVERIFY(longo.startsWith(nome->text().chopped(1)));
+}
+
+void TesteComandaWidget::contaIndisponivelNoEcra_data()
+{
+    casosDeEcra();
+}
+
+// A table whose account could not be opened, the disk full: in the order
+// list's place the screen says so with the disk's whole sentence, inside
+// the order panel, and its button to try again shows its text whole; the
+// bill shows no amount. Once the disk has room, that button opens the
+// account and the list comes back.
+void TesteComandaWidget::contaIndisponivelNoEcra()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    Sala s;
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
+    QWidget janela;
+    auto *w = comandaNaJanela(janela, s.bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    {
+        DiscoAFalhar::Falha cheio(s.bd.pasta(), SQLITE_FULL);
+        w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(s.guiao.quantos(), 1);
+    auto *aviso = w->findChild<RotuloQuebrado *>("lblAvisoConta");
+    auto *tentar = w->findChild<QPushButton *>("btnLerConta");
+    QVERIFY(aviso && tentar);
+    QVERIFY(aviso->isVisible() && tentar->isVisible() && !lista(*w)->isVisible());
+    QCOMPARE(aviso->textoInteiro(), s.guiao.ultimo().texto);
+    QVERIFY2(aviso->textoInteiro().contains(s.bd.pasta()), qPrintable(aviso->textoInteiro()));
+    QCOMPARE(semQuebras(aviso->text()), semQuebras(aviso->textoInteiro())); // every line shown, none cut
+    QWidget *painel = painelDaComanda(*w);
+    QVERIFY(painel);
+    const QRect noPainel(QPoint(0, 0), painel->size());
+    for (QWidget *parte : {static_cast<QWidget *>(aviso), static_cast<QWidget *>(tentar)})
+        QVERIFY2(noPainel.contains(QRect(parte->mapTo(painel, QPoint(0, 0)), parte->size())), parte->objectName().toUtf8());
+    QVERIFY(tentar->fontMetrics().horizontalAdvance(tentar->text()) <= tentar->contentsRect().width() - 2 * 12);
+    QCOMPARE(rotuloComTexto(*w, QStringLiteral("—")) != nullptr, true);
+    PainelTeste::capturar(janela, QString("comanda_conta_indisponivel_%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua));
+
+    QTest::mouseClick(tentar, Qt::LeftButton);
+    QCOMPARE(s.guiao.quantos(), 1);
+    QVERIFY(!aviso->isVisible() && lista(*w)->isVisible());
+    QCOMPARE(s.bd.contar("contas_abertas"), 1);
 }
 
 void TesteComandaWidget::nomeDaMesaLongo_data()

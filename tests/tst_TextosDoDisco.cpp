@@ -14,6 +14,7 @@
 #include "PagamentoWidget.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "RotuloQuebrado.h"
 #include "TamanhoEmDisco.h"
 
 #include <QAtomicInt>
@@ -469,10 +470,17 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     }
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
-    QCOMPARE(guiao.ultimo().texto, ato == "conta" ? disco : t("comanda.catalogo_erro", {{"erro", disco}}));
+    QCOMPARE(guiao.ultimo().texto, t(ato == "conta" ? "comanda.conta_erro" : "comanda.catalogo_erro", {{"erro", disco}}));
     auto *lista = comanda.findChild<QListWidget *>();
     QVERIFY(lista);
     QCOMPARE(lista->count(), ato == "conta" ? 0 : LojaDeVendas::pedido().size());
+    // An account not read says so on the screen too, in the list's place.
+    auto *aviso = comanda.findChild<RotuloQuebrado *>("lblAvisoConta");
+    QVERIFY(aviso);
+    QCOMPARE(aviso->isVisibleTo(&comanda), ato == "conta");
+    QCOMPARE(lista->isVisibleTo(&comanda), ato != "conta");
+    if (ato == "conta")
+        QCOMPARE(aviso->textoInteiro(), guiao.ultimo().texto);
     QVERIFY(comanda.findChildren<QWidget *>("tile").isEmpty());
     auto *lerDeNovo = comanda.findChild<QPushButton *>("btnLerCatalogo");
     QVERIFY(lerDeNovo);
@@ -482,6 +490,8 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     QTRY_VERIFY(!comanda.findChild<QPushButton *>("btnLerCatalogo"));
     QCOMPARE(comanda.findChildren<QWidget *>("tile").size(), 1);
     QCOMPARE(guiao.quantos(), 1);
+    QVERIFY(!aviso->isVisibleTo(&comanda));
+    QCOMPARE(lista->count(), LojaDeVendas::pedido().size());
     mapa.atualizar();
     QVERIFY(mesasNoMapa(mapa) > 0);
     QCOMPARE(guardado(bd.caminho()), antes);
