@@ -75,9 +75,18 @@ QString estiloBotaoTransparente(int alturaMinima)
         .arg(alturaMinima);
 }
 
+// The order buttons' text keeps this much clear of their rounded border on
+// each side ("💳  Betalen" and "🖨  Imp.Conta" touched it): their padding,
+// which each button's width counts. With 4 px between them, the three fit
+// the 300 px panel in every language.
+const int FOLGA_BOTOES_COMANDA = 5;
+const int ESPACO_BOTOES_COMANDA = 4;
+
 QString alturaBotaoComanda()
 {
-    return QStringLiteral("min-height: 0; max-height: %1px;").arg(ALTURA_BOTOES_COMANDA);
+    return QStringLiteral("min-height: 0; max-height: %1px; padding: 0 %2px;")
+        .arg(ALTURA_BOTOES_COMANDA)
+        .arg(FOLGA_BOTOES_COMANDA);
 }
 
 const char *const ESTILO_BOTAO_TILE =
@@ -740,27 +749,28 @@ QWidget *ComandaWidget::construirBotoesComanda()
     auto *botoes = new QWidget;
     auto *layout = new QHBoxLayout(botoes);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(ESPACO_BOTOES_COMANDA);
 
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; %1 padding: 0; }"
+        "font-size: 12px; font-weight: bold; %1 }"
         "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }")
                                         .arg(alturaBotaoComanda()));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; %1 padding: 0; }QPushButton:hover { background: #b91c1c; }")
+        "font-weight: bold; %1 }QPushButton:hover { background: #b91c1c; }")
                                  .arg(alturaBotaoComanda()));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; %1 padding: 0; }QPushButton:hover { background: #15803d; }"
+        "font-weight: bold; %1 }QPushButton:hover { background: #15803d; }"
         "QPushButton:pressed { background: #14532d; }")
                                 .arg(alturaBotaoComanda()));
-    // Each button gets at least the width of its text while the row has room;
-    // the row itself never grows past the panel, which may be only 300 px wide.
+    // Each button gets at least the width of its text and padding while the
+    // row has room; the row itself never grows past the panel, which may be
+    // only 300 px wide.
     botoes->setFixedHeight(ALTURA_BOTOES_COMANDA);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
         botao->setMinimumWidth(1);

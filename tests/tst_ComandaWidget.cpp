@@ -6,6 +6,7 @@
 #include "LigacaoSqlite.h"
 #include "LarguraEcra.h"
 #include "MainWindow.h"
+#include "MesasWidget.h"
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
 #include "ReceiptDialog.h"
@@ -87,6 +88,8 @@ private slots:
     void painelCabeNoEcra();
     void contaIndisponivelNoEcra_data();
     void contaIndisponivelNoEcra();
+    void textosLongeDaBorda_data();
+    void textosLongeDaBorda();
     void nomeDaMesaLongo_data();
     void nomeDaMesaLongo();
     void linhaPendenteEncurtada_data();
@@ -1256,7 +1259,7 @@ void TesteComandaWidget::painelCabeNoEcra()
         painel = painel->parentWidget();
     painel = painel->parentWidget();
     QCOMPARE(painel->width(), tamanho.width() < 1100 ? 300 : 380);
-    // Each text whole inside the button's frame; the buttons have no padding.
+    // Each text whole inside the button's frame.
     for (const QString &texto : {t("comanda.pagar"), t("comanda.limpar"), "🖨  " + t("comanda.imp_conta_curto")}) {
         QPushButton *b = botao(*w, texto);
         QVERIFY(b);
@@ -1323,6 +1326,126 @@ void TesteComandaWidget::contaIndisponivelNoEcra()
     QCOMPARE(s.guiao.quantos(), 1);
     QVERIFY(!aviso->isVisible() && lista(*w)->isVisible());
     QCOMPARE(s.bd.contar("contas_abertas"), 1);
+}
+
+namespace {
+// How far what a button draws inside its border (its text and its icon)
+// stays from that border, the nearer side, on the middle rows where the
+// border is straight; -1 when nothing is drawn.
+int folgaDoTexto(QPushButton *botao)
+{
+    const QImage imagem = botao->grab().toImage();
+    const QColor fundo = imagem.pixelColor(imagem.width() / 2, 3); // above the text, inside the border
+    const auto desenhado = [&](int x, int y) {
+        const QColor c = imagem.pixelColor(x, y);
+        return std::abs(c.red() - fundo.red()) + std::abs(c.green() - fundo.green())
+                   + std::abs(c.blue() - fundo.blue()) > 60;
+    };
+    int folga = -1;
+    for (int y = 10; y < imagem.height() - 10; ++y) {
+        int esquerda = 0; // inside the left border
+        while (esquerda < imagem.width() && desenhado(esquerda, y))
+            ++esquerda;
+        int direita = imagem.width() - 1; // inside the right border
+        while (direita > esquerda && desenhado(direita, y))
+            --direita;
+        int primeiro = esquerda;
+        while (primeiro <= direita && !desenhado(primeiro, y))
+            ++primeiro;
+        if (primeiro > direita)
+            continue; // nothing drawn on this row
+        int ultimo = direita;
+        while (!desenhado(ultimo, y))
+            --ultimo;
+        const int daLinha = std::min(primeiro - esquerda, direita - ultimo);
+        folga = folga < 0 ? daLinha : std::min(folga, daLinha);
+    }
+    return folga;
+}
+
+// Every shown button of `raiz` that has a text, but those of `fora`: the
+// texts reached go into `vistos`, one line per text nearer its border
+// than 5 px into the result.
+QStringList textosJuntoDaBorda(QWidget &raiz, QSet<QString> &vistos, const QString &onde)
+{
+    QStringList juntos;
+    for (QPushButton *botao : raiz.findChildren<QPushButton *>()) {
+        if (!botao->isVisible() || botao->text().isEmpty())
+            continue;
+        vistos.insert(botao->text());
+        const int folga = folgaDoTexto(botao);
+        if (folga < 5)
+            juntos << QString("%1: \"%2\" %3 px from its border, %4 px wide").arg(onde, botao->text()).arg(folga).arg(botao->width());
+    }
+    return juntos;
+}
+} // namespace
+
+void TesteComandaWidget::textosLongeDaBorda_data()
+{
+    casosDeEcra();
+}
+
+// The order screen's and the table map's buttons, as drawn: "💳  Betalen"
+// and "🖨  Imp.Conta" came 0 to 1 px from their border on a small screen.
+// In every state of the screens (the families, a family's items, the
+// account or the catalogue not read) every button's text and icon keep at
+// least 5 px clear of its border; the sweep reaches every button.
+void TesteComandaWidget::textosLongeDaBorda()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    Sala s;
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
+    s.guardarConta(R"([{"artigo_id":2,"designacao":"Água","preco_unit":1.2,"quantidade":2}])");
+    QSet<QString> vistos;
+    QStringList juntos;
+    {
+        QWidget janela;
+        janela.setStyleSheet(MainWindow::estiloGlobal());
+        auto *layout = new QVBoxLayout(&janela);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new MesasWidget(s.bd.db(), &janela));
+        janela.resize(tamanho);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        for (auto *tile : janela.findChildren<QPushButton *>("tileMesa"))
+            tile->hide(); // a table's tile shows its stored name, shortened as it must
+        juntos << textosJuntoDaBorda(janela, vistos, "table map");
+    }
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCoreApplication::processEvents();
+    juntos << textosJuntoDaBorda(janela, vistos, "families");
+    botaoDoTile(tileComTexto(catalogo(*w)->widget(0), "Pratos"))->click();
+    QCoreApplication::processEvents();
+    juntos << textosJuntoDaBorda(janela, vistos, "items");
+    {
+        SondaSqlite sonda(s.bd.sql());
+        sonda.negarLeitura("artigos", "designacao");
+        w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+        QCoreApplication::processEvents();
+        juntos << textosJuntoDaBorda(janela, vistos, "catalogue not read");
+    }
+    s.bd.exec("DELETE FROM contas_abertas");
+    {
+        DiscoAFalhar::Falha cheio(s.bd.pasta(), SQLITE_FULL);
+        w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    }
+    QCoreApplication::processEvents();
+    juntos << textosJuntoDaBorda(janela, vistos, "account not opened");
+    QVERIFY2(juntos.isEmpty(), qPrintable(juntos.join('\n')));
+
+    QSet<QString> esperados;
+    for (const char *chave : {"nav.balcao", "nav.caixa", "nav.gestao", "nav.mesas", "mesas.atualizar", "comanda.voltar",
+                              "comanda.btn_comentario", "comanda.limpar", "comanda.pagar", "familias.voltar",
+                              "comanda.catalogo_ler_de_novo", "comanda.conta_ler_de_novo"})
+        esperados.insert(t(chave));
+    esperados.insert("🖨  " + t("comanda.imp_conta_curto"));
+    QCOMPARE(vistos, esperados);
 }
 
 void TesteComandaWidget::nomeDaMesaLongo_data()
