@@ -316,20 +316,28 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    // The opening's sweep is long: one function per cache, so that CTest's
+    // parts share it.
     void aberturaDaMesa_data();
     void aberturaDaMesa();
+    void aberturaDaMesaComUmaPagina_data();
+    void aberturaDaMesaComUmaPagina();
+    void aberturaDaMesaComQuatroPaginas_data();
+    void aberturaDaMesaComQuatroPaginas();
     void envioParaProducao_data();
     void envioParaProducao();
-    void vendaAoBalcao_data();
-    void vendaAoBalcao();
     void direitosIlegiveisNomeiamODisco_data();
     void direitosIlegiveisNomeiamODisco();
+    void vendaAoBalcao_data();
+    void vendaAoBalcao();
     void artigoTocado_data();
     void artigoTocado();
     void contaIlegivelNaoAge_data();
     void contaIlegivelNaoAge();
 
 private:
+    void abrirAMesa();
+
     QTemporaryDir m_pasta;
     QString m_semente;
 };
@@ -373,7 +381,32 @@ void linhasPorCacheEDisco(std::initializer_list<int> caches = {0, 4})
 
 void TesteComandaLeituras::aberturaDaMesa_data()
 {
-    linhasPorCacheEDisco({0, 1, 4});
+    linhasPorCacheEDisco({0});
+}
+
+void TesteComandaLeituras::aberturaDaMesa()
+{
+    abrirAMesa();
+}
+
+void TesteComandaLeituras::aberturaDaMesaComUmaPagina_data()
+{
+    linhasPorCacheEDisco({1});
+}
+
+void TesteComandaLeituras::aberturaDaMesaComUmaPagina()
+{
+    abrirAMesa();
+}
+
+void TesteComandaLeituras::aberturaDaMesaComQuatroPaginas_data()
+{
+    linhasPorCacheEDisco({4});
+}
+
+void TesteComandaLeituras::aberturaDaMesaComQuatroPaginas()
+{
+    abrirAMesa();
 }
 
 // Table 1 opened with each of its reads failing in turn. Opened whole, it
@@ -384,7 +417,7 @@ void TesteComandaLeituras::aberturaDaMesa_data()
 // again what was missing, and "Pagar" sends every item still due to its
 // section and goes on with the whole bill. The sweep reaches the account's
 // read: some run shows its notice.
-void TesteComandaLeituras::aberturaDaMesa()
+void TesteComandaLeituras::abrirAMesa()
 {
     QFETCH(int, paginasEmCache);
     QFETCH(bool, emDiante);
