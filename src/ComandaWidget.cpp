@@ -75,9 +75,18 @@ QString estiloBotaoTransparente(int alturaMinima)
         .arg(alturaMinima);
 }
 
+// The order buttons' text keeps this much clear of their rounded border on
+// each side ("💳  Betalen" and "🖨  Imp.Conta" touched it): their padding,
+// which each button's width counts. With 4 px between them, the three fit
+// the 300 px panel in every language.
+const int FOLGA_BOTOES_COMANDA = 5;
+const int ESPACO_BOTOES_COMANDA = 4;
+
 QString alturaBotaoComanda()
 {
-    return QStringLiteral("min-height: 0; max-height: %1px;").arg(ALTURA_BOTOES_COMANDA);
+    return QStringLiteral("min-height: 0; max-height: %1px; padding: 0 %2px;")
+        .arg(ALTURA_BOTOES_COMANDA)
+        .arg(FOLGA_BOTOES_COMANDA);
 }
 
 const char *const ESTILO_BOTAO_TILE =
@@ -645,6 +654,7 @@ QWidget *ComandaWidget::construirPainelComanda()
         "QLabel#linhaValor { color: #f59e0b; font-size: 12px; font-weight: bold; }"
         "QLabel#linhaComentarios { color: #9ca3af; font-size: 10px; font-style: italic; }").arg(BORDA_ITEM));
     layout->addWidget(listaComanda, 1);
+    layout->addWidget(construirAvisoConta(conteudo), 1);
 
     auto *linha = new QFrame(conteudo);
     linha->setFrameShape(QFrame::HLine);
@@ -665,6 +675,33 @@ QWidget *ComandaWidget::construirPainelComanda()
 
     layout->addWidget(construirBotoesComanda());
     return painel;
+}
+
+// An account that could not be read is no empty bill: in the list's place,
+// the screen says so, with the disk's words, and offers to read it again.
+QWidget *ComandaWidget::construirAvisoConta(QWidget *pai)
+{
+    avisoConta = new QWidget(pai);
+    avisoConta->setObjectName(QStringLiteral("avisoConta"));
+    avisoConta->setAttribute(Qt::WA_StyledBackground);
+    avisoConta->setStyleSheet(QStringLiteral(
+        "QWidget#avisoConta { background: #111827; border: 2px solid #e94560; border-radius: 8px; }"
+        "QLabel { color: #d1d5db; font-size: 13px; background: transparent; border: none; }"
+        "QPushButton { background: #1f2937; border: 1px solid #e94560; color: #f9fafb; border-radius: 8px; "
+        "font-size: 14px; font-weight: bold; padding: 0 12px; }QPushButton:pressed { background: #374151; }"));
+    auto *layout = new QVBoxLayout(avisoConta);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    lblAvisoConta = new RotuloQuebrado(QString(), avisoConta);
+    lblAvisoConta->setObjectName(QStringLiteral("lblAvisoConta"));
+    lblAvisoConta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(lblAvisoConta, 1);
+    btnLerConta = new QPushButton(t(QStringLiteral("comanda.conta_ler_de_novo")), avisoConta);
+    btnLerConta->setObjectName(QStringLiteral("btnLerConta"));
+    connect(btnLerConta, &QPushButton::clicked, this, &ComandaWidget::lerContaDeNovo);
+    layout->addWidget(btnLerConta);
+    avisoConta->hide();
+    return avisoConta;
 }
 
 QWidget *ComandaWidget::construirCartaoInfo()
@@ -712,27 +749,28 @@ QWidget *ComandaWidget::construirBotoesComanda()
     auto *botoes = new QWidget;
     auto *layout = new QHBoxLayout(botoes);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(ESPACO_BOTOES_COMANDA);
 
     btnImprimirConta = new QPushButton(textoImprimirConta(), botoes);
     btnImprimirConta->setStyleSheet(QStringLiteral(
         "QPushButton { background: #1e293b; border: 1px solid #374151; color: #d1d5db; border-radius: 8px; "
-        "font-size: 12px; font-weight: bold; %1 padding: 0; }"
+        "font-size: 12px; font-weight: bold; %1 }"
         "QPushButton:hover, QPushButton:pressed { background: #f59e0b; border-color: #f59e0b; color: #111827; }")
                                         .arg(alturaBotaoComanda()));
     btnLimpar = new QPushButton(t(QStringLiteral("comanda.limpar")), botoes);
     btnLimpar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #991b1b; border: none; color: white; border-radius: 8px; font-size: 12px; "
-        "font-weight: bold; %1 padding: 0; }QPushButton:hover { background: #b91c1c; }")
+        "font-weight: bold; %1 }QPushButton:hover { background: #b91c1c; }")
                                  .arg(alturaBotaoComanda()));
     btnPagar = new QPushButton(t(QStringLiteral("comanda.pagar")), botoes);
     btnPagar->setStyleSheet(QStringLiteral(
         "QPushButton { background: #16a34a; border: none; color: white; border-radius: 8px; font-size: 14px; "
-        "font-weight: bold; %1 padding: 0; }QPushButton:hover { background: #15803d; }"
+        "font-weight: bold; %1 }QPushButton:hover { background: #15803d; }"
         "QPushButton:pressed { background: #14532d; }")
                                 .arg(alturaBotaoComanda()));
-    // Each button gets at least the width of its text while the row has room;
-    // the row itself never grows past the panel, which may be only 300 px wide.
+    // Each button gets at least the width of its text and padding while the
+    // row has room; the row itself never grows past the panel, which may be
+    // only 300 px wide.
     botoes->setFixedHeight(ALTURA_BOTOES_COMANDA);
     for (QPushButton *botao : {btnImprimirConta, btnLimpar, btnPagar}) {
         botao->setMinimumWidth(1);
@@ -878,6 +916,8 @@ void ComandaWidget::retraduzir()
     btnImprimirConta->setText(textoImprimirConta());
     btnLimpar->setText(t(QStringLiteral("comanda.limpar")));
     btnComentario->setText(t(QStringLiteral("comanda.btn_comentario")));
+    btnLerConta->setText(t(QStringLiteral("comanda.conta_ler_de_novo")));
+    mostrarAvisoConta();
 }
 
 // ---- Loading a table ----
@@ -959,6 +999,7 @@ bool ComandaWidget::carregarConta()
     QList<ContaAberta> contas;
     if (!db->contasAbertas(mesaId, contas, erroConta)) {
         contaId = -1;
+        chaveErroConta = QStringLiteral("comanda.conta_erro");
         return false;
     }
     if (!contas.isEmpty()) {
@@ -970,6 +1011,7 @@ bool ComandaWidget::carregarConta()
     if (contaId < 1) {
         contaId = -1;
         erroConta = db->ultimoErro();
+        chaveErroConta = QStringLiteral("comanda.conta_abrir_erro");
         return false;
     }
     return true;
@@ -980,10 +1022,24 @@ bool ComandaWidget::contaDisponivel() const
     return mesaId < 1 || contaId > 0;
 }
 
+// What could not be done with the table's account, and the disk's words.
+QString ComandaWidget::textoErroConta() const
+{
+    const QString erro = erroConta.isEmpty() ? t(QStringLiteral("comanda.erro_desconhecido")) : erroConta;
+    return t(chaveErroConta, {{QStringLiteral("erro"), erro}});
+}
+
 void ComandaWidget::mostrarErroConta()
 {
-    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")),
-                          erroConta.isEmpty() ? t(QStringLiteral("comanda.erro_desconhecido")) : erroConta);
+    Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), textoErroConta());
+}
+
+// The notice's button: the account, and the catalogue when it could not be
+// read either, so one touch brings back what the disk did not give.
+void ComandaWidget::lerContaDeNovo()
+{
+    if (tentarConta() && !erroCatalogo.isEmpty())
+        lerCatalogoDeNovo();
 }
 
 // A table whose account could not be read or opened tries again at the next
@@ -994,6 +1050,7 @@ bool ComandaWidget::tentarConta()
     if (contaDisponivel())
         return true;
     if (!carregarConta()) {
+        mostrarAvisoConta();
         mostrarErroConta();
         return false;
     }
@@ -1124,6 +1181,16 @@ void ComandaWidget::mostrarComanda()
     // An account that could not be read is not an empty bill.
     lblTotal->setText(contaDisponivel() ? AppFiscal::moeda() + QString::number(calcularTotal(), 'f', 2)
                                         : QStringLiteral("—"));
+    mostrarAvisoConta();
+}
+
+void ComandaWidget::mostrarAvisoConta()
+{
+    const bool disponivel = contaDisponivel();
+    if (!disponivel)
+        lblAvisoConta->definirTexto(textoErroConta());
+    listaComanda->setVisible(disponivel);
+    avisoConta->setVisible(!disponivel);
 }
 
 void ComandaWidget::mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque,
@@ -1304,6 +1371,9 @@ int ComandaWidget::linhaSelecionada() const
 
 void ComandaWidget::acaoComentario()
 {
+    // Lines that could not be read are not "no lines".
+    if (!tentarConta())
+        return;
     if (itens.isEmpty()) {
         Dialogos::informar(this, t(QStringLiteral("comanda.comentario_sel_titulo")),
                            t(QStringLiteral("comanda.comentario_sel_msg")));
@@ -1315,6 +1385,8 @@ void ComandaWidget::acaoComentario()
 
 void ComandaWidget::acaoLimpar()
 {
+    if (!tentarConta())
+        return;
     const int row = linhaSelecionada();
     if (row >= 0) {
         const int i = linhaParaItem.at(row);
@@ -1343,9 +1415,10 @@ void ComandaWidget::removerLinha(int row)
     atualizarComanda();
 }
 
+// The bill printed is the one stored, read again when it could not be.
 void ComandaWidget::acaoImprimirConta()
 {
-    if (itens.isEmpty() || !verificarPermissao(QStringLiteral("venda_imprimir_conta")))
+    if (!tentarConta() || itens.isEmpty() || !verificarPermissao(QStringLiteral("venda_imprimir_conta")))
         return;
     const VendaResult resultado = db->registarConsulta(itens, mesaId, mesaNome, operadorId, contaId);
     if (!resultado.ok) {

@@ -16,6 +16,7 @@ class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
 class RotuloEncurtado;
+class RotuloQuebrado;
 
 // Screen 2: the order of one table or of the counter. The catalogue on the
 // left as family and item tiles, the order on the right. A table's order is
@@ -98,6 +99,7 @@ private:
     void mostrarPaginaFamilias();
     QWidget *construirPainelArtigos();
     QWidget *construirPainelComanda();
+    QWidget *construirAvisoConta(QWidget *pai);
     QWidget *construirCartaoInfo();
     QWidget *construirBotoesComanda();
     QWidget *criarTileFamilia(const TileFamilia &familia);
@@ -110,7 +112,10 @@ private:
     bool carregarConta();
     bool contaDisponivel() const;
     bool tentarConta();
+    QString textoErroConta() const;
     void mostrarErroConta();
+    void mostrarAvisoConta();
+    void lerContaDeNovo();
     void mostrarComanda();
     void mostrarLinha(int linha, int indice, const ItemComanda &item, double qtd, bool destaque, bool comComentarios);
     void medirLinha(QListWidgetItem *entrada);
@@ -139,6 +144,7 @@ private:
     bool avisoCatalogoMostrado = false; // the families page offers to read the catalogue again
     QString pastaImagensMostrada;
     QString erroConta; // why the table's account is not available
+    QString chaveErroConta; // what could not be done with it: read it, or open one
 
     QStackedWidget *stackCatalogo = nullptr;
     QWidget *paginaFamilias = nullptr;
@@ -151,6 +157,9 @@ private:
     RotuloEncurtado *lblMesaInfo = nullptr;
     RotuloEncurtado *lblOperadorInfo = nullptr;
     QListWidget *listaComanda = nullptr;
+    QWidget *avisoConta = nullptr; // in the list's place while the account is not available
+    RotuloQuebrado *lblAvisoConta = nullptr;
+    QPushButton *btnLerConta = nullptr;
     QLabel *lblTotalCaption = nullptr;
     QLabel *lblTotal = nullptr;
     QPushButton *btnVoltar = nullptr;

@@ -16,7 +16,7 @@ QString g_pastaDaBase;
 QString g_ligacaoDaBase; // the name of the store's connection
 
 // What the operator can do something about.
-enum class Causa { Outra, Ocupada, DiscoCheio, DiscoFalhou };
+enum class Causa { Outra, Ocupada, DiscoCheio, DiscoFalhou, Danificada };
 
 Causa causaDoCodigo(int codigo)
 {
@@ -46,6 +46,8 @@ QString explicar(Causa causa, const QString &pasta, const QString &palavras)
         return t(QStringLiteral("erro.disco_cheio"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), palavras}});
     case Causa::DiscoFalhou:
         return t(QStringLiteral("erro.disco_falhou"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), palavras}});
+    case Causa::Danificada:
+        return t(QStringLiteral("erro.base_danificada"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), palavras}});
     case Causa::Outra:
         break;
     }
@@ -83,15 +85,16 @@ int erroDoFicheiro(sqlite3_file *ficheiro)
 }
 
 // SQLite answers a read its disk refused as a malformed file: for such an
-// answer, the disk's failure with SQLite's words and the system's after;
-// anything else as SQLite answered it.
+// answer, the disk's failure with SQLite's words and the system's after.
+// With no error of the system behind it, the file itself is damaged (or is
+// no database at all any more); anything else as SQLite answered it.
 Causa causaNaLigacao(sqlite3 *ligacao, int codigo, QString &palavras)
 {
-    if ((codigo & 0xff) != SQLITE_CORRUPT)
+    if (!FalhaSqlite::sinalDeDano(codigo))
         return causaDoCodigo(codigo);
     const int sistema = FalhaSqlite::erroDoSistema(ligacao);
     if (sistema == 0)
-        return Causa::Outra;
+        return Causa::Danificada;
     palavras += QStringLiteral(": ") + qt_error_string(sistema);
     return Causa::DiscoFalhou;
 }
@@ -118,7 +121,9 @@ QString tabelaDaVerificacao(const QString &verificacao)
 } // namespace
 
 // The driver's error keeps no connection: every statement that reaches a
-// screen ran on the store's, which tells a refused read from damage.
+// screen ran on the store's, which tells a refused read from damage. The
+// operator's sentence carries SQLite's words alone: the driver's own
+// ("Unable to fetch row") would say the same thing again.
 QString FalhaSqlite::texto(const QSqlError &erro)
 {
     QString palavras = erro.databaseText().isEmpty() ? erro.text() : erro.databaseText();

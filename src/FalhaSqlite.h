@@ -15,8 +15,8 @@ struct sqlite3;
 // what to do, with SQLite's words after. SQLite answers a read the disk
 // refused as a malformed file: that is the disk's failure too, with the
 // system's words after SQLite's; real damage, with no error of the system
-// behind it, keeps its own words. Any other failure keeps the driver's text
-// as it was.
+// behind it, is told as the store damaged and what to do, SQLite's words
+// after. Any other failure keeps the driver's text as it was.
 namespace FalhaSqlite {
 QString texto(const QSqlError &erro);
 // The same for a statement run on SQLite's own API: `texto` is the driver's

@@ -13,9 +13,11 @@
 #include "PainelTeste.h"
 #include "PartesDoTeste.h"
 #include "ReceiptDialog.h"
+#include "RotuloQuebrado.h"
 #include "Relogio.h"
 #include "VendasTeste.h"
 
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -230,6 +232,23 @@ struct Ecra {
         }
         return false;
     }
+    // The notice that stands in the order list's place while the table's
+    // account could not be read: its text, empty when it is not shown.
+    QString avisoConta() const
+    {
+        auto *aviso = comanda->findChild<RotuloQuebrado *>(QStringLiteral("lblAvisoConta"));
+        return aviso && aviso->isVisible() ? aviso->textoInteiro() : QString();
+    }
+    bool listaVisivel() const { return comanda->findChild<QListWidget *>()->isVisible(); }
+    bool tocarLerConta()
+    {
+        auto *b = comanda->findChild<QPushButton *>(QStringLiteral("btnLerConta"));
+        if (!b || !b->isVisible())
+            return false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents(); // the catalogue's queued reading, when it was read again too
+        return true;
+    }
     bool tocarLerDeNovo()
     {
         auto *b = comanda->findChild<QPushButton *>(QStringLiteral("btnLerCatalogo"));
@@ -297,18 +316,28 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    // The opening's sweep is long: one function per cache, so that CTest's
+    // parts share it.
     void aberturaDaMesa_data();
     void aberturaDaMesa();
+    void aberturaDaMesaComUmaPagina_data();
+    void aberturaDaMesaComUmaPagina();
+    void aberturaDaMesaComQuatroPaginas_data();
+    void aberturaDaMesaComQuatroPaginas();
     void envioParaProducao_data();
     void envioParaProducao();
-    void vendaAoBalcao_data();
-    void vendaAoBalcao();
     void direitosIlegiveisNomeiamODisco_data();
     void direitosIlegiveisNomeiamODisco();
+    void vendaAoBalcao_data();
+    void vendaAoBalcao();
     void artigoTocado_data();
     void artigoTocado();
+    void contaIlegivelNaoAge_data();
+    void contaIlegivelNaoAge();
 
 private:
+    void abrirAMesa();
+
     QTemporaryDir m_pasta;
     QString m_semente;
 };
@@ -334,13 +363,13 @@ void TesteComandaLeituras::cleanup()
 namespace {
 // SQLite's default cache, and one of a few pages, where every statement
 // reads its pages again as in a store much bigger than its cache.
-void linhasPorCacheEDisco()
+void linhasPorCacheEDisco(std::initializer_list<int> caches = {0, 4})
 {
     QTest::addColumn<int>("paginasEmCache");
     QTest::addColumn<bool>("emDiante");
-    for (const int paginas : {0, 4}) {
+    for (const int paginas : caches) {
         for (const bool emDiante : {false, true}) {
-            const QString nome = QStringLiteral("%1, %2").arg(paginas ? QStringLiteral("cache of 4 pages")
+            const QString nome = QStringLiteral("%1, %2").arg(paginas ? QStringLiteral("cache of %1 pages").arg(paginas)
                                                                       : QStringLiteral("default cache"),
                                                               emDiante ? QStringLiteral("the disk fails from that read on")
                                                                        : QStringLiteral("one read fails"));
@@ -352,16 +381,43 @@ void linhasPorCacheEDisco()
 
 void TesteComandaLeituras::aberturaDaMesa_data()
 {
-    linhasPorCacheEDisco();
+    linhasPorCacheEDisco({0});
+}
+
+void TesteComandaLeituras::aberturaDaMesa()
+{
+    abrirAMesa();
+}
+
+void TesteComandaLeituras::aberturaDaMesaComUmaPagina_data()
+{
+    linhasPorCacheEDisco({1});
+}
+
+void TesteComandaLeituras::aberturaDaMesaComUmaPagina()
+{
+    abrirAMesa();
+}
+
+void TesteComandaLeituras::aberturaDaMesaComQuatroPaginas_data()
+{
+    linhasPorCacheEDisco({4});
+}
+
+void TesteComandaLeituras::aberturaDaMesaComQuatroPaginas()
+{
+    abrirAMesa();
 }
 
 // Table 1 opened with each of its reads failing in turn. Opened whole, it
 // shows every family and the bill; refused, a box names the disk, the bill
-// shows no amount and nothing stored changes. With the disk back, the
-// families page's button (or "Pagar" itself) reads again what was missing,
-// and "Pagar" sends every item still due to its section and goes on with
-// the whole bill.
-void TesteComandaLeituras::aberturaDaMesa()
+// shows no amount and nothing stored changes, and an account that could not
+// be read says so in the list's place, naming the disk. With the disk back,
+// that notice's button or the families page's (or "Pagar" itself) reads
+// again what was missing, and "Pagar" sends every item still due to its
+// section and goes on with the whole bill. The sweep reaches the account's
+// read: some run shows its notice.
+void TesteComandaLeituras::abrirAMesa()
 {
     QFETCH(int, paginasEmCache);
     QFETCH(bool, emDiante);
@@ -370,6 +426,7 @@ void TesteComandaLeituras::aberturaDaMesa()
     QStringList bilhetesEsperados;
     QString guardadoEsperado;
     int recusas = 0;
+    int contasNaoLidas = 0;
     Ecra e(m_semente, paginasEmCache);
     for (int n = 0;; ++n) {
         QVERIFY(e.deNovo());
@@ -387,10 +444,14 @@ void TesteComandaLeituras::aberturaDaMesa()
         const QString totalAberto = e.total();
         const int familiasAbertas = e.familias();
         const QString guardadoAberto = guardado(e.bd.caminho());
+        const QString avisoAberto = e.avisoConta();
+        const bool listaAberta = e.listaVisivel();
 
-        const bool lerDeNovo = e.tocarLerDeNovo();
+        const bool lerConta = e.tocarLerConta();
+        const bool lerDeNovo = lerConta || e.tocarLerDeNovo();
         const Visto relido = testemunha.tirar();
         const QString totalRelido = e.total();
+        const QString avisoRelido = e.avisoConta();
         QVERIFY2(e.tocar(pagar), onde.constData());
         const Visto pago = testemunha.tirar();
 
@@ -402,11 +463,21 @@ void TesteComandaLeituras::aberturaDaMesa()
             guardadoEsperado = guardado(e.bd.caminho());
             QCOMPARE(bilhetesEsperados.size(), 1); // the new items and the cancelled one, on one screen
             QVERIFY(!lerDeNovo);
+            QVERIFY(avisoAberto.isEmpty() && listaAberta);
             QCOMPARE(pagou.size(), 1);
             continue;
         }
         if (contadas < n)
             break; // no read left to fail
+        // The account's notice is the box's text, in place of the list.
+        QVERIFY2(avisoAberto.isEmpty() == listaAberta, onde.constData());
+        if (!avisoAberto.isEmpty()) {
+            ++contasNaoLidas;
+            QVERIFY2(aberto.caixas == QStringList{avisoAberto}, qPrintable(onde + ": " + avisoAberto));
+            QVERIFY2(avisoAberto.startsWith(t(QStringLiteral("comanda.conta_erro"), {{QStringLiteral("erro"), QString()}})),
+                     qPrintable(onde + ": " + avisoAberto));
+            QVERIFY2(totalAberto == QStringLiteral("—"), qPrintable(onde + ": the bill shows " + totalAberto));
+        }
         if (aberto.caixas.isEmpty()) {
             QVERIFY2(totalAberto == totalEsperado && familiasAbertas == FAMILIAS, onde.constData());
         } else {
@@ -418,8 +489,12 @@ void TesteComandaLeituras::aberturaDaMesa()
             QVERIFY2(familiasAbertas == FAMILIAS || familiasAbertas == 0, onde.constData());
             QVERIFY2(guardadoAberto == antes, qPrintable(onde + ": " + guardadoAberto));
         }
-        // The disk answers again: the button brings back the bill too.
-        QVERIFY2(!lerDeNovo || totalRelido == totalEsperado, qPrintable(onde + ": the bill shows " + totalRelido));
+        // The disk answers again: either button brings back the bill, and
+        // the account's brings back the catalogue too.
+        QVERIFY2(lerConta == !avisoAberto.isEmpty(), onde.constData());
+        QVERIFY2(!lerDeNovo || (totalRelido == totalEsperado && avisoRelido.isEmpty()),
+                 qPrintable(onde + ": the bill shows " + totalRelido));
+        QVERIFY2(!lerConta || e.familias() == FAMILIAS, onde.constData());
         QVERIFY2(relido.caixas.isEmpty() && pago.caixas.isEmpty(),
                  qPrintable(onde + ": " + (relido.caixas + pago.caixas).join('\n')));
         QVERIFY2(pagou.size() == 1 && qFuzzyCompare(pagou.first().at(2).toDouble(), VendasTeste::total(pedidoDaMesa())),
@@ -429,6 +504,7 @@ void TesteComandaLeituras::aberturaDaMesa()
         QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado, onde.constData());
     }
     QVERIFY(recusas > 0);
+    QVERIFY(contasNaoLidas > 0);
 }
 
 void TesteComandaLeituras::envioParaProducao_data()
@@ -672,6 +748,87 @@ void TesteComandaLeituras::artigoTocado()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(recusas > 0);
+}
+
+void TesteComandaLeituras::contaIlegivelNaoAge_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("efeito"); // what the touch does once the account is read
+    QTest::newRow("Pagar") << "comanda.pagar" << "pagar";
+    QTest::newRow("Imp.Conta") << "imp_conta" << "recibo";
+    QTest::newRow("Limpar") << "comanda.limpar" << "pergunta";
+    QTest::newRow("Comentário") << "comanda.btn_comentario" << "comentarios";
+    QTest::newRow("Ler a conta de novo") << "comanda.conta_ler_de_novo" << "conta";
+}
+
+// Table 1 opened while its disk refuses every read: its account is not
+// read, and the screen says so in the list's place, naming the disk. Each
+// button touched while the disk still fails reads the account again and is
+// refused with one box that names the disk: nothing sent, printed, paid,
+// asked or stored, and the notice stays. Touched once the disk answers, it
+// acts on the account it has just read.
+void TesteComandaLeituras::contaIlegivelNaoAge()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, efeito);
+    const QString texto = botao == QLatin1String("imp_conta")
+        ? QStringLiteral("🖨  ") + t(QStringLiteral("comanda.imp_conta_curto"))
+        : t(botao);
+    Ecra e(m_semente, 0);
+    QVERIFY(e.deNovo());
+    const QString antes = guardado(e.bd.caminho());
+    Testemunha testemunha;
+    QSignalSpy pagou(e.comanda, &ComandaWidget::irPagar);
+    e.bd.exec("PRAGMA shrink_memory"); // as in a store bigger than SQLite's cache
+    {
+        LeiturasEmSequencia leituras(e.bd.pasta(), 1, true);
+        e.abrir();
+        QVERIFY(leituras.recusadas() > 0);
+    }
+    const QString aviso = e.avisoConta();
+    QVERIFY2(!aviso.isEmpty() && !e.listaVisivel(), "the account's notice is not on the screen");
+    QVERIFY2(todasNomeiamODisco({aviso}, e.bd.pasta()), qPrintable(aviso));
+    QCOMPARE(testemunha.tirar().caixas, QStringList{aviso});
+    QCOMPARE(e.total(), QStringLiteral("—"));
+
+    {
+        LeiturasEmSequencia leituras(e.bd.pasta(), 1, true);
+        QVERIFY2(e.tocar(texto), qPrintable(texto));
+        QVERIFY2(leituras.recusadas() > 0, "the touch did not read the account again");
+    }
+    const Visto recusado = testemunha.tirar();
+    QCOMPARE(recusado.caixas.size(), 1);
+    QVERIFY2(todasNomeiamODisco(recusado.caixas, e.bd.pasta()), qPrintable(recusado.caixas.join('\n')));
+    QVERIFY(recusado.bilhetes.isEmpty() && recusado.recibos == 0 && recusado.outros.isEmpty());
+    QVERIFY(pagou.isEmpty());
+    QCOMPARE(guardado(e.bd.caminho()), antes);
+    QVERIFY(!e.avisoConta().isEmpty() && !e.listaVisivel());
+    QCOMPARE(e.total(), QStringLiteral("—"));
+
+    // The disk answers again.
+    QVERIFY(e.tocar(texto));
+    const Visto feito = testemunha.tirar();
+    QVERIFY2(e.avisoConta().isEmpty() && e.listaVisivel(), qPrintable(e.avisoConta()));
+    QCOMPARE(e.total(), AppFiscal::moeda() + QString::number(VendasTeste::total(pedidoDaMesa()), 'f', 2));
+    if (efeito == QLatin1String("pagar")) {
+        QVERIFY2(feito.caixas.isEmpty(), qPrintable(feito.caixas.join('\n')));
+        QCOMPARE(feito.bilhetes.size(), 1);
+        QCOMPARE(pagou.size(), 1);
+        QVERIFY(qFuzzyCompare(pagou.first().at(2).toDouble(), VendasTeste::total(pedidoDaMesa())));
+    } else if (efeito == QLatin1String("recibo")) {
+        QVERIFY2(feito.caixas.isEmpty(), qPrintable(feito.caixas.join('\n')));
+        QCOMPARE(feito.recibos, 1);
+    } else if (efeito == QLatin1String("pergunta")) {
+        QCOMPARE(feito.caixas.size(), 1);
+        QVERIFY2(!feito.caixas.first().contains(inicioDaFalhaDoDisco(e.bd.pasta())), qPrintable(feito.caixas.first()));
+    } else if (efeito == QLatin1String("comentarios")) {
+        QVERIFY2(feito.caixas.isEmpty(), qPrintable(feito.caixas.join('\n')));
+        QCOMPARE(feito.outros, QStringList{t(QStringLiteral("comanda.comentarios_titulo"))});
+    } else {
+        QVERIFY2(feito.caixas.isEmpty(), qPrintable(feito.caixas.join('\n')));
+        QCOMPARE(e.familias(), FAMILIAS); // the catalogue, which the disk did not give either
+        QCOMPARE(guardado(e.bd.caminho()), antes);
+    }
 }
 
 QTEST_MAIN_EM_PARTES(TesteComandaLeituras)

@@ -3,11 +3,14 @@
 #include "DiscoAFalhar.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
+#include "LigacaoSqlite.h"
 #include "LarguraEcra.h"
 #include "MainWindow.h"
+#include "MesasWidget.h"
 #include "NumericKeypadDialog.h"
 #include "PainelTeste.h"
 #include "ReceiptDialog.h"
+#include "RotuloQuebrado.h"
 #include "SondaSqlite.h"
 #include "TextosInteiros.h"
 
@@ -71,6 +74,8 @@ private slots:
     void contaTentadaDeNovoAoToque_data();
     void contaTentadaDeNovoAoToque();
     void gravacaoFalhadaAvisa();
+    void paginaDanificadaNumaCaixa_data();
+    void paginaDanificadaNumaCaixa();
     void semBaseDeDadosRecusa();
     void imagens_data();
     void imagens();
@@ -81,6 +86,10 @@ private slots:
     void capturasDeEcra();
     void painelCabeNoEcra_data();
     void painelCabeNoEcra();
+    void contaIndisponivelNoEcra_data();
+    void contaIndisponivelNoEcra();
+    void textosLongeDaBorda_data();
+    void textosLongeDaBorda();
     void nomeDaMesaLongo_data();
     void nomeDaMesaLongo();
     void linhaPendenteEncurtada_data();
@@ -942,6 +951,70 @@ void TesteComandaWidget::gravacaoFalhadaAvisa()
     QCOMPARE(lista(w)->count(), 1); // the screen goes on with the line
 }
 
+namespace {
+// The page of `tabela` overwritten on the disk under the terminal's open
+// connection, through SQLite's own handle on the store (a descriptor of the
+// test's own, once closed, would take the connection's locks with it); the
+// connection's cache given back, so its next read of the table meets it.
+void danificarPagina(BdTeste &bd, const QString &tabela)
+{
+    bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const qint64 pagina = bd.valor("SELECT rootpage FROM sqlite_master WHERE name = ?", {tabela}).toLongLong();
+    const qint64 tamanho = bd.valor("PRAGMA page_size").toLongLong();
+    QVERIFY(pagina > 1 && tamanho > 0);
+    sqlite3_file *ficheiro = nullptr;
+    QCOMPARE(sqlite3_file_control(LigacaoSqlite::de(bd.sql()), "main", SQLITE_FCNTL_FILE_POINTER, &ficheiro),
+             SQLITE_OK);
+    QVERIFY(ficheiro && ficheiro->pMethods);
+    const QByteArray dano(tamanho, '\xff');
+    QCOMPARE(ficheiro->pMethods->xWrite(ficheiro, dano.constData(), int(tamanho), (pagina - 1) * tamanho), SQLITE_OK);
+    bd.exec("PRAGMA shrink_memory");
+}
+} // namespace
+
+void TesteComandaWidget::paginaDanificadaNumaCaixa_data()
+{
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << QString(lingua);
+}
+
+// The catalogue's page damaged on the disk while the order screen is open.
+// Opening the table again, and the families page's button to read it
+// again, each tell it in one box: in the operator's language, the store
+// damaged and what to do, SQLite's own words once after it; neither the
+// disk's failure (the disk gave the page) nor the driver's words.
+void TesteComandaWidget::paginaDanificadaNumaCaixa()
+{
+    QFETCH(QString, lingua);
+    Sala s;
+    s.guardarConta(R"([{"artigo_id":2,"designacao":"Água","preco_unit":1.2,"quantidade":2}])");
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), QSize(1024, 716));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(s.guiao.quantos(), 0);
+    danificarPagina(s.bd, "artigos");
+
+    const QString sqlite = QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT));
+    const QString esperado = t("comanda.catalogo_erro",
+                               {{"erro", t("erro.base_danificada", {{"pasta", s.bd.pasta()}, {"erro", sqlite}})}});
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCOMPARE(s.guiao.quantos(), 1);
+    QCOMPARE(s.guiao.ultimo().icone, QMessageBox::Critical);
+    QCOMPARE(s.guiao.ultimo().texto, esperado);
+    QCOMPARE(s.guiao.ultimo().texto.count(sqlite), 1);
+    QCOMPARE(linhasVisiveis(*w).size(), 1); // the bill was read: only the catalogue is missing
+
+    auto *lerDeNovo = w->findChild<QPushButton *>("btnLerCatalogo");
+    QVERIFY(lerDeNovo && lerDeNovo->isVisible());
+    QTest::mouseClick(lerDeNovo, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the button's queued reading
+    QCOMPARE(s.guiao.quantos(), 2);
+    QCOMPARE(s.guiao.ultimo().texto, esperado);
+}
+
 void TesteComandaWidget::semBaseDeDadosRecusa()
 {
     GuiaoDialogos guiao;
@@ -1186,7 +1259,7 @@ void TesteComandaWidget::painelCabeNoEcra()
         painel = painel->parentWidget();
     painel = painel->parentWidget();
     QCOMPARE(painel->width(), tamanho.width() < 1100 ? 300 : 380);
-    // Each text whole inside the button's frame; the buttons have no padding.
+    // Each text whole inside the button's frame.
     for (const QString &texto : {t("comanda.pagar"), t("comanda.limpar"), "🖨  " + t("comanda.imp_conta_curto")}) {
         QPushButton *b = botao(*w, texto);
         QVERIFY(b);
@@ -1205,6 +1278,174 @@ void TesteComandaWidget::painelCabeNoEcra()
     QVERIFY(l->viewport()->rect().contains(QRect(nome->mapTo(l->viewport(), QPoint(0, 0)), nome->size())));
     QVERIFY(nome->text().endsWith("…"));
     QVERIFY(longo.startsWith(nome->text().chopped(1)));
+}
+
+void TesteComandaWidget::contaIndisponivelNoEcra_data()
+{
+    casosDeEcra();
+}
+
+// A table whose account could not be opened, the disk full: in the order
+// list's place the screen says so with the disk's whole sentence, inside
+// the order panel, and its button to try again shows its text whole; the
+// bill shows no amount. Once the disk has room, that button opens the
+// account and the list comes back.
+void TesteComandaWidget::contaIndisponivelNoEcra()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    Sala s;
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
+    QWidget janela;
+    auto *w = comandaNaJanela(janela, s.bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    {
+        DiscoAFalhar::Falha cheio(s.bd.pasta(), SQLITE_FULL);
+        w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(s.guiao.quantos(), 1);
+    auto *aviso = w->findChild<RotuloQuebrado *>("lblAvisoConta");
+    auto *tentar = w->findChild<QPushButton *>("btnLerConta");
+    QVERIFY(aviso && tentar);
+    QVERIFY(aviso->isVisible() && tentar->isVisible() && !lista(*w)->isVisible());
+    QCOMPARE(aviso->textoInteiro(), s.guiao.ultimo().texto);
+    QVERIFY2(aviso->textoInteiro().contains(s.bd.pasta()), qPrintable(aviso->textoInteiro()));
+    QCOMPARE(semQuebras(aviso->text()), semQuebras(aviso->textoInteiro())); // every line shown, none cut
+    QWidget *painel = painelDaComanda(*w);
+    QVERIFY(painel);
+    const QRect noPainel(QPoint(0, 0), painel->size());
+    for (QWidget *parte : {static_cast<QWidget *>(aviso), static_cast<QWidget *>(tentar)})
+        QVERIFY2(noPainel.contains(QRect(parte->mapTo(painel, QPoint(0, 0)), parte->size())), parte->objectName().toUtf8());
+    QVERIFY(tentar->fontMetrics().horizontalAdvance(tentar->text()) <= tentar->contentsRect().width() - 2 * 12);
+    QCOMPARE(rotuloComTexto(*w, QStringLiteral("—")) != nullptr, true);
+    PainelTeste::capturar(janela, QString("comanda_conta_indisponivel_%1x%2_%3").arg(tamanho.width()).arg(tamanho.height()).arg(lingua));
+
+    QTest::mouseClick(tentar, Qt::LeftButton);
+    QCOMPARE(s.guiao.quantos(), 1);
+    QVERIFY(!aviso->isVisible() && lista(*w)->isVisible());
+    QCOMPARE(s.bd.contar("contas_abertas"), 1);
+}
+
+namespace {
+// How far what a button draws inside its border (its text and its icon)
+// stays from that border, the nearer side, on the middle rows where the
+// border is straight; -1 when nothing is drawn.
+int folgaDoTexto(QPushButton *botao)
+{
+    const QImage imagem = botao->grab().toImage();
+    const QColor fundo = imagem.pixelColor(imagem.width() / 2, 3); // above the text, inside the border
+    const auto desenhado = [&](int x, int y) {
+        const QColor c = imagem.pixelColor(x, y);
+        return std::abs(c.red() - fundo.red()) + std::abs(c.green() - fundo.green())
+                   + std::abs(c.blue() - fundo.blue()) > 60;
+    };
+    int folga = -1;
+    for (int y = 10; y < imagem.height() - 10; ++y) {
+        int esquerda = 0; // inside the left border
+        while (esquerda < imagem.width() && desenhado(esquerda, y))
+            ++esquerda;
+        int direita = imagem.width() - 1; // inside the right border
+        while (direita > esquerda && desenhado(direita, y))
+            --direita;
+        int primeiro = esquerda;
+        while (primeiro <= direita && !desenhado(primeiro, y))
+            ++primeiro;
+        if (primeiro > direita)
+            continue; // nothing drawn on this row
+        int ultimo = direita;
+        while (!desenhado(ultimo, y))
+            --ultimo;
+        const int daLinha = std::min(primeiro - esquerda, direita - ultimo);
+        folga = folga < 0 ? daLinha : std::min(folga, daLinha);
+    }
+    return folga;
+}
+
+// Every shown button of `raiz` that has a text, but those of `fora`: the
+// texts reached go into `vistos`, one line per text nearer its border
+// than 5 px into the result.
+QStringList textosJuntoDaBorda(QWidget &raiz, QSet<QString> &vistos, const QString &onde)
+{
+    QStringList juntos;
+    for (QPushButton *botao : raiz.findChildren<QPushButton *>()) {
+        if (!botao->isVisible() || botao->text().isEmpty())
+            continue;
+        vistos.insert(botao->text());
+        const int folga = folgaDoTexto(botao);
+        if (folga < 5)
+            juntos << QString("%1: \"%2\" %3 px from its border, %4 px wide").arg(onde, botao->text()).arg(folga).arg(botao->width());
+    }
+    return juntos;
+}
+} // namespace
+
+void TesteComandaWidget::textosLongeDaBorda_data()
+{
+    casosDeEcra();
+}
+
+// The order screen's and the table map's buttons, as drawn: "💳  Betalen"
+// and "🖨  Imp.Conta" came 0 to 1 px from their border on a small screen.
+// In every state of the screens (the families, a family's items, the
+// account or the catalogue not read) every button's text and icon keep at
+// least 5 px clear of its border; the sweep reaches every button.
+void TesteComandaWidget::textosLongeDaBorda()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, tamanho);
+    Sala s;
+    I18n::definirIdiomaGlobal(s.bd.db(), lingua);
+    const VoltaAoPortugues voltaAoPortugues{s.bd.db()};
+    s.guardarConta(R"([{"artigo_id":2,"designacao":"Água","preco_unit":1.2,"quantidade":2}])");
+    QSet<QString> vistos;
+    QStringList juntos;
+    {
+        QWidget janela;
+        janela.setStyleSheet(MainWindow::estiloGlobal());
+        auto *layout = new QVBoxLayout(&janela);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new MesasWidget(s.bd.db(), &janela));
+        janela.resize(tamanho);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        for (auto *tile : janela.findChildren<QPushButton *>("tileMesa"))
+            tile->hide(); // a table's tile shows its stored name, shortened as it must
+        juntos << textosJuntoDaBorda(janela, vistos, "table map");
+    }
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCoreApplication::processEvents();
+    juntos << textosJuntoDaBorda(janela, vistos, "families");
+    botaoDoTile(tileComTexto(catalogo(*w)->widget(0), "Pratos"))->click();
+    QCoreApplication::processEvents();
+    juntos << textosJuntoDaBorda(janela, vistos, "items");
+    {
+        SondaSqlite sonda(s.bd.sql());
+        sonda.negarLeitura("artigos", "designacao");
+        w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+        QCoreApplication::processEvents();
+        juntos << textosJuntoDaBorda(janela, vistos, "catalogue not read");
+    }
+    s.bd.exec("DELETE FROM contas_abertas");
+    {
+        DiscoAFalhar::Falha cheio(s.bd.pasta(), SQLITE_FULL);
+        w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    }
+    QCoreApplication::processEvents();
+    juntos << textosJuntoDaBorda(janela, vistos, "account not opened");
+    QVERIFY2(juntos.isEmpty(), qPrintable(juntos.join('\n')));
+
+    QSet<QString> esperados;
+    for (const char *chave : {"nav.balcao", "nav.caixa", "nav.gestao", "nav.mesas", "mesas.atualizar", "comanda.voltar",
+                              "comanda.btn_comentario", "comanda.limpar", "comanda.pagar", "familias.voltar",
+                              "comanda.catalogo_ler_de_novo", "comanda.conta_ler_de_novo"})
+        esperados.insert(t(chave));
+    esperados.insert("🖨  " + t("comanda.imp_conta_curto"));
+    QCOMPARE(vistos, esperados);
 }
 
 void TesteComandaWidget::nomeDaMesaLongo_data()

@@ -14,6 +14,7 @@
 #include "PagamentoWidget.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "RotuloQuebrado.h"
 #include "TamanhoEmDisco.h"
 
 #include <QAtomicInt>
@@ -66,7 +67,8 @@ private slots:
     void leituraRecusadaNaGestao();
     void reposicaoComODiarioIlegivel_data();
     void reposicaoComODiarioIlegivel();
-    void danoVerdadeiroGuardaOSeuTexto();
+    void danoVerdadeiroDitoComoDano_data();
+    void danoVerdadeiroDitoComoDano();
     void tamanhoComoOGestorOLe_data();
     void tamanhoComoOGestorOLe();
 };
@@ -468,10 +470,17 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     }
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
-    QCOMPARE(guiao.ultimo().texto, ato == "conta" ? disco : t("comanda.catalogo_erro", {{"erro", disco}}));
+    QCOMPARE(guiao.ultimo().texto, t(ato == "conta" ? "comanda.conta_erro" : "comanda.catalogo_erro", {{"erro", disco}}));
     auto *lista = comanda.findChild<QListWidget *>();
     QVERIFY(lista);
     QCOMPARE(lista->count(), ato == "conta" ? 0 : LojaDeVendas::pedido().size());
+    // An account not read says so on the screen too, in the list's place.
+    auto *aviso = comanda.findChild<RotuloQuebrado *>("lblAvisoConta");
+    QVERIFY(aviso);
+    QCOMPARE(aviso->isVisibleTo(&comanda), ato == "conta");
+    QCOMPARE(lista->isVisibleTo(&comanda), ato != "conta");
+    if (ato == "conta")
+        QCOMPARE(aviso->textoInteiro(), guiao.ultimo().texto);
     QVERIFY(comanda.findChildren<QWidget *>("tile").isEmpty());
     auto *lerDeNovo = comanda.findChild<QPushButton *>("btnLerCatalogo");
     QVERIFY(lerDeNovo);
@@ -481,6 +490,8 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     QTRY_VERIFY(!comanda.findChild<QPushButton *>("btnLerCatalogo"));
     QCOMPARE(comanda.findChildren<QWidget *>("tile").size(), 1);
     QCOMPARE(guiao.quantos(), 1);
+    QVERIFY(!aviso->isVisibleTo(&comanda));
+    QCOMPARE(lista->count(), LojaDeVendas::pedido().size());
     mapa.atualizar();
     QVERIFY(mesasNoMapa(mapa) > 0);
     QCOMPARE(guardado(bd.caminho()), antes);
@@ -592,11 +603,22 @@ void TesteTextosDoDisco::reposicaoComODiarioIlegivel()
     QCOMPARE(documentosEm(bd.caminho()), 8);
 }
 
-// Real damage, with no error of the system behind it, keeps SQLite's words:
-// only a refused read is the disk's.
-void TesteTextosDoDisco::danoVerdadeiroGuardaOSeuTexto()
+void TesteTextosDoDisco::danoVerdadeiroDitoComoDano_data()
 {
+    QTest::addColumn<QString>("lingua");
+    QTest::newRow("pt") << "pt";
+    QTest::newRow("en") << "en";
+    QTest::newRow("nl") << "nl";
+}
+
+// Real damage, with no error of the system behind it, is the store's and
+// not the disk's: the operator's sentence says the store is damaged and
+// what to do, with SQLite's words after it, once.
+void TesteTextosDoDisco::danoVerdadeiroDitoComoDano()
+{
+    QFETCH(QString, lingua);
     BdTeste bd(m_loja.base());
+    const NaLingua naLingua(bd, lingua);
     danificarDocumentos(bd);
     QSqlQuery q(bd.sql());
     bool leu = q.exec("SELECT sum(length(obs)) FROM docs");
@@ -604,7 +626,8 @@ void TesteTextosDoDisco::danoVerdadeiroGuardaOSeuTexto()
     }
     QVERIFY(q.lastError().isValid());
     QCOMPARE(q.lastError().nativeErrorCode().toInt() & 0xff, int(SQLITE_CORRUPT));
-    QCOMPARE(FalhaSqlite::texto(q.lastError()), q.lastError().text());
+    QCOMPARE(FalhaSqlite::texto(q.lastError()),
+             t("erro.base_danificada", {{"pasta", bd.pasta()}, {"erro", q.lastError().databaseText()}}));
 }
 
 void TesteTextosDoDisco::tamanhoComoOGestorOLe_data()
