@@ -378,6 +378,11 @@ bool DatabaseManager::docSerieAtual(int posto, const QDate &dia, QString &serie,
     return lido;
 }
 
+QString DatabaseManager::serieLetra(int revisao)
+{
+    return docSerieLetra(revisao);
+}
+
 QString DatabaseManager::serieLetraAtual()
 {
     return docSerieLetra(configStr(QStringLiteral("serie_revisao"), QStringLiteral("0")).toInt());

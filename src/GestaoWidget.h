@@ -248,11 +248,13 @@ private:
     void importarConfigClicado();
     // Offers, once per link, to replace what this terminal holds with the
     // linked store's history.
-    void verificarELimparMovimentosDeTeste();
+    // False, after its box, when the check could not be read: no run follows.
+    bool verificarELimparMovimentosDeTeste();
     // Settles a change of store: false when abandoned; `backupDaTroca` is the
     // backup made when the change wipes this terminal.
     bool resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais, QString &backupDaTroca);
     bool fazerBackupDaTroca(QString &caminho);
+    void recusarImportacao(const QString &erro);
     // A new store with no documents gets this terminal's profile, and its
     // zones and tables when it has none.
     void enviarParaLojaVazia();

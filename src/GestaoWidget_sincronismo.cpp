@@ -353,8 +353,8 @@ void GestaoWidget::sincronizarAgoraClicado()
                            t(QStringLiteral("gestao.sync_nao_configurado_msg")));
         return;
     }
-    verificarELimparMovimentosDeTeste();
-    executarSincronizacaoAgora();
+    if (verificarELimparMovimentosDeTeste())
+        executarSincronizacaoAgora();
 }
 
 void GestaoWidget::executarSincronizacaoAgora()

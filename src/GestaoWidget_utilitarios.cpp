@@ -331,9 +331,16 @@ void GestaoWidget::desbloquearSincronismoClicado()
 {
     if (!exigirSuperUser())
         return;
-    const bool numeracao =
-        db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup")) == QLatin1String("numeracao");
     const QString titulo = t(QStringLiteral("gestao.sync_titulo_msg"));
+    // The reason decides between a plain unlock and a wipe: one that could
+    // not be read is neither.
+    QString motivo;
+    QString erro;
+    if (!db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"), motivo, erro)) {
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.sync_desbloqueio_recusado"), {{QStringLiteral("erro"), erro}}));
+        return;
+    }
+    const bool numeracao = motivo == QLatin1String("numeracao");
     if (!perguntar(this, titulo,
                    numeracao ? "gestao.sync_desbloquear_confirmar_numeracao" : "gestao.sync_desbloquear_confirmar"))
         return;
@@ -413,6 +420,7 @@ void GestaoWidget::iniciarNovaSerieClicado()
     }
     if (gravarConfiguracao("gestao.sync_nova_serie_revisao", {{QStringLiteral("serie_revisao"), QString::number(revisao)}}))
         Dialogos::informar(this, titulo,
-                           t(QStringLiteral("gestao.sync_nova_serie_sucesso"), {{QStringLiteral("letra"), db->serieLetraAtual()}}));
+                           t(QStringLiteral("gestao.sync_nova_serie_sucesso"),
+                             {{QStringLiteral("letra"), DatabaseManager::serieLetra(revisao)}}));
     carregarSincronismo(); // applies the rights first
 }

@@ -462,15 +462,20 @@ bool WebSyncClient::confirmarEnvio(const QJsonObject &resposta, QJsonObject &ped
     if (rejeitados.value(QStringLiteral("docs")).toArray().size()
             + rejeitados.value(QStringLiteral("consultas")).toArray().size()
         > 0) {
-        db->configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
-        db->configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("numeracao"));
-        erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
+        bloquearPorNumeracao(erro);
         return false;
     }
     restringirAosAplicados(pedido, resposta.value(QStringLiteral("aplicados")).toObject());
     aviso = resumoFalhas(resposta.value(QStringLiteral("falhas")).toObject());
-    db->syncConfirmarEnvio(pedido);
-    return true;
+    return db->syncConfirmarEnvio(pedido, erro);
+}
+
+// The operator hears of the block only once the store holds it; a block
+// that could not be written is told as the disk's failure.
+void WebSyncClient::bloquearPorNumeracao(QString &erro)
+{
+    if (db->syncBloquear(QStringLiteral("numeracao"), erro))
+        erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
 }
 
 // Exchanges that read or write the local store need both the link and the database.
@@ -533,10 +538,14 @@ bool WebSyncClient::lerBloqueio(bool &bloqueado, QString &erro) const
     return !db || db->configBool(QStringLiteral("sync_bloqueado"), false, bloqueado, erro);
 }
 
+// The block's reason as the operator's text; the disk's text when the
+// reason could not be read.
 QString WebSyncClient::erroBloqueio() const
 {
-    const QString motivo = db ? db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"))
-                              : QStringLiteral("backup");
+    QString motivo = QStringLiteral("backup");
+    QString erro;
+    if (db && !db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"), motivo, erro))
+        return erro;
     return motivo == QLatin1String("numeracao") ? t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"))
                                                 : t(QStringLiteral("gestao.sync_bloqueado_erro"));
 }
@@ -578,9 +587,7 @@ bool WebSyncClient::executarSincronizacao(QString &erro, QString &mensagem)
     if (desalinhado && !db->syncContarPendentes(pendentes, erro))
         return false;
     if (desalinhado && pendentes.docs + pendentes.consultas > 0) {
-        db->configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
-        db->configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("numeracao"));
-        erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
+        bloquearPorNumeracao(erro);
         return false;
     }
     QString erroImagens;
@@ -1004,6 +1011,11 @@ bool WebSyncClient::iniciarNovaSerie(QString &erro, int &serieRevisao)
         erro = t(QStringLiteral("sync.erro_nao_configurado"));
         return false;
     }
+    // Read before the server is asked: a revision that could not be read is
+    // no revision 0, and the server starts no series the terminal cannot take.
+    QString lida = QStringLiteral("0");
+    if (db && !db->configStr(QStringLiteral("serie_revisao"), QStringLiteral("0"), lida, erro))
+        return false;
     bool ok = false;
     const QByteArray recebido = post(QStringLiteral("/api/sync/nova_serie.php"), QByteArray(), ok, erro, ESPERA_JSON_MS);
     if (!ok)
@@ -1013,7 +1025,7 @@ bool WebSyncClient::iniciarNovaSerie(QString &erro, int &serieRevisao)
         return false;
     // A revision missing or not above the current one would reuse a series
     // letter whose numbers may already exist.
-    const qint64 atual = db ? db->configStr(QStringLiteral("serie_revisao"), QStringLiteral("0")).toLongLong() : 0;
+    const qint64 atual = lida.toLongLong();
     const qint64 nova = contagem(resposta, QStringLiteral("serie_revisao"));
     if (nova <= atual || nova > std::numeric_limits<int>::max()) {
         erro = t(QStringLiteral("sync.erro_serie_revisao_invalida"));

@@ -2,17 +2,21 @@
 #include "CopiasTeste.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "InstrucoesDasLeituras.h"
 #include "LeiturasEmSequencia.h"
 #include "PastaImagens.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 // The synchronisation's acts read from a disk that fails one read at a time
 // (EIO), as SQLite's own I/O-error tests do: each act runs once per read it
@@ -73,19 +77,27 @@ QString guardado(const QString &caminho)
         .toString();
 }
 
-// Out of SQLite's cache, as in a store bigger than it: the act reads from the disk.
-void semCache(BdTeste &bd)
+// Out of SQLite's cache, as in a store bigger than it: the act reads from the
+// disk. With `paginasEmCache`, the terminal's connection keeps no more pages
+// than that, so reads SQLite would answer from its cache, inside writes too,
+// reach the disk.
+void semCache(BdTeste &bd, int paginasEmCache)
 {
     bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     bd.exec("PRAGMA shrink_memory");
+    if (paginasEmCache > 0)
+        bd.exec(QStringLiteral("PRAGMA cache_size = %1").arg(paginasEmCache));
 }
 
 // Runs `ato` on a fresh store and server once with no fault, counting its
 // reads, then once per read with that one failing; checks each run as above.
 // `preparar` fills the store and scripts the server; `ato` gives the answer
-// and its text.
+// and its text. A request in `reenviados` may have gone before a refusal:
+// nothing stored it as sent, so the next run sends it again. The statement
+// each read of the run with no fault was made for goes to `onde`.
 void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &preparar,
-                 const std::function<bool(WebSyncClient &, QString &)> &ato)
+                 const std::function<bool(WebSyncClient &, QString &)> &ato, int paginasEmCache = 0,
+                 const QStringList &reenviados = {}, QStringList *onde = nullptr)
 {
     Desfecho semFalha;
     int leituras = 0;
@@ -97,13 +109,19 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
         cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
         preparar(bd, servidor);
         const QString antes = guardado(bd.caminho());
-        semCache(bd);
+        semCache(bd, paginasEmCache);
         Desfecho d;
         {
             LeiturasEmSequencia falha(bd.pasta(), k);
-            d.ok = ato(cliente, d.texto);
+            std::optional<InstrucoesDasLeituras> instrucoes;
             if (k == 0)
+                instrucoes.emplace(bd.sql(), falha);
+            d.ok = ato(cliente, d.texto);
+            if (k == 0) {
                 leituras = falha.contadas();
+                if (onde)
+                    *onde = instrucoes->porLeitura();
+            }
         }
         d.pedidos = recebidos(servidor);
         d.guardado = guardado(bd.caminho());
@@ -123,12 +141,16 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
             continue;
         }
         // Refused: the disk named, nothing stored changed, and of what the
-        // run with no fault sent, only the questions it asked first.
+        // run with no fault sent, only the questions it asked first and what
+        // goes again.
         QVERIFY2(!d.ok, caso.constData());
         QVERIFY2(d.texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
         QVERIFY2(d.guardado == antes, caso.constData());
-        for (const QString &pedido : std::as_const(d.pedidos))
-            QVERIFY2(pedido.startsWith(QLatin1String("GET ")), caso.constData());
+        for (const QString &pedido : std::as_const(d.pedidos)) {
+            const bool reenviado = std::any_of(reenviados.begin(), reenviados.end(),
+                                               [&](const QString &r) { return pedido.startsWith(r); });
+            QVERIFY2(pedido.startsWith(QLatin1String("GET ")) || reenviado, caso.constData());
+        }
     }
 }
 
@@ -161,16 +183,25 @@ void TesteSincronismoLeituras::execucaoComNumeracao_data()
 {
     QTest::addColumn<int>("numeroNoServidor");
     QTest::addColumn<bool>("documentosPorEnviar");
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
 
-    QTest::newRow("servidor à frente, documentos por enviar: bloqueia") << 45 << true;
-    QTest::newRow("servidor à frente, nada por enviar: envia") << 45 << false;
-    QTest::newRow("servidor atrás, documentos por enviar: envia") << 12 << true;
+    for (const int paginas : {0, 1}) {
+        const char *cache = paginas ? "cache de uma página" : "cache do SQLite";
+        QTest::addRow("servidor à frente, documentos por enviar: bloqueia; %s", cache) << 45 << true << paginas;
+        QTest::addRow("servidor à frente, nada por enviar: envia; %s", cache) << 45 << false << paginas;
+        QTest::addRow("servidor atrás, documentos por enviar: envia; %s", cache) << 12 << true << paginas;
+    }
 }
 
+// The block and its reason stand together: the operator hears "blocked"
+// only from a store that holds both. A push the server took and the store
+// could not record is refused naming the disk, and goes again next run.
 void TesteSincronismoLeituras::execucaoComNumeracao()
 {
     QFETCH(int, numeroNoServidor);
     QFETCH(bool, documentosPorEnviar);
+    QFETCH(int, paginasEmCache);
+    QStringList onde;
     cadaLeitura(
         [&](BdTeste &bd, ServidorCentralTeste &servidor) {
             const QString serie = bd.db()->numeracaoLocalInfo(1).value("doc_serie").toString();
@@ -190,7 +221,16 @@ void TesteSincronismoLeituras::execucaoComNumeracao()
                              [&texto](bool, const QString &mensagem) { texto = mensagem; });
             QString erro;
             return cliente.sincronizarAgora(erro);
-        });
+        },
+        paginasEmCache, {QStringLiteral("POST /api/sync/push.php ")}, &onde);
+    if (QTest::currentTestFailed() || paginasEmCache == 0)
+        return;
+    // With one page in the cache the sweep reaches the reads inside the
+    // writes it exists for: the block's, or the record of what was sent.
+    const bool bloqueia = numeroNoServidor > 41 && documentosPorEnviar;
+    const QRegularExpression escrita(bloqueia ? QStringLiteral("INSERT INTO config .*'sync_bloqueado'")
+                                              : QStringLiteral("UPDATE familias SET sync_pendente = 0"));
+    QVERIFY2(!onde.filter(escrita).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
 }
 
 // Three images named by items and families, none in the folder yet.
@@ -261,7 +301,7 @@ void TesteSincronismoLeituras::manterDadosNaLojaNova()
         DocsTeste::inserirDoc(bd, {{"numero", 41}});
         if (!documentosPorEnviar)
             bd.db()->configSet("sync_cursor_docs", QString::number(doc + 1));
-        semCache(bd);
+        semCache(bd, 0);
         QString erro;
         bool permitido = false;
         {
