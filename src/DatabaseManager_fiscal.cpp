@@ -329,10 +329,8 @@ bool DatabaseManager::guardarCertificadoAt(const QString &caminhoPfx, const QStr
         {QStringLiteral("at_ws_pubkey_path"), caminhoChavePublica},
     };
     for (const auto &[chave, valor] : valores) {
-        if (!configSet(chave, valor)) {
-            erro = t(QStringLiteral("erro.config_gravar"), {{QStringLiteral("chave"), chave}});
-            return false;
-        }
+        if (!configSet(chave, valor, erro))
+            return false; // the guard rolls back
     }
     return tx.commit(erro);
 }

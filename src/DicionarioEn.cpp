@@ -521,6 +521,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_config_pass_pfx", "Certificate password (.pfx):"},
     {"fis.at_ws_config_chave_publica", "Choose AT public key (ChavePublicaAT.cer)"},
     {"fis.at_ws_config_ok", "✓ Test certificate configured."},
+    {"fis.at_ws_config_recusada", "The AT certificate was not saved — nothing was changed.\n\n:erro"},
     {"fis.at_ws_col_acao", "Action"},
     {"fis.at_ws_registar_botao", "Register with AT"},
     {"fis.at_ws_registar_tooltip", "Registers this series with the AT test environment and fills in the Validation Code."},
@@ -533,6 +534,7 @@ const Dicionarios::Par pares[] = {
 
     // sync
     {"sync.erro_timeout_servidor", "Timed out contacting the server (:url)."},
+    {"sync.erro_ligacao_servidor", "Could not connect to the central server (:url). Check that the address is right, that this terminal is on the network and that the server is running."},
     {"sync.erro_nao_configurado", "Sync not configured (URL / API key / store)."},
     {"sync.erro_resposta_inesperada", "Unexpected response from the server."},
     {"sync.erro_sem_bd_local", "No connection to the local database."},
@@ -708,6 +710,7 @@ const Dicionarios::Par pares[] = {
     {"header.sair", "🔒  Log out"},
     {"header.sincronizar_agora", "Sync now"},
     {"header.sync_historico_pendente", "⚠ History needs confirming — see Management > Sync"},
+    {"header.sync_falhou_disco", "Sync failed: disk error"},
 
     // familias
     {"familias.titulo", "Categories"},

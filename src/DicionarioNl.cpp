@@ -521,6 +521,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_config_pass_pfx", "Wachtwoord van het certificaat (.pfx):"},
     {"fis.at_ws_config_chave_publica", "Openbare sleutel van de AT kiezen (ChavePublicaAT.cer)"},
     {"fis.at_ws_config_ok", "✓ Testcertificaat ingesteld."},
+    {"fis.at_ws_config_recusada", "Het AT-certificaat is niet opgeslagen — er is niets gewijzigd.\n\n:erro"},
     {"fis.at_ws_col_acao", "Actie"},
     {"fis.at_ws_registar_botao", "Registreren bij AT"},
     {"fis.at_ws_registar_tooltip", "Registreert deze serie in de testomgeving van de AT en vult de validatiecode in."},
@@ -533,6 +534,7 @@ const Dicionarios::Par pares[] = {
 
     // sync
     {"sync.erro_timeout_servidor", "Time-out bij het contacteren van de server (:url)."},
+    {"sync.erro_ligacao_servidor", "Kon geen verbinding maken met de centrale server (:url). Controleer of het adres klopt, of dit apparaat netwerk heeft en of de server draait."},
     {"sync.erro_nao_configurado", "Synchronisatie niet geconfigureerd (URL / API-sleutel / winkel)."},
     {"sync.erro_resposta_inesperada", "Onverwacht antwoord van de server."},
     {"sync.erro_sem_bd_local", "Geen verbinding met de lokale database."},
@@ -708,6 +710,7 @@ const Dicionarios::Par pares[] = {
     {"header.sair", "🔒  Afmelden"},
     {"header.sincronizar_agora", "Nu synchroniseren"},
     {"header.sync_historico_pendente", "⚠ Geschiedenis te bevestigen — zie Beheer > Synchronisatie"},
+    {"header.sync_falhou_disco", "Synchronisatie mislukt: schijffout"},
 
     // familias
     {"familias.titulo", "Categorieën"},

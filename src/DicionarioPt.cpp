@@ -522,6 +522,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_config_pass_pfx", "Password do certificado (.pfx):"},
     {"fis.at_ws_config_chave_publica", "Escolher chave pública da AT (ChavePublicaAT.cer)"},
     {"fis.at_ws_config_ok", "✓ Certificado de testes configurado."},
+    {"fis.at_ws_config_recusada", "O certificado AT não foi guardado — nada foi alterado.\n\n:erro"},
     {"fis.at_ws_col_acao", "Ação"},
     {"fis.at_ws_registar_botao", "Registar na AT"},
     {"fis.at_ws_registar_tooltip", "Regista esta série no ambiente de testes da AT e preenche o Código de Validação."},
@@ -534,6 +535,7 @@ const Dicionarios::Par pares[] = {
 
     // sync
     {"sync.erro_timeout_servidor", "Tempo de espera excedido a contactar o servidor (:url)."},
+    {"sync.erro_ligacao_servidor", "Não foi possível ligar ao servidor central (:url). Verifique se o endereço está certo, se este posto tem rede e se o servidor está a funcionar."},
     {"sync.erro_nao_configurado", "Sincronização não configurada (URL / API key / loja)."},
     {"sync.erro_resposta_inesperada", "Resposta inesperada do servidor."},
     {"sync.erro_sem_bd_local", "Sem ligação à base de dados local."},
@@ -709,6 +711,7 @@ const Dicionarios::Par pares[] = {
     {"header.sair", "🔒  Sair"},
     {"header.sincronizar_agora", "Sincronizar agora"},
     {"header.sync_historico_pendente", "⚠ Histórico por confirmar — ver Gestão > Sincronismo"},
+    {"header.sync_falhou_disco", "Sincronização falhou: erro no disco"},
 
     // familias
     {"familias.titulo", "Famílias"},

@@ -265,6 +265,7 @@ private:
     QLabel *lblLojaId = nullptr;
     QLabel *lblLojaNome = nullptr;
     bool ligacaoEmRevisao = false;
+    bool execucaoNaPagina = false; // Sync now's run: the page is read again after its box
 
     // ---- Utilities (GestaoWidget_utilitarios.cpp) ----
 public:

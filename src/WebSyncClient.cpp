@@ -88,6 +88,27 @@ QString semSegredos(QString texto, const QUrl &url, const QString &apiKey)
     return texto;
 }
 
+// A server that could not be reached at all is told in the operator's
+// language, with the server and what to check, the system's words after;
+// any other failure keeps the network library's text.
+QString textoDaFalha(const QNetworkReply &resposta, const QUrl &url, const QString &apiKey)
+{
+    const QString doSistema = semSegredos(resposta.errorString(), url, apiKey);
+    switch (resposta.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return t(QStringLiteral("sync.erro_ligacao_servidor"),
+                 {{QStringLiteral("url"), url.toString(QUrl::RemoveUserInfo)}})
+               + QStringLiteral("\n\n") + doSistema;
+    default:
+        return doSistema;
+    }
+}
+
 // The two headers that identify the terminal, on every request. Redirects
 // are followed only within the same server: the network library would carry
 // the bearer key to whatever host a redirect names.
@@ -139,7 +160,7 @@ QByteArray fazerPedido(const QByteArray &metodo, const QUrl &url, const QString 
     ok = resposta->error() == QNetworkReply::NoError;
     const QByteArray recebido = resposta->readAll();
     if (!ok)
-        erro = semSegredos(resposta->errorString(), url, apiKey);
+        erro = textoDaFalha(*resposta, url, apiKey);
     return recebido;
 }
 

@@ -10,6 +10,7 @@
 #include "LigacaoTeste.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "PartesDoTeste.h"
 #include "WebSyncClient.h"
 
 #include <QFile>
@@ -344,5 +345,5 @@ void TesteLigacaoLeituras::novaSerie()
         QStringLiteral("'serie_revisao'"), QStringLiteral("SELECT valor FROM config WHERE chave='serie_revisao'"));
 }
 
-QTEST_MAIN(TesteLigacaoLeituras)
+QTEST_MAIN_EM_PARTES(TesteLigacaoLeituras)
 #include "tst_LigacaoLeituras.moc"
