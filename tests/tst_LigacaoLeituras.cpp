@@ -11,6 +11,7 @@
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "PartesDoTeste.h"
+#include "PassosFalhados.h"
 #include "WebSyncClient.h"
 
 #include <QFile>
@@ -47,6 +48,8 @@ private slots:
     void desbloquear();
     void novaSerie_data();
     void novaSerie();
+    void importarPeloQml_data();
+    void importarPeloQml();
 
 private:
     std::unique_ptr<InstalacaoTeste> instalacao;
@@ -343,6 +346,74 @@ void TesteLigacaoLeituras::novaSerie()
             return contadas;
         },
         QStringLiteral("'serie_revisao'"), QStringLiteral("SELECT valor FROM config WHERE chave='serie_revisao'"));
+}
+
+void TesteLigacaoLeituras::importarPeloQml_data()
+{
+    QTest::addColumn<bool>("ligado"); // to store 3, with a sale; else a new terminal
+    QTest::newRow("ligado a outra loja: pergunta") << true;
+    QTest::newRow("primeira ligação: grava o módulo fiscal") << false;
+}
+
+// The QML import of store 12's file, each read statement's step failed in
+// turn, as one answered from SQLite's cache would be: it answers as with no
+// fault, or names the disk with the store as it was. An unread link never
+// links the terminal without the change's question; an unread count of
+// sales never leaves the file's fiscal module out of a link told as done.
+void TesteLigacaoLeituras::importarPeloQml()
+{
+    QFETCH(bool, ligado);
+    const QTemporaryDir pastaFicheiro;
+    QJsonObject conteudo{{"sync_servidor_url", "http://127.0.0.1:9/nova"}, {"sync_api_key", "chave-nova"},
+                         {"sync_loja_id", 12}, {"loja_nome", "Loja Nova"}, {"fiscal_modulo", "NL"}};
+    const QString ficheiro = pastaFicheiro.filePath("loja.json");
+    {
+        QFile f(ficheiro);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(conteudo).toJson());
+    }
+    QString semFalha;
+    QStringList falhadas;
+    int passos = 0;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        BdTeste bd;
+        if (ligado) {
+            bd.db()->configSet("sync_loja_id", "3");
+            bd.db()->configSet("loja_nome", "Loja Antiga");
+            DocsTeste::inserirDoc(bd, {{"numero", 7}});
+        }
+        const QString antes = guardado(bd.caminho());
+        QVariantMap r;
+        {
+            PassosFalhados falha(k);
+            r = bd.db()->importarConfigJsonQml(ficheiro);
+            if (k == 0)
+                passos = falha.contados();
+            else
+                falhadas << falha.falhada();
+        }
+        const QString resposta = QStringLiteral("%1 %2 %3")
+                                     .arg(r.value("ok").toBool())
+                                     .arg(r.value("precisaTrocarLoja").toBool())
+                                     .arg(r.value("erro").toString());
+        const QString depois = guardado(bd.caminho());
+        if (k == 0) {
+            QVERIFY2(passos > 0, qPrintable(resposta));
+            QCOMPARE(r.value("ok").toBool(), !ligado);
+            QCOMPARE(r.value("precisaTrocarLoja").toBool(), ligado);
+            semFalha = resposta + " | " + depois;
+            continue;
+        }
+        const QByteArray caso = QByteArray::number(k) + " (" + falhadas.last().toUtf8() + "): " + resposta.toUtf8()
+                                + " | " + depois.toUtf8() + "\n  without fault: " + semFalha.toUtf8();
+        if (resposta + " | " + depois == semFalha)
+            continue;
+        QVERIFY2(!r.value("ok").toBool() && !r.value("precisaTrocarLoja").toBool(), caso.constData());
+        QVERIFY2(r.value("erro").toString().contains(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
+        QVERIFY2(depois == antes, caso.constData());
+    }
+    QVERIFY2(!falhadas.filter(ligado ? QStringLiteral("FROM config") : QStringLiteral("FROM docs")).isEmpty(),
+             qPrintable(falhadas.join('\n')));
 }
 
 QTEST_MAIN_EM_PARTES(TesteLigacaoLeituras)

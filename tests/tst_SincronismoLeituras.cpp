@@ -4,6 +4,7 @@
 #include "I18n.h"
 #include "InstrucoesDasLeituras.h"
 #include "LeiturasEmSequencia.h"
+#include "PassosFalhados.h"
 #include "PastaImagens.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
@@ -31,6 +32,8 @@ private slots:
     void cleanup();
     void execucaoComNumeracao_data();
     void execucaoComNumeracao();
+    void configuracaoRecebida_data();
+    void configuracaoRecebida();
     void descarregarImagens();
     void primeiraLigacaoEnviaZonasEMesas();
     void manterDadosNaLojaNova_data();
@@ -70,9 +73,11 @@ QStringList recebidos(const ServidorCentralTeste &servidor)
 QString guardado(const QString &caminho)
 {
     return CopiasTeste::lerEm(caminho,
-                              "SELECT (SELECT group_concat(chave || '=' || valor, ';') FROM "
-                              "(SELECT chave, valor FROM config WHERE chave LIKE 'sync%' ORDER BY chave)) || '|' || "
-                              "(SELECT group_concat(nome || ':' || sync_pendente, ';') FROM familias) || '|' || "
+                              "SELECT coalesce((SELECT group_concat(chave || '=' || valor, ';') FROM "
+                              "(SELECT chave, valor FROM config WHERE chave LIKE 'sync%' ORDER BY chave)), '') || '|' || "
+                              "coalesce((SELECT group_concat(nome || ':' || sync_pendente, ';') FROM familias), '') || '|' || "
+                              "coalesce((SELECT group_concat(chave || '=' || valor, ';') FROM (SELECT chave, valor FROM config "
+                              "WHERE chave IN ('fiscal_modulo', 'loja_slogan') ORDER BY chave)), '') || '|' || "
                               "(SELECT count(*) FROM zonas) || '|' || (SELECT count(*) FROM mesas)")
         .toString();
 }
@@ -231,6 +236,75 @@ void TesteSincronismoLeituras::execucaoComNumeracao()
     const QRegularExpression escrita(bloqueia ? QStringLiteral("INSERT INTO config .*'sync_bloqueado'")
                                               : QStringLiteral("UPDATE familias SET sync_pendente = 0"));
     QVERIFY2(!onde.filter(escrita).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
+}
+
+void TesteSincronismoLeituras::configuracaoRecebida_data()
+{
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own; -1: each read statement's step fails instead
+    QTest::newRow("cache do SQLite") << 0;
+    QTest::newRow("cache de uma página") << 1;
+    QTest::newRow("cada passo de leitura") << -1;
+}
+
+// The pull brings the store's fiscal module and slogan to a terminal with no
+// sale: a count of sales that could not be read never freezes the module
+// while the rest is stored and the run told as done. A read the disk refused
+// inside the pull's transaction stops the whole transaction; a read statement
+// that fails at its step, as one answered from the cache would, does not.
+void TesteSincronismoLeituras::configuracaoRecebida()
+{
+    QFETCH(int, paginasEmCache);
+    const auto preparar = [](BdTeste &bd, ServidorCentralTeste &servidor) {
+        bd.db()->configSet("fiscal_modulo", "PT");
+        bd.db()->configSet("loja_slogan", "Antigo");
+        const QJsonArray config{QJsonObject{{"chave", "fiscal_modulo"}, {"valor", "NL"}},
+                                QJsonObject{{"chave", "loja_slogan"}, {"valor", "Novo"}}};
+        servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"config", config}});
+    };
+    if (paginasEmCache >= 0) {
+        QStringList onde;
+        cadaLeitura(preparar, [](WebSyncClient &cliente, QString &texto) { return cliente.receberCatalogo(texto); },
+                    paginasEmCache, {}, &onde);
+        if (!QTest::currentTestFailed())
+            QVERIFY2(!onde.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
+        return;
+    }
+    QString semFalha;
+    QStringList falhadas;
+    int passos = 0;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        BdTeste bd;
+        ServidorCentralTeste servidor;
+        WebSyncClient cliente(bd.db());
+        cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
+        preparar(bd, servidor);
+        const QString antes = guardado(bd.caminho());
+        QString texto;
+        bool ok = false;
+        {
+            PassosFalhados falha(k);
+            ok = cliente.receberCatalogo(texto);
+            if (k == 0)
+                passos = falha.contados();
+            else
+                falhadas << falha.falhada();
+        }
+        const QString depois = guardado(bd.caminho());
+        if (k == 0) {
+            QVERIFY(ok && passos > 0);
+            semFalha = depois;
+            continue;
+        }
+        const QByteArray caso = QByteArray::number(k) + " (" + falhadas.last().toUtf8() + "): " + QByteArray::number(ok)
+                                + " " + texto.toUtf8() + " | " + depois.toUtf8();
+        if (ok) {
+            QVERIFY2(depois == semFalha, caso.constData());
+            continue;
+        }
+        QVERIFY2(texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
+        QVERIFY2(depois == antes, caso.constData());
+    }
+    QVERIFY2(!falhadas.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(falhadas.join(QLatin1Char('\n'))));
 }
 
 // Three images named by items and families, none in the folder yet.
