@@ -4,6 +4,7 @@
 #include "I18n.h"
 #include "InstrucoesDasLeituras.h"
 #include "LeiturasEmSequencia.h"
+#include "PartesDoTeste.h"
 #include "PassosFalhados.h"
 #include "PastaImagens.h"
 #include "ServidorCentralTeste.h"
@@ -94,18 +95,25 @@ void semCache(BdTeste &bd, int paginasEmCache)
         bd.exec(QStringLiteral("PRAGMA cache_size = %1").arg(paginasEmCache));
 }
 
+// With this for `paginasEmCache`, the sweep fails each read statement's
+// step in turn instead of the file's reads: a read SQLite answers from its
+// cache, or one whose failure leaves the transaction open.
+const int PASSOS_DE_LEITURA = -1;
+
 // Runs `ato` on a fresh store and server once with no fault, counting its
 // reads, then once per read with that one failing; checks each run as above.
 // `preparar` fills the store and scripts the server; `ato` gives the answer
 // and its text. A request in `reenviados` may have gone before a refusal:
 // nothing stored it as sent, so the next run sends it again. The statement
-// each read of the run with no fault was made for goes to `onde`.
+// of each read goes to `onde`: for the file's reads, those of the run with no
+// fault; for the steps, the one failed in each run.
 void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &preparar,
                  const std::function<bool(WebSyncClient &, QString &)> &ato, int paginasEmCache = 0,
                  const QStringList &reenviados = {}, QStringList *onde = nullptr)
 {
     Desfecho semFalha;
     int leituras = 0;
+    const bool passos = paginasEmCache == PASSOS_DE_LEITURA;
     for (int k = 0; k == 0 || k <= leituras; ++k) {
         QDir(pastaImagens()).removeRecursively();
         BdTeste bd;
@@ -114,9 +122,16 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
         cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
         preparar(bd, servidor);
         const QString antes = guardado(bd.caminho());
-        semCache(bd, paginasEmCache);
+        semCache(bd, qMax(paginasEmCache, 0));
         Desfecho d;
-        {
+        if (passos) {
+            PassosFalhados falha(k);
+            d.ok = ato(cliente, d.texto);
+            if (k == 0)
+                leituras = falha.contados();
+            else if (onde)
+                *onde << falha.falhada();
+        } else {
             LeiturasEmSequencia falha(bd.pasta(), k);
             std::optional<InstrucoesDasLeituras> instrucoes;
             if (k == 0)
@@ -190,8 +205,10 @@ void TesteSincronismoLeituras::execucaoComNumeracao_data()
     QTest::addColumn<bool>("documentosPorEnviar");
     QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
 
-    for (const int paginas : {0, 1}) {
-        const char *cache = paginas ? "cache de uma página" : "cache do SQLite";
+    for (const int paginas : {0, 1, PASSOS_DE_LEITURA}) {
+        const char *cache = paginas == PASSOS_DE_LEITURA ? "cada passo de leitura"
+                            : paginas                    ? "cache de uma página"
+                                                         : "cache do SQLite";
         QTest::addRow("servidor à frente, documentos por enviar: bloqueia; %s", cache) << 45 << true << paginas;
         QTest::addRow("servidor à frente, nada por enviar: envia; %s", cache) << 45 << false << paginas;
         QTest::addRow("servidor atrás, documentos por enviar: envia; %s", cache) << 12 << true << paginas;
@@ -231,19 +248,22 @@ void TesteSincronismoLeituras::execucaoComNumeracao()
     if (QTest::currentTestFailed() || paginasEmCache == 0)
         return;
     // With one page in the cache the sweep reaches the reads inside the
-    // writes it exists for: the block's, or the record of what was sent.
+    // writes it exists for: the block's, or the record of what was sent;
+    // failing the steps, the count of what waits and the rows sent read again.
     const bool bloqueia = numeroNoServidor > 41 && documentosPorEnviar;
-    const QRegularExpression escrita(bloqueia ? QStringLiteral("INSERT INTO config .*'sync_bloqueado'")
-                                              : QStringLiteral("UPDATE familias SET sync_pendente = 0"));
-    QVERIFY2(!onde.filter(escrita).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
+    const QRegularExpression alvo(paginasEmCache == PASSOS_DE_LEITURA
+                                      ? (bloqueia ? QStringLiteral("COUNT.*FROM docs") : QStringLiteral("FROM familias WHERE id"))
+                                      : (bloqueia ? QStringLiteral("INSERT INTO config .*'sync_bloqueado'")
+                                                  : QStringLiteral("UPDATE familias SET sync_pendente = 0")));
+    QVERIFY2(!onde.filter(alvo).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
 }
 
 void TesteSincronismoLeituras::configuracaoRecebida_data()
 {
-    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own; -1: each read statement's step fails instead
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
     QTest::newRow("cache do SQLite") << 0;
     QTest::newRow("cache de uma página") << 1;
-    QTest::newRow("cada passo de leitura") << -1;
+    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
 }
 
 // The pull brings the store's fiscal module and slogan to a terminal with no
@@ -254,57 +274,19 @@ void TesteSincronismoLeituras::configuracaoRecebida_data()
 void TesteSincronismoLeituras::configuracaoRecebida()
 {
     QFETCH(int, paginasEmCache);
-    const auto preparar = [](BdTeste &bd, ServidorCentralTeste &servidor) {
-        bd.db()->configSet("fiscal_modulo", "PT");
-        bd.db()->configSet("loja_slogan", "Antigo");
-        const QJsonArray config{QJsonObject{{"chave", "fiscal_modulo"}, {"valor", "NL"}},
-                                QJsonObject{{"chave", "loja_slogan"}, {"valor", "Novo"}}};
-        servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"config", config}});
-    };
-    if (paginasEmCache >= 0) {
-        QStringList onde;
-        cadaLeitura(preparar, [](WebSyncClient &cliente, QString &texto) { return cliente.receberCatalogo(texto); },
-                    paginasEmCache, {}, &onde);
-        if (!QTest::currentTestFailed())
-            QVERIFY2(!onde.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
-        return;
-    }
-    QString semFalha;
-    QStringList falhadas;
-    int passos = 0;
-    for (int k = 0; k == 0 || k <= passos; ++k) {
-        BdTeste bd;
-        ServidorCentralTeste servidor;
-        WebSyncClient cliente(bd.db());
-        cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
-        preparar(bd, servidor);
-        const QString antes = guardado(bd.caminho());
-        QString texto;
-        bool ok = false;
-        {
-            PassosFalhados falha(k);
-            ok = cliente.receberCatalogo(texto);
-            if (k == 0)
-                passos = falha.contados();
-            else
-                falhadas << falha.falhada();
-        }
-        const QString depois = guardado(bd.caminho());
-        if (k == 0) {
-            QVERIFY(ok && passos > 0);
-            semFalha = depois;
-            continue;
-        }
-        const QByteArray caso = QByteArray::number(k) + " (" + falhadas.last().toUtf8() + "): " + QByteArray::number(ok)
-                                + " " + texto.toUtf8() + " | " + depois.toUtf8();
-        if (ok) {
-            QVERIFY2(depois == semFalha, caso.constData());
-            continue;
-        }
-        QVERIFY2(texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
-        QVERIFY2(depois == antes, caso.constData());
-    }
-    QVERIFY2(!falhadas.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(falhadas.join(QLatin1Char('\n'))));
+    QStringList onde;
+    cadaLeitura(
+        [](BdTeste &bd, ServidorCentralTeste &servidor) {
+            bd.db()->configSet("fiscal_modulo", "PT");
+            bd.db()->configSet("loja_slogan", "Antigo");
+            const QJsonArray config{QJsonObject{{"chave", "fiscal_modulo"}, {"valor", "NL"}},
+                                    QJsonObject{{"chave", "loja_slogan"}, {"valor", "Novo"}}};
+            servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"config", config}});
+        },
+        [](WebSyncClient &cliente, QString &texto) { return cliente.receberCatalogo(texto); }, paginasEmCache, {},
+        &onde);
+    if (!QTest::currentTestFailed())
+        QVERIFY2(!onde.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
 }
 
 // Three images named by items and families, none in the folder yet.
@@ -397,5 +379,5 @@ void TesteSincronismoLeituras::manterDadosNaLojaNova()
     }
 }
 
-QTEST_MAIN(TesteSincronismoLeituras)
+QTEST_MAIN_EM_PARTES(TesteSincronismoLeituras)
 #include "tst_SincronismoLeituras.moc"
