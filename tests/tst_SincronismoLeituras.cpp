@@ -33,6 +33,8 @@ private slots:
     void cleanup();
     void execucaoComNumeracao_data();
     void execucaoComNumeracao();
+    void terminalBloqueado_data();
+    void terminalBloqueado();
     void configuracaoRecebida_data();
     void configuracaoRecebida();
     void descarregarImagens();
@@ -256,6 +258,37 @@ void TesteSincronismoLeituras::execucaoComNumeracao()
                                       : (bloqueia ? QStringLiteral("INSERT INTO config .*'sync_bloqueado'")
                                                   : QStringLiteral("UPDATE familias SET sync_pendente = 0")));
     QVERIFY2(!onde.filter(alvo).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
+}
+
+void TesteSincronismoLeituras::terminalBloqueado_data()
+{
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
+    QTest::newRow("cache do SQLite") << 0;
+    QTest::newRow("cache de uma página") << 1;
+    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
+}
+
+// A terminal blocked by a numbering conflict receives the catalogue and
+// sends nothing; its answer names the conflict. A reason that could not be
+// read is told as the disk's failure, never as a restore's block.
+void TesteSincronismoLeituras::terminalBloqueado()
+{
+    QFETCH(int, paginasEmCache);
+    QStringList onde;
+    cadaLeitura(
+        [](BdTeste &bd, ServidorCentralTeste &servidor) {
+            bd.db()->configSet("sync_bloqueado", "1");
+            bd.db()->configSet("sync_bloqueado_motivo", "numeracao");
+            bd.exec("INSERT INTO familias (nome, uid, sync_pendente) VALUES ('Bebidas', 'f1', 1)");
+            servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
+            servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}});
+        },
+        [](WebSyncClient &cliente, QString &texto) { return cliente.sincronizarAgora(texto); }, paginasEmCache, {},
+        &onde);
+    // With one page in the cache the sweep reaches the reason's own read.
+    if (!QTest::currentTestFailed() && paginasEmCache == 1)
+        QVERIFY2(!onde.filter(QStringLiteral("'sync_bloqueado_motivo'")).isEmpty(),
+                 qPrintable(onde.join(QLatin1Char('\n'))));
 }
 
 void TesteSincronismoLeituras::configuracaoRecebida_data()
