@@ -335,9 +335,12 @@ bool DatabaseManager::guardarCertificadoAt(const QString &caminhoPfx, const QStr
     return tx.commit(erro);
 }
 
+// A password that could not be read is no empty password.
 bool DatabaseManager::passwordCertificadoAt(QString &password, QString &erro)
 {
-    const QString guardado = configStr(CHAVE_PASSWORD_PFX);
+    QString guardado;
+    if (!configStr(CHAVE_PASSWORD_PFX, QString(), guardado, erro))
+        return false;
     const CofreSegredos cofre(caminhoChaveSegredos());
     if (CofreSegredos::protegido(guardado))
         return cofre.revelar(guardado, CONTEXTO_PASSWORD_PFX, password, erro);

@@ -45,6 +45,7 @@ private slots:
     void ligacaoRecusada();
     void certificadoRecusadoNomeiaODisco_data();
     void certificadoRecusadoNomeiaODisco();
+    void passwordDoCertificadoLida();
 
 private:
     std::unique_ptr<InstalacaoTeste> instalacao;
@@ -311,6 +312,42 @@ void TesteTextosSincronismo::certificadoRecusadoNomeiaODisco()
         QVERIFY2(texto.mid(inicio.size()).startsWith(esperados.at(2)), caso.constData());
         QVERIFY2(!texto.contains("at_ws_"), caso.constData());
         QVERIFY2(guardado == "-", caso.constData());
+    }
+}
+
+// The certificate's password read back for a registration, each read of
+// the store failed in turn with a one-page cache: the password saved, or
+// false naming the disk, never an empty password.
+void TesteTextosSincronismo::passwordDoCertificadoLida()
+{
+    const QTemporaryDir raiz(PastaTeste::modelo());
+    QVERIFY(QDir(raiz.path()).mkpath("data"));
+    const QString pastaDados = raiz.filePath("data");
+    DatabaseManager db;
+    QVERIFY(db.conectarSqlite(pastaDados + "/loja.sqlite"));
+    QString erro;
+    QVERIFY2(db.guardarCertificadoAt(raiz.filePath("cert.pfx"), "segredo", raiz.filePath("chave.cer"), erro),
+             qPrintable(erro));
+    int leituras = 0;
+    for (int k = 0; k == 0 || k <= leituras; ++k) {
+        QSqlQuery(db.ligacao()).exec("PRAGMA cache_size = 1");
+        QSqlQuery(db.ligacao()).exec("PRAGMA shrink_memory");
+        QString password;
+        QString motivo;
+        bool lida = false;
+        {
+            LeiturasEmSequencia falha(pastaDados, k);
+            lida = db.passwordCertificadoAt(password, motivo);
+            if (k == 0)
+                leituras = falha.contadas();
+        }
+        const QByteArray caso = QByteArray::number(k) + ": " + QByteArray::number(lida) + " «" + password.toUtf8()
+                                + "» " + motivo.toUtf8();
+        if (k == 0)
+            QVERIFY2(lida && password == "segredo" && leituras > 0, caso.constData());
+        else
+            QVERIFY2(lida ? password == "segredo" : motivo.startsWith(inicioDaFalhaDoDisco(pastaDados)),
+                     caso.constData());
     }
 }
 
