@@ -8,6 +8,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EncaixeDialogo.h"
+#include "FalhaSqlite.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "TamanhoEmDisco.h"
@@ -350,9 +351,12 @@ void GestaoWidget::desbloquearSincronismoClicado()
         return;
     }
     // A restore's lock: the data stay as they are. A failed write has been
-    // told; the page shows whatever the lock now is.
-    gravarConfiguracao("gestao.sync_desbloqueio", {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
-                                                   {QStringLiteral("sync_bloqueado_motivo"), QString()}});
+    // told, once: the rights read at the tap apply again without a second read.
+    if (!gravarConfiguracao("gestao.sync_desbloqueio", {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                                                        {QStringLiteral("sync_bloqueado_motivo"), QString()}})) {
+        aplicarDireitos();
+        return;
+    }
     carregarSincronismo(); // applies the rights first
 }
 
@@ -413,14 +417,23 @@ void GestaoWidget::iniciarNovaSerieClicado()
     QString erro;
     int revisao = 0;
     // The client refuses a revision that is missing or not above the current one.
+    // One box for one failure: after a refusal the store's disk gave, the
+    // rights read at the tap apply again without reading them a second time.
     if (!syncClient->iniciarNovaSerie(erro, revisao)) {
         Dialogos::avisar(this, titulo, erro);
-        atualizarPermissoes(operadorId);
+        if (FalhaSqlite::falhaDoDisco(erro))
+            aplicarDireitos();
+        else
+            atualizarPermissoes(operadorId);
         return;
     }
-    if (gravarConfiguracao("gestao.sync_nova_serie_revisao", {{QStringLiteral("serie_revisao"), QString::number(revisao)}}))
-        Dialogos::informar(this, titulo,
-                           t(QStringLiteral("gestao.sync_nova_serie_sucesso"),
-                             {{QStringLiteral("letra"), DatabaseManager::serieLetra(revisao)}}));
+    if (!gravarConfiguracao("gestao.sync_nova_serie_revisao",
+                            {{QStringLiteral("serie_revisao"), QString::number(revisao)}})) {
+        aplicarDireitos();
+        return;
+    }
+    Dialogos::informar(this, titulo,
+                       t(QStringLiteral("gestao.sync_nova_serie_sucesso"),
+                         {{QStringLiteral("letra"), DatabaseManager::serieLetra(revisao)}}));
     carregarSincronismo(); // applies the rights first
 }

@@ -39,6 +39,9 @@ private slots:
     void cleanup();
     void sincronizarAgoraUmaCaixa_data();
     void sincronizarAgoraUmaCaixa();
+    void novaSerieUmaCaixa_data();
+    void novaSerieUmaCaixa();
+    void desbloquearUmaCaixa();
     void cabecalhoComEstadoCurto_data();
     void cabecalhoComEstadoCurto();
     void ligacaoRecusada_data();
@@ -136,6 +139,94 @@ void TesteTextosSincronismo::sincronizarAgoraUmaCaixa()
     QCOMPARE(guiao.ultimo().titulo, t("gestao.sync_titulo_msg"));
     QVERIFY2(guiao.ultimo().texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(guiao.ultimo().texto));
     QCOMPARE(desdeOToque, ligacao.servidor.pedidos().isEmpty());
+}
+
+void TesteTextosSincronismo::novaSerieUmaCaixa_data()
+{
+    QTest::addColumn<bool>("antesDoServidor"); // or from the server's answer on
+    QTest::newRow("o disco falha antes do pedido ao servidor") << true;
+    QTest::newRow("o disco falha depois da resposta do servidor") << false;
+}
+
+// A new series confirmed twice while every read of the store's disk fails
+// from then on shows one box, which names the disk, and leaves its button
+// as it was.
+void TesteTextosSincronismo::novaSerieUmaCaixa()
+{
+    QFETCH(bool, antesDoServidor);
+    BdTeste bd;
+    LigacaoTeste ligacao(bd.db(), {{"ok", true}, {"loja", "Café Central"}, {"docs_no_servidor", 3}});
+    ligacao.servidor.responderJson("POST", "/api/sync/nova_serie.php", {{"ok", true}, {"serie_revisao", 9}});
+    ligar(bd, ligacao.servidor.url());
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaConfiguracoes);
+    janela.show();
+    auto *botao = filho<QPushButton>(janela, "btnNovaSerie");
+    QVERIFY(botao && botao->isEnabled());
+    std::optional<LeiturasEmSequencia> falha;
+    const auto armar = [&] {
+        bd.exec("PRAGMA shrink_memory");
+        falha.emplace(bd.pasta(), 1, true);
+    };
+    connect(&ligacao.servidor, &ServidorCentralTeste::pedidoRecebido, this, [&] {
+        if (!falha)
+            armar();
+    });
+    GuiaoDialogos guiao;
+    guiao.clicar(t("app.sim"));
+    guiao.seguinte([&](QDialog &dialogo) {
+        if (antesDoServidor)
+            armar();
+        return GuiaoDialogos::clicarBotao(dialogo, t("app.sim"));
+    });
+    QTest::mouseClick(botao, Qt::LeftButton);
+    QVERIFY(falha && falha->recusadas() > 0);
+    falha.reset();
+
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos().mid(2);
+    QVERIFY2(caixas.size() == 1, qPrintable(GuiaoDialogos::descrever(caixas)));
+    QVERIFY2(caixas.first().texto.contains(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(caixas.first().texto));
+    QCOMPARE(ligacao.servidor.pedidos().isEmpty(), antesDoServidor);
+    QVERIFY(botao->isEnabled());
+    QCOMPARE(bd.db()->configStr("serie_revisao", "-"), QString("-"));
+}
+
+// The Unblock button of a restore's block confirmed while every read of
+// the store's disk fails from then on: one box, which names the disk, and
+// the block stays.
+void TesteTextosSincronismo::desbloquearUmaCaixa()
+{
+    BdTeste bd;
+    LigacaoTeste ligacao(bd.db());
+    ligar(bd, ligacao.servidor.url());
+    bd.db()->configSet("sync_bloqueado", "1");
+    bd.db()->configSet("sync_bloqueado_motivo", "backup");
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    janela.show();
+    auto *botao = filho<QPushButton>(janela, "btnDesbloquearSync");
+    QVERIFY(botao && botao->isVisible());
+    std::optional<LeiturasEmSequencia> falha;
+    GuiaoDialogos guiao;
+    guiao.seguinte([&](QDialog &dialogo) {
+        bd.exec("PRAGMA cache_size = 1");
+        bd.exec("PRAGMA shrink_memory");
+        falha.emplace(bd.pasta(), 1, true);
+        return GuiaoDialogos::clicarBotao(dialogo, t("app.sim"));
+    });
+    QTest::mouseClick(botao, Qt::LeftButton);
+    QVERIFY(falha && falha->recusadas() > 0);
+    falha.reset();
+
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos().mid(1);
+    QVERIFY2(caixas.size() == 1, qPrintable(GuiaoDialogos::descrever(caixas)));
+    QVERIFY2(caixas.first().texto.contains(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(caixas.first().texto));
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
 }
 
 void TesteTextosSincronismo::cabecalhoComEstadoCurto_data()
