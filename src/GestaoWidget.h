@@ -247,8 +247,8 @@ private:
     void carregarConfigLoja();
     void importarConfigClicado();
     // Offers, once per link, to replace what this terminal holds with the
-    // linked store's history.
-    // False, after its box, when the check could not be read: no run follows.
+    // linked store's history; false, after its box, when whether it was
+    // offered could not be read: no run follows.
     bool verificarELimparMovimentosDeTeste();
     // Settles a change of store: false when abandoned; `backupDaTroca` is the
     // backup made when the change wipes this terminal.

@@ -416,9 +416,9 @@ void GestaoWidget::iniciarNovaSerieClicado()
         btnNovaSerie->setEnabled(false);
     QString erro;
     int revisao = 0;
-    // The client refuses a revision that is missing or not above the current one.
-    // One box for one failure: after a refusal the store's disk gave, the
-    // rights read at the tap apply again without reading them a second time.
+    // The client refuses a revision that is missing or not above the current
+    // one. One box for one failure: after a refusal the store's disk gave,
+    // the rights read at the tap apply again without reading them again.
     if (!syncClient->iniciarNovaSerie(erro, revisao)) {
         Dialogos::avisar(this, titulo, erro);
         if (FalhaSqlite::falhaDoDisco(erro))
