@@ -330,6 +330,8 @@ public:
     // when the shop or the revision could not be read.
     bool docSerieAtual(int posto, const QDate &dia, QString &serie, QString &erro);
     Q_INVOKABLE QString serieLetraAtual();
+    // The series letter of a revision.
+    static QString serieLetra(int revisao);
     // The current series and the highest number per type in docs and consultas.
     Q_INVOKABLE QVariantMap numeracaoLocalInfo(int posto = 1);
     // The same, saying whether it read: a series or a highest number that
@@ -465,7 +467,12 @@ public:
     QJsonObject syncRecolherPendentes(int limite, QString *erro = nullptr);
     // Records a push the server accepted: cursors move to the largest id sent,
     // and a catalogue row loses its flag only while it still holds what was sent.
-    void syncConfirmarEnvio(const QJsonObject &pedido);
+    // One transaction: false with the disk's text, nothing recorded, when any
+    // of it could not be read or written (the rows then go again).
+    bool syncConfirmarEnvio(const QJsonObject &pedido, QString &erro);
+    // Stops the push for `motivo` ("numeracao"): the flag and its reason are
+    // one write, so the store never holds a reason without its block.
+    bool syncBloquear(const QString &motivo, QString &erro);
     // Applies a pulled catalogue in one transaction; on failure nothing of it remains.
     bool syncAplicarCatalogo(const QJsonObject &resposta, QString &erro);
     // Image names of items and families, false with `erro` when they could not

@@ -329,17 +329,18 @@ bool DatabaseManager::guardarCertificadoAt(const QString &caminhoPfx, const QStr
         {QStringLiteral("at_ws_pubkey_path"), caminhoChavePublica},
     };
     for (const auto &[chave, valor] : valores) {
-        if (!configSet(chave, valor)) {
-            erro = t(QStringLiteral("erro.config_gravar"), {{QStringLiteral("chave"), chave}});
-            return false;
-        }
+        if (!configSet(chave, valor, erro))
+            return false; // the guard rolls back
     }
     return tx.commit(erro);
 }
 
+// A password that could not be read is no empty password.
 bool DatabaseManager::passwordCertificadoAt(QString &password, QString &erro)
 {
-    const QString guardado = configStr(CHAVE_PASSWORD_PFX);
+    QString guardado;
+    if (!configStr(CHAVE_PASSWORD_PFX, QString(), guardado, erro))
+        return false;
     const CofreSegredos cofre(caminhoChaveSegredos());
     if (CofreSegredos::protegido(guardado))
         return cofre.revelar(guardado, CONTEXTO_PASSWORD_PFX, password, erro);
@@ -376,6 +377,11 @@ bool DatabaseManager::docSerieAtual(int posto, const QDate &dia, QString &serie,
                       && configStr(QStringLiteral("serie_revisao"), QStringLiteral("0"), revisao, erro);
     serie = serieDocumento(data, lido ? loja.toInt() : 0, posto, lido ? revisao.toInt() : 0);
     return lido;
+}
+
+QString DatabaseManager::serieLetra(int revisao)
+{
+    return docSerieLetra(revisao);
 }
 
 QString DatabaseManager::serieLetraAtual()

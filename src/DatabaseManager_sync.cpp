@@ -384,15 +384,20 @@ qint64 db_cursorLido(const std::array<qint64, N_CURSORES> &cursores, const char 
     return 0;
 }
 
-// The row as it is now, in the form it was sent in; empty when unreadable.
-QJsonObject db_catalogoAtual(const QSqlDatabase &db, const ColunasCatalogo &c, qint64 id)
+// The row as it is now, in the form it was sent in; empty when it no longer
+// exists, false with the disk's text when it could not be read.
+bool db_catalogoAtual(const QSqlDatabase &db, const ColunasCatalogo &c, qint64 id, QJsonObject &linha, QString &erro)
 {
+    linha = {};
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(QLatin1String(c.colunas), QLatin1String(c.tabela)));
     q.addBindValue(id);
-    if (!q.exec() || !q.next())
-        return {};
-    return db_linhaJson(q.record());
+    if (q.exec() && q.next())
+        linha = db_linhaJson(q.record());
+    if (!q.lastError().isValid())
+        return true;
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 }
 
@@ -427,8 +432,13 @@ QJsonObject DatabaseManager::syncRecolherPendentes(int limite, QString *erro)
     return {};
 }
 
-void DatabaseManager::syncConfirmarEnvio(const QJsonObject &pedido)
+bool DatabaseManager::syncConfirmarEnvio(const QJsonObject &pedido, QString &erro)
 {
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
     for (const CursorEnvio &c : CURSORES_ENVIO) {
         const QJsonValue valor = pedido.value(QLatin1String(c.tabela));
         if (!valor.isArray())
@@ -437,8 +447,8 @@ void DatabaseManager::syncConfirmarEnvio(const QJsonObject &pedido)
         const QJsonArray linhas = valor.toArray();
         for (const QJsonValue &l : linhas)
             maior = qMax(maior, l.toObject().value(QStringLiteral("id")).toInteger());
-        if (maior > 0)
-            configSet(QLatin1String(c.chave), QString::number(maior));
+        if (maior > 0 && !configSet(QLatin1String(c.chave), QString::number(maior), erro))
+            return false; // the guard rolls back
     }
     for (const ColunasCatalogo &c : COLUNAS_CATALOGO) {
         const QJsonArray linhas = pedido.value(QLatin1String(c.tabela)).toArray();
@@ -447,13 +457,31 @@ void DatabaseManager::syncConfirmarEnvio(const QJsonObject &pedido)
         for (const QJsonValue &valor : linhas) {
             const QJsonObject enviada = valor.toObject();
             const qint64 id = enviada.value(QStringLiteral("id")).toInteger();
+            QJsonObject atual;
+            if (!db_catalogoAtual(m_db, c, id, atual, erro))
+                return false;
             // Edited while the push waited: its newer content still has to go up.
-            if (db_catalogoAtual(m_db, c, id) != enviada)
+            if (atual != enviada)
                 continue;
             q.bindValue(0, id);
-            q.exec();
+            if (!q.exec()) {
+                erro = FalhaSqlite::texto(q.lastError());
+                return false;
+            }
         }
     }
+    return tx.commit(erro);
+}
+
+bool DatabaseManager::syncBloquear(const QString &motivo, QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    return configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"), erro)
+           && configSet(QStringLiteral("sync_bloqueado_motivo"), motivo, erro) && tx.commit(erro);
 }
 
 // ---- Catalogue pull ----
@@ -758,6 +786,19 @@ bool textoConfig(const QJsonValue &v, QString &texto)
     }
 }
 
+// Whether any document was recorded here, which freezes the fiscal module;
+// false with the disk's text when that could not be read.
+bool db_haVendas(const QSqlDatabase &db, bool &haVendas, QString &erro)
+{
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM docs)")) && q.next()) {
+        haVendas = q.value(0).toInt() != 0;
+        return true;
+    }
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
+}
+
 QString seccaoInvalida(const QString &chave)
 {
     return t(QStringLiteral("sync.erro_resposta_inesperada")) + QStringLiteral(" (") + chave + QLatin1Char(')');
@@ -797,7 +838,9 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &resposta, QString &
             return false;
         }
         // With sales recorded the fiscal module is frozen on this terminal.
-        const bool moduloFixo = existemVendasLocais();
+        bool moduloFixo = true;
+        if (!db_haVendas(m_db, moduloFixo, erro))
+            return false;
         const QJsonArray pares = resposta.value(QStringLiteral("config")).toArray();
         for (const QJsonValue &valor : pares) {
             const QJsonObject par = valor.toObject();
@@ -807,7 +850,8 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &resposta, QString &
                 || (moduloFixo && chave == QLatin1String("fiscal_modulo"))
                 || !textoConfig(par.value(QStringLiteral("valor")), texto))
                 continue;
-            configSet(chave, texto);
+            if (!configSet(chave, texto, erro))
+                return false; // the guard rolls back
         }
     }
     if (!tx.commit(erro))
@@ -1585,13 +1629,19 @@ bool DatabaseManager::gravarConfigLoja(const ConfigLojaFicheiro &config, bool ma
     if (!config.lojaNome.isEmpty())
         escritas.append({QStringLiteral("loja_nome"), config.lojaNome});
     if (!manterDadosLocais) {
-        if (!config.moduloFiscal.isEmpty() && !existemVendasLocais())
+        bool haVendas = true;
+        if (!config.moduloFiscal.isEmpty() && !db_haVendas(m_db, haVendas, erro))
+            return false;
+        if (!config.moduloFiscal.isEmpty() && !haVendas)
             escritas.append({QStringLiteral("fiscal_modulo"), config.moduloFiscal});
         escritas.append(config.empresa);
     }
     for (const auto &[chave, valor] : std::as_const(escritas)) {
-        if (!configSet(chave, valor)) {
-            erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(chave);
+        QString motivo;
+        if (!configSet(chave, valor, motivo)) {
+            // A full or failing disk is named as such; anything else names the key.
+            erro = FalhaSqlite::falhaDoDisco(motivo) ? motivo
+                                                     : QStringLiteral("Falha ao gravar %1 — tabela: config").arg(chave);
             return false; // the guard rolls back
         }
     }
@@ -1615,11 +1665,20 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
     const QString lojaIdTexto = config.lojaIdTexto();
 
     QVariantMap r = db_respostaImportacao();
-    const QString lojaGuardada = configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
+    // A stored link that could not be read is no link: a change of store asks,
+    // backs up and wipes first.
+    QString lojaGuardada;
+    QString erro;
+    if (!configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"), lojaGuardada, erro))
+        return db_respostaImportacao(t(QStringLiteral("gestao.sync_importar_recusada"), {{QStringLiteral("erro"), erro}}));
     const bool trocaDeLoja = !lojaGuardada.isEmpty() && lojaGuardada != QLatin1String("0") && lojaGuardada != lojaIdTexto;
     if (trocaDeLoja && !forcarTroca) {
+        QString lojaAnterior;
+        if (!configStr(QStringLiteral("loja_nome"), lojaGuardada, lojaAnterior, erro))
+            return db_respostaImportacao(
+                t(QStringLiteral("gestao.sync_importar_recusada"), {{QStringLiteral("erro"), erro}}));
         r.insert(QStringLiteral("precisaTrocarLoja"), true);
-        r.insert(QStringLiteral("lojaAnterior"), configStr(QStringLiteral("loja_nome"), lojaGuardada));
+        r.insert(QStringLiteral("lojaAnterior"), lojaAnterior);
         r.insert(QStringLiteral("lojaNova"), config.lojaNome.isEmpty() ? lojaIdTexto : config.lojaNome);
         r.insert(QStringLiteral("novoUrl"), config.servidorUrl);
         r.insert(QStringLiteral("novoApiKey"), config.apiKey);
@@ -1627,7 +1686,6 @@ QVariantMap DatabaseManager::importarConfigJsonQml(const QString &caminhoOuUrl, 
         r.insert(QStringLiteral("erro"), t(QStringLiteral("erro.posto_configurado_outra_loja")));
         return r;
     }
-    QString erro;
     if (trocaDeLoja && manterDadosLocais) {
         if (!manterDadosLocaisPermitido(erro)) {
             r.insert(QStringLiteral("erro"), erro);

@@ -137,6 +137,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_desbloquear_confirmar", "Confirm the restored data looks correct and you want to allow sync again?"},
     {"gestao.sync_desbloquear_confirmar_numeracao", "This terminal will back up its local data and then DELETE EVERYTHING (catalog, sales, cash) to download a clean copy from the server — afterwards it'll be back in sync. This is irreversible: only data already sent to the server is guaranteed.\n\nContinue?"},
     {"gestao.sync_desbloqueio", "the synchronisation unlock"},
+    {"gestao.sync_desbloqueio_recusado", "Sync was not unlocked — nothing was changed.\n\n:erro"},
     {"gestao.sync_reset_numeracao_ok", "✓ Local data reset. Backup saved at: :backup\nPulling catalog and history from the server…"},
     {"gestao.sync_serie_atual", "Current series"},
     {"gestao.sync_nova_serie_botao", "🔢  Start new series"},
@@ -159,6 +160,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_importar_erro_ler", "Could not read the file."},
     {"gestao.sync_importar_erro_json", "Invalid file (malformed JSON)."},
     {"gestao.sync_importar_erro_campos", "Invalid file — missing sync_servidor_url, sync_api_key or sync_loja_id."},
+    {"gestao.sync_importar_recusada", "The store configuration was not imported — nothing was changed.\n\n:erro"},
     {"gestao.sync_importar_ok", "Configuration imported: :loja (store id :id).\n\nServer: :url"},
     {"gestao.sync_restaurar_pergunta", "Store \":loja\" already has sales recorded on the central server.\n\nTo avoid conflicts between products/staff/numbering and what already exists for this store, this till will be treated as new/recovered: a local backup is made, whatever is here (setup wizard, tests, etc.) is cleared, and this store's real catalog and history are downloaded from the server. This may take a while, depending on how much history this store already has.\n\nContinue?"},
     {"gestao.sync_restaurar_ok", ":docs document(s) and :consultas tab(s) restored. Numbering will continue from here."},
@@ -519,6 +521,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_config_pass_pfx", "Certificate password (.pfx):"},
     {"fis.at_ws_config_chave_publica", "Choose AT public key (ChavePublicaAT.cer)"},
     {"fis.at_ws_config_ok", "✓ Test certificate configured."},
+    {"fis.at_ws_config_recusada", "The AT certificate was not saved — nothing was changed.\n\n:erro"},
     {"fis.at_ws_col_acao", "Action"},
     {"fis.at_ws_registar_botao", "Register with AT"},
     {"fis.at_ws_registar_tooltip", "Registers this series with the AT test environment and fills in the Validation Code."},
@@ -531,6 +534,7 @@ const Dicionarios::Par pares[] = {
 
     // sync
     {"sync.erro_timeout_servidor", "Timed out contacting the server (:url)."},
+    {"sync.erro_ligacao_servidor", "Could not connect to the central server (:url). Check that the address is right, that this terminal is on the network and that the server is running."},
     {"sync.erro_nao_configurado", "Sync not configured (URL / API key / store)."},
     {"sync.erro_resposta_inesperada", "Unexpected response from the server."},
     {"sync.erro_sem_bd_local", "No connection to the local database."},
@@ -711,6 +715,7 @@ const Dicionarios::Par pares[] = {
     {"header.sair", "🔒  Log out"},
     {"header.sincronizar_agora", "Sync now"},
     {"header.sync_historico_pendente", "⚠ History needs confirming — see Management > Sync"},
+    {"header.sync_falhou_disco", "Sync failed: disk error"},
 
     // familias
     {"familias.titulo", "Categories"},

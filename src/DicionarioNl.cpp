@@ -137,6 +137,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_desbloquear_confirmar", "Bevestig je dat de teruggezette gegevens kloppen en wil je de synchronisatie weer toestaan?"},
     {"gestao.sync_desbloquear_confirmar_numeracao", "Dit apparaat maakt een back-up van de lokale gegevens en VERWIJDERT daarna ALLES (catalogus, verkopen, kassa) om de huidige versie opnieuw van de server te downloaden — daarna is dit apparaat weer gesynchroniseerd. Dit is onomkeerbaar: alleen gegevens die al naar de server zijn verzonden, zijn gegarandeerd.\n\nDoorgaan?"},
     {"gestao.sync_desbloqueio", "het deblokkeren van de synchronisatie"},
+    {"gestao.sync_desbloqueio_recusado", "De synchronisatie is niet gedeblokkeerd — er is niets gewijzigd.\n\n:erro"},
     {"gestao.sync_reset_numeracao_ok", "✓ Lokale gegevens gereset. Back-up opgeslagen op: :backup\nCatalogus en historie worden van de server opgehaald…"},
     {"gestao.sync_serie_atual", "Huidige serie"},
     {"gestao.sync_nova_serie_botao", "🔢  Nieuwe serie starten"},
@@ -159,6 +160,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_importar_erro_ler", "Kon het bestand niet lezen."},
     {"gestao.sync_importar_erro_json", "Ongeldig bestand (JSON onjuist opgemaakt)."},
     {"gestao.sync_importar_erro_campos", "Ongeldig bestand — sync_servidor_url, sync_api_key of sync_loja_id ontbreekt."},
+    {"gestao.sync_importar_recusada", "De winkelconfiguratie is niet geïmporteerd — er is niets gewijzigd.\n\n:erro"},
     {"gestao.sync_importar_ok", "Configuratie geïmporteerd: :loja (winkel-id :id).\n\nServer: :url"},
     {"gestao.sync_restaurar_pergunta", "De winkel \":loja\" heeft al verkopen geregistreerd op de centrale server.\n\nOm conflicten tussen artikelen/gebruikers/nummering en wat al voor deze winkel bestaat te voorkomen, wordt dit apparaat behandeld als nieuw/hersteld: er wordt een lokale back-up gemaakt, alles wat hier staat (startassistent, tests, enz.) wordt gewist, en het echte catalogus en de geschiedenis van deze winkel worden van de server gedownload. Dit kan enige tijd duren, afhankelijk van het aantal verkopen dat deze winkel al heeft gedaan.\n\nDoorgaan?"},
     {"gestao.sync_restaurar_ok", ":docs document(en) en :consultas raadpleging(en) hersteld. De nummering gaat vanaf hier verder."},
@@ -519,6 +521,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_config_pass_pfx", "Wachtwoord van het certificaat (.pfx):"},
     {"fis.at_ws_config_chave_publica", "Openbare sleutel van de AT kiezen (ChavePublicaAT.cer)"},
     {"fis.at_ws_config_ok", "✓ Testcertificaat ingesteld."},
+    {"fis.at_ws_config_recusada", "Het AT-certificaat is niet opgeslagen — er is niets gewijzigd.\n\n:erro"},
     {"fis.at_ws_col_acao", "Actie"},
     {"fis.at_ws_registar_botao", "Registreren bij AT"},
     {"fis.at_ws_registar_tooltip", "Registreert deze serie in de testomgeving van de AT en vult de validatiecode in."},
@@ -531,6 +534,7 @@ const Dicionarios::Par pares[] = {
 
     // sync
     {"sync.erro_timeout_servidor", "Time-out bij het contacteren van de server (:url)."},
+    {"sync.erro_ligacao_servidor", "Kon geen verbinding maken met de centrale server (:url). Controleer of het adres klopt, of dit apparaat netwerk heeft en of de server draait."},
     {"sync.erro_nao_configurado", "Synchronisatie niet geconfigureerd (URL / API-sleutel / winkel)."},
     {"sync.erro_resposta_inesperada", "Onverwacht antwoord van de server."},
     {"sync.erro_sem_bd_local", "Geen verbinding met de lokale database."},
@@ -711,6 +715,7 @@ const Dicionarios::Par pares[] = {
     {"header.sair", "🔒  Afmelden"},
     {"header.sincronizar_agora", "Nu synchroniseren"},
     {"header.sync_historico_pendente", "⚠ Geschiedenis te bevestigen — zie Beheer > Synchronisatie"},
+    {"header.sync_falhou_disco", "Synchronisatie mislukt: schijffout"},
 
     // familias
     {"familias.titulo", "Categorieën"},

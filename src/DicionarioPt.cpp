@@ -138,6 +138,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_desbloquear_confirmar", "Confirma que os dados repostos estão bem e quer voltar a permitir o sincronismo?"},
     {"gestao.sync_desbloquear_confirmar_numeracao", "Este posto vai fazer uma cópia de segurança dos dados locais e depois APAGAR TUDO (catálogo, vendas, caixa) para descarregar do zero a versão actual do servidor — no final, este posto fica sincronizado. É irreversível: só os dados já enviados ao servidor ficam garantidos.\n\nContinuar?"},
     {"gestao.sync_desbloqueio", "o desbloqueio do sincronismo"},
+    {"gestao.sync_desbloqueio_recusado", "O sincronismo não foi desbloqueado — nada foi alterado.\n\n:erro"},
     {"gestao.sync_reset_numeracao_ok", "✓ Dados locais repostos. Cópia de segurança em: :backup\nA repuxar catálogo e histórico do servidor…"},
     {"gestao.sync_serie_atual", "Série atual"},
     {"gestao.sync_nova_serie_botao", "🔢  Iniciar nova série"},
@@ -160,6 +161,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_importar_erro_ler", "Não foi possível ler o ficheiro."},
     {"gestao.sync_importar_erro_json", "Ficheiro inválido (JSON mal formado)."},
     {"gestao.sync_importar_erro_campos", "Ficheiro inválido — falta sync_servidor_url, sync_api_key ou sync_loja_id."},
+    {"gestao.sync_importar_recusada", "A configuração da loja não foi importada — nada foi alterado.\n\n:erro"},
     {"gestao.sync_importar_ok", "Configuração importada: :loja (loja_id :id).\n\nServidor: :url"},
     {"gestao.sync_restaurar_pergunta", "A loja \":loja\" já tem vendas registadas no servidor central.\n\nPara evitar conflitos de artigos/utilizadores/numeração com o que já existe nesta loja, este posto vai ser tratado como novo/recuperado: é feita uma cópia de segurança local, os dados que aqui estiverem (Assistente inicial, testes, etc.) são apagados, e o catálogo e o histórico REAIS desta loja são descarregados do servidor. Pode demorar algum tempo, dependendo da quantidade de vendas já feitas nesta loja.\n\nContinuar?"},
     {"gestao.sync_restaurar_ok", ":docs documento(s) e :consultas consulta(s) restaurados. A numeração vai continuar a partir daqui."},
@@ -520,6 +522,7 @@ const Dicionarios::Par pares[] = {
     {"fis.at_ws_config_pass_pfx", "Password do certificado (.pfx):"},
     {"fis.at_ws_config_chave_publica", "Escolher chave pública da AT (ChavePublicaAT.cer)"},
     {"fis.at_ws_config_ok", "✓ Certificado de testes configurado."},
+    {"fis.at_ws_config_recusada", "O certificado AT não foi guardado — nada foi alterado.\n\n:erro"},
     {"fis.at_ws_col_acao", "Ação"},
     {"fis.at_ws_registar_botao", "Registar na AT"},
     {"fis.at_ws_registar_tooltip", "Regista esta série no ambiente de testes da AT e preenche o Código de Validação."},
@@ -532,6 +535,7 @@ const Dicionarios::Par pares[] = {
 
     // sync
     {"sync.erro_timeout_servidor", "Tempo de espera excedido a contactar o servidor (:url)."},
+    {"sync.erro_ligacao_servidor", "Não foi possível ligar ao servidor central (:url). Verifique se o endereço está certo, se este posto tem rede e se o servidor está a funcionar."},
     {"sync.erro_nao_configurado", "Sincronização não configurada (URL / API key / loja)."},
     {"sync.erro_resposta_inesperada", "Resposta inesperada do servidor."},
     {"sync.erro_sem_bd_local", "Sem ligação à base de dados local."},
@@ -712,6 +716,7 @@ const Dicionarios::Par pares[] = {
     {"header.sair", "🔒  Sair"},
     {"header.sincronizar_agora", "Sincronizar agora"},
     {"header.sync_historico_pendente", "⚠ Histórico por confirmar — ver Gestão > Sincronismo"},
+    {"header.sync_falhou_disco", "Sincronização falhou: erro no disco"},
 
     // familias
     {"familias.titulo", "Famílias"},

@@ -456,6 +456,8 @@ void GestaoWidget::setSyncClient(WebSyncClient *cliente)
 void GestaoWidget::registarFimSincronizacao(bool ok)
 {
     mostrarUltimaSincronizacao(Relogio::agora(), ok);
+    if (execucaoNaPagina)
+        return;
     carregarSincronismo();
     atualizarStatusCredenciaisAt();
 }

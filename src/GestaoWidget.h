@@ -247,12 +247,14 @@ private:
     void carregarConfigLoja();
     void importarConfigClicado();
     // Offers, once per link, to replace what this terminal holds with the
-    // linked store's history.
-    void verificarELimparMovimentosDeTeste();
+    // linked store's history; false, after its box, when whether it was
+    // offered could not be read: no run follows.
+    bool verificarELimparMovimentosDeTeste();
     // Settles a change of store: false when abandoned; `backupDaTroca` is the
     // backup made when the change wipes this terminal.
     bool resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais, QString &backupDaTroca);
     bool fazerBackupDaTroca(QString &caminho);
+    void recusarImportacao(const QString &erro);
     // A new store with no documents gets this terminal's profile, and its
     // zones and tables when it has none.
     void enviarParaLojaVazia();
@@ -263,6 +265,7 @@ private:
     QLabel *lblLojaId = nullptr;
     QLabel *lblLojaNome = nullptr;
     bool ligacaoEmRevisao = false;
+    bool execucaoNaPagina = false; // Sync now's run: the page is read again after its box
 
     // ---- Utilities (GestaoWidget_utilitarios.cpp) ----
 public:

@@ -262,7 +262,8 @@ void GestaoWidget::configurarCertificadoAtClicado()
         return;
     QString erro;
     if (!db->guardarCertificadoAt(caminhoPfx, password, caminhoChave, erro)) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")),
+                         t(QStringLiteral("fis.at_ws_config_recusada"), {{QStringLiteral("erro"), erro}}));
         return;
     }
     Dialogos::informar(this, titulo, t(QStringLiteral("fis.at_ws_config_ok")));

@@ -153,7 +153,14 @@ void GestaoWidget::importarConfigClicado()
         break;
     }
 
-    const QString lojaGuardada = db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
+    // The stored link decides whether this is a change of store, which asks,
+    // backs up and wipes first: a link that could not be read is no link.
+    QString lojaGuardada;
+    QString erro;
+    if (!db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"), lojaGuardada, erro)) {
+        recusarImportacao(erro);
+        return;
+    }
     const bool trocaDeLoja =
         !lojaGuardada.isEmpty() && lojaGuardada != QLatin1String("0") && lojaGuardada != config.lojaIdTexto();
     bool manterDadosLocais = false;
@@ -164,7 +171,6 @@ void GestaoWidget::importarConfigClicado()
             syncClient->carregarConfigDaBd();
         return;
     }
-    QString erro;
     bool gravada = false;
     {
         CursorEspera espera;
@@ -193,16 +199,22 @@ void GestaoWidget::importarConfigClicado()
                        t(QStringLiteral("gestao.sync_importar_ok"), {{QStringLiteral("loja"), config.lojaNome},
                                                                      {QStringLiteral("id"), config.lojaIdTexto()},
                                                                      {QStringLiteral("url"), config.servidorUrl}}));
-    verificarELimparMovimentosDeTeste();
-    executarSincronizacaoAgora();
+    if (verificarELimparMovimentosDeTeste())
+        executarSincronizacaoAgora();
 }
 
 bool GestaoWidget::resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais,
                                        QString &backupDaTroca)
 {
     const QString titulo = tituloSync();
-    const QString lojaGuardada = db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"));
-    const QString nomeAnterior = db->configStr(QStringLiteral("loja_nome"), QString());
+    QString lojaGuardada;
+    QString nomeAnterior;
+    QString erroLido;
+    if (!db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"), lojaGuardada, erroLido)
+        || !db->configStr(QStringLiteral("loja_nome"), QString(), nomeAnterior, erroLido)) {
+        recusarImportacao(erroLido);
+        return false;
+    }
     // The new store is asked through a client of its own: the live one keeps
     // the store whose data this database holds until the link is written.
     bool vazia = false;
@@ -232,6 +244,12 @@ bool GestaoWidget::resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &m
     if (!perguntarSimNao(this, titulo, t(QStringLiteral("gestao.sync_trocar_loja_pergunta"), nomes), false))
         return false;
     return fazerBackupDaTroca(backupDaTroca);
+}
+
+// The import stops before anything is written: the box says so, then the disk.
+void GestaoWidget::recusarImportacao(const QString &erro)
+{
+    Dialogos::avisar(this, tituloSync(), t(QStringLiteral("gestao.sync_importar_recusada"), {{QStringLiteral("erro"), erro}}));
 }
 
 // The wipe itself goes with the new link, in one write.
@@ -271,24 +289,34 @@ void GestaoWidget::enviarParaLojaVazia()
         Dialogos::avisar(this, tituloSync(), falhaNoDisco);
 }
 
-void GestaoWidget::verificarELimparMovimentosDeTeste()
+bool GestaoWidget::verificarELimparMovimentosDeTeste()
 {
-    if (!syncClient || !db || db->configBool(QStringLiteral("sync_historico_verificado"), false))
-        return;
+    if (!syncClient || !db)
+        return true;
+    // A check that could not be read is no check still to make: the question
+    // would offer to wipe this terminal for a store's history.
+    bool verificado = false;
+    QString erro;
+    if (!db->configBool(QStringLiteral("sync_historico_verificado"), false, verificado, erro)) {
+        Dialogos::avisar(this, tituloSync(), erro);
+        return false;
+    }
+    if (verificado)
+        return true;
     QScopedValueRollback<bool> emRevisao(ligacaoEmRevisao, true);
     bool vazia = false;
     QString nomeLoja;
-    QString erro;
     if (!syncClient->lojaVaziaNoServidor(vazia, nomeLoja, erro))
-        return; // asked again next time
+        return true; // asked again next time
     if (vazia) {
         db->configSet(QStringLiteral("sync_historico_verificado"), QStringLiteral("1"));
-        return;
+        return true;
     }
     if (!perguntarSimNao(this, tituloSync(),
                          t(QStringLiteral("gestao.sync_restaurar_pergunta"), {{QStringLiteral("loja"), nomeLoja}}), true))
-        return;
+        return true;
     substituirPorHistoricoDaLoja();
+    return true;
 }
 
 // The history comes first, so an unreachable server wipes nothing; the wipe

@@ -5,6 +5,7 @@
 
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FalhaSqlite.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "WebSyncClient.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -353,8 +355,8 @@ void GestaoWidget::sincronizarAgoraClicado()
                            t(QStringLiteral("gestao.sync_nao_configurado_msg")));
         return;
     }
-    verificarELimparMovimentosDeTeste();
-    executarSincronizacaoAgora();
+    if (verificarELimparMovimentosDeTeste())
+        executarSincronizacaoAgora();
 }
 
 void GestaoWidget::executarSincronizacaoAgora()
@@ -366,14 +368,24 @@ void GestaoWidget::executarSincronizacaoAgora()
         btnSyncAgora->setText(t(QStringLiteral("gestao.sync_a_sincronizar")));
     }
     QString erro;
-    const bool ok = syncClient->sincronizarAgora(erro);
-    // The run may have blocked the link: the button follows the page's rule.
-    if (btnSyncAgora) {
-        btnSyncAgora->setText(t(QStringLiteral("gestao.sync_agora")));
-        btnSyncAgora->setEnabled(sincronismoAtivo());
+    bool ok = false;
+    {
+        QScopedValueRollback<bool> naPagina(execucaoNaPagina, true);
+        ok = syncClient->sincronizarAgora(erro);
     }
+    if (btnSyncAgora)
+        btnSyncAgora->setText(t(QStringLiteral("gestao.sync_agora")));
     if (!ok)
         Dialogos::avisar(this, t(QStringLiteral("gestao.sync_titulo_msg")), erro);
+    // One box for one failure: a run the disk refused changed nothing, and
+    // reading the page again would tell the same disk a second time.
+    if (ok || !FalhaSqlite::falhaDoDisco(erro)) {
+        carregarSincronismo();
+        atualizarStatusCredenciaisAt();
+    }
+    // The run may have blocked the link: the button follows the page's rule.
+    if (btnSyncAgora)
+        btnSyncAgora->setEnabled(sincronismoAtivo());
 }
 
 void GestaoWidget::descarregarImagensClicado()

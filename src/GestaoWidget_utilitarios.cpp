@@ -8,6 +8,7 @@
 #include "DatabaseManager.h"
 #include "Dialogos.h"
 #include "EncaixeDialogo.h"
+#include "FalhaSqlite.h"
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "IconesPeloNome.h"
@@ -332,9 +333,16 @@ void GestaoWidget::desbloquearSincronismoClicado()
 {
     if (!exigirSuperUser())
         return;
-    const bool numeracao =
-        db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup")) == QLatin1String("numeracao");
     const QString titulo = t(QStringLiteral("gestao.sync_titulo_msg"));
+    // The reason decides between a plain unlock and a wipe: one that could
+    // not be read is neither.
+    QString motivo;
+    QString erro;
+    if (!db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"), motivo, erro)) {
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.sync_desbloqueio_recusado"), {{QStringLiteral("erro"), erro}}));
+        return;
+    }
+    const bool numeracao = motivo == QLatin1String("numeracao");
     if (!perguntar(this, titulo,
                    numeracao ? "gestao.sync_desbloquear_confirmar_numeracao" : "gestao.sync_desbloquear_confirmar"))
         return;
@@ -344,9 +352,12 @@ void GestaoWidget::desbloquearSincronismoClicado()
         return;
     }
     // A restore's lock: the data stay as they are. A failed write has been
-    // told; the page shows whatever the lock now is.
-    gravarConfiguracao("gestao.sync_desbloqueio", {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
-                                                   {QStringLiteral("sync_bloqueado_motivo"), QString()}});
+    // told, once: the rights read at the tap apply again without a second read.
+    if (!gravarConfiguracao("gestao.sync_desbloqueio", {{QStringLiteral("sync_bloqueado"), QStringLiteral("0")},
+                                                        {QStringLiteral("sync_bloqueado_motivo"), QString()}})) {
+        aplicarDireitos();
+        return;
+    }
     carregarSincronismo(); // applies the rights first
 }
 
@@ -406,14 +417,24 @@ void GestaoWidget::iniciarNovaSerieClicado()
         btnNovaSerie->setEnabled(false);
     QString erro;
     int revisao = 0;
-    // The client refuses a revision that is missing or not above the current one.
+    // The client refuses a revision that is missing or not above the current
+    // one. One box for one failure: after a refusal the store's disk gave,
+    // the rights read at the tap apply again without reading them again.
     if (!syncClient->iniciarNovaSerie(erro, revisao)) {
         Dialogos::avisar(this, titulo, erro);
-        atualizarPermissoes(operadorId);
+        if (FalhaSqlite::falhaDoDisco(erro))
+            aplicarDireitos();
+        else
+            atualizarPermissoes(operadorId);
         return;
     }
-    if (gravarConfiguracao("gestao.sync_nova_serie_revisao", {{QStringLiteral("serie_revisao"), QString::number(revisao)}}))
-        Dialogos::informar(this, titulo,
-                           t(QStringLiteral("gestao.sync_nova_serie_sucesso"), {{QStringLiteral("letra"), db->serieLetraAtual()}}));
+    if (!gravarConfiguracao("gestao.sync_nova_serie_revisao",
+                            {{QStringLiteral("serie_revisao"), QString::number(revisao)}})) {
+        aplicarDireitos();
+        return;
+    }
+    Dialogos::informar(this, titulo,
+                       t(QStringLiteral("gestao.sync_nova_serie_sucesso"),
+                         {{QStringLiteral("letra"), DatabaseManager::serieLetra(revisao)}}));
     carregarSincronismo(); // applies the rights first
 }

@@ -5,6 +5,7 @@
 #include "ComandaWidget.h"
 #include "DatabaseManager.h"
 #include "Dialogos.h"
+#include "FalhaSqlite.h"
 #include "GestaoWidget.h"
 #include "I18n.h"
 #include "LoginWidget.h"
@@ -470,7 +471,11 @@ void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
     ultimaSyncQuando = Relogio::agora();
     ultimaSyncOk = ok;
     lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));
-    lblSyncStatus->definirTexto((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + mensagem);
+    // The header has room for a status, not for the disk's sentence: the box
+    // of the act that met the failure tells it whole, and so does the log.
+    const QString estado =
+        !ok && FalhaSqlite::falhaDoDisco(mensagem) ? t(QStringLiteral("header.sync_falhou_disco")) : mensagem;
+    lblSyncStatus->definirTexto((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + estado);
     atualizarBotaoSync();
     qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;
 }
@@ -505,11 +510,13 @@ void MainWindow::verificarHistoricoPendenteSilencioso()
 {
     if (!syncClient || !syncClient->configurado())
         return;
-    if (db->configBool(QStringLiteral("sync_historico_verificado"), false))
+    // A check that could not be read is made again at the next run.
+    bool verificado = false;
+    QString erro;
+    if (!db->configBool(QStringLiteral("sync_historico_verificado"), false, verificado, erro) || verificado)
         return;
     bool vazia = false;
     QString nome;
-    QString erro;
     if (!syncClient->lojaVaziaNoServidor(vazia, nome, erro))
         return;
     if (vazia) {

@@ -89,6 +89,27 @@ QString semSegredos(QString texto, const QUrl &url, const QString &apiKey)
     return texto;
 }
 
+// A server that could not be reached at all is told in the operator's
+// language, with the server and what to check, the system's words after;
+// any other failure keeps the network library's text.
+QString textoDaFalha(const QNetworkReply &resposta, const QUrl &url, const QString &apiKey)
+{
+    const QString doSistema = semSegredos(resposta.errorString(), url, apiKey);
+    switch (resposta.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return t(QStringLiteral("sync.erro_ligacao_servidor"),
+                 {{QStringLiteral("url"), url.toString(QUrl::RemoveUserInfo)}})
+               + QStringLiteral("\n\n") + doSistema;
+    default:
+        return doSistema;
+    }
+}
+
 // The two headers that identify the terminal, on every request. Redirects
 // are followed only within the same server: the network library would carry
 // the bearer key to whatever host a redirect names.
@@ -140,7 +161,7 @@ QByteArray fazerPedido(const QByteArray &metodo, const QUrl &url, const QString 
     ok = resposta->error() == QNetworkReply::NoError;
     const QByteArray recebido = resposta->readAll();
     if (!ok)
-        erro = semSegredos(resposta->errorString(), url, apiKey);
+        erro = textoDaFalha(*resposta, url, apiKey);
     return recebido;
 }
 
@@ -463,15 +484,20 @@ bool WebSyncClient::confirmarEnvio(const QJsonObject &resposta, QJsonObject &ped
     if (rejeitados.value(QStringLiteral("docs")).toArray().size()
             + rejeitados.value(QStringLiteral("consultas")).toArray().size()
         > 0) {
-        db->configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
-        db->configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("numeracao"));
-        erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
+        bloquearPorNumeracao(erro);
         return false;
     }
     restringirAosAplicados(pedido, resposta.value(QStringLiteral("aplicados")).toObject());
     aviso = resumoFalhas(resposta.value(QStringLiteral("falhas")).toObject());
-    db->syncConfirmarEnvio(pedido);
-    return true;
+    return db->syncConfirmarEnvio(pedido, erro);
+}
+
+// The operator hears of the block only once the store holds it; a block
+// that could not be written is told as the disk's failure.
+void WebSyncClient::bloquearPorNumeracao(QString &erro)
+{
+    if (db->syncBloquear(QStringLiteral("numeracao"), erro))
+        erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
 }
 
 // Exchanges that read or write the local store need both the link and the database.
@@ -534,10 +560,14 @@ bool WebSyncClient::lerBloqueio(bool &bloqueado, QString &erro) const
     return !db || db->configBool(QStringLiteral("sync_bloqueado"), false, bloqueado, erro);
 }
 
+// The block's reason as the operator's text; the disk's text when the
+// reason could not be read.
 QString WebSyncClient::erroBloqueio() const
 {
-    const QString motivo = db ? db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"))
-                              : QStringLiteral("backup");
+    QString motivo = QStringLiteral("backup");
+    QString erro;
+    if (db && !db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"), motivo, erro))
+        return erro;
     return motivo == QLatin1String("numeracao") ? t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"))
                                                 : t(QStringLiteral("gestao.sync_bloqueado_erro"));
 }
@@ -579,9 +609,7 @@ bool WebSyncClient::executarSincronizacao(QString &erro, QString &mensagem)
     if (desalinhado && !db->syncContarPendentes(pendentes, erro))
         return false;
     if (desalinhado && pendentes.docs + pendentes.consultas > 0) {
-        db->configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"));
-        db->configSet(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("numeracao"));
-        erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
+        bloquearPorNumeracao(erro);
         return false;
     }
     QString erroImagens;
@@ -1011,6 +1039,11 @@ bool WebSyncClient::iniciarNovaSerie(QString &erro, int &serieRevisao)
         erro = t(QStringLiteral("sync.erro_nao_configurado"));
         return false;
     }
+    // Read before the server is asked: a revision that could not be read is
+    // no revision 0, and the server starts no series the terminal cannot take.
+    QString lida = QStringLiteral("0");
+    if (db && !db->configStr(QStringLiteral("serie_revisao"), QStringLiteral("0"), lida, erro))
+        return false;
     bool ok = false;
     const QByteArray recebido = post(QStringLiteral("/api/sync/nova_serie.php"), QByteArray(), ok, erro, ESPERA_JSON_MS);
     if (!ok)
@@ -1020,7 +1053,7 @@ bool WebSyncClient::iniciarNovaSerie(QString &erro, int &serieRevisao)
         return false;
     // A revision missing or not above the current one would reuse a series
     // letter whose numbers may already exist.
-    const qint64 atual = db ? db->configStr(QStringLiteral("serie_revisao"), QStringLiteral("0")).toLongLong() : 0;
+    const qint64 atual = lida.toLongLong();
     const qint64 nova = contagem(resposta, QStringLiteral("serie_revisao"));
     if (nova <= atual || nova > std::numeric_limits<int>::max()) {
         erro = t(QStringLiteral("sync.erro_serie_revisao_invalida"));

@@ -124,6 +124,9 @@ private:
     bool confirmarEnvio(const QJsonObject &resposta, QJsonObject &pedido, QString &erro);
     bool executarSincronizacao(QString &erro, QString &mensagem);
     QString erroBloqueio() const;
+    // Blocks the push behind a server ahead of this terminal; `erro` gets the
+    // text the operator is told.
+    void bloquearPorNumeracao(QString &erro);
     // Whether sending is blocked; false with `erro` when the flag could not
     // be read, which is never taken as "not blocked".
     bool lerBloqueio(bool &bloqueado, QString &erro) const;

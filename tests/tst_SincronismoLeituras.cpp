@@ -2,17 +2,23 @@
 #include "CopiasTeste.h"
 #include "DocsTeste.h"
 #include "I18n.h"
+#include "InstrucoesDasLeituras.h"
 #include "LeiturasEmSequencia.h"
+#include "PartesDoTeste.h"
+#include "PassosFalhados.h"
 #include "PastaImagens.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 // The synchronisation's acts read from a disk that fails one read at a time
 // (EIO), as SQLite's own I/O-error tests do: each act runs once per read it
@@ -27,6 +33,10 @@ private slots:
     void cleanup();
     void execucaoComNumeracao_data();
     void execucaoComNumeracao();
+    void terminalBloqueado_data();
+    void terminalBloqueado();
+    void configuracaoRecebida_data();
+    void configuracaoRecebida();
     void descarregarImagens();
     void primeiraLigacaoEnviaZonasEMesas();
     void manterDadosNaLojaNova_data();
@@ -66,29 +76,46 @@ QStringList recebidos(const ServidorCentralTeste &servidor)
 QString guardado(const QString &caminho)
 {
     return CopiasTeste::lerEm(caminho,
-                              "SELECT (SELECT group_concat(chave || '=' || valor, ';') FROM "
-                              "(SELECT chave, valor FROM config WHERE chave LIKE 'sync%' ORDER BY chave)) || '|' || "
-                              "(SELECT group_concat(nome || ':' || sync_pendente, ';') FROM familias) || '|' || "
+                              "SELECT coalesce((SELECT group_concat(chave || '=' || valor, ';') FROM "
+                              "(SELECT chave, valor FROM config WHERE chave LIKE 'sync%' ORDER BY chave)), '') || '|' || "
+                              "coalesce((SELECT group_concat(nome || ':' || sync_pendente, ';') FROM familias), '') || '|' || "
+                              "coalesce((SELECT group_concat(chave || '=' || valor, ';') FROM (SELECT chave, valor FROM config "
+                              "WHERE chave IN ('fiscal_modulo', 'loja_slogan') ORDER BY chave)), '') || '|' || "
                               "(SELECT count(*) FROM zonas) || '|' || (SELECT count(*) FROM mesas)")
         .toString();
 }
 
-// Out of SQLite's cache, as in a store bigger than it: the act reads from the disk.
-void semCache(BdTeste &bd)
+// Out of SQLite's cache, as in a store bigger than it: the act reads from the
+// disk. With `paginasEmCache`, the terminal's connection keeps no more pages
+// than that, so reads SQLite would answer from its cache, inside writes too,
+// reach the disk.
+void semCache(BdTeste &bd, int paginasEmCache)
 {
     bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     bd.exec("PRAGMA shrink_memory");
+    if (paginasEmCache > 0)
+        bd.exec(QStringLiteral("PRAGMA cache_size = %1").arg(paginasEmCache));
 }
+
+// With this for `paginasEmCache`, the sweep fails each read statement's
+// step in turn instead of the file's reads: a read SQLite answers from its
+// cache, or one whose failure leaves the transaction open.
+const int PASSOS_DE_LEITURA = -1;
 
 // Runs `ato` on a fresh store and server once with no fault, counting its
 // reads, then once per read with that one failing; checks each run as above.
 // `preparar` fills the store and scripts the server; `ato` gives the answer
-// and its text.
+// and its text. A request in `reenviados` may have gone before a refusal:
+// nothing stored it as sent, so the next run sends it again. The statement
+// of each read goes to `onde`: for the file's reads, those of the run with no
+// fault; for the steps, the one failed in each run.
 void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &preparar,
-                 const std::function<bool(WebSyncClient &, QString &)> &ato)
+                 const std::function<bool(WebSyncClient &, QString &)> &ato, int paginasEmCache = 0,
+                 const QStringList &reenviados = {}, QStringList *onde = nullptr)
 {
     Desfecho semFalha;
     int leituras = 0;
+    const bool passos = paginasEmCache == PASSOS_DE_LEITURA;
     for (int k = 0; k == 0 || k <= leituras; ++k) {
         QDir(pastaImagens()).removeRecursively();
         BdTeste bd;
@@ -97,13 +124,26 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
         cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
         preparar(bd, servidor);
         const QString antes = guardado(bd.caminho());
-        semCache(bd);
+        semCache(bd, qMax(paginasEmCache, 0));
         Desfecho d;
-        {
-            LeiturasEmSequencia falha(bd.pasta(), k);
+        if (passos) {
+            PassosFalhados falha(k);
             d.ok = ato(cliente, d.texto);
             if (k == 0)
+                leituras = falha.contados();
+            else if (onde)
+                *onde << falha.falhada();
+        } else {
+            LeiturasEmSequencia falha(bd.pasta(), k);
+            std::optional<InstrucoesDasLeituras> instrucoes;
+            if (k == 0)
+                instrucoes.emplace(bd.sql(), falha);
+            d.ok = ato(cliente, d.texto);
+            if (k == 0) {
                 leituras = falha.contadas();
+                if (onde)
+                    *onde = instrucoes->porLeitura();
+            }
         }
         d.pedidos = recebidos(servidor);
         d.guardado = guardado(bd.caminho());
@@ -123,12 +163,16 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
             continue;
         }
         // Refused: the disk named, nothing stored changed, and of what the
-        // run with no fault sent, only the questions it asked first.
+        // run with no fault sent, only the questions it asked first and what
+        // goes again.
         QVERIFY2(!d.ok, caso.constData());
         QVERIFY2(d.texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
         QVERIFY2(d.guardado == antes, caso.constData());
-        for (const QString &pedido : std::as_const(d.pedidos))
-            QVERIFY2(pedido.startsWith(QLatin1String("GET ")), caso.constData());
+        for (const QString &pedido : std::as_const(d.pedidos)) {
+            const bool reenviado = std::any_of(reenviados.begin(), reenviados.end(),
+                                               [&](const QString &r) { return pedido.startsWith(r); });
+            QVERIFY2(pedido.startsWith(QLatin1String("GET ")) || reenviado, caso.constData());
+        }
     }
 }
 
@@ -161,16 +205,27 @@ void TesteSincronismoLeituras::execucaoComNumeracao_data()
 {
     QTest::addColumn<int>("numeroNoServidor");
     QTest::addColumn<bool>("documentosPorEnviar");
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
 
-    QTest::newRow("servidor à frente, documentos por enviar: bloqueia") << 45 << true;
-    QTest::newRow("servidor à frente, nada por enviar: envia") << 45 << false;
-    QTest::newRow("servidor atrás, documentos por enviar: envia") << 12 << true;
+    for (const int paginas : {0, 1, PASSOS_DE_LEITURA}) {
+        const char *cache = paginas == PASSOS_DE_LEITURA ? "cada passo de leitura"
+                            : paginas                    ? "cache de uma página"
+                                                         : "cache do SQLite";
+        QTest::addRow("servidor à frente, documentos por enviar: bloqueia; %s", cache) << 45 << true << paginas;
+        QTest::addRow("servidor à frente, nada por enviar: envia; %s", cache) << 45 << false << paginas;
+        QTest::addRow("servidor atrás, documentos por enviar: envia; %s", cache) << 12 << true << paginas;
+    }
 }
 
+// The block and its reason stand together: the operator hears "blocked"
+// only from a store that holds both. A push the server took and the store
+// could not record is refused naming the disk, and goes again next run.
 void TesteSincronismoLeituras::execucaoComNumeracao()
 {
     QFETCH(int, numeroNoServidor);
     QFETCH(bool, documentosPorEnviar);
+    QFETCH(int, paginasEmCache);
+    QStringList onde;
     cadaLeitura(
         [&](BdTeste &bd, ServidorCentralTeste &servidor) {
             const QString serie = bd.db()->numeracaoLocalInfo(1).value("doc_serie").toString();
@@ -190,7 +245,81 @@ void TesteSincronismoLeituras::execucaoComNumeracao()
                              [&texto](bool, const QString &mensagem) { texto = mensagem; });
             QString erro;
             return cliente.sincronizarAgora(erro);
-        });
+        },
+        paginasEmCache, {QStringLiteral("POST /api/sync/push.php ")}, &onde);
+    if (QTest::currentTestFailed() || paginasEmCache == 0)
+        return;
+    // With one page in the cache the sweep reaches the reads inside the
+    // writes it exists for: the block's, or the record of what was sent;
+    // failing the steps, the count of what waits and the rows sent read again.
+    const bool bloqueia = numeroNoServidor > 41 && documentosPorEnviar;
+    const QRegularExpression alvo(paginasEmCache == PASSOS_DE_LEITURA
+                                      ? (bloqueia ? QStringLiteral("COUNT.*FROM docs") : QStringLiteral("FROM familias WHERE id"))
+                                      : (bloqueia ? QStringLiteral("INSERT INTO config .*'sync_bloqueado'")
+                                                  : QStringLiteral("UPDATE familias SET sync_pendente = 0")));
+    QVERIFY2(!onde.filter(alvo).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
+}
+
+void TesteSincronismoLeituras::terminalBloqueado_data()
+{
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
+    QTest::newRow("cache do SQLite") << 0;
+    QTest::newRow("cache de uma página") << 1;
+    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
+}
+
+// A terminal blocked by a numbering conflict receives the catalogue and
+// sends nothing; its answer names the conflict. A reason that could not be
+// read is told as the disk's failure, never as a restore's block.
+void TesteSincronismoLeituras::terminalBloqueado()
+{
+    QFETCH(int, paginasEmCache);
+    QStringList onde;
+    cadaLeitura(
+        [](BdTeste &bd, ServidorCentralTeste &servidor) {
+            bd.db()->configSet("sync_bloqueado", "1");
+            bd.db()->configSet("sync_bloqueado_motivo", "numeracao");
+            bd.exec("INSERT INTO familias (nome, uid, sync_pendente) VALUES ('Bebidas', 'f1', 1)");
+            servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
+            servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}});
+        },
+        [](WebSyncClient &cliente, QString &texto) { return cliente.sincronizarAgora(texto); }, paginasEmCache, {},
+        &onde);
+    // With one page in the cache the sweep reaches the reason's own read.
+    if (!QTest::currentTestFailed() && paginasEmCache == 1)
+        QVERIFY2(!onde.filter(QStringLiteral("'sync_bloqueado_motivo'")).isEmpty(),
+                 qPrintable(onde.join(QLatin1Char('\n'))));
+}
+
+void TesteSincronismoLeituras::configuracaoRecebida_data()
+{
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
+    QTest::newRow("cache do SQLite") << 0;
+    QTest::newRow("cache de uma página") << 1;
+    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
+}
+
+// The pull brings the store's fiscal module and slogan to a terminal with no
+// sale: a count of sales that could not be read never freezes the module
+// while the rest is stored and the run told as done. A read the disk refused
+// inside the pull's transaction stops the whole transaction; a read statement
+// that fails at its step, as one answered from the cache would, does not.
+void TesteSincronismoLeituras::configuracaoRecebida()
+{
+    QFETCH(int, paginasEmCache);
+    QStringList onde;
+    cadaLeitura(
+        [](BdTeste &bd, ServidorCentralTeste &servidor) {
+            bd.db()->configSet("fiscal_modulo", "PT");
+            bd.db()->configSet("loja_slogan", "Antigo");
+            const QJsonArray config{QJsonObject{{"chave", "fiscal_modulo"}, {"valor", "NL"}},
+                                    QJsonObject{{"chave", "loja_slogan"}, {"valor", "Novo"}}};
+            servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"config", config}});
+        },
+        [](WebSyncClient &cliente, QString &texto) { return cliente.receberCatalogo(texto); }, paginasEmCache, {},
+        &onde);
+    if (!QTest::currentTestFailed())
+        QVERIFY2(!onde.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
 }
 
 // Three images named by items and families, none in the folder yet.
@@ -261,7 +390,7 @@ void TesteSincronismoLeituras::manterDadosNaLojaNova()
         DocsTeste::inserirDoc(bd, {{"numero", 41}});
         if (!documentosPorEnviar)
             bd.db()->configSet("sync_cursor_docs", QString::number(doc + 1));
-        semCache(bd);
+        semCache(bd, 0);
         QString erro;
         bool permitido = false;
         {
@@ -283,5 +412,5 @@ void TesteSincronismoLeituras::manterDadosNaLojaNova()
     }
 }
 
-QTEST_MAIN(TesteSincronismoLeituras)
+QTEST_MAIN_EM_PARTES(TesteSincronismoLeituras)
 #include "tst_SincronismoLeituras.moc"

@@ -1,0 +1,446 @@
+#include "BdTeste.h"
+#include "DiscoAFalhar.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
+#include "I18n.h"
+#include "InstalacaoTeste.h"
+#include "LeiturasEmSequencia.h"
+#include "LigacaoTeste.h"
+#include "MainWindow.h"
+#include "PaginasGestao.h"
+#include "PainelTeste.h"
+#include "PastaTeste.h"
+#include "WebSyncClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <optional>
+#include <sqlite3.h>
+
+// What the synchronisation and the AT certificate tell an operator when the
+// store's disk or the network fails: one box for one failure, a short status
+// in the header, a refused connection in the operator's language and a
+// refused save that names the disk, in each language.
+class TesteTextosSincronismo : public QObject
+{
+    Q_OBJECT
+public:
+    TesteTextosSincronismo() { DiscoAFalhar::instalar(); }
+
+private slots:
+    void init();
+    void cleanup();
+    void sincronizarAgoraUmaCaixa_data();
+    void sincronizarAgoraUmaCaixa();
+    void novaSerieUmaCaixa_data();
+    void novaSerieUmaCaixa();
+    void desbloquearUmaCaixa();
+    void cabecalhoComEstadoCurto_data();
+    void cabecalhoComEstadoCurto();
+    void ligacaoRecusada_data();
+    void ligacaoRecusada();
+    void certificadoRecusadoNomeiaODisco_data();
+    void certificadoRecusadoNomeiaODisco();
+    void passwordDoCertificadoLida();
+
+private:
+    std::unique_ptr<InstalacaoTeste> instalacao;
+};
+
+namespace {
+using PainelTeste::filho;
+
+const QByteArray PING = "/api/sync/ping.php";
+
+void idiomas()
+{
+    QTest::addColumn<QString>("lingua");
+    for (const char *lingua : {"pt", "en", "nl"})
+        QTest::newRow(lingua) << lingua;
+}
+
+// The language for the test's windows, Portuguese again at its end.
+auto falar(BdTeste &bd, const QString &lingua)
+{
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    return qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt")); });
+}
+
+// A terminal linked to store 3 of `servidor`, its history checked, one sale waiting.
+void ligar(BdTeste &bd, const QString &url)
+{
+    bd.db()->configSet("sync_servidor_url", url);
+    bd.db()->configSet("sync_api_key", "k");
+    bd.db()->configSet("sync_loja_id", "3");
+    bd.db()->configSet("sync_historico_verificado", "1");
+    bd.db()->configSet("loja_nome", "Café Central");
+}
+} // namespace
+
+void TesteTextosSincronismo::init()
+{
+    instalacao = std::make_unique<InstalacaoTeste>();
+    WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
+}
+
+void TesteTextosSincronismo::cleanup()
+{
+    WebSyncClient::definirFornecedorInterfaces({});
+    instalacao.reset();
+}
+
+void TesteTextosSincronismo::sincronizarAgoraUmaCaixa_data()
+{
+    QTest::addColumn<bool>("desdeOToque"); // or from the run's first question to the server
+    QTest::newRow("o disco falha desde o toque") << true;
+    QTest::newRow("o disco falha a meio da execução") << false;
+}
+
+// One tap on "Sincronizar agora" while every read of the store's disk fails
+// shows one box, which names the disk: the page read again after the run
+// does not tell the same failure a second time.
+void TesteTextosSincronismo::sincronizarAgoraUmaCaixa()
+{
+    QFETCH(bool, desdeOToque);
+    BdTeste bd;
+    LigacaoTeste ligacao(bd.db(), {{"ok", true}, {"loja", "Café Central"}, {"docs_no_servidor", 3}});
+    ligar(bd, ligacao.servidor.url());
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    janela.show();
+    auto *agora = filho<QPushButton>(janela, "btnSyncAgora");
+    QVERIFY(agora && agora->isEnabled());
+
+    std::optional<LeiturasEmSequencia> falha;
+    bd.exec("PRAGMA shrink_memory");
+    if (desdeOToque)
+        falha.emplace(bd.pasta(), 1, true);
+    connect(&ligacao.servidor, &ServidorCentralTeste::pedidoRecebido, this, [&](const PedidoRecebido &p) {
+        if (!falha && p.caminho == PING) {
+            bd.exec("PRAGMA shrink_memory");
+            falha.emplace(bd.pasta(), 1, true);
+        }
+    });
+    GuiaoDialogos guiao;
+    QTest::mouseClick(agora, Qt::LeftButton);
+    QVERIFY(falha && falha->recusadas() > 0);
+    falha.reset();
+
+    QVERIFY2(guiao.quantos() == 1, qPrintable(GuiaoDialogos::descrever(guiao.registos())));
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.sync_titulo_msg"));
+    QVERIFY2(guiao.ultimo().texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(guiao.ultimo().texto));
+    QCOMPARE(desdeOToque, ligacao.servidor.pedidos().isEmpty());
+}
+
+void TesteTextosSincronismo::novaSerieUmaCaixa_data()
+{
+    QTest::addColumn<bool>("antesDoServidor"); // or from the server's answer on
+    QTest::newRow("o disco falha antes do pedido ao servidor") << true;
+    QTest::newRow("o disco falha depois da resposta do servidor") << false;
+}
+
+// A new series confirmed twice while every read of the store's disk fails
+// from then on shows one box, which names the disk, and leaves its button
+// as it was.
+void TesteTextosSincronismo::novaSerieUmaCaixa()
+{
+    QFETCH(bool, antesDoServidor);
+    BdTeste bd;
+    LigacaoTeste ligacao(bd.db(), {{"ok", true}, {"loja", "Café Central"}, {"docs_no_servidor", 3}});
+    ligacao.servidor.responderJson("POST", "/api/sync/nova_serie.php", {{"ok", true}, {"serie_revisao", 9}});
+    ligar(bd, ligacao.servidor.url());
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaConfiguracoes);
+    janela.show();
+    auto *botao = filho<QPushButton>(janela, "btnNovaSerie");
+    QVERIFY(botao && botao->isEnabled());
+    std::optional<LeiturasEmSequencia> falha;
+    const auto armar = [&] {
+        bd.exec("PRAGMA shrink_memory");
+        falha.emplace(bd.pasta(), 1, true);
+    };
+    connect(&ligacao.servidor, &ServidorCentralTeste::pedidoRecebido, this, [&] {
+        if (!falha)
+            armar();
+    });
+    GuiaoDialogos guiao;
+    guiao.clicar(t("app.sim"));
+    guiao.seguinte([&](QDialog &dialogo) {
+        if (antesDoServidor)
+            armar();
+        return GuiaoDialogos::clicarBotao(dialogo, t("app.sim"));
+    });
+    QTest::mouseClick(botao, Qt::LeftButton);
+    QVERIFY(falha && falha->recusadas() > 0);
+    falha.reset();
+
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos().mid(2);
+    QVERIFY2(caixas.size() == 1, qPrintable(GuiaoDialogos::descrever(caixas)));
+    QVERIFY2(caixas.first().texto.contains(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(caixas.first().texto));
+    QCOMPARE(ligacao.servidor.pedidos().isEmpty(), antesDoServidor);
+    QVERIFY(botao->isEnabled());
+    QCOMPARE(bd.db()->configStr("serie_revisao", "-"), QString("-"));
+}
+
+// The Unblock button of a restore's block confirmed while every read of
+// the store's disk fails from then on: one box, which names the disk, and
+// the block stays.
+void TesteTextosSincronismo::desbloquearUmaCaixa()
+{
+    BdTeste bd;
+    LigacaoTeste ligacao(bd.db());
+    ligar(bd, ligacao.servidor.url());
+    bd.db()->configSet("sync_bloqueado", "1");
+    bd.db()->configSet("sync_bloqueado_motivo", "backup");
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&ligacao.cliente);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    janela.show();
+    auto *botao = filho<QPushButton>(janela, "btnDesbloquearSync");
+    QVERIFY(botao && botao->isVisible());
+    std::optional<LeiturasEmSequencia> falha;
+    GuiaoDialogos guiao;
+    guiao.seguinte([&](QDialog &dialogo) {
+        bd.exec("PRAGMA cache_size = 1");
+        bd.exec("PRAGMA shrink_memory");
+        falha.emplace(bd.pasta(), 1, true);
+        return GuiaoDialogos::clicarBotao(dialogo, t("app.sim"));
+    });
+    QTest::mouseClick(botao, Qt::LeftButton);
+    QVERIFY(falha && falha->recusadas() > 0);
+    falha.reset();
+
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos().mid(1);
+    QVERIFY2(caixas.size() == 1, qPrintable(GuiaoDialogos::descrever(caixas)));
+    QVERIFY2(caixas.first().texto.contains(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(caixas.first().texto));
+    QCOMPARE(bd.db()->configStr("sync_bloqueado"), QString("1"));
+}
+
+void TesteTextosSincronismo::cabecalhoComEstadoCurto_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("ecra");
+    for (const char *lingua : {"pt", "en", "nl"})
+        for (const QSize &ecra : {QSize(1024, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %d", lingua, ecra.width()) << lingua << ecra;
+}
+
+// A run the disk refused leaves a short status in the header, whole, and
+// the shop's name centred between the brand and the status.
+void TesteTextosSincronismo::cabecalhoComEstadoCurto()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, ecra);
+    BdTeste bd;
+    ServidorCentralTeste servidor;
+    servidor.responderJson("GET", PING, {{"ok", true}, {"loja", "Café Central"}, {"docs_no_servidor", 0}});
+    ligar(bd, servidor.url());
+    const auto emPortugues = falar(bd, lingua);
+    MainWindow janela(bd.db());
+    janela.setGeometry(QRect(QPoint(0, 0), ecra));
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    std::optional<LeiturasEmSequencia> falha;
+    connect(&servidor, &ServidorCentralTeste::pedidoRecebido, this, [&](const PedidoRecebido &p) {
+        if (!falha && p.caminho == PING) {
+            bd.exec("PRAGMA shrink_memory");
+            falha.emplace(bd.pasta(), 1, true);
+        }
+    });
+    QString dito;
+    connect(janela.findChild<WebSyncClient *>(), &WebSyncClient::sincronizacaoConcluida, this,
+            [&](bool, const QString &mensagem) { dito = mensagem; });
+    QMetaObject::invokeMethod(&janela, "sincronizarManualmente");
+    QVERIFY(falha && falha->recusadas() > 0);
+    falha.reset();
+    QCoreApplication::processEvents();
+
+    QVERIFY2(dito.startsWith(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(dito));
+    auto *estado = janela.findChild<QLabel *>("lblSyncStatus");
+    auto *nome = janela.findChild<QLabel *>("lblNomeLoja");
+    QLabel *versao = nullptr;
+    for (QLabel *l : janela.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("V:0.01Beta"))
+            versao = l;
+    QVERIFY(estado && nome && versao);
+    QCOMPARE(estado->text(), QStringLiteral("⚠ ") + t("header.sync_falhou_disco"));
+    QCOMPARE(nome->text(), QStringLiteral("Café Central"));
+    const int esquerda = nome->geometry().left() - versao->geometry().right();
+    const int direita = estado->geometry().left() - nome->geometry().right();
+    QVERIFY2(qAbs(esquerda - direita) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(esquerda).arg(direita)));
+}
+
+void TesteTextosSincronismo::ligacaoRecusada_data()
+{
+    idiomas();
+}
+
+// A server where nothing listens is told in the operator's language, with
+// the address and what to check, the system's words after.
+void TesteTextosSincronismo::ligacaoRecusada()
+{
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    const QString url = urlSemServidor();
+    ligar(bd, url);
+    const auto emPortugues = falar(bd, lingua);
+    WebSyncClient cliente(bd.db());
+    cliente.carregarConfigDaBd();
+    GestaoWidget janela(bd.db());
+    janela.setSyncClient(&cliente);
+    janela.atualizarPermissoes(PaginasGestao::GERENTE);
+    PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+    janela.show();
+    auto *agora = filho<QPushButton>(janela, "btnSyncAgora");
+    QVERIFY(agora && agora->isEnabled());
+    GuiaoDialogos guiao;
+    QTest::mouseClick(agora, Qt::LeftButton);
+
+    QVERIFY2(guiao.quantos() == 1, qPrintable(GuiaoDialogos::descrever(guiao.registos())));
+    QCOMPARE(guiao.ultimo().titulo, t("gestao.sync_titulo_msg"));
+    QCOMPARE(guiao.ultimo().texto,
+             t("sync.erro_ligacao_servidor", {{"url", url + QString::fromLatin1(PING)}}) + "\n\nConnection refused");
+}
+
+void TesteTextosSincronismo::certificadoRecusadoNomeiaODisco_data()
+{
+    idiomas();
+}
+
+// The AT certificate saved while the store's disk fails, each of the save's
+// reads in turn, reads inside its writes too (a one-page cache), and once
+// with every write refused: the certificate is saved as with no fault, or
+// the box says it was not saved and names the disk, not a setting's key, and
+// nothing of it is stored.
+void TesteTextosSincronismo::certificadoRecusadoNomeiaODisco()
+{
+    QFETCH(QString, lingua);
+    const auto guardar = [&](int falharNo, bool escritasRecusadas, int &leituras, QString &texto, QString &guardado,
+                             QString &pastaDados, QStringList &esperados) {
+        // The store in data/, as installed: the key file lives beside that folder.
+        const QTemporaryDir raiz(PastaTeste::modelo());
+        QDir(raiz.path()).mkpath("data");
+        for (const char *nome : {"cert.pfx", "ChavePublicaAT.cer"}) {
+            QFile f(raiz.filePath(nome));
+            if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
+                return false;
+        }
+        pastaDados = raiz.filePath("data");
+        DatabaseManager db;
+        if (!db.conectarSqlite(pastaDados + "/loja.sqlite"))
+            return false;
+        I18n::definirIdiomaGlobal(&db, lingua);
+        const auto emPortugues = qScopeGuard([&db] { I18n::definirIdiomaGlobal(&db, QStringLiteral("pt")); });
+        esperados = QStringList{t("fis.at_ws_config_ok"), t("fis.at_ws_config_recusada", {{"erro", QString()}}),
+                                inicioDaFalhaDoDisco(pastaDados)};
+        GestaoWidget janela(&db);
+        PaginasGestao::abrirConfiguracoes(janela);
+        auto *series = filho<QPushButton>(janela, "btnSeriesAt");
+        if (!series)
+            return false;
+        GuiaoDialogos guiao;
+        bool tocado = false;
+        // In the series dialog, the certificate's button.
+        guiao.seguinte([&](QDialog &dialogo) {
+            auto *botao = dialogo.findChild<QPushButton *>(QStringLiteral("btnCertificadoAt"));
+            if (!botao)
+                return int(QDialog::Rejected);
+            QSqlQuery(db.ligacao()).exec("PRAGMA cache_size = 1");
+            QSqlQuery(db.ligacao()).exec("PRAGMA shrink_memory");
+            std::optional<DiscoAFalhar::Falha> escritas;
+            if (escritasRecusadas)
+                escritas.emplace(pastaDados, SQLITE_IOERR_WRITE);
+            LeiturasEmSequencia falha(pastaDados, falharNo);
+            botao->click();
+            leituras = falha.contadas();
+            tocado = !escritas || escritas->recusadas() > 0;
+            return int(QDialog::Rejected);
+        });
+        guiao.seguinte(GuiaoDialogos::escolherFicheiro(raiz.filePath("cert.pfx")));
+        guiao.seguinte(GuiaoDialogos::noDialogo<QInputDialog>([](QInputDialog &pedido) {
+            pedido.setTextValue(QStringLiteral("segredo"));
+            return int(QDialog::Accepted);
+        }));
+        guiao.seguinte(GuiaoDialogos::escolherFicheiro(raiz.filePath("ChavePublicaAT.cer")));
+        series->click();
+        texto = guiao.ultimo().texto;
+        guardado = db.configStr("at_ws_cert_pfx_path", "-");
+        return tocado && guiao.quantos() == 5;
+    };
+    int leituras = 0;
+    QString semFalha;
+    QString guardadoSemFalha;
+    QString pastaDados;
+    QStringList esperados;
+    QVERIFY(guardar(0, false, leituras, semFalha, guardadoSemFalha, pastaDados, esperados));
+    QCOMPARE(semFalha, esperados.first());
+    QVERIFY(leituras > 0);
+    const QString inicio = esperados.at(1);
+    for (int k = 1; k <= leituras + 1; ++k) {
+        const bool escritasRecusadas = k > leituras; // the last run: every write refused
+        QString texto;
+        QString guardado;
+        int ignoradas = 0;
+        QVERIFY(guardar(escritasRecusadas ? 0 : k, escritasRecusadas, ignoradas, texto, guardado, pastaDados,
+                        esperados));
+        const QByteArray caso = QByteArray::number(k) + ": " + texto.toUtf8();
+        if (texto == semFalha && guardado == guardadoSemFalha)
+            continue;
+        QVERIFY2(texto.startsWith(inicio), caso.constData());
+        QVERIFY2(texto.mid(inicio.size()).startsWith(esperados.at(2)), caso.constData());
+        QVERIFY2(!texto.contains("at_ws_"), caso.constData());
+        QVERIFY2(guardado == "-", caso.constData());
+    }
+}
+
+// The certificate's password read back for a registration, each read of
+// the store failed in turn with a one-page cache: the password saved, or
+// false naming the disk, never an empty password.
+void TesteTextosSincronismo::passwordDoCertificadoLida()
+{
+    const QTemporaryDir raiz(PastaTeste::modelo());
+    QVERIFY(QDir(raiz.path()).mkpath("data"));
+    const QString pastaDados = raiz.filePath("data");
+    DatabaseManager db;
+    QVERIFY(db.conectarSqlite(pastaDados + "/loja.sqlite"));
+    QString erro;
+    QVERIFY2(db.guardarCertificadoAt(raiz.filePath("cert.pfx"), "segredo", raiz.filePath("chave.cer"), erro),
+             qPrintable(erro));
+    int leituras = 0;
+    for (int k = 0; k == 0 || k <= leituras; ++k) {
+        QSqlQuery(db.ligacao()).exec("PRAGMA cache_size = 1");
+        QSqlQuery(db.ligacao()).exec("PRAGMA shrink_memory");
+        QString password;
+        QString motivo;
+        bool lida = false;
+        {
+            LeiturasEmSequencia falha(pastaDados, k);
+            lida = db.passwordCertificadoAt(password, motivo);
+            if (k == 0)
+                leituras = falha.contadas();
+        }
+        const QByteArray caso = QByteArray::number(k) + ": " + QByteArray::number(lida) + " «" + password.toUtf8()
+                                + "» " + motivo.toUtf8();
+        if (k == 0)
+            QVERIFY2(lida && password == "segredo" && leituras > 0, caso.constData());
+        else
+            QVERIFY2(lida ? password == "segredo" : motivo.startsWith(inicioDaFalhaDoDisco(pastaDados)),
+                     caso.constData());
+    }
+}
+
+QTEST_MAIN(TesteTextosSincronismo)
+#include "tst_TextosSincronismo.moc"
