@@ -116,8 +116,10 @@ QString numeroDe(const CaixaAnulacao &a)
 QString linhaAnulada(const CaixaAnulacaoLinha &l, bool estreita)
 {
     const QString cinza = QStringLiteral("color:#555;");
-    const QString nome = td(QStringLiteral("– ") + esc(designacaoOuCodigo(l.designacao, l.codigo)), QStringLiteral("small"),
-                            cinza + QStringLiteral("padding-left:14px;"), estreita ? 2 : 1);
+    // The dash, joined to the name, sets the line in: on a roll a dash apart
+    // printed alone on its line, above the name.
+    const QString nome = td(QStringLiteral("–&#8288;&nbsp;") + esc(designacaoOuCodigo(l.designacao, l.codigo)),
+                            QStringLiteral("small"), cinza, estreita ? 2 : 1);
     const QString figuras = td(qtdFmt(l.quantidade), QStringLiteral("small center inteiro"), cinza)
                             + td(eur(l.valor), QStringLiteral("right small inteiro"), cinza);
     if (estreita)

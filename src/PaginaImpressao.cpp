@@ -64,7 +64,18 @@ struct Trecho
     double largura; // whole, CSS pixels
     double partido; // broken between every two letters: its widest letter
     Fase fase; // the first resort in which it may break
+    int letras = 0; // as a word's length is told: from its first letter or digit
 };
+
+// The letters of a run as a word's length is told: a mark glued before its
+// first letter (a cancelled line's "–") adds none.
+int letrasDaPalavra(QStringView trecho)
+{
+    qsizetype primeira = 0;
+    while (primeira < trecho.size() && !trecho.at(primeira).isLetterOrNumber())
+        ++primeira;
+    return int(trecho.size() - std::min(primeira, trecho.size() - 1));
+}
 
 // The widths of the document's texts, one set of metrics per character format.
 class Medidas
@@ -251,7 +262,8 @@ Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
             const double largura = texto.largura(inicioLinha, fim);
             linhas.natural = std::max(linhas.natural, largura);
             if (inteiro)
-                linhas.trechos.append({posicao + inicioLinha, fim - inicioLinha, largura, largura, NUNCA});
+                linhas.trechos.append({posicao + inicioLinha, fim - inicioLinha, largura, largura, NUNCA,
+                                       fim - inicioLinha});
         }
         inicioLinha = i + 1;
     }
@@ -262,13 +274,14 @@ Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
     for (int p = quebras.toNextBoundary(); p > 0; p = quebras.toNextBoundary()) {
         const int fim = semEspacoNoFim(t, inicio, p);
         if (fim > inicio) {
-            const int letras = fim - inicio;
-            const Fase desta = ehNumero(QStringView(t).mid(inicio, letras)) ? TAMBEM_NUMEROS
-                               : letras <= LETRAS_DE_PALAVRA_CURTA               ? std::max(fase, TAMBEM_CURTOS)
-                               : letras <= LETRAS_DE_PALAVRA_CORRENTE            ? std::max(fase, TAMBEM_CORRENTES)
-                                                                                 : fase;
-            linhas.trechos.append({posicao + inicio, letras, texto.largura(inicio, fim), texto.maiorLetra(inicio, fim),
-                                   desta});
+            const QStringView trecho = QStringView(t).mid(inicio, fim - inicio);
+            const int letras = letrasDaPalavra(trecho);
+            const Fase desta = ehNumero(trecho)                       ? TAMBEM_NUMEROS
+                               : letras <= LETRAS_DE_PALAVRA_CURTA    ? std::max(fase, TAMBEM_CURTOS)
+                               : letras <= LETRAS_DE_PALAVRA_CORRENTE ? std::max(fase, TAMBEM_CORRENTES)
+                                                                      : fase;
+            linhas.trechos.append({posicao + inicio, fim - inicio, texto.largura(inicio, fim),
+                                   texto.maiorLetra(inicio, fim), desta, letras});
         }
         inicio = p;
     }
@@ -1038,7 +1051,7 @@ struct Disposicao
     bool perdeInteiros() const
     {
         return soltou || std::any_of(aPartir.cbegin(), aPartir.cend(), [](const Trecho &t) {
-                   return t.tamanho <= LETRAS_DE_PALAVRA_CORRENTE || t.fase >= TAMBEM_NUMEROS;
+                   return t.letras <= LETRAS_DE_PALAVRA_CORRENTE || t.fase >= TAMBEM_NUMEROS;
                });
     }
 };

@@ -327,10 +327,13 @@ QString fechoDeUmMes(const QString &operador, const QString &mesa)
 // it held `inteiras` such cells before.
 bool perdeInteiros(const QTextDocument &documento, int inteiras)
 {
+    // Words at every blank, a no-break space's too: a mark joined to a word
+    // by one (a cancelled line's dash) is no part of it.
+    static const QRegularExpression BRANCOS(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     int agora = 0;
     for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next()) {
         agora += bloco.blockFormat().nonBreakableLines() ? 1 : 0;
-        for (const QString &trecho : bloco.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        for (const QString &trecho : bloco.text().split(BRANCOS, Qt::SkipEmptyParts))
             if (trecho.contains(QUEBRA)
                 && (QString(trecho).remove(QUEBRA).size() <= 12 || trecho.contains(QRegularExpression(QStringLiteral("\\d")))))
                 return true;

@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -172,6 +173,25 @@ QStringList palavrasDoDocumento(const QString &documento, const Dados &dados)
     }
     return PapelImpresso::palavrasCurtas(textos, LETRAS_DE_PALAVRA_CORRENTE);
 }
+// The dashes of cancelled lines printed apart from their names: a "–" with
+// no word right after it on its line, one letter's room away.
+QStringList tracosSozinhos(const QList<Palavra> &palavras)
+{
+    QStringList sozinhos;
+    for (const Palavra &traco : palavras) {
+        if (traco.texto != QStringLiteral("–"))
+            continue;
+        const auto aSeguir = [&traco](const Palavra &p) {
+            return p.numeroPagina == traco.numeroPagina && qAbs(p.caixa.top() - traco.caixa.top()) < 0.5
+                   && p.caixa.left() >= traco.caixa.right()
+                   && p.caixa.left() - traco.caixa.right() <= 1.5 * traco.caixa.width();
+        };
+        if (std::none_of(palavras.cbegin(), palavras.cend(), aSeguir))
+            sozinhos << QStringLiteral("– at %1, %2 pt").arg(traco.caixa.left()).arg(traco.caixa.top());
+    }
+    return sozinhos;
+}
+
 // The printouts of the documents of this part, each printed through its
 // print button on every roll at every margin, in every language with every
 // set of data, and all read back in one pass. A document that prints alike
@@ -400,7 +420,8 @@ void TestePapelInteiro::palavrasInteiras_data()
 // everyday names the closing slip printed "Salã" over "o 1" and "Café e"
 // over "specia" over "l", and on a 72 mm roll the item report
 // "vegetariana a" over "companhada". Every amount whole, every word inside
-// the paper at 7 pt or more.
+// the paper at 7 pt or more, and a cancelled line's dash beside its name
+// (a column of names a word wide printed "–" alone above "Bacalhau").
 void TestePapelInteiro::palavrasInteiras()
 {
     QFETCH(QString, documento);
@@ -424,6 +445,10 @@ void TestePapelInteiro::palavrasInteiras()
     QVERIFY2(achadas.isEmpty(), qPrintable(QStringLiteral("%1 words cut: ").arg(achadas.size())
                                            + achadas.join(QStringLiteral(", ")) + QLatin1Char('\n')
                                            + linhas.join('\n')));
+    const QStringList sozinhos = tracosSozinhos(palavras);
+    QVERIFY2(sozinhos.isEmpty(), qPrintable(QStringLiteral("dashes apart from their names: ")
+                                            + sozinhos.join(QStringLiteral(", ")) + QLatin1Char('\n')
+                                            + linhas.join('\n')));
 }
 
 QTEST_MAIN(TestePapelInteiro)
