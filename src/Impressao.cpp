@@ -38,13 +38,6 @@ bool Impressao::cabeNaPagina(const QTextDocument &documento)
     return PaginaImpressao(documento.pageSize()).cabe(documento);
 }
 
-bool Impressao::palavrasInteirasNaPagina(const QTextDocument &documento)
-{
-    if (documento.pageSize().width() <= 0)
-        return true;
-    return PaginaImpressao(documento.pageSize()).palavrasInteiras(documento);
-}
-
 bool Impressao::imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito)
 {
     return imprimirDocumentoLido(
