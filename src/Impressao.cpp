@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 #include <functional>
+#include <memory>
 
 namespace {
 Impressao::Destino &destinoAtual()
@@ -63,8 +64,8 @@ bool Impressao::imprimirDocumentoLido(QWidget *pai, const PreenchimentoLido &pre
     pagina.aplicar(documento);
     if (!preencher(documento))
         return false;
-    pagina.dispor(documento, estreito);
-    documento.print(&impressora);
+    const std::unique_ptr<QTextDocument> estreita = pagina.dispor(documento, estreito);
+    (estreita ? *estreita : documento).print(&impressora);
     return true;
 }
 

@@ -1169,6 +1169,19 @@ Disposicao disporNaPagina(QTextDocument &documento, const QSizeF &tamanho)
     disposicao.tamanho = mediana(std::move(partes));
     return disposicao;
 }
+
+// An empty document to be filled as `documento` is, on a page `tamanho` wide.
+std::unique_ptr<QTextDocument> vazioComo(const QTextDocument &documento, const QSizeF &tamanho)
+{
+    auto vazio = std::make_unique<QTextDocument>();
+    vazio->setUndoRedoEnabled(false);
+    vazio->setDocumentMargin(documento.documentMargin());
+    vazio->setDefaultFont(documento.defaultFont());
+    vazio->setDefaultStyleSheet(documento.defaultStyleSheet());
+    vazio->setIndentWidth(documento.indentWidth());
+    vazio->setPageSize(tamanho);
+    return vazio;
+}
 } // namespace
 
 PaginaImpressao::PaginaImpressao(const QSizeF &tamanho) : m_tamanho(tamanho) {}
@@ -1202,37 +1215,25 @@ bool PaginaImpressao::cabe(const QTextDocument &documento) const
 // the closing slip's words whole at 7 pt where its narrow form printed them
 // at 9.76 pt, and a roll that reported more room printed smaller. A first
 // form that prints whole at its own size is never bettered: nothing prints
-// larger, and the narrow form is not filled to find out.
-void PaginaImpressao::dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito) const
+// larger, and the narrow form is not filled to find out. The narrow form is
+// set out on a document of its own, which is printed as it was judged.
+std::unique_ptr<QTextDocument> PaginaImpressao::dispor(QTextDocument &documento,
+                                                       const std::function<void(QTextDocument &)> &estreito) const
 {
     documento.setUndoRedoEnabled(false);
-    Disposicao disposicao = disporNaPagina(documento, m_tamanho);
-    if (estreito && estreitaMelhor(documento, disposicao.perdeInteiros(), disposicao.tamanho, estreito)) {
-        aplicar(documento);
-        estreito(documento);
-        disposicao = disporNaPagina(documento, m_tamanho);
+    const Disposicao disposicao = disporNaPagina(documento, m_tamanho);
+    const bool perde = disposicao.perdeInteiros();
+    if (estreito && (perde || disposicao.tamanho < 1.0)) {
+        std::unique_ptr<QTextDocument> outro = vazioComo(documento, m_tamanho);
+        estreito(*outro);
+        const Disposicao estreita = disporNaPagina(*outro, m_tamanho);
+        if (perde || (!estreita.perdeInteiros() && estreita.tamanho > disposicao.tamanho)) {
+            partir(*outro, estreita.aPartir);
+            return outro;
+        }
     }
     partir(documento, disposicao.aPartir);
-}
-
-bool PaginaImpressao::estreitaMelhor(const QTextDocument &documento, bool perdeInteiros, double tamanho,
-                                     const std::function<void(QTextDocument &)> &estreito) const
-{
-    if (perdeInteiros)
-        return true;
-    if (tamanho >= 1.0)
-        return false;
-    // Filled as the document itself would be.
-    QTextDocument ensaio;
-    ensaio.setUndoRedoEnabled(false);
-    ensaio.setDocumentMargin(documento.documentMargin());
-    ensaio.setDefaultFont(documento.defaultFont());
-    ensaio.setDefaultStyleSheet(documento.defaultStyleSheet());
-    ensaio.setIndentWidth(documento.indentWidth());
-    aplicar(ensaio);
-    estreito(ensaio);
-    const Disposicao estreita = disporNaPagina(ensaio, m_tamanho);
-    return !estreita.perdeInteiros() && estreita.tamanho > tamanho;
+    return nullptr;
 }
 
 struct DisposicaoNoEcra::Medida

@@ -40,20 +40,16 @@ public:
     // Sets the document out for this page: its page size (larger when it
     // prints smaller), the size of a table's text where the page is too
     // narrow for it, and the break points of the runs that must break. A
-    // document with a narrow form gives it as `estreito`, which fills the
-    // document again in that form: it is set out instead where the first
-    // form, as it would print, breaks a number or a word of up to 12 letters
-    // or wraps a cell kept on one line, or where both keep them whole and
-    // the narrow form's words print larger.
-    void dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito = {}) const;
+    // document with a narrow form gives it as `estreito`, which fills a
+    // document in that form: it is printed instead where the first form, as
+    // it would print, breaks a number or a word of up to 12 letters or wraps
+    // a cell kept on one line, or where both keep them whole and the narrow
+    // form's words print larger. Gives back the narrow form, set out, when
+    // it is to be printed instead; null when `documento` is.
+    std::unique_ptr<QTextDocument> dispor(QTextDocument &documento,
+                                          const std::function<void(QTextDocument &)> &estreito = {}) const;
 
 private:
-    // Whether the narrow form is to be printed instead of the first, which
-    // breaks what it must keep whole or not, and prints its middle word at
-    // `tamanho` of its size.
-    bool estreitaMelhor(const QTextDocument &documento, bool perdeInteiros, double tamanho,
-                        const std::function<void(QTextDocument &)> &estreito) const;
-
     QSizeF m_tamanho;
 };
 

@@ -649,12 +649,14 @@ void TestePaginaImpressao::formaEstreita()
     const PaginaImpressao pagina(QSizeF(largura, 1000));
     pagina.aplicar(documento);
     int preenchidas = 0;
-    pagina.dispor(documento, [&](QTextDocument &d) {
+    const std::unique_ptr<QTextDocument> impressa = pagina.dispor(documento, [&](QTextDocument &d) {
         ++preenchidas;
         d.setHtml(estreitaHtml);
     });
     QCOMPARE(preenchidas > 0, preenchida);
-    QCOMPARE(documento.toPlainText().startsWith(QLatin1String("Forma estreita")), estreita);
+    QCOMPARE(impressa != nullptr, estreita);
+    if (impressa)
+        QVERIFY(impressa->toPlainText().startsWith(QLatin1String("Forma estreita")));
 }
 
 void TestePaginaImpressao::formaEstreitaJulgaOQueImprime_data()
@@ -698,9 +700,10 @@ void TestePaginaImpressao::formaEstreitaJulgaOQueImprime()
     QTextDocument documento;
     documento.setHtml(html);
     pagina.aplicar(documento);
-    pagina.dispor(documento, [](QTextDocument &d) { d.setHtml(ESTREITA_PARTIDA); });
+    const std::unique_ptr<QTextDocument> estreita =
+        pagina.dispor(documento, [](QTextDocument &d) { d.setHtml(ESTREITA_PARTIDA); });
 
-    QCOMPARE(documento.toPlainText().startsWith(QLatin1String("Forma estreita")), perdeInteiros(primeira, linhas));
+    QCOMPARE(estreita != nullptr, perdeInteiros(primeira, linhas));
 }
 
 QTEST_MAIN(TestePaginaImpressao)
