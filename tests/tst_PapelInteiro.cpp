@@ -88,8 +88,10 @@ Dados dadosDe(const QString &qual)
 const QMap<QString, QStringList> DOCUMENTOS{
     {"fechos", {"fecho", "fecho sem pedidos anulados", "fecho sem documentos anulados"}},
     {"caixa", {"fecho sem anulacoes", "abertura", "saida"}},
-    {"recibos", {"recibo", "segunda via", "consulta", "conferencia"}},
-    {"relatorios", {"relatorio de IVA", "relatorio de pagamentos", "relatorio de artigos", "relatorio de operadores"}}};
+    {"recibos", {"recibo", "segunda via"}},
+    {"consultas", {"consulta", "conferencia"}},
+    {"totais", {"relatorio de IVA", "relatorio de pagamentos"}},
+    {"vendas", {"relatorio de artigos", "relatorio de operadores"}}};
 
 // The documents of the group VELMORANTE_PAPEL_GRUPO names, or of all.
 QStringList documentosDaParte()
@@ -276,11 +278,16 @@ private:
                                                    {"relatorio de pagamentos", "btnRelatorio1"},
                                                    {"relatorio de artigos", "btnRelatorio2"},
                                                    {"relatorio de operadores", "btnRelatorio3"}}) {
+                if (!m_documentos.contains(QString::fromLatin1(documento)))
+                    continue;
                 QTest::mouseClick(filho<QPushButton>(*relatorio, botao), Qt::LeftButton);
                 imprimir(QString::fromLatin1(documento), *relatorio);
             }
         }
-        if (!m_documentos.contains(QStringLiteral("recibo")))
+        if (!std::any_of(m_documentos.cbegin(), m_documentos.cend(), [](const QString &d) {
+                return DOCUMENTOS.value(QStringLiteral("recibos")).contains(d)
+                       || DOCUMENTOS.value(QStringLiteral("consultas")).contains(d);
+            }))
             return;
         const QList<ItemComanda> itens = pedidoDe(dados);
         const double total = VendasTeste::total(itens);
