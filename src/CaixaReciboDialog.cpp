@@ -116,8 +116,10 @@ QString numeroDe(const CaixaAnulacao &a)
 QString linhaAnulada(const CaixaAnulacaoLinha &l, bool estreita)
 {
     const QString cinza = QStringLiteral("color:#555;");
-    const QString nome = td(QStringLiteral("– ") + esc(designacaoOuCodigo(l.designacao, l.codigo)), QStringLiteral("small"),
-                            cinza + QStringLiteral("padding-left:14px;"), estreita ? 2 : 1);
+    // The dash, joined to the name, sets the line in: on a roll a dash apart
+    // printed alone on its line, above the name.
+    const QString nome = td(QStringLiteral("–&#8288;&nbsp;") + esc(designacaoOuCodigo(l.designacao, l.codigo)),
+                            QStringLiteral("small"), cinza, estreita ? 2 : 1);
     const QString figuras = td(qtdFmt(l.quantidade), QStringLiteral("small center inteiro"), cinza)
                             + td(eur(l.valor), QStringLiteral("right small inteiro"), cinza);
     if (estreita)
@@ -511,10 +513,6 @@ QString CaixaReciboDialog::htmlPedidosAnulados(Forma forma) const
 // the page holds them; on a roll the number, which identifies the document,
 // takes a row to itself, where the four columns left it room for six
 // characters and "FS 260001A/1" printed as FS, 26000, 1A/1.
-// Where a table, printed as small as it may go, would still break a name's
-// word of everyday length, a number or a heading (a 58 mm roll: beside the
-// figures the cancelled items' names printed a letter a line and the
-// operator as "Fernandi" over "nha"), the slip takes its narrow form.
 void CaixaReciboDialog::preencherParaAPagina(QTextDocument &documento) const
 {
     const bool escolher = tipo == Fecho && !resumo.anulacoes.isEmpty();
@@ -525,8 +523,6 @@ void CaixaReciboDialog::preencherParaAPagina(QTextDocument &documento) const
     }
     if (!preenchido)
         documento.setHtml(gerarHTML(true));
-    if (tipo == Fecho && !Impressao::palavrasInteirasNaPagina(documento))
-        documento.setHtml(htmlDaForma(Estreita));
 }
 
 // A row only ever widens the columns: where the first cancelled document
@@ -540,7 +536,15 @@ bool CaixaReciboDialog::primeiraNumaLinhaCabe(const QTextDocument &documento) co
     return Impressao::cabeNaPagina(ensaio);
 }
 
+// The closing slip has a narrow form: where a table would break a name's
+// word of everyday length, a number or a heading (a 58 mm roll: beside the
+// figures the cancelled items' names printed a letter a line and the
+// operator as "Fernandi" over "nha"), or where it prints larger, it is
+// printed instead.
 void CaixaReciboDialog::imprimir()
 {
-    Impressao::imprimirDocumento(this, [this](QTextDocument &documento) { preencherParaAPagina(documento); });
+    Impressao::Preenchimento estreito;
+    if (tipo == Fecho)
+        estreito = [this](QTextDocument &documento) { documento.setHtml(htmlDaForma(Estreita)); };
+    Impressao::imprimirDocumento(this, [this](QTextDocument &documento) { preencherParaAPagina(documento); }, estreito);
 }

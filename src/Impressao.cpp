@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QTextDocument>
 #include <functional>
+#include <memory>
 
 namespace {
 Impressao::Destino &destinoAtual()
@@ -38,13 +39,6 @@ bool Impressao::cabeNaPagina(const QTextDocument &documento)
     return PaginaImpressao(documento.pageSize()).cabe(documento);
 }
 
-bool Impressao::palavrasInteirasNaPagina(const QTextDocument &documento)
-{
-    if (documento.pageSize().width() <= 0)
-        return true;
-    return PaginaImpressao(documento.pageSize()).palavrasInteiras(documento);
-}
-
 bool Impressao::imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito)
 {
     return imprimirDocumentoLido(
@@ -70,8 +64,8 @@ bool Impressao::imprimirDocumentoLido(QWidget *pai, const PreenchimentoLido &pre
     pagina.aplicar(documento);
     if (!preencher(documento))
         return false;
-    pagina.dispor(documento, estreito);
-    documento.print(&impressora);
+    const std::unique_ptr<QTextDocument> estreita = pagina.dispor(documento, estreito);
+    (estreita ? *estreita : documento).print(&impressora);
     return true;
 }
 

@@ -34,7 +34,8 @@ using Preenchimento = std::function<void(QTextDocument &)>;
 // names on rows of their own, a report's rows one value a line) gives it as
 // `estreito`: it fills the document instead where the first form, as it
 // would print on the page, breaks a number or a word of up to 12 letters or
-// wraps a cell kept on one line, as beside large figures on a 58 mm roll.
+// wraps a cell kept on one line, as beside large figures on a 58 mm roll,
+// and where both keep them whole and the narrow form prints larger.
 bool imprimirDocumento(QWidget *pai, const Preenchimento &preencher, const Preenchimento &estreito = {});
 // A fill that reads what it prints answers whether it could: when not,
 // nothing is printed and this gives false, as when cancelled.
@@ -45,11 +46,6 @@ bool imprimirDocumentoLido(QWidget *pai, const PreenchimentoLido &preencher, con
 // whole at its own size (true when it has no page). A document filled once a
 // printer was chosen can take the layout that fits its page.
 bool cabeNaPagina(const QTextDocument &documento);
-// Whether the document, as it would print on the page it is to be printed
-// on, holds its numbers, its cells kept on one line and its words of up to
-// 12 letters whole (true when it has no page): a document that must keep
-// its names' everyday words whole takes its narrow form where not.
-bool palavrasInteirasNaPagina(const QTextDocument &documento);
 void definirDestino(Destino destino); // an empty destination restores the dialog
 void definirEscolha(Escolha escolha); // an empty choice restores the dialog
 }

@@ -64,7 +64,20 @@ struct Trecho
     double largura; // whole, CSS pixels
     double partido; // broken between every two letters: its widest letter
     Fase fase; // the first resort in which it may break
+    int letras = 0; // as a word's length is told: from its first letter or digit
+    double corpo = 0.0; // the size of its text, CSS pixels; infinite for an image
+    int palavras = 1; // the words it holds: a line kept whole holds them all
 };
+
+// The letters of a run as a word's length is told: a mark glued before its
+// first letter (a cancelled line's "–") adds none.
+int letrasDaPalavra(QStringView trecho)
+{
+    qsizetype primeira = 0;
+    while (primeira < trecho.size() && !trecho.at(primeira).isLetterOrNumber())
+        ++primeira;
+    return int(trecho.size() - std::min(primeira, trecho.size() - 1));
+}
 
 // The widths of the document's texts, one set of metrics per character format.
 class Medidas
@@ -177,6 +190,15 @@ public:
         return menor;
     }
 
+    // The size of the text at `posicao` of the block.
+    double letraEm(int posicao) const
+    {
+        for (const Pedaco &p : m_pedacos)
+            if (posicao >= p.inicio && posicao < p.fim)
+                return m_medidas.tamanho(p.fragmento);
+        return std::numeric_limits<double>::infinity();
+    }
+
     // The width of [de, ate) of the block's text.
     double largura(int de, int ate) const
     {
@@ -250,8 +272,12 @@ Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
         if (fim > inicioLinha) {
             const double largura = texto.largura(inicioLinha, fim);
             linhas.natural = std::max(linhas.natural, largura);
-            if (inteiro)
-                linhas.trechos.append({posicao + inicioLinha, fim - inicioLinha, largura, largura, NUNCA});
+            if (inteiro) {
+                const QStringView linha = QStringView(t).mid(inicioLinha, fim - inicioLinha);
+                linhas.trechos.append({posicao + inicioLinha, fim - inicioLinha, largura, largura, NUNCA,
+                                       int(linha.size()), texto.letraEm(inicioLinha),
+                                       int(linha.count(QLatin1Char(' '))) + 1});
+            }
         }
         inicioLinha = i + 1;
     }
@@ -262,13 +288,14 @@ Linhas lerBloco(const QTextBlock &bloco, Medidas &medidas, Fase fase)
     for (int p = quebras.toNextBoundary(); p > 0; p = quebras.toNextBoundary()) {
         const int fim = semEspacoNoFim(t, inicio, p);
         if (fim > inicio) {
-            const int letras = fim - inicio;
-            const Fase desta = ehNumero(QStringView(t).mid(inicio, letras)) ? TAMBEM_NUMEROS
-                               : letras <= LETRAS_DE_PALAVRA_CURTA               ? std::max(fase, TAMBEM_CURTOS)
-                               : letras <= LETRAS_DE_PALAVRA_CORRENTE            ? std::max(fase, TAMBEM_CORRENTES)
-                                                                                 : fase;
-            linhas.trechos.append({posicao + inicio, letras, texto.largura(inicio, fim), texto.maiorLetra(inicio, fim),
-                                   desta});
+            const QStringView trecho = QStringView(t).mid(inicio, fim - inicio);
+            const int letras = letrasDaPalavra(trecho);
+            const Fase desta = ehNumero(trecho)                       ? TAMBEM_NUMEROS
+                               : letras <= LETRAS_DE_PALAVRA_CURTA    ? std::max(fase, TAMBEM_CURTOS)
+                               : letras <= LETRAS_DE_PALAVRA_CORRENTE ? std::max(fase, TAMBEM_CORRENTES)
+                                                                      : fase;
+            linhas.trechos.append({posicao + inicio, fim - inicio, texto.largura(inicio, fim),
+                                   texto.maiorLetra(inicio, fim), desta, letras, texto.letraEm(inicio)});
         }
         inicio = p;
     }
@@ -498,8 +525,9 @@ public:
 
     // Sets the table's text `escala` times its size, in whole pixels, none
     // under `menorLetra` pixels.
-    void encolher(QTextDocument &documento, double escala, double menorLetra) const
+    void encolher(QTextDocument &documento, double escala, double menorLetra)
     {
+        m_reducao = Reducao{escala, menorLetra};
         QList<std::pair<QTextFragment, QTextCharFormat>> mudados;
         emCadaBloco([&](const QTextBlock &bloco, bool) {
             for (auto f = bloco.begin(); !f.atEnd(); ++f) {
@@ -525,6 +553,24 @@ public:
             cursor.setCharFormat(formato);
         }
         cursor.endEditBlock();
+    }
+
+    // The size, in CSS pixels, a text of the table of `corpo` pixels prints
+    // at once its text was set smaller (as `encolher` sets it).
+    double corpoImpresso(double corpo) const
+    {
+        if (!m_reducao)
+            return corpo;
+        return std::min(corpo, std::max(m_reducao->menorLetra, std::floor(corpo * m_reducao->escala + 1e-6)));
+    }
+
+    // Calls `f` with each run of the table's cells.
+    template <typename F>
+    void emCadaTrecho(F &&f) const
+    {
+        for (const Celula &c : m_celulas)
+            for (const Trecho &t : c.trechos)
+                f(t);
     }
 
     // Lets the table's blocks kept on one line wrap: those of its headings
@@ -797,6 +843,12 @@ private:
     double m_juncao; // how far a part rises to lay its top border on the one above
     QList<Celula> m_celulas;
     double m_menorLetra = std::numeric_limits<double>::infinity();
+    struct Reducao
+    {
+        double escala;
+        double menorLetra;
+    };
+    std::optional<Reducao> m_reducao; // how much smaller its text was set
 };
 
 // The runs outside tables, with the room their blocks leave them.
@@ -1026,19 +1078,42 @@ void partir(QTextDocument &documento, QList<Trecho> trechos)
     cursor.endEditBlock();
 }
 
+// A size, or a share of one, and how many words print at it.
+using Partes = QList<std::pair<double, int>>;
+
+// The share its middle word prints at, the words counted one by one; 1 when
+// it has none.
+double mediana(Partes partes)
+{
+    std::sort(partes.begin(), partes.end());
+    qint64 palavras = 0;
+    for (const auto &parte : std::as_const(partes))
+        palavras += parte.second;
+    qint64 contadas = 0;
+    for (const auto &[parte, quantas] : std::as_const(partes)) {
+        contadas += quantas;
+        if (2 * contadas >= palavras)
+            return parte;
+    }
+    return 1.0;
+}
+
 // What the layout of a document for a page will print broken: the runs it
 // lets break, and whether cells kept on one line had to wrap.
 struct Disposicao
 {
     QList<Trecho> aPartir;
     bool soltou = false;
+    // The share of its own size the document's middle word prints at: half
+    // of its words print at that share or larger.
+    double tamanho = 1.0;
 
     // Whether it breaks a number or a word of up to 12 letters, or wraps a
     // cell kept on one line: what a document's narrow form keeps whole.
     bool perdeInteiros() const
     {
         return soltou || std::any_of(aPartir.cbegin(), aPartir.cend(), [](const Trecho &t) {
-                   return t.tamanho <= LETRAS_DE_PALAVRA_CORRENTE || t.fase >= TAMBEM_NUMEROS;
+                   return t.letras <= LETRAS_DE_PALAVRA_CORRENTE || t.fase >= TAMBEM_NUMEROS;
                });
     }
 };
@@ -1069,18 +1144,43 @@ Disposicao disporNaPagina(QTextDocument &documento, const QSizeF &tamanho)
     documento.setPageSize(pagina);
 
     Disposicao disposicao;
+    Partes partes;
     for (Tabela &t : m.tabelas) {
+        Partes proprios; // the sizes of its words, before it is set out
+        t.emCadaTrecho([&proprios](const Trecho &r) {
+            if (std::isfinite(r.corpo))
+                proprios.append({r.corpo, r.palavras});
+        });
         const Ajuste ajuste = ajustarATabela(t, documento, pagina.width(), m.margemDireita, escala);
         const auto [colunas, partir] = t.dispor(ajuste.largura, ajuste.fase);
         t.fixarColunas(colunas);
         disposicao.aPartir.append(partir);
         disposicao.soltou = disposicao.soltou || ajuste.soltou;
+        for (const auto &[corpo, palavras] : std::as_const(proprios))
+            partes.append({escala * t.corpoImpresso(corpo) / corpo, palavras});
     }
     for (const Solto &s : m.soltos)
-        for (const Trecho &t : s.trechos)
+        for (const Trecho &t : s.trechos) {
             if (t.fase != NUNCA && s.margens + t.largura > pagina.width())
                 disposicao.aPartir.append(t);
+            if (std::isfinite(t.corpo))
+                partes.append({escala, t.palavras});
+        }
+    disposicao.tamanho = mediana(std::move(partes));
     return disposicao;
+}
+
+// An empty document to be filled as `documento` is, on a page `tamanho` wide.
+std::unique_ptr<QTextDocument> vazioComo(const QTextDocument &documento, const QSizeF &tamanho)
+{
+    auto vazio = std::make_unique<QTextDocument>();
+    vazio->setUndoRedoEnabled(false);
+    vazio->setDocumentMargin(documento.documentMargin());
+    vazio->setDefaultFont(documento.defaultFont());
+    vazio->setDefaultStyleSheet(documento.defaultStyleSheet());
+    vazio->setIndentWidth(documento.indentWidth());
+    vazio->setPageSize(tamanho);
+    return vazio;
 }
 } // namespace
 
@@ -1108,24 +1208,32 @@ bool PaginaImpressao::cabe(const QTextDocument &documento) const
     return cabeNaLargura(medir(documento), m_tamanho.width());
 }
 
-bool PaginaImpressao::palavrasInteiras(const QTextDocument &documento) const
-{
-    // Set out as it will print, on a copy: the same layout judges.
-    const std::unique_ptr<QTextDocument> ensaio(documento.clone());
-    ensaio->setUndoRedoEnabled(false);
-    return !disporNaPagina(*ensaio, m_tamanho).perdeInteiros();
-}
-
-void PaginaImpressao::dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito) const
+// Of a document's two forms, the one that keeps its numbers, its cells kept
+// on one line and its words of up to 12 letters whole; of two that do, the
+// one whose words print larger, the first on a tie. Where the first form
+// loses any, the narrow one, as it was. On a 58 mm roll the first form kept
+// the closing slip's words whole at 7 pt where its narrow form printed them
+// at 9.76 pt, and a roll that reported more room printed smaller. A first
+// form that prints whole at its own size is never bettered: nothing prints
+// larger, and the narrow form is not filled to find out. The narrow form is
+// set out on a document of its own, which is printed as it was judged.
+std::unique_ptr<QTextDocument> PaginaImpressao::dispor(QTextDocument &documento,
+                                                       const std::function<void(QTextDocument &)> &estreito) const
 {
     documento.setUndoRedoEnabled(false);
-    Disposicao disposicao = disporNaPagina(documento, m_tamanho);
-    if (estreito && disposicao.perdeInteiros()) {
-        aplicar(documento);
-        estreito(documento);
-        disposicao = disporNaPagina(documento, m_tamanho);
+    const Disposicao disposicao = disporNaPagina(documento, m_tamanho);
+    const bool perde = disposicao.perdeInteiros();
+    if (estreito && (perde || disposicao.tamanho < 1.0)) {
+        std::unique_ptr<QTextDocument> outro = vazioComo(documento, m_tamanho);
+        estreito(*outro);
+        const Disposicao estreita = disporNaPagina(*outro, m_tamanho);
+        if (perde || (!estreita.perdeInteiros() && estreita.tamanho > disposicao.tamanho)) {
+            partir(*outro, estreita.aPartir);
+            return outro;
+        }
     }
     partir(documento, disposicao.aPartir);
+    return nullptr;
 }
 
 struct DisposicaoNoEcra::Medida

@@ -37,17 +37,17 @@ public:
     // Whether the document, at its own size, holds every heading, every cell
     // kept on one line and every word of up to 8 letters whole on this page.
     bool cabe(const QTextDocument &documento) const;
-    // Whether the document, set out for this page as `dispor` sets it out,
-    // prints its numbers, its cells kept on one line and its words of up to
-    // 12 letters whole.
-    bool palavrasInteiras(const QTextDocument &documento) const;
     // Sets the document out for this page: its page size (larger when it
     // prints smaller), the size of a table's text where the page is too
-    // narrow for it, and the break points of the runs that must break. Where
-    // that layout would break a number or a word of up to 12 letters, or wrap
-    // a cell kept on one line, `estreito`, when given, fills the document
-    // again in its narrow form, which is then set out instead.
-    void dispor(QTextDocument &documento, const std::function<void(QTextDocument &)> &estreito = {}) const;
+    // narrow for it, and the break points of the runs that must break. A
+    // document with a narrow form gives it as `estreito`, which fills a
+    // document in that form: it is printed instead where the first form, as
+    // it would print, breaks a number or a word of up to 12 letters or wraps
+    // a cell kept on one line, or where both keep them whole and the narrow
+    // form's words print larger. Gives back the narrow form, set out, when
+    // it is to be printed instead; null when `documento` is.
+    std::unique_ptr<QTextDocument> dispor(QTextDocument &documento,
+                                          const std::function<void(QTextDocument &)> &estreito = {}) const;
 
 private:
     QSizeF m_tamanho;

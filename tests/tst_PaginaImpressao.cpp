@@ -327,10 +327,13 @@ QString fechoDeUmMes(const QString &operador, const QString &mesa)
 // it held `inteiras` such cells before.
 bool perdeInteiros(const QTextDocument &documento, int inteiras)
 {
+    // Words at every blank, a no-break space's too: a mark joined to a word
+    // by one (a cancelled line's dash) is no part of it.
+    static const QRegularExpression BRANCOS(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     int agora = 0;
     for (QTextBlock bloco = documento.begin(); bloco.isValid(); bloco = bloco.next()) {
         agora += bloco.blockFormat().nonBreakableLines() ? 1 : 0;
-        for (const QString &trecho : bloco.text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        for (const QString &trecho : bloco.text().split(BRANCOS, Qt::SkipEmptyParts))
             if (trecho.contains(QUEBRA)
                 && (QString(trecho).remove(QUEBRA).size() <= 12 || trecho.contains(QRegularExpression(QStringLiteral("\\d")))))
                 return true;
@@ -593,36 +596,67 @@ void TestePaginaImpressao::numerosInteirosNoRolo58()
     }
 }
 
+namespace {
+// A narrow form that keeps its words whole at its full size, one that
+// keeps them whole only at a smaller print (three amounts side by side),
+// and one that breaks its numbers even at 7 pt on an 80 mm roll (eight).
+const QString ESTREITA_INTEIRA = QStringLiteral("<p>Forma estreita</p>");
+QString estreitaAoLado(int valores)
+{
+    QString html = QStringLiteral("<body style='font-size: 13px'><style>.inteiro { white-space: nowrap; }</style>"
+                                  "<p>Forma estreita</p><table width='100%'><tr>");
+    for (int c = 0; c < valores; ++c)
+        html += QStringLiteral("<td class='inteiro'>€1234567,89</td>");
+    return html + QStringLiteral("</tr></table></body>");
+}
+const QString ESTREITA_MENOR = estreitaAoLado(3);
+const QString ESTREITA_PARTIDA = estreitaAoLado(8);
+} // namespace
+
 void TestePaginaImpressao::formaEstreita_data()
 {
     QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("estreitaHtml");
     QTest::addColumn<double>("largura");
-    QTest::addColumn<bool>("estreita");
-    QTest::newRow("a month's figures, 58 mm roll") << linhasDeRecibo(LINHAS_DE_UM_MES) << ROLO_58 << false;
-    QTest::newRow("large figures, 58 mm roll") << linhasDeRecibo(LINHAS_GRANDES) << ROLO_58 << true;
-    QTest::newRow("large figures, 72 mm roll") << linhasDeRecibo(LINHAS_GRANDES) << PAPEIS.first().second << false;
+    QTest::addColumn<bool>("preenchida"); // the narrow form filled, to be judged
+    QTest::addColumn<bool>("estreita"); // and printed
+    const QString umMes = linhasDeRecibo(LINHAS_DE_UM_MES);
+    const QString grandes = linhasDeRecibo(LINHAS_GRANDES);
+    const double rolo72 = PAPEIS.first().second;
+    QTest::newRow("large figures, 58 mm roll") << grandes << ESTREITA_INTEIRA << ROLO_58 << true << true;
+    QTest::newRow("large figures, 58 mm roll, narrow form broken too") << grandes << ESTREITA_PARTIDA << ROLO_58 << true << true;
+    QTest::newRow("a month's figures, 58 mm roll, narrow form larger") << umMes << ESTREITA_INTEIRA << ROLO_58 << true << true;
+    QTest::newRow("a month's figures, 58 mm roll, narrow form broken") << umMes << ESTREITA_PARTIDA << ROLO_58 << true << false;
+    QTest::newRow("a month's figures, 72 mm roll, narrow form smaller") << umMes << ESTREITA_MENOR << rolo72 << true << false;
+    QTest::newRow("large figures, 72 mm roll, narrow form larger") << grandes << ESTREITA_MENOR << rolo72 << true << true;
+    QTest::newRow("a month's figures, A4") << umMes << ESTREITA_INTEIRA << PAPEIS.last().second << false << false;
 }
 
-// A document with a narrow form takes it where a table, printed as small as
-// it may go, cannot hold its numbers, headings and words of up to 8 letters
-// whole: the large figures' amounts leave the names a letter or two of a
-// 58 mm roll. Where it fits, the document is set out as it was filled.
+// Of a document's two forms, the one that keeps its numbers and its words of
+// up to 12 letters whole; of two that do, the one that prints larger, the
+// first on a tie; where the first breaks them, the narrow one. A first form
+// that prints whole at its full size is printed as it was filled, and the
+// narrow form is not filled to be judged.
 void TestePaginaImpressao::formaEstreita()
 {
     QFETCH(QString, html);
+    QFETCH(QString, estreitaHtml);
     QFETCH(double, largura);
+    QFETCH(bool, preenchida);
     QFETCH(bool, estreita);
     QTextDocument documento;
     documento.setHtml(html);
     const PaginaImpressao pagina(QSizeF(largura, 1000));
     pagina.aplicar(documento);
-    bool preenchida = false;
-    pagina.dispor(documento, [&](QTextDocument &d) {
-        preenchida = true;
-        d.setHtml(QStringLiteral("<p>Forma estreita</p>"));
+    int preenchidas = 0;
+    const std::unique_ptr<QTextDocument> impressa = pagina.dispor(documento, [&](QTextDocument &d) {
+        ++preenchidas;
+        d.setHtml(estreitaHtml);
     });
-    QCOMPARE(preenchida, estreita);
-    QCOMPARE(documento.toPlainText() == QLatin1String("Forma estreita"), estreita);
+    QCOMPARE(preenchidas > 0, preenchida);
+    QCOMPARE(impressa != nullptr, estreita);
+    if (impressa)
+        QVERIFY(impressa->toPlainText().startsWith(QLatin1String("Forma estreita")));
 }
 
 void TestePaginaImpressao::formaEstreitaJulgaOQueImprime_data()
@@ -650,20 +684,26 @@ void TestePaginaImpressao::formaEstreitaJulgaOQueImprime_data()
 // words of up to 12 letters whole on a page (where the closing slip keeps
 // its column form) is what the layout of that page then prints, at the
 // driver's margins: the choice asked whether each table held them at its
-// smallest print while the layout broke them at a larger one.
+// smallest print while the layout broke them at a larger one. With a narrow
+// form that breaks its numbers, the first form is printed wherever it
+// keeps them whole.
 void TestePaginaImpressao::formaEstreitaJulgaOQueImprime()
 {
     QFETCH(QString, html);
     QFETCH(double, largura);
+    const PaginaImpressao pagina(QSizeF(largura, 1000));
+    QTextDocument primeira;
+    primeira.setHtml(html);
+    pagina.aplicar(primeira);
+    const int linhas = linhasInteiras(primeira);
+    pagina.dispor(primeira);
     QTextDocument documento;
     documento.setHtml(html);
-    const PaginaImpressao pagina(QSizeF(largura, 1000));
     pagina.aplicar(documento);
-    const bool inteiras = pagina.palavrasInteiras(documento);
-    const int linhas = linhasInteiras(documento);
-    pagina.dispor(documento);
+    const std::unique_ptr<QTextDocument> estreita =
+        pagina.dispor(documento, [](QTextDocument &d) { d.setHtml(ESTREITA_PARTIDA); });
 
-    QCOMPARE(inteiras, !perdeInteiros(documento, linhas));
+    QCOMPARE(estreita != nullptr, perdeInteiros(primeira, linhas));
 }
 
 QTEST_MAIN(TestePaginaImpressao)

@@ -1,7 +1,8 @@
 // Every printout, on every roll from 58 mm up and at any margin its driver
 // reports, printed through its print button and read back from the PDF with
 // `pdftotext -bbox`: its words of up to 12 letters whole, its amounts whole,
-// inside the paper, at 7 pt or more.
+// inside the paper, at 7 pt or more, and never smaller where the driver
+// leaves it more room.
 
 #include "BdTeste.h"
 #include "CaixaReciboDialog.h"
@@ -26,6 +27,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -45,7 +47,12 @@ constexpr int LETRAS_DE_PALAVRA_CORRENTE = 12;
 
 const QStringList IDIOMAS{"pt", "en", "nl"};
 const QList<int> ROLOS{58, 72, 80};
-const QList<double> MARGENS{0.0, 1.0, 5.0};
+// As drivers report them: none (given 2 mm), and the margins roll printers
+// report.
+const QList<double> MARGENS{0.0, 1.0, 2.0, 3.0, 5.0};
+// How far apart pdftotext reads one size of print: 13 pixels on a 58 mm roll
+// read as 9.75 pt and 9.76 pt.
+constexpr double MESMO_TAMANHO_PT = 0.05;
 
 // The names and figures a printout carries.
 struct Dados
@@ -81,8 +88,10 @@ Dados dadosDe(const QString &qual)
 const QMap<QString, QStringList> DOCUMENTOS{
     {"fechos", {"fecho", "fecho sem pedidos anulados", "fecho sem documentos anulados"}},
     {"caixa", {"fecho sem anulacoes", "abertura", "saida"}},
-    {"recibos", {"recibo", "segunda via", "consulta", "conferencia"}},
-    {"relatorios", {"relatorio de IVA", "relatorio de pagamentos", "relatorio de artigos", "relatorio de operadores"}}};
+    {"recibos", {"recibo", "segunda via"}},
+    {"consultas", {"consulta", "conferencia"}},
+    {"totais", {"relatorio de IVA", "relatorio de pagamentos"}},
+    {"vendas", {"relatorio de artigos", "relatorio de operadores"}}};
 
 // The documents of the group VELMORANTE_PAPEL_GRUPO names, or of all.
 QStringList documentosDaParte()
@@ -172,6 +181,48 @@ QStringList palavrasDoDocumento(const QString &documento, const Dados &dados)
     }
     return PapelImpresso::palavrasCurtas(textos, LETRAS_DE_PALAVRA_CORRENTE);
 }
+// The dashes of cancelled lines printed apart from their names: a "–" with
+// no word right after it on its line, one letter's room away.
+QStringList tracosSozinhos(const QList<Palavra> &palavras)
+{
+    QStringList sozinhos;
+    for (const Palavra &traco : palavras) {
+        if (traco.texto != QStringLiteral("–"))
+            continue;
+        const auto aSeguir = [&traco](const Palavra &p) {
+            return p.numeroPagina == traco.numeroPagina && qAbs(p.caixa.top() - traco.caixa.top()) < 0.5
+                   && p.caixa.left() >= traco.caixa.right()
+                   && p.caixa.left() - traco.caixa.right() <= 1.5 * traco.caixa.width();
+        };
+        if (std::none_of(palavras.cbegin(), palavras.cend(), aSeguir))
+            sozinhos << QStringLiteral("– at %1, %2 pt").arg(traco.caixa.left()).arg(traco.caixa.top());
+    }
+    return sozinhos;
+}
+
+// The width a roll leaves to print on at the margins its driver reports, mm.
+double larguraImpressa(int rolo, double margem)
+{
+    return rolo - 2 * (margem > 0 ? margem : MARGEM_SEM_MARGENS_MM);
+}
+
+// The size of a printed word, in points.
+double pontos(const Palavra &p)
+{
+    return p.caixa.height() / PapelImpresso::ALTURA_POR_PONTO;
+}
+
+// The size the middle word of a printout prints at, in points: half of its
+// words print at that size or larger.
+double tamanhoMediano(const QList<Palavra> &palavras)
+{
+    QList<double> tamanhos;
+    for (const Palavra &p : palavras)
+        tamanhos << pontos(p);
+    std::sort(tamanhos.begin(), tamanhos.end());
+    return tamanhos.isEmpty() ? 0.0 : tamanhos.at((tamanhos.size() - 1) / 2);
+}
+
 // The printouts of the documents of this part, each printed through its
 // print button on every roll at every margin, in every language with every
 // set of data, and all read back in one pass. A document that prints alike
@@ -227,11 +278,16 @@ private:
                                                    {"relatorio de pagamentos", "btnRelatorio1"},
                                                    {"relatorio de artigos", "btnRelatorio2"},
                                                    {"relatorio de operadores", "btnRelatorio3"}}) {
+                if (!m_documentos.contains(QString::fromLatin1(documento)))
+                    continue;
                 QTest::mouseClick(filho<QPushButton>(*relatorio, botao), Qt::LeftButton);
                 imprimir(QString::fromLatin1(documento), *relatorio);
             }
         }
-        if (!m_documentos.contains(QStringLiteral("recibo")))
+        if (!std::any_of(m_documentos.cbegin(), m_documentos.cend(), [](const QString &d) {
+                return DOCUMENTOS.value(QStringLiteral("recibos")).contains(d)
+                       || DOCUMENTOS.value(QStringLiteral("consultas")).contains(d);
+            }))
             return;
         const QList<ItemComanda> itens = pedidoDe(dados);
         const double total = VendasTeste::total(itens);
@@ -311,6 +367,13 @@ private:
     QMap<QString, QStringList> m_correntes;
 };
 
+// Printed and read once, for every case of every test.
+const Impressoes &todasAsImpressoes()
+{
+    static const Impressoes todas(documentosDaParte());
+    return todas;
+}
+
 // The printed word on the next line below `p`, within its column, that
 // `seguinte` accepts.
 const Palavra *abaixo(const QList<Palavra> &impressas, const Palavra &p, const std::function<bool(const QString &)> &seguinte)
@@ -363,6 +426,10 @@ private slots:
     void cleanup();
     void palavrasInteiras_data();
     void palavrasInteiras();
+    void maiorOndeHaMaisLugar_data();
+    void maiorOndeHaMaisLugar();
+    void fechoComAnulacoesNaFormaEstreita_data();
+    void fechoComAnulacoesNaFormaEstreita();
 };
 
 void TestePapelInteiro::initTestCase()
@@ -400,7 +467,8 @@ void TestePapelInteiro::palavrasInteiras_data()
 // everyday names the closing slip printed "Salã" over "o 1" and "Café e"
 // over "specia" over "l", and on a 72 mm roll the item report
 // "vegetariana a" over "companhada". Every amount whole, every word inside
-// the paper at 7 pt or more.
+// the paper at 7 pt or more, and a cancelled line's dash beside its name
+// (a column of names a word wide printed "–" alone above "Bacalhau").
 void TestePapelInteiro::palavrasInteiras()
 {
     QFETCH(QString, documento);
@@ -408,8 +476,7 @@ void TestePapelInteiro::palavrasInteiras()
     QFETCH(QString, idioma);
     QFETCH(int, rolo);
     QFETCH(double, margem);
-    // Printed and read once, for every row.
-    static const Impressoes impressoes(documentosDaParte());
+    const Impressoes &impressoes = todasAsImpressoes();
     const QString caso = nomeDoCaso(documento, rolo, margem, dados, idioma);
     const QList<Palavra> palavras = impressoes.de(caso);
     QVERIFY(!palavras.isEmpty());
@@ -424,6 +491,89 @@ void TestePapelInteiro::palavrasInteiras()
     QVERIFY2(achadas.isEmpty(), qPrintable(QStringLiteral("%1 words cut: ").arg(achadas.size())
                                            + achadas.join(QStringLiteral(", ")) + QLatin1Char('\n')
                                            + linhas.join('\n')));
+    const QStringList sozinhos = tracosSozinhos(palavras);
+    QVERIFY2(sozinhos.isEmpty(), qPrintable(QStringLiteral("dashes apart from their names: ")
+                                            + sozinhos.join(QStringLiteral(", ")) + QLatin1Char('\n')
+                                            + linhas.join('\n')));
+}
+
+void TestePapelInteiro::maiorOndeHaMaisLugar_data()
+{
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<QString>("dados");
+    QTest::addColumn<QString>("idioma");
+    QTest::addColumn<int>("rolo"); // mm
+    for (const QString &documento : documentosDaParte())
+        for (const int rolo : ROLOS)
+            for (const QString &dados : DADOS)
+                for (const QString &idioma : IDIOMAS)
+                    QTest::addRow("%s, rolo %d mm, %s, %s", qPrintable(documento), rolo, qPrintable(dados),
+                                  qPrintable(idioma))
+                        << documento << dados << idioma << rolo;
+}
+
+// Of the forms that keep every word whole, the one that prints larger: a
+// driver that reports more room to print on never gets a smaller print of
+// the same document. The closing slip with a day's cancelled documents, on
+// a 58 mm roll, printed at 7 pt with no margins (54 mm to print on), 7.64 pt
+// at 1 mm, and 9.76 pt at 5 mm (48 mm): its table form kept every word whole
+// at 7 pt where its narrow form printed them at full size.
+void TestePapelInteiro::maiorOndeHaMaisLugar()
+{
+    QFETCH(QString, documento);
+    QFETCH(QString, dados);
+    QFETCH(QString, idioma);
+    QFETCH(int, rolo);
+    QList<std::pair<double, double>> porLargura; // mm to print on, and the middle word's size
+    for (const double margem : MARGENS) {
+        const QList<Palavra> palavras = todasAsImpressoes().de(nomeDoCaso(documento, rolo, margem, dados, idioma));
+        QVERIFY2(!palavras.isEmpty(), qPrintable(QStringLiteral("nothing printed at %1 mm margins").arg(margem)));
+        porLargura.append({larguraImpressa(rolo, margem), tamanhoMediano(palavras)});
+    }
+    QCOMPARE(porLargura.size(), MARGENS.size());
+    std::sort(porLargura.begin(), porLargura.end());
+    for (int i = 1; i < porLargura.size(); ++i) {
+        const auto [mais, tamanho] = porLargura.at(i);
+        const auto [menos, antes] = porLargura.at(i - 1);
+        QVERIFY2(tamanho > antes - MESMO_TAMANHO_PT,
+                 qPrintable(QStringLiteral("%1 pt on %2 mm, %3 pt on %4 mm").arg(tamanho).arg(mais).arg(antes).arg(menos)));
+        if (mais == menos)
+            QVERIFY2(qAbs(tamanho - antes) < MESMO_TAMANHO_PT,
+                     qPrintable(QStringLiteral("%1 pt and %2 pt on %3 mm").arg(tamanho).arg(antes).arg(mais)));
+    }
+}
+
+void TestePapelInteiro::fechoComAnulacoesNaFormaEstreita_data()
+{
+    QTest::addColumn<QString>("documento");
+    for (const char *documento : {"fecho", "fecho sem pedidos anulados"})
+        QTest::newRow(documento) << QString::fromLatin1(documento);
+}
+
+// The closing slip with a day's cancelled documents on a 58 mm roll, whose
+// driver reports no margins: its narrow form keeps every word whole at full
+// size there, as with 5 mm margins, where its table form cannot keep them
+// whole even at 7 pt; so it prints at the narrow form's size, not at the
+// 7 pt of its table form.
+void TestePapelInteiro::fechoComAnulacoesNaFormaEstreita()
+{
+    QFETCH(QString, documento);
+    if (!documentosDaParte().contains(documento))
+        QSKIP("the closing slips are printed in another part");
+    const QString dados = QStringLiteral("dia a dia");
+    const QList<Palavra> semMargens = todasAsImpressoes().de(nomeDoCaso(documento, 58, 0.0, dados, "pt"));
+    const QList<Palavra> estreita = todasAsImpressoes().de(nomeDoCaso(documento, 58, 5.0, dados, "pt"));
+    QVERIFY(!semMargens.isEmpty());
+    QVERIFY(!estreita.isEmpty());
+    // The narrow form's rows: a value beside its label.
+    const QStringList linhas = PapelImpresso::linhasDeTexto(semMargens);
+    QVERIFY2(linhas.contains(QStringLiteral("Hora 13:42")), qPrintable(linhas.join('\n')));
+    QVERIFY2(PapelImpresso::linhasDeTexto(estreita).contains(QStringLiteral("Hora 13:42")),
+             qPrintable(PapelImpresso::linhasDeTexto(estreita).join('\n')));
+    QVERIFY2(qAbs(tamanhoMediano(semMargens) - tamanhoMediano(estreita)) < MESMO_TAMANHO_PT,
+             qPrintable(QStringLiteral("%1 pt with no margins, %2 pt in the narrow form at 5 mm")
+                            .arg(tamanhoMediano(semMargens))
+                            .arg(tamanhoMediano(estreita))));
 }
 
 QTEST_MAIN(TestePapelInteiro)
