@@ -1145,6 +1145,8 @@ void GestaoWidget::carregarConfigBalancas()
             colocarBotao(tabela, r, 6, ler);
         }
     }
+    // The names whole where the room holds them, beside no empty column.
+    ColunasLista::ajustarAoConteudo(tabela, 0);
 }
 
 // Like the printers' Test, the button reads the scale it was made for.
