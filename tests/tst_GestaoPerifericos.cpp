@@ -652,17 +652,20 @@ void TesteGestaoPerifericos::gravarRegistoQueDesapareceu_data()
 {
     QTest::addColumn<QString>("pagina");
     QTest::addColumn<QString>("tabelaBd");
-    QTest::newRow("secção") << "paginaSeccoes" << "seccoes";
-    QTest::newRow("impressora") << "paginaImpressoras" << "impressoras";
-    QTest::newRow("balança") << "paginaBalancas" << "balancas";
+    QTest::addColumn<QString>("recusa");
+    QTest::newRow("secção") << "paginaSeccoes" << "seccoes" << "gestao.seccao_nao_guardada";
+    QTest::newRow("impressora") << "paginaImpressoras" << "impressoras" << "gestao.impressora_nao_guardada";
+    QTest::newRow("balança") << "paginaBalancas" << "balancas" << "gestao.balanca_nao_guardada";
 }
 
 // A row removed by another path while its form is open is not written back:
-// the save says it is not found, and nothing is inserted in its place.
+// the save says the record was not saved, as it is not found, and nothing is
+// inserted in its place.
 void TesteGestaoPerifericos::gravarRegistoQueDesapareceu()
 {
     QFETCH(QString, pagina);
     QFETCH(QString, tabelaBd);
+    QFETCH(QString, recusa);
     BdTeste bd;
     semDispositivos(bd);
     bd.exec(QStringLiteral("INSERT INTO %1 (id, nome, ordem) VALUES (1, 'Primeira', 1)").arg(tabelaBd));
@@ -680,7 +683,7 @@ void TesteGestaoPerifericos::gravarRegistoQueDesapareceu()
     QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
-    QCOMPARE(guiao.ultimo().texto, t("erro.registo_nao_encontrado"));
+    QCOMPARE(guiao.ultimo().texto, t(recusa, {{"erro", t("erro.registo_nao_encontrado")}}));
     QCOMPARE(bd.contar(tabelaBd), 0);
 }
 
