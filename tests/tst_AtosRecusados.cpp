@@ -10,6 +10,7 @@
 #include "LeiturasEmSequencia.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "PartesDoTeste.h"
 #include "ServidorCentralTeste.h"
 #include "TabelasWidget.h"
 #include "WebSyncClient.h"
@@ -26,27 +27,6 @@
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
-
-// Every act that saves a record of the catalogue, the peripherals or the
-// zones and tables, and every act of the till, tapped while the store's
-// disk refuses its writes, or its reads from the first on: the box that
-// refuses it says first, in the operator's language, which act was not done
-// (or, for a zone or a table, that the central server has it and this
-// terminal has not), then names the disk. A cashier who has just taken cash
-// from the drawer reads whether it was recorded. Nothing stored changes.
-class TesteAtosRecusados : public QObject
-{
-    Q_OBJECT
-public:
-    // Before the first connection.
-    TesteAtosRecusados() { DiscoAFalhar::instalar(); }
-
-private slots:
-    void init();
-    void cleanup();
-    void caixaDizOAto_data();
-    void caixaDizOAto();
-};
 
 namespace {
 const int OPERADOR = 5;
@@ -273,6 +253,39 @@ struct Ecra {
 };
 } // namespace
 
+// Every act that saves a record of the catalogue, the peripherals or the
+// zones and tables, and every act of the till, tapped while the store's
+// disk refuses its writes, or its reads from the first on: the box that
+// refuses it says first, in the operator's language, which act was not done
+// (or, for a zone or a table, that the central server has it and this
+// terminal has not), then names the disk. A cashier who has just taken cash
+// from the drawer reads whether it was recorded. Nothing stored changes.
+class TesteAtosRecusados : public QObject
+{
+    Q_OBJECT
+public:
+    // Before the first connection.
+    TesteAtosRecusados() { DiscoAFalhar::instalar(); }
+
+private slots:
+    void init();
+    void cleanup();
+    void catalogo_data();
+    void catalogo();
+    void perifericos_data();
+    void perifericos();
+    void zonasEMesas_data();
+    void zonasEMesas();
+    void caixa_data();
+    void caixa();
+
+private:
+    // The rows "ato", "lingua" and "falha" of the acts `doEcra` keeps.
+    static void linhas(const std::function<bool(const Ato &)> &doEcra);
+    // The row's act tapped under its fault, its box checked.
+    static void recusado();
+};
+
 void TesteAtosRecusados::init()
 {
     EnumeradorDispositivos::fixar({}, {});
@@ -285,12 +298,14 @@ void TesteAtosRecusados::cleanup()
     I18n::init(nullptr);
 }
 
-void TesteAtosRecusados::caixaDizOAto_data()
+void TesteAtosRecusados::linhas(const std::function<bool(const Ato &)> &doEcra)
 {
     QTest::addColumn<QString>("ato");
     QTest::addColumn<QString>("lingua");
     QTest::addColumn<QString>("falha"); // "escritas" or "leituras"
     for (const Ato &a : ATOS) {
+        if (!doEcra(a))
+            continue;
         for (const char *lingua : {"pt", "en", "nl"}) {
             for (const char *falha : {"escritas", "leituras"})
                 QTest::addRow("%s, %s, %s", a.nome, lingua, falha) << QString::fromUtf8(a.nome) << lingua << falha;
@@ -298,7 +313,58 @@ void TesteAtosRecusados::caixaDizOAto_data()
     }
 }
 
-void TesteAtosRecusados::caixaDizOAto()
+namespace {
+bool naPagina(const Ato &a, std::initializer_list<const char *> paginas)
+{
+    for (const char *p : paginas) {
+        if (qstrcmp(a.pagina, p) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void TesteAtosRecusados::catalogo_data()
+{
+    linhas([](const Ato &a) { return qstrcmp(a.janela, "catalogo") == 0; });
+}
+
+void TesteAtosRecusados::catalogo()
+{
+    recusado();
+}
+
+void TesteAtosRecusados::perifericos_data()
+{
+    linhas([](const Ato &a) { return naPagina(a, {"paginaSeccoes", "paginaImpressoras", "paginaBalancas"}); });
+}
+
+void TesteAtosRecusados::perifericos()
+{
+    recusado();
+}
+
+void TesteAtosRecusados::zonasEMesas_data()
+{
+    linhas([](const Ato &a) { return naPagina(a, {"paginaZonas", "paginaMesas"}); });
+}
+
+void TesteAtosRecusados::zonasEMesas()
+{
+    recusado();
+}
+
+void TesteAtosRecusados::caixa_data()
+{
+    linhas([](const Ato &a) { return qstrcmp(a.janela, "caixa") == 0; });
+}
+
+void TesteAtosRecusados::caixa()
+{
+    recusado();
+}
+
+void TesteAtosRecusados::recusado()
 {
     QFETCH(QString, ato);
     QFETCH(QString, lingua);
@@ -356,5 +422,5 @@ void TesteAtosRecusados::caixaDizOAto()
     QCOMPARE(guardado(bd.caminho()), antes);
 }
 
-QTEST_MAIN(TesteAtosRecusados)
+QTEST_MAIN_EM_PARTES(TesteAtosRecusados)
 #include "tst_AtosRecusados.moc"
