@@ -162,11 +162,13 @@ void CaixaDialog::mostrarAberta(const CaixaInfo &info)
     QPushButton *sangria = botao(t(QStringLiteral("caixa.sangria")), 48,
                                  QStringLiteral("QPushButton{background:#8e6b1f;border:none;border-radius:8px;"
                                                 "color:white;font-weight:bold;}"));
-    connect(sangria, &QPushButton::clicked, this, [this] { acaoMovimento(QStringLiteral("Sangria"), false); });
+    connect(sangria, &QPushButton::clicked, this,
+            [this] { acaoMovimento(QStringLiteral("Sangria"), false, "caixa.sangria_recusada"); });
     QPushButton *saida = botao(t(QStringLiteral("caixa.saida")), 48,
                                QStringLiteral("QPushButton{background:#7a4a1f;border:none;border-radius:8px;"
                                               "color:white;font-weight:bold;}"));
-    connect(saida, &QPushButton::clicked, this, [this] { acaoMovimento(QStringLiteral("Saída"), true); });
+    connect(saida, &QPushButton::clicked, this,
+            [this] { acaoMovimento(QStringLiteral("Saída"), true, "caixa.saida_recusada"); });
     linha->addWidget(sangria);
     linha->addWidget(saida);
     conteudo->addLayout(linha);
@@ -191,7 +193,7 @@ void CaixaDialog::acaoAbrir()
         return;
     QString erro;
     if (!db->caixaAbrir(operadorId, pad.valor(), erro, POSTO)) {
-        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")), erro.isEmpty() ? t(QStringLiteral("caixa.erro_abrir")) : erro);
+        recusar("caixa.abertura_recusada", erro);
         return;
     }
     // The session stands; its slip is not printed without its number.
@@ -207,7 +209,7 @@ void CaixaDialog::acaoAbrir()
     accept();
 }
 
-void CaixaDialog::acaoMovimento(const QString &tipo, bool pedirMotivo)
+void CaixaDialog::acaoMovimento(const QString &tipo, bool pedirMotivo, const char *recusa)
 {
     const QString subtitulo = t(QStringLiteral("caixa.retirar_gaveta"))
                               + (pedirMotivo ? t(QStringLiteral("caixa.retirar_gaveta_motivo")) : QStringLiteral("."));
@@ -216,8 +218,7 @@ void CaixaDialog::acaoMovimento(const QString &tipo, bool pedirMotivo)
         return;
     QString erro;
     if (!db->caixaMovimento(operadorId, tipo, pad.valor(), pad.motivo(), erro, POSTO)) {
-        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")),
-                         erro.isEmpty() ? t(QStringLiteral("caixa.erro_movimento")) : erro);
+        recusar(recusa, erro);
         return;
     }
     // The movement stands; its slip is not printed without its session's number.
@@ -239,7 +240,7 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
     // only when it could all be read.
     const CaixaInfo info = db->caixaEstado(POSTO);
     if (!info.estadoLido || !info.saldoLido) {
-        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")), info.erro);
+        recusar("caixa.fecho_recusado", info.erro);
         return;
     }
     const double saldo = info.saldo;
@@ -248,7 +249,7 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
     bool comContagem = false;
     QString erro;
     if (!db->configBool(QStringLiteral("caixa_contagem_fecho"), false, comContagem, erro)) {
-        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")), erro);
+        recusar("caixa.fecho_recusado", erro);
         return;
     }
     double contado = 0.0;
@@ -262,7 +263,7 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
     double esperado = 0.0;
     double diferenca = 0.0;
     if (!db->caixaFechar(operadorId, contado, comContagem, esperado, diferenca, erro, POSTO)) {
-        Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")), erro.isEmpty() ? t(QStringLiteral("caixa.erro_fechar")) : erro);
+        recusar("caixa.fecho_recusado", erro);
         return;
     }
     if (comContagem)
@@ -284,6 +285,15 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
                              contado, diferenca, this);
     Dialogos::executar(recibo);
     accept();
+}
+
+// A refused act's box says first which act was not done, then why: a
+// cashier who has just taken cash from the drawer reads whether it was
+// recorded before the disk's sentence. With no reason, the act alone.
+void CaixaDialog::recusar(const char *recusa, const QString &erro)
+{
+    Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")),
+                     t(QString::fromLatin1(recusa), {{QStringLiteral("erro"), erro}}).trimmed());
 }
 
 // Where cash is expected, zero is the pad confirmed as it opened: it would

@@ -24,7 +24,10 @@ private:
     void mostrarFechada();
     void mostrarAberta(const CaixaInfo &info);
     void acaoAbrir();
-    void acaoMovimento(const QString &tipo, bool pedirMotivo);
+    // `recusa`: the box's key when the movement is refused, which leads with
+    // the movement that was not recorded.
+    void acaoMovimento(const QString &tipo, bool pedirMotivo, const char *recusa);
+    void recusar(const char *recusa, const QString &erro);
     void acaoFechar(int sessaoId, const QString &operadorAbertura);
     bool pedirContagem(double esperado, double &contado);
     void mostrarDiferenca(double esperado, double contado, double diferenca);

@@ -334,11 +334,17 @@ void GestaoWidget::avisarLeituraFalhada(const QString &erro)
     Dialogos::erroCritico(this, t(QStringLiteral("comum.erro")), erro);
 }
 
-bool GestaoWidget::listaLida(bool lida, const QString &erro)
+bool GestaoWidget::listaLida(bool lida, const QString &erro, const char *recusa)
 {
     if (!lida)
-        avisarLeituraFalhada(erro);
+        avisarLeituraFalhada(recusa ? t(QString::fromLatin1(recusa), {{QStringLiteral("erro"), erro}}) : erro);
     return lida;
+}
+
+// A manager who tapped Save reads first whether the record was saved.
+void GestaoWidget::recusarGravacao(const char *recusa, const QString &erro)
+{
+    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(recusa), {{QStringLiteral("erro"), erro}}));
 }
 
 void GestaoWidget::aplicarGatingSuperUser(bool super)

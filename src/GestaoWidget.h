@@ -118,8 +118,12 @@ private:
     // the box names the disk.
     void avisarLeituraFalhada(const QString &erro);
     // A list an act is made from: one that could not be read whole is never
-    // "none", so the disk is told and the act goes no further.
-    bool listaLida(bool lida, const QString &erro);
+    // "none", so the disk is told and the act goes no further. `recusa`,
+    // when given, is the key of the box's first sentence: the record that
+    // was not saved.
+    bool listaLida(bool lida, const QString &erro, const char *recusa = nullptr);
+    // The box of a save the data layer refused: the record not saved, then why.
+    void recusarGravacao(const char *recusa, const QString &erro);
     void aplicarGatingSuperUser(bool super);
     void aplicarBloqueioSync();
     void registarFimSincronizacao(bool ok);
@@ -305,16 +309,23 @@ private:
     void carregarConfigMesasConfig();
     // Says so and answers false when there is no link to the central server.
     bool servidorZonasMesasLigado();
-    void puxarCatalogoZonasMesas();
+    // What a zone's or table's box says first: the change the server refused,
+    // or the one it accepted that this terminal could not take in.
+    struct TextosNoServidor
+    {
+        const char *recusada;
+        const char *semCatalogo;
+    };
+    void puxarCatalogoZonasMesas(const char *semCatalogo);
     // Asks, deletes on the server and pulls; true when the server accepted.
-    bool eliminarNoServidor(const PaginaLista &pagina, const TextosEliminar &textos,
+    bool eliminarNoServidor(const PaginaLista &pagina, const TextosEliminar &textos, const TextosNoServidor &desfecho,
                             const std::function<bool(int, QString &)> &apagar);
     // The selected row's id to edit on the server; 0 when there is no link
     // (said), no list or nothing selected (said).
     int idParaEditarNoServidor(const PaginaLista &pagina, const QString &chaveSelecionar);
     // Creates (id below 1, the new id written back) or edits on the server,
     // says a refusal and pulls the catalogue; true when the server accepted.
-    bool gravarNoServidor(int &id, const std::function<bool(int &, QString &)> &criar,
+    bool gravarNoServidor(int &id, const TextosNoServidor &desfecho, const std::function<bool(int &, QString &)> &criar,
                           const std::function<bool(QString &)> &editar);
     void novaZona();
     void editarZonaSel();

@@ -647,7 +647,7 @@ void GestaoWidget::novaSeccao()
         return;
     QList<SeccaoInfo> seccoes;
     QString erro;
-    if (!listaLida(db->listarSeccoesInfo(seccoes, erro), erro))
+    if (!listaLida(db->listarSeccoesInfo(seccoes, erro), erro, "gestao.seccao_nao_guardada"))
         return;
     SeccaoInfo nova;
     nova.ordem = proximaOrdem(seccoes);
@@ -665,7 +665,7 @@ void GestaoWidget::editarSeccaoSel()
         return;
     QList<SeccaoInfo> seccoes;
     QString erro;
-    if (!listaLida(db->listarSeccoesInfo(seccoes, erro), erro))
+    if (!listaLida(db->listarSeccoesInfo(seccoes, erro), erro, "gestao.seccao_nao_guardada"))
         return;
     const SeccaoInfo *seccao = comId(seccoes, id);
     if (seccao && dialogoSeccao(*seccao))
@@ -686,7 +686,7 @@ bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
     // The printer is chosen from these.
     QList<ImpressoraInfo> impressoras;
     QString erro;
-    if (!listaLida(db->listarImpressorasInfo(impressoras, erro), erro))
+    if (!listaLida(db->listarImpressorasInfo(impressoras, erro), erro, "gestao.seccao_nao_guardada"))
         return false;
     FormularioLista form(this, t(seccao.id == 0 ? QStringLiteral("gestao.nova_seccao_titulo")
                                                 : QStringLiteral("gestao.editar_seccao_titulo")));
@@ -706,7 +706,7 @@ bool GestaoWidget::dialogoSeccao(const SeccaoInfo &seccao)
         return false;
     if (!db->gestaoSalvarSeccao(seccao.id, nome->text().trimmed(), impressora->currentData().toInt(), ordem->value(),
                                 ativo->isChecked(), erro)) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        recusarGravacao("gestao.seccao_nao_guardada", erro);
         return false;
     }
     return true;
@@ -1028,7 +1028,7 @@ void GestaoWidget::editarImpressoraSel()
         return;
     QList<ImpressoraInfo> impressoras;
     QString erro;
-    if (!listaLida(db->listarImpressorasInfo(impressoras, erro), erro))
+    if (!listaLida(db->listarImpressorasInfo(impressoras, erro), erro, "gestao.impressora_nao_guardada"))
         return;
     const ImpressoraInfo *impressora = comId(impressoras, id);
     if (impressora && dialogoImpressora(*impressora))
@@ -1093,7 +1093,7 @@ bool GestaoWidget::dialogoImpressora(const ImpressoraInfo &impressora)
     if (!db->gestaoSalvarImpressora(impressora.id, nome->text().trimmed(), tipo->currentData().toString(),
                                     destino->text().trimmed(), ordem->value(), ativo->isChecked(),
                                     porDefeito->isChecked(), erro)) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        recusarGravacao("gestao.impressora_nao_guardada", erro);
         return false;
     }
     return true;
@@ -1145,6 +1145,8 @@ void GestaoWidget::carregarConfigBalancas()
             colocarBotao(tabela, r, 6, ler);
         }
     }
+    // The names whole where the room holds them, beside no empty column.
+    ColunasLista::ajustarAoConteudo(tabela, 0);
 }
 
 // Like the printers' Test, the button reads the scale it was made for.
@@ -1178,7 +1180,7 @@ void GestaoWidget::novaBalanca()
         return;
     QList<BalancaInfo> balancas;
     QString erro;
-    if (!listaLida(db->listarBalancasInfo(balancas, erro), erro))
+    if (!listaLida(db->listarBalancasInfo(balancas, erro), erro, "gestao.balanca_nao_guardada"))
         return;
     BalancaInfo nova;
     nova.tipo = QStringLiteral("rede");
@@ -1197,7 +1199,7 @@ void GestaoWidget::editarBalancaSel()
         return;
     QList<BalancaInfo> balancas;
     QString erro;
-    if (!listaLida(db->listarBalancasInfo(balancas, erro), erro))
+    if (!listaLida(db->listarBalancasInfo(balancas, erro), erro, "gestao.balanca_nao_guardada"))
         return;
     const BalancaInfo *balanca = comId(balancas, id);
     if (balanca && dialogoBalanca(*balanca))
@@ -1288,7 +1290,7 @@ bool GestaoWidget::dialogoBalanca(const BalancaInfo &balanca)
                                  ficaSerie ? portas->currentData().toString() : rede->text().trimmed(),
                                  protocolo->currentData().toString(), modelo->currentText().trimmed(), ordem->value(),
                                  ativo->isChecked(), erro)) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        recusarGravacao("gestao.balanca_nao_guardada", erro);
         return false;
     }
     return true;

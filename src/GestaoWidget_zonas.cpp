@@ -52,6 +52,16 @@ int ordemSeguinte(const QList<Registo> &registos)
     return maior + 1;
 }
 
+// What a zone's and a table's boxes say first.
+const char *const ZONA_NAO_GUARDADA = "gestao.zona_nao_guardada";
+const char *const MESA_NAO_GUARDADA = "gestao.mesa_nao_guardada";
+
+// The box's text: what became of the change, then why.
+QString comDesfecho(const char *chave, const QString &erro)
+{
+    return t(QString::fromLatin1(chave), {{QStringLiteral("erro"), erro}});
+}
+
 // Says so when the name was left blank.
 bool nomePreenchido(QWidget *pai, const QString &nome)
 {
@@ -178,16 +188,16 @@ bool GestaoWidget::servidorZonasMesasLigado()
 }
 
 // The accepted change comes back only through the pull; a failed pull is
-// said but the change counts as done.
-void GestaoWidget::puxarCatalogoZonasMesas()
+// said, after what the server did, but the change counts as done.
+void GestaoWidget::puxarCatalogoZonasMesas(const char *semCatalogo)
 {
     QString erro;
     if (!syncClient->receberCatalogo(erro))
-        Dialogos::avisar(this, t(QStringLiteral("gestao.sync_titulo_msg")), erro);
+        Dialogos::avisar(this, t(QStringLiteral("gestao.sync_titulo_msg")), comDesfecho(semCatalogo, erro));
 }
 
 bool GestaoWidget::eliminarNoServidor(const PaginaLista &pagina, const TextosEliminar &textos,
-                                      const std::function<bool(int, QString &)> &apagar)
+                                      const TextosNoServidor &desfecho, const std::function<bool(int, QString &)> &apagar)
 {
     const int id = idSelecionado(pagina, t(QString::fromLatin1(textos.semSelecaoTitulo)),
                                  QString::fromLatin1(textos.selecionar));
@@ -200,10 +210,10 @@ bool GestaoWidget::eliminarNoServidor(const PaginaLista &pagina, const TextosEli
     QString erro;
     if (!apagar(id, erro)) {
         Dialogos::avisar(this, t(QStringLiteral("comum.erro")),
-                         erro.isEmpty() ? t(QString::fromLatin1(textos.falha)) : erro);
+                         erro.isEmpty() ? t(QString::fromLatin1(textos.falha)) : comDesfecho(desfecho.recusada, erro));
         return false;
     }
-    puxarCatalogoZonasMesas();
+    puxarCatalogoZonasMesas(desfecho.semCatalogo);
     return true;
 }
 
@@ -214,7 +224,8 @@ int GestaoWidget::idParaEditarNoServidor(const PaginaLista &pagina, const QStrin
     return idSelecionado(pagina, t(QStringLiteral("gestao.editar")), chaveSelecionar);
 }
 
-bool GestaoWidget::gravarNoServidor(int &id, const std::function<bool(int &, QString &)> &criar,
+bool GestaoWidget::gravarNoServidor(int &id, const TextosNoServidor &desfecho,
+                                    const std::function<bool(int &, QString &)> &criar,
                                     const std::function<bool(QString &)> &editar)
 {
     QString erro;
@@ -228,10 +239,10 @@ bool GestaoWidget::gravarNoServidor(int &id, const std::function<bool(int &, QSt
         ok = editar(erro);
     }
     if (!ok) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), comDesfecho(desfecho.recusada, erro));
         return false;
     }
-    puxarCatalogoZonasMesas();
+    puxarCatalogoZonasMesas(desfecho.semCatalogo);
     return true;
 }
 
@@ -243,7 +254,7 @@ void GestaoWidget::novaZona()
         return;
     QList<ZonaInfo> zonas;
     QString erro;
-    if (listaLida(db->listarZonasInfo(zonas, erro), erro)
+    if (listaLida(db->listarZonasInfo(zonas, erro), erro, ZONA_NAO_GUARDADA)
         && criadoNoFim(zonas, [this](ZonaInfo &nova) { return dialogoZona(nova); }))
         carregarConfigZonas();
 }
@@ -256,7 +267,8 @@ void GestaoWidget::editarZonaSel()
     QList<ZonaInfo> zonas;
     QString erro;
     ZonaInfo zona;
-    if (listaLida(db->listarZonasInfo(zonas, erro), erro) && registoComId(zonas, id, zona) && dialogoZona(zona))
+    if (listaLida(db->listarZonasInfo(zonas, erro), erro, ZONA_NAO_GUARDADA) && registoComId(zonas, id, zona)
+        && dialogoZona(zona))
         carregarConfigZonas();
 }
 
@@ -267,6 +279,7 @@ void GestaoWidget::eliminarZonaSel()
     if (!eliminarNoServidor(paginaZonas,
                             {"gestao.eliminar_zona_titulo", "gestao.selecionar_zona", "gestao.eliminar_zona_titulo",
                              "gestao.eliminar_zona_msg", "gestao.erro_eliminar_zona"},
+                            {"gestao.zona_nao_eliminada", "gestao.zona_eliminada_sem_catalogo"},
                             [this](int id, QString &erro) { return syncClient->zonaApagar(id, erro); }))
         return;
     // Tables of a deleted zone lose it: both lists change.
@@ -289,7 +302,7 @@ bool GestaoWidget::dialogoZona(ZonaInfo &zona)
     if (!nomePreenchido(this, texto))
         return false;
     return gravarNoServidor(
-        zona.id,
+        zona.id, {ZONA_NAO_GUARDADA, "gestao.zona_guardada_sem_catalogo"},
         [&](int &novoId, QString &erro) { return syncClient->zonaCriar(texto, ordem->value(), novoId, erro); },
         [&](QString &erro) {
             return syncClient->zonaEditar(zona.id, texto, ordem->value(), ativo->isChecked(), erro);
@@ -304,7 +317,7 @@ void GestaoWidget::novaMesaConfig()
         return;
     QList<MesaInfo> mesas;
     QString erro;
-    if (listaLida(db->listarMesasInfo(mesas, erro), erro)
+    if (listaLida(db->listarMesasInfo(mesas, erro), erro, MESA_NAO_GUARDADA)
         && criadoNoFim(mesas, [this](MesaInfo &nova) { return dialogoMesaConfig(nova); }))
         carregarConfigMesasConfig();
 }
@@ -317,7 +330,7 @@ void GestaoWidget::editarMesaConfigSel()
     QList<MesaInfo> mesas;
     QString erro;
     MesaInfo mesa;
-    if (listaLida(db->listarMesasInfo(mesas, erro), erro) && registoComId(mesas, id, mesa)
+    if (listaLida(db->listarMesasInfo(mesas, erro), erro, MESA_NAO_GUARDADA) && registoComId(mesas, id, mesa)
         && dialogoMesaConfig(mesa))
         carregarConfigMesasConfig();
 }
@@ -329,6 +342,7 @@ void GestaoWidget::eliminarMesaConfigSel()
     if (eliminarNoServidor(paginaMesas,
                            {"gestao.eliminar_mesa_titulo", "gestao.selecionar_mesa", "gestao.eliminar_mesa_titulo",
                             "gestao.eliminar_mesa_msg", "gestao.erro_eliminar_mesa"},
+                           {"gestao.mesa_nao_eliminada", "gestao.mesa_eliminada_sem_catalogo"},
                            [this](int id, QString &erro) { return syncClient->mesaApagar(id, erro); }))
         carregarConfigMesasConfig();
 }
@@ -338,7 +352,7 @@ bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
     // The table's zone is chosen from these.
     QList<ZonaInfo> zonas;
     QString erroZonas;
-    if (!listaLida(db->listarZonasInfo(zonas, erroZonas), erroZonas))
+    if (!listaLida(db->listarZonasInfo(zonas, erroZonas), erroZonas, MESA_NAO_GUARDADA))
         return false;
     FormularioLista form(this,
                          t(mesa.id == 0 ? QStringLiteral("gestao.nova_mesa_titulo") : QStringLiteral("gestao.editar_mesa_titulo")),
@@ -395,7 +409,7 @@ bool GestaoWidget::dialogoMesaConfig(MesaInfo &mesa)
         return false;
     const int zonaId = zonaPerdida && !zonaEscolhida ? mesa.zonaId : zona->currentData().toInt();
     return gravarNoServidor(
-        mesa.id,
+        mesa.id, {MESA_NAO_GUARDADA, "gestao.mesa_guardada_sem_catalogo"},
         [&](int &novoId, QString &erro) {
             return syncClient->mesaCriar(texto, lugares->value(), zonaId, ordem->value(), multiConta->isChecked(),
                                          novoId, erro);

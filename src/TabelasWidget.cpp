@@ -88,6 +88,10 @@ const QString CSS_EDITOR_TEXTO = cssEditor({QStringLiteral("QLineEdit")}, false)
 const QString CSS_EDITOR_UTILIZADOR = cssEditor({QStringLiteral("QLineEdit"), QStringLiteral("QComboBox")}, true);
 const QString COR_FAMILIA_POR_OMISSAO = QStringLiteral("#e07b00");
 const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
+// What the box of a refused editor says first.
+const char *const ARTIGO_NAO_GUARDADO = "gestao.artigo_nao_guardado";
+const char *const FAMILIA_NAO_GUARDADA = "gestao.familia_nao_guardada";
+const char *const COMENTARIO_NAO_GUARDADO = "gestao.comentario_nao_guardado";
 const QStringList PAPEIS = {QStringLiteral("admin"), QStringLiteral("gerente"), QStringLiteral("caixa"),
                             QStringLiteral("mesas"), QStringLiteral("aprendiz")};
 
@@ -407,18 +411,31 @@ QCheckBox *caixa(const QString &nome, const QString &texto, bool marcada)
     return c;
 }
 
-// A read an act needed failed: the act is refused with the disk's text.
-void recusarLeitura(QWidget *pai, const QString &erro)
+// The box of a refused act says first which record was not saved (the key
+// `recusa`, none for an act with no such sentence), then why.
+QString textoDaRecusa(const char *recusa, const QString &erro)
 {
-    Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), erro);
+    return recusa ? t(QString::fromLatin1(recusa), {{QStringLiteral("erro"), erro}}) : erro;
+}
+
+// A read an act needed failed: the act is refused with the disk's text.
+void recusarLeitura(QWidget *pai, const char *recusa, const QString &erro)
+{
+    Dialogos::erroCritico(pai, t(QStringLiteral("comum.erro")), textoDaRecusa(recusa, erro));
+}
+
+// A save the data layer refused.
+void recusarGravacao(QWidget *pai, const char *recusa, const QString &erro)
+{
+    Dialogos::avisar(pai, t(QStringLiteral("comum.erro")), textoDaRecusa(recusa, erro));
 }
 
 // The one permission refusal of the window; `erro`, when a right could not
 // be read, names the disk instead of the operator's role.
-void recusarPermissao(QWidget *pai, const QString &erro = QString())
+void recusarPermissao(QWidget *pai, const QString &erro = QString(), const char *recusa = nullptr)
 {
     if (!erro.isEmpty())
-        recusarLeitura(pai, erro);
+        recusarLeitura(pai, recusa, erro);
     else
         Dialogos::avisar(pai, t(QStringLiteral("perm.negado_titulo")), t(QStringLiteral("perm.negado_msg")));
 }
@@ -524,21 +541,22 @@ void TabelasWidget::atualizarTudo()
     carregarUtilizadores();
 }
 
-bool TabelasWidget::verificarPermissao(const QString &permissao)
+bool TabelasWidget::verificarPermissao(const QString &permissao, const char *recusa)
 {
     QString erro;
     if (db && db->operadorPodePermissao(operadorId, permissao, erro))
         return true;
-    recusarPermissao(this, erro);
+    recusarPermissao(this, erro, recusa);
     return false;
 }
 
 // The chosen row of the items or families list, once the operator may edit
 // the catalogue; -1 otherwise. The missing selection is told first.
-int TabelasWidget::linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso)
+int TabelasWidget::linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso,
+                                   const char *recusa)
 {
     const int linha = linhaEscolhida(this, tabela, chaveTitulo, chaveAviso);
-    if (linha < 0 || !verificarPermissao(PERMISSAO_ARTIGOS))
+    if (linha < 0 || !verificarPermissao(PERMISSAO_ARTIGOS, recusa))
         return -1;
     return linha;
 }
@@ -548,7 +566,7 @@ int TabelasWidget::linhaDoCatalogo(const QTableWidget *tabela, const QString &ch
 void TabelasWidget::eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome,
                                        const TextosEliminacao &textos, const std::function<bool(int)> &apagar)
 {
-    const int linha = linhaDoCatalogo(tabela, QStringLiteral("gestao.eliminar_titulo"), chaveAviso);
+    const int linha = linhaDoCatalogo(tabela, QStringLiteral("gestao.eliminar_titulo"), chaveAviso, nullptr);
     if (linha < 0)
         return;
     const int id = idDaLinha(tabela, linha);
@@ -678,13 +696,13 @@ void TabelasWidget::renderArtigosFiltrados(const QList<ArtigoGestao> &artigos)
 
 void TabelasWidget::novoArtigo()
 {
-    if (!verificarPermissao(PERMISSAO_ARTIGOS))
+    if (!verificarPermissao(PERMISSAO_ARTIGOS, ARTIGO_NAO_GUARDADO))
         return;
     // A code proposed from a list that could not be read could be taken.
     int codigo = 0;
     QString erro;
     if (!db->proximoCodigoArtigo(codigo, erro)) {
-        recusarLeitura(this, erro);
+        recusarLeitura(this, ARTIGO_NAO_GUARDADO, erro);
         return;
     }
     ArtigoGestao artigo;
@@ -696,14 +714,14 @@ void TabelasWidget::novoArtigo()
 void TabelasWidget::editarArtigoSel()
 {
     const int linha = linhaDoCatalogo(tabelaArtigos, QStringLiteral("gestao.editar"),
-                                      QStringLiteral("gestao.selecionar_artigo"));
+                                      QStringLiteral("gestao.selecionar_artigo"), ARTIGO_NAO_GUARDADO);
     if (linha < 0)
         return;
     // A list that could not be read is no item gone: the disk is told.
     QList<ArtigoGestao> artigos;
     QString erro;
     if (!db->gestaoArtigos(artigos, erro)) {
-        recusarLeitura(this, erro);
+        recusarLeitura(this, ARTIGO_NAO_GUARDADO, erro);
         return;
     }
     ArtigoGestao artigo;
@@ -727,7 +745,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
     QList<SeccaoInfo> seccoes;
     QString erro;
     if (!db->familiasSimples(familias, erro) || !db->listarSeccoesInfo(seccoes, erro)) {
-        recusarLeitura(this, erro);
+        recusarLeitura(this, ARTIGO_NAO_GUARDADO, erro);
         return false;
     }
     FormularioLista editor(this, QString());
@@ -825,7 +843,7 @@ bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
 
     if (db->gestaoSalvarArtigo(artigo, erro))
         return true;
-    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+    recusarGravacao(this, ARTIGO_NAO_GUARDADO, erro);
     return false;
 }
 
@@ -871,7 +889,7 @@ void TabelasWidget::carregarFamilias()
 
 void TabelasWidget::novaFamilia()
 {
-    if (!verificarPermissao(PERMISSAO_ARTIGOS))
+    if (!verificarPermissao(PERMISSAO_ARTIGOS, FAMILIA_NAO_GUARDADA))
         return;
     FamiliaGestao familia;
     familia.cor_hex = COR_FAMILIA_POR_OMISSAO;
@@ -882,13 +900,13 @@ void TabelasWidget::novaFamilia()
 void TabelasWidget::editarFamiliaSel()
 {
     const int linha = linhaDoCatalogo(tabelaFamilias, QStringLiteral("gestao.editar"),
-                                      QStringLiteral("gestao.selecionar_familia"));
+                                      QStringLiteral("gestao.selecionar_familia"), FAMILIA_NAO_GUARDADA);
     if (linha < 0)
         return;
     QList<FamiliaGestao> familias;
     QString erro;
     if (!db->gestaoFamilias(familias, erro)) {
-        recusarLeitura(this, erro);
+        recusarLeitura(this, FAMILIA_NAO_GUARDADA, erro);
         return;
     }
     FamiliaGestao familia;
@@ -955,7 +973,7 @@ bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
     QString erro;
     if (db->gestaoSalvarFamilia(familia.id, nome->text().trimmed(), cor->text().trimmed(), imagem->nome(), erro))
         return true;
-    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+    recusarGravacao(this, FAMILIA_NAO_GUARDADA, erro);
     return false;
 }
 
@@ -1026,7 +1044,7 @@ void TabelasWidget::editarComentarioSel()
     QList<ComentarioGestao> comentarios;
     QString erro;
     if (!db->gestaoComentarios(comentarios, erro)) {
-        recusarLeitura(this, erro);
+        recusarLeitura(this, COMENTARIO_NAO_GUARDADO, erro);
         return;
     }
     ComentarioGestao comentario;
@@ -1060,7 +1078,7 @@ bool TabelasWidget::dialogoComentario(ComentarioGestao &comentario)
     QString erro;
     if (db->gestaoSalvarComentario(comentario.id, descricao->text().trimmed(), erro))
         return true;
-    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+    recusarGravacao(this, COMENTARIO_NAO_GUARDADO, erro);
     return false;
 }
 
@@ -1142,7 +1160,7 @@ void TabelasWidget::editarUtilizadorSel()
     QList<UtilizadorGestao> utilizadores;
     QString erro;
     if (!db->listarUtilizadoresInfo(utilizadores, erro)) {
-        recusarLeitura(this, erro);
+        recusarLeitura(this, nullptr, erro);
         return;
     }
     UtilizadorGestao utilizador;

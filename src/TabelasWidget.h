@@ -41,7 +41,9 @@ public:
     // Refuses, with the refusal box, what the operator's role forbids, and
     // everything without a database to act on; a right the disk did not give
     // with the disk's text.
-    bool verificarPermissao(const QString &permissao);
+    // `recusa`, when given, leads the box of a right that could not be read
+    // with the record that was not saved.
+    bool verificarPermissao(const QString &permissao, const char *recusa = nullptr);
 
 public slots:
     void atualizarTudo();
@@ -74,7 +76,8 @@ private:
     void carregarArtigos();
     void aplicarFiltroArtigos();
     void renderArtigosFiltrados(const QList<ArtigoGestao> &artigos);
-    int linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso);
+    int linhaDoCatalogo(const QTableWidget *tabela, const QString &chaveTitulo, const QString &chaveAviso,
+                        const char *recusa);
     void eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                               const std::function<bool(QString &)> &apagar, const std::function<void()> &recarregar);
     void eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome,

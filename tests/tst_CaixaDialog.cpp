@@ -227,7 +227,8 @@ void TesteCaixaDialog::movimentoAcimaDoSaldoAvisa()
     carregar(PainelTeste::botao(caixa, t("caixa.sangria")));
     QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.ultimo().titulo, t("caixa.titulo"));
-    QCOMPARE(guiao.ultimo().texto, t("erro.valor_superior_saldo", {{"valor", "€50.00"}}));
+    QCOMPARE(guiao.ultimo().texto,
+             t("caixa.sangria_recusada", {{"erro", t("erro.valor_superior_saldo", {{"valor", "€50.00"}})}}));
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(bd.contar("caixa"), 0);
 }

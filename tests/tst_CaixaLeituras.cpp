@@ -64,10 +64,11 @@ struct Ato {
     const char *botao;
     const char *valor;        // typed on the pad; none for the closing's question
     const char *semTalao;
+    const char *recusa;       // the box of the act refused, which says so first
 };
 
-const Ato FECHO{"caixa.fechar_caixa", nullptr, "caixa.recibo_fecho_erro"};
-const Ato SANGRIA{"caixa.sangria", "20", nullptr};
+const Ato FECHO{"caixa.fechar_caixa", nullptr, "caixa.recibo_fecho_erro", "caixa.fecho_recusado"};
+const Ato SANGRIA{"caixa.sangria", "20", nullptr, "caixa.sangria_recusada"};
 
 struct Resultado {
     int contadas = 0;
@@ -191,8 +192,9 @@ void TesteCaixaLeituras::cadaLeituraFalhada()
         } else {
             // Refused, naming the disk: nothing stored.
             QVERIFY2(f.guardado == antes, onde.constData());
+            const QString recusa = t(acao.recusa, {{"erro", "\x01"}}).section('\x01', 0, 0);
             QVERIFY2(!f.caixas.isEmpty() && f.caixas.last().icone == QMessageBox::Warning
-                         && f.caixas.last().texto.startsWith(disco),
+                         && f.caixas.last().texto.startsWith(recusa + disco),
                      onde.constData());
             QVERIFY2(f.recibo.isEmpty() && !f.fechouJanela, onde.constData());
             // The disk answers again: the same dialog acts.

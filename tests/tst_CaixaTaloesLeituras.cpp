@@ -53,12 +53,13 @@ struct Ato {
     const char *semTalao;   // the box that says the act stands but its slip was not read
     const char *valor;      // typed on the amount pad: the float, the withdrawal, the count
     bool aberta;            // on the open till (else on a closed one)
+    const char *recusa;     // the box of the act refused, which says so first
 };
 
 const Ato ATOS[] = {
-    {"abertura", "caixa.abrir_caixa", "caixa.recibo_abertura_erro", "70", false},
-    {"sangria", "caixa.sangria", "caixa.recibo_movimento_erro", "20", true},
-    {"fecho com contagem", "caixa.fechar_caixa", "caixa.recibo_fecho_erro", "70", true},
+    {"abertura", "caixa.abrir_caixa", "caixa.recibo_abertura_erro", "70", false, "caixa.abertura_recusada"},
+    {"sangria", "caixa.sangria", "caixa.recibo_movimento_erro", "20", true, "caixa.sangria_recusada"},
+    {"fecho com contagem", "caixa.fechar_caixa", "caixa.recibo_fecho_erro", "70", true, "caixa.fecho_recusado"},
 };
 
 struct Resultado {
@@ -216,10 +217,11 @@ void TesteCaixaTaloesLeituras::cadaLeituraFalhada()
             QVERIFY2(f.caixas.last().texto.startsWith(inicio + disco), onde.constData());
             ++semTalao;
         } else {
-            // Refused, naming the disk: nothing stored.
+            // Refused, saying so and naming the disk: nothing stored.
             QVERIFY2(f.guardado == antes, onde.constData());
+            const QString recusa = t(acao.recusa, {{"erro", "\x01"}}).section('\x01', 0, 0);
             QVERIFY2(!f.caixas.isEmpty() && f.caixas.last().icone == QMessageBox::Warning
-                         && f.caixas.last().texto.startsWith(disco),
+                         && f.caixas.last().texto.startsWith(recusa + disco),
                      onde.constData());
             QVERIFY2(f.recibo.isEmpty(), onde.constData());
             // The disk answers again: the same dialog acts.

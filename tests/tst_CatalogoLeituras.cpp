@@ -203,13 +203,17 @@ void TesteCatalogoLeituras::initTestCase()
 void TesteCatalogoLeituras::cadaLeituraFalhada_data()
 {
     QTest::addColumn<QString>("ato");
-    for (const char *ato : {"Novo artigo", "Editar artigo", "Editar família", "Editar comentário"})
-        QTest::newRow(ato) << ato;
+    QTest::addColumn<QString>("recusa"); // what its refusal box says first
+    QTest::newRow("Novo artigo") << "Novo artigo" << "gestao.artigo_nao_guardado";
+    QTest::newRow("Editar artigo") << "Editar artigo" << "gestao.artigo_nao_guardado";
+    QTest::newRow("Editar família") << "Editar família" << "gestao.familia_nao_guardada";
+    QTest::newRow("Editar comentário") << "Editar comentário" << "gestao.comentario_nao_guardado";
 }
 
 void TesteCatalogoLeituras::cadaLeituraFalhada()
 {
     QFETCH(QString, ato);
+    QFETCH(QString, recusa);
     GuiaoDialogos guiao;
     const QString antes = guardado(m_semente);
     QVERIFY(!antes.isEmpty());
@@ -275,12 +279,15 @@ void TesteCatalogoLeituras::cadaLeituraFalhada()
         const QString caso = QStringLiteral("read %1 of %2: %3").arg(k).arg(leituras).arg(d.dialogos.join(" / "));
         if (d == semFalha)
             continue;
-        // Refused: the editor, if it opened, saved nothing; one box names the disk.
+        // Refused: the editor, if it opened, saved nothing; one box says so
+        // and names the disk.
         QStringList caixas;
         QStringList outros;
         for (const QString &dialogo : std::as_const(d.dialogos))
             (dialogo.startsWith("QMessageBox") ? caixas : outros) << dialogo;
-        QVERIFY2(caixas.size() == 1 && caixas.first().contains(inicioDaFalhaDoDisco(pasta)), qPrintable(caso));
+        const QString inicio = t(recusa, {{"erro", "\x01"}}).section('\x01', 0, 0) + inicioDaFalhaDoDisco(pasta);
+        QVERIFY2(caixas.size() == 1 && caixas.first().section(QStringLiteral(": "), 2).startsWith(inicio),
+                 qPrintable(caso));
         QVERIFY2(outros.isEmpty() || outros == semFalha.dialogos, qPrintable(caso));
         QVERIFY2(d.guardado == antes, qPrintable(caso));
         ++recusas;

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -76,6 +77,8 @@ private slots:
     void botoesDasLinhasInteiros();
     void nomesDasImpressorasInteiros_data();
     void nomesDasImpressorasInteiros();
+    void nomesInteirosNasListas_data();
+    void nomesInteirosNasListas();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -649,17 +652,20 @@ void TesteGestaoPerifericos::gravarRegistoQueDesapareceu_data()
 {
     QTest::addColumn<QString>("pagina");
     QTest::addColumn<QString>("tabelaBd");
-    QTest::newRow("secção") << "paginaSeccoes" << "seccoes";
-    QTest::newRow("impressora") << "paginaImpressoras" << "impressoras";
-    QTest::newRow("balança") << "paginaBalancas" << "balancas";
+    QTest::addColumn<QString>("recusa");
+    QTest::newRow("secção") << "paginaSeccoes" << "seccoes" << "gestao.seccao_nao_guardada";
+    QTest::newRow("impressora") << "paginaImpressoras" << "impressoras" << "gestao.impressora_nao_guardada";
+    QTest::newRow("balança") << "paginaBalancas" << "balancas" << "gestao.balanca_nao_guardada";
 }
 
 // A row removed by another path while its form is open is not written back:
-// the save says it is not found, and nothing is inserted in its place.
+// the save says the record was not saved, as it is not found, and nothing is
+// inserted in its place.
 void TesteGestaoPerifericos::gravarRegistoQueDesapareceu()
 {
     QFETCH(QString, pagina);
     QFETCH(QString, tabelaBd);
+    QFETCH(QString, recusa);
     BdTeste bd;
     semDispositivos(bd);
     bd.exec(QStringLiteral("INSERT INTO %1 (id, nome, ordem) VALUES (1, 'Primeira', 1)").arg(tabelaBd));
@@ -677,7 +683,7 @@ void TesteGestaoPerifericos::gravarRegistoQueDesapareceu()
     QCOMPARE(guiao.quantos(), 2);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(guiao.ultimo().titulo, t("comum.erro"));
-    QCOMPARE(guiao.ultimo().texto, t("erro.registo_nao_encontrado"));
+    QCOMPARE(guiao.ultimo().texto, t(recusa, {{"erro", t("erro.registo_nao_encontrado")}}));
     QCOMPARE(bd.contar(tabelaBd), 0);
 }
 
@@ -1040,6 +1046,120 @@ void TesteGestaoPerifericos::nomesDasImpressorasInteiros()
     QVERIFY2(lista->columnWidth(coluna) >= vista->sizeHintForColumn(coluna),
              qPrintable(QStringLiteral("%1 < %2").arg(lista->columnWidth(coluna)).arg(vista->sizeHintForColumn(coluna))));
     QVERIFY(LarguraEcra::colunasCortadas(lista).isEmpty());
+}
+
+void TesteGestaoPerifericos::nomesInteirosNasListas_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("ecra");
+    for (const char *lingua : {"pt", "nl"}) {
+        for (const QSize ecra : {QSize(1024, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %dx%d", lingua, ecra.width(), ecra.height()) << lingua << ecra;
+    }
+}
+
+namespace {
+// What a column needs to show its cells and its header whole, a row's
+// button included.
+int larguraPedida(QTableView *lista, int coluna)
+{
+    const QAbstractItemView *vista = lista; // its size hint is public there
+    int pedida = std::max(vista->sizeHintForColumn(coluna), lista->horizontalHeader()->sectionSizeHint(coluna));
+    for (int linha = 0; linha < lista->model()->rowCount(); ++linha) {
+        if (const QWidget *w = lista->indexWidget(lista->model()->index(linha, coluna)))
+            pedida = std::max(pedida, w->sizeHint().width());
+    }
+    return pedida;
+}
+
+// A list whose first column, the one that names its rows, is shorter than
+// its names while room stays empty: after the last column, or in another
+// column wider than it needs. Columns the screen fixed keep their width.
+QString nomeCortadoAoLadoDeVazio(QTableView *lista)
+{
+    const QAbstractItemView *vista = lista;
+    if (lista->columnWidth(0) >= vista->sizeHintForColumn(0))
+        return {};
+    QHeaderView *cabecalho = lista->horizontalHeader();
+    int ocupada = 0;
+    QStringList vazias;
+    for (int c = 0; c < cabecalho->count(); ++c) {
+        if (lista->isColumnHidden(c))
+            continue;
+        ocupada += lista->columnWidth(c);
+        if (c > 0 && cabecalho->sectionResizeMode(c) != QHeaderView::Fixed
+            && lista->columnWidth(c) > larguraPedida(lista, c) + 1)
+            vazias << QStringLiteral("column %1: %2 px for %3").arg(c).arg(lista->columnWidth(c)).arg(larguraPedida(lista, c));
+    }
+    if (ocupada < lista->viewport()->width() - 1)
+        vazias << QStringLiteral("%1 px after the last column").arg(lista->viewport()->width() - ocupada);
+    if (vazias.isEmpty())
+        return {};
+    return QStringLiteral("names %1 px in %2 px, beside: %3")
+        .arg(vista->sizeHintForColumn(0))
+        .arg(lista->columnWidth(0))
+        .arg(vazias.join(QStringLiteral("; ")));
+}
+} // namespace
+
+// Every list of the peripherals page, with names of some 40 letters and of
+// 150: the column that names the rows shows them whole where the list has
+// the room, and is shortened only where no room stays empty beside it.
+// Scales' names showed as "Balança do ..." beside a wide empty column. The
+// installed printers' list has one column: it is reached, with no rule of
+// columns to hold.
+void TesteGestaoPerifericos::nomesInteirosNasListas()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, ecra);
+    const QString longo = LarguraEcra::textoLongo(150, true);
+    EnumeradorDispositivos::fixar({{"Impressora térmica do balcão da esplanada", true}, {longo, false}},
+                                  {{"ttyUSB0", "Conversor série USB da balança do talho"}, {"ttyS0", longo}});
+    BdTeste bd;
+    semDispositivos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    inserirImpressora(bd, 1, "Impressora da cozinha principal", "fisica", "192.168.1.50:9100", 1);
+    inserirImpressora(bd, 2, longo, "ecra", "", 2);
+    bd.exec("INSERT INTO seccoes (nome, impressora_id, ordem) VALUES ('Cozinha da sala principal do rio', 1, 1), "
+            "(?, 2, 2)", {longo});
+    inserirBalanca(bd, 1, "Balança do talho da loja principal", "192.168.1.20:9000", 1);
+    inserirBalanca(bd, 2, longo, "", 2);
+    GuiaoDialogos guiao;
+    QWidget moldura; // holds the window while the test runs, never deletes it
+    GestaoWidget janela(bd.db());
+    janela.setParent(&moldura);
+    const auto solta = qScopeGuard([&] { janela.setParent(nullptr); });
+    PaginasGestao::mostrarNoEcra(moldura, janela, ecra);
+    PaginasGestao::abrirConfiguracoes(janela);
+    auto *abas = janela.findChild<QTabWidget *>("tabsPerifericos");
+    QVERIFY(abas);
+    PaginasGestao::mostrarAba(abas);
+    QStringList vistas;
+    for (int i = 0; i < abas->count(); ++i) {
+        abas->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QString nomePagina = abas->widget(i)->objectName();
+        for (QAbstractItemView *lista : abas->widget(i)->findChildren<QAbstractItemView *>()) {
+            if (!lista->isVisible() || qobject_cast<QHeaderView *>(lista))
+                continue;
+            const QString onde = nomePagina + QLatin1Char('/') + lista->metaObject()->className();
+            vistas << onde;
+            QVERIFY2(lista->model()->rowCount() == 2, qPrintable(onde));
+            if (auto *tabela = qobject_cast<QTableView *>(lista)) {
+                QVERIFY2(lista->horizontalScrollBar()->maximum() == 0, qPrintable(onde + ": scrolls sideways"));
+                const QString achado = nomeCortadoAoLadoDeVazio(tabela);
+                QVERIFY2(achado.isEmpty(), qPrintable(onde + ": " + achado));
+                QVERIFY2(LarguraEcra::colunasCortadas(tabela).isEmpty(),
+                         qPrintable(onde + ": " + LarguraEcra::colunasCortadas(tabela).join('\n')));
+            }
+        }
+    }
+    vistas.sort();
+    QCOMPARE(vistas, QStringList({"paginaBalancas/QTableWidget", "paginaDispositivos/QListWidget",
+                                  "paginaDispositivos/QTableWidget", "paginaImpressoras/QTableWidget",
+                                  "paginaSeccoes/QTableWidget"}));
+    QVERIFY2(guiao.quantos() == 0, qPrintable(GuiaoDialogos::descrever(guiao.registos())));
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()

@@ -344,10 +344,14 @@ void TesteGestaoZonasMesas::recusas()
 
     QCOMPARE(m.servidor.pedidos().size(), pedidos);
     QCOMPARE(m.guiao.ultimo().titulo, t("comum.erro"));
+    // The box says first which change was not made, then the server's reason.
+    const QString desfecho = QStringLiteral("gestao.%1_nao_%2")
+                                 .arg(pagina == "paginaZonas" ? "zona" : "mesa",
+                                      botao == "btnEliminar" ? "eliminada" : "guardada");
     if (erro == "transporte")
-        QVERIFY(!m.guiao.ultimo().texto.isEmpty());
+        QVERIFY2(m.guiao.ultimo().texto.startsWith(t(desfecho, {{"erro", ""}})), qPrintable(m.guiao.ultimo().texto));
     else
-        QCOMPARE(m.guiao.ultimo().texto, erro.startsWith("gestao.") ? t(erro) : erro);
+        QCOMPARE(m.guiao.ultimo().texto, erro.startsWith("gestao.") ? t(erro) : t(desfecho, {{"erro", erro}}));
     QCOMPARE(m.linhas("paginaZonas"), zonasAntes);
     QCOMPARE(m.linhas("paginaMesas"), mesasAntes);
     QVERIFY(m.servidor.rotasPedidas().filter("pull").isEmpty());

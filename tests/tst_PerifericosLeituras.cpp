@@ -183,13 +183,21 @@ void TestePerifericosLeituras::cadaLeituraFalhada_data()
     QTest::addColumn<QString>("nome");       // typed in the form
     QTest::addColumn<QString>("impressora"); // chosen in a section's form
     QTest::addColumn<QString>("gravado");    // the row the tap stores with no fault
+    QTest::addColumn<QString>("recusa");     // what its refusal box says first
 
-    QTest::newRow("nova secção") << "paginaSeccoes" << "" << "Pastelaria" << "Forno" << "3:Pastelaria:40:5:1:1";
-    QTest::newRow("editar secção") << "paginaSeccoes" << "Grelha" << "" << "" << "1:Grelha:40:1:1:1";
-    QTest::newRow("nova impressora") << "paginaImpressoras" << "" << "Sala" << "" << "41:Sala:fisica::0:1:0:1";
-    QTest::newRow("editar impressora") << "paginaImpressoras" << "Cozinha" << "" << "" << "2:Cozinha:fisica::5:1:1:1";
-    QTest::newRow("nova balança") << "paginaBalancas" << "" << "Peixe" << "" << "2:Peixe:rede::generico::4:1:1";
-    QTest::newRow("editar balança") << "paginaBalancas" << "Talho" << "" << "" << "1:Talho:rede::dolar:ASEP:3:1:1";
+    const QString seccao = "gestao.seccao_nao_guardada";
+    const QString impressora = "gestao.impressora_nao_guardada";
+    const QString balanca = "gestao.balanca_nao_guardada";
+    QTest::newRow("nova secção") << "paginaSeccoes" << "" << "Pastelaria" << "Forno" << "3:Pastelaria:40:5:1:1" << seccao;
+    QTest::newRow("editar secção") << "paginaSeccoes" << "Grelha" << "" << "" << "1:Grelha:40:1:1:1" << seccao;
+    QTest::newRow("nova impressora") << "paginaImpressoras" << "" << "Sala" << "" << "41:Sala:fisica::0:1:0:1"
+                                     << impressora;
+    QTest::newRow("editar impressora") << "paginaImpressoras" << "Cozinha" << "" << "" << "2:Cozinha:fisica::5:1:1:1"
+                                       << impressora;
+    QTest::newRow("nova balança") << "paginaBalancas" << "" << "Peixe" << "" << "2:Peixe:rede::generico::4:1:1"
+                                  << balanca;
+    QTest::newRow("editar balança") << "paginaBalancas" << "Talho" << "" << "" << "1:Talho:rede::dolar:ASEP:3:1:1"
+                                    << balanca;
 }
 
 void TestePerifericosLeituras::cadaLeituraFalhada()
@@ -199,6 +207,7 @@ void TestePerifericosLeituras::cadaLeituraFalhada()
     QFETCH(QString, nome);
     QFETCH(QString, impressora);
     QFETCH(QString, gravado);
+    QFETCH(QString, recusa);
     const QString botao = linha.isEmpty() ? QStringLiteral("btnNovo") : QStringLiteral("btnEditar");
     Desfecho semFalha;
     int leituras = 0;
@@ -232,12 +241,15 @@ void TestePerifericosLeituras::cadaLeituraFalhada()
             + "\n  without fault: " + semFalha.descrito();
         if (d == semFalha)
             continue;
-        // Refused: the form, if it opened, saved nothing; one box names the disk.
+        // Refused: the form, if it opened, saved nothing; one box says so and
+        // names the disk.
         QStringList caixas;
         QStringList outros;
         for (const QString &dialogo : d.dialogos)
             (dialogo.startsWith("QMessageBox") ? caixas : outros) << dialogo;
-        QVERIFY2(caixas.size() == 1 && caixas.first().contains(inicioDaFalhaDoDisco(m.bd.pasta())), caso.constData());
+        const QString inicio = t(recusa, {{"erro", "\x01"}}).section('\x01', 0, 0) + inicioDaFalhaDoDisco(m.bd.pasta());
+        QVERIFY2(caixas.size() == 1 && caixas.first().section(QStringLiteral(": "), 2).startsWith(inicio),
+                 caso.constData());
         QVERIFY2(outros.isEmpty() || outros == semFalha.dialogos, caso.constData());
         QVERIFY2(d.guardado == antes, caso.constData());
         ++recusas;

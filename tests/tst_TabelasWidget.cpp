@@ -700,7 +700,7 @@ void TesteTabelasWidget::descricaoVaziaMostraErroDoArmazem()
     guiao.seguinte(guardarCom([](QDialog &d) { escrever(d, "campoDesignacao", "   "); }));
     clicar(w, "btnNovoArtigo");
     QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
-    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Designação obrigatória."));
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("O artigo não foi guardado.\n\nDesignação obrigatória."));
     QCOMPARE(bd.contar("artigos"), 4);
 }
 
@@ -879,7 +879,7 @@ void TesteTabelasWidget::editorDeFamiliaCor()
 
     guiao.seguinte(guardarCom([](QDialog &d) { escrever(d, "campoNome", " "); }));
     clicar(w, "btnEditarFamilia");
-    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Nome obrigatório."));
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("A família não foi guardada.\n\nNome obrigatório."));
     QCOMPARE(bd.valor("SELECT nome FROM familias WHERE id = 2").toString(), QStringLiteral("Sobremesas"));
 }
 
@@ -1003,7 +1003,7 @@ void TesteTabelasWidget::comentarioSoEspacosRecusado()
     guiao.seguinte(guardarCom([](QDialog &d) { escrever(d, "campoDescricao", "    "); }));
     clicar(w, "btnEditarComentario");
     QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
-    QCOMPARE(guiao.ultimo().texto, QStringLiteral("Designação obrigatória."));
+    QCOMPARE(guiao.ultimo().texto, QStringLiteral("O comentário não foi guardado.\n\nDesignação obrigatória."));
     QCOMPARE(bd.valor("SELECT descricao FROM comentarios").toString(), QStringLiteral("bem passado"));
 }
 
@@ -1244,11 +1244,12 @@ void TesteTabelasWidget::gravarLinhaQueJaNaoExiste_data()
     QTest::addColumn<QString>("remocao");
     QTest::addColumn<QString>("esperado");
     QTest::newRow("artigo") << "en" << "tabelaArtigos" << "Coca-Cola" << 1 << "btnEditarArtigo" << "campoDesignacao"
-                            << "DELETE FROM artigos WHERE id = 2" << "Record not found.";
+                            << "DELETE FROM artigos WHERE id = 2" << "The item was not saved.\n\nRecord not found.";
     QTest::newRow("família") << "nl" << "tabelaFamilias" << "Sobremesas" << 0 << "btnEditarFamilia" << "campoNome"
-                             << "DELETE FROM familias WHERE id = 2" << "Record niet gevonden.";
+                             << "DELETE FROM familias WHERE id = 2" << "De categorie is niet opgeslagen.\n\nRecord niet gevonden.";
     QTest::newRow("comentário") << "pt" << "tabelaComentarios" << "sem gelo" << 0 << "btnEditarComentario"
-                                << "campoDescricao" << "DELETE FROM comentarios" << "Registo não encontrado.";
+                                << "campoDescricao" << "DELETE FROM comentarios"
+                                << "O comentário não foi guardado.\n\nRegisto não encontrado.";
     QTest::newRow("utilizador") << "pt" << "tabelaUtilizadores" << "Rui" << 0 << "btnEditarUtilizador" << "campoNome"
                                 << "DELETE FROM utilizadores WHERE id = 4" << "Registo não encontrado.";
 }

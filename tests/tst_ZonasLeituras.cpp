@@ -21,7 +21,8 @@
 // edit of one are tapped once per read they make, that one failing. Each
 // tap either ends exactly as with no fault (the same change sent to the
 // server, the same boxes, the same store), or is refused with a box that
-// names the disk, nothing sent and nothing stored changed.
+// says the record was not saved and names the disk, nothing sent and
+// nothing stored changed.
 class TesteZonasLeituras : public QObject
 {
     Q_OBJECT
@@ -162,10 +163,13 @@ QStringList caixas(const GuiaoDialogos &guiao)
     return r;
 }
 
-bool nomeiaODisco(const QStringList &caixas, const QString &pasta)
+// Every box leads with what became of the change (the key `desfecho`), then
+// names the disk.
+bool nomeiaODisco(const QStringList &caixas, const QString &desfecho, const QString &pasta)
 {
+    const QString inicio = t(desfecho, {{"erro", "\x01"}}).section('\x01', 0, 0) + inicioDaFalhaDoDisco(pasta);
     for (const QString &caixa : caixas) {
-        if (!caixa.section(QStringLiteral(": "), 1).startsWith(inicioDaFalhaDoDisco(pasta)))
+        if (!caixa.section(QStringLiteral(": "), 1).startsWith(inicio))
             return false;
     }
     return !caixas.isEmpty();
@@ -184,11 +188,12 @@ void TesteZonasLeituras::cadaLeituraFalhada_data()
     QTest::addColumn<QString>("linha"); // empty: the page's "new" button
     QTest::addColumn<QString>("nome");  // typed in the form
     QTest::addColumn<QString>("zona");  // chosen in the table's form
+    QTest::addColumn<QString>("registo"); // "zona" or "mesa": what its boxes name
 
-    QTest::newRow("nova zona") << "paginaZonas" << "" << "Terraço" << "";
-    QTest::newRow("editar zona") << "paginaZonas" << "Bar" << "Bar Novo" << "";
-    QTest::newRow("nova mesa") << "paginaMesas" << "" << "" << "Bar";
-    QTest::newRow("editar mesa") << "paginaMesas" << "Sala 2" << "" << "Bar";
+    QTest::newRow("nova zona") << "paginaZonas" << "" << "Terraço" << "" << "zona";
+    QTest::newRow("editar zona") << "paginaZonas" << "Bar" << "Bar Novo" << "" << "zona";
+    QTest::newRow("nova mesa") << "paginaMesas" << "" << "" << "Bar" << "mesa";
+    QTest::newRow("editar mesa") << "paginaMesas" << "Sala 2" << "" << "Bar" << "mesa";
 }
 
 void TesteZonasLeituras::cadaLeituraFalhada()
@@ -197,6 +202,9 @@ void TesteZonasLeituras::cadaLeituraFalhada()
     QFETCH(QString, linha);
     QFETCH(QString, nome);
     QFETCH(QString, zona);
+    QFETCH(QString, registo);
+    const QString recusada = "gestao." + registo + "_nao_guardada";
+    const QString semCatalogo = "gestao." + registo + "_guardada_sem_catalogo";
     Desfecho semFalha;
     int leituras = 0;
     for (int k = 0; k == 0 || k <= leituras; ++k) {
@@ -230,12 +238,13 @@ void TesteZonasLeituras::cadaLeituraFalhada()
         // The change went to the server as with no fault and the pull that
         // follows failed: the same requests, the same store, the disk named.
         if (d.pedidos == semFalha.pedidos) {
-            QVERIFY2(d.guardado == semFalha.guardado && nomeiaODisco(d.caixas, m.bd.pasta()), caso.constData());
+            QVERIFY2(d.guardado == semFalha.guardado && nomeiaODisco(d.caixas, semCatalogo, m.bd.pasta()),
+                     caso.constData());
             continue;
         }
         QVERIFY2(d.pedidos.isEmpty(), caso.constData());
         QVERIFY2(d.guardado == antes, caso.constData());
-        QVERIFY2(nomeiaODisco(d.caixas, m.bd.pasta()), caso.constData());
+        QVERIFY2(nomeiaODisco(d.caixas, recusada, m.bd.pasta()), caso.constData());
     }
 }
 
@@ -279,7 +288,7 @@ void TesteZonasLeituras::caixaDoDiscoNoEcra()
     }
     m.janela.setParent(nullptr); // the window belongs to the fixture
     QVERIFY(capturada);
-    QVERIFY(nomeiaODisco(caixas(m.guiao), m.bd.pasta()));
+    QVERIFY(nomeiaODisco(caixas(m.guiao), "gestao.zona_nao_guardada", m.bd.pasta()));
 }
 
 QTEST_MAIN(TesteZonasLeituras)
