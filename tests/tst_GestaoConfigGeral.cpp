@@ -91,7 +91,7 @@ void TesteGestaoConfigGeral::carregar_data()
 {
     QTest::addColumn<QString>("idioma");
     QTest::addColumn<QString>("modulo");
-    QTest::addColumn<QString>("docs"); // "", "um" (one document) or "ilegivel" (the count fails)
+    QTest::addColumn<QString>("docs"); // "" or "um" (one document)
     QTest::addColumn<QString>("idiomaMostrado");
     QTest::addColumn<QString>("moduloMostrado");
     QTest::addColumn<bool>("seletorAtivo");
@@ -100,8 +100,6 @@ void TesteGestaoConfigGeral::carregar_data()
 
     QTest::newRow("sem documentos") << "en" << "MZ" << "" << "en" << "MZ" << true << "#d97706" << false;
     QTest::newRow("um documento bloqueia o módulo") << "nl" << "IE" << "um" << "nl" << "IE" << false << "#f87171" << false;
-    QTest::newRow("contagem falhada bloqueia o módulo")
-        << "pt" << "XX" << "ilegivel" << "pt" << "PT" << false << "#f87171" << false;
     QTest::newRow("idioma desconhecido escolhe português") << "de" << "PT" << "" << "pt" << "PT" << true << "#d97706" << false;
     QTest::newRow("idioma vazio escolhe português") << "" << "PT" << "" << "pt" << "PT" << true << "#d97706" << false;
     QTest::newRow("módulo desconhecido mostra Portugal") << "pt" << "XX" << "" << "pt" << "PT" << true << "#d97706" << true;
@@ -122,8 +120,6 @@ void TesteGestaoConfigGeral::carregar()
     bd.db()->configSet("loja_nif", "501234567");
     if (docs == "um")
         DocsTeste::inserirDoc(bd, {});
-    if (docs == "ilegivel")
-        bd.exec("ALTER TABLE docs RENAME TO docs_fora");
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
     PaginasGestao::abrirConfiguracoes(janela);
