@@ -288,10 +288,15 @@ bool Arranque::oferecerAssistente(DatabaseManager *db, QString &erro)
     return carregarConfiguracao(*db, erro);
 }
 
+bool Arranque::lerConfiguracaoInicial(DatabaseManager *db, QString &erro)
+{
+    return carregarConfiguracao(*db, erro) && oferecerAssistente(db, erro);
+}
+
 int Arranque::executar(QApplication &app, DatabaseManager *db)
 {
     QString erro;
-    if (!carregarConfiguracao(*db, erro) || !oferecerAssistente(db, erro)) {
+    if (!lerConfiguracaoInicial(db, erro)) {
         // A default module or language, or the wizard on a store in use,
         // would sell under rules the shop never chose.
         qWarning().noquote() << QStringLiteral("Arranque recusado: %1").arg(erro);

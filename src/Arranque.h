@@ -56,6 +56,11 @@ bool assistentePendente(DatabaseManager &db, bool &pendente, QString &erro);
 // `erro`, when the mark or what the wizard wrote could not be read.
 bool oferecerAssistente(DatabaseManager *db, QString &erro);
 
+// What the start reads before the main window: the configuration, then the
+// wizard when it is due. False, with the disk's reason in `erro`, when any
+// of it could not be read: the start is then refused.
+bool lerConfiguracaoInicial(DatabaseManager *db, QString &erro);
+
 // Both phases once the application has its identity: the data folder's
 // lock, the database, then `executar`. Returns 1 when the folder or the
 // database cannot be used, else the event loop's exit code.

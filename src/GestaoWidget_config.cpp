@@ -450,6 +450,8 @@ void GestaoWidget::carregarConfigGeral()
     bool bloqueado = true;
     QString erro;
     configGeralLida = db->configLer(chaves, lidos, erro) && db->existemVendasLocais(bloqueado, erro);
+    if (!configGeralLida)
+        lidos.clear();
     erroConfigGeral = configGeralLida ? QString() : erro;
     lblConfigGeralIlegivel->setText(
         configGeralLida ? QString() : t(QStringLiteral("gestao.config_geral_ilegivel"), {{QStringLiteral("erro"), erro}}));
