@@ -36,6 +36,7 @@ private slots:
     void perguntaDoModulo_data();
     void perguntaDoModulo();
     void escritaRecusadaNaoDizGuardado();
+    void vendasPorLerRecusamSemAsAfirmar();
     void guardarNoFimDoFormulario();
     void guardarInteiroNoFimDaPagina_data();
     void guardarInteiroNoFimDaPagina();
@@ -247,6 +248,33 @@ void TesteGestaoConfigGeral::escritaRecusadaNaoDizGuardado()
     QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Antiga"));
     QCOMPARE(campo(janela, "loja_nome")->text(), QStringLiteral("Antiga"));
     QCOMPARE(nomes.first().at(0).toString(), QStringLiteral("Antiga"));
+}
+
+// The documents cannot be counted when the module's change is confirmed:
+// the save is refused with the reason and nothing is written, never told as
+// "there are already sales".
+void TesteGestaoConfigGeral::vendasPorLerRecusamSemAsAfirmar()
+{
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", "PT");
+    bd.db()->configSet("loja_nome", "Antiga");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    janela.atualizarTudo();
+    escolher(combo(janela, "comboModuloFiscal"), "MZ");
+    campo(janela, "loja_nome")->setText("Nova");
+    const QStringList antes = bd.configuracao();
+    bd.exec("ALTER TABLE docs RENAME TO docs_fora");
+    guiao.clicar(t("app.sim"));
+    guardar(janela);
+
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos();
+    QCOMPARE(caixas.size(), 2);
+    QVERIFY2(caixas.last().texto.startsWith(t("gestao.config_geral_guardar_recusado", {{"erro", ""}}).trimmed()),
+             qPrintable(caixas.last().texto));
+    QVERIFY2(caixas.last().texto.contains("docs"), qPrintable(caixas.last().texto));
+    QCOMPARE(bd.configuracao(), antes);
 }
 
 // Save is the last thing of the scrolled form, under the cards, on its left.
