@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,21 +115,31 @@ QLabel *criarRotulo(const char *texto, QWidget *pai)
     return rotulo;
 }
 
-// One row of option buttons, all in the exclusive group; the first starts selected.
-QHBoxLayout *criarLinhaOpcoes(const QList<std::pair<QString, QString>> &opcoes, QButtonGroup *grupo,
-                              QWidget *pai)
+// Option buttons in rows of `colunas`, all in the exclusive group. The
+// chosen one is drawn bold, which takes more room than its plain text: each
+// asks for the room its bold text needs, so choosing one never cuts its name
+// or its flag. Four countries take two rows, so the dialog fits a 1024 px
+// screen.
+QGridLayout *criarGrelhaOpcoes(const QList<std::pair<QString, QString>> &opcoes, QButtonGroup *grupo, int colunas,
+                               QWidget *pai)
 {
-    auto *linha = new QHBoxLayout;
-    linha->setSpacing(10);
-    for (const auto &[texto, codigo] : opcoes) {
+    auto *grelha = new QGridLayout;
+    grelha->setSpacing(10);
+    for (int i = 0; i < opcoes.size(); ++i) {
+        const auto &[texto, codigo] = opcoes.at(i);
         QPushButton *botao = criarBotaoOpcao(texto, codigo, pai);
-        // The style sheet's minimum width would otherwise let a narrow dialog cut the text.
         botao->ensurePolished();
-        botao->setMinimumWidth(botao->sizeHint().width());
+        QFont negrito = botao->font();
+        negrito.setBold(true);
+        const int maisLargo =
+            QFontMetrics(negrito).horizontalAdvance(texto) - botao->fontMetrics().horizontalAdvance(texto);
+        botao->setMinimumWidth(botao->sizeHint().width() + std::max(0, maisLargo));
         grupo->addButton(botao);
-        linha->addWidget(botao);
+        grelha->addWidget(botao, i / colunas, i % colunas);
     }
-    return linha;
+    for (int c = 0; c < colunas; ++c)
+        grelha->setColumnStretch(c, 1);
+    return grelha;
 }
 
 QLineEdit *criarCampoPin(QWidget *pai)
@@ -256,19 +268,19 @@ QWidget *SetupWizardDialog::construirPassoIdiomaModulo()
     m_grupoIdioma = new QButtonGroup(this);
     m_grupoIdioma->setExclusive(true);
     layout->addWidget(criarRotulo("Língua da aplicação  /  Application language  /  Applicatietaal", pagina));
-    layout->addLayout(criarLinhaOpcoes({{QStringLiteral("Português"), QStringLiteral("pt")},
-                                        {QStringLiteral("English"), QStringLiteral("en")},
-                                        {QStringLiteral("Nederlands"), QStringLiteral("nl")}},
-                                       m_grupoIdioma, pagina));
+    layout->addLayout(criarGrelhaOpcoes({{QStringLiteral("Português"), QStringLiteral("pt")},
+                                         {QStringLiteral("English"), QStringLiteral("en")},
+                                         {QStringLiteral("Nederlands"), QStringLiteral("nl")}},
+                                        m_grupoIdioma, 3, pagina));
 
     m_grupoModulo = new QButtonGroup(this);
     m_grupoModulo->setExclusive(true);
     layout->addWidget(criarRotulo("País / módulo fiscal  /  Country / fiscal module  /  Land / fiscale module", pagina));
-    layout->addLayout(criarLinhaOpcoes({{QStringLiteral("🇵🇹 Portugal"), QStringLiteral("PT")},
-                                        {QStringLiteral("🇲🇿 Moçambique / Mozambique"), QStringLiteral("MZ")},
-                                        {QStringLiteral("🇮🇪 Irlanda / Ireland (Internacional)"), QStringLiteral("IE")},
-                                        {QStringLiteral("🇳🇱 Países Baixos / Netherlands"), QStringLiteral("NL")}},
-                                       m_grupoModulo, pagina));
+    layout->addLayout(criarGrelhaOpcoes({{QStringLiteral("🇵🇹 Portugal"), QStringLiteral("PT")},
+                                         {QStringLiteral("🇲🇿 Moçambique / Mozambique"), QStringLiteral("MZ")},
+                                         {QStringLiteral("🇮🇪 Irlanda / Ireland (Internacional)"), QStringLiteral("IE")},
+                                         {QStringLiteral("🇳🇱 Países Baixos / Netherlands"), QStringLiteral("NL")}},
+                                        m_grupoModulo, 2, pagina));
     layout->addStretch();
 
     m_grupoIdioma->buttons().constFirst()->setChecked(true);

@@ -291,6 +291,8 @@ private slots:
     void rodaSoMudaAsMesasComFoco();
     void capturasDoPasso3_data();
     void capturasDoPasso3();
+    void cadaPaisInteiroQuandoEscolhido_data();
+    void cadaPaisInteiroQuandoEscolhido();
     void concluirGravaTudo();
     void fecharCedoNaoConfigura();
     void falhasAoConcluir_data();
@@ -764,6 +766,52 @@ void TesteSetupWizardDialog::capturasDoPasso3()
     a.nomesZona().constLast()->clear();
     a.seguinte()->click();
     capturarNoEcra(d, ecra, "assistente_zonas15_erro_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
+}
+
+void TesteSetupWizardDialog::cadaPaisInteiroQuandoEscolhido_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// Step 1 on the screen, in each language, with each country chosen in turn:
+// the chosen one, drawn bold, shows its name and flag whole, and the
+// dialog stays on the screen.
+void TesteSetupWizardDialog::cadaPaisInteiroQuandoEscolhido()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    QVERIFY(ecra);
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    const QHash<QString, QString> idiomas{{"pt", "Português"}, {"en", "English"}, {"nl", "Nederlands"}};
+    QTest::mouseClick(a.botao(idiomas.value(lingua)), Qt::LeftButton);
+    QVERIFY(EcrasTeste::mostrarEm(d, ecra));
+    const QStringList paises{QStringLiteral("🇵🇹 Portugal"), QStringLiteral("🇲🇿 Moçambique / Mozambique"),
+                             QStringLiteral("🇮🇪 Irlanda / Ireland (Internacional)"),
+                             QStringLiteral("🇳🇱 Países Baixos / Netherlands")};
+    for (const QString &pais : paises) {
+        QPushButton *botao = a.botao(pais);
+        QVERIFY(botao);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QVERIFY(botao->isChecked());
+        QCoreApplication::processEvents();
+        const QStringList cortados = textosCortados(&d, pais);
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
+        // The sheet draws the chosen one bold, which the check above does
+        // not measure: its text and the sheet's padding and border.
+        QFont negrito = botao->font();
+        negrito.setBold(true);
+        const int precisa = QFontMetrics(negrito).horizontalAdvance(pais) + 2 * 10 + 2 * 2;
+        QVERIFY2(botao->width() >= precisa, qPrintable(QStringLiteral("%1: %2 px for %3").arg(pais)
+                                                            .arg(botao->width()).arg(precisa)));
+        QVERIFY2(ecra->availableGeometry().contains(d.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(d.frameGeometry().width()).arg(d.frameGeometry().height())));
+        QVERIFY(d.rect().contains(QRect(botao->mapTo(&d, QPoint(0, 0)), botao->size())));
+        capturarNoEcra(d, ecra, QStringLiteral("assistente_pais%1_%2").arg(paises.indexOf(pais))
+                                    .arg(PainelTeste::sufixoDeCaptura(tamanho, lingua)));
+    }
 }
 
 void TesteSetupWizardDialog::concluirGravaTudo()
