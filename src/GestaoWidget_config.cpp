@@ -513,10 +513,9 @@ void GestaoWidget::guardarConfigGeralClicado()
 {
     if (!comboModuloFiscal || !db)
         return;
-    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
-    const auto recusar = [&](const QString &motivo) {
-        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_recusado"),
-                                         {{QStringLiteral("erro"), motivo}}));
+    const auto recusar = [this](const QString &motivo) {
+        Dialogos::avisar(this, t(QStringLiteral("gestao.config_tab_geral")),
+                         t(QStringLiteral("gestao.config_geral_guardar_recusado"), {{QStringLiteral("erro"), motivo}}));
     };
     if (!configGeralLida) {
         recusar(erroConfigGeral);
@@ -534,6 +533,7 @@ void GestaoWidget::guardarConfigGeralClicado()
     const QString idioma = comboIdioma->currentData().toString();
     const QString linguaAntes = I18n::linguaAtual();
     I18n::definirIdiomaGlobal(db, idioma);
+    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
 
     bool tudoGravado = true;
     QString erro; // the first refused write's reason
