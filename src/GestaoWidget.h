@@ -421,6 +421,9 @@ private:
     // on "read again". False, with the disk's reason, when memory could not
     // be read again and keeps what it had.
     bool lerDadosDaLoja(QString &erro);
+    // The form holds no stored values: empty fields, the notice with the
+    // disk's reason and the button to read again; Save refuses.
+    void configGeralPorLer(const QString &erro);
     // Whether the fiscal module chosen is to be written: it differs from the
     // stored one, may still change, and the operator said yes. False, with
     // the disk's reason in `erro`, when the stored module or the documents

@@ -381,9 +381,7 @@ QWidget *GestaoWidget::construirConfigGeral()
     layout->addWidget(btnLerConfigGeral, 0, Qt::AlignLeft);
     connect(btnLerConfigGeral, &QPushButton::clicked, this, [this] {
         QString erro;
-        // The form tells its own failure; memory's alone gets a box.
-        if (!lerDadosDaLoja(erro) && configGeralLida)
-            avisarLeituraFalhada(erro);
+        lerDadosDaLoja(erro); // a failure is told by the form itself
     });
 
     QVBoxLayout *empresa = nullptr;
@@ -450,13 +448,13 @@ void GestaoWidget::carregarConfigGeral()
     bool bloqueado = true;
     QString erro;
     configGeralLida = db->configLer(chaves, lidos, erro) && db->existemVendasLocais(bloqueado, erro);
-    if (!configGeralLida)
-        lidos.clear();
-    erroConfigGeral = configGeralLida ? QString() : erro;
-    lblConfigGeralIlegivel->setText(
-        configGeralLida ? QString() : t(QStringLiteral("gestao.config_geral_ilegivel"), {{QStringLiteral("erro"), erro}}));
-    lblConfigGeralIlegivel->setVisible(!configGeralLida);
-    btnLerConfigGeral->setVisible(!configGeralLida);
+    if (!configGeralLida) {
+        configGeralPorLer(erro);
+        return;
+    }
+    erroConfigGeral.clear();
+    lblConfigGeralIlegivel->hide();
+    btnLerConfigGeral->hide();
     for (const auto &[chave, campo] : std::as_const(camposLoja))
         campo->setText(lidos.value(chave));
     // An unknown language falls back to the shop's documented default.
@@ -466,19 +464,39 @@ void GestaoWidget::carregarConfigGeral()
     comboModuloFiscal->setCurrentIndex(
         indiceDoCodigo(comboModuloFiscal, lidos.value(QStringLiteral("fiscal_modulo"), MODULO_POR_OMISSAO), 0));
 
-    comboModuloFiscal->setEnabled(configGeralLida && !bloqueado);
-    lblNotaFiscal->setVisible(configGeralLida);
+    comboModuloFiscal->setEnabled(!bloqueado);
+    lblNotaFiscal->show();
     lblNotaFiscal->setText(t(bloqueado ? QStringLiteral("gestao.config_geral_fiscal_bloqueado")
                                        : QStringLiteral("gestao.config_geral_fiscal_aviso")));
     lblNotaFiscal->setStyleSheet(ESTILO_NOTA_FISCAL.arg(bloqueado ? QStringLiteral("#f87171") : QStringLiteral("#d97706")));
 }
 
+void GestaoWidget::configGeralPorLer(const QString &erro)
+{
+    configGeralLida = false;
+    erroConfigGeral = erro;
+    for (const auto &[chave, campo] : std::as_const(camposLoja))
+        campo->clear();
+    comboIdioma->setCurrentIndex(indiceDoCodigo(comboIdioma, IDIOMA_POR_OMISSAO, 0));
+    comboModuloFiscal->setCurrentIndex(0);
+    comboModuloFiscal->setEnabled(false);
+    lblNotaFiscal->hide();
+    lblConfigGeralIlegivel->setText(t(QStringLiteral("gestao.config_geral_ilegivel"), {{QStringLiteral("erro"), erro}}));
+    lblConfigGeralIlegivel->show();
+    btnLerConfigGeral->show();
+}
+
+// Memory that could not be read keeps what it had, and the form says so
+// until both are read again: the documents would otherwise go out with
+// details other than the ones it shows.
 bool GestaoWidget::lerDadosDaLoja(QString &erro)
 {
     const bool lida = AppFiscal::init(db, erro);
     if (lida)
         emit nomeLojaAtualizado(AppFiscal::loja(QStringLiteral("nome")));
     carregarConfigGeral();
+    if (!lida && configGeralLida)
+        configGeralPorLer(erro);
     if (lida && !configGeralLida)
         erro = erroConfigGeral;
     return lida && configGeralLida;

@@ -5,15 +5,19 @@
 #include "DocsTeste.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
+#include "InstalacaoTeste.h"
 #include "I18n.h"
 #include "LeiturasEmSequencia.h"
 #include "PaginasGestao.h"
 #include "PartesDoTeste.h"
 #include "PassosFalhados.h"
 #include "ReceiptDialog.h"
+#include "ServidorCentralTeste.h"
 #include "SetupWizardDialog.h"
 #include "VendasTeste.h"
+#include "WebSyncClient.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,14 +51,21 @@ private slots:
     void formularioGuardadoCadaLeituraDoFicheiro();
     void formularioGuardadoCadaPassoDeLeitura_data();
     void formularioGuardadoCadaPassoDeLeitura();
+    void formularioImportadoCadaLeituraDoFicheiro_data();
+    void formularioImportadoCadaLeituraDoFicheiro();
+    void formularioImportadoCadaPassoDeLeitura_data();
+    void formularioImportadoCadaPassoDeLeitura();
+    void formularioImportadoCadaPassoComUmaPagina_data();
+    void formularioImportadoCadaPassoComUmaPagina();
+    void assistenteCadaLeituraFalhada_data();
+    void assistenteCadaLeituraFalhada();
     void arranqueCadaLeituraFalhada_data();
     void arranqueCadaLeituraFalhada();
     void arranqueRecusadoSaiComCaixa();
-    void assistenteCadaLeituraFalhada_data();
-    void assistenteCadaLeituraFalhada();
 
 private:
     void varrerFormulario(const QString &ato);
+    void varrerImportacao();
 
     QTemporaryDir m_sementes;
     QString m_loja;     // a Mozambique shop in Dutch, its identity whole, no sales
@@ -119,8 +130,10 @@ struct Falhas {
     QString falhada; // the statement whose step failed
 };
 
-// `ato` with the `n`-th read failing (none when 0).
-Falhas comFalha(BdTeste &bd, bool noFicheiro, bool umaPagina, int n, const std::function<void()> &ato)
+// `ato` with the `n`-th read failing (none when 0); it is given what counts
+// the reads made so far.
+using Contagem = std::function<int()>;
+Falhas comFalha(BdTeste &bd, bool noFicheiro, bool umaPagina, int n, const std::function<void(const Contagem &)> &ato)
 {
     if (umaPagina)
         bd.exec("PRAGMA cache_size = 1");
@@ -128,15 +141,20 @@ Falhas comFalha(BdTeste &bd, bool noFicheiro, bool umaPagina, int n, const std::
     if (noFicheiro) {
         bd.exec("PRAGMA shrink_memory");
         const LeiturasEmSequencia leituras(bd.pasta(), n);
-        ato();
+        ato([&leituras] { return leituras.contadas(); });
         f.contadas = leituras.contadas();
         return f;
     }
     const PassosFalhados passos(n);
-    ato();
+    ato([&passos] { return passos.contados(); });
     f.contadas = passos.contados();
     f.falhada = passos.falhada();
     return f;
+}
+
+Falhas comFalha(BdTeste &bd, bool noFicheiro, bool umaPagina, int n, const std::function<void()> &ato)
+{
+    return comFalha(bd, noFicheiro, umaPagina, n, [&ato](const Contagem &) { ato(); });
 }
 
 // Memory as another store left it: module, identity and language none of
@@ -311,6 +329,147 @@ void TesteConfiguracaoLeituras::formularioGuardadoCadaPassoDeLeitura()
     varrerFormulario(QStringLiteral("guardar"));
 }
 
+// SQLite's default cache answers the import's reads of the settings: file
+// faults reach them only with one page.
+void TesteConfiguracaoLeituras::formularioImportadoCadaLeituraDoFicheiro_data()
+{
+    QTest::addColumn<bool>("noFicheiro");
+    QTest::addColumn<bool>("umaPagina");
+    QTest::newRow("cache de 1 página") << true << true;
+}
+
+void TesteConfiguracaoLeituras::formularioImportadoCadaLeituraDoFicheiro()
+{
+    varrerImportacao();
+}
+
+void TesteConfiguracaoLeituras::formularioImportadoCadaPassoDeLeitura_data()
+{
+    QTest::addColumn<bool>("noFicheiro");
+    QTest::addColumn<bool>("umaPagina");
+    QTest::newRow("cache por omissão") << false << false;
+}
+
+void TesteConfiguracaoLeituras::formularioImportadoCadaPassoDeLeitura()
+{
+    varrerImportacao();
+}
+
+// A function of its own, so that CTest runs it beside the others.
+void TesteConfiguracaoLeituras::formularioImportadoCadaPassoComUmaPagina_data()
+{
+    QTest::addColumn<bool>("noFicheiro");
+    QTest::addColumn<bool>("umaPagina");
+    QTest::newRow("cache de 1 página") << false << true;
+}
+
+void TesteConfiguracaoLeituras::formularioImportadoCadaPassoComUmaPagina()
+{
+    varrerImportacao();
+}
+
+// The store's configuration imported again from its file, each read
+// failing in turn: whatever the import then did, memory, the header and the
+// form only ever take what a read of the store gave, and once the disk is
+// back an unchanged save leaves the store as the import left it.
+void TesteConfiguracaoLeituras::varrerImportacao()
+{
+    QFETCH(bool, noFicheiro);
+    QFETCH(bool, umaPagina);
+    const InstalacaoTeste instalacao;
+    // No server answers: the synchronisation run after the import ends at
+    // once, refused, and the sweep's runs stay short.
+    const QString servidor = QStringLiteral("http://127.0.0.1:9");
+    QTemporaryDir ficheiros;
+    const QString ficheiro = ficheiros.filePath("loja.json");
+    {
+        QFile f(ficheiro);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"sync_servidor_url", servidor}, {"sync_api_key", "chave"},
+                                          {"sync_loja_id", 12}, {"loja_nome", "Café Novo"},
+                                          {"fiscal_modulo", "NL"}, {"loja_nif", "400999999"}})
+                    .toJson());
+    }
+    QString ligada;
+    {
+        BdTeste bd(m_vendas);
+        bd.db()->configSet("sync_servidor_url", servidor);
+        bd.db()->configSet("sync_api_key", "chave");
+        bd.db()->configSet("sync_loja_id", "12");
+        bd.db()->configSet("sync_historico_verificado", "1");
+        ligada = semente(bd, ficheiros.path(), "ligada.sqlite");
+    }
+    int recusados = 0;
+    int ultima = 0; // the last read the sweep fails
+    int n = 0;
+    for (;; ++n) {
+        Formulario m(ligada);
+        WebSyncClient cliente(m.bd.db());
+        m.janela.setSyncClient(&cliente);
+        m.abrir();
+        QVERIFY(!m.ilegivel());
+        m.guiao.limpar();
+        m.nomes.clear();
+        // The reads up to the import's own box: its writes and the reloads
+        // after them. The synchronisation run that follows has sweeps of its own.
+        int lidasAteAoFim = -1;
+        const QString importada = t("gestao.sync_importar_ok").section(QStringLiteral(":loja"), 0, 0);
+        const Falhas f = comFalha(m.bd, noFicheiro, umaPagina, n, [&](const Contagem &contadas) {
+            m.guiao.seguinte(GuiaoDialogos::escolherFicheiro(ficheiro));
+            for (int i = 0; i < 8; ++i)
+                m.guiao.seguinte([&](QDialog &d) {
+                    if (lidasAteAoFim < 0 && GuiaoDialogos::textoMostrado(d).startsWith(importada))
+                        lidasAteAoFim = contadas();
+                    // Questions (a history to restore) are answered No.
+                    if (auto *caixa = qobject_cast<QMessageBox *>(&d)) {
+                        for (QAbstractButton *b : caixa->buttons()) {
+                            if (b->text() == t("app.nao")) {
+                                b->click();
+                                return caixa->result();
+                            }
+                        }
+                    }
+                    return int(QDialog::Accepted);
+                });
+            QTest::mouseClick(m.botao("btnImportarConfig"), Qt::LeftButton);
+        });
+        if (n == 0) {
+            QVERIFY(lidasAteAoFim > 0);
+            ultima = lidasAteAoFim;
+        }
+        if (f.contadas < n || n > ultima)
+            break;
+        const QString depois = guardado(m.bd.caminho());
+        const QString nomeGuardado = CopiasTeste::lerEm(m.bd.caminho(), "SELECT valor FROM config WHERE chave = 'loja_nome'").toString();
+        if (n == 0)
+            QCOMPARE(nomeGuardado, QStringLiteral("Café Novo"));
+        // Memory and the header hold what a read gave: the name before the
+        // import or the one it stored, and the module the sales froze.
+        QVERIFY2(AppFiscal::loja("nome") == NOME || AppFiscal::loja("nome") == nomeGuardado,
+                 qPrintable(AppFiscal::loja("nome")));
+        QCOMPARE(AppFiscal::modulo(), QStringLiteral("MZ"));
+        for (const QList<QVariant> &sinal : std::as_const(m.nomes))
+            QCOMPARE(sinal.at(0).toString(), nomeGuardado);
+        if (m.ilegivel()) {
+            ++recusados;
+            QVERIFY(m.aviso()->text().contains(inicioDaFalhaDoDisco(m.bd.pasta())));
+            QCOMPARE(m.campo("loja_nome"), QString());
+            QTest::mouseClick(m.botao("btnLerConfigGeral"), Qt::LeftButton);
+            QVERIFY(!m.ilegivel());
+        }
+        QCOMPARE(m.campo("loja_nome"), nomeGuardado);
+        QCOMPARE(AppFiscal::loja("nome"), nomeGuardado);
+        m.guiao.limpar();
+        responderSempre(m.guiao, t("app.sim"));
+        m.guardar();
+        QCOMPARE(m.guiao.ultimo().texto, t("gestao.config_geral_guardar_ok"));
+        QCOMPARE(guardado(m.bd.caminho()), depois);
+        QVERIFY2(n < 600, "the import never stops reading");
+    }
+    // The sweep reached the form's reload after the import.
+    QVERIFY2(recusados > 0, qPrintable(QString::number(n)));
+}
+
 // Each run: the act with one read failing, then the disk back and an
 // unchanged save, any module question answered No, and again Yes; then a
 // sale. The store never changes, memory and the header never hold a blank
@@ -323,6 +482,7 @@ void TesteConfiguracaoLeituras::varrerFormulario(const QString &ato)
     QStringList caixasSemFalha;
     QString reciboSemFalha;
     int recusados = 0;
+    int ilegiveis = 0; // runs that left the form unread
     QStringList falhadas;
     int n = 0;
     for (;; ++n) {
@@ -343,6 +503,12 @@ void TesteConfiguracaoLeituras::varrerFormulario(const QString &ato)
         });
         if (f.contadas < n)
             break;
+        // The page reads the general settings first, the other tabs after
+        // them (each with sweeps of its own): once a run fails a read past
+        // the form's, the rest would too.
+        if (ato == "abrir" && ilegiveis > 0 && m.aviso() && !m.ilegivel())
+            break;
+        ilegiveis += m.aviso() && m.ilegivel() ? 1 : 0;
         falhadas << f.falhada;
         const QStringList caixas = textos(m.guiao);
         if (n == 0)
@@ -398,7 +564,7 @@ void TesteConfiguracaoLeituras::varrerFormulario(const QString &ato)
         QVERIFY2(n < 400, "the act never stops reading");
     }
     // The sweep reached the reads it exists for.
-    QVERIFY2(recusados > 0, qPrintable(QString::number(n)));
+    QVERIFY2(recusados > 0 && ilegiveis > 0, qPrintable(QString::number(n)));
     QVERIFY(reciboSemFalha.contains(NOME) && reciboSemFalha.contains("400123456"));
     for (const QString &lida : std::as_const(lidas)) {
         if (!noFicheiro)
