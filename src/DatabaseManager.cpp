@@ -690,16 +690,19 @@ bool DatabaseManager::configLer(const QStringList &chaves, QHash<QString, QStrin
     QStringList marcas;
     for (int i = 0; i < chaves.size(); ++i)
         marcas << QStringLiteral("?");
+    const QString sql =
+        QStringLiteral("SELECT chave, valor FROM config WHERE chave IN (%1)").arg(marcas.join(QLatin1Char(',')));
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT chave, valor FROM config WHERE chave IN (%1)").arg(marcas.join(QLatin1Char(','))));
-    for (const QString &chave : chaves)
-        q.addBindValue(chave);
-    if (q.exec()) {
-        while (q.next())
-            valores.insert(q.value(0).toString(), q.value(1).toString());
+    if (q.prepare(sql)) {
+        for (const QString &chave : chaves)
+            q.addBindValue(chave);
+        if (q.exec()) {
+            while (q.next())
+                valores.insert(q.value(0).toString(), q.value(1).toString());
+        }
+        if (!q.lastError().isValid())
+            return true;
     }
-    if (!q.lastError().isValid())
-        return true;
     valores.clear();
     erro = FalhaSqlite::texto(q.lastError());
     return false;

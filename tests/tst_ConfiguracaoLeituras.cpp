@@ -440,7 +440,8 @@ void TesteConfiguracaoLeituras::varrerImportacao()
         if (f.contadas < n || n > ultima)
             break;
         const QString depois = guardado(m.bd.caminho());
-        const QString nomeGuardado = CopiasTeste::lerEm(m.bd.caminho(), "SELECT valor FROM config WHERE chave = 'loja_nome'").toString();
+        const QString nomeGuardado =
+            CopiasTeste::lerEm(m.bd.caminho(), "SELECT valor FROM config WHERE chave = 'loja_nome'").toString();
         if (n == 0)
             QCOMPARE(nomeGuardado, QStringLiteral("Café Novo"));
         // Memory and the header hold what a read gave: the name before the

@@ -44,6 +44,8 @@ private slots:
     void rodaSoEscolheComFoco();
     void capturasDeEcra_data();
     void capturasDeEcra();
+    void avisoDeLeituraInteiro_data();
+    void avisoDeLeituraInteiro();
 };
 
 namespace {
@@ -407,6 +409,60 @@ void TesteGestaoConfigGeral::capturasDeEcra()
     const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     PainelTeste::capturar(janela, "gestao_config_geral_" + sufixo);
     QVERIFY(true);
+}
+
+void TesteGestaoConfigGeral::avisoDeLeituraInteiro_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// A form whose values could not be read says so at its top, with the button
+// that reads them again, whole on the screen in every language; the fields
+// are empty and Save is refused.
+void TesteGestaoConfigGeral::avisoDeLeituraInteiro()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    bd.db()->configSet("loja_nome", "Café Central");
+    GuiaoDialogos guiao;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, tamanho);
+    bd.exec("ALTER TABLE config RENAME TO config_fora");
+    PaginasGestao::abrirConfiguracoes(janela);
+    PaginasGestao::mostrarAba(janela.findChild<QPushButton *>("btnGuardarGeral"));
+    QCoreApplication::processEvents();
+
+    auto *aviso = janela.findChild<QLabel *>("lblConfigGeralIlegivel");
+    auto *lerDeNovo = janela.findChild<QPushButton *>("btnLerConfigGeral");
+    QVERIFY(aviso && lerDeNovo);
+    QVERIFY(aviso->isVisible() && lerDeNovo->isVisible());
+    QVERIFY(aviso->text().startsWith(t("gestao.config_geral_ilegivel", {{"erro", ""}}).trimmed()));
+    QCOMPARE(campo(janela, "loja_nome")->text(), QString());
+    QScrollArea *area = areaDe(lerDeNovo);
+    QVERIFY(area);
+    QWidget *visor = area->viewport();
+    for (QWidget *w : {static_cast<QWidget *>(aviso), static_cast<QWidget *>(lerDeNovo)}) {
+        const QRect noVisor(w->mapTo(visor, QPoint(0, 0)), w->size());
+        QVERIFY2(visor->rect().contains(noVisor), qPrintable(w->objectName()));
+    }
+    QVERIFY(aviso->height() >= aviso->heightForWidth(aviso->width()));
+    const QStringList cortados = textosCortados(lerDeNovo->parentWidget(), "geral");
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
+    if (!qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
+        PainelTeste::capturar(moldura, "gestao_config_geral_ilegivel_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
+
+    guiao.limpar();
+    guardar(janela);
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY(guiao.ultimo().texto.startsWith(t("gestao.config_geral_guardar_recusado", {{"erro", ""}}).trimmed()));
+    bd.exec("ALTER TABLE config_fora RENAME TO config");
+    QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Café Central"));
+    QTest::mouseClick(lerDeNovo, Qt::LeftButton);
+    QVERIFY(!aviso->isVisible());
+    QCOMPARE(campo(janela, "loja_nome")->text(), QStringLiteral("Café Central"));
 }
 
 QTEST_MAIN(TesteGestaoConfigGeral)
