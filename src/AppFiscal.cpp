@@ -3,7 +3,9 @@
 #include "DatabaseManager.h"
 #include "FiscalManager.h"
 
+#include <QHash>
 #include <QMap>
+#include <QStringList>
 
 namespace {
 const QString MARCA_BASE = QStringLiteral("Velmorante");
@@ -17,18 +19,31 @@ const char *const CHAVES_LOJA[] = {"nome", "nome_fiscal", "slogan", "nif", "tele
                                    "site", "morada", "localidade", "cp", "pais"};
 }
 
-void AppFiscal::init(DatabaseManager *db)
+bool AppFiscal::init(DatabaseManager *db, QString &erro)
 {
     if (!db)
-        return;
-    QString codigo = db->configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")).trimmed();
+        return false;
+    QStringList chaves{QStringLiteral("fiscal_modulo")};
+    for (const char *chave : CHAVES_LOJA)
+        chaves << QLatin1String("loja_") + QLatin1String(chave);
+    QHash<QString, QString> lidos;
+    if (!db->configLer(chaves, lidos, erro))
+        return false;
+    QString codigo = lidos.value(QStringLiteral("fiscal_modulo")).trimmed();
     if (codigo.isEmpty())
         codigo = QStringLiteral("PT");
     g_mod = codigo;
     g_moeda = codigo == QLatin1String("MZ") ? QStringLiteral("MT ") : QStringLiteral("€");
     g_marca = codigo == QLatin1String("PT") ? MARCA_BASE : MARCA_BASE + codigo;
     for (const char *chave : CHAVES_LOJA)
-        g_loja.insert(QLatin1String(chave), db->configStr(QLatin1String("loja_") + QLatin1String(chave), QString()));
+        g_loja.insert(QLatin1String(chave), lidos.value(QLatin1String("loja_") + QLatin1String(chave)));
+    return true;
+}
+
+bool AppFiscal::init(DatabaseManager *db)
+{
+    QString erro;
+    return init(db, erro);
 }
 
 QString AppFiscal::modulo()

@@ -16,10 +16,15 @@ struct CategoriaIva
 // Everything that depends on the country the shop trades in: module code,
 // currency, brand, shop identity, VAT categories and quick cash amounts.
 // Module-wide state loaded by init(); every other function only reads it.
+// The state changes only on a read of the store that succeeded whole: a
+// failed one leaves what was loaded before, so no receipt goes out without
+// its issuer or under another country's module.
 // Module codes are compared exactly: an unknown code behaves as Portugal,
 // except in the brand text, which carries it.
 namespace AppFiscal {
-void init(DatabaseManager *db);
+// False, with the disk's reason in `erro`, when the store could not be read.
+bool init(DatabaseManager *db, QString &erro);
+bool init(DatabaseManager *db);
 QString modulo();
 QString moeda();
 QString moedaSuf();

@@ -264,27 +264,51 @@ int Arranque::arrancar(QApplication &app)
     return executar(app, db);
 }
 
-bool Arranque::assistentePendente(DatabaseManager &db)
+bool Arranque::carregarConfiguracao(DatabaseManager &db, QString &erro)
 {
-    return db.configStr(QStringLiteral("setup_concluido"), QStringLiteral("0")) != QLatin1String("1");
+    return AppFiscal::init(&db, erro) && I18n::init(&db, QStringLiteral("pt"), erro);
 }
 
-void Arranque::oferecerAssistente(DatabaseManager *db)
+bool Arranque::assistentePendente(DatabaseManager &db, bool &pendente, QString &erro)
 {
-    if (!assistentePendente(*db))
-        return;
+    QString marca;
+    if (!db.configStr(QStringLiteral("setup_concluido"), QStringLiteral("0"), marca, erro))
+        return false;
+    pendente = marca != QLatin1String("1");
+    return true;
+}
+
+bool Arranque::oferecerAssistente(DatabaseManager *db, QString &erro)
+{
+    bool pendente = false;
+    if (!assistentePendente(*db, pendente, erro))
+        return false;
+    if (!pendente)
+        return true;
     SetupWizardDialog assistente(db, nullptr);
     if (Dialogos::executar(assistente) != QDialog::Accepted)
-        return;
-    AppFiscal::init(db);
-    I18n::init(db);
+        return true;
+    return carregarConfiguracao(*db, erro);
+}
+
+bool Arranque::lerConfiguracaoInicial(DatabaseManager *db, QString &erro)
+{
+    return carregarConfiguracao(*db, erro) && oferecerAssistente(db, erro);
 }
 
 int Arranque::executar(QApplication &app, DatabaseManager *db)
 {
-    AppFiscal::init(db);
-    I18n::init(db);
-    oferecerAssistente(db);
+    QString erro;
+    if (!lerConfiguracaoInicial(db, erro)) {
+        // A default module or language, or the wizard on a store in use,
+        // would sell under rules the shop never chose.
+        qWarning().noquote() << QStringLiteral("Arranque recusado: %1").arg(erro);
+        Dialogos::erroCritico(nullptr, t(QStringLiteral("arranque.config_ilegivel_titulo")),
+                              t(QStringLiteral("arranque.config_ilegivel"), {{QStringLiteral("erro"), erro}}));
+        db->desligar();
+        delete db;
+        return 1;
+    }
     auto janela = std::make_unique<MainWindow>(db);
     // Without a window manager a full-screen request alone leaves the
     // window at its natural size.

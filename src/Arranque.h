@@ -44,11 +44,24 @@ void removerCopiasIncompletas(const QString &caminhoBd);
 // critical box and returns false (the program then exits with code 1).
 bool abrirBaseDados(DatabaseManager &db);
 
+// The fiscal module, the shop's identity and the language, as stored. False,
+// with the disk's reason in `erro`, when any of them could not be read:
+// nothing in memory changed then, and the start is refused.
+bool carregarConfiguracao(DatabaseManager &db, QString &erro);
+
 // Whether the first-run wizard is due: the set-up mark is not exactly "1".
-bool assistentePendente(DatabaseManager &db);
+// False, with the disk's reason in `erro`, when the mark could not be read:
+// a store in use is never taken for a new one.
+bool assistentePendente(DatabaseManager &db, bool &pendente, QString &erro);
 // Runs the first-run wizard when it is due; when it is accepted, reloads the
-// fiscal module and the language it wrote.
-void oferecerAssistente(DatabaseManager *db);
+// fiscal module and the language it wrote. False, with the disk's reason in
+// `erro`, when the mark or what the wizard wrote could not be read.
+bool oferecerAssistente(DatabaseManager *db, QString &erro);
+
+// What the start reads before the main window: the configuration, then the
+// wizard when it is due. False, with the disk's reason in `erro`, when any
+// of it could not be read: the start is then refused.
+bool lerConfiguracaoInicial(DatabaseManager *db, QString &erro);
 
 // Both phases once the application has its identity: the data folder's
 // lock, the database, then `executar`. Returns 1 when the folder or the
@@ -57,6 +70,8 @@ int arrancar(QApplication &app);
 
 // Second phase: fiscal module, language, first-run wizard, the main window
 // and the event loop. Takes the database object and deletes it on the way
-// out, before the main window, and returns the event loop's exit code.
+// out, before the main window, and returns the event loop's exit code; 1,
+// after a critical box naming the disk, when the configuration could not be
+// read.
 int executar(QApplication &app, DatabaseManager *db);
 }

@@ -682,6 +682,32 @@ bool DatabaseManager::configStr(const QString &chave, const QString &padrao, QSt
     return true;
 }
 
+bool DatabaseManager::configLer(const QStringList &chaves, QHash<QString, QString> &valores, QString &erro) const
+{
+    valores.clear();
+    if (chaves.isEmpty())
+        return true;
+    QStringList marcas;
+    for (int i = 0; i < chaves.size(); ++i)
+        marcas << QStringLiteral("?");
+    const QString sql =
+        QStringLiteral("SELECT chave, valor FROM config WHERE chave IN (%1)").arg(marcas.join(QLatin1Char(',')));
+    QSqlQuery q(m_db);
+    if (q.prepare(sql)) {
+        for (const QString &chave : chaves)
+            q.addBindValue(chave);
+        if (q.exec()) {
+            while (q.next())
+                valores.insert(q.value(0).toString(), q.value(1).toString());
+        }
+        if (!q.lastError().isValid())
+            return true;
+    }
+    valores.clear();
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
+}
+
 bool DatabaseManager::configBool(const QString &chave, bool padrao) const
 {
     bool valor = padrao;
@@ -728,10 +754,20 @@ bool DatabaseManager::configSet(const QString &chave, const QString &valor, QStr
 // unfreeze the fiscal module.
 bool DatabaseManager::existemVendasLocais() const
 {
+    bool existem = true;
+    QString erro;
+    return !existemVendasLocais(existem, erro) || existem;
+}
+
+bool DatabaseManager::existemVendasLocais(bool &existem, QString &erro) const
+{
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM docs")) || !q.next())
+    if (q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM docs)")) && q.next()) {
+        existem = q.value(0).toInt() != 0;
         return true;
-    return q.value(0).toInt() > 0;
+    }
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 
 // ---- Login, permissions and users ----
@@ -774,7 +810,11 @@ QVariantMap DatabaseManager::moduloFiscalInfoQml()
 
 QVariantMap DatabaseManager::definirModuloFiscalQml(const QString &modulo)
 {
-    if (existemVendasLocais())
+    bool vendas = true;
+    QString erro;
+    if (!existemVendasLocais(vendas, erro))
+        return db_resultado(false, erro);
+    if (vendas)
         return db_resultado(false, QStringLiteral("bloqueado"));
     if (!configSet(QStringLiteral("fiscal_modulo"), modulo))
         return db_resultado(false, QStringLiteral("gravacao_falhou"));
@@ -1065,25 +1105,19 @@ bool db_ultimoGestorAtivo(const QSqlDatabase &db, int id, QString &erro)
 
 // A stored user saved with a blank PIN keeps the PIN it has: listings never
 // hand the PIN out, so the editor cannot send it back.
-bool DatabaseManager::gestaoSalvarUtilizador(const UtilizadorGestao &u, QString &erro)
+namespace {
+// A user's row written inside the caller's transaction, after its checks.
+bool db_gravarUtilizador(const QSqlDatabase &db, const UtilizadorGestao &u, QString &erro)
 {
-    if (!db_validarUtilizador(m_db, u, erro)) {
-        m_ultimoErro = erro;
+    if (!db_validarUtilizador(db, u, erro))
         return false;
-    }
     const bool novo = u.id <= 0;
     const QString pin = u.pinCode.trimmed();
     const bool gravaPin = novo || !pin.isEmpty();
     const bool continuaGestor = u.ativo && (u.gestorPos || u.superUser);
-
-    Transacao tx(m_db);
-    if (!tx.ok()) {
-        erro = m_ultimoErro = tx.erro();
+    if (!novo && !continuaGestor && db_ultimoGestorAtivo(db, u.id, erro))
         return false;
-    }
-    if (!novo && !continuaGestor && db_ultimoGestorAtivo(m_db, u.id, erro))
-        return false;
-    QSqlQuery q(m_db);
+    QSqlQuery q(db);
     if (novo) {
         q.prepare(QStringLiteral("INSERT INTO utilizadores (nome, email, pin_code, idioma, ativo, usa_pos, "
                                  "gestor_pos, super_user, papel, sync_pendente, uid) "
@@ -1106,11 +1140,26 @@ bool DatabaseManager::gestaoSalvarUtilizador(const UtilizadorGestao &u, QString 
     q.addBindValue(db_textoOuNulo(u.papel.trimmed()));
     q.addBindValue(novo ? QVariant(db_novoUid()) : QVariant(u.id));
     if (!q.exec()) {
-        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
+        erro = FalhaSqlite::texto(q.lastError());
         return false;
     }
     if (q.numRowsAffected() < 1) {
         erro = DatabaseManager::erroRegistoNaoEncontrado();
+        return false;
+    }
+    return true;
+}
+}
+
+bool DatabaseManager::gestaoSalvarUtilizador(const UtilizadorGestao &u, QString &erro)
+{
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = m_ultimoErro = tx.erro();
+        return false;
+    }
+    if (!db_gravarUtilizador(m_db, u, erro)) {
+        m_ultimoErro = erro;
         return false;
     }
     return tx.commit(erro);
@@ -1306,9 +1355,15 @@ bool db_substituirZonasMesas(QSqlDatabase &db, const QList<std::pair<QString, in
 }
 }
 
-bool DatabaseManager::configurarZonasMesasIniciais(const QList<std::pair<QString, int>> &zonas, QString &erro)
+namespace {
+// The first zones and tables, inside the caller's transaction: refused once
+// the first-run wizard is done, or when its mark cannot be read.
+bool db_zonasMesasIniciais(QSqlDatabase &db, const QList<std::pair<QString, int>> &zonas, QString &erro)
 {
-    if (configStr(QStringLiteral("setup_concluido"), QStringLiteral("0")) == QLatin1String("1")) {
+    std::optional<QVariant> marca;
+    if (!db_lerConfig(db, QStringLiteral("setup_concluido"), marca, erro))
+        return false;
+    if (marca && marca->toString() == QLatin1String("1")) {
         erro = QStringLiteral("O assistente de primeiro arranque já foi concluído — operação bloqueada.");
         return false;
     }
@@ -1322,16 +1377,48 @@ bool DatabaseManager::configurarZonasMesasIniciais(const QList<std::pair<QString
             return false;
         }
     }
+    return db_substituirZonasMesas(db, zonas, erro);
+}
+}
+
+bool DatabaseManager::configurarZonasMesasIniciais(const QList<std::pair<QString, int>> &zonas, QString &erro)
+{
     Transacao tx(m_db);
     if (!tx.ok()) {
         erro = tx.erro();
         return false;
     }
-    QString falha;
-    if (!db_substituirZonasMesas(m_db, zonas, falha)) {
-        erro = falha;
+    if (!db_zonasMesasIniciais(m_db, zonas, erro))
+        return false;
+    return tx.commit(erro);
+}
+
+bool DatabaseManager::concluirPrimeiroArranque(const QString &idioma, const QString &modulo,
+                                               const UtilizadorGestao &administrador,
+                                               const QList<std::pair<QString, int>> &zonas, ParteArranque &falhou,
+                                               QString &erro)
+{
+    falhou = ParteArranque::Configuracao;
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
         return false;
     }
+    bool vendas = true;
+    if (!existemVendasLocais(vendas, erro))
+        return false;
+    // A module with documents issued under it stays.
+    const bool gravarModulo = !modulo.isEmpty() && !vendas;
+    if (!configSet(QStringLiteral("idioma"), idioma, erro)
+        || (gravarModulo && !configSet(QStringLiteral("fiscal_modulo"), modulo, erro)))
+        return false;
+    falhou = ParteArranque::Administrador;
+    if (!db_gravarUtilizador(m_db, administrador, erro))
+        return false;
+    falhou = ParteArranque::Zonas;
+    if (!db_zonasMesasIniciais(m_db, zonas, erro)
+        || !configSet(QStringLiteral("setup_concluido"), QStringLiteral("1"), erro))
+        return false;
     return tx.commit(erro);
 }
 

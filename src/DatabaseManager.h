@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QVariantList>
 
@@ -72,12 +74,20 @@ public:
     // absent key; a failed read fills `erro` and returns false.
     bool configStr(const QString &chave, const QString &padrao, QString &valor, QString &erro) const;
     bool configBool(const QString &chave, bool padrao, bool &valor, QString &erro) const;
+    // The stored values of `chaves`, read in one statement; a key absent from
+    // the store is absent from `valores`. A failed read fills `erro` and
+    // returns false, `valores` then empty.
+    bool configLer(const QStringList &chaves, QHash<QString, QString> &valores, QString &erro) const;
     Q_INVOKABLE bool configSet(const QString &chave, const QString &valor);
     // The same, with the reason of a refused write as the operator reads it
     // (a full or failing disk named as such) in `erro`.
     bool configSet(const QString &chave, const QString &valor, QString &erro);
-    // Any row of docs, cancelled or not, freezes the fiscal module.
+    // Any row of docs, cancelled or not, freezes the fiscal module. The plain
+    // form answers yes when the count fails, so an unreadable store never
+    // unfreezes the module; a caller that refuses or chooses on the answer
+    // uses the one that says whether it read.
     bool existemVendasLocais() const;
+    bool existemVendasLocais(bool &existem, QString &erro) const;
 
     // ---- Login, permissions and users (DatabaseManager.cpp) ----
     // Fiscal country module, through the meta-object system only.
@@ -134,6 +144,14 @@ public:
     bool listarMesasInfo(QList<MesaInfo> &lista, QString &erro);
     // First run only: replaces every zone and every table without an open account.
     bool configurarZonasMesasIniciais(const QList<std::pair<QString, int>> &zonas, QString &erro);
+    // The first-run wizard's whole answer in one transaction: the language,
+    // the fiscal module (empty, or documents already issued: the stored one
+    // stays), the administrator (a user's id updates that user, 0 adds one),
+    // the zones and tables, and the set-up mark. All of it or nothing; a
+    // refusal says which part refused it in `falhou`.
+    enum class ParteArranque { Configuracao, Administrador, Zonas };
+    bool concluirPrimeiroArranque(const QString &idioma, const QString &modulo, const UtilizadorGestao &administrador,
+                                  const QList<std::pair<QString, int>> &zonas, ParteArranque &falhou, QString &erro);
     Q_INVOKABLE QVariantList listarZonasInfoQml();
     Q_INVOKABLE QVariantList listarMesasInfoQml();
     Q_INVOKABLE QVariantMap configurarZonasMesasIniciaisQml(const QVariantList &zonas);

@@ -32,6 +32,11 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_geral_guardar", "💾  Save"},
     {"gestao.config_geral_guardar_ok", "Settings saved. Restart the app to fully apply the new language/fiscal module."},
     {"gestao.config_geral_guardar_erro", "Not every setting could be saved. The values now shown are the ones that were stored.\n\n:erro"},
+    {"gestao.config_geral_guardar_erro_ilegivel", "Not every setting could be saved, and what was stored could not be read back: the fields do not show the stored values. Tap \"Read again\" once the disk is back.\n\n:erro"},
+    {"gestao.config_geral_guardar_ok_ilegivel", "The settings were saved, but could not be read back: until they are read, documents keep going out with the previous shop details. Tap \"Read again\" once the disk is back.\n\n:erro"},
+    {"gestao.config_geral_guardar_recusado", "The settings were not saved — nothing was stored: the stored values could not be read.\n\n:erro"},
+    {"gestao.config_geral_ilegivel", "The stored settings could not be read: the fields below do not show what is stored, and cannot be saved until they are read.\n\n:erro"},
+    {"gestao.config_geral_ler_de_novo", "🔄  Read again"},
     {"gestao.config_loja_titulo", "Central server link"},
     {"gestao.config_loja_servidor", "Server"},
     {"gestao.config_loja_api_key", "API key"},
@@ -697,6 +702,8 @@ const Dicionarios::Par pares[] = {
     {"app.nao", "No"},
     {"app.ok", "OK"},
     {"app.cancelar", "Cancel"},
+    {"arranque.config_ilegivel_titulo", "Settings unreadable"},
+    {"arranque.config_ilegivel", "The shop's settings (fiscal module, shop details, language) could not be read: the program does not start, so as not to sell under rules the shop never chose.\n\n:erro"},
 
     // balanca
     {"balanca.erro_sem_destino", "Scale has no destination configured (see Settings > Scales)."},

@@ -32,6 +32,11 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_geral_guardar", "💾  Opslaan"},
     {"gestao.config_geral_guardar_ok", "Instellingen opgeslagen. Start de applicatie opnieuw om de nieuwe taal/fiscale module volledig toe te passen."},
     {"gestao.config_geral_guardar_erro", "Niet alle instellingen konden worden opgeslagen. De waarden die nu worden getoond, zijn de opgeslagen waarden.\n\n:erro"},
+    {"gestao.config_geral_guardar_erro_ilegivel", "Niet alle instellingen konden worden opgeslagen, en wat is opgeslagen kon niet opnieuw worden gelezen: de velden tonen niet de opgeslagen waarden. Tik op \"Opnieuw lezen\" zodra de schijf terug is.\n\n:erro"},
+    {"gestao.config_geral_guardar_ok_ilegivel", "De instellingen zijn opgeslagen, maar konden niet opnieuw worden gelezen: tot ze gelezen zijn, gaan documenten uit met de vorige winkelgegevens. Tik op \"Opnieuw lezen\" zodra de schijf terug is.\n\n:erro"},
+    {"gestao.config_geral_guardar_recusado", "De instellingen zijn niet opgeslagen — er is niets bewaard: de opgeslagen waarden konden niet worden gelezen.\n\n:erro"},
+    {"gestao.config_geral_ilegivel", "De opgeslagen instellingen konden niet worden gelezen: de velden hieronder tonen niet wat is opgeslagen, en kunnen pas worden opgeslagen als ze gelezen zijn.\n\n:erro"},
+    {"gestao.config_geral_ler_de_novo", "🔄  Opnieuw lezen"},
     {"gestao.config_loja_titulo", "Koppeling met de centrale server"},
     {"gestao.config_loja_servidor", "Server"},
     {"gestao.config_loja_api_key", "API-sleutel"},
@@ -697,6 +702,8 @@ const Dicionarios::Par pares[] = {
     {"app.nao", "Nee"},
     {"app.ok", "OK"},
     {"app.cancelar", "Annuleren"},
+    {"arranque.config_ilegivel_titulo", "Instellingen onleesbaar"},
+    {"arranque.config_ilegivel", "De instellingen van de winkel (fiscale module, winkelgegevens, taal) konden niet worden gelezen: het programma start niet, om niet te verkopen onder regels die de winkel niet koos.\n\n:erro"},
 
     // balanca
     {"balanca.erro_sem_destino", "Weegschaal heeft geen bestemming ingesteld (zie Instellingen > Weegschalen)."},

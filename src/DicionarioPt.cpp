@@ -33,6 +33,11 @@ const Dicionarios::Par pares[] = {
     {"gestao.config_geral_guardar", "💾  Guardar"},
     {"gestao.config_geral_guardar_ok", "Configurações guardadas. Reinicia a aplicação para aplicar por completo o novo idioma/módulo fiscal."},
     {"gestao.config_geral_guardar_erro", "Não foi possível guardar todas as configurações. Os valores agora mostrados são os que ficaram guardados.\n\n:erro"},
+    {"gestao.config_geral_guardar_erro_ilegivel", "Não foi possível guardar todas as configurações, e o que ficou guardado não pôde ser lido de novo: os campos não mostram os valores guardados. Toque em «Ler de novo» quando o disco voltar.\n\n:erro"},
+    {"gestao.config_geral_guardar_ok_ilegivel", "As configurações foram guardadas, mas não puderam ser lidas de novo: até serem lidas, os documentos continuam a sair com os dados da loja anteriores. Toque em «Ler de novo» quando o disco voltar.\n\n:erro"},
+    {"gestao.config_geral_guardar_recusado", "As configurações não foram guardadas — nada foi gravado: os valores guardados não puderam ser lidos.\n\n:erro"},
+    {"gestao.config_geral_ilegivel", "As configurações guardadas não puderam ser lidas: os campos abaixo não mostram o que está guardado, e não podem ser guardados até serem lidos.\n\n:erro"},
+    {"gestao.config_geral_ler_de_novo", "🔄  Ler de novo"},
     {"gestao.config_loja_titulo", "Ligação ao servidor central"},
     {"gestao.config_loja_servidor", "Servidor"},
     {"gestao.config_loja_api_key", "API key"},
@@ -698,6 +703,8 @@ const Dicionarios::Par pares[] = {
     {"app.nao", "Não"},
     {"app.ok", "OK"},
     {"app.cancelar", "Cancelar"},
+    {"arranque.config_ilegivel_titulo", "Configuração ilegível"},
+    {"arranque.config_ilegivel", "A configuração da loja (módulo fiscal, dados da loja, idioma) não pôde ser lida: o programa não arranca, para não vender com regras que a loja não escolheu.\n\n:erro"},
 
     // balanca
     {"balanca.erro_sem_destino", "Balança sem destino configurado (ver Configurações > Balanças)."},

@@ -430,9 +430,19 @@ private:
     // ---- General settings (GestaoWidget_config.cpp) ----
     void carregarConfigGeral();
     void guardarConfigGeralClicado();
+    // The shop's identity and module read again into memory, the header's
+    // name and the general settings form: after a save, an import and a tap
+    // on "read again". False, with the disk's reason, when memory could not
+    // be read again and keeps what it had.
+    bool lerDadosDaLoja(QString &erro);
+    // The form holds no stored values: empty fields, the notice with the
+    // disk's reason and the button to read again; Save refuses.
+    void configGeralPorLer(const QString &erro);
     // Whether the fiscal module chosen is to be written: it differs from the
-    // stored one, may still change, and the operator said yes.
-    bool moduloFiscalConfirmado();
+    // stored one, may still change, and the operator said yes. False, with
+    // the disk's reason in `erro`, when the stored module or the documents
+    // could not be read: the save is then refused.
+    bool moduloFiscalConfirmado(bool &mudar, QString &erro);
     void reporIdiomaGuardado(const QString &linguaAntes);
     QLineEdit *criarCampoLoja(QFormLayout *formulario, const QString &chaveRotulo, const QString &chaveConfig);
 
@@ -441,6 +451,11 @@ private:
     QComboBox *comboModuloFiscal = nullptr;
     QLabel *lblNotaFiscal = nullptr;
     QPushButton *btnGuardarGeral = nullptr;
+    // Shown while the form holds no stored values, with the disk's reason.
+    QLabel *lblConfigGeralIlegivel = nullptr;
+    QPushButton *btnLerConfigGeral = nullptr;
+    bool configGeralLida = false; // the form holds what the store holds
+    QString erroConfigGeral;      // why it does not
 
     // ---- Synchronisation page (GestaoWidget_sincronismo.cpp) ----
     // Set on the last-sync value once a run has stamped it.

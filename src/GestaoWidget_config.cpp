@@ -365,6 +365,25 @@ QWidget *GestaoWidget::construirConfigGeral()
         return label;
     };
 
+    // While the stored values could not be read, the form says so above them
+    // and offers to read them again.
+    lblConfigGeralIlegivel = new QLabel;
+    lblConfigGeralIlegivel->setObjectName(QStringLiteral("lblConfigGeralIlegivel"));
+    lblConfigGeralIlegivel->setWordWrap(true);
+    lblConfigGeralIlegivel->setStyleSheet(ESTILO_NOTA_FISCAL.arg(QStringLiteral("#f87171")));
+    lblConfigGeralIlegivel->hide();
+    layout->addWidget(lblConfigGeralIlegivel);
+    btnLerConfigGeral = new QPushButton(t(QStringLiteral("gestao.config_geral_ler_de_novo")));
+    btnLerConfigGeral->setObjectName(QStringLiteral("btnLerConfigGeral"));
+    btnLerConfigGeral->setStyleSheet(FolhasGestao::CSS_BTN);
+    marcarBotaoI18n(btnLerConfigGeral, QStringLiteral("gestao.config_geral_ler_de_novo"));
+    btnLerConfigGeral->hide();
+    layout->addWidget(btnLerConfigGeral, 0, Qt::AlignLeft);
+    connect(btnLerConfigGeral, &QPushButton::clicked, this, [this] {
+        QString erro;
+        lerDadosDaLoja(erro); // a failure is told by the form itself
+    });
+
     QVBoxLayout *empresa = nullptr;
     layout->addWidget(cartaoConfig(empresa));
     empresa->addWidget(criarLabelI18n(QStringLiteral("gestao.config_geral_empresa_titulo"), ESTILO_TITULO_CARTAO));
@@ -414,51 +433,125 @@ QWidget *GestaoWidget::construirConfigGeral()
     return pagina;
 }
 
+// The whole form comes from one read, with the documents' check that locks
+// the module. A failed read fills nothing: the fields are left empty and the
+// form says why, and Save refuses until a read succeeds, so blanks are never
+// written over what the store holds.
 void GestaoWidget::carregarConfigGeral()
 {
     if (!comboModuloFiscal || !db)
         return;
+    QStringList chaves{QStringLiteral("idioma"), QStringLiteral("fiscal_modulo")};
     for (const auto &[chave, campo] : std::as_const(camposLoja))
-        campo->setText(db->configStr(chave, QString()));
+        chaves << chave;
+    QHash<QString, QString> lidos;
+    bool bloqueado = true;
+    QString erro;
+    configGeralLida = db->configLer(chaves, lidos, erro) && db->existemVendasLocais(bloqueado, erro);
+    if (!configGeralLida) {
+        configGeralPorLer(erro);
+        return;
+    }
+    erroConfigGeral.clear();
+    lblConfigGeralIlegivel->hide();
+    btnLerConfigGeral->hide();
+    for (const auto &[chave, campo] : std::as_const(camposLoja))
+        campo->setText(lidos.value(chave));
     // An unknown language falls back to the shop's documented default.
     const int indicePt = indiceDoCodigo(comboIdioma, IDIOMA_POR_OMISSAO, 0);
     comboIdioma->setCurrentIndex(
-        indiceDoCodigo(comboIdioma, db->configStr(QStringLiteral("idioma"), IDIOMA_POR_OMISSAO), indicePt));
+        indiceDoCodigo(comboIdioma, lidos.value(QStringLiteral("idioma"), IDIOMA_POR_OMISSAO), indicePt));
     comboModuloFiscal->setCurrentIndex(
-        indiceDoCodigo(comboModuloFiscal, db->configStr(QStringLiteral("fiscal_modulo"), MODULO_POR_OMISSAO), 0));
+        indiceDoCodigo(comboModuloFiscal, lidos.value(QStringLiteral("fiscal_modulo"), MODULO_POR_OMISSAO), 0));
 
-    const bool bloqueado = db->existemVendasLocais();
     comboModuloFiscal->setEnabled(!bloqueado);
+    lblNotaFiscal->show();
     lblNotaFiscal->setText(t(bloqueado ? QStringLiteral("gestao.config_geral_fiscal_bloqueado")
                                        : QStringLiteral("gestao.config_geral_fiscal_aviso")));
     lblNotaFiscal->setStyleSheet(ESTILO_NOTA_FISCAL.arg(bloqueado ? QStringLiteral("#f87171") : QStringLiteral("#d97706")));
 }
 
-bool GestaoWidget::moduloFiscalConfirmado()
+void GestaoWidget::configGeralPorLer(const QString &erro)
 {
-    const QString atual = db->configStr(QStringLiteral("fiscal_modulo"), MODULO_POR_OMISSAO);
-    if (!comboModuloFiscal->isEnabled() || comboModuloFiscal->currentData().toString() == atual)
-        return false;
-    const int indiceAtual = indiceDoCodigo(comboModuloFiscal, atual, -1);
-    const QString de = indiceAtual >= 0 ? comboModuloFiscal->itemText(indiceAtual) : atual;
-    return perguntarSimNao(this, t(QStringLiteral("gestao.config_tab_geral")),
-                           t(QStringLiteral("gestao.config_geral_fiscal_confirmar"),
-                             {{QStringLiteral("de"), de}, {QStringLiteral("para"), comboModuloFiscal->currentText()}}),
-                           false);
+    configGeralLida = false;
+    erroConfigGeral = erro;
+    for (const auto &[chave, campo] : std::as_const(camposLoja))
+        campo->clear();
+    comboIdioma->setCurrentIndex(indiceDoCodigo(comboIdioma, IDIOMA_POR_OMISSAO, 0));
+    comboModuloFiscal->setCurrentIndex(0);
+    comboModuloFiscal->setEnabled(false);
+    lblNotaFiscal->hide();
+    lblConfigGeralIlegivel->setText(t(QStringLiteral("gestao.config_geral_ilegivel"), {{QStringLiteral("erro"), erro}}));
+    lblConfigGeralIlegivel->show();
+    btnLerConfigGeral->show();
 }
 
-// The language changes before anything is written, so the whole save speaks
-// it: a refused write's reason (a full disk named, and what to do) as well
-// as the box around it. When the language itself was refused, the session's
-// own is current again once the box is read.
+// Memory that could not be read keeps what it had, and the form says so
+// until both are read again: the documents would otherwise go out with
+// details other than the ones it shows.
+bool GestaoWidget::lerDadosDaLoja(QString &erro)
+{
+    const bool lida = AppFiscal::init(db, erro);
+    if (lida)
+        emit nomeLojaAtualizado(AppFiscal::loja(QStringLiteral("nome")));
+    carregarConfigGeral();
+    if (!lida && configGeralLida)
+        configGeralPorLer(erro);
+    if (lida && !configGeralLida)
+        erro = erroConfigGeral;
+    return lida && configGeralLida;
+}
+
+bool GestaoWidget::moduloFiscalConfirmado(bool &mudar, QString &erro)
+{
+    mudar = false;
+    if (!comboModuloFiscal->isEnabled())
+        return true;
+    QString atual;
+    if (!db->configStr(QStringLiteral("fiscal_modulo"), MODULO_POR_OMISSAO, atual, erro))
+        return false;
+    if (comboModuloFiscal->currentData().toString() == atual)
+        return true;
+    const int indiceAtual = indiceDoCodigo(comboModuloFiscal, atual, -1);
+    const QString de = indiceAtual >= 0 ? comboModuloFiscal->itemText(indiceAtual) : atual;
+    mudar = perguntarSimNao(this, t(QStringLiteral("gestao.config_tab_geral")),
+                            t(QStringLiteral("gestao.config_geral_fiscal_confirmar"),
+                              {{QStringLiteral("de"), de}, {QStringLiteral("para"), comboModuloFiscal->currentText()}}),
+                            false);
+    return true;
+}
+
+// Everything the save decides on is read before anything is written: a read
+// that fails refuses the save whole, naming the disk. The language changes
+// before the writes, so the whole save speaks it: a refused write's reason
+// (a full disk named, and what to do) as well as the box around it. When the
+// language itself was refused, the session's own is current again once the
+// box is read.
 void GestaoWidget::guardarConfigGeralClicado()
 {
     if (!comboModuloFiscal || !db)
         return;
-    const bool mudarModulo = moduloFiscalConfirmado();
+    const auto recusar = [this](const QString &motivo) {
+        Dialogos::avisar(this, t(QStringLiteral("gestao.config_tab_geral")),
+                         t(QStringLiteral("gestao.config_geral_guardar_recusado"), {{QStringLiteral("erro"), motivo}}));
+    };
+    if (!configGeralLida) {
+        recusar(erroConfigGeral);
+        return;
+    }
+    bool mudarModulo = false;
+    bool vendas = false;
+    QString erroLeitura;
+    if (!moduloFiscalConfirmado(mudarModulo, erroLeitura)
+        // Checks for documents again: one may have been recorded since the load.
+        || (mudarModulo && !db->existemVendasLocais(vendas, erroLeitura))) {
+        recusar(erroLeitura);
+        return;
+    }
     const QString idioma = comboIdioma->currentData().toString();
     const QString linguaAntes = I18n::linguaAtual();
     I18n::definirIdiomaGlobal(db, idioma);
+    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
 
     bool tudoGravado = true;
     QString erro; // the first refused write's reason
@@ -471,10 +564,8 @@ void GestaoWidget::guardarConfigGeralClicado()
         tudoGravado = false;
         return false;
     };
-    const QString titulo = t(QStringLiteral("gestao.config_tab_geral"));
     if (mudarModulo) {
-        // Checks for documents again: one may have been recorded since the load.
-        if (db->existemVendasLocais())
+        if (vendas)
             Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_fiscal_bloqueado")));
         else
             gravar(QStringLiteral("fiscal_modulo"), comboModuloFiscal->currentData().toString());
@@ -483,14 +574,19 @@ void GestaoWidget::guardarConfigGeralClicado()
         gravar(chave, campo->text().trimmed());
     // Written again for its answer: the language switch tells none.
     const bool idiomaGravado = gravar(QStringLiteral("idioma"), idioma);
-    AppFiscal::init(db);
-    // The header shows what is stored, which after a refused write is the old name.
-    emit nomeLojaAtualizado(db->configStr(QStringLiteral("loja_nome"), QString()));
-    carregarConfigGeral();
-    if (tudoGravado)
+    // The header and the form show what is stored, which after a refused
+    // write is the old value; what could not be read back is said as such.
+    QString erroRelida;
+    const bool relida = lerDadosDaLoja(erroRelida);
+    if (tudoGravado && relida)
         Dialogos::informar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_ok")));
+    else if (tudoGravado)
+        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_ok_ilegivel"),
+                                         {{QStringLiteral("erro"), erroRelida}}));
     else
-        Dialogos::avisar(this, titulo, t(QStringLiteral("gestao.config_geral_guardar_erro"), {{QStringLiteral("erro"), erro}}));
+        Dialogos::avisar(this, titulo, t(relida ? QStringLiteral("gestao.config_geral_guardar_erro")
+                                                : QStringLiteral("gestao.config_geral_guardar_erro_ilegivel"),
+                                         {{QStringLiteral("erro"), erro}}));
     if (!idiomaGravado)
         reporIdiomaGuardado(linguaAntes);
 }

@@ -185,16 +185,16 @@ void GestaoWidget::importarConfigClicado()
     if (!backupDaTroca.isEmpty())
         Dialogos::informar(this, titulo,
                            t(QStringLiteral("gestao.sync_trocar_loja_ok"), {{QStringLiteral("backup"), backupDaTroca}}));
-    if (!config.lojaNome.isEmpty())
-        emit nomeLojaAtualizado(config.lojaNome);
-    AppFiscal::init(db);
+    // What the import stored, read back; a read that fails leaves memory and
+    // the header as they were, and the general settings say so.
+    QString erroLida;
+    lerDadosDaLoja(erroLida);
     if (syncClient) {
         syncClient->carregarConfigDaBd();
         enviarParaLojaVazia();
     }
     carregarSincronismo();
     carregarConfigLoja();
-    carregarConfigGeral();
     Dialogos::informar(this, titulo,
                        t(QStringLiteral("gestao.sync_importar_ok"), {{QStringLiteral("loja"), config.lojaNome},
                                                                      {QStringLiteral("id"), config.lojaIdTexto()},

@@ -76,9 +76,19 @@ bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &tex
                                {t(QStringLiteral("app.cancelar")), QMessageBox::RejectRole}, okPorOmissao);
 }
 
-void I18n::init(DatabaseManager *db, const QString &padrao)
+bool I18n::init(DatabaseManager *db, const QString &padrao, QString &erro)
 {
-    mudarLingua(codigoValido(db ? idiomaDaLoja(db, padrao) : padrao));
+    QString codigo = padrao;
+    if (db && !db->configStr(QStringLiteral("idioma"), padrao, codigo, erro))
+        return false;
+    mudarLingua(codigoValido(codigo));
+    return true;
+}
+
+bool I18n::init(DatabaseManager *db, const QString &padrao)
+{
+    QString erro;
+    return init(db, padrao, erro);
 }
 
 void I18n::setOperador(DatabaseManager *db, int operadorId)

@@ -19,9 +19,11 @@ bool perguntarOkCancelar(QWidget *pai, const QString &titulo, const QString &tex
 // The one current language of the process: the shop's at start-up, the
 // operator's after each login.
 namespace I18n {
-// The shop's stored language; `padrao` where the store holds none or cannot
-// be read.
-void init(DatabaseManager *db, const QString &padrao = QStringLiteral("pt"));
+// The shop's stored language; `padrao` where the store holds none, or with
+// no store. A read that failed changes nothing: false, with the disk's
+// reason in `erro`.
+bool init(DatabaseManager *db, const QString &padrao, QString &erro);
+bool init(DatabaseManager *db, const QString &padrao = QStringLiteral("pt"));
 void setOperador(DatabaseManager *db, int operadorId);
 void definirIdiomaGlobal(DatabaseManager *db, const QString &codigo);
 QString linguaAtual();

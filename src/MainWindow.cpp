@@ -259,8 +259,12 @@ QWidget *MainWindow::setupGlobalHeader()
     layout->addStretch();
     // The store's name and the synchronisation status share the room between
     // the version and the button: a short one stays whole beside a long one.
-    lblNomeLoja = new RotuloEncurtado(db ? db->configStr(QStringLiteral("loja_nome")) : QString(), header,
-                                      RotuloEncurtado::Pedido::RepartidoNaLinha);
+    // A name the disk did not give is no blank name: the one the start read stands.
+    QString nomeLoja;
+    QString erroNome;
+    if (db && !db->configStr(QStringLiteral("loja_nome"), QString(), nomeLoja, erroNome))
+        nomeLoja = AppFiscal::loja(QStringLiteral("nome"));
+    lblNomeLoja = new RotuloEncurtado(nomeLoja, header, RotuloEncurtado::Pedido::RepartidoNaLinha);
     lblNomeLoja->setStyleSheet(
         QStringLiteral("font-size: 14px; color: #d1d5db; background: transparent; border: none;"));
     lblNomeLoja->setObjectName(QStringLiteral("lblNomeLoja"));

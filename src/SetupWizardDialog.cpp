@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,8 +48,6 @@ const char *const erroPin = "O PIN deve ter só números, entre 4 e 10.\nThe PIN
 const char *const erroPinsDiferentes = "Os PINs não coincidem.\nThe PINs don't match.\nDe PIN's komen niet overeen.";
 const char *const erroZonaSemNome = "Todas as zonas precisam de um nome.\nEvery zone needs a name.\n"
                                     "Elke zone heeft een naam nodig.";
-const char *const erroUtilizador = "Erro ao criar o utilizador.\nError creating the user.\nFout bij aanmaken gebruiker.";
-const char *const erroZonas = "Erro ao criar as zonas.\nError creating the zones.\nFout bij aanmaken zones.";
 // A lost write of the module or of the set-up mark must not pass for a finished set-up.
 const char *const erroConfiguracao = "Erro ao gravar a configuração.\nError saving the settings.\n"
                                      "Fout bij opslaan van de instellingen.";
@@ -115,21 +115,31 @@ QLabel *criarRotulo(const char *texto, QWidget *pai)
     return rotulo;
 }
 
-// One row of option buttons, all in the exclusive group; the first starts selected.
-QHBoxLayout *criarLinhaOpcoes(const QList<std::pair<QString, QString>> &opcoes, QButtonGroup *grupo,
-                              QWidget *pai)
+// Option buttons in rows of `colunas`, all in the exclusive group. The
+// chosen one is drawn bold, which takes more room than its plain text: each
+// asks for the room its bold text needs, so choosing one never cuts its name
+// or its flag. Four countries take two rows, so the dialog fits a 1024 px
+// screen.
+QGridLayout *criarGrelhaOpcoes(const QList<std::pair<QString, QString>> &opcoes, QButtonGroup *grupo, int colunas,
+                               QWidget *pai)
 {
-    auto *linha = new QHBoxLayout;
-    linha->setSpacing(10);
-    for (const auto &[texto, codigo] : opcoes) {
+    auto *grelha = new QGridLayout;
+    grelha->setSpacing(10);
+    for (int i = 0; i < opcoes.size(); ++i) {
+        const auto &[texto, codigo] = opcoes.at(i);
         QPushButton *botao = criarBotaoOpcao(texto, codigo, pai);
-        // The style sheet's minimum width would otherwise let a narrow dialog cut the text.
         botao->ensurePolished();
-        botao->setMinimumWidth(botao->sizeHint().width());
+        QFont negrito = botao->font();
+        negrito.setBold(true);
+        const int maisLargo =
+            QFontMetrics(negrito).horizontalAdvance(texto) - botao->fontMetrics().horizontalAdvance(texto);
+        botao->setMinimumWidth(botao->sizeHint().width() + std::max(0, maisLargo));
         grupo->addButton(botao);
-        linha->addWidget(botao);
+        grelha->addWidget(botao, i / colunas, i % colunas);
     }
-    return linha;
+    for (int c = 0; c < colunas; ++c)
+        grelha->setColumnStretch(c, 1);
+    return grelha;
 }
 
 QLineEdit *criarCampoPin(QWidget *pai)
@@ -234,6 +244,9 @@ SetupWizardDialog::SetupWizardDialog(DatabaseManager *db, QWidget *parent)
 
     adicionarLinhaZona(QStringLiteral("Salão"), 6);
     atualizarNavegacao();
+    QString erro;
+    if (!bloquearModuloSeHaVendas(erro))
+        mostrarErro(PassoIdiomaModulo, erro);
 }
 
 SetupWizardDialog::~SetupWizardDialog() = default;
@@ -255,39 +268,47 @@ QWidget *SetupWizardDialog::construirPassoIdiomaModulo()
     m_grupoIdioma = new QButtonGroup(this);
     m_grupoIdioma->setExclusive(true);
     layout->addWidget(criarRotulo("Língua da aplicação  /  Application language  /  Applicatietaal", pagina));
-    layout->addLayout(criarLinhaOpcoes({{QStringLiteral("Português"), QStringLiteral("pt")},
-                                        {QStringLiteral("English"), QStringLiteral("en")},
-                                        {QStringLiteral("Nederlands"), QStringLiteral("nl")}},
-                                       m_grupoIdioma, pagina));
+    layout->addLayout(criarGrelhaOpcoes({{QStringLiteral("Português"), QStringLiteral("pt")},
+                                         {QStringLiteral("English"), QStringLiteral("en")},
+                                         {QStringLiteral("Nederlands"), QStringLiteral("nl")}},
+                                        m_grupoIdioma, 3, pagina));
 
     m_grupoModulo = new QButtonGroup(this);
     m_grupoModulo->setExclusive(true);
     layout->addWidget(criarRotulo("País / módulo fiscal  /  Country / fiscal module  /  Land / fiscale module", pagina));
-    layout->addLayout(criarLinhaOpcoes({{QStringLiteral("🇵🇹 Portugal"), QStringLiteral("PT")},
-                                        {QStringLiteral("🇲🇿 Moçambique / Mozambique"), QStringLiteral("MZ")},
-                                        {QStringLiteral("🇮🇪 Irlanda / Ireland (Internacional)"), QStringLiteral("IE")},
-                                        {QStringLiteral("🇳🇱 Países Baixos / Netherlands"), QStringLiteral("NL")}},
-                                       m_grupoModulo, pagina));
+    layout->addLayout(criarGrelhaOpcoes({{QStringLiteral("🇵🇹 Portugal"), QStringLiteral("PT")},
+                                         {QStringLiteral("🇲🇿 Moçambique / Mozambique"), QStringLiteral("MZ")},
+                                         {QStringLiteral("🇮🇪 Irlanda / Ireland (Internacional)"), QStringLiteral("IE")},
+                                         {QStringLiteral("🇳🇱 Países Baixos / Netherlands"), QStringLiteral("NL")}},
+                                        m_grupoModulo, 2, pagina));
     layout->addStretch();
 
     m_grupoIdioma->buttons().constFirst()->setChecked(true);
     m_grupoModulo->buttons().constFirst()->setChecked(true);
-    bloquearModuloSeHaVendas();
     return pagina;
 }
 
-// Documents already issued under a module must keep its currency and VAT rules.
-void SetupWizardDialog::bloquearModuloSeHaVendas()
+// Documents already issued under a module must keep its currency and VAT
+// rules. A store that cannot say whether it has any keeps every choice
+// closed, and the finish is refused naming the disk until it can.
+bool SetupWizardDialog::bloquearModuloSeHaVendas(QString &erro)
 {
-    if (!m_db->existemVendasLocais())
-        return;
-    m_moduloBloqueado = m_db->configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT")).trimmed();
-    if (m_moduloBloqueado.isEmpty()) // read as Portugal, like the fiscal module does
-        m_moduloBloqueado = QStringLiteral("PT");
-    for (QAbstractButton *botao : m_grupoModulo->buttons()) {
-        botao->setChecked(botao->property("codigo").toString() == m_moduloBloqueado);
-        botao->setEnabled(false);
+    bool vendas = true;
+    QString guardado;
+    const bool lido = m_db->existemVendasLocais(vendas, erro)
+                      && (!vendas || m_db->configStr(QStringLiteral("fiscal_modulo"), QStringLiteral("PT"), guardado, erro));
+    m_moduloBloqueado.clear();
+    if (lido && vendas) {
+        m_moduloBloqueado = guardado.trimmed();
+        if (m_moduloBloqueado.isEmpty()) // read as Portugal, like the fiscal module does
+            m_moduloBloqueado = QStringLiteral("PT");
     }
+    for (QAbstractButton *botao : m_grupoModulo->buttons()) {
+        if (!m_moduloBloqueado.isEmpty())
+            botao->setChecked(botao->property("codigo").toString() == m_moduloBloqueado);
+        botao->setEnabled(lido && !vendas);
+    }
+    return lido;
 }
 
 QWidget *SetupWizardDialog::construirPassoUtilizador()
@@ -563,18 +584,24 @@ QString SetupWizardDialog::moduloEscolhido() const
     return m_moduloBloqueado.isEmpty() ? codigoDe(m_grupoModulo) : m_moduloBloqueado;
 }
 
-// The user chosen at the first finish stays the one updated by any retry; at
-// the first finish that is the first user in name order, or a new one.
-UtilizadorGestao SetupWizardDialog::registoAdministrador(const QString &idioma) const
+// The user turned into the administrator: the first user in name order (the
+// seeded manager, whose PIN is the build's default, on a new store), or a
+// new one; a retry after a refused finish keeps the first one's choice. A
+// list the disk did not give is no "no users": false, with the disk's reason,
+// and nothing is written, so the seeded manager never stays beside the new
+// administrator.
+bool SetupWizardDialog::registoAdministrador(const QString &idioma, UtilizadorGestao &u, QString &erro)
 {
-    const QList<UtilizadorGestao> utilizadores = m_db->listarUtilizadoresInfo();
-    UtilizadorGestao u;
+    QList<UtilizadorGestao> utilizadores;
+    if (!m_db->listarUtilizadoresInfo(utilizadores, erro))
+        return false;
+    u = UtilizadorGestao();
     if (m_administradorId < 0) {
         if (!utilizadores.isEmpty())
             u = utilizadores.constFirst();
+        m_administradorId = u.id;
     } else {
-        u.id = m_administradorId;
-        for (const UtilizadorGestao &existente : utilizadores) {
+        for (const UtilizadorGestao &existente : std::as_const(utilizadores)) {
             if (existente.id == m_administradorId)
                 u = existente;
         }
@@ -587,34 +614,19 @@ UtilizadorGestao SetupWizardDialog::registoAdministrador(const QString &idioma) 
     u.gestorPos = true;
     u.superUser = true;
     u.papel = QStringLiteral("admin");
-    return u;
-}
-
-// The save does not report a new user's id: it is the newest user of that name.
-int SetupWizardDialog::idNovoUtilizador(const QString &nome) const
-{
-    int id = 0;
-    for (const UtilizadorGestao &existente : m_db->listarUtilizadoresInfo()) {
-        if (existente.nome == nome)
-            id = std::max(id, existente.id);
-    }
-    return id;
-}
-
-bool SetupWizardDialog::gravarAdministrador(const QString &idioma, QString &erro)
-{
-    const UtilizadorGestao u = registoAdministrador(idioma);
-    m_administradorId = u.id;
-    if (!m_db->gestaoSalvarUtilizador(u, erro))
-        return false;
-    if (u.id == 0)
-        m_administradorId = idNovoUtilizador(u.nome);
     return true;
 }
 
+// Everything is read first and written in one transaction: a refused finish
+// leaves the store as it was, and is told on the step it concerns.
 void SetupWizardDialog::concluirClicado()
 {
     limparErro();
+    QString erro;
+    if (!bloquearModuloSeHaVendas(erro)) {
+        mostrarErro(PassoIdiomaModulo, erro);
+        return;
+    }
     const QString idioma = codigoDe(m_grupoIdioma);
     const QString modulo = moduloEscolhido();
     if (idioma.isEmpty() || modulo.isEmpty())
@@ -630,26 +642,24 @@ void SetupWizardDialog::concluirClicado()
         zonas.append({nome, zona.mesas->value()});
     }
 
-    I18n::definirIdiomaGlobal(m_db, idioma);
-    if (m_moduloBloqueado.isEmpty() && !m_db->configSet(QStringLiteral("fiscal_modulo"), modulo)) {
-        mostrarErro(PassoIdiomaModulo, txt(erroConfiguracao));
+    UtilizadorGestao administrador;
+    if (!registoAdministrador(idioma, administrador, erro)) {
+        mostrarErro(PassoUtilizador, erro);
         return;
     }
-    AppFiscal::init(m_db);
-
-    QString erro;
-    if (!gravarAdministrador(idioma, erro)) {
-        mostrarErro(PassoUtilizador, erro.isEmpty() ? txt(erroUtilizador) : erro);
+    // The refusals the store gives speak the language chosen.
+    const QString linguaAntes = I18n::linguaAtual();
+    I18n::init(nullptr, idioma);
+    DatabaseManager::ParteArranque falhou = DatabaseManager::ParteArranque::Configuracao;
+    if (!m_db->concluirPrimeiroArranque(idioma, m_moduloBloqueado.isEmpty() ? modulo : QString(), administrador,
+                                        zonas, falhou, erro)) {
+        const int passo = falhou == DatabaseManager::ParteArranque::Administrador ? PassoUtilizador
+                          : falhou == DatabaseManager::ParteArranque::Zonas     ? PassoZonas
+                                                                                : PassoIdiomaModulo;
+        I18n::init(nullptr, linguaAntes);
+        mostrarErro(passo, erro.isEmpty() ? txt(erroConfiguracao) : erro);
         return;
     }
-    erro.clear();
-    if (!m_db->configurarZonasMesasIniciais(zonas, erro)) {
-        mostrarErro(PassoZonas, erro.isEmpty() ? txt(erroZonas) : erro);
-        return;
-    }
-    if (!m_db->configSet(QStringLiteral("setup_concluido"), QStringLiteral("1"))) {
-        mostrarErro(PassoZonas, txt(erroConfiguracao));
-        return;
-    }
+    AppFiscal::init(m_db); // a failed read keeps the module; the start reads it again
     accept();
 }

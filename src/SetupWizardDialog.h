@@ -40,7 +40,7 @@ private:
     QWidget *construirPassoIdiomaModulo();
     QWidget *construirPassoUtilizador();
     QWidget *construirPassoZonas();
-    void bloquearModuloSeHaVendas();
+    bool bloquearModuloSeHaVendas(QString &erro);
     void adicionarLinhaZona(const QString &nome, int mesas);
     void removerLinhaZona(QWidget *linha);
     void atualizarBotoesRemover();
@@ -54,9 +54,7 @@ private:
     void voltarClicado();
     void concluirClicado();
     QString moduloEscolhido() const;
-    UtilizadorGestao registoAdministrador(const QString &idioma) const;
-    int idNovoUtilizador(const QString &nome) const;
-    bool gravarAdministrador(const QString &idioma, QString &erro);
+    bool registoAdministrador(const QString &idioma, UtilizadorGestao &u, QString &erro);
 
     DatabaseManager *m_db = nullptr;
     QStackedWidget *m_passos = nullptr;
@@ -77,6 +75,6 @@ private:
     // The module stored when the store already has sales: it may not change.
     QString m_moduloBloqueado;
     // The user turned into the administrator, kept so a retry updates the
-    // same one: -1 before the first choice, 0 for a user still to insert.
+    // same one: -1 before the first choice, 0 for a user to insert.
     int m_administradorId = -1;
 };

@@ -20,6 +20,8 @@ private slots:
     void definirModulo();
     void definirModuloBloqueadoComVendas();
     void definirModuloReportaFalhaDeEscrita();
+    void leituraFalhadaNaoMuda();
+    void definirModuloComVendasPorLer();
 
 private:
     static void guardarModulo(BdTeste &bd, const QVariant &valor);
@@ -237,6 +239,38 @@ void TesteAppFiscal::definirModuloReportaFalhaDeEscrita()
     QCOMPARE(bd.db()->configStr("fiscal_modulo"), QString("PT"));
     QCOMPARE(AppFiscal::modulo(), QString("PT"));
     QCOMPARE(bd.db()->moedaSufQml(), QString("€"));
+}
+
+// A store whose settings cannot be read changes nothing in memory: a
+// Mozambique shop stays under its module, in meticais, with its issuer.
+void TesteAppFiscal::leituraFalhadaNaoMuda()
+{
+    BdTeste bd;
+    QVERIFY(bd.db()->configSet("loja_nome", "Tasca"));
+    QVERIFY(bd.db()->configSet("loja_nif", "400123456"));
+    carregar(bd, "MZ");
+    bd.exec("ALTER TABLE config RENAME TO config_fora");
+    QString erro;
+    QVERIFY(!AppFiscal::init(bd.db(), erro));
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(AppFiscal::modulo(), QString("MZ"));
+    QCOMPARE(AppFiscal::moeda(), QString("MT "));
+    QCOMPARE(AppFiscal::loja("nome"), QString("Tasca"));
+    QCOMPARE(AppFiscal::loja("nif"), QString("400123456"));
+}
+
+// Documents that cannot be counted refuse the change with the reason, never
+// as "there are already sales".
+void TesteAppFiscal::definirModuloComVendasPorLer()
+{
+    BdTeste bd;
+    carregar(bd, "PT");
+    bd.exec("ALTER TABLE docs RENAME TO docs_fora");
+    const QVariantMap r = bd.db()->definirModuloFiscalQml("MZ");
+    QCOMPARE(r.value("ok").toBool(), false);
+    QVERIFY2(r.value("erro").toString().contains("docs"), qPrintable(r.value("erro").toString()));
+    QCOMPARE(bd.db()->configStr("fiscal_modulo"), QString("PT"));
+    QCOMPARE(AppFiscal::modulo(), QString("PT"));
 }
 
 QTEST_GUILESS_MAIN(TesteAppFiscal)

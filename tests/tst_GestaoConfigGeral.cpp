@@ -36,6 +36,7 @@ private slots:
     void perguntaDoModulo_data();
     void perguntaDoModulo();
     void escritaRecusadaNaoDizGuardado();
+    void vendasPorLerRecusamSemAsAfirmar();
     void guardarNoFimDoFormulario();
     void guardarInteiroNoFimDaPagina_data();
     void guardarInteiroNoFimDaPagina();
@@ -43,6 +44,8 @@ private slots:
     void rodaSoEscolheComFoco();
     void capturasDeEcra_data();
     void capturasDeEcra();
+    void avisoDeLeituraInteiro_data();
+    void avisoDeLeituraInteiro();
 };
 
 namespace {
@@ -91,7 +94,7 @@ void TesteGestaoConfigGeral::carregar_data()
 {
     QTest::addColumn<QString>("idioma");
     QTest::addColumn<QString>("modulo");
-    QTest::addColumn<QString>("docs"); // "", "um" (one document) or "ilegivel" (the count fails)
+    QTest::addColumn<QString>("docs"); // "" or "um" (one document)
     QTest::addColumn<QString>("idiomaMostrado");
     QTest::addColumn<QString>("moduloMostrado");
     QTest::addColumn<bool>("seletorAtivo");
@@ -100,8 +103,6 @@ void TesteGestaoConfigGeral::carregar_data()
 
     QTest::newRow("sem documentos") << "en" << "MZ" << "" << "en" << "MZ" << true << "#d97706" << false;
     QTest::newRow("um documento bloqueia o módulo") << "nl" << "IE" << "um" << "nl" << "IE" << false << "#f87171" << false;
-    QTest::newRow("contagem falhada bloqueia o módulo")
-        << "pt" << "XX" << "ilegivel" << "pt" << "PT" << false << "#f87171" << false;
     QTest::newRow("idioma desconhecido escolhe português") << "de" << "PT" << "" << "pt" << "PT" << true << "#d97706" << false;
     QTest::newRow("idioma vazio escolhe português") << "" << "PT" << "" << "pt" << "PT" << true << "#d97706" << false;
     QTest::newRow("módulo desconhecido mostra Portugal") << "pt" << "XX" << "" << "pt" << "PT" << true << "#d97706" << true;
@@ -122,8 +123,6 @@ void TesteGestaoConfigGeral::carregar()
     bd.db()->configSet("loja_nif", "501234567");
     if (docs == "um")
         DocsTeste::inserirDoc(bd, {});
-    if (docs == "ilegivel")
-        bd.exec("ALTER TABLE docs RENAME TO docs_fora");
     GuiaoDialogos guiao;
     GestaoWidget janela(bd.db());
     PaginasGestao::abrirConfiguracoes(janela);
@@ -251,6 +250,33 @@ void TesteGestaoConfigGeral::escritaRecusadaNaoDizGuardado()
     QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Antiga"));
     QCOMPARE(campo(janela, "loja_nome")->text(), QStringLiteral("Antiga"));
     QCOMPARE(nomes.first().at(0).toString(), QStringLiteral("Antiga"));
+}
+
+// The documents cannot be counted when the module's change is confirmed:
+// the save is refused with the reason and nothing is written, never told as
+// "there are already sales".
+void TesteGestaoConfigGeral::vendasPorLerRecusamSemAsAfirmar()
+{
+    BdTeste bd;
+    bd.db()->configSet("fiscal_modulo", "PT");
+    bd.db()->configSet("loja_nome", "Antiga");
+    GuiaoDialogos guiao;
+    GestaoWidget janela(bd.db());
+    PaginasGestao::abrirConfiguracoes(janela);
+    janela.atualizarTudo();
+    escolher(combo(janela, "comboModuloFiscal"), "MZ");
+    campo(janela, "loja_nome")->setText("Nova");
+    const QStringList antes = bd.configuracao();
+    bd.exec("ALTER TABLE docs RENAME TO docs_fora");
+    guiao.clicar(t("app.sim"));
+    guardar(janela);
+
+    const QList<GuiaoDialogos::Registo> caixas = guiao.registos();
+    QCOMPARE(caixas.size(), 2);
+    QVERIFY2(caixas.last().texto.startsWith(t("gestao.config_geral_guardar_recusado", {{"erro", ""}}).trimmed()),
+             qPrintable(caixas.last().texto));
+    QVERIFY2(caixas.last().texto.contains("docs"), qPrintable(caixas.last().texto));
+    QCOMPARE(bd.configuracao(), antes);
 }
 
 // Save is the last thing of the scrolled form, under the cards, on its left.
@@ -383,6 +409,60 @@ void TesteGestaoConfigGeral::capturasDeEcra()
     const QString sufixo = PainelTeste::sufixoDeCaptura(tamanho, lingua);
     PainelTeste::capturar(janela, "gestao_config_geral_" + sufixo);
     QVERIFY(true);
+}
+
+void TesteGestaoConfigGeral::avisoDeLeituraInteiro_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// A form whose values could not be read says so at its top, with the button
+// that reads them again, whole on the screen in every language; the fields
+// are empty and Save is refused.
+void TesteGestaoConfigGeral::avisoDeLeituraInteiro()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    BdTeste bd;
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    bd.db()->configSet("loja_nome", "Café Central");
+    GuiaoDialogos guiao;
+    QWidget moldura;
+    GestaoWidget janela(bd.db(), &moldura);
+    PaginasGestao::mostrarNoEcra(moldura, janela, tamanho);
+    bd.exec("ALTER TABLE config RENAME TO config_fora");
+    PaginasGestao::abrirConfiguracoes(janela);
+    PaginasGestao::mostrarAba(janela.findChild<QPushButton *>("btnGuardarGeral"));
+    QCoreApplication::processEvents();
+
+    auto *aviso = janela.findChild<QLabel *>("lblConfigGeralIlegivel");
+    auto *lerDeNovo = janela.findChild<QPushButton *>("btnLerConfigGeral");
+    QVERIFY(aviso && lerDeNovo);
+    QVERIFY(aviso->isVisible() && lerDeNovo->isVisible());
+    QVERIFY(aviso->text().startsWith(t("gestao.config_geral_ilegivel", {{"erro", ""}}).trimmed()));
+    QCOMPARE(campo(janela, "loja_nome")->text(), QString());
+    QScrollArea *area = areaDe(lerDeNovo);
+    QVERIFY(area);
+    QWidget *visor = area->viewport();
+    for (QWidget *w : {static_cast<QWidget *>(aviso), static_cast<QWidget *>(lerDeNovo)}) {
+        const QRect noVisor(w->mapTo(visor, QPoint(0, 0)), w->size());
+        QVERIFY2(visor->rect().contains(noVisor), qPrintable(w->objectName()));
+    }
+    QVERIFY(aviso->height() >= aviso->heightForWidth(aviso->width()));
+    const QStringList cortados = textosCortados(lerDeNovo->parentWidget(), "geral");
+    QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
+    if (!qEnvironmentVariableIsEmpty("VELMORANTE_CAPTURAS"))
+        PainelTeste::capturar(moldura, "gestao_config_geral_ilegivel_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
+
+    guiao.limpar();
+    guardar(janela);
+    QCOMPARE(guiao.quantos(), 1);
+    QVERIFY(guiao.ultimo().texto.startsWith(t("gestao.config_geral_guardar_recusado", {{"erro", ""}}).trimmed()));
+    bd.exec("ALTER TABLE config_fora RENAME TO config");
+    QCOMPARE(bd.db()->configStr("loja_nome"), QStringLiteral("Café Central"));
+    QTest::mouseClick(lerDeNovo, Qt::LeftButton);
+    QVERIFY(!aviso->isVisible());
+    QCOMPARE(campo(janela, "loja_nome")->text(), QStringLiteral("Café Central"));
 }
 
 QTEST_MAIN(TesteGestaoConfigGeral)

@@ -102,6 +102,7 @@ private slots:
     void init();
     void inicioPelaLoja_data();
     void inicioPelaLoja();
+    void inicioComLeituraFalhadaNaoMuda();
     void textoNaLinguaAtual_data();
     void textoNaLinguaAtual();
     void idiomaDoOperador_data();
@@ -293,6 +294,20 @@ void TesteI18n::inicioPelaLoja()
     tornarAtual(antes);
     I18n::init(nullptr);
     QCOMPARE(I18n::linguaAtual(), QStringLiteral("pt"));
+}
+
+// A language the store could not give is no default: the language stays,
+// and the reason comes back.
+void TesteI18n::inicioComLeituraFalhadaNaoMuda()
+{
+    tornarAtual(QStringLiteral("nl"));
+    BdTeste bd;
+    guardarIdiomaLoja(bd, QStringLiteral("en"));
+    bd.exec("ALTER TABLE config RENAME TO config_fora");
+    QString erro;
+    QVERIFY(!I18n::init(bd.db(), QStringLiteral("pt"), erro));
+    QVERIFY(!erro.isEmpty());
+    QCOMPARE(I18n::linguaAtual(), QStringLiteral("nl"));
 }
 
 void TesteI18n::textoNaLinguaAtual_data()

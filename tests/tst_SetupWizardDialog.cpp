@@ -236,6 +236,24 @@ void armadilha(BdTeste &bd, const QString &tabela, const QString &quando)
                 .arg(tabela, quando));
 }
 
+// Whether the wizard is due, the mark read without a fault.
+bool pendente(DatabaseManager &db)
+{
+    bool pendente = false;
+    QString erro;
+    if (!Arranque::assistentePendente(db, pendente, erro))
+        qFatal("setup mark unreadable: %s", qPrintable(erro));
+    return pendente;
+}
+
+// The start's offer of the wizard, which reads without a fault here.
+void oferecer(DatabaseManager *db)
+{
+    QString erro;
+    if (!Arranque::oferecerAssistente(db, erro))
+        qFatal("start refused: %s", qPrintable(erro));
+}
+
 void desarmar(BdTeste &bd, const QString &tabela)
 {
     bd.exec(QStringLiteral("DROP TRIGGER armadilha_%1").arg(tabela));
@@ -273,6 +291,8 @@ private slots:
     void rodaSoMudaAsMesasComFoco();
     void capturasDoPasso3_data();
     void capturasDoPasso3();
+    void cadaPaisInteiroQuandoEscolhido_data();
+    void cadaPaisInteiroQuandoEscolhido();
     void concluirGravaTudo();
     void fecharCedoNaoConfigura();
     void falhasAoConcluir_data();
@@ -748,6 +768,52 @@ void TesteSetupWizardDialog::capturasDoPasso3()
     capturarNoEcra(d, ecra, "assistente_zonas15_erro_" + PainelTeste::sufixoDeCaptura(tamanho, lingua));
 }
 
+void TesteSetupWizardDialog::cadaPaisInteiroQuandoEscolhido_data()
+{
+    PainelTeste::casosDeCaptura();
+}
+
+// Step 1 on the screen, in each language, with each country chosen in turn:
+// the chosen one, drawn bold, shows its name and flag whole, and the
+// dialog stays on the screen.
+void TesteSetupWizardDialog::cadaPaisInteiroQuandoEscolhido()
+{
+    QFETCH(QSize, tamanho);
+    QFETCH(QString, lingua);
+    QScreen *ecra = EcrasTeste::ecra(tamanho);
+    QVERIFY(ecra);
+    BdTeste bd;
+    SetupWizardDialog d(bd.db());
+    Assistente a(d);
+    const QHash<QString, QString> idiomas{{"pt", "Português"}, {"en", "English"}, {"nl", "Nederlands"}};
+    QTest::mouseClick(a.botao(idiomas.value(lingua)), Qt::LeftButton);
+    QVERIFY(EcrasTeste::mostrarEm(d, ecra));
+    const QStringList paises{QStringLiteral("🇵🇹 Portugal"), QStringLiteral("🇲🇿 Moçambique / Mozambique"),
+                             QStringLiteral("🇮🇪 Irlanda / Ireland (Internacional)"),
+                             QStringLiteral("🇳🇱 Países Baixos / Netherlands")};
+    for (const QString &pais : paises) {
+        QPushButton *botao = a.botao(pais);
+        QVERIFY(botao);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QVERIFY(botao->isChecked());
+        QCoreApplication::processEvents();
+        const QStringList cortados = textosCortados(&d, pais);
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join('\n')));
+        // The sheet draws the chosen one bold, which the check above does
+        // not measure: its text and the sheet's padding and border.
+        QFont negrito = botao->font();
+        negrito.setBold(true);
+        const int precisa = QFontMetrics(negrito).horizontalAdvance(pais) + 2 * 10 + 2 * 2;
+        QVERIFY2(botao->width() >= precisa, qPrintable(QStringLiteral("%1: %2 px for %3").arg(pais)
+                                                            .arg(botao->width()).arg(precisa)));
+        QVERIFY2(ecra->availableGeometry().contains(d.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(d.frameGeometry().width()).arg(d.frameGeometry().height())));
+        QVERIFY(d.rect().contains(QRect(botao->mapTo(&d, QPoint(0, 0)), botao->size())));
+        capturarNoEcra(d, ecra, QStringLiteral("assistente_pais%1_%2").arg(paises.indexOf(pais))
+                                    .arg(PainelTeste::sufixoDeCaptura(tamanho, lingua)));
+    }
+}
+
 void TesteSetupWizardDialog::concluirGravaTudo()
 {
     BdTeste bd;
@@ -761,7 +827,7 @@ void TesteSetupWizardDialog::concluirGravaTudo()
     QCOMPARE(db->configStr("idioma"), QStringLiteral("en"));
     QCOMPARE(db->configStr("fiscal_modulo"), QStringLiteral("MZ"));
     QCOMPARE(db->configStr("setup_concluido"), QStringLiteral("1"));
-    QVERIFY(!Arranque::assistentePendente(*db));
+    QVERIFY(!pendente(*db));
     QCOMPARE(AppFiscal::modulo(), QStringLiteral("MZ"));
     QCOMPARE(I18n::linguaAtual(), QStringLiteral("en"));
 
@@ -812,7 +878,7 @@ void TesteSetupWizardDialog::fecharCedoNaoConfigura()
     QCOMPARE(bd.valor("SELECT nome FROM utilizadores").toString(), QStringLiteral("Gerente"));
     // The stored "0" survives a new start, so the wizard comes back.
     QVERIFY(bd.religar());
-    QVERIFY(Arranque::assistentePendente(*bd.db()));
+    QVERIFY(pendente(*bd.db()));
 }
 
 void TesteSetupWizardDialog::falhasAoConcluir_data()
@@ -828,19 +894,21 @@ void TesteSetupWizardDialog::falhasAoConcluir_data()
     QTest::addColumn<bool>("administrador");
     QTest::addColumn<bool>("zonasNovas");
 
+    // A refused finish writes nothing: not the language, the module, the
+    // administrator, a zone or the mark.
     QTest::newRow("zona sem nome") << "" << "" << "  " << "1234" << 2 << erroZonaSemNome << "pt" << "PT"
                                    << false << false;
     QTest::newRow("PIN de outro utilizador") << "" << "" << "Sala" << "5678" << 1
-                                             << "This PIN is already in use." << "en" << "MZ" << false << false;
+                                             << "This PIN is already in use." << "pt" << "PT" << false << false;
     QTest::newRow("gravar o utilizador falha") << "utilizadores" << "" << "Sala" << "1234" << 1
-                                               << "escrita recusada" << "en" << "MZ" << false << false;
+                                               << "escrita recusada" << "pt" << "PT" << false << false;
     QTest::newRow("gravar as zonas falha") << "zonas" << "" << "Sala" << "1234" << 2 << "escrita recusada"
-                                           << "en" << "MZ" << true << false;
+                                           << "pt" << "PT" << false << false;
     QTest::newRow("gravar o módulo falha") << "config" << "WHEN NEW.chave = 'fiscal_modulo'" << "Sala" << "1234"
-                                           << 0 << erroConfiguracao << "en" << "PT" << false << false;
+                                           << 0 << "escrita recusada" << "pt" << "PT" << false << false;
     QTest::newRow("gravar a marca de concluído falha")
-        << "config" << "WHEN NEW.chave = 'setup_concluido'" << "Sala" << "1234" << 2 << erroConfiguracao << "en"
-        << "MZ" << true << true;
+        << "config" << "WHEN NEW.chave = 'setup_concluido'" << "Sala" << "1234" << 2 << "escrita recusada" << "pt"
+        << "PT" << false << false;
 }
 
 void TesteSetupWizardDialog::falhasAoConcluir()
@@ -904,17 +972,20 @@ void TesteSetupWizardDialog::novaTentativaAtualizaOMesmoUtilizador()
     armadilha(bd, "zonas", "");
     SetupWizardDialog d(bd.db());
     Assistente a(d);
+    const QVariant gerente = bd.valor("SELECT id FROM utilizadores WHERE nome = 'Gerente'");
     a.preencherEConcluir("Português", "🇵🇹 Portugal", "Zulmira", "1234", zonasAna);
     QCOMPARE(a.passo(), 2);
-    const int idZulmira = bd.valor("SELECT id FROM utilizadores WHERE nome = 'Zulmira'").toInt();
-    QVERIFY(idZulmira > 0);
+    QCOMPARE(bd.valor("SELECT count(*) FROM utilizadores WHERE nome = 'Zulmira'").toInt(), 0);
     bd.exec("INSERT INTO utilizadores (nome, pin_code, ativo, usa_pos) VALUES ('Maria', '5678', 1, 1)");
 
     desarmar(bd, "zonas");
     a.seguinte()->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(bd.contar("utilizadores"), 2);
-    QCOMPARE(bd.valor("SELECT id FROM utilizadores WHERE nome = 'Zulmira'").toInt(), idZulmira);
+    // The seeded manager became the administrator, or with none a new user did.
+    QCOMPARE(bd.valor("SELECT count(*) FROM utilizadores WHERE nome = 'Gerente'").toInt(), 0);
+    if (!semUtilizadores)
+        QCOMPARE(bd.valor("SELECT id FROM utilizadores WHERE nome = 'Zulmira'"), gerente);
     QCOMPARE(bd.valor("SELECT pin_code FROM utilizadores WHERE nome = 'Maria'").toString(), QStringLiteral("5678"));
     QVERIFY(bd.valor("SELECT papel FROM utilizadores WHERE nome = 'Maria'").isNull());
 }
@@ -961,7 +1032,7 @@ void TesteSetupWizardDialog::arranqueMostraAssistenteSoSemConfiguracao()
     else
         bd.exec("DELETE FROM config WHERE chave = 'setup_concluido'");
     GuiaoDialogos guiao;
-    Arranque::oferecerAssistente(bd.db());
+    oferecer(bd.db());
     QCOMPARE(guiao.quantos(), mostra ? 1 : 0);
     if (mostra)
         QCOMPARE(guiao.ultimo().classe, QStringLiteral("SetupWizardDialog"));
@@ -988,7 +1059,7 @@ void TesteSetupWizardDialog::arranqueRecarregaSoQuandoAceite()
         bd.db()->configSet("fiscal_modulo", "IE");
         return resultado;
     });
-    Arranque::oferecerAssistente(bd.db());
+    oferecer(bd.db());
     QCOMPARE(I18n::linguaAtual(), lingua);
     QCOMPARE(AppFiscal::modulo(), modulo);
 }
@@ -1001,7 +1072,7 @@ void TesteSetupWizardDialog::arranqueComAssistenteConcluido()
         concluirComoAna(static_cast<SetupWizardDialog &>(d));
         return d.result();
     });
-    Arranque::oferecerAssistente(bd.db());
+    oferecer(bd.db());
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(I18n::linguaAtual(), QStringLiteral("en"));
     QCOMPARE(AppFiscal::modulo(), QStringLiteral("MZ"));
@@ -1009,7 +1080,7 @@ void TesteSetupWizardDialog::arranqueComAssistenteConcluido()
     QCOMPARE(t("erro.pin_em_uso"), QStringLiteral("This PIN is already in use."));
     // The next start goes straight to the main window.
     QVERIFY(bd.religar());
-    Arranque::oferecerAssistente(bd.db());
+    oferecer(bd.db());
     QCOMPARE(guiao.quantos(), 1);
 }
 

@@ -545,7 +545,8 @@ void TesteTextosDoDisco::leituraRecusadaNaGestao_data()
 }
 
 // Settings > General > Save while the disk refuses reads: the box says not
-// everything was saved and names the disk. Nothing stored changes.
+// everything was saved, that what is stored could not be read back, and
+// names the disk. Nothing stored changes.
 void TesteTextosDoDisco::leituraRecusadaNaGestao()
 {
     QFETCH(QString, lingua);
@@ -570,7 +571,7 @@ void TesteTextosDoDisco::leituraRecusadaNaGestao()
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Warning);
     QCOMPARE(guiao.ultimo().texto,
-             t("gestao.config_geral_guardar_erro", {{"erro", leituraDoDisco(bd.pasta())}}));
+             t("gestao.config_geral_guardar_erro_ilegivel", {{"erro", leituraDoDisco(bd.pasta())}}));
     QCOMPARE(guardado(bd.caminho()), antes);
 }
 
