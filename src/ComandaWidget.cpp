@@ -413,6 +413,15 @@ public:
     void definirImagem(const QPixmap &imagem) { m_fotografia->setPixmap(imagem); }
 
 protected:
+    // A tile out of view is styled as it comes into view (showing styles
+    // it), not at the event loop's next pass, as every new widget asks.
+    bool event(QEvent *evento) override
+    {
+        if (evento->type() == QEvent::PolishRequest && !construido())
+            return true;
+        return QWidget::event(evento);
+    }
+
     // Its height is fixed and its width the grid's column: a layout of its
     // own would only have the grid measure, and so style, every tile's
     // widgets, in view or not, and lay the wrapped name out for every width
@@ -665,6 +674,9 @@ QWidget *ComandaWidget::construirPainelFamilias()
     grelhaFamilias = criarGrelhaTiles(conteudoFamilias);
     areaFamilias = criarAreaDeslizante(conteudoFamilias);
     layout->addWidget(areaFamilias, 1);
+    // Styled now, while it holds no tile: a widget's first styling goes
+    // through all it holds, and would style the tiles out of view too.
+    conteudoFamilias->ensurePolished();
     QScrollBar *barra = areaFamilias->verticalScrollBar();
     connect(barra, &QScrollBar::valueChanged, this, &ComandaWidget::mostrarTilesEmVista);
     connect(barra, &QScrollBar::rangeChanged, this, &ComandaWidget::mostrarTilesEmVista);
