@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -739,7 +740,8 @@ void ComandaWidget::mostrarPaginaFamilias()
 void ComandaWidget::mostrarTilesEmVista()
 {
     const int passo = TileFamilia::ALTURA + grelhaFamilias->verticalSpacing();
-    const int altura = qMax(areaFamilias->viewport()->height(), screen()->geometry().height());
+    const QScreen *ecra = screen(); // none while no display is connected
+    const int altura = qMax(areaFamilias->viewport()->height(), ecra ? ecra->geometry().height() : 0);
     const int topo = areaFamilias->verticalScrollBar()->value();
     const qsizetype inicio = qsizetype(topo / passo) * COLUNAS_TILES;
     const qsizetype fim = qMin(tilesFamilias.size(), qsizetype((topo + altura) / passo + 1) * COLUNAS_TILES);
