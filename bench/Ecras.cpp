@@ -339,7 +339,9 @@ void conferirTiles(ComandaWidget &comanda, int familias, int naPrimeira)
                    || (tile->isVisible() && textos.contains(QStringLiteral("Família 1")) && textos.contains(contagem));
     }
     if (tiles.size() != familias || !mostrada)
-        falhar(QStringLiteral("the families page shows %1 tiles, and not Família 1 with %2").arg(tiles.size()).arg(contagem));
+        falhar(QStringLiteral("the families page shows %1 tiles, and not Família 1 with %2")
+                   .arg(tiles.size())
+                   .arg(contagem));
 }
 
 // In the program's window, the manager logged in: the counter's order opened

@@ -691,8 +691,9 @@ void ComandaWidget::mostrarPaginaFamilias()
 {
     const QList<ConteudoFamilia> familias = familiasComArtigos();
     const bool aviso = !erroCatalogo.isEmpty();
-    const bool mesmosTiles = std::equal(familias.cbegin(), familias.cend(), tilesFamilias.cbegin(), tilesFamilias.cend(),
-                                        [](const ConteudoFamilia &f, const TileFamilia *t) { return f.id == t->conteudo().id; });
+    const auto mesmaFamilia = [](const ConteudoFamilia &f, const TileFamilia *t) { return f.id == t->conteudo().id; };
+    const bool mesmosTiles =
+        std::equal(familias.cbegin(), familias.cend(), tilesFamilias.cbegin(), tilesFamilias.cend(), mesmaFamilia);
     const bool outraDisposicao = !mesmosTiles || aviso != (btnLerCatalogo != nullptr);
     // Tiles placed on a page in view would each lay the grid out again as
     // they are shown: the grid is hidden while they change and shown once.
