@@ -153,7 +153,9 @@ private:
         int tamanho = TAMANHO;
         for (; tamanho > TAMANHO_MINIMO; --tamanho) {
             fonte.setPixelSize(tamanho);
-            const QFontMetrics medida(fonte);
+            // Fractional, as the lines are laid out: a word a fraction wider
+            // than the label would break though its whole pixels fit.
+            const QFontMetricsF medida(fonte);
             const bool cabem = std::all_of(palavras.cbegin(), palavras.cend(), [&](const QString &palavra) {
                 return medida.horizontalAdvance(palavra) <= largura;
             });

@@ -1530,6 +1530,8 @@ void TesteComandaWidget::nomesDasFamiliasInteiros_data()
     QTest::newRow("palavras curtas, 1920") << grande << "Vinhos do Porto e da Madeira" << false;
     QTest::newRow("uma longa entre curtas, 1024") << pequeno << "Refrigerantes e sumos" << true;
     QTest::newRow("uma longa entre curtas, 1920") << grande << "Refrigerantes e sumos" << false;
+    // As wide as the label to the whole pixel, a fraction wider as the lines are laid out.
+    QTest::newRow("uma palavra no limite, 1024") << pequeno << "Caldeiradas" << true;
 }
 
 // A family's name shows every word whole inside its tile, the six columns
@@ -1571,12 +1573,13 @@ void TesteComandaWidget::nomesDasFamiliasInteiros()
     QVERIFY(rotulo->font().bold());
     const int largura = rotulo->contentsRect().width();
     auto maiorPalavra = [&nome](const QFont &fonte) {
-        int maior = 0;
+        qreal maior = 0;
         for (const QString &palavra : nome.split(' '))
-            maior = qMax(maior, QFontMetrics(fonte).horizontalAdvance(palavra));
+            maior = qMax(maior, QFontMetricsF(fonte).horizontalAdvance(palavra));
         return maior;
     };
     const int px = rotulo->font().pixelSize();
+    QCOMPARE(rotulo->text().split(QRegularExpression("\\s+")), nome.split(' ')); // every word whole on its line
     QVERIFY2(maiorPalavra(rotulo->font()) <= largura,
              qPrintable(QString("%1 px font: %2 > %3").arg(px).arg(maiorPalavra(rotulo->font())).arg(largura)));
     if (encolhe) {
