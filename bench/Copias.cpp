@@ -33,8 +33,9 @@ const double ALVO_RACIO_COPIA = 3.0;
 // Restore / chain in wall time: the turns' median, and every turn's.
 const double ALVO_RACIO_CADEIA = 0.7;
 const double ALVO_RACIO_CADEIA_PIOR = 1.0;
-// Restore / chain in processor time, the turns' median.
-const double ALVO_RACIO_CADEIA_PROCESSADOR = 1.2;
+// Restore / chain in processor time, the turns' median: the restore checks
+// both the backup and the store's kept copy, the chain the backup alone.
+const double ALVO_RACIO_CADEIA_PROCESSADOR = 1.6;
 
 bool correr(const QString &programa, const QStringList &argumentos)
 {

@@ -310,6 +310,45 @@ void correrNaLigacaoNua(sqlite3 *ligacao)
         falhar(QStringLiteral("bare statement: ") + QString::fromUtf8(sqlite3_errmsg(ligacao)));
 }
 
+// One more item in the catalogue's first family, as a manager adds one
+// between two tables.
+void acrescentarArtigo(DatabaseManager &dbm, int id)
+{
+    QSqlQuery artigo(dbm.ligacao());
+    artigo.prepare(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, flg_venda, "
+                                  "unidades) VALUES (?, ?, ?, 1.5, 23, 1, 1, 'un')"));
+    artigo.addBindValue(id);
+    artigo.addBindValue(QStringLiteral("G%1").arg(id));
+    artigo.addBindValue(QStringLiteral("Artigo %1").arg(id));
+    if (!artigo.exec())
+        falhar(QStringLiteral("large catalogue: ") + artigo.lastError().text());
+}
+
+// The families page holds a tile for every family, and the first one, in
+// view, names its count.
+void conferirTiles(ComandaWidget &comanda, int familias, int naPrimeira)
+{
+    const QList<QWidget *> tiles = comanda.findChildren<QWidget *>(QStringLiteral("tile"));
+    const QString contagem = t(QStringLiteral("familias.artigos_count"), {{QStringLiteral("n"), naPrimeira}});
+    bool mostrada = false;
+    for (QWidget *tile : tiles) {
+        QStringList textos;
+        for (auto *l : tile->findChildren<QLabel *>())
+            textos << l->text();
+        mostrada = mostrada
+                   || (tile->isVisible() && textos.contains(QStringLiteral("Família 1")) && textos.contains(contagem));
+    }
+    if (tiles.size() != familias || !mostrada)
+        falhar(QStringLiteral("the families page shows %1 tiles, and not Família 1 with %2")
+                   .arg(tiles.size())
+                   .arg(contagem));
+}
+
+// In the program's window, the manager logged in: the counter's order opened
+// from the table map up to its paint, as the counter's button does.
+// The first opening builds the family tiles; the second follows one item
+// added to the catalogue; the third finds the catalogue as it was. Each turn
+// on a new window, its items' statement timed beside it in the same turn.
 QStringList medirCatalogoGrande(const QString &pasta, int vezes, int familias, int artigos)
 {
     const QString caminho = pasta + QStringLiteral("/catalogo-%1.sqlite").arg(familias);
@@ -318,19 +357,43 @@ QStringList medirCatalogoGrande(const QString &pasta, int vezes, int familias, i
     if (sqlite3_open_v2(caminho.toUtf8().constData(), &ligacao, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         falhar(QStringLiteral("bare connection: ") + QString::fromUtf8(sqlite3_errmsg(ligacao)));
     const QString tamanho = QStringLiteral("%1 families x %2 items").arg(familias).arg(artigos);
-    const Medicao nua = Medicao::repetir(QStringLiteral("baseline: its items' statement, bare connection, ") + tamanho,
-                                         1, vezes, [&] { correrNaLigacaoNua(ligacao); });
+    Medicao nua(QStringLiteral("baseline: its items' statement, bare connection, ") + tamanho);
+    Medicao primeira(QStringLiteral("order screen's first opening + paint, ") + tamanho);
+    Medicao aposMudanca(QStringLiteral("opened after one item added + paint, ") + tamanho);
+    Medicao reaberta(QStringLiteral("opened again + paint, ") + tamanho);
+    Janela::recusarDialogos(QStringLiteral("large catalogues"));
+    correrNaLigacaoNua(ligacao);   // warm-up: the file's pages in the system's cache
+    int proximoArtigo = artigos;
+    int naPrimeira = artigos / familias;   // items fall in family 1 + id % familias
+    for (int v = 0; v < vezes; ++v) {
+        nua.cronometrar([&] { correrNaLigacaoNua(ligacao); });
+        auto janela = Janela::entrar(dbm.get());
+        const auto abrir = [&] { janela->abrirComanda(0, QStringLiteral("Balcão")); };
+        cronometrarPintura(primeira, janela.get(), abrir);
+        auto *comanda = ecra<ComandaWidget>(*janela);
+        conferirTiles(*comanda, familias, naPrimeira);
+        janela->voltarMesas();
+        assentar();
+        acrescentarArtigo(*dbm, ++proximoArtigo);
+        ++naPrimeira;
+        cronometrarPintura(aposMudanca, janela.get(), abrir);
+        janela->voltarMesas();
+        assentar();
+        cronometrarPintura(reaberta, janela.get(), abrir);
+        conferirTiles(*comanda, familias, naPrimeira);
+        janela.reset();
+        assentar();
+    }
     sqlite3_close(ligacao);
-    // The tiles are built once, as on the first table of the day; then
-    // every table opened reads the catalogue again and finds them the same.
-    ComandaWidget comanda(dbm.get());
-    comanda.setGeometry(QRect(QPoint(0, 0), TAMANHO));
-    comanda.show();
-    const auto abrir = [&] { comanda.carregarMesa(0, QStringLiteral("Balcão"), GERENTE, QStringLiteral("Gerente")); };
-    const Medicao ecra = Medicao::repetir(QStringLiteral("order screen opened again, ") + tamanho, 1, vezes, abrir);
-    return {nua.linha(), ecra.linha(),
-            linhaRacio(QStringLiteral("ratio order screen opened / its items' statement, ") + tamanho,
-                       ecra.mediana() / nua.mediana(), 3.0)};
+    Dialogos::definirExecutor({});
+    const auto racio = [&](const Medicao &m, const QString &nome, double alvo) {
+        return linhaRacio(QStringLiteral("ratio %1 / its items' statement, %2").arg(nome, tamanho),
+                          m.mediana() / nua.mediana(), alvo);
+    };
+    return {nua.linha(), primeira.linhaComPrimeiro(), aposMudanca.linha(), reaberta.linha(),
+            racio(primeira, QStringLiteral("first opening"), 2.0),
+            racio(aposMudanca, QStringLiteral("opened after a change"), 2.0),
+            racio(reaberta, QStringLiteral("opened again"), 2.0)};
 }
 
 QString linhaFixa(const QString &nome, const QString &valor)

@@ -4,7 +4,7 @@
 //   velmorante-bench [--cache FILE] [--documentos N] [--repeticoes N] [--regenerar] [--perfil]
 //                    [--vendas-ecras N]
 //                    [--so-gestao | --so-relatorios | --so-vendas | --so-sincronismo | --so-copias |
-//                     --so-impressao] [--fluxo-lento MS]
+//                     --so-impressao | --so-catalogo] [--fluxo-lento MS]
 
 #include "Catalogo.h"
 #include "CopiaBaseDados.h"
@@ -62,6 +62,7 @@ struct Opcoes
     bool soSincronismo = false;
     bool soCopias = false;
     bool soImpressao = false;
+    bool soCatalogo = false;
     int fluxoLentoMs = 0;
     QString lancar;    // set in a process the benchmark starts to time a launch
     QString bd;
@@ -135,6 +136,9 @@ Opcoes lerOpcoes(const QCoreApplication &app)
                                         QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption soImpressao(QStringLiteral("so-impressao"),
                                          QStringLiteral("Only printing, on a store of its own; no history needed."));
+    const QCommandLineOption soCatalogo(QStringLiteral("so-catalogo"),
+                                        QStringLiteral("Only the order screen on large catalogues; no history "
+                                                       "needed."));
     QCommandLineOption lancar(QStringLiteral("lancar"), QStringLiteral("(internal) launch a window to be timed."),
                               QStringLiteral("nua|programa"));
     QCommandLineOption bd(QStringLiteral("bd"), QStringLiteral("(internal) database of the launched program."),
@@ -142,7 +146,7 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     lancar.setFlags(QCommandLineOption::HiddenFromHelp);
     bd.setFlags(QCommandLineOption::HiddenFromHelp);
     p.addOptions({cache, documentos, repeticoes, regenerar, perfil, vendasEcras, soGestao, soRelatorios, soVendas,
-                  soSincronismo, soCopias, soImpressao, fluxoLento, lancar, bd});
+                  soSincronismo, soCopias, soImpressao, soCatalogo, fluxoLento, lancar, bd});
     p.process(app);
     Opcoes o;
     o.cache = QFileInfo(p.value(cache)).absoluteFilePath();
@@ -157,15 +161,16 @@ Opcoes lerOpcoes(const QCoreApplication &app)
     o.soSincronismo = p.isSet(soSincronismo);
     o.soCopias = p.isSet(soCopias);
     o.soImpressao = p.isSet(soImpressao);
+    o.soCatalogo = p.isSet(soCatalogo);
     o.fluxoLentoMs = p.value(fluxoLento).toInt();
     o.lancar = p.value(lancar);
     o.bd = p.value(bd);
     if (o.documentos < 1000 || o.repeticoes < 1)
         falhar(QStringLiteral("--documentos must be at least 1000 and --repeticoes at least 1"));
     if (int(o.soGestao) + int(o.soRelatorios) + int(o.soVendas) + int(o.soSincronismo) + int(o.soCopias)
-            + int(o.soImpressao) > 1)
-        falhar(QStringLiteral("--so-gestao, --so-relatorios, --so-vendas, --so-sincronismo, --so-copias and "
-                              "--so-impressao exclude each other"));
+            + int(o.soImpressao) + int(o.soCatalogo) > 1)
+        falhar(QStringLiteral("--so-gestao, --so-relatorios, --so-vendas, --so-sincronismo, --so-copias, "
+                              "--so-impressao and --so-catalogo exclude each other"));
     return o;
 }
 
@@ -676,7 +681,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(silenciar);
     if (!o.lancar.isEmpty())
         return Ecras::lancar(o.lancar, o.bd);
-    if (!o.soVendas && !o.soImpressao)
+    if (!o.soVendas && !o.soImpressao && !o.soCatalogo)
         garantirCache(o);
     Fluxos::atrasar(o.fluxoLentoMs); // once the history stands, which is no part of a figure
 
@@ -694,6 +699,12 @@ int main(int argc, char *argv[])
     }
     if (o.soImpressao) {
         for (const QString &linha : Papel::medir(pasta.path(), IMPRESSOES))
+            escrever(linha);
+        g_pastaTrabalho = nullptr;
+        return 0;
+    }
+    if (o.soCatalogo) {
+        for (const QString &linha : Ecras::medirCatalogosGrandes(pasta.path(), qMax(5, o.repeticoes / 10)))
             escrever(linha);
         g_pastaTrabalho = nullptr;
         return 0;

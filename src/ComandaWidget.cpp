@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -128,9 +129,19 @@ public:
     static const int TAMANHO = 13;
     static const int TAMANHO_MINIMO = 10;
 
-    explicit NomeFamilia(const QString &nome) : RotuloQuebrado(nome)
+    NomeFamilia(const QString &nome, QWidget *pai) : RotuloQuebrado(nome, pai)
     {
         aplicar(TAMANHO);
+    }
+
+    void mudarNome(const QString &nome)
+    {
+        definirTexto(nome);
+        if (!testAttribute(Qt::WA_Resized))
+            return;
+        const int tamanho = tamanhoQueCabe(contentsRect().width());
+        if (tamanho != m_tamanho)
+            aplicar(tamanho);
     }
 
 protected:
@@ -151,7 +162,9 @@ private:
         int tamanho = TAMANHO;
         for (; tamanho > TAMANHO_MINIMO; --tamanho) {
             fonte.setPixelSize(tamanho);
-            const QFontMetrics medida(fonte);
+            // Fractional, as the lines are laid out: a word a fraction wider
+            // than the label would break though its whole pixels fit.
+            const QFontMetricsF medida(fonte);
             const bool cabem = std::all_of(palavras.cbegin(), palavras.cend(), [&](const QString &palavra) {
                 return medida.horizontalAdvance(palavra) <= largura;
             });
@@ -273,9 +286,9 @@ void fecharGrelha(QGridLayout *grelha, int nTiles)
     grelha->setRowStretch(nTiles / COLUNAS_TILES + 1, 1);
 }
 
-QWidget *criarTileBase(int altura, int raio)
+// The look every catalogue tile shares, given to the widget made for it.
+void formarTile(QWidget *tile, int altura, int raio)
 {
-    auto *tile = new QWidget;
     tile->setObjectName(QStringLiteral("tile"));
     tile->setFixedHeight(altura);
     // Ignored: the six columns share the width equally whatever the texts;
@@ -284,16 +297,27 @@ QWidget *criarTileBase(int altura, int raio)
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAttribute(Qt::WA_StyledBackground);
     tile->setStyleSheet(QStringLiteral("QWidget#tile { background: #111827; border-radius: %1px; }").arg(raio));
+}
+
+QWidget *criarTileBase(int altura, int raio)
+{
+    auto *tile = new QWidget;
+    formarTile(tile, altura, raio);
     auto *camadas = new QStackedLayout(tile);
     camadas->setStackingMode(QStackedLayout::StackAll);
     camadas->setContentsMargins(0, 0, 0, 0);
     return tile;
 }
 
-QPushButton *criarBotaoTile(const QString &cor, int raio)
+QString estiloBotaoTile(const QString &cor, int raio)
 {
-    auto *botao = new QPushButton;
-    botao->setStyleSheet(QString::fromLatin1(ESTILO_BOTAO_TILE).arg(cor).arg(raio));
+    return QString::fromLatin1(ESTILO_BOTAO_TILE).arg(cor).arg(raio);
+}
+
+QPushButton *criarBotaoTile(const QString &cor, int raio, QWidget *pai = nullptr)
+{
+    auto *botao = new QPushButton(pai);
+    botao->setStyleSheet(estiloBotaoTile(cor, raio));
     botao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return botao;
 }
@@ -322,6 +346,121 @@ QMap<int, double> somarPorArtigo(const QList<ItemComanda> &itens)
     return soma;
 }
 }
+
+// A family's tile: its picture over its colour and a dark band with its name
+// and how many items it holds, over a button of its colour as large as the
+// tile. Made once, with its parent, hidden and holding its place in the grid;
+// what it holds is made when its row first comes into view, each widget
+// inside its parent (one moved into a styled parent is styled again, with all
+// it holds). A refresh changes in place only what changed.
+class ComandaWidget::TileFamilia : public QWidget
+{
+public:
+    static const int ALTURA = 160;
+    static const int RAIO = 12;
+
+    TileFamilia(const ConteudoFamilia &familia, QWidget *pai) : QWidget(pai), m_familia(familia)
+    {
+        formarTile(this, ALTURA, RAIO);
+        QSizePolicy politica = sizePolicy();
+        politica.setRetainSizeWhenHidden(true);
+        setSizePolicy(politica);
+        hide();
+    }
+
+    bool construido() const { return m_botao; }
+
+    // Two layers fill the tile (see resizeEvent): the picture and its band
+    // over the button, and clear to its touches.
+    void construir(const QPixmap &imagem)
+    {
+        m_botao = criarBotaoTile(m_familia.cor, RAIO, this);
+        m_imagem = new QWidget(this);
+        m_imagem->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *layoutImagem = new QVBoxLayout(m_imagem);
+        layoutImagem->setContentsMargins(0, 0, 0, 0);
+        layoutImagem->setSpacing(0);
+        m_fotografia = new QLabel(m_imagem);
+        m_fotografia->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_fotografia->setScaledContents(true);
+        m_fotografia->setStyleSheet(estiloFotografia(m_familia.cor));
+        if (!imagem.isNull())
+            m_fotografia->setPixmap(imagem);
+        layoutImagem->addWidget(m_fotografia, 1);
+
+        auto *banda = new QWidget(m_imagem);
+        banda->setAttribute(Qt::WA_StyledBackground);
+        banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
+        auto *layoutBanda = new QVBoxLayout(banda);
+        layoutBanda->setContentsMargins(10, 6, 10, 6);
+        layoutBanda->setSpacing(2);
+        m_nome = new NomeFamilia(m_familia.nome, banda);
+        m_contagem = new QLabel(m_familia.contagem, banda);
+        m_contagem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; background: transparent;"));
+        layoutBanda->addWidget(m_nome);
+        layoutBanda->addWidget(m_contagem);
+        layoutImagem->addWidget(banda);
+        m_botao->setGeometry(rect());
+        m_imagem->setGeometry(rect());
+    }
+
+    const ConteudoFamilia &conteudo() const { return m_familia; }
+    QPushButton *botao() const { return m_botao; }
+
+    void mostrar(const ConteudoFamilia &familia)
+    {
+        if (construido()) {
+            if (familia.nome != m_familia.nome)
+                m_nome->mudarNome(familia.nome);
+            if (familia.contagem != m_familia.contagem)
+                m_contagem->setText(familia.contagem);
+            if (familia.cor != m_familia.cor) {
+                m_fotografia->setStyleSheet(estiloFotografia(familia.cor));
+                m_botao->setStyleSheet(estiloBotaoTile(familia.cor, RAIO));
+            }
+        }
+        m_familia = familia;
+    }
+
+    void definirImagem(const QPixmap &imagem) { m_fotografia->setPixmap(imagem); }
+
+protected:
+    // A tile out of view is styled as it comes into view (showing styles
+    // it), not at the event loop's next pass, as every new widget asks.
+    bool event(QEvent *evento) override
+    {
+        if (evento->type() == QEvent::PolishRequest && !construido())
+            return true;
+        return QWidget::event(evento);
+    }
+
+    // Its height is fixed and its width the grid's column: a layout of its
+    // own would only have the grid measure, and so style, every tile's
+    // widgets, in view or not, and lay the wrapped name out for every width
+    // it tries; a stacked one would also show and style the picture's layer
+    // as it is made.
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QWidget::resizeEvent(evento);
+        if (!construido())
+            return;
+        m_botao->setGeometry(rect());
+        m_imagem->setGeometry(rect());
+    }
+
+private:
+    static QString estiloFotografia(const QString &cor)
+    {
+        return QStringLiteral("background: %1; border-radius: 10px 10px 0 0;").arg(cor);
+    }
+
+    ConteudoFamilia m_familia;
+    QPushButton *m_botao = nullptr;
+    QWidget *m_imagem = nullptr;
+    QLabel *m_fotografia = nullptr;
+    NomeFamilia *m_nome = nullptr;
+    QLabel *m_contagem = nullptr;
+};
 
 // One row of the order list, built once and shown again for whichever line it
 // stands for at each refresh. Touching the quantity or the amount edits the
@@ -435,8 +574,7 @@ void ComandaWidget::construirUI()
     corpo->setContentsMargins(0, 0, 0, 0);
     corpo->setSpacing(0);
     stackCatalogo = new QStackedWidget(this);
-    paginaFamilias = construirPainelFamilias({});
-    stackCatalogo->addWidget(paginaFamilias);
+    stackCatalogo->addWidget(construirPainelFamilias());
     stackCatalogo->addWidget(construirPainelArtigos());
     stackCatalogo->setCurrentIndex(0);
     corpo->addWidget(stackCatalogo, 3);
@@ -506,13 +644,13 @@ QWidget *ComandaWidget::construirBarraInferior()
 // The catalogue's families that hold items, in its order. The items are
 // counted in one pass: a large catalogue would otherwise be walked once per
 // family.
-QList<ComandaWidget::TileFamilia> ComandaWidget::familiasComArtigos() const
+QList<ComandaWidget::ConteudoFamilia> ComandaWidget::familiasComArtigos() const
 {
     QHash<int, int> artigosPorFamilia;
     artigosPorFamilia.reserve(familiasLidas.size());
     for (const Artigo &artigo : std::as_const(artigos))
         ++artigosPorFamilia[artigo.familiaId];
-    QList<TileFamilia> tiles;
+    QList<ConteudoFamilia> tiles;
     for (int p = 0; p < familiasLidas.size(); ++p) {
         const QVariantMap familia = familiasLidas.at(p).toMap();
         const int id = familia.value(QStringLiteral("id")).toInt();
@@ -529,10 +667,10 @@ QList<ComandaWidget::TileFamilia> ComandaWidget::familiasComArtigos() const
     return tiles;
 }
 
-QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &familias)
+QWidget *ComandaWidget::construirPainelFamilias()
 {
-    // Made inside the catalogue stack: moved there afterwards, every tile
-    // would be styled a second time.
+    // Made inside the catalogue stack, as every tile is made inside its
+    // grid: a widget moved into a styled parent is styled again.
     auto *pagina = new QWidget(stackCatalogo);
     pagina->setAttribute(Qt::WA_StyledBackground);
     pagina->setStyleSheet(QStringLiteral("background-color: #111827;"));
@@ -544,50 +682,131 @@ QWidget *ComandaWidget::construirPainelFamilias(const QList<TileFamilia> &famili
         QStringLiteral("font-size: 14px; font-weight: bold; color: #6b7280; letter-spacing: 1px;"));
     layout->addWidget(lblFamiliasTitulo);
 
-    auto *conteudo = new QWidget;
-    QGridLayout *grelha = criarGrelhaTiles(conteudo);
-    layout->addWidget(criarAreaDeslizante(conteudo), 1);
-    for (int i = 0; i < familias.size(); ++i)
-        grelha->addWidget(criarTileFamilia(familias.at(i)), i / COLUNAS_TILES, i % COLUNAS_TILES);
-    int nTiles = int(familias.size());
-    if (!erroCatalogo.isEmpty()) {
-        // With no tiles the operator would have nothing to touch once the
-        // disk answers again.
-        auto *lerDeNovo = new QPushButton(t(QStringLiteral("comanda.catalogo_ler_de_novo")), conteudo);
-        lerDeNovo->setObjectName(QStringLiteral("btnLerCatalogo"));
-        lerDeNovo->setMinimumHeight(110);
-        lerDeNovo->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #1f2937; border: 2px solid #e94560; color: #d1d5db; border-radius: 12px; "
-            "font-size: 14px; padding: 8px; }QPushButton:pressed { background: #374151; }"));
-        // Queued: reading it again builds this page anew, button included.
-        connect(lerDeNovo, &QPushButton::clicked, this, &ComandaWidget::lerCatalogoDeNovo, Qt::QueuedConnection);
-        grelha->addWidget(lerDeNovo, 0, 0, 1, COLUNAS_TILES);
-        nTiles = COLUNAS_TILES;
-    }
-    fecharGrelha(grelha, nTiles);
+    conteudoFamilias = new QWidget;
+    grelhaFamilias = criarGrelhaTiles(conteudoFamilias);
+    areaFamilias = criarAreaDeslizante(conteudoFamilias);
+    layout->addWidget(areaFamilias, 1);
+    // Styled now, while it holds no tile: a widget's first styling goes
+    // through all it holds, and would style the tiles out of view too.
+    conteudoFamilias->ensurePolished();
+    QScrollBar *barra = areaFamilias->verticalScrollBar();
+    connect(barra, &QScrollBar::valueChanged, this, &ComandaWidget::mostrarTilesEmVista);
+    connect(barra, &QScrollBar::rangeChanged, this, &ComandaWidget::mostrarTilesEmVista);
     return pagina;
 }
 
-// The family tiles are many widgets, each with its style: they are built
-// again only when what they show (the catalogue, the pictures folder or the
-// language) changed since the last table.
+// Each family's tile is built once and changed in place: a catalogue change
+// costs the tiles it changes, and a table opened again costs none. A tile
+// goes when its family has no item left to sell.
 void ComandaWidget::mostrarPaginaFamilias()
 {
-    const QList<TileFamilia> tiles = familiasComArtigos();
+    const QList<ConteudoFamilia> familias = familiasComArtigos();
     const bool aviso = !erroCatalogo.isEmpty();
-    if (tiles != familiasMostradas || pastaImagensBase != pastaImagensMostrada || aviso != avisoCatalogoMostrado) {
-        stackCatalogo->removeWidget(paginaFamilias);
-        delete paginaFamilias;
-        paginaFamilias = construirPainelFamilias(tiles);
-        stackCatalogo->insertWidget(0, paginaFamilias);
-        familiasMostradas = tiles;
-        pastaImagensMostrada = pastaImagensBase;
-        avisoCatalogoMostrado = aviso;
-    } else if (auto *area = paginaFamilias->findChild<QScrollArea *>()) {
-        area->verticalScrollBar()->setValue(0);   // as a page built anew
+    const auto mesmaFamilia = [](const ConteudoFamilia &f, const TileFamilia *t) { return f.id == t->conteudo().id; };
+    const bool mesmosTiles =
+        std::equal(familias.cbegin(), familias.cend(), tilesFamilias.cbegin(), tilesFamilias.cend(), mesmaFamilia);
+    const bool outraDisposicao = !mesmosTiles || aviso != (btnLerCatalogo != nullptr);
+    // Tiles placed on a page in view would each lay the grid out again as
+    // they are shown: the grid is hidden while they change and shown once.
+    const bool emVista = outraDisposicao && conteudoFamilias->isVisible();
+    if (emVista)
+        conteudoFamilias->hide();
+    const bool outraPasta = pastaImagensBase != pastaImagensMostrada;
+    pastaImagensMostrada = pastaImagensBase;
+    QHash<int, TileFamilia *> anteriores;
+    anteriores.reserve(tilesFamilias.size());
+    for (TileFamilia *tile : std::as_const(tilesFamilias))
+        anteriores.insert(tile->conteudo().id, tile);
+    QList<TileFamilia *> tiles;
+    tiles.reserve(familias.size());
+    for (const ConteudoFamilia &familia : familias) {
+        TileFamilia *tile = anteriores.take(familia.id);
+        if (!tile) {
+            tile = new TileFamilia(familia, conteudoFamilias);
+        } else {
+            const bool outraImagem = outraPasta || familia.img != tile->conteudo().img;
+            tile->mostrar(familia);
+            if (outraImagem && tile->construido())
+                tile->definirImagem(carregarImagemTile(familia.img));
+        }
+        tiles.append(tile);
     }
+    if (outraDisposicao) {
+        qDeleteAll(anteriores);
+        tilesFamilias = tiles;
+        mostrarAvisoCatalogo(aviso);
+        disporTilesFamilias();
+    }
+    if (emVista)
+        conteudoFamilias->show();
+    areaFamilias->verticalScrollBar()->setValue(0);
+    mostrarTilesEmVista();
     lblFamiliasTitulo->setText(t(QStringLiteral("familias.titulo")));
     stackCatalogo->setCurrentIndex(0);
+}
+
+// A tile is made whole and shown once its row comes into view (the screen's
+// height, while the page has not been laid out): the tiles of a large
+// catalogue are styled and painted as they are reached, not all at a table's
+// first opening. Shown ones stay shown.
+void ComandaWidget::mostrarTilesEmVista()
+{
+    const int passo = TileFamilia::ALTURA + grelhaFamilias->verticalSpacing();
+    const QScreen *ecra = screen(); // none while no display is connected
+    const int altura = qMax(areaFamilias->viewport()->height(), ecra ? ecra->geometry().height() : 0);
+    const int topo = areaFamilias->verticalScrollBar()->value();
+    const qsizetype inicio = qsizetype(topo / passo) * COLUNAS_TILES;
+    const qsizetype fim = qMin(tilesFamilias.size(), qsizetype((topo + altura) / passo + 1) * COLUNAS_TILES);
+    // Each tile shown would lay the whole grid out again: it is laid out
+    // once, after them.
+    grelhaFamilias->setEnabled(false);
+    for (qsizetype i = inicio; i < fim; ++i) {
+        TileFamilia *tile = tilesFamilias.at(i);
+        if (!tile->construido()) {
+            tile->construir(carregarImagemTile(tile->conteudo().img));
+            connect(tile->botao(), &QPushButton::clicked, this,
+                    [this, tile] { mostrarArtigos(tile->conteudo().id, tile->conteudo().nome); });
+        }
+        tile->show();
+    }
+    grelhaFamilias->setEnabled(true);
+}
+
+// While the catalogue cannot be read, the families page offers to read it
+// again: with no tiles the operator would have nothing to touch once the
+// disk answers.
+void ComandaWidget::mostrarAvisoCatalogo(bool mostrar)
+{
+    delete btnLerCatalogo;
+    btnLerCatalogo = nullptr;
+    if (!mostrar)
+        return;
+    btnLerCatalogo = new QPushButton(t(QStringLiteral("comanda.catalogo_ler_de_novo")), conteudoFamilias);
+    btnLerCatalogo->setObjectName(QStringLiteral("btnLerCatalogo"));
+    btnLerCatalogo->setMinimumHeight(110);
+    btnLerCatalogo->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #1f2937; border: 2px solid #e94560; color: #d1d5db; border-radius: 12px; "
+        "font-size: 14px; padding: 8px; }QPushButton:pressed { background: #374151; }"));
+    // Queued: reading it again takes this button away.
+    connect(btnLerCatalogo, &QPushButton::clicked, this, &ComandaWidget::lerCatalogoDeNovo, Qt::QueuedConnection);
+}
+
+// The tiles in the catalogue's order, six to a row, or the button that
+// reads the catalogue again alone on the first row.
+void ComandaWidget::disporTilesFamilias()
+{
+    while (QLayoutItem *item = grelhaFamilias->takeAt(0))
+        delete item;
+    for (int r = 0; r < grelhaFamilias->rowCount(); ++r)
+        grelhaFamilias->setRowStretch(r, 0);
+    for (int i = 0; i < tilesFamilias.size(); ++i)
+        grelhaFamilias->addWidget(tilesFamilias.at(i), i / COLUNAS_TILES, i % COLUNAS_TILES);
+    int nTiles = int(tilesFamilias.size());
+    if (btnLerCatalogo) {
+        grelhaFamilias->addWidget(btnLerCatalogo, 0, 0, 1, COLUNAS_TILES);
+        nTiles = COLUNAS_TILES;
+    }
+    fecharGrelha(grelhaFamilias, nTiles);
 }
 
 QWidget *ComandaWidget::construirPainelArtigos()
@@ -788,47 +1007,6 @@ QWidget *ComandaWidget::construirBotoesComanda()
 QPixmap ComandaWidget::carregarImagemTile(const QString &nome) const
 {
     return loadTilePixmap(nome, pastaImagensBase);
-}
-
-QWidget *ComandaWidget::criarTileFamilia(const TileFamilia &familia)
-{
-    const QString &cor = familia.cor;
-    QWidget *tile = criarTileBase(160, 12);
-    auto *camadas = static_cast<QStackedLayout *>(tile->layout());
-
-    auto *imagem = new QWidget;
-    imagem->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *layoutImagem = new QVBoxLayout(imagem);
-    layoutImagem->setContentsMargins(0, 0, 0, 0);
-    layoutImagem->setSpacing(0);
-    auto *fotografia = new QLabel;
-    fotografia->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    fotografia->setScaledContents(true);
-    fotografia->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px 10px 0 0;").arg(cor));
-    const QPixmap pixmap = carregarImagemTile(familia.img);
-    if (!pixmap.isNull())
-        fotografia->setPixmap(pixmap);
-    layoutImagem->addWidget(fotografia, 1);
-
-    auto *banda = new QWidget;
-    banda->setAttribute(Qt::WA_StyledBackground);
-    banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
-    auto *layoutBanda = new QVBoxLayout(banda);
-    layoutBanda->setContentsMargins(10, 6, 10, 6);
-    layoutBanda->setSpacing(2);
-    auto *lblNome = new NomeFamilia(familia.nome);
-    auto *lblContagem = new QLabel(familia.contagem);
-    lblContagem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; background: transparent;"));
-    layoutBanda->addWidget(lblNome);
-    layoutBanda->addWidget(lblContagem);
-    layoutImagem->addWidget(banda);
-    camadas->addWidget(imagem);
-
-    QPushButton *botao = criarBotaoTile(cor, 12);
-    connect(botao, &QPushButton::clicked, this,
-            [this, id = familia.id, nome = familia.nome] { mostrarArtigos(id, nome); });
-    camadas->addWidget(botao);
-    return tile;
 }
 
 QWidget *ComandaWidget::criarTileArtigo(const Artigo &artigo)

@@ -14,6 +14,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class RotuloEncurtado;
 class RotuloQuebrado;
@@ -71,18 +72,15 @@ protected:
 
 private:
     class LinhaLista;
+    class TileFamilia;
 
-    // What a family tile shows; the page is built again only when one changes.
-    struct TileFamilia {
+    // What a family tile shows.
+    struct ConteudoFamilia {
         int id = 0;
         QString nome;
         QString contagem;
         QString cor;
         QString img;
-        bool operator==(const TileFamilia &o) const
-        {
-            return id == o.id && nome == o.nome && contagem == o.contagem && cor == o.cor && img == o.img;
-        }
     };
 
     struct GrupoConfirmado {
@@ -94,15 +92,17 @@ private:
     void construirUI();
     QWidget *construirCabecalho();
     QWidget *construirBarraInferior();
-    QList<TileFamilia> familiasComArtigos() const;
-    QWidget *construirPainelFamilias(const QList<TileFamilia> &familias);
+    QList<ConteudoFamilia> familiasComArtigos() const;
+    QWidget *construirPainelFamilias();
     void mostrarPaginaFamilias();
+    void mostrarAvisoCatalogo(bool mostrar);
+    void disporTilesFamilias();
+    void mostrarTilesEmVista();
     QWidget *construirPainelArtigos();
     QWidget *construirPainelComanda();
     QWidget *construirAvisoConta(QWidget *pai);
     QWidget *construirCartaoInfo();
     QWidget *construirBotoesComanda();
-    QWidget *criarTileFamilia(const TileFamilia &familia);
     QWidget *criarTileArtigo(const Artigo &artigo);
     QPixmap carregarImagemTile(const QString &nome) const;
 
@@ -140,15 +140,17 @@ private:
     QString erroCatalogo; // why the catalogue could not be read; empty once it was
     QMap<int, ArtigoSeccaoInfo> mapaSeccoes;
     QString pastaImagensBase;
-    QList<TileFamilia> familiasMostradas;
-    bool avisoCatalogoMostrado = false; // the families page offers to read the catalogue again
+    QList<TileFamilia *> tilesFamilias; // in the catalogue's order
     QString pastaImagensMostrada;
     QString erroConta; // why the table's account is not available
     QString chaveErroConta; // what could not be done with it: read it, or open one
 
     QStackedWidget *stackCatalogo = nullptr;
-    QWidget *paginaFamilias = nullptr;
     QLabel *lblFamiliasTitulo = nullptr;
+    QScrollArea *areaFamilias = nullptr;
+    QWidget *conteudoFamilias = nullptr;
+    QGridLayout *grelhaFamilias = nullptr;
+    QPushButton *btnLerCatalogo = nullptr; // while the catalogue could not be read
     QGridLayout *grelhaArtigos = nullptr;
     RotuloEncurtado *lblFamiliaTitulo = nullptr;
     RotuloEncurtado *lblMesaCabecalho = nullptr;

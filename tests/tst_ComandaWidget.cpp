@@ -24,11 +24,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -81,6 +83,10 @@ private slots:
     void imagens();
     void tilesDoCatalogo();
     void tilesDasFamiliasSeguemOCatalogo();
+    void tilesMudamNoLugar_data();
+    void tilesMudamNoLugar();
+    void tilesMostradosAoDeslizar_data();
+    void tilesMostradosAoDeslizar();
     void lojaSemArtigosSoComOTitulo();
     void capturasDeEcra_data();
     void capturasDeEcra();
@@ -1187,6 +1193,136 @@ void TesteComandaWidget::tilesDasFamiliasSeguemOCatalogo()
     QVERIFY(textos.contains(t("familias.titulo")));
 }
 
+// A catalogue change shows at the next table on the tiles already built: the
+// same tile, and the same count in it, with the new texts and colour.
+void TesteComandaWidget::tilesMudamNoLugar_data()
+{
+    QTest::addColumn<QStringList>("mudanca");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<int>("artigos");
+    QTest::addColumn<QString>("cor");
+    QTest::addColumn<int>("tiles");
+    QTest::newRow("artigo acrescentado")
+        << QStringList{"INSERT INTO artigos (id, codigo, designacao, preco1, familia) VALUES (5, 'C5', 'Chá', 1, 1)"}
+        << "Bebidas" << 3 << "#123456" << 2;
+    QTest::newRow("artigo desativado") << QStringList{"UPDATE artigos SET desactivo = 1 WHERE id = 1"} << "Bebidas" << 1
+                                       << "#123456" << 2;
+    QTest::newRow("família renomeada") << QStringList{"UPDATE familias SET nome = 'Vinhos' WHERE id = 1"} << "Vinhos"
+                                       << 2 << "#123456" << 2;
+    QTest::newRow("outra cor") << QStringList{"UPDATE familias SET cor_hex = '#654321' WHERE id = 1"} << "Bebidas" << 2
+                               << "#654321" << 2;
+    QTest::newRow("família nova") << QStringList{"INSERT INTO familias (id, nome) VALUES (3, 'Sobremesas')",
+                                                 "INSERT INTO artigos (id, codigo, designacao, preco1, familia) "
+                                                 "VALUES (5, 'S5', 'Pudim', 3, 3)"}
+                                  << "Bebidas" << 2 << "#123456" << 3;
+}
+
+void TesteComandaWidget::tilesMudamNoLugar()
+{
+    QFETCH(QStringList, mudanca);
+    QFETCH(QString, nome);
+    QFETCH(int, artigos);
+    QFETCH(QString, cor);
+    QFETCH(int, tiles);
+    Sala s;
+    ComandaWidget w(s.bd.db());
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QWidget *pagina = catalogo(w)->widget(0);
+    const QPointer<QWidget> bebidas = tileComTexto(pagina, "Bebidas");
+    const QPointer<QWidget> pratos = tileComTexto(pagina, "Pratos");
+    QVERIFY(bebidas && pratos);
+    QPointer<QLabel> contagem;
+    for (QLabel *l : bebidas->findChildren<QLabel *>()) {
+        if (l->text() == t("familias.artigos_count", {{"n", 2}}))
+            contagem = l;
+    }
+    QVERIFY(contagem);
+
+    for (const QString &instrucao : mudanca)
+        s.bd.exec(instrucao);
+    w.carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QVERIFY2(bebidas && pratos, "a tile was built again");
+    QCOMPARE(tileComTexto(pagina, nome), bebidas.data());
+    QCOMPARE(tileComTexto(pagina, "Pratos"), pratos.data());
+    QVERIFY2(contagem, "the count was built again");
+    QCOMPARE(contagem->parentWidget()->parentWidget()->parentWidget(), bebidas.data());
+    QCOMPARE(contagem->text(), t("familias.artigos_count", {{"n", artigos}}));
+    QVERIFY(botaoDoTile(bebidas)->styleSheet().contains("border: 2px solid " + cor));
+    QCOMPARE(tilesDaPagina(pagina).size(), tiles);
+
+    // The tile opens its family as it is now.
+    QTest::mouseClick(botaoDoTile(bebidas), Qt::LeftButton);
+    QCOMPARE(catalogo(w)->currentIndex(), 1);
+    QCOMPARE(tilesDaPagina(catalogo(w)->widget(1)).size(), artigos);
+}
+
+// A catalogue longer than the screen: every tile scrolled into view shows its
+// family's name and count, in the catalogue's order, and opens its family.
+void TesteComandaWidget::tilesMostradosAoDeslizar_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 716);
+    QTest::newRow("1920x1080") << QSize(1920, 1028);
+}
+
+void TesteComandaWidget::tilesMostradosAoDeslizar()
+{
+    QFETCH(QSize, tamanho);
+    const int familias = 100;
+    Sala s;
+    s.bd.exec("DELETE FROM artigos");
+    s.bd.exec("DELETE FROM familias");
+    for (int f = 1; f <= familias; ++f) {
+        s.bd.exec("INSERT INTO familias (id, nome) VALUES (?, ?)", {f, QString("F%1").arg(f)});
+        s.bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES (?, 1, ?)", {QString("A%1").arg(f), f});
+    }
+    QWidget janela;
+    ComandaWidget *w = comandaNaJanela(janela, s.bd.db(), tamanho);
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    w->carregarMesa(MESA, "Mesa 7", OPERADOR, "Ana");
+    QCoreApplication::processEvents();
+    QWidget *pagina = catalogo(*w)->widget(0);
+    auto *area = pagina->findChild<QScrollArea *>();
+    QVERIFY(area);
+    QScrollBar *barra = area->verticalScrollBar();
+    QVERIFY(barra->maximum() > 0);
+    const QList<QWidget *> tiles = tilesDaPagina(pagina);
+    QCOMPARE(tiles.size(), familias);
+    auto *grelha = qobject_cast<QGridLayout *>(tiles.constFirst()->parentWidget()->layout());
+    QVERIFY(grelha);
+
+    QSet<int> vistas;
+    QWidget *ultimo = nullptr;
+    for (int valor = 0;; valor = qMin(valor + barra->pageStep(), barra->maximum())) {
+        barra->setValue(valor);
+        QCoreApplication::processEvents();
+        const QRect vista = area->viewport()->rect();
+        for (QWidget *tile : tiles) {
+            if (!vista.intersects(QRect(tile->mapTo(area->viewport(), QPoint(0, 0)), tile->size())))
+                continue;
+            int linha = 0, coluna = 0, a = 0, b = 0;
+            grelha->getItemPosition(grelha->indexOf(tile), &linha, &coluna, &a, &b);
+            const int f = linha * 6 + coluna + 1;
+            QVERIFY2(tile->isVisible(), qPrintable(QString("F%1 at %2").arg(f).arg(valor)));
+            QStringList textos;
+            for (QLabel *l : tile->findChildren<QLabel *>())
+                textos << l->text();
+            QVERIFY2(textos.contains(QString("F%1").arg(f)), qPrintable(textos.join(", ")));
+            QVERIFY2(textos.contains(t("familias.artigos_count", {{"n", 1}})), qPrintable(textos.join(", ")));
+            vistas << f;
+            if (f == familias)
+                ultimo = tile;
+        }
+        if (valor == barra->maximum())
+            break;
+    }
+    QCOMPARE(vistas.size(), familias);
+    QVERIFY(ultimo);
+    QTest::mouseClick(botaoDoTile(ultimo), Qt::LeftButton);
+    QCOMPARE(catalogo(*w)->currentIndex(), 1);
+    QVERIFY(tileComTexto(catalogo(*w)->widget(1), QString("A%1").arg(familias)));
+}
+
 void TesteComandaWidget::capturasDeEcra_data()
 {
     QTest::addColumn<QSize>("tamanho");
@@ -1635,6 +1771,8 @@ void TesteComandaWidget::nomesDasFamiliasInteiros_data()
     QTest::newRow("palavras curtas, 1920") << grande << "Vinhos do Porto e da Madeira" << false;
     QTest::newRow("uma longa entre curtas, 1024") << pequeno << "Refrigerantes e sumos" << true;
     QTest::newRow("uma longa entre curtas, 1920") << grande << "Refrigerantes e sumos" << false;
+    // As wide as the label to the whole pixel, a fraction wider as the lines are laid out.
+    QTest::newRow("uma palavra no limite, 1024") << pequeno << "Caldeiradas" << true;
 }
 
 // A family's name shows every word whole inside its tile, the six columns
@@ -1676,12 +1814,13 @@ void TesteComandaWidget::nomesDasFamiliasInteiros()
     QVERIFY(rotulo->font().bold());
     const int largura = rotulo->contentsRect().width();
     auto maiorPalavra = [&nome](const QFont &fonte) {
-        int maior = 0;
+        qreal maior = 0;
         for (const QString &palavra : nome.split(' '))
-            maior = qMax(maior, QFontMetrics(fonte).horizontalAdvance(palavra));
+            maior = qMax(maior, QFontMetricsF(fonte).horizontalAdvance(palavra));
         return maior;
     };
     const int px = rotulo->font().pixelSize();
+    QCOMPARE(rotulo->text().split(QRegularExpression("\\s+")), nome.split(' ')); // every word whole on its line
     QVERIFY2(maiorPalavra(rotulo->font()) <= largura,
              qPrintable(QString("%1 px font: %2 > %3").arg(px).arg(maiorPalavra(rotulo->font())).arg(largura)));
     if (encolhe) {
