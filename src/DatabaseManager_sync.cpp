@@ -786,19 +786,6 @@ bool textoConfig(const QJsonValue &v, QString &texto)
     }
 }
 
-// Whether any document was recorded here, which freezes the fiscal module;
-// false with the disk's text when that could not be read.
-bool db_haVendas(const QSqlDatabase &db, bool &haVendas, QString &erro)
-{
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM docs)")) && q.next()) {
-        haVendas = q.value(0).toInt() != 0;
-        return true;
-    }
-    erro = FalhaSqlite::texto(q.lastError());
-    return false;
-}
-
 QString seccaoInvalida(const QString &chave)
 {
     return t(QStringLiteral("sync.erro_resposta_inesperada")) + QStringLiteral(" (") + chave + QLatin1Char(')');
@@ -839,7 +826,7 @@ bool DatabaseManager::syncAplicarCatalogo(const QJsonObject &resposta, QString &
         }
         // With sales recorded the fiscal module is frozen on this terminal.
         bool moduloFixo = true;
-        if (!db_haVendas(m_db, moduloFixo, erro))
+        if (!existemVendasLocais(moduloFixo, erro))
             return false;
         const QJsonArray pares = resposta.value(QStringLiteral("config")).toArray();
         for (const QJsonValue &valor : pares) {
@@ -1630,7 +1617,7 @@ bool DatabaseManager::gravarConfigLoja(const ConfigLojaFicheiro &config, bool ma
         escritas.append({QStringLiteral("loja_nome"), config.lojaNome});
     if (!manterDadosLocais) {
         bool haVendas = true;
-        if (!config.moduloFiscal.isEmpty() && !db_haVendas(m_db, haVendas, erro))
+        if (!config.moduloFiscal.isEmpty() && !existemVendasLocais(haVendas, erro))
             return false;
         if (!config.moduloFiscal.isEmpty() && !haVendas)
             escritas.append({QStringLiteral("fiscal_modulo"), config.moduloFiscal});
