@@ -69,6 +69,8 @@ public:
     bool enviarOuGuardarImagemGenerica(const QString &caminho, QString &nomeImagem, bool &enviada, QString &erro);
     bool enviarOuGuardarImagemArtigo(const QString &caminho, QString &nomeImagem, bool &enviada, QString &erro);
     bool enviarOuGuardarImagemFamilia(const QString &caminho, QString &nomeImagem, bool &enviada, QString &erro);
+    // Uploads the images kept locally; true with the ones not sent named in
+    // `erro`, false with the disk's text when the store could not be read or written.
     bool enviarImagensLocaisPendentes(QString &erro);
 
     // Zones and tables live on the central server: each change is one action

@@ -11,6 +11,7 @@
 #include "WebSyncClient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -37,6 +38,8 @@ private slots:
     void terminalBloqueado();
     void configuracaoRecebida_data();
     void configuracaoRecebida();
+    void imagensLocaisPorEnviar_data();
+    void imagensLocaisPorEnviar();
     void descarregarImagens();
     void primeiraLigacaoEnviaZonasEMesas();
     void manterDadosNaLojaNova_data();
@@ -67,8 +70,16 @@ struct Desfecho {
 QStringList recebidos(const ServidorCentralTeste &servidor)
 {
     QStringList r;
-    for (const PedidoRecebido &p : servidor.pedidos())
-        r << QString::fromUtf8(p.metodo + ' ' + p.caminho + ' ' + p.corpo);
+    for (const PedidoRecebido &p : servidor.pedidos()) {
+        // A form's boundary changes from run to run: its parts are what was sent.
+        QByteArray corpo = p.corpo;
+        if (const QList<ParteFormulario> partes = p.partes(); !partes.isEmpty()) {
+            corpo.clear();
+            for (const ParteFormulario &parte : partes)
+                corpo += parte.disposicao + ' ' + QByteArray::number(parte.corpo.size()) + " bytes;";
+        }
+        r << QString::fromUtf8(p.metodo + ' ' + p.caminho + ' ' + corpo);
+    }
     return r;
 }
 
@@ -78,7 +89,9 @@ QString guardado(const QString &caminho)
     return CopiasTeste::lerEm(caminho,
                               "SELECT coalesce((SELECT group_concat(chave || '=' || valor, ';') FROM "
                               "(SELECT chave, valor FROM config WHERE chave LIKE 'sync%' ORDER BY chave)), '') || '|' || "
-                              "coalesce((SELECT group_concat(nome || ':' || sync_pendente, ';') FROM familias), '') || '|' || "
+                              "coalesce((SELECT group_concat(nome || ':' || sync_pendente || ':' || coalesce(img, ''), ';') FROM familias), '') || '|' || "
+                              "coalesce((SELECT group_concat(designacao || ':' || sync_pendente || ':' || coalesce(img, ''), ';') "
+                              "FROM artigos), '') || '|' || "
                               "coalesce((SELECT group_concat(chave || '=' || valor, ';') FROM (SELECT chave, valor FROM config "
                               "WHERE chave IN ('fiscal_modulo', 'loja_slogan') ORDER BY chave)), '') || '|' || "
                               "(SELECT count(*) FROM zonas) || '|' || (SELECT count(*) FROM mesas)")
@@ -108,10 +121,11 @@ const int PASSOS_DE_LEITURA = -1;
 // and its text. A request in `reenviados` may have gone before a refusal:
 // nothing stored it as sent, so the next run sends it again. The statement
 // of each read goes to `onde`: for the file's reads, those of the run with no
-// fault; for the steps, the one failed in each run.
+// fault; for the steps, the one failed in each run. A refusal may also leave
+// the store as `feitoAntes`: what a step that stands on its own left before it.
 void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &preparar,
                  const std::function<bool(WebSyncClient &, QString &)> &ato, int paginasEmCache = 0,
-                 const QStringList &reenviados = {}, QStringList *onde = nullptr)
+                 const QStringList &reenviados = {}, QStringList *onde = nullptr, const QString &feitoAntes = {})
 {
     Desfecho semFalha;
     int leituras = 0;
@@ -167,7 +181,7 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
         // goes again.
         QVERIFY2(!d.ok, caso.constData());
         QVERIFY2(d.texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
-        QVERIFY2(d.guardado == antes, caso.constData());
+        QVERIFY2(d.guardado == antes || (!feitoAntes.isEmpty() && d.guardado == feitoAntes), caso.constData());
         for (const QString &pedido : std::as_const(d.pedidos)) {
             const bool reenviado = std::any_of(reenviados.begin(), reenviados.end(),
                                                [&](const QString &r) { return pedido.startsWith(r); });
@@ -320,6 +334,77 @@ void TesteSincronismoLeituras::configuracaoRecebida()
         &onde);
     if (!QTest::currentTestFailed())
         QVERIFY2(!onde.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
+}
+
+void TesteSincronismoLeituras::imagensLocaisPorEnviar_data()
+{
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
+    QTest::newRow("cache do SQLite") << 0;
+    QTest::newRow("cache de uma página") << 1;
+    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
+}
+
+// An item's and a family's images wait in the folder under local names: the
+// run uploads both and records the server's names. Rows that could not be
+// read are never "no image waiting" with the run told as done.
+void TesteSincronismoLeituras::imagensLocaisPorEnviar()
+{
+    QFETCH(int, paginasEmCache);
+    const QString doArtigo = QStringLiteral("local_0123456789abcdef0123456789abcdef.png");
+    const QString daFamilia = QStringLiteral("local_fedcba9876543210fedcba9876543210.png");
+    const auto preparar = [&](BdTeste &bd, ServidorCentralTeste &servidor) {
+            QDir().mkpath(pastaImagens());
+            for (const auto &[nome, cor] : {std::pair{doArtigo, Qt::red}, std::pair{daFamilia, Qt::blue}}) {
+                QFile f(pastaImagens() + QLatin1Char('/') + nome);
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(pngDeTeste(cor)) > 0);
+            }
+            bd.exec("INSERT INTO artigos (designacao, img, sync_pendente) VALUES ('Café', ?, 0)", {doArtigo});
+            bd.exec("INSERT INTO familias (nome, uid, img, sync_pendente) VALUES ('Bebidas', 'f1', ?, 0)", {daFamilia});
+            servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
+            servidor.responderJson("GET", "/api/sync/verificar_numeracao.php", {{"ok", true}});
+            servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", true}, {"ficheiro", "srv_1.png"}});
+            servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", true}, {"ficheiro", "srv_2.png"}});
+            servidor.responderJson("POST", "/api/sync/push.php", {{"ok", true}});
+            servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}});
+    };
+    // The uploads recorded stand on their own: the rows then name the
+    // server's images and wait to be sent.
+    QString imagensRegistadas;
+    {
+        QDir(pastaImagens()).removeRecursively();
+        BdTeste bd;
+        ServidorCentralTeste servidor;
+        WebSyncClient cliente(bd.db());
+        cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
+        preparar(bd, servidor);
+        QString erro;
+        QVERIFY2(cliente.enviarImagensLocaisPendentes(erro) && erro.isEmpty(), qPrintable(erro));
+        imagensRegistadas = guardado(bd.caminho());
+        QVERIFY(imagensRegistadas.contains(QLatin1String("Bebidas:1:srv_2.png")));
+    }
+    QStringList onde;
+    cadaLeitura(
+        preparar,
+        [](WebSyncClient &cliente, QString &texto) {
+            QObject::connect(&cliente, &WebSyncClient::sincronizacaoConcluida, &cliente,
+                             [&texto](bool, const QString &mensagem) { texto = mensagem; });
+            QString erro;
+            return cliente.sincronizarAgora(erro);
+        },
+        paginasEmCache,
+        {QStringLiteral("POST /api/sync/upload_imagem.php "), QStringLiteral("POST /api/sync/push.php ")}, &onde,
+        imagensRegistadas);
+    if (QTest::currentTestFailed() || paginasEmCache == 0)
+        return;
+    // The sweep reaches both lists of waiting images, and with one page in
+    // the cache the reads inside the writes that record the server's names.
+    const QStringList alvos = paginasEmCache == PASSOS_DE_LEITURA
+                                  ? QStringList{QStringLiteral("FROM artigos WHERE img LIKE 'local"),
+                                                QStringLiteral("FROM familias WHERE img LIKE 'local")}
+                                  : QStringList{QStringLiteral("UPDATE artigos SET img"),
+                                                QStringLiteral("UPDATE familias SET img")};
+    for (const QString &alvo : alvos)
+        QVERIFY2(!onde.filter(alvo).isEmpty(), qPrintable(alvo + QLatin1Char('\n') + onde.join(QLatin1Char('\n'))));
 }
 
 // Three images named by items and families, none in the folder yet.
