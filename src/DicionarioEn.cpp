@@ -131,6 +131,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_ativo", "● Active"},
     {"gestao.sync_inativo", "○ Inactive (not configured)"},
     {"gestao.sync_bloqueado", "⛔ Locked"},
+    {"gestao.sync_estado_nao_lido", "⚠ Status could not be read"},
     {"gestao.sync_bloqueado_aviso", "Sync locked after restoring a backup — only a super admin can unlock it."},
     {"gestao.sync_bloqueado_aviso_numeracao", "Sync locked: we found documents on the server this terminal doesn't know about. Unlocking will back up this terminal's local data and download a fresh copy from the server, leaving it in sync. If this keeps happening, check whether more than one installation is syncing on this SAME machine (the MAC-address lock only covers different machines)."},
     {"gestao.sync_desbloquear_botao", "🔓  Unlock sync"},

@@ -131,6 +131,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_ativo", "● Actief"},
     {"gestao.sync_inativo", "○ Inactief (niet geconfigureerd)"},
     {"gestao.sync_bloqueado", "⛔ Geblokkeerd"},
+    {"gestao.sync_estado_nao_lido", "⚠ Status kon niet worden gelezen"},
     {"gestao.sync_bloqueado_aviso", "Synchronisatie geblokkeerd na het terugzetten van een back-up — alleen een super admin kan ze deblokkeren."},
     {"gestao.sync_bloqueado_aviso_numeracao", "Synchronisatie geblokkeerd: we hebben documenten op de server gevonden die dit apparaat niet kent. Deblokkeren maakt een back-up van de lokale gegevens en downloadt alles opnieuw van de server, zodat dit apparaat weer gesynchroniseerd is. Als dit opnieuw gebeurt, controleer dan of er niet meer dan één installatie op DEZELFDE machine synchroniseert (de MAC-adresblokkering geldt alleen voor verschillende machines)."},
     {"gestao.sync_desbloquear_botao", "🔓  Synchronisatie deblokkeren"},

@@ -132,6 +132,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_ativo", "● Ativo"},
     {"gestao.sync_inativo", "○ Inativo (não configurado)"},
     {"gestao.sync_bloqueado", "⛔ Bloqueado"},
+    {"gestao.sync_estado_nao_lido", "⚠ Estado não pôde ser lido"},
     {"gestao.sync_bloqueado_aviso", "Sincronismo bloqueado depois de uma reposição de backup — só um super admin pode desbloquear."},
     {"gestao.sync_bloqueado_aviso_numeracao", "Sincronismo bloqueado: detectámos documentos no servidor que este posto não conhece. Desbloquear faz uma cópia de segurança dos dados locais e descarrega tudo de novo do servidor, deixando este posto sincronizado. Se isto se repetir, verifica se não há mais que uma instalação a sincronizar nesta MESMA máquina (o travão por MAC só cobre máquinas diferentes)."},
     {"gestao.sync_desbloquear_botao", "🔓  Desbloquear sincronismo"},

@@ -122,6 +122,7 @@ private:
     bool listaLida(bool lida, const QString &erro);
     void aplicarGatingSuperUser(bool super);
     void aplicarBloqueioSync();
+    bool lerBloqueioSync(bool &bloqueado, QString &motivo, QString &erro) const;
     void registarFimSincronizacao(bool ok);
     // Room for the bold text a checked button shows.
     static void reservarNegrito(QPushButton *botao);

@@ -1,9 +1,13 @@
 #include "BdTeste.h"
 #include "CopiasTeste.h"
 #include "DocsTeste.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "InstrucoesDasLeituras.h"
 #include "LeiturasEmSequencia.h"
+#include "PaginasGestao.h"
+#include "PainelTeste.h"
 #include "PartesDoTeste.h"
 #include "PassosFalhados.h"
 #include "PastaImagens.h"
@@ -15,6 +19,8 @@
 #include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -44,6 +50,8 @@ private slots:
     void primeiraLigacaoEnviaZonasEMesas();
     void manterDadosNaLojaNova_data();
     void manterDadosNaLojaNova();
+    void paginaDoBloqueio_data();
+    void paginaDoBloqueio();
 };
 
 namespace {
@@ -495,6 +503,86 @@ void TesteSincronismoLeituras::manterDadosNaLojaNova()
         QVERIFY2(desfecho == semFalha || (!permitido && erro.startsWith(inicioDaFalhaDoDisco(bd.pasta()))),
                  caso.constData());
     }
+}
+
+void TesteSincronismoLeituras::paginaDoBloqueio_data()
+{
+    QTest::addColumn<QString>("motivo"); // empty: not blocked
+
+    QTest::newRow("bloqueado por numeração") << "numeracao";
+    QTest::newRow("bloqueado após reposição") << "backup";
+    QTest::newRow("não bloqueado") << "";
+}
+
+// The sync page opened by a super user, each read statement's step failing
+// in turn: a block that could not be read never hides the Unblock button nor
+// offers "Sync now" as on an unblocked store. A page that differs from the
+// one with no fault names the disk.
+void TesteSincronismoLeituras::paginaDoBloqueio()
+{
+    using PainelTeste::filho;
+    QFETCH(QString, motivo);
+    const bool bloqueado = !motivo.isEmpty();
+    QString semFalha;
+    QStringList falhadas;
+    int passos = 0;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        BdTeste bd;
+        if (bloqueado) {
+            bd.db()->configSet("sync_bloqueado", "1");
+            bd.db()->configSet("sync_bloqueado_motivo", motivo);
+        }
+        WebSyncClient cliente(bd.db());
+        cliente.configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("k"), 3);
+        GestaoWidget janela(bd.db());
+        janela.setSyncClient(&cliente);
+        janela.atualizarPermissoes(PaginasGestao::GERENTE);
+        GuiaoDialogos guiao;
+        {
+            PassosFalhados falha(k);
+            PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+            if (k == 0)
+                passos = falha.contados();
+            else
+                falhadas << falha.falhada();
+        }
+        auto *desbloquear = filho<QPushButton>(janela, "btnDesbloquearSync");
+        auto *agora = filho<QPushButton>(janela, "btnSyncAgora");
+        auto *aviso = filho<QLabel>(janela, "lblSyncBloqueado");
+        QVERIFY(desbloquear && agora && aviso);
+        const QString pagina = QStringLiteral("desbloquear %1/%2, agora %3, estado «%4», aviso «%5»")
+                                   .arg(!desbloquear->isHidden())
+                                   .arg(desbloquear->isEnabled())
+                                   .arg(agora->isEnabled())
+                                   .arg(PainelTeste::textoDe(janela, "lblSyncEstado"),
+                                        aviso->isHidden() ? QString() : aviso->text());
+        const QString caixas = GuiaoDialogos::descrever(guiao.registos());
+        const QByteArray caso = (QString::number(k) + ": " + pagina + "\n" + caixas + "\n  without fault: " + semFalha).toUtf8();
+        if (k == 0) {
+            QVERIFY(passos > 0);
+            QCOMPARE(guiao.quantos(), 0);
+            QVERIFY2(!desbloquear->isHidden() == bloqueado && desbloquear->isEnabled() == bloqueado
+                         && agora->isEnabled() == !bloqueado,
+                     caso.constData());
+            semFalha = pagina;
+            continue;
+        }
+        if (bloqueado) {
+            QVERIFY2(!desbloquear->isHidden() && desbloquear->isEnabled(), caso.constData());
+            QVERIFY2(!agora->isEnabled(), caso.constData());
+        }
+        if (pagina == semFalha)
+            continue;
+        const QString disco = inicioDaFalhaDoDisco(bd.pasta());
+        const bool naPagina = !aviso->isHidden() && aviso->text().startsWith(disco);
+        const bool numaCaixa = std::any_of(guiao.registos().cbegin(), guiao.registos().cend(),
+                                           [&](const GuiaoDialogos::Registo &r) { return r.texto.startsWith(disco); });
+        QVERIFY2(naPagina || numaCaixa, caso.constData());
+    }
+    // The sweep reached the block's reads, and its reason's on a blocked store.
+    QVERIFY2(!falhadas.filter(QStringLiteral("'sync_bloqueado'")).isEmpty(), qPrintable(falhadas.join('\n')));
+    if (bloqueado)
+        QVERIFY2(!falhadas.filter(QStringLiteral("'sync_bloqueado_motivo'")).isEmpty(), qPrintable(falhadas.join('\n')));
 }
 
 QTEST_MAIN_EM_PARTES(TesteSincronismoLeituras)
