@@ -163,6 +163,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_importar_erro_campos", "Invalid file — missing sync_servidor_url, sync_api_key or sync_loja_id."},
     {"gestao.sync_importar_recusada", "The store configuration was not imported — nothing was changed.\n\n:erro"},
     {"gestao.sync_importar_ok", "Configuration imported: :loja (store id :id).\n\nServer: :url"},
+    {"gestao.sync_importar_ligacao_nao_lida", "The store's configuration was imported, but the terminal could not read its link back: it will not synchronise until it is started again.\n\n:erro"},
     {"gestao.sync_restaurar_pergunta", "Store \":loja\" already has sales recorded on the central server.\n\nTo avoid conflicts between products/staff/numbering and what already exists for this store, this till will be treated as new/recovered: a local backup is made, whatever is here (setup wizard, tests, etc.) is cleared, and this store's real catalog and history are downloaded from the server. This may take a while, depending on how much history this store already has.\n\nContinue?"},
     {"gestao.sync_restaurar_ok", ":docs document(s) and :consultas tab(s) restored. Numbering will continue from here."},
     {"gestao.sync_restaurar_erro", "Could not restore the history: :erro\n\nDo not start selling before fixing this — document numbering may end up duplicated."},

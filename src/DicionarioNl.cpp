@@ -163,6 +163,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_importar_erro_campos", "Ongeldig bestand — sync_servidor_url, sync_api_key of sync_loja_id ontbreekt."},
     {"gestao.sync_importar_recusada", "De winkelconfiguratie is niet geïmporteerd — er is niets gewijzigd.\n\n:erro"},
     {"gestao.sync_importar_ok", "Configuratie geïmporteerd: :loja (winkel-id :id).\n\nServer: :url"},
+    {"gestao.sync_importar_ligacao_nao_lida", "De winkelconfiguratie is geïmporteerd, maar de terminal kon de koppeling niet teruglezen: hij synchroniseert pas weer na een herstart.\n\n:erro"},
     {"gestao.sync_restaurar_pergunta", "De winkel \":loja\" heeft al verkopen geregistreerd op de centrale server.\n\nOm conflicten tussen artikelen/gebruikers/nummering en wat al voor deze winkel bestaat te voorkomen, wordt dit apparaat behandeld als nieuw/hersteld: er wordt een lokale back-up gemaakt, alles wat hier staat (startassistent, tests, enz.) wordt gewist, en het echte catalogus en de geschiedenis van deze winkel worden van de server gedownload. Dit kan enige tijd duren, afhankelijk van het aantal verkopen dat deze winkel al heeft gedaan.\n\nDoorgaan?"},
     {"gestao.sync_restaurar_ok", ":docs document(en) en :consultas raadpleging(en) hersteld. De nummering gaat vanaf hier verder."},
     {"gestao.sync_restaurar_erro", "Kon de geschiedenis niet herstellen: :erro\n\nBegin niet met verkopen voordat dit is opgelost — de documentnummering kan dubbel worden."},

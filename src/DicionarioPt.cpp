@@ -164,6 +164,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.sync_importar_erro_campos", "Ficheiro inválido — falta sync_servidor_url, sync_api_key ou sync_loja_id."},
     {"gestao.sync_importar_recusada", "A configuração da loja não foi importada — nada foi alterado.\n\n:erro"},
     {"gestao.sync_importar_ok", "Configuração importada: :loja (loja_id :id).\n\nServidor: :url"},
+    {"gestao.sync_importar_ligacao_nao_lida", "A configuração da loja foi importada, mas o terminal não conseguiu ler de novo a ligação: não sincroniza até ser reiniciado.\n\n:erro"},
     {"gestao.sync_restaurar_pergunta", "A loja \":loja\" já tem vendas registadas no servidor central.\n\nPara evitar conflitos de artigos/utilizadores/numeração com o que já existe nesta loja, este posto vai ser tratado como novo/recuperado: é feita uma cópia de segurança local, os dados que aqui estiverem (Assistente inicial, testes, etc.) são apagados, e o catálogo e o histórico REAIS desta loja são descarregados do servidor. Pode demorar algum tempo, dependendo da quantidade de vendas já feitas nesta loja.\n\nContinuar?"},
     {"gestao.sync_restaurar_ok", ":docs documento(s) e :consultas consulta(s) restaurados. A numeração vai continuar a partir daqui."},
     {"gestao.sync_restaurar_erro", "Não foi possível restaurar o histórico: :erro\n\nNão comeces a vender antes de resolver isto — a numeração de documentos pode ficar duplicada."},

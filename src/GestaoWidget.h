@@ -255,6 +255,7 @@ private:
     // backup made when the change wipes this terminal.
     bool resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais, QString &backupDaTroca);
     bool fazerBackupDaTroca(QString &caminho);
+    void voltarALigacaoGuardada();
     void recusarImportacao(const QString &erro);
     // A new store with no documents gets this terminal's profile, and its
     // zones and tables when it has none.

@@ -369,12 +369,19 @@ void WebSyncClient::configurarQml(const QString &url, const QString &chave, int 
     configurar(url, chave, loja);
 }
 
-void WebSyncClient::carregarConfigDaBd()
+bool WebSyncClient::carregarConfigDaBd(QString &erro)
 {
     if (!db)
-        return;
-    configurar(db->configStr(QStringLiteral("sync_servidor_url")), db->configStr(QStringLiteral("sync_api_key")),
-               db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0")).toInt());
+        return true;
+    QString url;
+    QString chave;
+    QString loja;
+    if (!db->configStr(QStringLiteral("sync_servidor_url"), QString(), url, erro)
+        || !db->configStr(QStringLiteral("sync_api_key"), QString(), chave, erro)
+        || !db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"), loja, erro))
+        return false;
+    configurar(url, chave, loja.toInt());
+    return true;
 }
 
 bool WebSyncClient::configurado() const

@@ -37,7 +37,9 @@ public:
 
     void configurar(const QString &servidorUrl, const QString &apiKey, int lojaId);
     Q_INVOKABLE void configurarQml(const QString &servidorUrl, const QString &apiKey, int lojaId);
-    Q_INVOKABLE void carregarConfigDaBd();
+    // The link as the store holds it. One that could not be read leaves the
+    // client as it was: false with the disk's text.
+    bool carregarConfigDaBd(QString &erro);
     Q_INVOKABLE bool configurado() const;
 
     // Summary of the rows the server failed to apply in the last push it accepted.

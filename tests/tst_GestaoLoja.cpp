@@ -162,7 +162,8 @@ struct Terminal {
         db->configSet("loja_nif", "111");
         db->configSet("fiscal_modulo", "PT");
         db->configSet("sync_historico_verificado", "1");
-        cliente.carregarConfigDaBd();
+        QString erro;
+        QVERIFY2(cliente.carregarConfigDaBd(erro), qPrintable(erro));
     }
 
     void importar(const QByteArray &conteudo)
@@ -572,7 +573,8 @@ void TesteGestaoLoja::verificacaoPrimeiraLigacao()
     QStringList omissoes;
     for (const QString &chave : chaves)
         terminal.guiao.seguinte(chave.endsWith("_pergunta") ? responder(sim, &omissoes) : fechar());
-    terminal.cliente.carregarConfigDaBd();
+    QString erro;
+    QVERIFY2(terminal.cliente.carregarConfigDaBd(erro), qPrintable(erro));
     PaginasGestao::abrir(terminal.janela, GestaoWidget::PaginaSincronismo);
     terminal.janela.atualizarTudo();
     filho<QPushButton>(terminal.janela, "btnSyncAgora")->click();

@@ -52,6 +52,7 @@ private slots:
     void manterDadosNaLojaNova();
     void paginaDoBloqueio_data();
     void paginaDoBloqueio();
+    void ligacaoLidaDaLoja();
 };
 
 namespace {
@@ -583,6 +584,53 @@ void TesteSincronismoLeituras::paginaDoBloqueio()
     QVERIFY2(!falhadas.filter(QStringLiteral("'sync_bloqueado'")).isEmpty(), qPrintable(falhadas.join('\n')));
     if (bloqueado)
         QVERIFY2(!falhadas.filter(QStringLiteral("'sync_bloqueado_motivo'")).isEmpty(), qPrintable(falhadas.join('\n')));
+}
+
+// The client linked to store 3 reads the link the store holds (store 5 on
+// another server), each read statement's step failing in turn: a link that
+// could not be read leaves the client on store 3, never store 0 or unlinked,
+// and says the disk.
+void TesteSincronismoLeituras::ligacaoLidaDaLoja()
+{
+    int passos = 0;
+    QStringList falhadas;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        BdTeste bd;
+        ServidorCentralTeste antigo;
+        ServidorCentralTeste novo;
+        bd.db()->configSet("sync_servidor_url", novo.url());
+        bd.db()->configSet("sync_api_key", "k5");
+        bd.db()->configSet("sync_loja_id", "5");
+        WebSyncClient cliente(bd.db());
+        cliente.configurar(antigo.url(), QStringLiteral("k3"), 3);
+        QString erro;
+        bool lida = false;
+        {
+            PassosFalhados falha(k);
+            lida = cliente.carregarConfigDaBd(erro);
+            if (k == 0)
+                passos = falha.contados();
+            else
+                falhadas << falha.falhada();
+        }
+        QString ignorado;
+        cliente.receberCatalogo(ignorado);
+        const QStringList pedidos = antigo.rotasPedidas() + novo.rotasPedidas();
+        const QByteArray caso = QByteArray::number(k) + ": " + QByteArray::number(lida) + ' ' + erro.toUtf8() + " | "
+                                + pedidos.join(QLatin1Char(' ')).toUtf8();
+        QVERIFY2(k > 0 || (lida && passos > 0), caso.constData());
+        if (lida) {
+            QVERIFY2(novo.rotasPedidas() == QStringList{"GET /api/sync/pull.php?loja_id=5"}, caso.constData());
+            QVERIFY2(antigo.rotasPedidas().isEmpty(), caso.constData());
+        } else {
+            QVERIFY2(erro.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
+            QVERIFY2(antigo.rotasPedidas() == QStringList{"GET /api/sync/pull.php?loja_id=3"}, caso.constData());
+            QVERIFY2(novo.rotasPedidas().isEmpty(), caso.constData());
+        }
+    }
+    // The sweep reached each of the link's three reads.
+    for (const char *chave : {"'sync_servidor_url'", "'sync_api_key'", "'sync_loja_id'"})
+        QVERIFY2(!falhadas.filter(QLatin1String(chave)).isEmpty(), qPrintable(falhadas.join('\n')));
 }
 
 QTEST_MAIN_EM_PARTES(TesteSincronismoLeituras)
