@@ -494,13 +494,16 @@ public:
     // Applies a pulled catalogue in one transaction; on failure nothing of it remains.
     bool syncAplicarCatalogo(const QJsonObject &resposta, QString &erro);
     // Image names of items and families, false with `erro` when they could not
-    // all be read; rows whose image waits for its upload.
+    // all be read; rows whose image waits for its upload, false with `erro`
+    // when they could not all be read.
     bool imagensReferenciadas(QStringList &nomes, QString &erro);
-    QList<QPair<int, QString>> artigosComImagemLocalPendente();
-    QList<QPair<int, QString>> familiasComImagemLocalPendente();
-    // A new image name also marks the row pending, so the server learns it.
-    bool atualizarImagemArtigo(int id, const QString &nome);
-    bool atualizarImagemFamilia(int id, const QString &nome);
+    bool artigosComImagemLocalPendente(QList<QPair<int, QString>> &linhas, QString &erro);
+    bool familiasComImagemLocalPendente(QList<QPair<int, QString>> &linhas, QString &erro);
+    // The server's names of uploaded images (row id, name), in one
+    // transaction; each row is also marked pending, so the server learns it.
+    // False with the disk's text, nothing recorded, when any could not be written.
+    bool registarImagensEnviadas(const QList<QPair<int, QString>> &artigos,
+                                 const QList<QPair<int, QString>> &familias, QString &erro);
 
     // ---- Data maintenance: status views, history restore, wipes (DatabaseManager_sync.cpp) ----
     // The newest documents, each marked sent once the server's cursor has passed it.

@@ -867,46 +867,61 @@ bool DatabaseManager::imagensReferenciadas(QStringList &nomes, QString &erro)
 }
 
 namespace {
-QList<QPair<int, QString>> imagensLocaisPendentes(DatabaseManager *dm, const QSqlDatabase &db, const char *tabela)
+bool imagensLocaisPendentes(DatabaseManager *dm, const QSqlDatabase &db, const char *tabela,
+                            QList<QPair<int, QString>> &linhas, QString &erro)
 {
+    linhas.clear();
     QSqlQuery q(db);
-    QList<QPair<int, QString>> r;
     if (!dm->executar(q, QStringLiteral("SELECT id, img FROM %1 WHERE img LIKE 'local\\_%' ESCAPE '\\'")
-                             .arg(QLatin1String(tabela))))
-        return r;
+                             .arg(QLatin1String(tabela)))) {
+        erro = dm->ultimoErro();
+        return false;
+    }
     while (q.next())
-        r.append({q.value(0).toInt(), q.value(1).toString()});
-    return r;
+        linhas.append({q.value(0).toInt(), q.value(1).toString()});
+    return dm->leituraAteAoFim(q, erro);
 }
 
-bool atualizarImagem(const QSqlDatabase &db, const char *tabela, int id, const QString &nome)
+bool atualizarImagem(const QSqlDatabase &db, const char *tabela, int id, const QString &nome, QString &erro)
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("UPDATE %1 SET img = ?, sync_pendente = 1 WHERE id = ?").arg(QLatin1String(tabela)));
     q.addBindValue(nome);
     q.addBindValue(id);
-    return q.exec();
+    if (q.exec())
+        return true;
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
 }
 }
 
-QList<QPair<int, QString>> DatabaseManager::artigosComImagemLocalPendente()
+bool DatabaseManager::artigosComImagemLocalPendente(QList<QPair<int, QString>> &linhas, QString &erro)
 {
-    return imagensLocaisPendentes(this, m_db, "artigos");
+    return imagensLocaisPendentes(this, m_db, "artigos", linhas, erro);
 }
 
-QList<QPair<int, QString>> DatabaseManager::familiasComImagemLocalPendente()
+bool DatabaseManager::familiasComImagemLocalPendente(QList<QPair<int, QString>> &linhas, QString &erro)
 {
-    return imagensLocaisPendentes(this, m_db, "familias");
+    return imagensLocaisPendentes(this, m_db, "familias", linhas, erro);
 }
 
-bool DatabaseManager::atualizarImagemArtigo(int id, const QString &nome)
+bool DatabaseManager::registarImagensEnviadas(const QList<QPair<int, QString>> &artigos,
+                                              const QList<QPair<int, QString>> &familias, QString &erro)
 {
-    return atualizarImagem(m_db, "artigos", id, nome);
-}
-
-bool DatabaseManager::atualizarImagemFamilia(int id, const QString &nome)
-{
-    return atualizarImagem(m_db, "familias", id, nome);
+    if (artigos.isEmpty() && familias.isEmpty())
+        return true;
+    Transacao tx(m_db);
+    if (!tx.ok()) {
+        erro = tx.erro();
+        return false;
+    }
+    for (const auto &[id, nome] : artigos)
+        if (!atualizarImagem(m_db, "artigos", id, nome, erro))
+            return false;
+    for (const auto &[id, nome] : familias)
+        if (!atualizarImagem(m_db, "familias", id, nome, erro))
+            return false;
+    return tx.commit(erro);
 }
 
 // ==== Data maintenance: status views, history restore and wipes ====

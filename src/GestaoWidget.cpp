@@ -356,12 +356,8 @@ void GestaoWidget::aplicarGatingSuperUser(bool super)
         btnReporBackup->setText(t(super ? QStringLiteral("gestao.config_util_repor_botao")
                                         : QStringLiteral("gestao.config_util_repor_bloqueado")));
     }
-    const bool bloqueado = db && db->configBool(QStringLiteral("sync_bloqueado"), false);
-    if (btnDesbloquearSync) {
-        btnDesbloquearSync->setVisible(bloqueado);
-        btnDesbloquearSync->setEnabled(bloqueado && super);
-        btnDesbloquearSync->setToolTip(dica);
-    }
+    if (btnDesbloquearSync)
+        btnDesbloquearSync->setToolTip(dica); // shown and enabled with the block it lifts
     for (QPushButton *b : {btnNovaSerie, btnResetLoja}) {
         if (b) {
             b->setEnabled(super);
@@ -370,17 +366,41 @@ void GestaoWidget::aplicarGatingSuperUser(bool super)
     }
 }
 
+// A block that could not be read is never "not blocked": the way to lift it
+// stays in view (the unlock reads the block again before it acts) and the
+// notice names the disk.
 void GestaoWidget::aplicarBloqueioSync()
 {
+    if (!lblSyncBloqueado && !btnDesbloquearSync)
+        return;
+    bool bloqueado = false;
+    QString motivo;
+    QString erro;
+    const bool lido = lerBloqueioSync(bloqueado, motivo, erro);
+    const bool mostrar = bloqueado || !lido;
+    if (btnDesbloquearSync) {
+        btnDesbloquearSync->setVisible(mostrar);
+        btnDesbloquearSync->setEnabled(mostrar && direitos.superUser);
+    }
     if (!lblSyncBloqueado)
         return;
-    const bool bloqueado = db && db->configBool(QStringLiteral("sync_bloqueado"), false);
-    const QString motivo = db ? db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"))
-                              : QString();
-    lblSyncBloqueado->setVisible(bloqueado);
-    lblSyncBloqueado->setText(t(motivo == QLatin1String("numeracao")
-                                    ? QStringLiteral("gestao.sync_bloqueado_aviso_numeracao")
-                                    : QStringLiteral("gestao.sync_bloqueado_aviso")));
+    lblSyncBloqueado->setVisible(mostrar);
+    lblSyncBloqueado->setText(!lido ? erro
+                                    : t(motivo == QLatin1String("numeracao")
+                                            ? QStringLiteral("gestao.sync_bloqueado_aviso_numeracao")
+                                            : QStringLiteral("gestao.sync_bloqueado_aviso")));
+}
+
+// The block and its reason as the store holds them; false with the disk's
+// text when either could not be read.
+bool GestaoWidget::lerBloqueioSync(bool &bloqueado, QString &motivo, QString &erro) const
+{
+    bloqueado = false;
+    motivo = QStringLiteral("backup");
+    if (!db)
+        return true;
+    return db->configBool(QStringLiteral("sync_bloqueado"), false, bloqueado, erro)
+           && (!bloqueado || db->configStr(QStringLiteral("sync_bloqueado_motivo"), QStringLiteral("backup"), motivo, erro));
 }
 
 bool GestaoWidget::lerDireitos(int id, Direitos &lidos, QString &erro)

@@ -126,6 +126,7 @@ private:
     void recusarGravacao(const char *recusa, const QString &erro);
     void aplicarGatingSuperUser(bool super);
     void aplicarBloqueioSync();
+    bool lerBloqueioSync(bool &bloqueado, QString &motivo, QString &erro) const;
     void registarFimSincronizacao(bool ok);
     // Room for the bold text a checked button shows.
     static void reservarNegrito(QPushButton *botao);
@@ -258,6 +259,7 @@ private:
     // backup made when the change wipes this terminal.
     bool resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &manterDadosLocais, QString &backupDaTroca);
     bool fazerBackupDaTroca(QString &caminho);
+    void voltarALigacaoGuardada();
     void recusarImportacao(const QString &erro);
     // A new store with no documents gets this terminal's profile, and its
     // zones and tables when it has none.

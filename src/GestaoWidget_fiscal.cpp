@@ -275,21 +275,35 @@ void GestaoWidget::registarSerieAtClicado(int, const DatabaseManager::SerieAt &s
     if (!db)
         return;
     const QString titulo = t(QStringLiteral("gestao.config_util_series_at"));
-    const QString caminhoPfx = db->configStr(QStringLiteral("at_ws_cert_pfx_path"));
-    const QString caminhoChave = db->configStr(QStringLiteral("at_ws_pubkey_path"));
+    // A certificate or credentials that could not be read are never "not
+    // configured": the box names the disk.
+    QString caminhoPfx;
+    QString caminhoChave;
+    QString erro;
+    if (!db->configStr(QStringLiteral("at_ws_cert_pfx_path"), QString(), caminhoPfx, erro)
+        || !db->configStr(QStringLiteral("at_ws_pubkey_path"), QString(), caminhoChave, erro)) {
+        Dialogos::avisar(this, titulo, erro);
+        return;
+    }
     if (caminhoPfx.isEmpty() || caminhoChave.isEmpty()) {
         Dialogos::informar(this, titulo, t(QStringLiteral("fis.at_ws_erro_sem_certificado")));
         return;
     }
     QString passwordPfx;
-    QString erro;
     if (!db->passwordCertificadoAt(passwordPfx, erro)) {
         Dialogos::avisar(this, titulo, erro);
         return;
     }
-    const QString utilizador = db->configStr(QStringLiteral("at_utilizador"));
-    const QString passwordAt = ATSeriesWebService::decifrarPassword(
-        db->configStr(QStringLiteral("at_password_enc")), db->configStr(QStringLiteral("qwwcub_jxl_t3")));
+    QString utilizador;
+    QString passwordCifrada;
+    QString chaveCifra;
+    if (!db->configStr(QStringLiteral("at_utilizador"), QString(), utilizador, erro)
+        || !db->configStr(QStringLiteral("at_password_enc"), QString(), passwordCifrada, erro)
+        || !db->configStr(QStringLiteral("qwwcub_jxl_t3"), QString(), chaveCifra, erro)) {
+        Dialogos::avisar(this, titulo, erro);
+        return;
+    }
+    const QString passwordAt = ATSeriesWebService::decifrarPassword(passwordCifrada, chaveCifra);
     if (utilizador.isEmpty() || passwordAt.isEmpty()) {
         Dialogos::informar(this, titulo, t(QStringLiteral("fis.at_ws_erro_sem_credenciais")));
         return;

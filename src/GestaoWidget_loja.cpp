@@ -166,9 +166,7 @@ void GestaoWidget::importarConfigClicado()
     bool manterDadosLocais = false;
     QString backupDaTroca; // set when the change wipes this terminal
     if (trocaDeLoja && !resolverTrocaDeLoja(config, manterDadosLocais, backupDaTroca)) {
-        // The client goes back to the store whose data the database holds.
-        if (syncClient)
-            syncClient->carregarConfigDaBd();
+        voltarALigacaoGuardada();
         return;
     }
     bool gravada = false;
@@ -177,8 +175,7 @@ void GestaoWidget::importarConfigClicado()
         gravada = db->gravarConfigLoja(config, manterDadosLocais, erro, !backupDaTroca.isEmpty());
     }
     if (!gravada) {
-        if (syncClient)
-            syncClient->carregarConfigDaBd();
+        voltarALigacaoGuardada();
         Dialogos::avisar(this, titulo, t(QStringLiteral("erro.config_loja_gravar"), {{QStringLiteral("erro"), erro}}));
         return;
     }
@@ -189,10 +186,20 @@ void GestaoWidget::importarConfigClicado()
     // the header as they were, and the general settings say so.
     QString erroLida;
     lerDadosDaLoja(erroLida);
-    if (syncClient) {
-        syncClient->carregarConfigDaBd();
-        enviarParaLojaVazia();
+    QString erroLigacao;
+    if (syncClient && !syncClient->carregarConfigDaBd(erroLigacao)) {
+        // The store holds the new link and the client the old one: it sends
+        // nowhere until the link is read again, at the next start.
+        syncClient->configurar(QString(), QString(), 0);
+        carregarSincronismo();
+        carregarConfigLoja();
+        Dialogos::erroCritico(this, titulo,
+                              t(QStringLiteral("gestao.sync_importar_ligacao_nao_lida"),
+                                {{QStringLiteral("erro"), erroLigacao}}));
+        return;
     }
+    if (syncClient)
+        enviarParaLojaVazia();
     carregarSincronismo();
     carregarConfigLoja();
     Dialogos::informar(this, titulo,
@@ -247,6 +254,15 @@ bool GestaoWidget::resolverTrocaDeLoja(const ConfigLojaFicheiro &config, bool &m
 }
 
 // The import stops before anything is written: the box says so, then the disk.
+// The live client kept the store whose data the database holds: a link that
+// could not be read again leaves it so.
+void GestaoWidget::voltarALigacaoGuardada()
+{
+    QString erro;
+    if (syncClient)
+        syncClient->carregarConfigDaBd(erro);
+}
+
 void GestaoWidget::recusarImportacao(const QString &erro)
 {
     Dialogos::avisar(this, tituloSync(), t(QStringLiteral("gestao.sync_importar_recusada"), {{QStringLiteral("erro"), erro}}));

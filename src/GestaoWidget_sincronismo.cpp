@@ -223,9 +223,13 @@ QWidget *GestaoWidget::construirSincronismo()
     return pagina;
 }
 
+// A block that could not be read is never an unblocked store: the run is not offered.
 bool GestaoWidget::sincronismoAtivo() const
 {
-    return syncClient && syncClient->configurado() && !(db && db->configBool(QStringLiteral("sync_bloqueado"), false));
+    bool bloqueado = false;
+    QString motivo;
+    QString erro;
+    return syncClient && syncClient->configurado() && lerBloqueioSync(bloqueado, motivo, erro) && !bloqueado;
 }
 
 // The rights apply even before the page is built: the utilities' buttons
@@ -240,17 +244,25 @@ void GestaoWidget::lerSincronismo()
 {
     if (!lblSyncEstado)
         return;
-    const bool bloqueado = db && db->configBool(QStringLiteral("sync_bloqueado"), false);
+    bool bloqueado = false;
+    QString motivo;
+    QString erro;
+    const bool lido = lerBloqueioSync(bloqueado, motivo, erro);
     const bool ativo = syncClient && syncClient->configurado();
-    if (bloqueado) {
+    if (!lido) {
+        lblSyncEstado->setText(t(QStringLiteral("gestao.sync_estado_nao_lido")));
+        lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(QStringLiteral("#ef4444")));
+    } else if (bloqueado) {
         lblSyncEstado->setText(t(QStringLiteral("gestao.sync_bloqueado")));
         lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(QStringLiteral("#ef4444")));
     } else {
         lblSyncEstado->setText(t(ativo ? QStringLiteral("gestao.sync_ativo") : QStringLiteral("gestao.sync_inativo")));
         lblSyncEstado->setStyleSheet(ESTILO_ESTADO.arg(ativo ? QStringLiteral("#27ae60") : QStringLiteral("#6b7280")));
     }
-    btnSyncAgora->setEnabled(sincronismoAtivo());
-    btnSyncImagens->setEnabled(!bloqueado);
+    btnSyncAgora->setEnabled(lido && ativo && !bloqueado);
+    btnSyncImagens->setEnabled(lido && !bloqueado);
+    if (!lido)
+        avisarLeituraFalhada(erro);
     if (!db)
         return;
 

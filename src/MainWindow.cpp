@@ -216,14 +216,24 @@ TabelasWidget *MainWindow::ecraTabelas()
 void MainWindow::configurarSync()
 {
     syncClient = new WebSyncClient(db, this);
-    syncClient->carregarConfigDaBd();
+    QString erro;
+    const bool ligacaoLida = syncClient->carregarConfigDaBd(erro);
     connect(syncClient, &WebSyncClient::sincronizacaoConcluida, this, &MainWindow::mostrarResultadoSync);
     atualizarBotaoSync();
-    if (!syncClient->configurado())
+    QString intervalo;
+    if (ligacaoLida && !syncClient->configurado())
         return;
-    btnSync->setEnabled(true);
-    const int minutos = WebSyncClient::intervaloAutomaticoMinutos(
-        db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5")));
+    if (ligacaoLida)
+        btnSync->setEnabled(true);
+    // A link or an interval that could not be read starts no automatic runs
+    // and picks no default: the header names the disk, the log has its words.
+    if (!ligacaoLida || !db->configStr(QStringLiteral("sync_intervalo_min"), QStringLiteral("5"), intervalo, erro)) {
+        lblSyncStatus->setStyleSheet(estiloEstadoSync("#fbbf24"));
+        lblSyncStatus->definirTexto(QStringLiteral("⚠ ") + t(QStringLiteral("header.sync_falhou_disco")));
+        qWarning().noquote() << "Sync:" << erro;
+        return;
+    }
+    const int minutos = WebSyncClient::intervaloAutomaticoMinutos(intervalo);
     timerSync = new QTimer(this);
     timerSync->setObjectName(QStringLiteral("timerSync"));
     connect(timerSync, &QTimer::timeout, this, &MainWindow::executarSyncPeriodico);

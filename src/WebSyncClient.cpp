@@ -369,12 +369,19 @@ void WebSyncClient::configurarQml(const QString &url, const QString &chave, int 
     configurar(url, chave, loja);
 }
 
-void WebSyncClient::carregarConfigDaBd()
+bool WebSyncClient::carregarConfigDaBd(QString &erro)
 {
     if (!db)
-        return;
-    configurar(db->configStr(QStringLiteral("sync_servidor_url")), db->configStr(QStringLiteral("sync_api_key")),
-               db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0")).toInt());
+        return true;
+    QString url;
+    QString chave;
+    QString loja;
+    if (!db->configStr(QStringLiteral("sync_servidor_url"), QString(), url, erro)
+        || !db->configStr(QStringLiteral("sync_api_key"), QString(), chave, erro)
+        || !db->configStr(QStringLiteral("sync_loja_id"), QStringLiteral("0"), loja, erro))
+        return false;
+    configurar(url, chave, loja.toInt());
+    return true;
 }
 
 bool WebSyncClient::configurado() const
@@ -613,7 +620,10 @@ bool WebSyncClient::executarSincronizacao(QString &erro, QString &mensagem)
         return false;
     }
     QString erroImagens;
-    enviarImagensLocaisPendentes(erroImagens);
+    if (!enviarImagensLocaisPendentes(erroImagens)) {
+        erro = erroImagens;
+        return false;
+    }
     int enviados = 0;
     if (!enviarPendentes(erro, &enviados))
         return false;
@@ -803,27 +813,39 @@ bool WebSyncClient::enviarOuGuardarImagemFamilia(const QString &caminho, QString
     return enviarOuGuardarImagemGenerica(caminho, nomeImagem, enviada, erro);
 }
 
+// Rows that could not be read are never "nothing waiting", and uploads the
+// store could not record are never told as done: false with the disk's text.
+// The rows then keep their local names and their images go again next run.
 bool WebSyncClient::enviarImagensLocaisPendentes(QString &erro)
 {
     erro.clear();
     if (!db)
         return true;
+    QList<QPair<int, QString>> artigos;
+    QList<QPair<int, QString>> familias;
+    if (!db->artigosComImagemLocalPendente(artigos, erro) || !db->familiasComImagemLocalPendente(familias, erro))
+        return false;
     QStringList falhas;
-    auto enviar = [&](const QList<QPair<int, QString>> &linhas, bool (DatabaseManager::*atualizar)(int, const QString &)) {
-        for (const auto &linha : linhas) {
-            const QString caminho = caminhoImagem(linha.second);
+    // Uploads each row's image; the rows sent come back with the server's names.
+    auto enviar = [&](const QList<QPair<int, QString>> &linhas) {
+        QList<QPair<int, QString>> enviadas;
+        for (const auto &[id, local] : linhas) {
+            const QString caminho = caminhoImagem(local);
             if (!caminho.isEmpty() && !QFileInfo::exists(caminho))
                 continue;
             QString nome;
             QString erroEnvio;
             if (!caminho.isEmpty() && enviarImagemGenerica(caminho, nome, erroEnvio) && !nome.isEmpty())
-                (db->*atualizar)(linha.first, nome);
+                enviadas.append({id, nome});
             else
-                falhas << linha.second;
+                falhas << local;
         }
+        return enviadas;
     };
-    enviar(db->artigosComImagemLocalPendente(), &DatabaseManager::atualizarImagemArtigo);
-    enviar(db->familiasComImagemLocalPendente(), &DatabaseManager::atualizarImagemFamilia);
+    const QList<QPair<int, QString>> artigosEnviados = enviar(artigos);
+    const QList<QPair<int, QString>> familiasEnviadas = enviar(familias);
+    if (!db->registarImagensEnviadas(artigosEnviados, familiasEnviadas, erro))
+        return false;
     if (!falhas.isEmpty())
         erro = t(QStringLiteral("sync.erro_imagens_locais_pendentes"),
                  {{QStringLiteral("n"), falhas.size()}, {QStringLiteral("lista"), falhas.join(QStringLiteral(", "))}});

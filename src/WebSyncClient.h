@@ -37,7 +37,9 @@ public:
 
     void configurar(const QString &servidorUrl, const QString &apiKey, int lojaId);
     Q_INVOKABLE void configurarQml(const QString &servidorUrl, const QString &apiKey, int lojaId);
-    Q_INVOKABLE void carregarConfigDaBd();
+    // The link as the store holds it. One that could not be read leaves the
+    // client as it was: false with the disk's text.
+    bool carregarConfigDaBd(QString &erro);
     Q_INVOKABLE bool configurado() const;
 
     // Summary of the rows the server failed to apply in the last push it accepted.
@@ -69,6 +71,8 @@ public:
     bool enviarOuGuardarImagemGenerica(const QString &caminho, QString &nomeImagem, bool &enviada, QString &erro);
     bool enviarOuGuardarImagemArtigo(const QString &caminho, QString &nomeImagem, bool &enviada, QString &erro);
     bool enviarOuGuardarImagemFamilia(const QString &caminho, QString &nomeImagem, bool &enviada, QString &erro);
+    // Uploads the images kept locally; true with the ones not sent named in
+    // `erro`, false with the disk's text when the store could not be read or written.
     bool enviarImagensLocaisPendentes(QString &erro);
 
     // Zones and tables live on the central server: each change is one action

@@ -1,12 +1,15 @@
 #include "BdTeste.h"
 #include "ContagemTabelas.h"
+#include "CopiasTeste.h"
 #include "DocsTeste.h"
+#include "FalhaSqlite.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "InstalacaoTeste.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "PassosFalhados.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
@@ -33,6 +36,7 @@ private slots:
     void ficheiroRecusado_data();
     void ficheiroRecusado();
     void primeiraLigacao();
+    void ligacaoNaoLidaDepoisDeImportar();
     void mesmaLojaVerificaDeNovo();
     void trocaDeLoja_data();
     void trocaDeLoja();
@@ -162,7 +166,8 @@ struct Terminal {
         db->configSet("loja_nif", "111");
         db->configSet("fiscal_modulo", "PT");
         db->configSet("sync_historico_verificado", "1");
-        cliente.carregarConfigDaBd();
+        QString erro;
+        QVERIFY2(cliente.carregarConfigDaBd(erro), qPrintable(erro));
     }
 
     void importar(const QByteArray &conteudo)
@@ -314,6 +319,43 @@ void TesteGestaoLoja::primeiraLigacao()
 
 // The same store again: no change question, and the check asks once more
 // (Yes by default); No leaves it unsettled and the run still happens.
+// A first link imported with each read statement's step failing in turn:
+// the live client is linked only to the store the database holds (read on a
+// connection of its own), or linked to none with the disk named, never left
+// on a link the store no longer holds with nothing said.
+void TesteGestaoLoja::ligacaoNaoLidaDepoisDeImportar()
+{
+    int passos = 0;
+    bool alcancada = false;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        ServidorCentralTeste loja;
+        prepararLoja(loja, 12, "Café Central", 0);
+        Terminal terminal;
+        {
+            PassosFalhados falha(k);
+            terminal.importar(ficheiroLoja(loja.url(), 12, "Café Central"));
+            if (k == 0)
+                passos = falha.contados();
+        }
+        const QString guardada =
+            CopiasTeste::lerEm(terminal.bd.caminho(), "SELECT valor FROM config WHERE chave = 'sync_loja_id'").toString();
+        const QStringList vistos = textos(terminal.guiao);
+        const bool discoDito = std::any_of(vistos.cbegin(), vistos.cend(),
+                                           [](const QString &texto) { return FalhaSqlite::falhaDoDisco(texto); });
+        const QByteArray caso = QByteArray::number(k) + ": " + guardada.toUtf8() + " | " + vistos.join(" | ").toUtf8();
+        if (k == 0)
+            QVERIFY2(passos > 0 && guardada == "12" && terminal.cliente.configurado(), caso.constData());
+        if (terminal.cliente.configurado()) {
+            QVERIFY2(guardada == "12" && terminal.clienteLigadoA(loja), caso.constData());
+        } else {
+            QVERIFY2(guardada.isEmpty() || guardada == "0" || discoDito, caso.constData());
+            alcancada = alcancada || (guardada == "12" && discoDito);
+        }
+    }
+    // Some run failed a read of the new link after it was written.
+    QVERIFY(alcancada);
+}
+
 void TesteGestaoLoja::mesmaLojaVerificaDeNovo()
 {
     ServidorCentralTeste loja;
@@ -572,7 +614,8 @@ void TesteGestaoLoja::verificacaoPrimeiraLigacao()
     QStringList omissoes;
     for (const QString &chave : chaves)
         terminal.guiao.seguinte(chave.endsWith("_pergunta") ? responder(sim, &omissoes) : fechar());
-    terminal.cliente.carregarConfigDaBd();
+    QString erro;
+    QVERIFY2(terminal.cliente.carregarConfigDaBd(erro), qPrintable(erro));
     PaginasGestao::abrir(terminal.janela, GestaoWidget::PaginaSincronismo);
     terminal.janela.atualizarTudo();
     filho<QPushButton>(terminal.janela, "btnSyncAgora")->click();

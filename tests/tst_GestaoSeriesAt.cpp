@@ -1,10 +1,12 @@
 #include "CapturaLog.h"
 #include "DatabaseManager.h"
+#include "FalhaSqlite.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "MainWindow.h"
 #include "PainelTeste.h"
+#include "PassosFalhados.h"
 #include "PastaTeste.h"
 #include "Relogio.h"
 #include "TextosInteiros.h"
@@ -160,6 +162,7 @@ private slots:
     void botoesRegistarInteiros();
     void registarParaAntesDoServico_data();
     void registarParaAntesDoServico();
+    void registarComLeituraFalhada();
     void capturas_data();
     void capturas();
 };
@@ -524,6 +527,53 @@ void TesteGestaoSeriesAt::registarParaAntesDoServico()
     QCOMPARE(guiao.registos().at(1).texto, t(esperado));
     QCOMPARE(guiao.registos().at(1).icone, QMessageBox::Information);
     QCOMPARE(codigoDepois, QString("OLDCOD2"));
+}
+
+// The registration with each read statement's step failing in turn, with
+// the certificate and the credentials stored: every failed read is told as
+// the disk's failure, never as no certificate or no credentials.
+void TesteGestaoSeriesAt::registarComLeituraFalhada()
+{
+    QStringList falhadas;
+    int passos = 0;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        Loja loja;
+        loja.criarSeries();
+        loja.db()->configSet("at_utilizador", "123456789/1");
+        loja.db()->configSet("at_password_enc", "c2VncmVkbw==");
+        loja.db()->configSet("qwwcub_jxl_t3", "Y2hhdmU=");
+        GestaoWidget janela(loja.db());
+        GuiaoDialogos guiao;
+        configurarCertificado(janela, guiao, loja, SENHA);
+        guiao.limpar();
+        guiao.seguinte(noDialogoDeSeries([&](QTableWidget &tabela) {
+            PassosFalhados falha(k);
+            botaoRegistar(tabela, 1)->click();
+            if (k == 0)
+                passos = falha.contados();
+            else
+                falhadas << falha.falhada();
+        }, QDialog::Rejected));
+        guiao.clicar(t("app.ok"));
+        janela.seriesAtClicado();
+
+        QCOMPARE(guiao.quantos(), 2);
+        const GuiaoDialogos::Registo caixa = guiao.registos().at(1);
+        const QByteArray caso = QByteArray::number(k) + ": " + caixa.texto.toUtf8();
+        QCOMPARE(caixa.titulo, t("gestao.config_util_series_at"));
+        if (k == 0) {
+            QVERIFY(passos > 0);
+            QVERIFY2(caixa.texto == t("fis.at_ws_erro_sem_credenciais"), caso.constData());
+            continue;
+        }
+        QVERIFY2(FalhaSqlite::falhaDoDisco(caixa.texto), caso.constData());
+        QCOMPARE(caixa.icone, QMessageBox::Warning);
+        QCOMPARE(loja.series().at(1), QString("FR|OLDCOD2|1"));
+    }
+    // The sweep reached the certificate's and the credentials' reads.
+    for (const char *chave : {"'at_ws_cert_pfx_path'", "'at_ws_pubkey_path'", "'at_utilizador'", "'at_password_enc'",
+                              "'qwwcub_jxl_t3'"})
+        QVERIFY2(!falhadas.filter(QLatin1String(chave)).isEmpty(), qPrintable(falhadas.join('\n')));
 }
 
 void TesteGestaoSeriesAt::capturas_data()

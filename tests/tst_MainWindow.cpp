@@ -11,7 +11,9 @@
 #include "MainWindow.h"
 #include "MesasWidget.h"
 #include "PaginasGestao.h"
+#include "PassosFalhados.h"
 #include "ReceiptDialog.h"
+#include "RotuloEncurtado.h"
 #include "Relogio.h"
 #include "ServidorCentralTeste.h"
 #include "SondaSqlite.h"
@@ -142,6 +144,7 @@ private slots:
     void abaUtilizadoresSegueCadaEntrada();
     void intervaloSync_data();
     void intervaloSync();
+    void ligacaoSyncNaoLida();
     void paginaDaGestaoMostraOIntervaloDoTemporizador();
     void execucaoAntesDaGestaoFicaNaPagina_data();
     void execucaoAntesDaGestaoFicaNaPagina();
@@ -534,6 +537,46 @@ void TesteMainWindow::intervaloSync()
     QCOMPARE(inicial->interval(), 5000);
     QVERIFY(inicial->isSingleShot());
     QVERIFY(janela.findChild<QPushButton *>("btnSync")->isEnabled());
+}
+
+// The window built with each read statement's step failing in turn: a link
+// or an interval that could not be read schedules no automatic run, picks
+// no default, and the header names the disk.
+void TesteMainWindow::ligacaoSyncNaoLida()
+{
+    const QStringList chaves{"'sync_servidor_url'", "'sync_api_key'", "'sync_loja_id'", "'sync_intervalo_min'"};
+    QStringList alcancadas;
+    int passos = 0;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        BdTeste bd;
+        configurarSync(bd, "2");
+        std::unique_ptr<MainWindow> janela;
+        QString falhada;
+        {
+            PassosFalhados falha(k);
+            janela = std::make_unique<MainWindow>(bd.db());
+            if (k == 0)
+                passos = falha.contados();
+            falhada = falha.falhada();
+        }
+        auto *periodico = janela->findChild<QTimer *>("timerSync");
+        auto *estado = janela->findChild<RotuloEncurtado *>("lblSyncStatus");
+        QVERIFY(estado);
+        if (k == 0) {
+            QVERIFY(periodico && periodico->interval() == 120000);
+            continue;
+        }
+        const auto chave = std::find_if(chaves.cbegin(), chaves.cend(),
+                                        [&](const QString &c) { return falhada.contains(c); });
+        if (chave == chaves.cend())
+            continue; // another read of the window's: not this test's
+        alcancadas << *chave;
+        const QByteArray caso = QByteArray::number(k) + ": " + falhada.toUtf8() + " | " + estado->textoInteiro().toUtf8();
+        QVERIFY2(!periodico, caso.constData());
+        QVERIFY2(estado->textoInteiro().contains(t("header.sync_falhou_disco")), caso.constData());
+    }
+    for (const QString &chave : chaves)
+        QVERIFY2(alcancadas.contains(chave), qPrintable(chave));
 }
 
 // The sync page says what the periodic timer does, also where the stored value is capped.

@@ -1,9 +1,13 @@
 #include "BdTeste.h"
 #include "CopiasTeste.h"
 #include "DocsTeste.h"
+#include "GestaoWidget.h"
+#include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "InstrucoesDasLeituras.h"
 #include "LeiturasEmSequencia.h"
+#include "PaginasGestao.h"
+#include "PainelTeste.h"
 #include "PartesDoTeste.h"
 #include "PassosFalhados.h"
 #include "PastaImagens.h"
@@ -11,9 +15,12 @@
 #include "WebSyncClient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -37,10 +44,15 @@ private slots:
     void terminalBloqueado();
     void configuracaoRecebida_data();
     void configuracaoRecebida();
+    void imagensLocaisPorEnviar_data();
+    void imagensLocaisPorEnviar();
     void descarregarImagens();
     void primeiraLigacaoEnviaZonasEMesas();
     void manterDadosNaLojaNova_data();
     void manterDadosNaLojaNova();
+    void paginaDoBloqueio_data();
+    void paginaDoBloqueio();
+    void ligacaoLidaDaLoja();
 };
 
 namespace {
@@ -67,8 +79,16 @@ struct Desfecho {
 QStringList recebidos(const ServidorCentralTeste &servidor)
 {
     QStringList r;
-    for (const PedidoRecebido &p : servidor.pedidos())
-        r << QString::fromUtf8(p.metodo + ' ' + p.caminho + ' ' + p.corpo);
+    for (const PedidoRecebido &p : servidor.pedidos()) {
+        // A form's boundary changes from run to run: its parts are what was sent.
+        QByteArray corpo = p.corpo;
+        if (const QList<ParteFormulario> partes = p.partes(); !partes.isEmpty()) {
+            corpo.clear();
+            for (const ParteFormulario &parte : partes)
+                corpo += parte.disposicao + ' ' + QByteArray::number(parte.corpo.size()) + " bytes;";
+        }
+        r << QString::fromUtf8(p.metodo + ' ' + p.caminho + ' ' + corpo);
+    }
     return r;
 }
 
@@ -78,7 +98,9 @@ QString guardado(const QString &caminho)
     return CopiasTeste::lerEm(caminho,
                               "SELECT coalesce((SELECT group_concat(chave || '=' || valor, ';') FROM "
                               "(SELECT chave, valor FROM config WHERE chave LIKE 'sync%' ORDER BY chave)), '') || '|' || "
-                              "coalesce((SELECT group_concat(nome || ':' || sync_pendente, ';') FROM familias), '') || '|' || "
+                              "coalesce((SELECT group_concat(nome || ':' || sync_pendente || ':' || coalesce(img, ''), ';') FROM familias), '') || '|' || "
+                              "coalesce((SELECT group_concat(designacao || ':' || sync_pendente || ':' || coalesce(img, ''), ';') "
+                              "FROM artigos), '') || '|' || "
                               "coalesce((SELECT group_concat(chave || '=' || valor, ';') FROM (SELECT chave, valor FROM config "
                               "WHERE chave IN ('fiscal_modulo', 'loja_slogan') ORDER BY chave)), '') || '|' || "
                               "(SELECT count(*) FROM zonas) || '|' || (SELECT count(*) FROM mesas)")
@@ -108,10 +130,11 @@ const int PASSOS_DE_LEITURA = -1;
 // and its text. A request in `reenviados` may have gone before a refusal:
 // nothing stored it as sent, so the next run sends it again. The statement
 // of each read goes to `onde`: for the file's reads, those of the run with no
-// fault; for the steps, the one failed in each run.
+// fault; for the steps, the one failed in each run. A refusal may also leave
+// the store as `feitoAntes`: what a step that stands on its own left before it.
 void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &preparar,
                  const std::function<bool(WebSyncClient &, QString &)> &ato, int paginasEmCache = 0,
-                 const QStringList &reenviados = {}, QStringList *onde = nullptr)
+                 const QStringList &reenviados = {}, QStringList *onde = nullptr, const QString &feitoAntes = {})
 {
     Desfecho semFalha;
     int leituras = 0;
@@ -167,7 +190,7 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
         // goes again.
         QVERIFY2(!d.ok, caso.constData());
         QVERIFY2(d.texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
-        QVERIFY2(d.guardado == antes, caso.constData());
+        QVERIFY2(d.guardado == antes || (!feitoAntes.isEmpty() && d.guardado == feitoAntes), caso.constData());
         for (const QString &pedido : std::as_const(d.pedidos)) {
             const bool reenviado = std::any_of(reenviados.begin(), reenviados.end(),
                                                [&](const QString &r) { return pedido.startsWith(r); });
@@ -322,6 +345,77 @@ void TesteSincronismoLeituras::configuracaoRecebida()
         QVERIFY2(!onde.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
 }
 
+void TesteSincronismoLeituras::imagensLocaisPorEnviar_data()
+{
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
+    QTest::newRow("cache do SQLite") << 0;
+    QTest::newRow("cache de uma página") << 1;
+    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
+}
+
+// An item's and a family's images wait in the folder under local names: the
+// run uploads both and records the server's names. Rows that could not be
+// read are never "no image waiting" with the run told as done.
+void TesteSincronismoLeituras::imagensLocaisPorEnviar()
+{
+    QFETCH(int, paginasEmCache);
+    const QString doArtigo = QStringLiteral("local_0123456789abcdef0123456789abcdef.png");
+    const QString daFamilia = QStringLiteral("local_fedcba9876543210fedcba9876543210.png");
+    const auto preparar = [&](BdTeste &bd, ServidorCentralTeste &servidor) {
+            QDir().mkpath(pastaImagens());
+            for (const auto &[nome, cor] : {std::pair{doArtigo, Qt::red}, std::pair{daFamilia, Qt::blue}}) {
+                QFile f(pastaImagens() + QLatin1Char('/') + nome);
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(pngDeTeste(cor)) > 0);
+            }
+            bd.exec("INSERT INTO artigos (designacao, img, sync_pendente) VALUES ('Café', ?, 0)", {doArtigo});
+            bd.exec("INSERT INTO familias (nome, uid, img, sync_pendente) VALUES ('Bebidas', 'f1', ?, 0)", {daFamilia});
+            servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
+            servidor.responderJson("GET", "/api/sync/verificar_numeracao.php", {{"ok", true}});
+            servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", true}, {"ficheiro", "srv_1.png"}});
+            servidor.responderJson("POST", "/api/sync/upload_imagem.php", {{"ok", true}, {"ficheiro", "srv_2.png"}});
+            servidor.responderJson("POST", "/api/sync/push.php", {{"ok", true}});
+            servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}});
+    };
+    // The uploads recorded stand on their own: the rows then name the
+    // server's images and wait to be sent.
+    QString imagensRegistadas;
+    {
+        QDir(pastaImagens()).removeRecursively();
+        BdTeste bd;
+        ServidorCentralTeste servidor;
+        WebSyncClient cliente(bd.db());
+        cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
+        preparar(bd, servidor);
+        QString erro;
+        QVERIFY2(cliente.enviarImagensLocaisPendentes(erro) && erro.isEmpty(), qPrintable(erro));
+        imagensRegistadas = guardado(bd.caminho());
+        QVERIFY(imagensRegistadas.contains(QLatin1String("Bebidas:1:srv_2.png")));
+    }
+    QStringList onde;
+    cadaLeitura(
+        preparar,
+        [](WebSyncClient &cliente, QString &texto) {
+            QObject::connect(&cliente, &WebSyncClient::sincronizacaoConcluida, &cliente,
+                             [&texto](bool, const QString &mensagem) { texto = mensagem; });
+            QString erro;
+            return cliente.sincronizarAgora(erro);
+        },
+        paginasEmCache,
+        {QStringLiteral("POST /api/sync/upload_imagem.php "), QStringLiteral("POST /api/sync/push.php ")}, &onde,
+        imagensRegistadas);
+    if (QTest::currentTestFailed() || paginasEmCache == 0)
+        return;
+    // The sweep reaches both lists of waiting images, and with one page in
+    // the cache the reads inside the writes that record the server's names.
+    const QStringList alvos = paginasEmCache == PASSOS_DE_LEITURA
+                                  ? QStringList{QStringLiteral("FROM artigos WHERE img LIKE 'local"),
+                                                QStringLiteral("FROM familias WHERE img LIKE 'local")}
+                                  : QStringList{QStringLiteral("UPDATE artigos SET img"),
+                                                QStringLiteral("UPDATE familias SET img")};
+    for (const QString &alvo : alvos)
+        QVERIFY2(!onde.filter(alvo).isEmpty(), qPrintable(alvo + QLatin1Char('\n') + onde.join(QLatin1Char('\n'))));
+}
+
 // Three images named by items and families, none in the folder yet.
 void TesteSincronismoLeituras::descarregarImagens()
 {
@@ -410,6 +504,133 @@ void TesteSincronismoLeituras::manterDadosNaLojaNova()
         QVERIFY2(desfecho == semFalha || (!permitido && erro.startsWith(inicioDaFalhaDoDisco(bd.pasta()))),
                  caso.constData());
     }
+}
+
+void TesteSincronismoLeituras::paginaDoBloqueio_data()
+{
+    QTest::addColumn<QString>("motivo"); // empty: not blocked
+
+    QTest::newRow("bloqueado por numeração") << "numeracao";
+    QTest::newRow("bloqueado após reposição") << "backup";
+    QTest::newRow("não bloqueado") << "";
+}
+
+// The sync page opened by a super user, each read statement's step failing
+// in turn: a block that could not be read never hides the Unblock button nor
+// offers "Sync now" as on an unblocked store. A page that differs from the
+// one with no fault names the disk.
+void TesteSincronismoLeituras::paginaDoBloqueio()
+{
+    using PainelTeste::filho;
+    QFETCH(QString, motivo);
+    const bool bloqueado = !motivo.isEmpty();
+    QString semFalha;
+    QStringList falhadas;
+    int passos = 0;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        BdTeste bd;
+        if (bloqueado) {
+            bd.db()->configSet("sync_bloqueado", "1");
+            bd.db()->configSet("sync_bloqueado_motivo", motivo);
+        }
+        WebSyncClient cliente(bd.db());
+        cliente.configurar(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("k"), 3);
+        GestaoWidget janela(bd.db());
+        janela.setSyncClient(&cliente);
+        janela.atualizarPermissoes(PaginasGestao::GERENTE);
+        GuiaoDialogos guiao;
+        {
+            PassosFalhados falha(k);
+            PaginasGestao::abrir(janela, GestaoWidget::PaginaSincronismo);
+            if (k == 0)
+                passos = falha.contados();
+            else
+                falhadas << falha.falhada();
+        }
+        auto *desbloquear = filho<QPushButton>(janela, "btnDesbloquearSync");
+        auto *agora = filho<QPushButton>(janela, "btnSyncAgora");
+        auto *aviso = filho<QLabel>(janela, "lblSyncBloqueado");
+        QVERIFY(desbloquear && agora && aviso);
+        const QString pagina = QStringLiteral("desbloquear %1/%2, agora %3, estado «%4», aviso «%5»")
+                                   .arg(!desbloquear->isHidden())
+                                   .arg(desbloquear->isEnabled())
+                                   .arg(agora->isEnabled())
+                                   .arg(PainelTeste::textoDe(janela, "lblSyncEstado"),
+                                        aviso->isHidden() ? QString() : aviso->text());
+        const QString caixas = GuiaoDialogos::descrever(guiao.registos());
+        const QByteArray caso = (QString::number(k) + ": " + pagina + "\n" + caixas + "\n  without fault: " + semFalha).toUtf8();
+        if (k == 0) {
+            QVERIFY(passos > 0);
+            QCOMPARE(guiao.quantos(), 0);
+            QVERIFY2(!desbloquear->isHidden() == bloqueado && desbloquear->isEnabled() == bloqueado
+                         && agora->isEnabled() == !bloqueado,
+                     caso.constData());
+            semFalha = pagina;
+            continue;
+        }
+        if (bloqueado) {
+            QVERIFY2(!desbloquear->isHidden() && desbloquear->isEnabled(), caso.constData());
+            QVERIFY2(!agora->isEnabled(), caso.constData());
+        }
+        if (pagina == semFalha)
+            continue;
+        const QString disco = inicioDaFalhaDoDisco(bd.pasta());
+        const bool naPagina = !aviso->isHidden() && aviso->text().startsWith(disco);
+        const bool numaCaixa = std::any_of(guiao.registos().cbegin(), guiao.registos().cend(),
+                                           [&](const GuiaoDialogos::Registo &r) { return r.texto.startsWith(disco); });
+        QVERIFY2(naPagina || numaCaixa, caso.constData());
+    }
+    // The sweep reached the block's reads, and its reason's on a blocked store.
+    QVERIFY2(!falhadas.filter(QStringLiteral("'sync_bloqueado'")).isEmpty(), qPrintable(falhadas.join('\n')));
+    if (bloqueado)
+        QVERIFY2(!falhadas.filter(QStringLiteral("'sync_bloqueado_motivo'")).isEmpty(), qPrintable(falhadas.join('\n')));
+}
+
+// The client linked to store 3 reads the link the store holds (store 5 on
+// another server), each read statement's step failing in turn: a link that
+// could not be read leaves the client on store 3, never store 0 or unlinked,
+// and says the disk.
+void TesteSincronismoLeituras::ligacaoLidaDaLoja()
+{
+    int passos = 0;
+    QStringList falhadas;
+    for (int k = 0; k == 0 || k <= passos; ++k) {
+        BdTeste bd;
+        ServidorCentralTeste antigo;
+        ServidorCentralTeste novo;
+        bd.db()->configSet("sync_servidor_url", novo.url());
+        bd.db()->configSet("sync_api_key", "k5");
+        bd.db()->configSet("sync_loja_id", "5");
+        WebSyncClient cliente(bd.db());
+        cliente.configurar(antigo.url(), QStringLiteral("k3"), 3);
+        QString erro;
+        bool lida = false;
+        {
+            PassosFalhados falha(k);
+            lida = cliente.carregarConfigDaBd(erro);
+            if (k == 0)
+                passos = falha.contados();
+            else
+                falhadas << falha.falhada();
+        }
+        QString ignorado;
+        cliente.receberCatalogo(ignorado);
+        const QStringList pedidos = antigo.rotasPedidas() + novo.rotasPedidas();
+        const QByteArray caso = QByteArray::number(k) + ": " + QByteArray::number(lida) + ' ' + erro.toUtf8() + " | "
+                                + pedidos.join(QLatin1Char(' ')).toUtf8();
+        QVERIFY2(k > 0 || (lida && passos > 0), caso.constData());
+        if (lida) {
+            QVERIFY2(novo.rotasPedidas() == QStringList{"GET /api/sync/pull.php?loja_id=5"}, caso.constData());
+            QVERIFY2(antigo.rotasPedidas().isEmpty(), caso.constData());
+        } else {
+            QVERIFY2(erro.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
+            QVERIFY2(antigo.rotasPedidas() == QStringList{"GET /api/sync/pull.php?loja_id=3"}, caso.constData());
+            QVERIFY2(novo.rotasPedidas().isEmpty(), caso.constData());
+        }
+    }
+    // The sweep reached each of the link's three reads.
+    for (const char *chave : {"'sync_servidor_url'", "'sync_api_key'", "'sync_loja_id'"})
+        QVERIFY2(!falhadas.filter(QLatin1String(chave)).isEmpty(), qPrintable(falhadas.join('\n')));
 }
 
 QTEST_MAIN_EM_PARTES(TesteSincronismoLeituras)

@@ -298,7 +298,8 @@ void TesteTextosSincronismo::ligacaoRecusada()
     ligar(bd, url);
     const auto emPortugues = falar(bd, lingua);
     WebSyncClient cliente(bd.db());
-    cliente.carregarConfigDaBd();
+    QString erro;
+    QVERIFY2(cliente.carregarConfigDaBd(erro), qPrintable(erro));
     GestaoWidget janela(bd.db());
     janela.setSyncClient(&cliente);
     janela.atualizarPermissoes(PaginasGestao::GERENTE);

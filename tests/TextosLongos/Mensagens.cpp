@@ -136,7 +136,8 @@ void importar(ContextoTextoLongo &c, const QList<GuiaoDialogos::Acao> &caixas, i
         ligarLojaAntiga(c, servidor);
     // The client linked as this run's store says.
     GestaoLigada &g = c.janelas<GestaoLigada>();
-    g.cliente.carregarConfigDaBd();
+    QString erro;
+    QVERIFY2(g.cliente.carregarConfigDaBd(erro), qPrintable(erro));
     GestaoWidget *janela = abrirGestao(c, g);
     QVERIFY(janela);
     c.guiao.seguinte(GuiaoDialogos::escolherFicheiro(ficheiroDaLoja(c, servidor.url())));

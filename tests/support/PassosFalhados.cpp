@@ -83,7 +83,9 @@ extern "C" int sqlite3_step(sqlite3_stmt *instrucao)
     {
         std::lock_guard<std::mutex> trinco(g_trinco);
         if (g_ativo && leitura(instrucao) && ++g_contados == g_falharNo) {
-            g_falhada = sqlite3_sql(instrucao);
+            char *sql = sqlite3_expanded_sql(instrucao);
+            g_falhada = sql ? sql : sqlite3_sql(instrucao);
+            sqlite3_free(sql);
             g_falhouEm = ligacao;
             return SQLITE_IOERR_READ;
         }

@@ -23,6 +23,6 @@ public:
 
     // The steps of reads counted so far.
     int contados() const;
-    // The statement whose step failed; empty while none did.
+    // The statement whose step failed, its values bound in; empty while none did.
     QString falhada() const;
 };
