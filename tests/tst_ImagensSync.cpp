@@ -4,6 +4,7 @@
 #include "InstalacaoTeste.h"
 #include "OperacoesFicheiroRegistadas.h"
 #include "PastaImagens.h"
+#include "PastaTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
@@ -46,6 +47,7 @@ class TesteImagensSync : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void regraDoNome_data();
@@ -66,6 +68,11 @@ private slots:
 private:
     std::unique_ptr<InstalacaoTeste> instalacao;
 };
+
+void TesteImagensSync::initTestCase()
+{
+    PastaTeste::dadosProprios();
+}
 
 void TesteImagensSync::init()
 {

@@ -11,6 +11,7 @@
 #include "PartesDoTeste.h"
 #include "PassosFalhados.h"
 #include "PastaImagens.h"
+#include "PastaTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
@@ -36,6 +37,7 @@ class TesteSincronismoLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void execucaoComNumeracao_data();
@@ -54,6 +56,11 @@ private slots:
     void paginaDoBloqueio();
     void ligacaoLidaDaLoja();
 };
+
+void TesteSincronismoLeituras::initTestCase()
+{
+    PastaTeste::dadosProprios();
+}
 
 namespace {
 const QByteArray ZONAS_MESAS = "/api/sync/zonas_mesas.php";

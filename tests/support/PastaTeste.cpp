@@ -39,3 +39,9 @@ void PastaTeste::definicoesProprias()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pasta.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, pasta.path());
 }
+
+void PastaTeste::dadosProprios()
+{
+    static const QTemporaryDir pasta(modelo());
+    qputenv("APPIMAGE", (pasta.path() + QStringLiteral("/velmorante.AppImage")).toUtf8());
+}

@@ -19,4 +19,9 @@ void noDisco();
 // for as long as it runs: no flush of them waits on the disk, and no lock on
 // them is shared with the tests running beside it.
 void definicoesProprias();
+// The program's data folder (and so its images folder) is a folder of this
+// program's for as long as it runs, not the one beside the build that every
+// test program would share: a program run in parts side by side, or beside
+// another that clears the images, keeps its own files.
+void dadosProprios();
 }
