@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -128,6 +129,15 @@ QList<ItemComanda> pedidoDaMesa()
     return linhas({{1, 2}, {35, 1}, {30, 1}, {FAMILIAS, 3}});
 }
 
+// One item of each family: an account larger than a page.
+QList<ItemComanda> umDeCada()
+{
+    QList<std::pair<int, double>> quantidades;
+    for (int f = 1; f <= FAMILIAS; ++f)
+        quantidades << std::pair{f, 1.0};
+    return linhas(quantidades);
+}
+
 // The shop with a catalogue of many families, each with one item routed to
 // one of three sections shown on screen, and table 1's order, part of it
 // already sent; written once, compact, as the seed of every run.
@@ -153,6 +163,8 @@ void semear(const QString &destino)
     const QList<ItemComanda> pedido = pedidoDaMesa();
     const int conta = bd.db()->abrirConta(MESA, LojaDeVendas::OPERADOR, QString());
     QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, pedido, VendasTeste::total(pedido)));
+    // A second account of the table, over pages of its own: opening the table reads past its first account.
+    QVERIFY(bd.db()->atualizarConta(bd.db()->abrirConta(MESA, LojaDeVendas::OPERADOR, QStringLiteral("Conta 2")), umDeCada(), 0));
     bd.exec("INSERT INTO mesa_comandas_enviadas (mesa_id, artigo_id, qtd) VALUES (1, ?, 1), (1, ?, 1), (1, ?, 2)",
             {artigo(1), artigo(35), artigo(30)});
     bd.exec("COMMIT");
@@ -299,6 +311,8 @@ private slots:
     void cleanup();
     void aberturaDaMesa_data();
     void aberturaDaMesa();
+    void aberturaDaMesaComUmaPagina_data();
+    void aberturaDaMesaComUmaPagina() { aberturaDaMesa(); }
     void envioParaProducao_data();
     void envioParaProducao();
     void vendaAoBalcao_data();
@@ -332,15 +346,16 @@ void TesteComandaLeituras::cleanup()
 }
 
 namespace {
-// SQLite's default cache, and one of a few pages, where every statement
-// reads its pages again as in a store much bigger than its cache.
-void linhasPorCacheEDisco()
+// SQLite's default cache, and one of a few pages or of one, where every
+// statement reads its pages again as in a store much bigger than its cache,
+// those an INSERT or UPDATE reads among them.
+void linhasPorCacheEDisco(std::initializer_list<int> caches = {0, 4, 1})
 {
     QTest::addColumn<int>("paginasEmCache");
     QTest::addColumn<bool>("emDiante");
-    for (const int paginas : {0, 4}) {
+    for (const int paginas : caches) {
         for (const bool emDiante : {false, true}) {
-            const QString nome = QStringLiteral("%1, %2").arg(paginas ? QStringLiteral("cache of 4 pages")
+            const QString nome = QStringLiteral("%1, %2").arg(paginas ? QStringLiteral("cache of %1 pages").arg(paginas)
                                                                       : QStringLiteral("default cache"),
                                                               emDiante ? QStringLiteral("the disk fails from that read on")
                                                                        : QStringLiteral("one read fails"));
@@ -352,7 +367,13 @@ void linhasPorCacheEDisco()
 
 void TesteComandaLeituras::aberturaDaMesa_data()
 {
-    linhasPorCacheEDisco();
+    linhasPorCacheEDisco({0, 4});
+}
+
+// The same with a cache of one page, on its own: CTest runs it beside the rest.
+void TesteComandaLeituras::aberturaDaMesaComUmaPagina_data()
+{
+    linhasPorCacheEDisco({1});
 }
 
 // Table 1 opened with each of its reads failing in turn. Opened whole, it
@@ -370,6 +391,7 @@ void TesteComandaLeituras::aberturaDaMesa()
     QStringList bilhetesEsperados;
     QString guardadoEsperado;
     int recusas = 0;
+    QStringList falhadas;
     Ecra e(m_semente, paginasEmCache);
     for (int n = 0;; ++n) {
         QVERIFY(e.deNovo());
@@ -377,11 +399,15 @@ void TesteComandaLeituras::aberturaDaMesa()
         Testemunha testemunha;
         QSignalSpy pagou(e.comanda, &ComandaWidget::irPagar);
         int contadas = 0;
+        QString falhou; // the statement whose read failed
         {
             LeiturasEmSequencia leituras(e.bd.pasta(), n, emDiante);
             e.abrir();
             contadas = leituras.contadas();
+            falhou = leituras.instrucao();
         }
+        if (!falhadas.contains(falhou))
+            falhadas << falhou;
         const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
         const Visto aberto = testemunha.tirar();
         const QString totalAberto = e.total();
@@ -407,6 +433,9 @@ void TesteComandaLeituras::aberturaDaMesa()
         }
         if (contadas < n)
             break; // no read left to fail
+        // An account not read whole is never shown as the table's bill.
+        QVERIFY2(!falhou.contains(QLatin1String("FROM contas_abertas")) || !aberto.caixas.isEmpty(),
+                 qPrintable(onde + ": the accounts could not be read and nothing said so; the bill shows " + totalAberto));
         if (aberto.caixas.isEmpty()) {
             QVERIFY2(totalAberto == totalEsperado && familiasAbertas == FAMILIAS, onde.constData());
         } else {
@@ -429,6 +458,9 @@ void TesteComandaLeituras::aberturaDaMesa()
         QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado, onde.constData());
     }
     QVERIFY(recusas > 0);
+    // The catalogue and the table's accounts, the second's row among them.
+    exigirAlcance(falhadas, {QStringLiteral("FROM artigos a LEFT JOIN familias"),
+                             QStringLiteral("FROM contas_abertas WHERE mesa_id")});
 }
 
 void TesteComandaLeituras::envioParaProducao_data()
