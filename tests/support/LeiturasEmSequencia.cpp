@@ -58,14 +58,6 @@ QString LeiturasEmSequencia::instrucao() const
     return m_estado->instrucao;
 }
 
-int LeiturasEmSequencia::aoTocar(BdTeste &bd, QWidget *botao, int falharNo, bool emDiante)
-{
-    bd.exec("PRAGMA shrink_memory");
-    const LeiturasEmSequencia leituras(bd.pasta(), falharNo, emDiante);
-    QTest::mouseClick(botao, Qt::LeftButton);
-    return leituras.contadas();
-}
-
 QString inicioDaFalhaDoDisco(const QString &pasta)
 {
     const QString marca = QStringLiteral("\x01");

@@ -7,7 +7,6 @@
 #include <memory>
 
 class BdTeste;
-class QWidget;
 
 // The reads of one act, failed one at a time as SQLite's own I/O-error tests
 // do: while this lives, every read of a file in `pasta` (the store and its
@@ -31,11 +30,6 @@ public:
     // it was prepared ("" when none was refused, or when SQLite read it
     // outside a step: opening a connection, preparing a statement).
     QString instrucao() const;
-
-    // An act of a sweep: SQLite's page cache of `bd` given back, so every
-    // page the act needs is read from the disk, then `botao` tapped while
-    // the reads of the store's folder fail as above. The reads the tap made.
-    static int aoTocar(BdTeste &bd, QWidget *botao, int falharNo, bool emDiante);
 
     struct Estado;
 
