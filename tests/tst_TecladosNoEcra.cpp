@@ -70,6 +70,8 @@ private:
     QRect tecladoAoTocar(const QPoint &ponto, QWidget &replica, const QStringList &teclas, const QString &captura,
                          QString &porque);
     QRect principalComGerente(MainWindow &replica);
+    QPoint campoAoAbrir(const QRect &janela, MainWindow &replica, QPushButton *botao, const QString &dialogo,
+                        const QString &campo, QString &porque);
 
     QProcess m_servidor;
     QProcess m_programa;
@@ -519,6 +521,39 @@ QRect TesteTecladosNoEcra::principalComGerente(MainWindow &replica)
     return janela;
 }
 
+// Taps `botao` on the X screen and on the replica, which opens the dialog
+// named `dialogo` (any, when empty): the program's comes up on the screen as
+// large as the replica's. Where its field named `campo` stands on the
+// screen; null, with `porque`, when it did not.
+QPoint TesteTecladosNoEcra::campoAoAbrir(const QRect &janela, MainWindow &replica, QPushButton *botao,
+                                         const QString &dialogo, const QString &campo, QString &porque)
+{
+    QString titulo;
+    QSize tamanho;
+    QRect noDialogo;
+    Dialogos::definirExecutor([&](QDialog &d) {
+        const bool este = dialogo.isEmpty() || d.objectName() == dialogo;
+        if (este && EcrasTeste::mostrarEm(d, EcrasTeste::ecra(QSize(1024, 768)))) {
+            titulo = d.windowTitle();
+            tamanho = d.size();
+            if (auto *w = d.findChild<QLineEdit *>(campo))
+                noDialogo = naJanela(w);
+        }
+        return int(QDialog::Rejected);
+    });
+    const bool tocado = tocarQuandoMostra(janela, replica, botao);
+    if (tocado)
+        botao->click();
+    Dialogos::definirExecutor({});
+    const QRect aberto = noDialogo.isEmpty() ? QRect() : janelaComNome(titulo);
+    if (!tocado || aberto.isEmpty() || aberto.size() != tamanho) {
+        porque = QStringLiteral("%1 did not open as the replica's (%2 on the screen)")
+                     .arg(campo, aberto.isEmpty() ? QStringLiteral("none") : QStringLiteral("another size"));
+        return {};
+    }
+    return aberto.topLeft() + noDialogo.center();
+}
+
 // Taps `w` on the X screen once it shows there; false when it never does.
 bool TesteTecladosNoEcra::tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w)
 {
@@ -623,30 +658,12 @@ void TesteTecladosNoEcra::pinDoUtilizadorPorToques()
     tocar(janela.topLeft() + naJanela(abas->tabBar()).topLeft() + aba.center());
     abas->setCurrentIndex(abaUtilizadores);
 
-    // The editor as the replica opens it: its title, its size and where its PIN field stands.
-    QString tituloEditor;
-    QSize tamanhoEditor;
-    QRect campoPin;
-    Dialogos::definirExecutor([&](QDialog &editor) {
-        if (EcrasTeste::mostrarEm(editor, EcrasTeste::ecra(QSize(1024, 768)))) {
-            tituloEditor = editor.windowTitle();
-            tamanhoEditor = editor.size();
-            if (auto *pin = editor.findChild<QLineEdit *>(QStringLiteral("campoPin")))
-                campoPin = naJanela(pin);
-        }
-        return int(QDialog::Rejected);
-    });
-    QVERIFY(tocarQuandoMostra(janela, replica, novo));
-    novo->click();
-    Dialogos::definirExecutor({});
-    QVERIFY(!campoPin.isEmpty());
-
-    const QRect editor = janelaComNome(tituloEditor);
-    QVERIFY2(!editor.isEmpty(), "the user editor did not open");
-    QCOMPARE(editor.size(), tamanhoEditor);
-    TextoNumericoDialog digitos(t(QStringLiteral("gestao.campo_pin")), QString(), nullptr, 10, true);
+    // The user editor, and its PIN field.
     QString porque;
-    QVERIFY2(!tecladoAoTocar(editor.topLeft() + campoPin.center(), digitos,
+    const QPoint campoPin = campoAoAbrir(janela, replica, novo, QString(), QStringLiteral("campoPin"), porque);
+    QVERIFY2(!campoPin.isNull(), qPrintable(porque));
+    TextoNumericoDialog digitos(t(QStringLiteral("gestao.campo_pin")), QString(), nullptr, 10, true);
+    QVERIFY2(!tecladoAoTocar(campoPin, digitos,
                              {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
                              QStringLiteral("xvfb_teclado_pin_utilizador"), porque)
                   .isEmpty(),
@@ -719,31 +736,12 @@ void TesteTecladosNoEcra::valorENifDoPagamentoPorToques()
     tocarTeclas(teclas, valor, {"3", t(QStringLiteral("caixa.confirmar"))});
     QVERIFY(semJanelaComNome(valor.windowTitle()));
 
-    // The customer's data, asked at Confirmar Pagamento, as the replica opens them.
-    QString tituloCliente;
-    QSize tamanhoCliente;
-    QRect campoNif;
-    QString tituloNif;
-    Dialogos::definirExecutor([&](QDialog &dialogo) {
-        if (dialogo.objectName() == QLatin1String("dadosFiscaisCliente")
-            && EcrasTeste::mostrarEm(dialogo, EcrasTeste::ecra(QSize(1024, 768)))) {
-            tituloCliente = dialogo.windowTitle();
-            tamanhoCliente = dialogo.size();
-            if (auto *nif = dialogo.findChild<QLineEdit *>(QStringLiteral("edtNif")))
-                campoNif = naJanela(nif);
-        }
-        return int(QDialog::Rejected);
-    });
-    QVERIFY(tocarQuandoMostra(janela, replica, confirmar));
-    confirmar->click();
-    Dialogos::definirExecutor({});
-    QVERIFY(!campoNif.isEmpty());
-
-    const QRect cliente = janelaComNome(tituloCliente);
-    QVERIFY2(!cliente.isEmpty(), "the customer's data were not asked");
-    QCOMPARE(cliente.size(), tamanhoCliente);
+    // The customer's data, asked at Confirmar Pagamento, and its tax number field.
+    const QPoint campoNif = campoAoAbrir(janela, replica, confirmar, QStringLiteral("dadosFiscaisCliente"),
+                                         QStringLiteral("edtNif"), porque);
+    QVERIFY2(!campoNif.isNull(), qPrintable(porque));
     TextoNumericoDialog nif(t(QStringLiteral("pagamento.campo_nif_cliente")), QString(), nullptr, 20);
-    QVERIFY2(!tecladoAoTocar(cliente.topLeft() + campoNif.center(), nif,
+    QVERIFY2(!tecladoAoTocar(campoNif, nif,
                              {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
                              QStringLiteral("xvfb_teclado_nif_cliente"), porque)
                   .isEmpty(),
