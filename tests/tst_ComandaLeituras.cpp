@@ -273,10 +273,12 @@ struct Corrida {
 // one: each run on a fresh store under the same screen, brought to the act
 // by `preparar` with no box shown, then `agir` while the run's read fails
 // (with `emDiante`, every read after it too), from none until the act
-// makes fewer reads than that. `conferir` checks every run.
+// makes fewer reads than that. `conferir` checks every run; the sweep fails a
+// read in each statement of `alcance`.
 void varrerLeituras(Ecra &e, bool emDiante, const std::function<void()> &preparar, const std::function<void()> &agir,
-                    const std::function<void(const Corrida &)> &conferir)
+                    const std::function<void(const Corrida &)> &conferir, const QStringList &alcance)
 {
+    QStringList falhadas;
     for (int n = 0;; ++n) {
         QVERIFY(e.deNovo());
         Testemunha testemunha;
@@ -289,6 +291,7 @@ void varrerLeituras(Ecra &e, bool emDiante, const std::function<void()> &prepara
             LeiturasEmSequencia leituras(e.bd.pasta(), n, emDiante);
             agir();
             c.contadas = leituras.contadas();
+            falhadas << leituras.instrucao();
         }
         if (QTest::currentTestFailed())
             return;
@@ -296,9 +299,12 @@ void varrerLeituras(Ecra &e, bool emDiante, const std::function<void()> &prepara
         c.visto = testemunha.tirar();
         c.depois = guardado(e.bd.caminho());
         conferir(c);
-        if (QTest::currentTestFailed() || (n > 0 && c.semLeituraAFalhar()))
+        if (QTest::currentTestFailed())
             return;
+        if (n > 0 && c.semLeituraAFalhar())
+            break;
     }
+    exigirAlcance(falhadas, alcance);
 }
 } // namespace
 
@@ -518,7 +524,7 @@ void TesteComandaLeituras::envioParaProducao()
         QVERIFY2(deNovo.caixas.isEmpty(), qPrintable(onde + ": " + deNovo.caixas.join('\n')));
         QVERIFY2(deNovo.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + deNovo.bilhetes.join("\n--\n")));
         QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado && voltou->size() == 1, onde.constData());
-    });
+    }, {QStringLiteral("FROM mesa_comandas_enviadas WHERE mesa_id"), QStringLiteral("INSERT INTO pedido_anulacoes")});
     if (QTest::currentTestFailed())
         return;
     QVERIFY(recusas > 0);
@@ -700,7 +706,7 @@ void TesteComandaLeituras::artigoTocado()
             QVERIFY2(todasNomeiamODisco(visto.caixas, e.bd.pasta()), qPrintable(onde + ": " + visto.caixas.join('\n')));
             QVERIFY2(c.depois == c.antes, onde.constData());
         }
-    });
+    }, {QStringLiteral("FROM caixa_sessao s LEFT JOIN"), QStringLiteral("UPDATE contas_abertas SET itens")});
     if (QTest::currentTestFailed())
         return;
     QVERIFY(recusas > 0);
