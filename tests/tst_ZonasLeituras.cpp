@@ -181,12 +181,13 @@ void TesteZonasLeituras::cadaLeituraFalhada_data()
     QTest::addColumn<QString>("registo"); // "zona" or "mesa": what its boxes name
     QTest::addColumn<QString>("alcance"); // the statements whose reads the sweep must fail, split by "|"
 
-    // The zones' list and the link's settings.
-    const QString zonas = "FROM zonas z ORDER BY z.ordem|SELECT valor FROM config WHERE chave";
+    // The zones' list and the store's details, read again after the pull.
+    const QString zonas = "FROM zonas z ORDER BY z.ordem|SELECT chave, valor FROM config WHERE chave IN ('fiscal_modulo'";
     QTest::newRow("nova zona") << "paginaZonas" << "" << "Terraço" << "" << "zona" << zonas;
     QTest::newRow("editar zona") << "paginaZonas" << "Bar" << "Bar Novo" << "" << "zona" << zonas;
-    // The tables' list, the form's zone list and the link's settings.
-    const QString mesas = "FROM mesas m LEFT JOIN zonas|FROM zonas z ORDER BY z.ordem|SELECT valor FROM config WHERE chave";
+    // The tables' list, the form's zone list and the store's details.
+    const QString mesas = "FROM mesas m LEFT JOIN zonas|FROM zonas z ORDER BY z.ordem"
+                          "|SELECT chave, valor FROM config WHERE chave IN ('fiscal_modulo'";
     QTest::newRow("nova mesa") << "paginaMesas" << "" << "" << "Bar" << "mesa" << mesas;
     QTest::newRow("editar mesa") << "paginaMesas" << "Sala 2" << "" << "Bar" << "mesa" << mesas;
 }
