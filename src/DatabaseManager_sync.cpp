@@ -1466,10 +1466,8 @@ bool DatabaseManager::substituirPorHistorico(const QJsonObject &resposta, QStrin
         || !db_aplicarHistorico(m_db, resposta, subidas, erro))
         return false; // the guard rolls back
     for (const auto &[chave, valor] : std::as_const(identidade)) {
-        if (!configSet(chave, valor)) {
-            erro = QStringLiteral("Falha ao gravar %1 — tabela: config").arg(chave);
-            return false;
-        }
+        if (!configSet(chave, valor, erro))
+            return false; // the guard rolls back; the failure names the disk
     }
     if (!tx.commit(erro))
         return false;

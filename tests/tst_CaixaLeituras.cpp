@@ -1,8 +1,9 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
+#include "CaixaEmLeituras.h"
 #include "CaixaDialog.h"
 #include "CaixaReciboDialog.h"
 #include "CaixaValorDialog.h"
-#include "CopiasTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LeiturasEmSequencia.h"
@@ -12,7 +13,6 @@
 
 #include <QFile>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,27 +24,8 @@
 // be read: never a closing stored from a figure that was not read, never a
 // slip of zeros.
 namespace {
-const int OPERADOR = 7;
-
-// What an act could change, on a connection of its own: the sessions with
-// their stored figures, the movements with their numbers, the documents.
-QString guardado(const QString &caminho)
-{
-    return CopiasTeste::lerEm(caminho,
-                              "SELECT (SELECT group_concat(id || ':' || estado || ':' || saldo_inicial || ':'"
-                              " || ifnull(saldo_esperado, '-') || ':' || ifnull(saldo_contado, '-') || ':'"
-                              " || ifnull(diferenca, '-') || ':' || ifnull(operador_fecho, '-') || ':' || (data_fecho IS NULL),"
-                              " ';') FROM caixa_sessao)"
-                              " || '|' || (SELECT count(*) || ':' || group_concat(lid || '.' || cont || '=' || valor, ';') FROM caixa)"
-                              " || '|' || (SELECT count(*) FROM docs)")
-        .toString();
-}
-
-// A slip's times come from the store's clock, which runs on between runs.
-QString semHoras(QString html)
-{
-    return html.replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d(:\\d\\d)?")), QStringLiteral("hh:mm"));
-}
+using CaixaEmLeituras::OPERADOR;
+using CaixaEmLeituras::Resultado;
 
 // The amount pad: the digits typed, then its confirm button.
 GuiaoDialogos::Acao teclar(const QString &digitos)
@@ -58,45 +39,46 @@ GuiaoDialogos::Acao teclar(const QString &digitos)
 }
 
 // An act of the till: the button tapped, what the dialogs it opens are
-// answered before its slip, and the box that says its slip was not read
-// (none where the act reads nothing after it stored).
+// answered before its slip, the box that says its slip was not read, and the
+// statements whose reads the sweep must fail (split by "|"; with a cache of
+// one page, those of `alcanceUmaPagina` too).
 struct Ato {
     const char *botao;
     const char *valor;        // typed on the pad; none for the closing's question
     const char *semTalao;
     const char *recusa;       // the box of the act refused, which says so first
+    const char *alcance;
+    const char *alcanceUmaPagina;
 };
 
-const Ato FECHO{"caixa.fechar_caixa", nullptr, "caixa.recibo_fecho_erro", "caixa.fecho_recusado"};
-const Ato SANGRIA{"caixa.sangria", "20", nullptr, "caixa.sangria_recusada"};
+// The closing reads the session, its cash and its sales before it stores;
+// with one page, its write reads too.
+const Ato FECHO{"caixa.fechar_caixa", nullptr, "caixa.recibo_fecho_erro", "caixa.fecho_recusado",
+                "FROM caixa_sessao s LEFT JOIN utilizadores|SUM(valor), 0) FROM caixa WHERE sessao_id"
+                "|EXISTS (SELECT 1 FROM doc_pagamentos",
+                "UPDATE caixa_sessao SET estado = 'fechada'"};
+// The withdrawal reads the session and the day's count and stores; with
+// one page, its slip's read comes after storing.
+const Ato SANGRIA{"caixa.sangria", "20", "caixa.recibo_movimento_erro", "caixa.sangria_recusada",
+                  "FROM caixa_sessao s LEFT JOIN utilizadores|MAX(cont), 0) FROM caixa|INSERT INTO caixa (",
+                  "SELECT id FROM caixa_sessao WHERE posto"};
 
-struct Resultado {
-    int contadas = 0;
-    QList<GuiaoDialogos::Registo> caixas;
-    QString recibo;     // the slip shown, without its times; empty when none
-    QString guardado;   // after the tap
-    bool fechouJanela = false;
-};
-
-// Taps the act's button on the till's dialog and answers what it asks, the
-// `falharNo`-th read of the store's disk failing (none with 0).
-void tocar(BdTeste &bd, CaixaDialog &caixa, const Ato &ato, int falharNo, bool emDiante, Resultado &f)
+// Taps the act's button on the till's dialog and answers what it asks.
+CaixaEmLeituras::Ato tocar(const Ato &ato)
 {
-    GuiaoDialogos guiao;
-    if (ato.valor)
-        guiao.seguinte(teclar(QString::fromLatin1(ato.valor)));
-    else
-        guiao.clicar(t("app.sim"));
-    guiao.seguinte(GuiaoDialogos::noDialogo<CaixaReciboDialog>([&f](CaixaReciboDialog &recibo) {
-        f.recibo = semHoras(recibo.gerarHTML());
-        return int(QDialog::Accepted);
-    }));
-    QPushButton *botao = PainelTeste::botao(caixa, t(ato.botao));
-    QVERIFY(botao);
-    f.contadas = LeiturasEmSequencia::aoTocar(bd, botao, falharNo, emDiante);
-    f.caixas = guiao.registos();
-    f.guardado = guardado(bd.caminho());
-    f.fechouJanela = caixa.result() == QDialog::Accepted;
+    return [&ato](CaixaDialog &caixa, const CaixaEmLeituras::TocarBotao &tocarBotao, Resultado &f) {
+        GuiaoDialogos guiao;
+        if (ato.valor)
+            guiao.seguinte(teclar(QString::fromLatin1(ato.valor)));
+        else
+            guiao.clicar(t("app.sim"));
+        guiao.seguinte(GuiaoDialogos::noDialogo<CaixaReciboDialog>([&f](CaixaReciboDialog &recibo) {
+            f.recibo = CaixaEmLeituras::semHoras(recibo.gerarHTML());
+            return int(QDialog::Accepted);
+        }));
+        tocarBotao(PainelTeste::botao(caixa, t(ato.botao)));
+        f.caixas = guiao.registos();
+    };
 }
 } // namespace
 
@@ -104,7 +86,9 @@ class TesteCaixaLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void initTestCase();
+    void init();
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
 
@@ -134,6 +118,16 @@ void TesteCaixaLeituras::initTestCase()
     QVERIFY(QFile::copy(bd.caminho(), semente()));
 }
 
+void TesteCaixaLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
+void TesteCaixaLeituras::init()
+{
+    CacheDoTerminal::aplicar();
+}
+
 void TesteCaixaLeituras::cadaLeituraFalhada_data()
 {
     QTest::addColumn<QString>("ato");
@@ -149,63 +143,20 @@ void TesteCaixaLeituras::cadaLeituraFalhada()
     QFETCH(QString, ato);
     QFETCH(bool, emDiante);
     const Ato &acao = ato == "fecho" ? FECHO : SANGRIA;
-    Resultado certo;
-    {
-        BdTeste bd(semente());
-        CaixaDialog caixa(bd.db(), OPERADOR, "Rui", nullptr);
-        tocar(bd, caixa, acao, 0, false, certo);
-    }
+    CaixaEmLeituras::Varrido v;
+    CaixaEmLeituras::varrer(semente(), tocar(acao), acao.semTalao, acao.recusa, emDiante, [&](const Resultado &certo) {
+              QCOMPARE(certo.guardado, ato == "fecho" ? "1:fechada:70:65.8:-:-:7:0|1:1.1=-5|2"
+                                                      : "1:aberta:70:-:-:-:-:1|2:1.1=-5;2.2=-20|2");
+              const char *noTalao = ato == "fecho" ? "Saldo esperado: €65,80" : "SANGRIA DE CAIXA #1";
+              QVERIFY2(certo.recibo.contains(QString::fromUtf8(noTalao)), qPrintable(certo.recibo));
+          }, v);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(certo.guardado, ato == "fecho" ? "1:fechada:70:65.8:-:-:7:0|1:1.1=-5|2"
-                                            : "1:aberta:70:-:-:-:-:1|2:1.1=-5;2.2=-20|2");
-    const char *noTalao = ato == "fecho" ? "Saldo esperado: €65,80" : "SANGRIA DE CAIXA #1";
-    QVERIFY2(certo.recibo.contains(QString::fromUtf8(noTalao)), qPrintable(certo.recibo));
-    QVERIFY(certo.contadas > 0);
-
-    int recusados = 0;
-    int semTalao = 0;
-    for (int n = 1; n <= certo.contadas; ++n) {
-        BdTeste bd(semente());
-        const QString antes = guardado(bd.caminho());
-        CaixaDialog caixa(bd.db(), OPERADOR, "Rui", nullptr);
-        Resultado f;
-        tocar(bd, caixa, acao, n, emDiante, f);
-        if (QTest::currentTestFailed())
-            return;
-        const QByteArray onde = QStringLiteral("read %1 of %2:\n%3\nstored: %4")
-                                    .arg(n).arg(certo.contadas).arg(GuiaoDialogos::descrever(f.caixas), f.guardado).toUtf8();
-        const QString disco = inicioDaFalhaDoDisco(bd.pasta());
-        if (f.guardado == certo.guardado && !f.recibo.isEmpty()) {
-            // Closed as with no fault.
-            QVERIFY2(f.recibo == certo.recibo, onde.constData());
-            QVERIFY2(GuiaoDialogos::descrever(f.caixas) == GuiaoDialogos::descrever(certo.caixas), onde.constData());
-            QVERIFY2(f.fechouJanela == certo.fechouJanela, onde.constData());
-        } else if (f.guardado == certo.guardado) {
-            // Done from figures that were read; its slip could not be.
-            QVERIFY2(acao.semTalao && f.caixas.size() == 2 && f.caixas.last().icone == QMessageBox::Warning,
-                     onde.constData());
-            const QString inicio = t(acao.semTalao, {{"erro", "\x01"}}).section('\x01', 0, 0);
-            QVERIFY2(f.caixas.last().texto.startsWith(inicio + disco), onde.constData());
-            QVERIFY2(f.fechouJanela == certo.fechouJanela, onde.constData());
-            ++semTalao;
-        } else {
-            // Refused, naming the disk: nothing stored.
-            QVERIFY2(f.guardado == antes, onde.constData());
-            const QString recusa = t(acao.recusa, {{"erro", "\x01"}}).section('\x01', 0, 0);
-            QVERIFY2(!f.caixas.isEmpty() && f.caixas.last().icone == QMessageBox::Warning
-                         && f.caixas.last().texto.startsWith(recusa + disco),
-                     onde.constData());
-            QVERIFY2(f.recibo.isEmpty() && !f.fechouJanela, onde.constData());
-            // The disk answers again: the same dialog acts.
-            Resultado depois;
-            tocar(bd, caixa, acao, 0, false, depois);
-            QVERIFY2(depois.guardado == certo.guardado && depois.recibo == certo.recibo, onde.constData());
-            ++recusados;
-        }
-    }
-    qInfo("%d reads: %d refused, %d done without their slip", certo.contadas, recusados, semTalao);
-    QVERIFY(recusados > 0);
+    QVERIFY(v.recusados > 0);
+    QStringList alcance = QString::fromUtf8(acao.alcance).split(QLatin1Char('|'));
+    if (CacheDoTerminal::umaPagina())
+        alcance += QString::fromUtf8(acao.alcanceUmaPagina).split(QLatin1Char('|'));
+    exigirAlcance(v.falhadas, alcance);
 }
 
 QTEST_MAIN(TesteCaixaLeituras)

@@ -1,8 +1,9 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
+#include "CaixaEmLeituras.h"
 #include "CaixaDialog.h"
 #include "CaixaReciboDialog.h"
 #include "CaixaValorDialog.h"
-#include "CopiasTeste.h"
 #include "Dialogos.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -15,37 +16,22 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 // The till's acts by taps (Abrir Caixa; Sangria; Fechar Caixa in a shop
 // that asks for a count) while the store's disk refuses one of the act's
-// reads, each in turn, from the first to the last, in a store bigger than
-// SQLite's cache, so that every statement reads its pages from the disk.
+// reads, each in turn, from the first to the last, with SQLite's cache and
+// as in a store bigger than it, where every statement reads its pages from
+// the disk.
 // Each run either acts exactly as with no fault; or refuses naming the disk
 // with nothing stored changed (read on a connection of its own), and acts
 // once the disk answers; or acts as with no fault and says, naming the
 // disk, that its slip could not be read: never a slip for a session it
 // could not name, never a closing without the count the shop asks for.
 namespace {
-const int OPERADOR = 7;
-
-QString guardado(const QString &caminho)
-{
-    return CopiasTeste::lerEm(caminho,
-                              "SELECT (SELECT ifnull(group_concat(id || ':' || estado || ':' || saldo_inicial || ':'"
-                              " || ifnull(saldo_esperado, '-') || ':' || ifnull(saldo_contado, '-') || ':'"
-                              " || ifnull(diferenca, '-') || ':' || ifnull(operador_fecho, '-'), ';'), '') FROM caixa_sessao)"
-                              " || '|' || (SELECT count(*) || ':' || ifnull(group_concat(lid || '.' || valor, ';'), '') FROM caixa)")
-        .toString();
-}
-
-// A slip's times come from the clock, which runs on between runs.
-QString semHoras(QString html)
-{
-    return html.replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d(:\\d\\d)?")), QStringLiteral("hh:mm"));
-}
+using CaixaEmLeituras::OPERADOR;
+using CaixaEmLeituras::Resultado;
 
 struct Ato {
     const char *nome;
@@ -54,19 +40,20 @@ struct Ato {
     const char *valor;      // typed on the amount pad: the float, the withdrawal, the count
     bool aberta;            // on the open till (else on a closed one)
     const char *recusa;     // the box of the act refused, which says so first
+    const char *alcance;    // the statements whose reads the sweep must fail, split by "|"
+    const char *alcanceUmaPagina; // more of them, with a cache of one page
 };
 
 const Ato ATOS[] = {
-    {"abertura", "caixa.abrir_caixa", "caixa.recibo_abertura_erro", "70", false, "caixa.abertura_recusada"},
-    {"sangria", "caixa.sangria", "caixa.recibo_movimento_erro", "20", true, "caixa.sangria_recusada"},
-    {"fecho com contagem", "caixa.fechar_caixa", "caixa.recibo_fecho_erro", "70", true, "caixa.fecho_recusado"},
-};
-
-struct Resultado {
-    int contadas = 0;
-    QList<GuiaoDialogos::Registo> caixas;
-    QString recibo;     // the slip shown, without its times; empty when none
-    QString guardado;   // after the tap
+    {"abertura", "caixa.abrir_caixa", "caixa.recibo_abertura_erro", "70", false, "caixa.abertura_recusada",
+     "SELECT id FROM caixa_sessao WHERE posto|INSERT INTO caixa_sessao (", ""},
+    {"sangria", "caixa.sangria", "caixa.recibo_movimento_erro", "20", true, "caixa.sangria_recusada",
+     "FROM caixa_sessao s LEFT JOIN utilizadores|MAX(cont), 0) FROM caixa|INSERT INTO caixa (",
+     "SELECT id FROM caixa_sessao WHERE posto"},
+    {"fecho com contagem", "caixa.fechar_caixa", "caixa.recibo_fecho_erro", "70", true, "caixa.fecho_recusado",
+     "FROM caixa_sessao s LEFT JOIN utilizadores|SUM(valor), 0) FROM caixa WHERE sessao_id"
+     "|EXISTS (SELECT 1 FROM doc_pagamentos",
+     "UPDATE caixa_sessao SET estado = 'fechada'"},
 };
 
 // Answers every dialog the act opens as a manager would: the amount pad
@@ -82,7 +69,7 @@ GuiaoDialogos::Acao responder(const Ato &ato, Resultado &f)
             return pad->result();
         }
         if (auto *recibo = qobject_cast<CaixaReciboDialog *>(&dialogo)) {
-            f.recibo = semHoras(recibo->gerarHTML());
+            f.recibo = CaixaEmLeituras::semHoras(recibo->gerarHTML());
             return int(QDialog::Accepted);
         }
         auto *caixa = qobject_cast<QMessageBox *>(&dialogo);
@@ -92,29 +79,16 @@ GuiaoDialogos::Acao responder(const Ato &ato, Resultado &f)
     };
 }
 
-void tocar(BdTeste &bd, CaixaDialog &caixa, const Ato &ato, int falharNo, bool emDiante, Resultado &f)
+// Taps the act's button on the till's dialog and answers what it asks.
+CaixaEmLeituras::Ato tocar(const Ato &ato)
 {
-    GuiaoDialogos guiao;
-    for (int i = 0; i < 6; ++i)
-        guiao.seguinte(responder(ato, f));
-    QPushButton *botao = PainelTeste::botao(caixa, t(ato.botao));
-    QVERIFY(botao);
-    bd.exec("PRAGMA shrink_memory");
-    {
-        LeiturasEmSequencia leituras(bd.pasta(), falharNo, emDiante);
-        QTest::mouseClick(botao, Qt::LeftButton);
-        f.contadas = leituras.contadas();
-    }
-    f.caixas = guiao.registos();
-    f.guardado = guardado(bd.caminho());
-}
-
-QString descrever(const QList<GuiaoDialogos::Registo> &caixas)
-{
-    QStringList linhas;
-    for (const GuiaoDialogos::Registo &r : caixas)
-        linhas << r.classe + " | " + r.titulo + " | " + r.texto;
-    return linhas.join('\n');
+    return [&ato](CaixaDialog &caixa, const CaixaEmLeituras::TocarBotao &tocarBotao, Resultado &f) {
+        GuiaoDialogos guiao;
+        for (int i = 0; i < 6; ++i)
+            guiao.seguinte(responder(ato, f));
+        tocarBotao(PainelTeste::botao(caixa, t(ato.botao)));
+        f.caixas = guiao.registos();
+    };
 }
 } // namespace
 
@@ -122,7 +96,9 @@ class TesteCaixaTaloesLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void initTestCase();
+    void init();
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
     void semTalaoNoEcra_data();
@@ -155,6 +131,16 @@ void TesteCaixaTaloesLeituras::initTestCase()
     QVERIFY(QFile::copy(bd.caminho(), aberta()));
 }
 
+void TesteCaixaTaloesLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
+void TesteCaixaTaloesLeituras::init()
+{
+    CacheDoTerminal::aplicar();
+}
+
 void TesteCaixaTaloesLeituras::cadaLeituraFalhada_data()
 {
     QTest::addColumn<int>("ato");
@@ -171,68 +157,22 @@ void TesteCaixaTaloesLeituras::cadaLeituraFalhada()
     QFETCH(bool, emDiante);
     const Ato &acao = ATOS[ato];
     const QString semente = acao.aberta ? aberta() : fechada();
-    // As in a store bigger than SQLite's cache: what one statement read or
-    // wrote is gone before the next reads it.
-    const auto cacheMinima = [](BdTeste &bd) { bd.exec("PRAGMA cache_size = 1"); };
-    Resultado certo;
-    {
-        BdTeste bd(semente);
-        cacheMinima(bd);
-        CaixaDialog caixa(bd.db(), OPERADOR, "Rui", nullptr);
-        tocar(bd, caixa, acao, 0, false, certo);
-    }
+    CaixaEmLeituras::Varrido v;
+    CaixaEmLeituras::varrer(semente, tocar(acao), acao.semTalao, acao.recusa, emDiante, [&](const Resultado &certo) {
+              const char *noTalao[] = {"#1", "#1", "€70,00"};
+              QVERIFY2(certo.recibo.contains(QString::fromUtf8(noTalao[ato])), qPrintable(certo.recibo));
+              QVERIFY2(!certo.recibo.contains("#-1") && !certo.recibo.contains("#0"), qPrintable(certo.recibo));
+              // The shop asked for a count: the closing stores it.
+              if (ato == 2)
+                  QCOMPARE(certo.guardado, QString("1:fechada:70:65.8:70:4.2:7:0|1:1.1=-5|1"));
+          }, v);
     if (QTest::currentTestFailed())
         return;
-    const char *noTalao[] = {"#1", "#1", "€70,00"};
-    QVERIFY2(certo.recibo.contains(QString::fromUtf8(noTalao[ato])), qPrintable(certo.recibo));
-    QVERIFY2(!certo.recibo.contains("#-1") && !certo.recibo.contains("#0"), qPrintable(certo.recibo));
-    // The shop asked for a count: the closing stores it.
-    if (ato == 2)
-        QCOMPARE(certo.guardado, QString("1:fechada:70:65.8:70:4.2:7|1:1.-5"));
-    QVERIFY(certo.contadas > 0);
-
-    int recusados = 0;
-    int semTalao = 0;
-    for (int n = 1; n <= certo.contadas; ++n) {
-        BdTeste bd(semente);
-        cacheMinima(bd);
-        const QString antes = guardado(bd.caminho());
-        CaixaDialog caixa(bd.db(), OPERADOR, "Rui", nullptr);
-        Resultado f;
-        tocar(bd, caixa, acao, n, emDiante, f);
-        if (QTest::currentTestFailed())
-            return;
-        const QByteArray onde = QStringLiteral("read %1 of %2:\n%3\nstored: %4\nslip: %5")
-                                    .arg(n).arg(certo.contadas).arg(descrever(f.caixas), f.guardado, f.recibo)
-                                    .toUtf8();
-        const QString disco = inicioDaFalhaDoDisco(bd.pasta());
-        if (f.guardado == certo.guardado && !f.recibo.isEmpty()) {
-            // Done as with no fault.
-            QVERIFY2(f.recibo == certo.recibo, onde.constData());
-            QVERIFY2(descrever(f.caixas) == descrever(certo.caixas), onde.constData());
-        } else if (f.guardado == certo.guardado) {
-            // Done from what was read; its slip could not be.
-            QVERIFY2(!f.caixas.isEmpty() && f.caixas.last().icone == QMessageBox::Warning, onde.constData());
-            const QString inicio = t(acao.semTalao, {{"erro", "\x01"}}).section('\x01', 0, 0);
-            QVERIFY2(f.caixas.last().texto.startsWith(inicio + disco), onde.constData());
-            ++semTalao;
-        } else {
-            // Refused, saying so and naming the disk: nothing stored.
-            QVERIFY2(f.guardado == antes, onde.constData());
-            const QString recusa = t(acao.recusa, {{"erro", "\x01"}}).section('\x01', 0, 0);
-            QVERIFY2(!f.caixas.isEmpty() && f.caixas.last().icone == QMessageBox::Warning
-                         && f.caixas.last().texto.startsWith(recusa + disco),
-                     onde.constData());
-            QVERIFY2(f.recibo.isEmpty(), onde.constData());
-            // The disk answers again: the same dialog acts.
-            Resultado depois;
-            tocar(bd, caixa, acao, 0, false, depois);
-            QVERIFY2(depois.guardado == certo.guardado && depois.recibo == certo.recibo, onde.constData());
-            ++recusados;
-        }
-    }
-    qInfo("%d reads: %d refused, %d done without their slip", certo.contadas, recusados, semTalao);
-    QVERIFY(recusados > 0);
+    QVERIFY(v.recusados > 0);
+    QStringList alcance = QString::fromUtf8(acao.alcance).split(QLatin1Char('|'));
+    if (CacheDoTerminal::umaPagina() && *acao.alcanceUmaPagina)
+        alcance += QString::fromUtf8(acao.alcanceUmaPagina).split(QLatin1Char('|'));
+    exigirAlcance(v.falhadas, alcance);
 }
 
 void TesteCaixaTaloesLeituras::semTalaoNoEcra_data()

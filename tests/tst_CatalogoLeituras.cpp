@@ -1,4 +1,6 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
+#include "PartesDoTeste.h"
 #include "CopiasTeste.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -32,13 +34,32 @@ class TesteCatalogoLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void initTestCase();
-    void cadaLeituraFalhada_data();
-    void cadaLeituraFalhada();
+    void init();
+    // Each act a function of its own: CTest runs them side by side.
+    void novoArtigo() { cadaLeituraFalhada("Novo artigo", "gestao.artigo_nao_guardado",
+                                           "SELECT codigo FROM artigos|SELECT id, nome FROM familias ORDER BY"
+                                           "|FROM seccoes s LEFT JOIN|INSERT INTO artigos (", ""); }
+    void editarArtigo() { cadaLeituraFalhada("Editar artigo", "gestao.artigo_nao_guardado",
+                                             "SELECT a.id, a.codigo|FROM seccoes s LEFT JOIN"
+                                             "|UPDATE artigos SET codigo", "SELECT id, nome FROM familias ORDER BY"); }
+    void editarFamilia() { cadaLeituraFalhada("Editar família", "gestao.familia_nao_guardada",
+                                              "SELECT f.id, f.nome, f.cor_hex", "UPDATE familias SET nome"); }
+    void editarComentario() { cadaLeituraFalhada("Editar comentário", "gestao.comentario_nao_guardado",
+                                                 "SELECT id, descricao FROM comentarios",
+                                                 "UPDATE comentarios SET descricao"); }
     void caixaDoDiscoCapturada_data();
     void caixaDoDiscoCapturada();
 
 private:
+    // The act tapped once per read it makes, that one failing; a refusal's
+    // box says first `recusa`, the act's own sentence. The sweep fails a read
+    // in each statement of `alcance` (split by "|"), and with a cache of one
+    // page in those of `alcanceUmaPagina` too.
+    void cadaLeituraFalhada(const QString &ato, const char *recusa, const QString &alcance,
+                            const QString &alcanceUmaPagina);
+
     QTemporaryDir m_pasta;
     QString m_semente;
 };
@@ -200,34 +221,39 @@ void TesteCatalogoLeituras::initTestCase()
     QVERIFY(QFileInfo::exists(m_semente));
 }
 
-void TesteCatalogoLeituras::cadaLeituraFalhada_data()
+void TesteCatalogoLeituras::initTestCase_data()
 {
-    QTest::addColumn<QString>("ato");
-    QTest::addColumn<QString>("recusa"); // what its refusal box says first
-    QTest::newRow("Novo artigo") << "Novo artigo" << "gestao.artigo_nao_guardado";
-    QTest::newRow("Editar artigo") << "Editar artigo" << "gestao.artigo_nao_guardado";
-    QTest::newRow("Editar família") << "Editar família" << "gestao.familia_nao_guardada";
-    QTest::newRow("Editar comentário") << "Editar comentário" << "gestao.comentario_nao_guardado";
+    CacheDoTerminal::casos();
 }
 
-void TesteCatalogoLeituras::cadaLeituraFalhada()
+void TesteCatalogoLeituras::init()
 {
-    QFETCH(QString, ato);
-    QFETCH(QString, recusa);
+    CacheDoTerminal::aplicar();
+}
+
+void TesteCatalogoLeituras::cadaLeituraFalhada(const QString &ato, const char *recusa, const QString &alcance,
+                                               const QString &alcanceUmaPagina)
+{
     GuiaoDialogos guiao;
     const QString antes = guardado(m_semente);
     QVERIFY(!antes.isEmpty());
+    QStringList falhadas; // the statements a read failed in
 
-    // The tap on a fresh store with the `k`-th read failing (none when 0);
-    // with `deNovo`, tapped again once the disk answers. Gives the reads the
-    // first tap made.
+    // One window for the whole sweep, as a terminal's serves act after act.
+    BdTeste bd(m_semente);
+    TabelasWidget j(bd.db());
+    j.atualizarPermissoes(OPERADOR);
+    j.resize(1024, 700);
+    j.show();
+
+    // The tap on a fresh store put under the window, with the `k`-th read
+    // failing (none when 0); with `deNovo`, tapped again once the disk
+    // answers. Gives the reads the first tap made.
     const auto correr = [&](int k, Desfecho &d, Desfecho *deNovo, QString &pasta) {
-        BdTeste bd(m_semente);
+        if (!bd.reporDe(m_semente))
+            return 0;
         pasta = bd.pasta();
-        TabelasWidget j(bd.db());
-        j.atualizarPermissoes(OPERADOR);
-        j.resize(1024, 700);
-        j.show();
+        j.atualizarTudo();
         const std::function<void()> tocarAto = prepararAto(j, guiao, ato);
         if (QTest::currentTestFailed())
             return 0;
@@ -247,6 +273,7 @@ void TesteCatalogoLeituras::cadaLeituraFalhada()
             LeiturasEmSequencia leituras(bd.pasta(), k);
             tocarAto();
             contadas = leituras.contadas();
+            falhadas << leituras.instrucao();
         }
         desfecho(d);
         if (deNovo) {
@@ -296,6 +323,10 @@ void TesteCatalogoLeituras::cadaLeituraFalhada()
                  qPrintable(QStringLiteral("after read %1: %2").arg(k).arg(depois.dialogos.join(" / "))));
     }
     QVERIFY(recusas > 0);
+    QString esperadas = alcance;
+    if (CacheDoTerminal::umaPagina() && !alcanceUmaPagina.isEmpty())
+        esperadas += QLatin1Char('|') + alcanceUmaPagina;
+    exigirAlcance(falhadas, esperadas.split(QLatin1Char('|')));
 }
 
 void TesteCatalogoLeituras::caixaDoDiscoCapturada_data()
@@ -366,5 +397,5 @@ void TesteCatalogoLeituras::caixaDoDiscoCapturada()
     QVERIFY(captura.save(QDir(capturas).filePath(QStringLiteral("catalogo_disco_1024x768_%1.png").arg(idioma))));
 }
 
-QTEST_MAIN(TesteCatalogoLeituras)
+QTEST_MAIN_EM_PARTES(TesteCatalogoLeituras)
 #include "tst_CatalogoLeituras.moc"

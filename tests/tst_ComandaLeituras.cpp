@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -130,6 +131,15 @@ QList<ItemComanda> pedidoDaMesa()
     return linhas({{1, 2}, {35, 1}, {30, 1}, {FAMILIAS, 3}});
 }
 
+// One item of each family: an account larger than a page.
+QList<ItemComanda> umDeCada()
+{
+    QList<std::pair<int, double>> quantidades;
+    for (int f = 1; f <= FAMILIAS; ++f)
+        quantidades << std::pair{f, 1.0};
+    return linhas(quantidades);
+}
+
 // The shop with a catalogue of many families, each with one item routed to
 // one of three sections shown on screen, and table 1's order, part of it
 // already sent; written once, compact, as the seed of every run.
@@ -155,6 +165,8 @@ void semear(const QString &destino)
     const QList<ItemComanda> pedido = pedidoDaMesa();
     const int conta = bd.db()->abrirConta(MESA, LojaDeVendas::OPERADOR, QString());
     QVERIFY(conta > 0 && bd.db()->atualizarConta(conta, pedido, VendasTeste::total(pedido)));
+    // A second account of the table, over pages of its own: opening the table reads past its first account.
+    QVERIFY(bd.db()->atualizarConta(bd.db()->abrirConta(MESA, LojaDeVendas::OPERADOR, QStringLiteral("Conta 2")), umDeCada(), 0));
     bd.exec("INSERT INTO mesa_comandas_enviadas (mesa_id, artigo_id, qtd) VALUES (1, ?, 1), (1, ?, 1), (1, ?, 2)",
             {artigo(1), artigo(35), artigo(30)});
     bd.exec("COMMIT");
@@ -280,10 +292,12 @@ struct Corrida {
 // one: each run on a fresh store under the same screen, brought to the act
 // by `preparar` with no box shown, then `agir` while the run's read fails
 // (with `emDiante`, every read after it too), from none until the act
-// makes fewer reads than that. `conferir` checks every run.
+// makes fewer reads than that. `conferir` checks every run; the sweep fails a
+// read in each statement of `alcance`.
 void varrerLeituras(Ecra &e, bool emDiante, const std::function<void()> &preparar, const std::function<void()> &agir,
-                    const std::function<void(const Corrida &)> &conferir)
+                    const std::function<void(const Corrida &)> &conferir, const QStringList &alcance)
 {
+    QStringList falhadas;
     for (int n = 0;; ++n) {
         QVERIFY(e.deNovo());
         Testemunha testemunha;
@@ -296,6 +310,7 @@ void varrerLeituras(Ecra &e, bool emDiante, const std::function<void()> &prepara
             LeiturasEmSequencia leituras(e.bd.pasta(), n, emDiante);
             agir();
             c.contadas = leituras.contadas();
+            falhadas << leituras.instrucao();
         }
         if (QTest::currentTestFailed())
             return;
@@ -303,9 +318,12 @@ void varrerLeituras(Ecra &e, bool emDiante, const std::function<void()> &prepara
         c.visto = testemunha.tirar();
         c.depois = guardado(e.bd.caminho());
         conferir(c);
-        if (QTest::currentTestFailed() || (n > 0 && c.semLeituraAFalhar()))
+        if (QTest::currentTestFailed())
             return;
+        if (n > 0 && c.semLeituraAFalhar())
+            break;
     }
+    exigirAlcance(falhadas, alcance);
 }
 } // namespace
 
@@ -361,9 +379,10 @@ void TesteComandaLeituras::cleanup()
 }
 
 namespace {
-// SQLite's default cache, and one of a few pages, where every statement
-// reads its pages again as in a store much bigger than its cache.
-void linhasPorCacheEDisco(std::initializer_list<int> caches = {0, 4})
+// SQLite's default cache, and one of a few pages or of one, where every
+// statement reads its pages again as in a store much bigger than its cache,
+// those an INSERT or UPDATE reads among them.
+void linhasPorCacheEDisco(std::initializer_list<int> caches = {0, 4, 1})
 {
     QTest::addColumn<int>("paginasEmCache");
     QTest::addColumn<bool>("emDiante");
@@ -389,6 +408,8 @@ void TesteComandaLeituras::aberturaDaMesa()
     abrirAMesa();
 }
 
+// The same with a cache of one page, where the accounts' and the
+// catalogue's statements read their pages again.
 void TesteComandaLeituras::aberturaDaMesaComUmaPagina_data()
 {
     linhasPorCacheEDisco({1});
@@ -427,6 +448,7 @@ void TesteComandaLeituras::abrirAMesa()
     QString guardadoEsperado;
     int recusas = 0;
     int contasNaoLidas = 0;
+    QStringList falhadas;
     Ecra e(m_semente, paginasEmCache);
     for (int n = 0;; ++n) {
         QVERIFY(e.deNovo());
@@ -434,11 +456,15 @@ void TesteComandaLeituras::abrirAMesa()
         Testemunha testemunha;
         QSignalSpy pagou(e.comanda, &ComandaWidget::irPagar);
         int contadas = 0;
+        QString falhou; // the statement whose read failed
         {
             LeiturasEmSequencia leituras(e.bd.pasta(), n, emDiante);
             e.abrir();
             contadas = leituras.contadas();
+            falhou = leituras.instrucao();
         }
+        if (!falhadas.contains(falhou))
+            falhadas << falhou;
         const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
         const Visto aberto = testemunha.tirar();
         const QString totalAberto = e.total();
@@ -469,6 +495,9 @@ void TesteComandaLeituras::abrirAMesa()
         }
         if (contadas < n)
             break; // no read left to fail
+        // An account not read whole is never shown as the table's bill.
+        QVERIFY2(!falhou.contains(QLatin1String("FROM contas_abertas")) || !aberto.caixas.isEmpty(),
+                 qPrintable(onde + ": the accounts could not be read and nothing said so; the bill shows " + totalAberto));
         // The account's notice is the box's text, in place of the list.
         QVERIFY2(avisoAberto.isEmpty() == listaAberta, onde.constData());
         if (!avisoAberto.isEmpty()) {
@@ -505,6 +534,9 @@ void TesteComandaLeituras::abrirAMesa()
     }
     QVERIFY(recusas > 0);
     QVERIFY(contasNaoLidas > 0);
+    // The catalogue and the table's accounts, the second's row among them.
+    exigirAlcance(falhadas, {QStringLiteral("FROM artigos a LEFT JOIN familias"),
+                             QStringLiteral("FROM contas_abertas WHERE mesa_id")});
 }
 
 void TesteComandaLeituras::envioParaProducao_data()
@@ -562,7 +594,7 @@ void TesteComandaLeituras::envioParaProducao()
         QVERIFY2(deNovo.caixas.isEmpty(), qPrintable(onde + ": " + deNovo.caixas.join('\n')));
         QVERIFY2(deNovo.bilhetes == bilhetesEsperados, qPrintable(onde + ": " + deNovo.bilhetes.join("\n--\n")));
         QVERIFY2(guardado(e.bd.caminho()) == guardadoEsperado && voltou->size() == 1, onde.constData());
-    });
+    }, {QStringLiteral("FROM mesa_comandas_enviadas WHERE mesa_id"), QStringLiteral("INSERT INTO pedido_anulacoes")});
     if (QTest::currentTestFailed())
         return;
     QVERIFY(recusas > 0);
@@ -744,7 +776,7 @@ void TesteComandaLeituras::artigoTocado()
             QVERIFY2(todasNomeiamODisco(visto.caixas, e.bd.pasta()), qPrintable(onde + ": " + visto.caixas.join('\n')));
             QVERIFY2(c.depois == c.antes, onde.constData());
         }
-    });
+    }, {QStringLiteral("FROM caixa_sessao s LEFT JOIN"), QStringLiteral("UPDATE contas_abertas SET itens")});
     if (QTest::currentTestFailed())
         return;
     QVERIFY(recusas > 0);

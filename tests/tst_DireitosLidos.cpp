@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "CopiasTeste.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
@@ -36,6 +37,8 @@ class TesteDireitosLidos : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { CacheDoTerminal::casos(); }
+    void init() { CacheDoTerminal::aplicar(); }
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
 };

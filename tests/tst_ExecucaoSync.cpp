@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "DocsTeste.h"
 #include "I18n.h"
 #include "LeituraFalhada.h"
@@ -54,6 +55,7 @@ class TesteExecucaoSync : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void bloqueadaSoPingaEPuxa_data();
     void bloqueadaSoPingaEPuxa();
@@ -66,8 +68,14 @@ private slots:
     void execucaoDentroDeOutraERecusada();
 };
 
+void TesteExecucaoSync::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
 void TesteExecucaoSync::init()
 {
+    CacheDoTerminal::aplicar();
     I18n::init(nullptr);
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
 }

@@ -9,6 +9,7 @@
 #include "RodaTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
+#include "ZonasTeste.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,40 +47,12 @@ private slots:
 };
 
 namespace {
-const QByteArray ZONAS_MESAS = "/api/sync/zonas_mesas.php";
-const QByteArray PULL = "/api/sync/pull.php?loja_id=3";
+const QByteArray ZONAS_MESAS = ZonasTeste::ZONAS_MESAS;
+const QByteArray PULL = ZonasTeste::PULL;
 
-// Zones Sala (3 tables, one of them inactive) and Bar (none); table 9 has no
-// zone and table 8 points at a zone that is not here.
-void loja(BdTeste &bd)
-{
-    for (const char *tabela : {"contas_abertas", "mesas", "zonas"})
-        bd.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
-    bd.exec("INSERT INTO zonas (id, nome, ordem, ativo) VALUES (1, 'Sala', 1, 1), (2, 'Bar', 4, 1)");
-    bd.exec("INSERT INTO mesas (id, nome, lugares, zona_id, ordem, ativo, multi_conta) VALUES "
-            "(1, 'Sala 1', 4, 1, 1, 1, 0), (2, 'Sala 2', 2, 1, 2, 1, 1), (3, 'Sala 3', 6, 1, 7, 0, 0), "
-            "(8, 'Varanda', 4, 77, 3, 1, 0), (9, 'Balcão', 1, NULL, 5, 1, 0)");
-}
+struct Montagem : ZonasTeste {
+    using ZonasTeste::ZonasTeste;
 
-struct Montagem {
-    BdTeste bd;
-    ServidorCentralTeste servidor;
-    WebSyncClient cliente{bd.db()};
-    GestaoWidget janela{bd.db()};
-    GuiaoDialogos guiao;
-
-    explicit Montagem(bool configurar = true)
-    {
-        loja(bd);
-        if (configurar)
-            cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
-        janela.setSyncClient(&cliente);
-        PaginasGestao::abrirConfiguracoes(janela);
-        janela.atualizarTudo();
-        guiao.limpar();
-    }
-
-    QWidget *pagina(const QString &nome) { return janela.findChild<QWidget *>(nome); }
     QTableWidget *tabela(const QString &nomePagina) { return pagina(nomePagina)->findChild<QTableWidget *>(); }
     QPushButton *botao(const QString &nomePagina, const QString &nome)
     {
@@ -180,7 +153,7 @@ void TesteGestaoZonasMesas::semLigacaoSoAvisa()
     QFETCH(QString, botao);
     QFETCH(bool, comSelecao);
     BdTeste bd;
-    loja(bd);
+    ZonasTeste::loja(bd);
     WebSyncClient cliente{bd.db()};
     GestaoWidget janela{bd.db()};
     if (comCliente)

@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "ContagemTabelas.h"
 #include "Dialogos.h"
 #include "DocsTeste.h"
@@ -7,12 +8,14 @@
 #include "LigacaoTeste.h"
 #include "MainWindow.h"
 #include "PainelTeste.h"
+#include "LeiturasEmSequencia.h"
 #include "PassosFalhados.h"
 #include "PastaTeste.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -57,14 +60,6 @@ QString guardado(const QString &caminho, const QStringList &tabelas)
     }
     QSqlDatabase::removeDatabase(nome);
     return r;
-}
-
-// The start of the sentence that names the store's disk as the one that failed.
-QString inicioDaFalhaDoDisco(const QString &pasta)
-{
-    const QString marca = QStringLiteral("\x01");
-    return t(QStringLiteral("erro.disco_falhou"), {{QStringLiteral("pasta"), pasta}, {QStringLiteral("erro"), marca}})
-        .section(marca, 0, 0);
 }
 
 // ---- The history a central server sends ----
@@ -155,7 +150,22 @@ struct Corrida {
 
 using Ato = std::function<bool(BdTeste &, LigacaoTeste &, QString &)>;
 
-Corrida correr(const QString &semente, const QStringList &tabelas, const Ato &ato, int falharNo,
+// The store but for the cursors: a restore whose cursor could not be raised
+// after its commit stands, and its rows go to the server again, which knows
+// them by uid.
+QString semCursores(QString guardado)
+{
+    guardado.remove(QRegularExpression(QStringLiteral("config=\\d+ ")));
+    guardado.remove(QRegularExpression(QStringLiteral("\\nsync_cursor_\\w+=\\d*")));
+    return guardado;
+}
+
+// Where a run's read fails: at a read statement's step, whatever SQLite
+// holds in its cache; or on the file, any read SQLite makes of the store,
+// those inside writes among them.
+enum class Falha { NoPasso, NoFicheiro };
+
+Corrida correr(const QString &semente, const QStringList &tabelas, const Ato &ato, Falha onde, int falharNo,
                QString *depoisDeVoltar = nullptr)
 {
     Corrida c;
@@ -163,11 +173,17 @@ Corrida correr(const QString &semente, const QStringList &tabelas, const Ato &at
     LigacaoTeste ligacao(bd.db());
     c.disco = inicioDaFalhaDoDisco(bd.pasta());
     c.antes = guardado(bd.caminho(), tabelas);
-    {
+    if (onde == Falha::NoPasso) {
         PassosFalhados falha(falharNo);
         c.ok = ato(bd, ligacao, c.erro);
         c.contados = falha.contados();
         c.falhada = falha.falhada();
+    } else {
+        bd.exec("PRAGMA shrink_memory"); // every page the act needs is read from the disk
+        LeiturasEmSequencia falha(bd.pasta(), falharNo);
+        c.ok = ato(bd, ligacao, c.erro);
+        c.contados = falha.contadas();
+        c.falhada = falha.instrucao();
     }
     c.depois = guardado(bd.caminho(), tabelas);
     if (depoisDeVoltar) {
@@ -180,27 +196,44 @@ Corrida correr(const QString &semente, const QStringList &tabelas, const Ato &at
 // The act run once per read it makes, that one failing: each run ends as the
 // run with no fault does, or is refused naming the disk with nothing stored
 // changed, and the same act then works once the disk answers.
-void cadaLeituraFalhada(const QString &semente, const QStringList &tabelas, const Ato &ato)
+void cadaLeituraFalhada(const QString &semente, const QStringList &tabelas, const Ato &ato, Falha modo,
+                        const QStringList &alcance)
 {
-    const Corrida certa = correr(semente, tabelas, ato, 0);
+    const Corrida certa = correr(semente, tabelas, ato, modo, 0);
     QVERIFY2(certa.ok, qPrintable(certa.erro));
     QVERIFY(certa.depois != certa.antes);
     QVERIFY(certa.contados > 0);
+    QStringList falhadas;
     for (int k = 1; k <= certa.contados; ++k) {
         QString depoisDeVoltar;
-        const Corrida c = correr(semente, tabelas, ato, k, &depoisDeVoltar);
+        const Corrida c = correr(semente, tabelas, ato, modo, k, &depoisDeVoltar);
         const QByteArray onde = QStringLiteral("read %1 of %2 (%3): %4\n%5")
                                     .arg(k).arg(certa.contados).arg(c.falhada, c.ok ? "done" : c.erro, c.depois)
                                     .toUtf8();
-        QVERIFY2(!c.falhada.isEmpty(), onde.constData());
+        QVERIFY2(modo == Falha::NoFicheiro || !c.falhada.isEmpty(), onde.constData());
+        falhadas << c.falhada;
         if (c.ok) {
-            QVERIFY2(c.depois == certa.depois, onde.constData());
+            QVERIFY2(c.depois == certa.depois
+                         || (c.falhada.startsWith(QLatin1String("INSERT INTO config"))
+                             && semCursores(c.depois) == semCursores(certa.depois)),
+                     onde.constData());
             continue;
         }
         QVERIFY2(c.erro.startsWith(c.disco), onde.constData());
         QVERIFY2(c.depois == c.antes, onde.constData());
         QVERIFY2(depoisDeVoltar == certa.depois, qPrintable(QString::fromUtf8(onde) + "\nthen: " + depoisDeVoltar));
     }
+    exigirAlcance(falhadas, alcance);
+}
+
+// Both sweeps: at the steps once (SQLite's cache makes no difference to
+// them), on the file with each cache.
+void cadaLeituraFalhada(const QString &semente, const QStringList &tabelas, const Ato &ato, const QStringList &alcance)
+{
+    if (!CacheDoTerminal::umaPagina())
+        cadaLeituraFalhada(semente, tabelas, ato, Falha::NoPasso, alcance);
+    if (!QTest::currentTestFailed())
+        cadaLeituraFalhada(semente, tabelas, ato, Falha::NoFicheiro, alcance);
 }
 } // namespace
 
@@ -208,7 +241,12 @@ class TesteHistoricoLeituras : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { I18n::init(nullptr); }
+    void initTestCase_data() { CacheDoTerminal::casos(); }
+    void init()
+    {
+        CacheDoTerminal::aplicar();
+        I18n::init(nullptr);
+    }
     void restauroComCadaLeituraFalhada_data();
     void restauroComCadaLeituraFalhada();
     void pullComCadaLeituraFalhada();
@@ -225,17 +263,24 @@ void TesteHistoricoLeituras::restauroComCadaLeituraFalhada_data()
 {
     QTest::addColumn<bool>("substituir");
     QTest::addColumn<QJsonObject>("historico");
+    QTest::addColumn<QString>("alcance"); // the statements whose reads the sweep must fail, split by "|"
     const QJsonArray docs{docEnviado(10, "d-guardado", 1), docEnviado(11, "d-novo", 2)};
     const QJsonArray consultas{consultaEnviada("c-guardada", 1), consultaEnviada("c-nova", 2)};
     const QJsonArray sessoes{sessaoEnviada("s-guardada", 1), sessaoEnviada("s-nova", 2)};
     const QJsonArray movimentos{movimentoEnviado("m-guardado", 1), movimentoEnviado("m-novo", 2)};
-    QTest::newRow("documentos") << false << QJsonObject{{"ok", true}, {"docs", docs}};
-    QTest::newRow("consultas") << false << QJsonObject{{"ok", true}, {"consultas", consultas}};
-    QTest::newRow("sessões de caixa") << false << QJsonObject{{"ok", true}, {"caixa_sessoes", sessoes}};
-    QTest::newRow("movimentos de caixa") << false << QJsonObject{{"ok", true}, {"caixa_movimentos", movimentos}};
+    // The cursors, and the rows held here looked up by uid; replacing the
+    // store, the shop's identity kept first.
+    const QString restauro = "SELECT valor FROM config WHERE chave = |WHERE uid = ";
+    QTest::newRow("documentos") << false << QJsonObject{{"ok", true}, {"docs", docs}} << restauro;
+    QTest::newRow("consultas") << false << QJsonObject{{"ok", true}, {"consultas", consultas}} << restauro;
+    QTest::newRow("sessões de caixa") << false << QJsonObject{{"ok", true}, {"caixa_sessoes", sessoes}} << restauro;
+    QTest::newRow("movimentos de caixa") << false << QJsonObject{{"ok", true}, {"caixa_movimentos", movimentos}}
+                                         << restauro;
     QTest::newRow("a loja substituída pelo histórico")
-        << true << QJsonObject{{"ok", true}, {"docs", docs}, {"consultas", consultas}, {"caixa_sessoes", sessoes},
-                               {"caixa_movimentos", movimentos}};
+        << true
+        << QJsonObject{{"ok", true}, {"docs", docs}, {"consultas", consultas}, {"caixa_sessoes", sessoes},
+                       {"caixa_movimentos", movimentos}}
+        << "FROM config WHERE chave LIKE 'loja_%'";
 }
 
 // A row held here that could not be looked up is never restored twice, and a
@@ -245,6 +290,7 @@ void TesteHistoricoLeituras::restauroComCadaLeituraFalhada()
 {
     QFETCH(bool, substituir);
     QFETCH(QJsonObject, historico);
+    QFETCH(QString, alcance);
     const QString semente = semear(m_pasta.path(), guardarHistorico);
     QVERIFY(!semente.isEmpty());
     cadaLeituraFalhada(semente, TABELAS_DO_HISTORICO, [&](BdTeste &bd, LigacaoTeste &ligacao, QString &erro) {
@@ -253,7 +299,7 @@ void TesteHistoricoLeituras::restauroComCadaLeituraFalhada()
             return ligacao.cliente.restaurarHistorico(erro);
         QJsonObject resposta;
         return ligacao.cliente.obterHistorico(resposta, erro) && bd.db()->substituirPorHistorico(resposta, erro);
-    });
+    }, alcance.split(QLatin1Char('|')));
 }
 
 // A pulled row never lands on a local row waiting for its own push because
@@ -273,7 +319,7 @@ void TesteHistoricoLeituras::pullComCadaLeituraFalhada()
         resposta.corpo = QJsonDocument(catalogo).toJson(QJsonDocument::Compact);
         ligacao.servidor.substituir("GET", "/api/sync/pull.php?loja_id=3", resposta);
         return ligacao.cliente.receberCatalogo(erro);
-    });
+    }, {QStringLiteral("FROM familias WHERE uid = "), QStringLiteral("FROM seccoes WHERE uid = ")});
 }
 
 // The box the management window shows for a restore the disk refused, over

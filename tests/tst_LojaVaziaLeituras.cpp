@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
@@ -26,6 +27,7 @@ class TesteLojaVaziaLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
     void ligacaoALojaVazia();
@@ -73,6 +75,7 @@ struct Desfecho {
     QStringList caixas;
     QStringList perfis;
     QStringList zonasMesas;
+    QString falhou; // the statement whose read failed
 
     QByteArray descrito() const
     {
@@ -108,8 +111,10 @@ int ligar(int k, Desfecho &d, QString &pasta)
     int contadas = 0;
     bool armada = false;
     const auto desarmar = [&] {
-        if (falha)
+        if (falha) {
             contadas = falha->contadas();
+            d.falhou = falha->instrucao();
+        }
         falha.reset();
     };
     QObject::connect(&servidor, &ServidorCentralTeste::pedidoRecebido, &servidor, [&](const PedidoRecebido &p) {
@@ -146,8 +151,14 @@ int ligar(int k, Desfecho &d, QString &pasta)
 }
 } // namespace
 
+void TesteLojaVaziaLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
 void TesteLojaVaziaLeituras::init()
 {
+    CacheDoTerminal::aplicar();
     instalacao = std::make_unique<InstalacaoTeste>();
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
 }
@@ -169,9 +180,11 @@ void TesteLojaVaziaLeituras::ligacaoALojaVazia()
     QVERIFY(semFalha.perfis.first().contains("Café Central, Lda."));
     QCOMPARE(semFalha.zonasMesas.size(), 5);
     const QString titulo = t("gestao.sync_titulo_msg");
+    QStringList falhadas;
     for (int k = 1; k <= leituras; ++k) {
         Desfecho d;
         ligar(k, d, pasta);
+        falhadas << d.falhou;
         const QByteArray caso = QByteArray::number(k) + ": " + d.descrito() + "\n  without fault: " + semFalha.descrito();
         const bool perfilInteiro = d.perfis == semFalha.perfis;
         const bool zonasInteiras = d.zonasMesas == semFalha.zonasMesas;
@@ -186,6 +199,9 @@ void TesteLojaVaziaLeituras::ligacaoALojaVazia()
         QVERIFY2(d.caixas.first().startsWith(titulo + ": " + inicioDaFalhaDoDisco(pasta)), caso.constData());
         QVERIFY2(d.caixas.last() == semFalha.caixas.last(), caso.constData());
     }
+    // The profile's settings and the zones and tables.
+    exigirAlcance(falhadas, {QStringLiteral("FROM config"), QStringLiteral("FROM zonas z ORDER BY"),
+                             QStringLiteral("FROM mesas m LEFT JOIN zonas")});
 }
 
 QTEST_MAIN(TesteLojaVaziaLeituras)

@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "CopiasTeste.h"
 #include "DispositivosFalsos.h"
 #include "EnumeradorDispositivos.h"
@@ -27,6 +28,7 @@ class TestePerifericosLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
     void cadaLeituraFalhada_data();
@@ -79,14 +81,16 @@ QString guardado(const QString &caminho)
         .toString();
 }
 
+// One window for a whole sweep, as a terminal's serves act after act: each
+// run puts a fresh copy of the store under it.
 struct Montagem {
-    BdTeste bd;
+    const QString semente = BdTeste::semente(QStringLiteral("perifericos"), loja);
+    BdTeste bd{semente};
     GestaoWidget janela{bd.db()};
     GuiaoDialogos guiao;
 
     Montagem()
     {
-        loja(bd);
         janela.resize(1024, 768);
         janela.show();
         PaginasGestao::abrirConfiguracoes(janela);
@@ -96,31 +100,11 @@ struct Montagem {
 
     QWidget *pagina(const QString &nome) { return janela.findChild<QWidget *>(nome); }
 
-    // Taps the row named `nome` of the page's list.
-    void tocarLinha(const QString &nomePagina, const QString &nome)
+    void deNovo()
     {
-        QWidget *p = pagina(nomePagina);
-        QVERIFY(p);
-        auto *tabela = p->findChild<QTableWidget *>();
-        QVERIFY(tabela);
-        int linha = -1;
-        for (int r = 0; r < tabela->rowCount(); ++r) {
-            if (tabela->item(r, 0)->text() == nome)
-                linha = r;
-        }
-        QVERIFY2(linha >= 0, qPrintable(nome));
-        QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {},
-                          tabela->visualRect(tabela->model()->index(linha, 0)).center());
-        QCOMPARE(tabela->currentRow(), linha);
-    }
-    void tocarBotao(const QString &nomePagina, const QString &nome)
-    {
-        QWidget *p = pagina(nomePagina);
-        QVERIFY(p);
-        auto *botao = p->findChild<QPushButton *>(nome);
-        QVERIFY(botao);
-        QVERIFY(botao->isVisible());
-        QTest::mouseClick(botao, Qt::LeftButton);
+        QVERIFY(bd.reporDe(semente));
+        janela.atualizarTudo();
+        guiao.limpar();
     }
 };
 
@@ -165,8 +149,14 @@ Desfecho desfecho(Montagem &m)
 }
 } // namespace
 
+void TestePerifericosLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
 void TestePerifericosLeituras::init()
 {
+    CacheDoTerminal::aplicar();
     I18n::init(nullptr);
     EnumeradorDispositivos::fixar({}, {});
 }
@@ -184,20 +174,24 @@ void TestePerifericosLeituras::cadaLeituraFalhada_data()
     QTest::addColumn<QString>("impressora"); // chosen in a section's form
     QTest::addColumn<QString>("gravado");    // the row the tap stores with no fault
     QTest::addColumn<QString>("recusa");     // what its refusal box says first
+    QTest::addColumn<QString>("alcance");    // the statements whose reads the sweep must fail, split by "|"
+    QTest::addColumn<QString>("escrita");    // and with a cache of one page, the write's
 
     const QString seccao = "gestao.seccao_nao_guardada";
     const QString impressora = "gestao.impressora_nao_guardada";
     const QString balanca = "gestao.balanca_nao_guardada";
-    QTest::newRow("nova secção") << "paginaSeccoes" << "" << "Pastelaria" << "Forno" << "3:Pastelaria:40:5:1:1" << seccao;
-    QTest::newRow("editar secção") << "paginaSeccoes" << "Grelha" << "" << "" << "1:Grelha:40:1:1:1" << seccao;
-    QTest::newRow("nova impressora") << "paginaImpressoras" << "" << "Sala" << "" << "41:Sala:fisica::0:1:0:1"
-                                     << impressora;
+    QTest::newRow("nova secção") << "paginaSeccoes" << "" << "Pastelaria" << "Forno" << "3:Pastelaria:40:5:1:1" << seccao
+        << "FROM seccoes s LEFT JOIN impressoras|FROM impressoras ORDER BY ordem, nome|INSERT INTO seccoes (" << "INSERT INTO seccoes (";
+    QTest::newRow("editar secção") << "paginaSeccoes" << "Grelha" << "" << "" << "1:Grelha:40:1:1:1" << seccao
+        << "FROM seccoes s LEFT JOIN impressoras|FROM impressoras ORDER BY ordem, nome" << "UPDATE seccoes SET nome";
+    QTest::newRow("nova impressora") << "paginaImpressoras" << "" << "Sala" << "" << "41:Sala:fisica::0:1:0:1" << impressora
+        << "FROM impressoras ORDER BY ordem, nome|INSERT INTO impressoras (" << "INSERT INTO impressoras (";
     QTest::newRow("editar impressora") << "paginaImpressoras" << "Cozinha" << "" << "" << "2:Cozinha:fisica::5:1:1:1"
-                                       << impressora;
-    QTest::newRow("nova balança") << "paginaBalancas" << "" << "Peixe" << "" << "2:Peixe:rede::generico::4:1:1"
-                                  << balanca;
-    QTest::newRow("editar balança") << "paginaBalancas" << "Talho" << "" << "" << "1:Talho:rede::dolar:ASEP:3:1:1"
-                                    << balanca;
+        << impressora << "FROM impressoras ORDER BY ordem, nome" << "UPDATE impressoras SET nome";
+    QTest::newRow("nova balança") << "paginaBalancas" << "" << "Peixe" << "" << "2:Peixe:rede::generico::4:1:1" << balanca
+        << "FROM balancas ORDER BY ordem, nome|INSERT INTO balancas (" << "INSERT INTO balancas (";
+    QTest::newRow("editar balança") << "paginaBalancas" << "Talho" << "" << "" << "1:Talho:rede::dolar:ASEP:3:1:1" << balanca
+        << "FROM balancas ORDER BY ordem, nome" << "UPDATE balancas SET nome";
 }
 
 void TestePerifericosLeituras::cadaLeituraFalhada()
@@ -208,37 +202,34 @@ void TestePerifericosLeituras::cadaLeituraFalhada()
     QFETCH(QString, impressora);
     QFETCH(QString, gravado);
     QFETCH(QString, recusa);
+    QFETCH(QString, alcance);
+    QFETCH(QString, escrita);
     const QString botao = linha.isEmpty() ? QStringLiteral("btnNovo") : QStringLiteral("btnEditar");
     Desfecho semFalha;
-    int leituras = 0;
+    VarrimentoDeLeituras varrimento;
     int recusas = 0;
-    for (int k = 0; k == 0 || k <= leituras; ++k) {
-        Montagem m;
+    Montagem m;
+    while (varrimento.proxima()) {
+        m.deNovo();
+        QVERIFY(!QTest::currentTestFailed());
         PaginasGestao::mostrarAba(m.pagina(pagina));
         if (!linha.isEmpty())
-            m.tocarLinha(pagina, linha);
+            PaginasGestao::tocarLinha(m.pagina(pagina), linha);
         const QString antes = guardado(m.bd.caminho());
-        // Out of SQLite's cache, as in a store bigger than it.
-        m.bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        m.bd.exec("PRAGMA shrink_memory");
         m.guiao.seguinte(formulario(nome, impressora));
-        {
-            LeiturasEmSequencia falha(m.bd.pasta(), k);
-            m.tocarBotao(pagina, botao);
-            if (k == 0)
-                leituras = falha.contadas();
-        }
+        varrimento.falhando(m.bd, [&] { PaginasGestao::tocarBotao(m.pagina(pagina), botao); });
         QVERIFY(!QTest::currentTestFailed());
         const Desfecho d = desfecho(m);
-        if (k == 0) {
-            QVERIFY(leituras > 0);
+        if (varrimento.semFalha()) {
+            QVERIFY(varrimento.leituras() > 0);
             QVERIFY2(d.dialogos.size() == 1 && !d.dialogos.first().startsWith("QMessageBox"), d.descrito().constData());
             QVERIFY2(d.guardado.split(QRegularExpression("[;|]")).contains(gravado), d.descrito().constData());
             semFalha = d;
             continue;
         }
-        const QByteArray caso = QByteArray::number(k) + " of " + QByteArray::number(leituras) + ": " + d.descrito()
-            + "\n  without fault: " + semFalha.descrito();
+        const QByteArray caso = QByteArray::number(varrimento.falharNo()) + " of "
+                                + QByteArray::number(varrimento.leituras()) + ": " + d.descrito()
+                                + "\n  without fault: " + semFalha.descrito();
         if (d == semFalha)
             continue;
         // Refused: the form, if it opened, saved nothing; one box says so and
@@ -255,11 +246,13 @@ void TestePerifericosLeituras::cadaLeituraFalhada()
         ++recusas;
         // The disk answers again: the same tap ends as with no fault.
         m.guiao.seguinte(formulario(nome, impressora));
-        m.tocarBotao(pagina, botao);
+        PaginasGestao::tocarBotao(m.pagina(pagina), botao);
         const Desfecho depois = desfecho(m);
         QVERIFY2(depois == semFalha, ("after " + caso + "\n  again: " + depois.descrito()).constData());
     }
     QVERIFY(recusas > 0);
+    exigirAlcance(varrimento.falhadas(), alcance.split(QLatin1Char('|'))
+                                             + (CacheDoTerminal::umaPagina() ? QStringList{escrita} : QStringList()));
 }
 
 void TestePerifericosLeituras::botaoDaLinhaComODiscoEmFalha_data()

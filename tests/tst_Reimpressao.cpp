@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "ContagemTabelas.h"
 #include "CopiasTeste.h"
 #include "GestaoWidget.h"
@@ -75,6 +76,7 @@ QString reimpressoes(const QString &caminho)
 
 struct Via {
     int contadas = 0;
+    QString falhou; // the statement whose read failed
     QString recibo; // the receipt offered; empty when none
     QList<GuiaoDialogos::Registo> caixas;
     QString guardado;
@@ -96,7 +98,13 @@ void segundaViaPorToque(BdTeste &bd, GestaoWidget &janela, int falharNo, bool em
     QCOMPARE(tabela->rowCount(), 1);
     tabela->setCurrentCell(0, 0);
     Relogio::fixar(MOMENTO_2A_VIA);
-    v.contadas = LeiturasEmSequencia::aoTocar(bd, botao, falharNo, emDiante);
+    bd.exec("PRAGMA shrink_memory"); // every page the copy needs is read from the disk
+    {
+        const LeiturasEmSequencia leituras(bd.pasta(), falharNo, emDiante);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        v.contadas = leituras.contadas();
+        v.falhou = leituras.instrucao();
+    }
     v.caixas = guiao.registos();
     v.guardado = reimpressoes(bd.caminho());
 }
@@ -115,6 +123,8 @@ class TesteReimpressao : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
+    void init();
     void cleanup();
     void primeiraESegundaViaDeVendaEmDinheiro();
     void partesDePagamento_data();
@@ -130,6 +140,16 @@ private slots:
     void segundaViaComCadaLeituraFalhada_data();
     void segundaViaComCadaLeituraFalhada();
 };
+
+void TesteReimpressao::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
+void TesteReimpressao::init()
+{
+    CacheDoTerminal::aplicar();
+}
 
 void TesteReimpressao::cleanup()
 {
@@ -381,6 +401,7 @@ void TesteReimpressao::segundaViaComCadaLeituraFalhada()
     QVERIFY2(certa.guardado.endsWith(":1:2a via #1 2026-03-09 10:41|1"), qPrintable(certa.guardado));
 
     int recusadas = 0;
+    QStringList falhadas;
     for (int n = 1; n <= certa.contadas; ++n) {
         BdTeste bd(semente);
         const QString antes = reimpressoes(bd.caminho());
@@ -390,6 +411,7 @@ void TesteReimpressao::segundaViaComCadaLeituraFalhada()
         segundaViaPorToque(bd, janela, n, emDiante, v);
         if (QTest::currentTestFailed())
             return;
+        falhadas << v.falhou;
         const QByteArray onde = QStringLiteral("read %1 of %2:\n%3\nstored: %4")
                                     .arg(n).arg(certa.contadas).arg(GuiaoDialogos::descrever(v.caixas), v.guardado).toUtf8();
         if (!v.recibo.isEmpty()) {
@@ -409,6 +431,11 @@ void TesteReimpressao::segundaViaComCadaLeituraFalhada()
     }
     qInfo("%d reads: %d refused", certa.contadas, recusadas);
     QVERIFY(recusadas > 0);
+    // The document and its payments; with one page, its lines and the copy's count written too.
+    QStringList alcance{QStringLiteral("FROM docs WHERE id"), QStringLiteral("FROM doc_pagamentos")};
+    if (CacheDoTerminal::umaPagina())
+        alcance << QStringLiteral("FROM doc_linhas") << QStringLiteral("UPDATE docs SET n_reimp");
+    exigirAlcance(falhadas, alcance);
 }
 
 QTEST_MAIN(TesteReimpressao)

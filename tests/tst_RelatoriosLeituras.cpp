@@ -1,4 +1,6 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
+#include "PastaTeste.h"
 #include "DocsTeste.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
@@ -79,6 +81,7 @@ struct Toque {
 struct Ato {
     QList<Toque> toques;
     int contadas = 0;
+    QString falhou; // the statement whose read failed
 };
 
 QString descrever(const Ato &ato)
@@ -149,6 +152,7 @@ void correrAto(BdTeste &bd, GestaoWidget &janela, int falharNo, bool emDiante, A
         ato.toques << tocar(bd, imprimir);
     }
     ato.contadas = leituras.contadas();
+    ato.falhou = leituras.instrucao();
 }
 } // namespace
 
@@ -156,7 +160,9 @@ class TesteRelatoriosLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void initTestCase();
+    void init();
     void cleanup();
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
@@ -173,6 +179,16 @@ void TesteRelatoriosLeituras::initTestCase()
     semear(bd);
     bd.db()->desligar();
     QVERIFY(QFile::copy(bd.caminho(), semente()));
+}
+
+void TesteRelatoriosLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
+void TesteRelatoriosLeituras::init()
+{
+    CacheDoTerminal::aplicar();
 }
 
 void TesteRelatoriosLeituras::cleanup()
@@ -221,6 +237,7 @@ void TesteRelatoriosLeituras::cadaLeituraFalhada()
 
     int recusadas = 0;
     int avisos = 0; // the page's reads that failed, told as it showed
+    QStringList falhadas;
     for (int n = 1; n <= certo.contadas; ++n) {
         BdTeste bd(semente());
         GestaoWidget janela(bd.db());
@@ -229,6 +246,7 @@ void TesteRelatoriosLeituras::cadaLeituraFalhada()
         correrAto(bd, janela, n, emDiante, f);
         if (QTest::currentTestFailed())
             return;
+        falhadas << f.falhou;
         const QByteArray onde = QStringLiteral("read %1 of %2:\n%3").arg(n).arg(certo.contadas).arg(descrever(f)).toUtf8();
         const QString disco = inicioDaFalhaDoDisco(bd.pasta());
         QVERIFY2(f.toques.size() == certo.toques.size(), onde.constData());
@@ -259,6 +277,9 @@ void TesteRelatoriosLeituras::cadaLeituraFalhada()
     // all read: with the disk back, it prints whole.
     if (emDiante || porDia)
         QVERIFY(recusadas > 0);
+    // Each kind's figures: the rates, the methods, the items, the operators.
+    exigirAlcance(falhadas, {QStringLiteral("suj_taxa1"), QStringLiteral("FROM doc_pagamentos"),
+                             QStringLiteral("FROM doc_linhas"), QStringLiteral("FROM utilizadores")});
 }
 
 // On the real print path, a printer chosen (here a PDF): a report a day
@@ -275,7 +296,8 @@ void TesteRelatoriosLeituras::impressoraNadaRecebe()
     auto *imprimir = filho<QPushButton>(janela, "btnRelImprimir");
     QVERIFY(relatorios && imprimir);
     QTest::mouseClick(relatorios, Qt::LeftButton);
-    const QString pdf = QDir(m_pasta.path()).filePath("por-dia.pdf");
+    const QTemporaryDir saida(PastaTeste::modelo()); // its own, once per cache
+    const QString pdf = QDir(saida.path()).filePath("por-dia.pdf");
     PapelImpresso::escolherPdf(pdf, QPageSize(QPageSize::A4), false);
     GuiaoDialogos guiao;
     bd.exec("PRAGMA shrink_memory");

@@ -1,5 +1,6 @@
 #include "AppFiscal.h"
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "CopiasTeste.h"
 #include "LeiturasEmSequencia.h"
 #include "Relogio.h"
@@ -18,6 +19,7 @@ class TesteSerieLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -100,8 +102,14 @@ void TesteSerieLeituras::initTestCase()
     QVERIFY(QFileInfo::exists(m_semente));
 }
 
+void TesteSerieLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
 void TesteSerieLeituras::init()
 {
+    CacheDoTerminal::aplicar();
     Relogio::fixar(AGORA);
 }
 
@@ -113,14 +121,20 @@ void TesteSerieLeituras::cleanup()
 void TesteSerieLeituras::cadaLeituraFalhada_data()
 {
     QTest::addColumn<QString>("ato");
-    QTest::newRow("a sale") << "venda";
-    QTest::newRow("the current series") << "série";
+    QTest::addColumn<QString>("alcance"); // the statements whose reads the sweep must fail, split by "|"
+    // The shop and revision, the series, the document's and the stock's writes; for the series, the settings.
+    QTest::newRow("a sale") << "venda"
+                            << "FROM config WHERE chave = 'sync_loja_id'|FROM series_at WHERE tipo_doc|INSERT INTO docs ("
+                               "|COALESCE(a.baixa_stock, 0), a.codigo|INSERT INTO stock_movimentos (";
+    QTest::newRow("the current series") << "série" << "SELECT valor FROM config WHERE chave";
 }
 
 void TesteSerieLeituras::cadaLeituraFalhada()
 {
     QFETCH(QString, ato);
+    QFETCH(QString, alcance);
     const QString antes = guardado(m_semente);
+    QStringList falhadas; // the statements a read failed in
 
     // The act on a fresh store with the `k`-th read failing (none when 0);
     // with `deNovo`, done again once the disk answers.
@@ -136,6 +150,8 @@ void TesteSerieLeituras::cadaLeituraFalhada()
             LeiturasEmSequencia leituras(bd.pasta(), k);
             r = agir(bd, ato);
             contadas = leituras.contadas();
+            if (!leituras.instrucao().isEmpty())
+                falhadas << leituras.instrucao();
         }
         depois = guardado(bd.caminho());
         if (deNovo)
@@ -175,6 +191,7 @@ void TesteSerieLeituras::cadaLeituraFalhada()
                  qPrintable(QStringLiteral("after read %1: %2").arg(k).arg(deNovo.recusa)));
     }
     QVERIFY(recusas > 0);
+    exigirAlcance(falhadas, alcance.split(QLatin1Char('|')));
 }
 
 QTEST_MAIN(TesteSerieLeituras)

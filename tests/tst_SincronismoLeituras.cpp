@@ -1,10 +1,10 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "CopiasTeste.h"
 #include "DocsTeste.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
-#include "InstrucoesDasLeituras.h"
 #include "LeiturasEmSequencia.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 // The synchronisation's acts read from a disk that fails one read at a time
 // (EIO), as SQLite's own I/O-error tests do: each act runs once per read it
@@ -37,6 +36,7 @@ class TesteSincronismoLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -114,39 +114,27 @@ QString guardado(const QString &caminho)
         .toString();
 }
 
-// Out of SQLite's cache, as in a store bigger than it: the act reads from the
-// disk. With `paginasEmCache`, the terminal's connection keeps no more pages
-// than that, so reads SQLite would answer from its cache, inside writes too,
-// reach the disk.
-void semCache(BdTeste &bd, int paginasEmCache)
-{
-    bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    bd.exec("PRAGMA shrink_memory");
-    if (paginasEmCache > 0)
-        bd.exec(QStringLiteral("PRAGMA cache_size = %1").arg(paginasEmCache));
-}
-
-// With this for `paginasEmCache`, the sweep fails each read statement's
-// step in turn instead of the file's reads: a read SQLite answers from its
-// cache, or one whose failure leaves the transaction open.
-const int PASSOS_DE_LEITURA = -1;
-
 // Runs `ato` on a fresh store and server once with no fault, counting its
-// reads, then once per read with that one failing; checks each run as above.
+// reads, then once per read with that one failing; checks each run as above,
+// and that the sweep failed a read in each statement of `alcance`.
 // `preparar` fills the store and scripts the server; `ato` gives the answer
-// and its text. A request in `reenviados` may have gone before a refusal:
-// nothing stored it as sent, so the next run sends it again. The statement
-// of each read goes to `onde`: for the file's reads, those of the run with no
-// fault; for the steps, the one failed in each run. A refusal may also leave
-// the store as `feitoAntes`: what a step that stands on its own left before it.
+// and its text. With `passos`, the sweep fails each read statement's step
+// in turn instead of the file's reads: a read SQLite answers from its cache,
+// or one whose failure leaves the transaction open. A request in
+// `reenviados` may have gone before a refusal: nothing stored it as sent, so
+// the next run sends it again. The statements the sweep failed a read in go
+// to `falhadas`. A refusal may also leave the store as `feitoAntes`: what a
+// step that stands on its own left before it.
 void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &preparar,
-                 const std::function<bool(WebSyncClient &, QString &)> &ato, int paginasEmCache = 0,
-                 const QStringList &reenviados = {}, QStringList *onde = nullptr, const QString &feitoAntes = {})
+                 const std::function<bool(WebSyncClient &, QString &)> &ato, const QStringList &alcance,
+                 bool passos = false, const QStringList &reenviados = {}, QStringList *falhadas = nullptr,
+                 const QString &feitoAntes = {})
 {
     Desfecho semFalha;
-    int leituras = 0;
-    const bool passos = paginasEmCache == PASSOS_DE_LEITURA;
-    for (int k = 0; k == 0 || k <= leituras; ++k) {
+    VarrimentoDeLeituras varrimento;
+    QStringList passosFalhados;
+    int passosContados = 0;
+    for (int k = 0; passos ? k == 0 || k <= passosContados : varrimento.proxima(); ++k) {
         QDir(pastaImagens()).removeRecursively();
         BdTeste bd;
         ServidorCentralTeste servidor;
@@ -154,35 +142,28 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
         cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
         preparar(bd, servidor);
         const QString antes = guardado(bd.caminho());
-        semCache(bd, qMax(paginasEmCache, 0));
         Desfecho d;
         if (passos) {
+            bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            bd.exec("PRAGMA shrink_memory");
             PassosFalhados falha(k);
             d.ok = ato(cliente, d.texto);
             if (k == 0)
-                leituras = falha.contados();
-            else if (onde)
-                *onde << falha.falhada();
+                passosContados = falha.contados();
+            else if (!passosFalhados.contains(falha.falhada()))
+                passosFalhados << falha.falhada();
         } else {
-            LeiturasEmSequencia falha(bd.pasta(), k);
-            std::optional<InstrucoesDasLeituras> instrucoes;
-            if (k == 0)
-                instrucoes.emplace(bd.sql(), falha);
-            d.ok = ato(cliente, d.texto);
-            if (k == 0) {
-                leituras = falha.contadas();
-                if (onde)
-                    *onde = instrucoes->porLeitura();
-            }
+            varrimento.falhando(bd, [&] { d.ok = ato(cliente, d.texto); });
         }
         d.pedidos = recebidos(servidor);
         d.guardado = guardado(bd.caminho());
         if (k == 0) {
-            QVERIFY(leituras > 0);
+            QVERIFY((passos ? passosContados : varrimento.leituras()) > 0);
             semFalha = d;
             continue;
         }
-        const QByteArray caso = QByteArray::number(k) + ": " + d.descrito() + "\n  without fault: " + semFalha.descrito();
+        const QByteArray caso = QByteArray::number(k) + ": " + d.descrito()
+                                + "\n  without fault: " + semFalha.descrito();
         if (d == semFalha)
             continue;
         // Failed in its last step, applying what it received: every request
@@ -204,6 +185,10 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
             QVERIFY2(pedido.startsWith(QLatin1String("GET ")) || reenviado, caso.constData());
         }
     }
+    const QStringList alcancadas = passos ? passosFalhados : varrimento.falhadas();
+    exigirAlcance(alcancadas, alcance);
+    if (falhadas)
+        *falhadas = alcancadas;
 }
 
 RespostaGuiao imagem(const QByteArray &bytes)
@@ -215,8 +200,14 @@ RespostaGuiao imagem(const QByteArray &bytes)
 }
 } // namespace
 
+void TesteSincronismoLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
 void TesteSincronismoLeituras::init()
 {
+    CacheDoTerminal::aplicar();
     I18n::init(nullptr);
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
 }
@@ -235,34 +226,36 @@ void TesteSincronismoLeituras::execucaoComNumeracao_data()
 {
     QTest::addColumn<int>("numeroNoServidor");
     QTest::addColumn<bool>("documentosPorEnviar");
-    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
+    QTest::addColumn<bool>("passos"); // each read statement's step fails, not the file's reads
 
-    for (const int paginas : {0, 1, PASSOS_DE_LEITURA}) {
-        const char *cache = paginas == PASSOS_DE_LEITURA ? "cada passo de leitura"
-                            : paginas                    ? "cache de uma página"
-                                                         : "cache do SQLite";
-        QTest::addRow("servidor à frente, documentos por enviar: bloqueia; %s", cache) << 45 << true << paginas;
-        QTest::addRow("servidor à frente, nada por enviar: envia; %s", cache) << 45 << false << paginas;
-        QTest::addRow("servidor atrás, documentos por enviar: envia; %s", cache) << 12 << true << paginas;
+    for (const bool passos : {false, true}) {
+        const char *modo = passos ? "cada passo de leitura" : "leituras do disco";
+        QTest::addRow("servidor à frente, documentos por enviar: bloqueia; %s", modo) << 45 << true << passos;
+        QTest::addRow("servidor à frente, nada por enviar: envia; %s", modo) << 45 << false << passos;
+        QTest::addRow("servidor atrás, documentos por enviar: envia; %s", modo) << 12 << true << passos;
     }
 }
 
 // The block and its reason stand together: the operator hears "blocked"
 // only from a store that holds both. A push the server took and the store
 // could not record is refused naming the disk, and goes again next run.
+// Every sweep fails a read of the push's cursors.
 void TesteSincronismoLeituras::execucaoComNumeracao()
 {
     QFETCH(int, numeroNoServidor);
     QFETCH(bool, documentosPorEnviar);
-    QFETCH(int, paginasEmCache);
-    QStringList onde;
+    QFETCH(bool, passos);
+    QStringList falhadas;
     cadaLeitura(
         [&](BdTeste &bd, ServidorCentralTeste &servidor) {
             const QString serie = bd.db()->numeracaoLocalInfo(1).value("doc_serie").toString();
             DocsTeste::inserirDoc(bd, {{"numero", 40}, {"doc_serie", serie}});
             const int ultimo = DocsTeste::inserirDoc(bd, {{"numero", 41}, {"doc_serie", serie}});
-            if (!documentosPorEnviar)
-                bd.db()->configSet("sync_cursor_docs", QString::number(ultimo));
+            // Cursors on pages apart: the push reads one past its first row.
+            bd.db()->configSet("sync_cursor_anulacoes", "0");
+            bd.exec("INSERT INTO config (chave, valor) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    "WHERE i < 16) SELECT 'nota_' || i, hex(zeroblob(200)) FROM n");
+            bd.db()->configSet("sync_cursor_docs", documentosPorEnviar ? QStringLiteral("0") : QString::number(ultimo));
             bd.exec("INSERT INTO familias (nome, uid, sync_pendente) VALUES ('Bebidas', 'f1', 1)");
             servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
             servidor.responderJson("GET", "/api/sync/verificar_numeracao.php",
@@ -276,26 +269,26 @@ void TesteSincronismoLeituras::execucaoComNumeracao()
             QString erro;
             return cliente.sincronizarAgora(erro);
         },
-        paginasEmCache, {QStringLiteral("POST /api/sync/push.php ")}, &onde);
-    if (QTest::currentTestFailed() || paginasEmCache == 0)
+        {QStringLiteral("SELECT chave, valor FROM config WHERE chave IN")}, passos,
+        {QStringLiteral("POST /api/sync/push.php ")}, &falhadas);
+    if (QTest::currentTestFailed() || (!passos && !CacheDoTerminal::umaPagina()))
         return;
     // With one page in the cache the sweep reaches the reads inside the
     // writes it exists for: the block's, or the record of what was sent;
     // failing the steps, the count of what waits and the rows sent read again.
     const bool bloqueia = numeroNoServidor > 41 && documentosPorEnviar;
-    const QRegularExpression alvo(paginasEmCache == PASSOS_DE_LEITURA
-                                      ? (bloqueia ? QStringLiteral("COUNT.*FROM docs") : QStringLiteral("FROM familias WHERE id"))
-                                      : (bloqueia ? QStringLiteral("INSERT INTO config .*'sync_bloqueado'")
-                                                  : QStringLiteral("UPDATE familias SET sync_pendente = 0")));
-    QVERIFY2(!onde.filter(alvo).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
+    const QRegularExpression alvo(passos ? (bloqueia ? QStringLiteral("COUNT.*FROM docs") : QStringLiteral("FROM familias WHERE id"))
+                                         : (bloqueia ? QStringLiteral("INSERT INTO config .*'sync_bloqueado'")
+                                                     : QStringLiteral("UPDATE familias SET sync_pendente = 0")));
+    QVERIFY2(!falhadas.filter(alvo).isEmpty(), qPrintable(falhadas.join(QLatin1Char('\n'))));
 }
 
+// The file's reads, and each read statement's step.
 void TesteSincronismoLeituras::terminalBloqueado_data()
 {
-    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
-    QTest::newRow("cache do SQLite") << 0;
-    QTest::newRow("cache de uma página") << 1;
-    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
+    QTest::addColumn<bool>("passos");
+    QTest::newRow("leituras do disco") << false;
+    QTest::newRow("cada passo de leitura") << true;
 }
 
 // A terminal blocked by a numbering conflict receives the catalogue and
@@ -303,8 +296,8 @@ void TesteSincronismoLeituras::terminalBloqueado_data()
 // read is told as the disk's failure, never as a restore's block.
 void TesteSincronismoLeituras::terminalBloqueado()
 {
-    QFETCH(int, paginasEmCache);
-    QStringList onde;
+    QFETCH(bool, passos);
+    QStringList falhadas;
     cadaLeitura(
         [](BdTeste &bd, ServidorCentralTeste &servidor) {
             bd.db()->configSet("sync_bloqueado", "1");
@@ -313,20 +306,17 @@ void TesteSincronismoLeituras::terminalBloqueado()
             servidor.responderJson("GET", "/api/sync/ping.php", {{"ok", true}});
             servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}});
         },
-        [](WebSyncClient &cliente, QString &texto) { return cliente.sincronizarAgora(texto); }, paginasEmCache, {},
-        &onde);
+        [](WebSyncClient &cliente, QString &texto) { return cliente.sincronizarAgora(texto); }, {QString()}, passos,
+        {}, &falhadas);
     // With one page in the cache the sweep reaches the reason's own read.
-    if (!QTest::currentTestFailed() && paginasEmCache == 1)
-        QVERIFY2(!onde.filter(QStringLiteral("'sync_bloqueado_motivo'")).isEmpty(),
-                 qPrintable(onde.join(QLatin1Char('\n'))));
+    if (!QTest::currentTestFailed() && !passos && CacheDoTerminal::umaPagina())
+        QVERIFY2(!falhadas.filter(QStringLiteral("'sync_bloqueado_motivo'")).isEmpty(),
+                 qPrintable(falhadas.join(QLatin1Char('\n'))));
 }
 
 void TesteSincronismoLeituras::configuracaoRecebida_data()
 {
-    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
-    QTest::newRow("cache do SQLite") << 0;
-    QTest::newRow("cache de uma página") << 1;
-    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
+    terminalBloqueado_data();
 }
 
 // The pull brings the store's fiscal module and slogan to a terminal with no
@@ -336,8 +326,7 @@ void TesteSincronismoLeituras::configuracaoRecebida_data()
 // that fails at its step, as one answered from the cache would, does not.
 void TesteSincronismoLeituras::configuracaoRecebida()
 {
-    QFETCH(int, paginasEmCache);
-    QStringList onde;
+    QFETCH(bool, passos);
     cadaLeitura(
         [](BdTeste &bd, ServidorCentralTeste &servidor) {
             bd.db()->configSet("fiscal_modulo", "PT");
@@ -346,18 +335,13 @@ void TesteSincronismoLeituras::configuracaoRecebida()
                                     QJsonObject{{"chave", "loja_slogan"}, {"valor", "Novo"}}};
             servidor.responderJson("GET", "/api/sync/pull.php?loja_id=3", {{"ok", true}, {"config", config}});
         },
-        [](WebSyncClient &cliente, QString &texto) { return cliente.receberCatalogo(texto); }, paginasEmCache, {},
-        &onde);
-    if (!QTest::currentTestFailed())
-        QVERIFY2(!onde.filter(QStringLiteral("FROM docs")).isEmpty(), qPrintable(onde.join(QLatin1Char('\n'))));
+        [](WebSyncClient &cliente, QString &texto) { return cliente.receberCatalogo(texto); },
+        {QStringLiteral("FROM docs")}, passos);
 }
 
 void TesteSincronismoLeituras::imagensLocaisPorEnviar_data()
 {
-    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
-    QTest::newRow("cache do SQLite") << 0;
-    QTest::newRow("cache de uma página") << 1;
-    QTest::newRow("cada passo de leitura") << PASSOS_DE_LEITURA;
+    terminalBloqueado_data();
 }
 
 // An item's and a family's images wait in the folder under local names: the
@@ -365,7 +349,7 @@ void TesteSincronismoLeituras::imagensLocaisPorEnviar_data()
 // read are never "no image waiting" with the run told as done.
 void TesteSincronismoLeituras::imagensLocaisPorEnviar()
 {
-    QFETCH(int, paginasEmCache);
+    QFETCH(bool, passos);
     const QString doArtigo = QStringLiteral("local_0123456789abcdef0123456789abcdef.png");
     const QString daFamilia = QStringLiteral("local_fedcba9876543210fedcba9876543210.png");
     const auto preparar = [&](BdTeste &bd, ServidorCentralTeste &servidor) {
@@ -398,7 +382,14 @@ void TesteSincronismoLeituras::imagensLocaisPorEnviar()
         imagensRegistadas = guardado(bd.caminho());
         QVERIFY(imagensRegistadas.contains(QLatin1String("Bebidas:1:srv_2.png")));
     }
-    QStringList onde;
+    // The sweep reaches both lists of waiting images, and with one page in
+    // the cache the reads inside the writes that record the server's names.
+    const QStringList alcance =
+        passos ? QStringList{QStringLiteral("FROM artigos WHERE img LIKE 'local"),
+                             QStringLiteral("FROM familias WHERE img LIKE 'local")}
+        : CacheDoTerminal::umaPagina() ? QStringList{QStringLiteral("UPDATE artigos SET img"),
+                                                     QStringLiteral("UPDATE familias SET img")}
+                                       : QStringList{QString()};
     cadaLeitura(
         preparar,
         [](WebSyncClient &cliente, QString &texto) {
@@ -407,20 +398,9 @@ void TesteSincronismoLeituras::imagensLocaisPorEnviar()
             QString erro;
             return cliente.sincronizarAgora(erro);
         },
-        paginasEmCache,
-        {QStringLiteral("POST /api/sync/upload_imagem.php "), QStringLiteral("POST /api/sync/push.php ")}, &onde,
+        alcance, passos,
+        {QStringLiteral("POST /api/sync/upload_imagem.php "), QStringLiteral("POST /api/sync/push.php ")}, nullptr,
         imagensRegistadas);
-    if (QTest::currentTestFailed() || paginasEmCache == 0)
-        return;
-    // The sweep reaches both lists of waiting images, and with one page in
-    // the cache the reads inside the writes that record the server's names.
-    const QStringList alvos = paginasEmCache == PASSOS_DE_LEITURA
-                                  ? QStringList{QStringLiteral("FROM artigos WHERE img LIKE 'local"),
-                                                QStringLiteral("FROM familias WHERE img LIKE 'local")}
-                                  : QStringList{QStringLiteral("UPDATE artigos SET img"),
-                                                QStringLiteral("UPDATE familias SET img")};
-    for (const QString &alvo : alvos)
-        QVERIFY2(!onde.filter(alvo).isEmpty(), qPrintable(alvo + QLatin1Char('\n') + onde.join(QLatin1Char('\n'))));
 }
 
 // Three images named by items and families, none in the folder yet.
@@ -440,7 +420,8 @@ void TesteSincronismoLeituras::descarregarImagens()
             // Images written show ahead of the text: a refusal writes none.
             texto = QStringLiteral("%1 %2 %3").arg(naPasta.join(QLatin1Char(',')), texto).arg(escritas).trimmed();
             return ok;
-        });
+        },
+        {QStringLiteral("")});
 }
 
 // The server's store has no zone and no table: the terminal's two zones
@@ -466,7 +447,8 @@ void TesteSincronismoLeituras::primeiraLigacaoEnviaZonasEMesas()
             if (ok)
                 texto += QStringLiteral("%1 zonas, %2 mesas").arg(zonas).arg(mesas);
             return ok;
-        });
+        },
+        {QStringLiteral("")});
 }
 
 // A terminal moved to an empty store keeps its data only when nothing of the
@@ -484,33 +466,28 @@ void TesteSincronismoLeituras::manterDadosNaLojaNova()
 {
     QFETCH(bool, documentosPorEnviar);
     QString semFalha;
-    int leituras = 0;
-    for (int k = 0; k == 0 || k <= leituras; ++k) {
+    VarrimentoDeLeituras varrimento;
+    while (varrimento.proxima()) {
         BdTeste bd;
         const int doc = DocsTeste::inserirDoc(bd, {{"numero", 40}});
         DocsTeste::inserirDoc(bd, {{"numero", 41}});
         if (!documentosPorEnviar)
             bd.db()->configSet("sync_cursor_docs", QString::number(doc + 1));
-        semCache(bd, 0);
         QString erro;
         bool permitido = false;
-        {
-            LeiturasEmSequencia falha(bd.pasta(), k);
-            permitido = bd.db()->manterDadosLocaisPermitido(erro);
-            if (k == 0)
-                leituras = falha.contadas();
-        }
+        varrimento.falhando(bd, [&] { permitido = bd.db()->manterDadosLocaisPermitido(erro); });
         const QString desfecho = QStringLiteral("%1 %2").arg(permitido).arg(erro);
-        if (k == 0) {
+        if (varrimento.semFalha()) {
             QCOMPARE(permitido, !documentosPorEnviar);
-            QVERIFY(leituras > 0);
+            QVERIFY(varrimento.leituras() > 0);
             semFalha = desfecho;
             continue;
         }
-        const QByteArray caso = QByteArray::number(k) + ": " + desfecho.toUtf8();
+        const QByteArray caso = QByteArray::number(varrimento.falharNo()) + ": " + desfecho.toUtf8();
         QVERIFY2(desfecho == semFalha || (!permitido && erro.startsWith(inicioDaFalhaDoDisco(bd.pasta()))),
                  caso.constData());
     }
+    exigirAlcance(varrimento.falhadas(), {QStringLiteral("SELECT chave, valor FROM config WHERE chave IN")});
 }
 
 void TesteSincronismoLeituras::paginaDoBloqueio_data()

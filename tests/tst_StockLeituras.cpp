@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "CopiasTeste.h"
 #include "I18n.h"
 #include "LeiturasEmSequencia.h"
@@ -13,6 +14,7 @@ class TesteStockLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void movimento_data();
     void movimento();
@@ -33,8 +35,14 @@ QString stockGuardado(const QString &caminho)
 }
 } // namespace
 
+void TesteStockLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
 void TesteStockLeituras::init()
 {
+    CacheDoTerminal::aplicar();
     I18n::init(nullptr);
 }
 
@@ -42,19 +50,23 @@ void TesteStockLeituras::movimento_data()
 {
     QTest::addColumn<bool>("comArmazem");
     QTest::addColumn<bool>("linhaNoArmazem"); // the item already has stock in the warehouse
+    QTest::addColumn<QString>("alcance");      // the statements whose reads the sweep must fail, split by "|"
 
-    QTest::newRow("armazém com linha do artigo") << true << true;
-    QTest::newRow("armazém sem linha do artigo") << true << false;
-    QTest::newRow("sem armazém") << false << false;
+    // The item's stock, and the movement's write.
+    const QString alcance = "COALESCE(a.baixa_stock, 0), a.codigo|INSERT INTO stock_movimentos (";
+    QTest::newRow("armazém com linha do artigo") << true << true << alcance;
+    QTest::newRow("armazém sem linha do artigo") << true << false << alcance + "|INSERT INTO stock_armazem (";
+    QTest::newRow("sem armazém") << false << false << alcance;
 }
 
 void TesteStockLeituras::movimento()
 {
     QFETCH(bool, comArmazem);
     QFETCH(bool, linhaNoArmazem);
+    QFETCH(QString, alcance);
     QString semFalha;
-    int leituras = 0;
-    for (int k = 0; k == 0 || k <= leituras; ++k) {
+    VarrimentoDeLeituras varrimento;
+    while (varrimento.proxima()) {
         BdTeste bd;
         bd.exec("INSERT INTO artigos (codigo, designacao, stock, baixa_stock) VALUES ('Q1', 'Queijo', 5, 1)");
         const int artigo = bd.valor("SELECT max(id) FROM artigos").toInt();
@@ -62,25 +74,19 @@ void TesteStockLeituras::movimento()
         if (linhaNoArmazem)
             bd.exec("INSERT INTO stock_armazem (artigo_id, armazem_id, stock) VALUES (?, ?, 5)", {artigo, armazem});
         const QString antes = stockGuardado(bd.caminho());
-        // Out of SQLite's cache, as in a store bigger than it: the movement reads from the disk.
-        bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        bd.exec("PRAGMA shrink_memory");
         QString erro;
-        {
-            LeiturasEmSequencia falha(bd.pasta(), k);
+        varrimento.falhando(bd, [&] {
             erro = bd.db()->stockAplicarMovimento(artigo, armazem, -2, "quebra", 0, "", "", 0, 7, "");
-            if (k == 0)
-                leituras = falha.contadas();
-        }
+        });
         const QString depois = stockGuardado(bd.caminho());
-        if (k == 0) {
+        if (varrimento.semFalha()) {
             QCOMPARE(erro, QString());
-            QVERIFY(leituras > 0);
+            QVERIFY(varrimento.leituras() > 0);
             QVERIFY(depois != antes);
             semFalha = depois;
             continue;
         }
-        const QByteArray caso = QByteArray::number(k) + ": «" + erro.toUtf8() + "» " + depois.toUtf8();
+        const QByteArray caso = QByteArray::number(varrimento.falharNo()) + ": «" + erro.toUtf8() + "» " + depois.toUtf8();
         if (erro.isEmpty()) {
             QVERIFY2(depois == semFalha, caso.constData());
             continue;
@@ -92,6 +98,9 @@ void TesteStockLeituras::movimento()
         QVERIFY2(erro.isEmpty(), (caso + " then «" + erro.toUtf8() + "»").constData());
         QCOMPARE(stockGuardado(bd.caminho()), semFalha);
     }
+    // With one page, the item's stock is read again inside its write.
+    exigirAlcance(varrimento.falhadas(), alcance.split(QLatin1Char('|'))
+                                             + QStringList(CacheDoTerminal::umaPagina() ? "UPDATE artigos SET stock" : ""));
 }
 
 QTEST_MAIN(TesteStockLeituras)

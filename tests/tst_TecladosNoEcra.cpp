@@ -67,6 +67,11 @@ private:
     bool teclasDesenhadas(const QRect &janela, QWidget &replica, const QStringList &teclas, const QString &captura,
                           QString &porque);
     void tocarTeclas(const QRect &janela, QWidget &replica, const QStringList &teclas);
+    QRect tecladoAoTocar(const QPoint &ponto, QWidget &replica, const QStringList &teclas, const QString &captura,
+                         QString &porque);
+    QRect principalComGerente(MainWindow &replica);
+    QPoint campoAoAbrir(const QRect &janela, MainWindow &replica, QPushButton *botao, const QString &dialogo,
+                        const QString &campo, QString &porque);
 
     QProcess m_servidor;
     QProcess m_programa;
@@ -152,6 +157,15 @@ bool perto(QRgb a, QRgb b)
 bool contrasta(QRgb c, QRgb fundo)
 {
     return std::abs(qGray(c) - qGray(fundo)) > 80;
+}
+// The button of `raiz` shown with the text of `chave`.
+QPushButton *botaoComTexto(QWidget &raiz, const QString &chave)
+{
+    for (QPushButton *b : raiz.findChildren<QPushButton *>()) {
+        if (b->isVisible() && b->text() == t(chave))
+            return b;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -375,26 +389,22 @@ void TesteTecladosNoEcra::assistenteSoPorToques()
     QCOMPARE(campos.size(), 3);
 
     // The name, on the keyboard.
-    tocar(assistente.topLeft() + centroNaJanela(campos.at(0)));
-    QRect teclado = janelaComNome(tituloNome);
-    QVERIFY2(!teclado.isEmpty(), "the keyboard did not open");
     AlfanumericoKeypadDialog alfa(tituloNome, QString(), nullptr, 60);
     QString porque;
-    QVERIFY2(teclasDesenhadas(teclado, alfa, {"1", "q", "a", "z", "n", "@", "⇧"}, "xvfb_teclado_nome", porque),
-             qPrintable(porque));
+    const QRect teclado = tecladoAoTocar(assistente.topLeft() + centroNaJanela(campos.at(0)), alfa,
+                                         {"1", "q", "a", "z", "n", "@", "⇧"}, "xvfb_teclado_nome", porque);
+    QVERIFY2(!teclado.isEmpty(), qPrintable(porque));
     tocarTeclas(teclado, alfa, {"a", "n", "a", t("caixa.confirmar")});
     QVERIFY(semJanelaComNome(tituloNome));
 
     // The PIN and its confirmation, on the digit keypad.
     for (const auto &[campo, titulo, captura] : {std::tuple{campos.at(1), tituloPin, "xvfb_teclado_pin"},
                                                  std::tuple{campos.at(2), tituloConfirmar, "xvfb_teclado_confirmar_pin"}}) {
-        tocar(assistente.topLeft() + centroNaJanela(campo));
-        const QRect teclas = janelaComNome(titulo);
-        QVERIFY2(!teclas.isEmpty(), qPrintable(titulo + QStringLiteral(": the keypad did not open")));
         TextoNumericoDialog digitos(titulo, QString(), nullptr, 10, true);
-        QVERIFY2(teclasDesenhadas(teclas, digitos, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
-                                  QString::fromLatin1(captura), porque),
-                 qPrintable(titulo + QStringLiteral(": ") + porque));
+        const QRect teclas = tecladoAoTocar(assistente.topLeft() + centroNaJanela(campo), digitos,
+                                            {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
+                                            QString::fromLatin1(captura), porque);
+        QVERIFY2(!teclas.isEmpty(), qPrintable(titulo + QStringLiteral(": ") + porque));
         tocarTeclas(teclas, digitos, {"4", "3", "2", "1", t("caixa.confirmar")});
         QVERIFY(semJanelaComNome(titulo));
     }
@@ -483,6 +493,67 @@ bool TesteTecladosNoEcra::mostra(const QRect &janela, QWidget &replica, QWidget 
     return false;
 }
 
+// Taps `ponto` on the X screen, where a field opens the keypad that
+// `replica` is built here as: the keypad comes up with each of `teclas`
+// drawn. Its window on the screen; empty, with `porque`, when it did not
+// open or a key was not drawn.
+QRect TesteTecladosNoEcra::tecladoAoTocar(const QPoint &ponto, QWidget &replica, const QStringList &teclas,
+                                          const QString &captura, QString &porque)
+{
+    tocar(ponto);
+    const QRect teclado = janelaComNome(replica.windowTitle());
+    if (teclado.isEmpty()) {
+        porque = replica.windowTitle() + QStringLiteral(": the keypad did not open");
+        return {};
+    }
+    return teclasDesenhadas(teclado, replica, teclas, captura, porque) ? teclado : QRect();
+}
+
+// The main window built here is logged in as the seeded manager, and the
+// program's own, on the X screen, by its PIN typed on the keyboard: where
+// the program's stands on the screen; empty when it was not shown.
+QRect TesteTecladosNoEcra::principalComGerente(MainWindow &replica)
+{
+    replica.onLoginSucesso(1, QStringLiteral("Gerente"));
+    const QRect janela = janelaComNome(replica.windowTitle());
+    if (!janela.isEmpty())
+        entrarComTeclas(replica.windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
+    return janela;
+}
+
+// Taps `botao` on the X screen and on the replica, which opens the dialog
+// named `dialogo` (any, when empty): the program's comes up on the screen as
+// large as the replica's. Where its field named `campo` stands on the
+// screen; null, with `porque`, when it did not.
+QPoint TesteTecladosNoEcra::campoAoAbrir(const QRect &janela, MainWindow &replica, QPushButton *botao,
+                                         const QString &dialogo, const QString &campo, QString &porque)
+{
+    QString titulo;
+    QSize tamanho;
+    QRect noDialogo;
+    Dialogos::definirExecutor([&](QDialog &d) {
+        const bool este = dialogo.isEmpty() || d.objectName() == dialogo;
+        if (este && EcrasTeste::mostrarEm(d, EcrasTeste::ecra(QSize(1024, 768)))) {
+            titulo = d.windowTitle();
+            tamanho = d.size();
+            if (auto *w = d.findChild<QLineEdit *>(campo))
+                noDialogo = naJanela(w);
+        }
+        return int(QDialog::Rejected);
+    });
+    const bool tocado = tocarQuandoMostra(janela, replica, botao);
+    if (tocado)
+        botao->click();
+    Dialogos::definirExecutor({});
+    const QRect aberto = noDialogo.isEmpty() ? QRect() : janelaComNome(titulo);
+    if (!tocado || aberto.isEmpty() || aberto.size() != tamanho) {
+        porque = QStringLiteral("%1 did not open as the replica's (%2 on the screen)")
+                     .arg(campo, aberto.isEmpty() ? QStringLiteral("none") : QStringLiteral("another size"));
+        return {};
+    }
+    return aberto.topLeft() + noDialogo.center();
+}
+
 // Taps `w` on the X screen once it shows there; false when it never does.
 bool TesteTecladosNoEcra::tocarQuandoMostra(const QRect &janela, QWidget &replica, QWidget *w)
 {
@@ -506,17 +577,10 @@ void TesteTecladosNoEcra::fundoDeCaixaPorToques()
     BdTeste bd;
     JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
     QVERIFY(principal.mostrada());
-    principal.janela().onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
-    QPushButton *botaoCaixa = nullptr;
-    for (QPushButton *b : principal.janela().findChildren<QPushButton *>()) {
-        if (b->isVisible() && b->text() == t(QStringLiteral("nav.caixa")))
-            botaoCaixa = b;
-    }
-    QVERIFY(botaoCaixa);
-
-    const QRect janela = janelaComNome(principal.janela().windowTitle());
+    const QRect janela = principalComGerente(principal.janela());
     QVERIFY2(!janela.isEmpty(), "the main window was not shown");
-    entrarComTeclas(principal.janela().windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
+    QPushButton *botaoCaixa = botaoComTexto(principal.janela(), QStringLiteral("nav.caixa"));
+    QVERIFY(botaoCaixa);
 
     CaixaDialog caixa(bd.db(), 1, QStringLiteral("Gerente"), nullptr);
     QVERIFY(EcrasTeste::mostrarEm(caixa, EcrasTeste::ecra(QSize(1024, 768))));
@@ -530,16 +594,14 @@ void TesteTecladosNoEcra::fundoDeCaixaPorToques()
     QCOMPARE(janelaCaixa.size(), caixa.size());
     QPushButton *abrir = PainelTeste::botao(caixa, t(QStringLiteral("caixa.abrir_caixa")));
     QVERIFY(abrir);
-    tocar(janelaCaixa.topLeft() + naJanela(abrir).center());
 
     CaixaValorDialog fundo(t(QStringLiteral("caixa.abrir_caixa_titulo")), t(QStringLiteral("caixa.abrir_caixa_sub")),
                            false, nullptr, true);
-    const QRect teclas = janelaComNome(fundo.windowTitle());
-    QVERIFY2(!teclas.isEmpty(), "the float's keypad did not open");
     QString porque;
-    QVERIFY2(teclasDesenhadas(teclas, fundo, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "00"},
-                              QStringLiteral("xvfb_teclado_fundo_caixa"), porque),
-             qPrintable(porque));
+    const QRect teclas = tecladoAoTocar(janelaCaixa.topLeft() + naJanela(abrir).center(), fundo,
+                                        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "00"},
+                                        QStringLiteral("xvfb_teclado_fundo_caixa"), porque);
+    QVERIFY2(!teclas.isEmpty(), qPrintable(porque));
     tocarTeclas(teclas, fundo, {"5", "0", t(QStringLiteral("caixa.confirmar"))});
     QVERIFY(semJanelaComNome(fundo.windowTitle()));
 
@@ -569,20 +631,10 @@ void TesteTecladosNoEcra::pinDoUtilizadorPorToques()
     JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
     QVERIFY(principal.mostrada());
     MainWindow &replica = principal.janela();
-    replica.onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
-    const auto botaoComTexto = [&replica](const QString &chave) -> QPushButton * {
-        for (QPushButton *b : replica.findChildren<QPushButton *>()) {
-            if (b->isVisible() && b->text() == t(chave))
-                return b;
-        }
-        return nullptr;
-    };
-
-    const QRect janela = janelaComNome(replica.windowTitle());
+    const QRect janela = principalComGerente(replica);
     QVERIFY2(!janela.isEmpty(), "the main window was not shown");
-    entrarComTeclas(replica.windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
 
-    QPushButton *gestao = botaoComTexto(QStringLiteral("nav.gestao"));
+    QPushButton *gestao = botaoComTexto(replica, QStringLiteral("nav.gestao"));
     QVERIFY(gestao);
     QVERIFY(tocarQuandoMostra(janela, replica, gestao));
     gestao->click();
@@ -606,34 +658,15 @@ void TesteTecladosNoEcra::pinDoUtilizadorPorToques()
     tocar(janela.topLeft() + naJanela(abas->tabBar()).topLeft() + aba.center());
     abas->setCurrentIndex(abaUtilizadores);
 
-    // The editor as the replica opens it: its title, its size and where its PIN field stands.
-    QString tituloEditor;
-    QSize tamanhoEditor;
-    QRect campoPin;
-    Dialogos::definirExecutor([&](QDialog &editor) {
-        if (EcrasTeste::mostrarEm(editor, EcrasTeste::ecra(QSize(1024, 768)))) {
-            tituloEditor = editor.windowTitle();
-            tamanhoEditor = editor.size();
-            if (auto *pin = editor.findChild<QLineEdit *>(QStringLiteral("campoPin")))
-                campoPin = naJanela(pin);
-        }
-        return int(QDialog::Rejected);
-    });
-    QVERIFY(tocarQuandoMostra(janela, replica, novo));
-    novo->click();
-    Dialogos::definirExecutor({});
-    QVERIFY(!campoPin.isEmpty());
-
-    const QRect editor = janelaComNome(tituloEditor);
-    QVERIFY2(!editor.isEmpty(), "the user editor did not open");
-    QCOMPARE(editor.size(), tamanhoEditor);
-    tocar(editor.topLeft() + campoPin.center());
-    TextoNumericoDialog digitos(t(QStringLiteral("gestao.campo_pin")), QString(), nullptr, 10, true);
-    const QRect teclas = janelaComNome(digitos.windowTitle());
-    QVERIFY2(!teclas.isEmpty(), "the PIN keypad did not open");
+    // The user editor, and its PIN field.
     QString porque;
-    QVERIFY2(teclasDesenhadas(teclas, digitos, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
-                              QStringLiteral("xvfb_teclado_pin_utilizador"), porque),
+    const QPoint campoPin = campoAoAbrir(janela, replica, novo, QString(), QStringLiteral("campoPin"), porque);
+    QVERIFY2(!campoPin.isNull(), qPrintable(porque));
+    TextoNumericoDialog digitos(t(QStringLiteral("gestao.campo_pin")), QString(), nullptr, 10, true);
+    QVERIFY2(!tecladoAoTocar(campoPin, digitos,
+                             {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
+                             QStringLiteral("xvfb_teclado_pin_utilizador"), porque)
+                  .isEmpty(),
              qPrintable(porque));
 }
 
@@ -658,20 +691,10 @@ void TesteTecladosNoEcra::valorENifDoPagamentoPorToques()
     JanelaDeCaptura principal(bd.db(), QSize(1024, 768), QStringLiteral("pt"));
     QVERIFY(principal.mostrada());
     MainWindow &replica = principal.janela();
-    replica.onLoginSucesso(1, QStringLiteral("Gerente")); // the seeded manager
-    const auto botaoComTexto = [&replica](const QString &chave) -> QPushButton * {
-        for (QPushButton *b : replica.findChildren<QPushButton *>()) {
-            if (b->isVisible() && b->text() == t(chave))
-                return b;
-        }
-        return nullptr;
-    };
-
-    const QRect janela = janelaComNome(replica.windowTitle());
+    const QRect janela = principalComGerente(replica);
     QVERIFY2(!janela.isEmpty(), "the main window was not shown");
-    entrarComTeclas(replica.windowTitle(), QStringLiteral(VELMORANTE_PIN_GERENTE));
 
-    QPushButton *balcao = botaoComTexto(QStringLiteral("nav.balcao"));
+    QPushButton *balcao = botaoComTexto(replica, QStringLiteral("nav.balcao"));
     QVERIFY(tocarQuandoMostra(janela, replica, balcao));
     balcao->click();
     // The family, then its item: each a tile that names it.
@@ -690,7 +713,7 @@ void TesteTecladosNoEcra::valorENifDoPagamentoPorToques()
     QWidget *sopa = tileCom(QStringLiteral("Sopa"));
     QVERIFY(tocarQuandoMostra(janela, replica, sopa));
     tocarNaReplica(sopa);
-    QPushButton *pagar = botaoComTexto(QStringLiteral("comanda.pagar"));
+    QPushButton *pagar = botaoComTexto(replica, QStringLiteral("comanda.pagar"));
     QVERIFY(tocarQuandoMostra(janela, replica, pagar));
     pagar->click();
 
@@ -704,46 +727,24 @@ void TesteTecladosNoEcra::valorENifDoPagamentoPorToques()
     QVERIFY(recebido && rotuloRecebido);
     QPushButton *confirmar = painel->findChild<QPushButton *>(QStringLiteral("btnConfirmar"));
     QVERIFY(mostra(janela, replica, confirmar)); // the field itself shows its focus as it may
-    tocar(janela.topLeft() + naJanela(recebido).center());
     NumericKeypadDialog valor(rotuloRecebido->text(), 0, nullptr, true, 2);
-    QRect teclas = janelaComNome(valor.windowTitle());
-    QVERIFY2(!teclas.isEmpty(), "the amount keypad did not open");
     QString porque;
-    QVERIFY2(teclasDesenhadas(teclas, valor, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "00", "."},
-                              QStringLiteral("xvfb_teclado_valor_pagamento"), porque),
-             qPrintable(porque));
+    const QRect teclas = tecladoAoTocar(janela.topLeft() + naJanela(recebido).center(), valor,
+                                        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "00", "."},
+                                        QStringLiteral("xvfb_teclado_valor_pagamento"), porque);
+    QVERIFY2(!teclas.isEmpty(), qPrintable(porque));
     tocarTeclas(teclas, valor, {"3", t(QStringLiteral("caixa.confirmar"))});
     QVERIFY(semJanelaComNome(valor.windowTitle()));
 
-    // The customer's data, asked at Confirmar Pagamento, as the replica opens them.
-    QString tituloCliente;
-    QSize tamanhoCliente;
-    QRect campoNif;
-    QString tituloNif;
-    Dialogos::definirExecutor([&](QDialog &dialogo) {
-        if (dialogo.objectName() == QLatin1String("dadosFiscaisCliente")
-            && EcrasTeste::mostrarEm(dialogo, EcrasTeste::ecra(QSize(1024, 768)))) {
-            tituloCliente = dialogo.windowTitle();
-            tamanhoCliente = dialogo.size();
-            if (auto *nif = dialogo.findChild<QLineEdit *>(QStringLiteral("edtNif")))
-                campoNif = naJanela(nif);
-        }
-        return int(QDialog::Rejected);
-    });
-    QVERIFY(tocarQuandoMostra(janela, replica, confirmar));
-    confirmar->click();
-    Dialogos::definirExecutor({});
-    QVERIFY(!campoNif.isEmpty());
-
-    const QRect cliente = janelaComNome(tituloCliente);
-    QVERIFY2(!cliente.isEmpty(), "the customer's data were not asked");
-    QCOMPARE(cliente.size(), tamanhoCliente);
-    tocar(cliente.topLeft() + campoNif.center());
+    // The customer's data, asked at Confirmar Pagamento, and its tax number field.
+    const QPoint campoNif = campoAoAbrir(janela, replica, confirmar, QStringLiteral("dadosFiscaisCliente"),
+                                         QStringLiteral("edtNif"), porque);
+    QVERIFY2(!campoNif.isNull(), qPrintable(porque));
     TextoNumericoDialog nif(t(QStringLiteral("pagamento.campo_nif_cliente")), QString(), nullptr, 20);
-    teclas = janelaComNome(nif.windowTitle());
-    QVERIFY2(!teclas.isEmpty(), "the tax number keypad did not open");
-    QVERIFY2(teclasDesenhadas(teclas, nif, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
-                              QStringLiteral("xvfb_teclado_nif_cliente"), porque),
+    QVERIFY2(!tecladoAoTocar(campoNif, nif,
+                             {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "C"},
+                             QStringLiteral("xvfb_teclado_nif_cliente"), porque)
+                  .isEmpty(),
              qPrintable(porque));
 }
 

@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "CopiasTeste.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
@@ -8,6 +9,7 @@
 #include "PainelTeste.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
+#include "ZonasTeste.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -27,6 +29,7 @@ class TesteZonasLeituras : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void cadaLeituraFalhada_data();
     void cadaLeituraFalhada();
@@ -35,19 +38,7 @@ private slots:
 };
 
 namespace {
-const QByteArray ZONAS_MESAS = "/api/sync/zonas_mesas.php";
-const QByteArray PULL = "/api/sync/pull.php?loja_id=3";
-
-// Zones Sala and Bar, the highest order 4; tables up to order 7.
-void loja(BdTeste &bd)
-{
-    for (const char *tabela : {"contas_abertas", "mesas", "zonas"})
-        bd.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(tabela)));
-    bd.exec("INSERT INTO zonas (id, nome, ordem, ativo) VALUES (1, 'Sala', 1, 1), (2, 'Bar', 4, 1)");
-    bd.exec("INSERT INTO mesas (id, nome, lugares, zona_id, ordem, ativo, multi_conta) VALUES "
-            "(1, 'Sala 1', 4, 1, 1, 1, 0), (2, 'Sala 2', 2, 1, 2, 1, 1), (3, 'Sala 3', 6, 1, 7, 0, 0), "
-            "(9, 'Balcão', 1, NULL, 5, 1, 0)");
-}
+const QByteArray ZONAS_MESAS = ZonasTeste::ZONAS_MESAS;
 
 // What an act could change in the store, read on a connection of its own.
 QString guardado(const QString &caminho)
@@ -59,51 +50,44 @@ QString guardado(const QString &caminho)
         .toString();
 }
 
-struct Montagem {
-    BdTeste bd;
-    ServidorCentralTeste servidor;
-    WebSyncClient cliente{bd.db()};
-    GestaoWidget janela{bd.db()};
-    GuiaoDialogos guiao;
+// The store of a row's sweep: for the tables' form, zones on pages of their
+// own after Bar, so that the form reads its zone list past the page the list
+// of tables read.
+QString sementeDe(const QString &pagina)
+{
+    if (pagina != QLatin1String("paginaMesas"))
+        return ZonasTeste::semente();
+    return BdTeste::semente(QStringLiteral("zonasEmPaginas"), [](BdTeste &bd) {
+        ZonasTeste::loja(bd);
+        bd.exec("INSERT INTO zonas (nome, ordem, ativo) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                "WHERE i < 40) SELECT 'Zona ' || i || ' ' || hex(zeroblob(100)), 10 + i, 1 FROM n");
+    });
+}
 
-    Montagem()
+// One window for a whole sweep, as a terminal's serves act after act: each
+// run puts a fresh copy of the store under it.
+struct Montagem : ZonasTeste {
+    explicit Montagem(const QString &semente = ZonasTeste::semente())
+        : ZonasTeste(true, semente)
+        , m_semente(semente)
     {
-        loja(bd);
-        cliente.configurar(servidor.url(), QStringLiteral("k"), 3);
         servidor.responderJson("POST", ZONAS_MESAS, {{"ok", true}, {"id", 40}});
         // The pull brings nothing new: what a tap stores is the same in every run.
-        servidor.responderJson("GET", PULL, {{"ok", true}});
-        janela.setSyncClient(&cliente);
+        servidor.responderJson("GET", ZonasTeste::PULL, {{"ok", true}});
         janela.resize(1024, 768);
         janela.show();
-        PaginasGestao::abrirConfiguracoes(janela);
+    }
+
+    void deNovo()
+    {
+        QVERIFY(bd.reporDe(m_semente));
+        servidor.limparPedidos();
         janela.atualizarTudo();
         guiao.limpar();
     }
 
-    QWidget *pagina(const QString &nome) { return janela.findChild<QWidget *>(nome); }
-
-    // Taps the row named `nome` of the page's list.
-    void tocarLinha(const QString &nomePagina, const QString &nome)
-    {
-        auto *tabela = pagina(nomePagina)->findChild<QTableWidget *>();
-        QVERIFY(tabela);
-        int linha = -1;
-        for (int r = 0; r < tabela->rowCount(); ++r) {
-            if (tabela->item(r, 0)->text() == nome)
-                linha = r;
-        }
-        QVERIFY2(linha >= 0, qPrintable(nome));
-        QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {},
-                          tabela->visualRect(tabela->model()->index(linha, 0)).center());
-        QCOMPARE(tabela->currentRow(), linha);
-    }
-    void tocarBotao(const QString &nomePagina, const QString &nome)
-    {
-        auto *botao = pagina(nomePagina)->findChild<QPushButton *>(nome);
-        QVERIFY(botao);
-        QTest::mouseClick(botao, Qt::LeftButton);
-    }
+private:
+    QString m_semente;
 };
 
 // The form as the manager fills it: the name, when given, and for a table
@@ -119,9 +103,9 @@ GuiaoDialogos::Acao formulario(const QString &nome, const QString &zona)
         }
         if (!zona.isEmpty()) {
             auto *campo = d.findChild<QComboBox *>("campoZona");
-            if (!campo)
+            if (!campo || campo->findText(zona) < 0)
                 return int(QDialog::Rejected);
-            campo->setCurrentText(zona);
+            campo->setCurrentIndex(campo->findText(zona));
         }
         return int(QDialog::Accepted);
     };
@@ -176,8 +160,14 @@ bool nomeiaODisco(const QStringList &caixas, const QString &desfecho, const QStr
 }
 } // namespace
 
+void TesteZonasLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
 void TesteZonasLeituras::init()
 {
+    CacheDoTerminal::aplicar();
     I18n::init(nullptr);
     WebSyncClient::definirFornecedorInterfaces([] { return QList<InterfaceRede>(); });
 }
@@ -189,11 +179,17 @@ void TesteZonasLeituras::cadaLeituraFalhada_data()
     QTest::addColumn<QString>("nome");  // typed in the form
     QTest::addColumn<QString>("zona");  // chosen in the table's form
     QTest::addColumn<QString>("registo"); // "zona" or "mesa": what its boxes name
+    QTest::addColumn<QString>("alcance"); // the statements whose reads the sweep must fail, split by "|"
 
-    QTest::newRow("nova zona") << "paginaZonas" << "" << "Terraço" << "" << "zona";
-    QTest::newRow("editar zona") << "paginaZonas" << "Bar" << "Bar Novo" << "" << "zona";
-    QTest::newRow("nova mesa") << "paginaMesas" << "" << "" << "Bar" << "mesa";
-    QTest::newRow("editar mesa") << "paginaMesas" << "Sala 2" << "" << "Bar" << "mesa";
+    // The zones' list and the store's details, read again after the pull.
+    const QString zonas = "FROM zonas z ORDER BY z.ordem|SELECT chave, valor FROM config WHERE chave IN ('fiscal_modulo'";
+    QTest::newRow("nova zona") << "paginaZonas" << "" << "Terraço" << "" << "zona" << zonas;
+    QTest::newRow("editar zona") << "paginaZonas" << "Bar" << "Bar Novo" << "" << "zona" << zonas;
+    // The tables' list, the form's zone list and the store's details.
+    const QString mesas = "FROM mesas m LEFT JOIN zonas|FROM zonas z ORDER BY z.ordem"
+                          "|SELECT chave, valor FROM config WHERE chave IN ('fiscal_modulo'";
+    QTest::newRow("nova mesa") << "paginaMesas" << "" << "" << "Bar" << "mesa" << mesas;
+    QTest::newRow("editar mesa") << "paginaMesas" << "Sala 2" << "" << "Bar" << "mesa" << mesas;
 }
 
 void TesteZonasLeituras::cadaLeituraFalhada()
@@ -203,36 +199,36 @@ void TesteZonasLeituras::cadaLeituraFalhada()
     QFETCH(QString, nome);
     QFETCH(QString, zona);
     QFETCH(QString, registo);
+    QFETCH(QString, alcance);
     const QString recusada = "gestao." + registo + "_nao_guardada";
     const QString semCatalogo = "gestao." + registo + "_guardada_sem_catalogo";
     Desfecho semFalha;
-    int leituras = 0;
-    for (int k = 0; k == 0 || k <= leituras; ++k) {
-        Montagem m;
+    VarrimentoDeLeituras varrimento;
+    Montagem m(sementeDe(pagina));
+    while (varrimento.proxima()) {
+        m.deNovo();
+        QVERIFY(!QTest::currentTestFailed());
         PaginasGestao::mostrarAba(m.pagina(pagina));
         if (!linha.isEmpty())
-            m.tocarLinha(pagina, linha);
+            PaginasGestao::tocarLinha(m.pagina(pagina), linha);
         const QString antes = guardado(m.bd.caminho());
-        // Out of SQLite's cache, as in a store bigger than it.
-        m.bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        m.bd.exec("PRAGMA shrink_memory");
         m.guiao.seguinte(formulario(nome, zona));
-        {
-            LeiturasEmSequencia falha(m.bd.pasta(), k);
-            m.tocarBotao(pagina, linha.isEmpty() ? QStringLiteral("btnNovo") : QStringLiteral("btnEditar"));
-            if (k == 0)
-                leituras = falha.contadas();
-        }
+        varrimento.falhando(m.bd, [&] {
+            PaginasGestao::tocarBotao(m.pagina(pagina), linha.isEmpty() ? QStringLiteral("btnNovo")
+                                                                        : QStringLiteral("btnEditar"));
+        });
+        QVERIFY(!QTest::currentTestFailed());
         Desfecho d{recebidos(m.servidor), caixas(m.guiao), guardado(m.bd.caminho())};
-        if (k == 0) {
-            QVERIFY(leituras > 0);
+        if (varrimento.semFalha()) {
+            QVERIFY(varrimento.leituras() > 0);
             const QByteArray descrito = d.descrito();
             QVERIFY2(d.pedidos.size() == 2 && d.pedidos.first().startsWith("POST " + ZONAS_MESAS), descrito.constData());
             QVERIFY2(d.caixas.isEmpty(), descrito.constData());
             semFalha = d;
             continue;
         }
-        const QByteArray caso = QByteArray::number(k) + ": " + d.descrito() + "\n  without fault: " + semFalha.descrito();
+        const QByteArray caso = QByteArray::number(varrimento.falharNo()) + ": " + d.descrito()
+                                + "\n  without fault: " + semFalha.descrito();
         if (d == semFalha)
             continue;
         // The change went to the server as with no fault and the pull that
@@ -246,6 +242,7 @@ void TesteZonasLeituras::cadaLeituraFalhada()
         QVERIFY2(d.guardado == antes, caso.constData());
         QVERIFY2(nomeiaODisco(d.caixas, recusada, m.bd.pasta()), caso.constData());
     }
+    exigirAlcance(varrimento.falhadas(), alcance.split(QLatin1Char('|')));
 }
 
 void TesteZonasLeituras::caixaDoDiscoNoEcra_data()
@@ -284,7 +281,7 @@ void TesteZonasLeituras::caixaDoDiscoNoEcra()
     });
     {
         LeiturasEmSequencia falha(m.bd.pasta(), 1, true);
-        m.tocarBotao("paginaZonas", "btnNovo");
+        PaginasGestao::tocarBotao(m.pagina("paginaZonas"), "btnNovo");
     }
     m.janela.setParent(nullptr); // the window belongs to the fixture
     QVERIFY(capturada);

@@ -4,15 +4,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+namespace {
+int g_paginasEmCache = 0;
+}
 
 BdTeste::BdTeste()
     : m_pasta(PastaTeste::modelo())
     , m_db(std::make_unique<DatabaseManager>())
 {
-    if (!m_db->conectarSqlite(caminho()))
+    if (!ligar())
         qFatal("BdTeste: cannot open %s: %s", qPrintable(caminho()), qPrintable(m_db->ultimoErro()));
 }
 
@@ -20,7 +25,7 @@ BdTeste::BdTeste(const QString &semente)
     : m_pasta(PastaTeste::modelo())
     , m_db(std::make_unique<DatabaseManager>())
 {
-    if (!QFile::copy(semente, caminho()) || !m_db->conectarSqlite(caminho()))
+    if (!QFile::copy(semente, caminho()) || !ligar())
         qFatal("BdTeste: cannot open a copy of %s: %s", qPrintable(semente), qPrintable(m_db->ultimoErro()));
 }
 
@@ -66,7 +71,7 @@ void BdTeste::exec(const QString &instrucao, const QVariantList &valores)
 bool BdTeste::religar()
 {
     m_db->desligar();
-    return m_db->conectarSqlite(caminho());
+    return ligar();
 }
 
 bool BdTeste::reporDe(const QString &semente)
@@ -80,5 +85,35 @@ bool BdTeste::reporDe(const QString &semente)
         if (!removido)
             return false;
     }
-    return QFile::copy(semente, caminho()) && m_db->conectarSqlite(caminho());
+    return QFile::copy(semente, caminho()) && ligar();
+}
+
+QString BdTeste::semente(const QString &nome, const std::function<void(BdTeste &)> &preparar)
+{
+    static QTemporaryDir pasta(PastaTeste::modelo());
+    static QHash<QString, QString> feitas;
+    if (!feitas.contains(nome)) {
+        const QString destino = pasta.filePath(nome + QStringLiteral(".sqlite"));
+        BdTeste bd;
+        preparar(bd);
+        bd.db()->desligar();
+        if (!QFile::copy(bd.caminho(), destino))
+            qFatal("BdTeste: cannot keep the store %s", qPrintable(destino));
+        feitas.insert(nome, destino);
+    }
+    return feitas.value(nome);
+}
+
+void BdTeste::paginasEmCache(int paginas)
+{
+    g_paginasEmCache = paginas;
+}
+
+bool BdTeste::ligar()
+{
+    if (!m_db->conectarSqlite(caminho()))
+        return false;
+    if (g_paginasEmCache > 0)
+        exec(QStringLiteral("PRAGMA cache_size = %1").arg(g_paginasEmCache));
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 // A connected DatabaseManager on a fresh loja.sqlite in its own temporary
@@ -38,7 +39,18 @@ public:
     // under the same DatabaseManager, for windows that outlive it.
     bool reporDe(const QString &semente);
 
+    // The store `preparar` makes of a fresh one, closed, made once in the
+    // program's life under `nome`: for BdTeste(semente), many stores alike
+    // without migrating each.
+    static QString semente(const QString &nome, const std::function<void(BdTeste &)> &preparar);
+
+    // The page cache every store connected from now on gives its terminal's
+    // connection, in pages; 0 leaves SQLite's own.
+    static void paginasEmCache(int paginas);
+
 private:
+    bool ligar();
+
     QTemporaryDir m_pasta;
     std::unique_ptr<DatabaseManager> m_db;
 };

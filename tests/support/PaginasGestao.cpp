@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -66,6 +67,31 @@ void PaginasGestao::mostrarAba(QWidget *pagina)
         if (auto *abas = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget()))
             if (qobject_cast<QStackedWidget *>(w->parentWidget()))
                 abas->setCurrentWidget(w);
+}
+
+void PaginasGestao::tocarLinha(QWidget *pagina, const QString &nome)
+{
+    QVERIFY(pagina);
+    auto *tabela = pagina->findChild<QTableWidget *>();
+    QVERIFY(tabela);
+    int linha = -1;
+    for (int r = 0; r < tabela->rowCount(); ++r) {
+        if (tabela->item(r, 0)->text() == nome)
+            linha = r;
+    }
+    QVERIFY2(linha >= 0, qPrintable(nome));
+    QTest::mouseClick(tabela->viewport(), Qt::LeftButton, {},
+                      tabela->visualRect(tabela->model()->index(linha, 0)).center());
+    QCOMPARE(tabela->currentRow(), linha);
+}
+
+void PaginasGestao::tocarBotao(QWidget *pagina, const QString &nome)
+{
+    QVERIFY(pagina);
+    auto *botao = pagina->findChild<QPushButton *>(nome);
+    QVERIFY(botao);
+    QVERIFY(botao->isVisible());
+    QTest::mouseClick(botao, Qt::LeftButton);
 }
 
 void PaginasGestao::mostrarNoEcra(QWidget &moldura, GestaoWidget &janela, const QSize &ecra)

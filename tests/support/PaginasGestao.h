@@ -24,6 +24,11 @@ void abrirConfiguracoes(GestaoWidget &janela, int operador = GERENTE);
 // Makes `pagina` the page shown by every tab widget that holds it, as the
 // settings' tabs and sub-tabs do when tapped.
 void mostrarAba(QWidget *pagina);
+// Taps the row of the page's list whose first cell reads `nome`, and checks
+// that it became the current row.
+void tocarLinha(QWidget *pagina, const QString &nome);
+// Taps the page's button of that object name, which must be shown.
+void tocarBotao(QWidget *pagina, const QString &nome);
 // Shows the window as the program does on a screen of this size: under the
 // main window's style sheet, below its 52 px header. `moldura` stands for the
 // main window and must be the window's parent.

@@ -1,5 +1,7 @@
 #include "PassosFalhados.h"
 
+#include "PassosDoProcesso.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -55,10 +57,27 @@ PassosFalhados::PassosFalhados(int falharNo)
     g_falharNo = falharNo;
     g_falhada.clear();
     g_falhouEm = nullptr;
+    PassosDoProcesso::desviar([](sqlite3_stmt *instrucao, const std::function<int()> &real) {
+        sqlite3 *ligacao = sqlite3_db_handle(instrucao);
+        {
+            std::lock_guard<std::mutex> trinco(g_trinco);
+            if (g_ativo && leitura(instrucao) && ++g_contados == g_falharNo) {
+                char *sql = sqlite3_expanded_sql(instrucao);
+                g_falhada = sql ? sql : sqlite3_sql(instrucao);
+                sqlite3_free(sql);
+                g_falhouEm = ligacao;
+                return SQLITE_IOERR_READ;
+            }
+            if (ligacao == g_falhouEm)
+                g_falhouEm = nullptr;
+        }
+        return real();
+    });
 }
 
 PassosFalhados::~PassosFalhados()
 {
+    PassosDoProcesso::desviar({});
     std::lock_guard<std::mutex> trinco(g_trinco);
     g_ativo = false;
     g_falhouEm = nullptr;
@@ -74,25 +93,6 @@ QString PassosFalhados::falhada() const
 {
     std::lock_guard<std::mutex> trinco(g_trinco);
     return QString::fromStdString(g_falhada);
-}
-
-extern "C" int sqlite3_step(sqlite3_stmt *instrucao)
-{
-    static const auto passo = real<int (*)(sqlite3_stmt *)>("sqlite3_step");
-    sqlite3 *ligacao = sqlite3_db_handle(instrucao);
-    {
-        std::lock_guard<std::mutex> trinco(g_trinco);
-        if (g_ativo && leitura(instrucao) && ++g_contados == g_falharNo) {
-            char *sql = sqlite3_expanded_sql(instrucao);
-            g_falhada = sql ? sql : sqlite3_sql(instrucao);
-            sqlite3_free(sql);
-            g_falhouEm = ligacao;
-            return SQLITE_IOERR_READ;
-        }
-        if (ligacao == g_falhouEm)
-            g_falhouEm = nullptr;
-    }
-    return passo(instrucao);
 }
 
 extern "C" int sqlite3_errcode(sqlite3 *ligacao)

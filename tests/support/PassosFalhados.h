@@ -2,9 +2,8 @@
 
 #include <QString>
 
-// Every step SQLite takes on a statement of this process passes through here
-// once this file is linked into the test program: its sqlite3_step takes the
-// library's place for every caller, Qt's driver included. While a
+// Through support/PassosDoProcesso, which takes every step SQLite makes in
+// this process, Qt's driver's included (both in the test program). While a
 // PassosFalhados lives, the steps of the statements that read (SELECT, WITH)
 // are counted, and the chosen one fails before it reads anything, as SQLite
 // answers a read its disk refused (SQLITE_IOERR_READ, "disk I/O error"): the
