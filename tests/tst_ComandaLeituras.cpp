@@ -622,6 +622,7 @@ void TesteComandaLeituras::vendaAoBalcao()
     QStringList bilhetesEsperados;
     QString guardadoEsperado;
     int recusas = 0;
+    QStringList falhadas;
     for (int n = 0;; ++n) {
         BdTeste bd(m_semente);
         if (paginasEmCache > 0)
@@ -643,6 +644,7 @@ void TesteComandaLeituras::vendaAoBalcao()
             LeiturasEmSequencia leituras(bd.pasta(), n, emDiante);
             confirmar->click();
             contadas = leituras.contadas();
+            falhadas << leituras.instrucao();
         }
         const QByteArray onde = QStringLiteral("read %1 of %2").arg(n).arg(contadas).toUtf8();
         const Visto vendido = testemunha.tirar();
@@ -680,15 +682,21 @@ void TesteComandaLeituras::vendaAoBalcao()
         QVERIFY2(guardado(bd.caminho()) == guardadoEsperado, onde.constData());
     }
     QVERIFY(recusas > 0);
+    // What the sale stores, and the routing that sends its items to their sections.
+    exigirAlcance(falhadas, {QStringLiteral("FROM artigos a INNER JOIN seccoes s"), QStringLiteral("INSERT INTO docs ("),
+                             QStringLiteral("INSERT INTO doc_linhas ("), QStringLiteral("INSERT INTO doc_pagamentos (")});
 }
 
 void TesteComandaLeituras::direitosIlegiveisNomeiamODisco_data()
 {
     QTest::addColumn<QString>("botao");
-    QTest::addColumn<QString>("depois"); // what the touch opens once the disk answers
-    QTest::newRow("Pagar: the right to close the bill") << "comanda.pagar" << "";
-    QTest::newRow("Limpar: the right to clear the bill") << "comanda.limpar" << "comanda.limpar_titulo";
-    QTest::newRow("Comentário: the kitchen comments") << "comanda.btn_comentario" << "comanda.comentarios_titulo";
+    QTest::addColumn<QString>("depois");  // what the touch opens once the disk answers
+    QTest::addColumn<QString>("alcance"); // the statement whose read fails first
+    QTest::newRow("Pagar: the right to close the bill") << "comanda.pagar" << "" << "FROM utilizadores WHERE id";
+    QTest::newRow("Limpar: the right to clear the bill") << "comanda.limpar" << "comanda.limpar_titulo"
+                                                         << "FROM utilizadores WHERE id";
+    QTest::newRow("Comentário: the kitchen comments") << "comanda.btn_comentario" << "comanda.comentarios_titulo"
+                                                      << "FROM comentarios";
 }
 
 // A waiter's touch whose rights, or the kitchen comments, cannot be read
@@ -699,6 +707,7 @@ void TesteComandaLeituras::direitosIlegiveisNomeiamODisco()
 {
     QFETCH(QString, botao);
     QFETCH(QString, depois);
+    QFETCH(QString, alcance);
     Ecra e(m_semente, 0);
     QVERIFY(e.deNovo());
     Testemunha testemunha;
@@ -711,6 +720,7 @@ void TesteComandaLeituras::direitosIlegiveisNomeiamODisco()
         LeiturasEmSequencia leituras(e.bd.pasta(), 1, true);
         QVERIFY(e.tocar(t(botao)));
         QVERIFY(leituras.contadas() > 0);
+        exigirAlcance({leituras.instrucao()}, {alcance});
     }
     const Visto recusado = testemunha.tirar();
     QCOMPARE(recusado.caixas.size(), 1);
