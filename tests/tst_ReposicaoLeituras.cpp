@@ -1,4 +1,5 @@
 #include "BdTeste.h"
+#include "CacheDoTerminal.h"
 #include "CapturaLog.h"
 #include "CopiasTeste.h"
 #include "FluxosDoProcesso.h"
@@ -147,6 +148,8 @@ public:
     }
 
 private slots:
+    void initTestCase_data();
+    void init();
     void cadaLeituraFalhadaNomeiaODisco_data();
     void cadaLeituraFalhadaNomeiaODisco();
     void discoQueFalhaNaLinguaAtual_data();
@@ -187,6 +190,19 @@ QString TesteReposicaoLeituras::tipoDoTexto(BdTeste &bd, const QString &texto, c
     else if (primeira.startsWith(t("erro.backup_falha_copia", {{"de", backup}, {"para", bd.caminho()}})))
         tipo = QStringLiteral("erro.backup_falha_copia (cópia verificada)");
     return bd.db()->reposicaoIncerta() ? tipo + QStringLiteral(" + erro.backup_reposicao_incerta") : tipo;
+}
+
+// Every function runs with SQLite's cache and with one page, where the
+// reads inside the restore's writes reach the disk too.
+void TesteReposicaoLeituras::initTestCase_data()
+{
+    CacheDoTerminal::casos();
+}
+
+void TesteReposicaoLeituras::init()
+{
+    TesteComLoja::init();
+    CacheDoTerminal::aplicar();
 }
 
 void TesteReposicaoLeituras::cadaLeituraFalhadaNomeiaODisco_data()

@@ -92,7 +92,8 @@ private:
 class TesteComLoja : public QObject
 {
     Q_OBJECT
-private slots:
+protected slots:
+    // A test that adds to them calls them from its own.
     void initTestCase();
     void init();
     void cleanup();
