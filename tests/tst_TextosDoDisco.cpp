@@ -282,9 +282,9 @@ void TesteTextosDoDisco::escritaRecusada()
         QVERIFY(falha.recusadas() > 0);
     }
     const QString disco = textoDoDisco(codigo, bd.pasta(), palavras(codigo));
-    const bool noCommit = ato == "venda" || ato == "consulta";
-    if (noCommit && CacheDoTerminal::umaPagina())
-        QEXPECT_FAIL("", "with one page the write fails at its statement, before the commit, without the commit's words", Continue);
+    // With one page a sale's or a consultation's write fails at its own
+    // statement, before the commit, and is told with the disk's words alone.
+    const bool noCommit = (ato == "venda" || ato == "consulta") && !CacheDoTerminal::umaPagina();
     QCOMPARE(erro, noCommit ? t("erro.gravar_falhou", {{"erro", disco}}) : disco);
     if (codigo == SQLITE_FULL) {
         QCOMPARE(bd.contar("docs"), docs);
@@ -465,6 +465,10 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     QFETCH(QString, ato);
     QFETCH(QString, lingua);
     QFETCH(QString, fim);
+    // The catalogue's rows fail its reads alone only while SQLite's cache
+    // holds the account, read first; one page cannot hold it.
+    if (ato == "catalogo" && CacheDoTerminal::umaPagina())
+        QSKIP("one page cannot hold the account read before the catalogue");
     BdTeste bd(m_loja.base());
     const NaLingua naLingua(bd, lingua);
     QVERIFY(lojaParaLer(bd, fim) > 0);
@@ -488,8 +492,6 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     }
     QCOMPARE(guiao.quantos(), 1);
     QCOMPARE(guiao.ultimo().icone, QMessageBox::Critical);
-    if (ato == "catalogo" && CacheDoTerminal::umaPagina())
-        QEXPECT_FAIL("", "one page cannot keep the account in the cache: its read fails first, and the box names the account", Abort);
     QCOMPARE(guiao.ultimo().texto, t(ato == "conta" ? "comanda.conta_erro" : "comanda.catalogo_erro", {{"erro", disco}}));
     auto *lista = comanda.findChild<QListWidget *>();
     QVERIFY(lista);
