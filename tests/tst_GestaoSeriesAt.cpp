@@ -44,6 +44,14 @@ public:
         }
     }
     DatabaseManager *db() { return &m_db; }
+    // The series to register and the AT service's credentials stored.
+    void prepararRegisto()
+    {
+        criarSeries();
+        m_db.configSet("at_utilizador", "123456789/1");
+        m_db.configSet("at_password_enc", "c2VncmVkbw==");
+        m_db.configSet("qwwcub_jxl_t3", "Y2hhdmU=");
+    }
     QString caminhoDb() const { return m_pasta.filePath(QStringLiteral("data/loja.sqlite")); }
     QString caminhoChave() const { return m_pasta.filePath(QStringLiteral("chaves/segredos.chave")); }
     QString ficheiro(const QString &nome) const { return m_pasta.filePath(nome); }
@@ -504,10 +512,7 @@ void TesteGestaoSeriesAt::registarParaAntesDoServico()
     QFETCH(QString, senhaCertificado);
     QFETCH(QString, esperado);
     Loja loja;
-    loja.criarSeries();
-    loja.db()->configSet("at_utilizador", "123456789/1");
-    loja.db()->configSet("at_password_enc", "c2VncmVkbw==");
-    loja.db()->configSet("qwwcub_jxl_t3", "Y2hhdmU=");
+    loja.prepararRegisto();
     GestaoWidget janela(loja.db());
     GuiaoDialogos guiao;
     if (comCertificado)
@@ -538,10 +543,7 @@ void TesteGestaoSeriesAt::registarComLeituraFalhada()
     int passos = 0;
     for (int k = 0; k == 0 || k <= passos; ++k) {
         Loja loja;
-        loja.criarSeries();
-        loja.db()->configSet("at_utilizador", "123456789/1");
-        loja.db()->configSet("at_password_enc", "c2VncmVkbw==");
-        loja.db()->configSet("qwwcub_jxl_t3", "Y2hhdmU=");
+        loja.prepararRegisto();
         GestaoWidget janela(loja.db());
         GuiaoDialogos guiao;
         configurarCertificado(janela, guiao, loja, SENHA);

@@ -114,6 +114,27 @@ struct Terminal {
         PaginasGestao::abrir(janela, pagina);
         janela.show();
     }
+    // Taps `botao` with the store's `k`-th read failing (none with 0) and
+    // leaves in `d` the boxes shown and what the store holds; the statement
+    // of each read goes to `onde` when given. The reads the tap made.
+    int tocarComFalha(QPushButton *botao, int k, Desfecho &d, QStringList *onde)
+    {
+        bd.exec("PRAGMA shrink_memory");
+        int contadas = 0;
+        {
+            LeiturasEmSequencia falha(bd.pasta(), k);
+            std::optional<InstrucoesDasLeituras> instrucoes;
+            if (onde)
+                instrucoes.emplace(bd.sql(), falha);
+            QTest::mouseClick(botao, Qt::LeftButton);
+            contadas = falha.contadas();
+            if (instrucoes)
+                *onde = instrucoes->porLeitura();
+        }
+        d.caixas = caixas(guiao);
+        d.guardado = guardado(bd.caminho());
+        return contadas;
+    }
 };
 
 // The sweep: `correr` makes one run on a fresh terminal, its `k`-th read
@@ -275,21 +296,7 @@ void TesteLigacaoLeituras::desbloquear()
                 return -1;
             d.antes = guardado(terminal.bd.caminho());
             terminal.guiao.clicar(t("app.nao"));
-            terminal.bd.exec("PRAGMA shrink_memory");
-            int contadas = 0;
-            {
-                LeiturasEmSequencia falha(pasta, k);
-                std::optional<InstrucoesDasLeituras> instrucoes;
-                if (onde)
-                    instrucoes.emplace(terminal.bd.sql(), falha);
-                QTest::mouseClick(botao, Qt::LeftButton);
-                contadas = falha.contadas();
-                if (instrucoes)
-                    *onde = instrucoes->porLeitura();
-            }
-            d.caixas = caixas(terminal.guiao);
-            d.guardado = guardado(terminal.bd.caminho());
-            return contadas;
+            return terminal.tocarComFalha(botao, k, d, onde);
         },
         QStringLiteral("'sync_bloqueado_motivo'"));
 }
@@ -328,20 +335,7 @@ void TesteLigacaoLeituras::novaSerie()
             d.antes = guardado(terminal.bd.caminho());
             terminal.guiao.clicar(t("app.sim"));
             terminal.guiao.clicar(t("app.sim"));
-            terminal.bd.exec("PRAGMA shrink_memory");
-            int contadas = 0;
-            {
-                LeiturasEmSequencia falha(pasta, k);
-                std::optional<InstrucoesDasLeituras> instrucoes;
-                if (onde)
-                    instrucoes.emplace(terminal.bd.sql(), falha);
-                QTest::mouseClick(botao, Qt::LeftButton);
-                contadas = falha.contadas();
-                if (instrucoes)
-                    *onde = instrucoes->porLeitura();
-            }
-            d.caixas = caixas(terminal.guiao);
-            d.guardado = guardado(terminal.bd.caminho());
+            const int contadas = terminal.tocarComFalha(botao, k, d, onde);
             d.servidorPerguntado = !terminal.ligacao.servidor.pedidos().isEmpty();
             return contadas;
         },
