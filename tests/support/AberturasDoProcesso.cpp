@@ -84,27 +84,7 @@ extern "C" int open(const char *caminho, int flags, ...)
     return int(syscall(SYS_openat, AT_FDCWD, caminho, flags, modo));
 }
 
-extern "C" int open64(const char *caminho, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t modo = modoDe(flags, args);
-    va_end(args);
-    registar(AT_FDCWD, caminho, __builtin_return_address(0));
-    return int(syscall(SYS_openat, AT_FDCWD, caminho, flags, modo));
-}
-
 extern "C" int openat(int pasta, const char *caminho, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t modo = modoDe(flags, args);
-    va_end(args);
-    registar(pasta, caminho, __builtin_return_address(0));
-    return int(syscall(SYS_openat, pasta, caminho, flags, modo));
-}
-
-extern "C" int openat64(int pasta, const char *caminho, int flags, ...)
 {
     va_list args;
     va_start(args, flags);
@@ -121,12 +101,11 @@ extern "C" FILE *fopen(const char *caminho, const char *modo)
     return real(caminho, modo);
 }
 
-extern "C" FILE *fopen64(const char *caminho, const char *modo)
-{
-    registar(AT_FDCWD, caminho, __builtin_return_address(0));
-    static const FuncaoFopen real = seguinte("fopen64");
-    return real(caminho, modo);
-}
+// On this system the 64-bit names open the same files in the same way: one
+// body each, so the caller recorded is the same whichever name it called.
+extern "C" int open64(const char *caminho, int flags, ...) __attribute__((alias("open")));
+extern "C" int openat64(int pasta, const char *caminho, int flags, ...) __attribute__((alias("openat")));
+extern "C" FILE *fopen64(const char *caminho, const char *modo) __attribute__((alias("fopen")));
 
 void AberturasDoProcesso::vigiar(const QString &loja)
 {
