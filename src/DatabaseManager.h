@@ -253,6 +253,8 @@ public:
 
     // ---- Service floor (DatabaseManager_sala.cpp) ----
     QList<Mesa> mesas();
+    // The same read, telling a failed read apart from a floor without tables.
+    bool mesas(QList<Mesa> &lista, QString &erro);
     QList<Mesa> mesasPorZona(int zonaId);
     QList<Artigo> artigos(bool soAtivos = true);
     // The same read, telling a failed read apart from an empty catalogue.

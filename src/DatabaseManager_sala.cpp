@@ -151,6 +151,14 @@ QString db_seVazioEntao(const QString &texto, const QString &omissao)
 QList<Mesa> DatabaseManager::mesas()
 {
     QList<Mesa> lista;
+    QString erro;
+    mesas(lista, erro);
+    return lista;
+}
+
+bool DatabaseManager::mesas(QList<Mesa> &lista, QString &erro)
+{
+    lista.clear();
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral(
         "SELECT m.id, m.nome, m.lugares, m.zona_id, z.nome, COUNT(c.id), COALESCE(SUM(c.total), 0), "
@@ -163,8 +171,10 @@ QList<Mesa> DatabaseManager::mesas()
         "WHERE m.ativo = 1 "
         "GROUP BY m.id, m.nome, m.lugares, m.zona_id, m.multi_conta, z.nome, m.ordem "
         "ORDER BY m.zona_id, m.ordem, m.nome");
-    if (!executar(q, sql))
-        return lista;
+    if (!executar(q, sql)) {
+        erro = m_ultimoErro;
+        return false;
+    }
     while (q.next()) {
         Mesa m;
         m.id = q.value(0).toInt();
@@ -179,9 +189,7 @@ QList<Mesa> DatabaseManager::mesas()
         m.ultimoOperador = q.value(9).toString();
         lista.append(m);
     }
-    QString erro;
-    leituraAteAoFim(q, erro); // the map shows what it read; the log names the disk
-    return lista;
+    return leituraAteAoFim(q, erro);
 }
 
 QList<Mesa> DatabaseManager::mesasPorZona(int zonaId)

@@ -728,6 +728,8 @@ const Dicionarios::Par pares[] = {
     {"mesas.todas", "All"},
     {"mesas.zona_fallback", "Zone :n"},
     {"mesas.lugares", "(:n seats)"},
+    {"mesas.erro_leitura", "The tables could not be read: :erro"},
+    {"mesas.ler_de_novo", "Read the tables again"},
 
     // comum
     {"comum.erro", "Error"},

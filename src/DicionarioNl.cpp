@@ -728,6 +728,8 @@ const Dicionarios::Par pares[] = {
     {"mesas.todas", "Alle"},
     {"mesas.zona_fallback", "Zone :n"},
     {"mesas.lugares", "(:n plaatsen)"},
+    {"mesas.erro_leitura", "De tafels konden niet worden gelezen: :erro"},
+    {"mesas.ler_de_novo", "Tafels opnieuw lezen"},
 
     // comum
     {"comum.erro", "Fout"},

@@ -729,6 +729,8 @@ const Dicionarios::Par pares[] = {
     {"mesas.todas", "Todas"},
     {"mesas.zona_fallback", "Zona :n"},
     {"mesas.lugares", "(:n lugares)"},
+    {"mesas.erro_leitura", "As mesas não puderam ser lidas: :erro"},
+    {"mesas.ler_de_novo", "Ler as mesas de novo"},
 
     // comum
     {"comum.erro", "Erro"},

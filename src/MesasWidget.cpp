@@ -4,6 +4,7 @@
 #include "DatabaseManager.h"
 #include "I18n.h"
 #include "PartesIguais.h"
+#include "RotuloQuebrado.h"
 #include "TextoSemAtalho.h"
 #include "TileMesa.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -22,6 +24,7 @@
 namespace {
 const int LARGURA_TILE = 172;
 const int MARGEM_LARGURA = 20;
+const int LARGURA_AVISO = 720;
 
 // One sheet for the whole map: the tiles take their colours from it by state.
 const char *const ESTILO_MAPA =
@@ -90,12 +93,15 @@ void MesasWidget::construirUI()
     layout->setSpacing(0);
     layout->addWidget(construirCabecalho());
 
-    m_tabs = new AbasZonas(this);
+    m_lugarDoMapa = new QStackedWidget(this);
+    m_tabs = new AbasZonas(m_lugarDoMapa);
     m_tabs->setStyleSheet(QLatin1String(ESTILO_MAPA));
     // A long zone name ends in "…" so every tab stays in view.
     m_tabs->setElideMode(Qt::ElideRight);
     connect(m_tabs, &QTabWidget::currentChanged, this, &MesasWidget::preencherPagina);
-    layout->addWidget(m_tabs, 1);
+    m_lugarDoMapa->addWidget(m_tabs);
+    m_lugarDoMapa->addWidget(construirAviso());
+    layout->addWidget(m_lugarDoMapa, 1);
 
     layout->addWidget(construirBarraInferior());
 }
@@ -155,11 +161,67 @@ QWidget *MesasWidget::construirBarraInferior()
     return barra;
 }
 
+// The notice that stands in the map's place while the tables cannot be
+// read, with the order screen's look for an account it could not read.
+QWidget *MesasWidget::construirAviso()
+{
+    m_aviso = new QWidget(m_lugarDoMapa);
+
+    auto *caixa = new QWidget(m_aviso);
+    caixa->setObjectName(QStringLiteral("avisoMesas"));
+    caixa->setAttribute(Qt::WA_StyledBackground);
+    caixa->setMaximumWidth(LARGURA_AVISO);
+    caixa->setStyleSheet(QStringLiteral(
+        "QWidget#avisoMesas { background: #111827; border: 2px solid #e94560; border-radius: 8px; }"
+        "QLabel { color: #d1d5db; font-size: 13px; background: transparent; border: none; }"
+        "QPushButton { background: #1f2937; border: 1px solid #e94560; color: #f9fafb; border-radius: 8px; "
+        "font-size: 14px; font-weight: bold; padding: 0 12px; }QPushButton:pressed { background: #374151; }"));
+    auto *layout = new QVBoxLayout(caixa);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    m_lblAviso = new RotuloQuebrado(QString(), caixa);
+    m_lblAviso->setObjectName(QStringLiteral("lblAvisoMesas"));
+    m_lblAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_lblAviso);
+    m_btnLerDeNovo = new QPushButton(t(QStringLiteral("mesas.ler_de_novo")), caixa);
+    m_btnLerDeNovo->setObjectName(QStringLiteral("btnLerMesas"));
+    connect(m_btnLerDeNovo, &QPushButton::clicked, this, &MesasWidget::atualizar);
+    layout->addWidget(m_btnLerDeNovo);
+
+    // In the middle, two thirds of the map's width and no wider than
+    // LARGURA_AVISO; its height is that of its text at that width.
+    auto *linha = new QHBoxLayout;
+    linha->addStretch(1);
+    linha->addWidget(caixa, 4);
+    linha->addStretch(1);
+    auto *centro = new QVBoxLayout(m_aviso);
+    centro->setContentsMargins(16, 16, 16, 16);
+    centro->addStretch(1);
+    centro->addLayout(linha);
+    centro->addStretch(1);
+    return m_aviso;
+}
+
+// A failed read is no empty floor: the tabs and tiles of the last read go,
+// and the notice names the disk.
+void MesasWidget::mostrarAviso(const QString &erro)
+{
+    reconstruir({}, m_colunasConstruidas);
+    m_lblAviso->definirTexto(t(QStringLiteral("mesas.erro_leitura"), {{QStringLiteral("erro"), erro}}));
+    m_lugarDoMapa->setCurrentWidget(m_aviso);
+}
+
 void MesasWidget::atualizar()
 {
     const int colunas = m_colunas >= 1 ? m_colunas : colunasParaLargura(width());
 
-    const QList<Mesa> mesas = m_db->mesas();
+    QList<Mesa> mesas;
+    QString erro;
+    if (!m_db->mesas(mesas, erro)) {
+        mostrarAviso(erro);
+        return;
+    }
+    m_lugarDoMapa->setCurrentWidget(m_tabs);
     QMap<int, QList<Mesa>> porZona;
     QMap<int, QString> nomesZona;
     for (const Mesa &m : mesas) {
@@ -329,5 +391,7 @@ void MesasWidget::retraduzir()
         m_btnMesas->setText(t(QStringLiteral("nav.mesas")));
     if (m_btnBalcao)
         m_btnBalcao->setText(t(QStringLiteral("nav.balcao")));
+    if (m_btnLerDeNovo)
+        m_btnLerDeNovo->setText(t(QStringLiteral("mesas.ler_de_novo")));
     atualizar();
 }

@@ -8,7 +8,9 @@ class DatabaseManager;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTabWidget;
+class RotuloQuebrado;
 class TileMesa;
 
 // The table map: every active table as a touch tile, in an all-tables tab and
@@ -16,7 +18,9 @@ class TileMesa;
 // A tab's tiles are made when the tab is first shown, from the tables of the
 // last refresh. A refresh that finds the same tables in the same tabs changes
 // the tiles' texts and states in place, and a new column count only moves
-// them; only other tables or tabs build the tabs again.
+// them; only other tables or tabs build the tabs again. A refresh whose read
+// failed shows, in the map's place, a notice naming the disk with a button
+// that reads the tables again: no tab and no tile stay from an earlier read.
 class MesasWidget : public QWidget
 {
     Q_OBJECT
@@ -43,6 +47,8 @@ private:
     void construirUI();
     QWidget *construirCabecalho();
     QWidget *construirBarraInferior();
+    QWidget *construirAviso();
+    void mostrarAviso(const QString &erro);
     void reconstruir(const QList<QList<Mesa>> &paginas, int colunas);
     bool mesmasMesas(const QList<QList<Mesa>> &paginas) const;
     void redispor(int colunas);
@@ -52,7 +58,11 @@ private:
     QPushButton *criarBotaoMesa(const Mesa &mesa, QWidget *pai);
 
     DatabaseManager *m_db;
+    QStackedWidget *m_lugarDoMapa = nullptr; // the tabs, or the notice
     QTabWidget *m_tabs = nullptr;
+    QWidget *m_aviso = nullptr; // in the map's place while the tables cannot be read
+    RotuloQuebrado *m_lblAviso = nullptr;
+    QPushButton *m_btnLerDeNovo = nullptr;
     int m_colunas = 0;
     int m_colunasConstruidas = 0;
     QList<QList<Mesa>> m_paginas;       // per tab, the tables of the last refresh

@@ -456,10 +456,11 @@ void TesteTextosDoDisco::leituraRecusadaNaSala_data()
 }
 
 // A table with a stored account, the reads of its disk refused: the table
-// map shows no table and no box, its log names the disk; a touch on the
-// table opens the order, whose one box names the disk, and what it could not
-// read (the account, or only the catalogue, whose stored lines show) is read
-// again at the next touch once the disk answers. Nothing stored changes.
+// map shows no table and no box, its notice and its log name the disk; a
+// touch on the table opens the order, whose one box names the disk, and
+// what it could not read (the account, or only the catalogue, whose stored
+// lines show) is read again at the next touch once the disk answers.
+// Nothing stored changes.
 void TesteTextosDoDisco::leituraRecusadaNaSala()
 {
     QFETCH(QString, ato);
@@ -484,7 +485,10 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
         CapturaLog log;
         LeiturasRecusadas leituras(bd.pasta(), fim);
         mapa.atualizar();
-        QCOMPARE(mesasNoMapa(mapa), 0);
+        QCOMPARE(mesasNoMapa(mapa), -1);
+        auto *avisoDoMapa = mapa.findChild<RotuloQuebrado *>("lblAvisoMesas");
+        QVERIFY(avisoDoMapa);
+        QCOMPARE(avisoDoMapa->textoInteiro(), t("mesas.erro_leitura", {{"erro", disco}}));
         QVERIFY2(log.contem(disco), qPrintable(log.linhas().join('\n')));
         QCOMPARE(guiao.quantos(), 0);
         comanda.carregarMesa(1, "Mesa 1", LojaDeVendas::OPERADOR, "Rui");
