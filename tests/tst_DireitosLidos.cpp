@@ -4,7 +4,7 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
-#include "LeituraFalhada.h"
+#include "LeiturasEmSequencia.h"
 #include "LoginWidget.h"
 #include "PainelTeste.h"
 #include "TabelasWidget.h"
@@ -263,22 +263,47 @@ QString descrever(const Desfecho &d)
 }
 } // namespace
 
+// Each act's sweep fails a read in the statements that give the rights it
+// exists for (a piece of each): operator 5's role and its group, the
+// super user's flag, the PIN's operator. With one page, also those that
+// SQLite's own cache answers from an earlier read's pages.
 void TesteDireitosLidos::cadaLeituraFalhada_data()
 {
     QTest::addColumn<QString>("janela");
     QTest::addColumn<QString>("ato");
-    for (const char *ato : {"Atualizar", "Tabelas", "Configurações", "Dashboard", "Repor backup"})
-        QTest::newRow(qPrintable(QStringLiteral("gestão, %1").arg(ato))) << "gestao" << ato;
-    for (const char *ato : {"Novo artigo", "Nova família", "Editar a conta de um super utilizador",
-                            "Eliminar a conta de um super utilizador", "Mostrada de novo"})
-        QTest::newRow(qPrintable(QStringLiteral("catálogo, %1").arg(ato))) << "catalogo" << ato;
-    QTest::newRow("entrada, PIN") << "entrada" << "PIN";
+    QTest::addColumn<QStringList>("alcance");
+    QTest::addColumn<QStringList>("alcanceUmaPagina");
+    const QString papel = QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = 5");
+    const QString grupo = QStringLiteral("FROM papel_permissoes WHERE papel = 'caixa' AND grupo = '%1'");
+    const QString superUtilizador = QStringLiteral("SELECT super_user FROM utilizadores WHERE id = %1");
+    const auto linha = [](const char *nome, const char *janela, const char *ato, const QStringList &alcance,
+                          const QStringList &umaPagina) {
+        QTest::addRow("%s, %s", nome, ato) << janela << ato << alcance << umaPagina;
+    };
+    linha("gestão", "gestao", "Atualizar", {superUtilizador.arg(5), grupo.arg("tabelas")},
+          {papel, grupo.arg("configuracoes"), grupo.arg("dashboard")});
+    linha("gestão", "gestao", "Tabelas", {papel, grupo.arg("tabelas")}, {});
+    linha("gestão", "gestao", "Configurações", {papel, grupo.arg("configuracoes")}, {});
+    linha("gestão", "gestao", "Dashboard", {papel, grupo.arg("dashboard")}, {});
+    linha("gestão", "gestao", "Repor backup", {superUtilizador.arg(7)}, {});
+    linha("catálogo", "catalogo", "Novo artigo", {papel, grupo.arg("misc_editar_artigos")}, {});
+    linha("catálogo", "catalogo", "Nova família", {papel, grupo.arg("misc_editar_artigos")}, {});
+    // The list of users is read again first, from the same pages as the flags.
+    linha("catálogo", "catalogo", "Editar a conta de um super utilizador",
+          {"gestor_pos, super_user, papel, pin_code IS NOT NULL"}, {superUtilizador.arg(7), superUtilizador.arg(5)});
+    linha("catálogo", "catalogo", "Eliminar a conta de um super utilizador", {superUtilizador.arg(7)},
+          {superUtilizador.arg(5)});
+    linha("catálogo", "catalogo", "Mostrada de novo",
+          {"SELECT gestor_pos, super_user FROM utilizadores WHERE id = 5", grupo.arg("misc_editar_artigos")}, {papel});
+    linha("entrada", "entrada", "PIN", {"FROM utilizadores WHERE pin_code = '5555'"}, {});
 }
 
 void TesteDireitosLidos::cadaLeituraFalhada()
 {
     QFETCH(QString, janela);
     QFETCH(QString, ato);
+    QFETCH(QStringList, alcance);
+    QFETCH(QStringList, alcanceUmaPagina);
     BdTeste bd;
     operadorComDireitos(bd);
     GuiaoDialogos guiao;
@@ -289,7 +314,9 @@ void TesteDireitosLidos::cadaLeituraFalhada()
     const QString semDireito = t("perm.negado_msg");
 
     // A tap with the `k`-th read failing (none when 0), then the same tap
-    // with the disk answering; the reads the first made.
+    // with the disk answering; the reads the first made. The statements a
+    // read failed in go to `falhadas`.
+    QStringList falhadas;
     const auto tocar = [&](int k, Desfecho &d, Desfecho &outra, QString &estadoAntes) {
         Janela j = janela == "gestao" ? gestao(bd, ato) : janela == "catalogo" ? catalogo(bd, ato) : entrada(bd);
         if (QTest::currentTestFailed())
@@ -302,9 +329,11 @@ void TesteDireitosLidos::cadaLeituraFalhada()
         bd.exec("PRAGMA shrink_memory");
         int contadas = 0;
         {
-            LeituraFalhada leitura(bd.pasta(), k);
+            const LeiturasEmSequencia leitura(bd.pasta(), k);
             j.tocar();
             contadas = leitura.contadas();
+            if (!leitura.instrucao().isEmpty() && !falhadas.contains(leitura.instrucao()))
+                falhadas << leitura.instrucao();
         }
         const auto desfecho = [&](Desfecho &f) {
             f.estado = j.estado();
@@ -349,6 +378,7 @@ void TesteDireitosLidos::cadaLeituraFalhada()
                  qPrintable(QStringLiteral("after read %1: %2").arg(k).arg(descrever(depois))));
     }
     QCOMPARE(guardado(bd.caminho()), antes);
+    exigirAlcance(falhadas, CacheDoTerminal::umaPagina() ? alcance + alcanceUmaPagina : alcance);
 }
 
 QTEST_MAIN(TesteDireitosLidos)
