@@ -7,6 +7,7 @@
 #include "LeiturasEmSequencia.h"
 #include "LoginWidget.h"
 #include "PainelTeste.h"
+#include "PartesDoTeste.h"
 #include "TabelasWidget.h"
 
 #include <QAbstractItemView>
@@ -39,7 +40,18 @@ class TesteDireitosLidos : public QObject
 private slots:
     void initTestCase_data() { CacheDoTerminal::casos(); }
     void init() { CacheDoTerminal::aplicar(); }
-    void cadaLeituraFalhada_data();
+    // The management window's taps but Settings; Settings, which loads every
+    // settings form after its rights; the catalogue's; the login's.
+    void cadaLeituraNaGestao_data();
+    void cadaLeituraNaGestao() { cadaLeituraFalhada(); }
+    void cadaLeituraNasConfiguracoes_data();
+    void cadaLeituraNasConfiguracoes() { cadaLeituraFalhada(); }
+    void cadaLeituraNoCatalogo_data();
+    void cadaLeituraNoCatalogo() { cadaLeituraFalhada(); }
+    void cadaLeituraNaEntrada_data();
+    void cadaLeituraNaEntrada() { cadaLeituraFalhada(); }
+
+private:
     void cadaLeituraFalhada();
 };
 
@@ -267,35 +279,66 @@ QString descrever(const Desfecho &d)
 // exists for (a piece of each): operator 5's role and its group, the
 // super user's flag, the PIN's operator. With one page, also those that
 // SQLite's own cache answers from an earlier read's pages.
-void TesteDireitosLidos::cadaLeituraFalhada_data()
+namespace {
+const QString PAPEL = QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = 5");
+
+QString grupo(const char *nome)
+{
+    return QStringLiteral("FROM papel_permissoes WHERE papel = 'caixa' AND grupo = '%1'").arg(QLatin1String(nome));
+}
+
+QString superUtilizador(int id)
+{
+    return QStringLiteral("SELECT super_user FROM utilizadores WHERE id = %1").arg(id);
+}
+
+void colunas()
 {
     QTest::addColumn<QString>("janela");
     QTest::addColumn<QString>("ato");
     QTest::addColumn<QStringList>("alcance");
     QTest::addColumn<QStringList>("alcanceUmaPagina");
-    const QString papel = QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = 5");
-    const QString grupo = QStringLiteral("FROM papel_permissoes WHERE papel = 'caixa' AND grupo = '%1'");
-    const QString superUtilizador = QStringLiteral("SELECT super_user FROM utilizadores WHERE id = %1");
-    const auto linha = [](const char *nome, const char *janela, const char *ato, const QStringList &alcance,
-                          const QStringList &umaPagina) {
-        QTest::addRow("%s, %s", nome, ato) << janela << ato << alcance << umaPagina;
-    };
-    linha("gestão", "gestao", "Atualizar", {superUtilizador.arg(5), grupo.arg("tabelas")},
-          {papel, grupo.arg("configuracoes"), grupo.arg("dashboard")});
-    linha("gestão", "gestao", "Tabelas", {papel, grupo.arg("tabelas")}, {});
-    linha("gestão", "gestao", "Configurações", {papel, grupo.arg("configuracoes")}, {});
-    linha("gestão", "gestao", "Dashboard", {papel, grupo.arg("dashboard")}, {});
-    linha("gestão", "gestao", "Repor backup", {superUtilizador.arg(7)}, {});
-    linha("catálogo", "catalogo", "Novo artigo", {papel, grupo.arg("misc_editar_artigos")}, {});
-    linha("catálogo", "catalogo", "Nova família", {papel, grupo.arg("misc_editar_artigos")}, {});
+}
+
+void linha(const char *janela, const char *ato, const QStringList &alcance, const QStringList &umaPagina = {})
+{
+    QTest::newRow(ato) << janela << ato << alcance << umaPagina;
+}
+} // namespace
+
+void TesteDireitosLidos::cadaLeituraNaGestao_data()
+{
+    colunas();
+    linha("gestao", "Atualizar", {superUtilizador(5), grupo("tabelas")},
+          {PAPEL, grupo("configuracoes"), grupo("dashboard")});
+    linha("gestao", "Tabelas", {PAPEL, grupo("tabelas")});
+    linha("gestao", "Dashboard", {PAPEL, grupo("dashboard")});
+    linha("gestao", "Repor backup", {superUtilizador(7)});
+}
+
+void TesteDireitosLidos::cadaLeituraNasConfiguracoes_data()
+{
+    colunas();
+    linha("gestao", "Configurações", {PAPEL, grupo("configuracoes")});
+}
+
+void TesteDireitosLidos::cadaLeituraNoCatalogo_data()
+{
+    colunas();
+    linha("catalogo", "Novo artigo", {PAPEL, grupo("misc_editar_artigos")});
+    linha("catalogo", "Nova família", {PAPEL, grupo("misc_editar_artigos")});
     // The list of users is read again first, from the same pages as the flags.
-    linha("catálogo", "catalogo", "Editar a conta de um super utilizador",
-          {"gestor_pos, super_user, papel, pin_code IS NOT NULL"}, {superUtilizador.arg(7), superUtilizador.arg(5)});
-    linha("catálogo", "catalogo", "Eliminar a conta de um super utilizador", {superUtilizador.arg(7)},
-          {superUtilizador.arg(5)});
-    linha("catálogo", "catalogo", "Mostrada de novo",
-          {"SELECT gestor_pos, super_user FROM utilizadores WHERE id = 5", grupo.arg("misc_editar_artigos")}, {papel});
-    linha("entrada", "entrada", "PIN", {"FROM utilizadores WHERE pin_code = '5555'"}, {});
+    linha("catalogo", "Editar a conta de um super utilizador", {"gestor_pos, super_user, papel, pin_code IS NOT NULL"},
+          {superUtilizador(7), superUtilizador(5)});
+    linha("catalogo", "Eliminar a conta de um super utilizador", {superUtilizador(7)}, {superUtilizador(5)});
+    linha("catalogo", "Mostrada de novo",
+          {"SELECT gestor_pos, super_user FROM utilizadores WHERE id = 5", grupo("misc_editar_artigos")}, {PAPEL});
+}
+
+void TesteDireitosLidos::cadaLeituraNaEntrada_data()
+{
+    colunas();
+    linha("entrada", "PIN", {"FROM utilizadores WHERE pin_code = '5555'"});
 }
 
 void TesteDireitosLidos::cadaLeituraFalhada()
@@ -381,5 +424,5 @@ void TesteDireitosLidos::cadaLeituraFalhada()
     exigirAlcance(falhadas, CacheDoTerminal::umaPagina() ? alcance + alcanceUmaPagina : alcance);
 }
 
-QTEST_MAIN(TesteDireitosLidos)
+QTEST_MAIN_EM_PARTES(TesteDireitosLidos)
 #include "tst_DireitosLidos.moc"
