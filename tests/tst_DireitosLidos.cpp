@@ -4,9 +4,10 @@
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
-#include "LeituraFalhada.h"
+#include "LeiturasEmSequencia.h"
 #include "LoginWidget.h"
 #include "PainelTeste.h"
+#include "PartesDoTeste.h"
 #include "TabelasWidget.h"
 
 #include <QAbstractItemView>
@@ -39,7 +40,18 @@ class TesteDireitosLidos : public QObject
 private slots:
     void initTestCase_data() { CacheDoTerminal::casos(); }
     void init() { CacheDoTerminal::aplicar(); }
-    void cadaLeituraFalhada_data();
+    // The management window's taps but Settings; Settings, which loads every
+    // settings form after its rights; the catalogue's; the login's.
+    void cadaLeituraNaGestao_data();
+    void cadaLeituraNaGestao() { cadaLeituraFalhada(); }
+    void cadaLeituraNasConfiguracoes_data();
+    void cadaLeituraNasConfiguracoes() { cadaLeituraFalhada(); }
+    void cadaLeituraNoCatalogo_data();
+    void cadaLeituraNoCatalogo() { cadaLeituraFalhada(); }
+    void cadaLeituraNaEntrada_data();
+    void cadaLeituraNaEntrada() { cadaLeituraFalhada(); }
+
+private:
     void cadaLeituraFalhada();
 };
 
@@ -263,22 +275,78 @@ QString descrever(const Desfecho &d)
 }
 } // namespace
 
-void TesteDireitosLidos::cadaLeituraFalhada_data()
+// Each act's sweep fails a read in the statements that give the rights it
+// exists for (a piece of each): operator 5's role and its group, the
+// super user's flag, the PIN's operator. With one page, also those that
+// SQLite's own cache answers from an earlier read's pages.
+namespace {
+const QString PAPEL = QStringLiteral("SELECT papel, super_user FROM utilizadores WHERE id = 5");
+
+QString grupo(const char *nome)
+{
+    return QStringLiteral("FROM papel_permissoes WHERE papel = 'caixa' AND grupo = '%1'").arg(QLatin1String(nome));
+}
+
+QString superUtilizador(int id)
+{
+    return QStringLiteral("SELECT super_user FROM utilizadores WHERE id = %1").arg(id);
+}
+
+void colunas()
 {
     QTest::addColumn<QString>("janela");
     QTest::addColumn<QString>("ato");
-    for (const char *ato : {"Atualizar", "Tabelas", "Configurações", "Dashboard", "Repor backup"})
-        QTest::newRow(qPrintable(QStringLiteral("gestão, %1").arg(ato))) << "gestao" << ato;
-    for (const char *ato : {"Novo artigo", "Nova família", "Editar a conta de um super utilizador",
-                            "Eliminar a conta de um super utilizador", "Mostrada de novo"})
-        QTest::newRow(qPrintable(QStringLiteral("catálogo, %1").arg(ato))) << "catalogo" << ato;
-    QTest::newRow("entrada, PIN") << "entrada" << "PIN";
+    QTest::addColumn<QStringList>("alcance");
+    QTest::addColumn<QStringList>("alcanceUmaPagina");
+}
+
+void linha(const char *janela, const char *ato, const QStringList &alcance, const QStringList &umaPagina = {})
+{
+    QTest::newRow(ato) << janela << ato << alcance << umaPagina;
+}
+} // namespace
+
+void TesteDireitosLidos::cadaLeituraNaGestao_data()
+{
+    colunas();
+    linha("gestao", "Atualizar", {superUtilizador(5), grupo("tabelas")},
+          {PAPEL, grupo("configuracoes"), grupo("dashboard")});
+    linha("gestao", "Tabelas", {PAPEL, grupo("tabelas")});
+    linha("gestao", "Dashboard", {PAPEL, grupo("dashboard")});
+    linha("gestao", "Repor backup", {superUtilizador(7)});
+}
+
+void TesteDireitosLidos::cadaLeituraNasConfiguracoes_data()
+{
+    colunas();
+    linha("gestao", "Configurações", {PAPEL, grupo("configuracoes")});
+}
+
+void TesteDireitosLidos::cadaLeituraNoCatalogo_data()
+{
+    colunas();
+    linha("catalogo", "Novo artigo", {PAPEL, grupo("misc_editar_artigos")});
+    linha("catalogo", "Nova família", {PAPEL, grupo("misc_editar_artigos")});
+    // The list of users is read again first, from the same pages as the flags.
+    linha("catalogo", "Editar a conta de um super utilizador", {"gestor_pos, super_user, papel, pin_code IS NOT NULL"},
+          {superUtilizador(7), superUtilizador(5)});
+    linha("catalogo", "Eliminar a conta de um super utilizador", {superUtilizador(7)}, {superUtilizador(5)});
+    linha("catalogo", "Mostrada de novo",
+          {"SELECT gestor_pos, super_user FROM utilizadores WHERE id = 5", grupo("misc_editar_artigos")}, {PAPEL});
+}
+
+void TesteDireitosLidos::cadaLeituraNaEntrada_data()
+{
+    colunas();
+    linha("entrada", "PIN", {"FROM utilizadores WHERE pin_code = '5555'"});
 }
 
 void TesteDireitosLidos::cadaLeituraFalhada()
 {
     QFETCH(QString, janela);
     QFETCH(QString, ato);
+    QFETCH(QStringList, alcance);
+    QFETCH(QStringList, alcanceUmaPagina);
     BdTeste bd;
     operadorComDireitos(bd);
     GuiaoDialogos guiao;
@@ -289,7 +357,9 @@ void TesteDireitosLidos::cadaLeituraFalhada()
     const QString semDireito = t("perm.negado_msg");
 
     // A tap with the `k`-th read failing (none when 0), then the same tap
-    // with the disk answering; the reads the first made.
+    // with the disk answering; the reads the first made. The statements a
+    // read failed in go to `falhadas`.
+    QStringList falhadas;
     const auto tocar = [&](int k, Desfecho &d, Desfecho &outra, QString &estadoAntes) {
         Janela j = janela == "gestao" ? gestao(bd, ato) : janela == "catalogo" ? catalogo(bd, ato) : entrada(bd);
         if (QTest::currentTestFailed())
@@ -302,9 +372,11 @@ void TesteDireitosLidos::cadaLeituraFalhada()
         bd.exec("PRAGMA shrink_memory");
         int contadas = 0;
         {
-            LeituraFalhada leitura(bd.pasta(), k);
+            const LeiturasEmSequencia leitura(bd.pasta(), k);
             j.tocar();
             contadas = leitura.contadas();
+            if (!leitura.instrucao().isEmpty() && !falhadas.contains(leitura.instrucao()))
+                falhadas << leitura.instrucao();
         }
         const auto desfecho = [&](Desfecho &f) {
             f.estado = j.estado();
@@ -349,7 +421,8 @@ void TesteDireitosLidos::cadaLeituraFalhada()
                  qPrintable(QStringLiteral("after read %1: %2").arg(k).arg(descrever(depois))));
     }
     QCOMPARE(guardado(bd.caminho()), antes);
+    exigirAlcance(falhadas, CacheDoTerminal::umaPagina() ? alcance + alcanceUmaPagina : alcance);
 }
 
-QTEST_MAIN(TesteDireitosLidos)
+QTEST_MAIN_EM_PARTES(TesteDireitosLidos)
 #include "tst_DireitosLidos.moc"

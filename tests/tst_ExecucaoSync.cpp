@@ -2,7 +2,7 @@
 #include "CacheDoTerminal.h"
 #include "DocsTeste.h"
 #include "I18n.h"
-#include "LeituraFalhada.h"
+#include "LeiturasEmSequencia.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
 
@@ -120,38 +120,36 @@ void TesteExecucaoSync::bloqueadaSoPingaEPuxa()
 
 // A blocked terminal's run with each of its reads failing in turn: a flag
 // that could not be read is never taken as unblocked. Each run ends as the
-// run with no fault does, or is refused naming the disk; none sends.
+// run with no fault does, or is refused naming the disk; none sends. The
+// sweep fails a read of the flag itself; with one page, of its reason too.
 void TesteExecucaoSync::bloqueioIlegivelNadaEnvia()
 {
     const QString disco = t("erro.disco_falhou").section(QStringLiteral(":pasta"), 0, 0);
     QString semFalha;
-    int leituras = 0;
-    for (int k = 0; k == 0 || k <= leituras; ++k) {
+    VarrimentoDeLeituras varrimento;
+    while (varrimento.proxima()) {
         Montagem m;
         m.bd.exec("INSERT INTO caixa (lid, d) VALUES (1, '2026-12-01')");
         m.bd.db()->configSet("sync_bloqueado", "1");
-        // Out of SQLite's cache, as in a store bigger than it.
-        m.bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        m.bd.exec("PRAGMA shrink_memory");
         QString erro;
-        int contadas = 0;
-        {
-            LeituraFalhada falha(m.bd.pasta(), k);
-            QVERIFY(!m.cliente.sincronizarAgora(erro));
-            contadas = falha.contadas();
-        }
-        const QByteArray caso = QStringLiteral("read %1: %2").arg(k).arg(erro).toUtf8();
+        bool enviou = true;
+        varrimento.falhando(m.bd, [&] { enviou = m.cliente.sincronizarAgora(erro); });
+        const QByteArray caso = QStringLiteral("read %1: %2").arg(varrimento.falharNo()).arg(erro).toUtf8();
+        QVERIFY2(!enviou, caso.constData());
         QVERIFY2(!m.servidor.rotasPedidas().contains("POST /api/sync/push.php"), caso.constData());
         QCOMPARE(m.bd.db()->syncContarPendentes().caixa, 1);
-        if (k == 0) {
+        if (varrimento.semFalha()) {
             QCOMPARE(erro, t("gestao.sync_bloqueado_erro"));
             semFalha = erro;
-            leituras = contadas;
-            QVERIFY(leituras > 0);
+            QVERIFY(varrimento.leituras() > 0);
             continue;
         }
         QVERIFY2(erro == semFalha || erro.contains(disco), caso.constData());
     }
+    QStringList alcance{QStringLiteral("FROM config WHERE chave='sync_bloqueado'")};
+    if (CacheDoTerminal::umaPagina())
+        alcance << QStringLiteral("FROM config WHERE chave='sync_bloqueado_motivo'");
+    exigirAlcance(varrimento.falhadas(), alcance);
 }
 
 // The server holds document 42 of type 1 in this terminal's series; the terminal's highest is 40.

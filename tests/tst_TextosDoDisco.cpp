@@ -15,6 +15,7 @@
 #include "PagamentoWidget.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "PassosDoProcesso.h"
 #include "RotuloQuebrado.h"
 #include "TamanhoEmDisco.h"
 
@@ -134,17 +135,20 @@ QAtomicInt g_leiturasRecusadas;
 // Every read of a file in `pasta` whose name ends in `fim` fails with EIO
 // while this lives, as a failing card does: "loja.sqlite" for the store,
 // "-wal" for its log. The log's index ("-shm"), which SQLite reaches only
-// through a mapping, is read.
+// through a mapping, is read. A statement that holds `salvo` reads as from
+// a cache that kept its pages, whatever the cache's size.
 class LeiturasRecusadas
 {
 public:
-    LeiturasRecusadas(const QString &pasta, const QString &fim)
+    LeiturasRecusadas(const QString &pasta, const QString &fim, const QString &salvo = QString())
     {
         g_leiturasRecusadas = 0;
         const QString dentro = QDir(pasta).canonicalPath() + QLatin1Char('/');
         LeiturasDoProcesso::desviar([=](int fd, const std::function<ssize_t()> &real) {
             const QString ficheiro = ficheiroDoDescritor(fd);
             if (!ficheiro.startsWith(dentro) || !ficheiro.endsWith(fim))
+                return real();
+            if (!salvo.isEmpty() && PassosDoProcesso::emCurso().contains(salvo))
                 return real();
             g_leiturasRecusadas.fetchAndAddRelaxed(1);
             errno = EIO;
@@ -466,10 +470,6 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     QFETCH(QString, ato);
     QFETCH(QString, lingua);
     QFETCH(QString, fim);
-    // The catalogue's rows fail its reads alone only while SQLite's cache
-    // holds the account, read first; one page cannot hold it.
-    if (ato == "catalogo" && CacheDoTerminal::umaPagina())
-        QSKIP("one page cannot hold the account read before the catalogue");
     BdTeste bd(m_loja.base());
     const NaLingua naLingua(bd, lingua);
     QVERIFY(lojaParaLer(bd, fim) > 0);
@@ -479,11 +479,13 @@ void TesteTextosDoDisco::leituraRecusadaNaSala()
     ComandaWidget comanda(bd.db());
     const QString disco = leituraDoDisco(bd.pasta());
     bd.exec("PRAGMA shrink_memory"); // what the map read at its start, too
-    if (ato == "catalogo")
-        QCOMPARE(bd.db()->contasAbertas(1).size(), 1); // the account in the cache: only the catalogue's reads fail
     {
         CapturaLog log;
-        LeiturasRecusadas leituras(bd.pasta(), fim);
+        // The catalogue's rows read the account as from a cache that kept
+        // it, with one page too: only the catalogue's reads fail.
+        LeiturasRecusadas leituras(bd.pasta(), fim,
+                                   ato == "catalogo" ? QStringLiteral("FROM contas_abertas WHERE mesa_id = 1 ORDER BY id")
+                                                     : QString());
         mapa.atualizar();
         QCOMPARE(mesasNoMapa(mapa), -1);
         auto *avisoDoMapa = mapa.findChild<RotuloQuebrado *>("lblAvisoMesas");
