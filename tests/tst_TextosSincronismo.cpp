@@ -78,20 +78,30 @@ void idiomas()
 }
 
 // The language for the test's windows, Portuguese again at its end.
+auto falar(DatabaseManager *db, const QString &lingua)
+{
+    I18n::definirIdiomaGlobal(db, lingua);
+    return qScopeGuard([db] { I18n::definirIdiomaGlobal(db, QStringLiteral("pt")); });
+}
+
 auto falar(BdTeste &bd, const QString &lingua)
 {
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    return qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt")); });
+    return falar(bd.db(), lingua);
 }
 
 // A terminal linked to store 3 of `servidor`, its history checked, one sale waiting.
+void ligar(DatabaseManager *db, const QString &url)
+{
+    db->configSet("sync_servidor_url", url);
+    db->configSet("sync_api_key", "k");
+    db->configSet("sync_loja_id", "3");
+    db->configSet("sync_historico_verificado", "1");
+    db->configSet("loja_nome", "Café Central");
+}
+
 void ligar(BdTeste &bd, const QString &url)
 {
-    bd.db()->configSet("sync_servidor_url", url);
-    bd.db()->configSet("sync_api_key", "k");
-    bd.db()->configSet("sync_loja_id", "3");
-    bd.db()->configSet("sync_historico_verificado", "1");
-    bd.db()->configSet("loja_nome", "Café Central");
+    ligar(bd.db(), url);
 }
 } // namespace
 
@@ -301,6 +311,17 @@ enum class Caso { ExecucaoSemDisco, PaginaSemDisco, ServidorRecusa, Bloqueado, B
 // A shop's name that stays whole beside a short status at 1024 px.
 const QString NOME_LONGO = QStringLiteral("Grand Café aan de Oude Haven");
 
+// A store whose data folder has a long name in one run, as a folder named
+// by hand may have: the disk's sentence quotes it.
+struct LojaEmPastaLonga {
+    QTemporaryDir raiz{PastaTeste::modelo()};
+    QString pasta = raiz.filePath(QStringLiteral("GrandCafeAanDeOudeHaven_Kassa1_Hoofdzaal_Installatie2026_VelmorantePOS_Terminalgegevens/data"));
+    DatabaseManager db;
+
+    bool ligar() { return QDir().mkpath(pasta) && db.conectarSqlite(pasta + QStringLiteral("/loja.sqlite")); }
+    void exec(const char *instrucao) { QSqlQuery(db.ligacao()).exec(QString::fromLatin1(instrucao)); }
+};
+
 // Taps the PIN of the seeded manager on the login keypad, then "Management"
 // on the tables map.
 GestaoWidget *entrarNaGestao(MainWindow &janela)
@@ -390,20 +411,21 @@ void TesteTextosSincronismo::paginaETextosInteiros()
     const Caso c = Caso(caso);
     QScreen *tela = EcrasTeste::ecra(ecra);
     QVERIFY(tela);
-    BdTeste bd;
+    LojaEmPastaLonga loja;
+    QVERIFY(loja.ligar());
     ServidorCentralTeste servidor;
     servidor.responderJson("GET", PING, {{"ok", true}, {"loja", "Café Central"}, {"docs_no_servidor", 0}});
-    ligar(bd, c != Caso::ServidorRecusa ? servidor.url()
+    ligar(&loja.db, c != Caso::ServidorRecusa ? servidor.url()
                                         : urlSemServidor()
                                               + "/centrale-server-van-de-restaurantketen-velmorante-noord-en-zuid/"
                                                 "synchronisatie/hoofdserver-productie-omgeving");
-    bd.db()->configSet("loja_nome", NOME_LONGO);
+    loja.db.configSet("loja_nome", NOME_LONGO);
     if (c == Caso::Bloqueado || c == Caso::BloqueadoNumeracao) {
-        bd.db()->configSet("sync_bloqueado", "1");
-        bd.db()->configSet("sync_bloqueado_motivo", c == Caso::Bloqueado ? "backup" : "numeracao");
+        loja.db.configSet("sync_bloqueado", "1");
+        loja.db.configSet("sync_bloqueado_motivo", c == Caso::Bloqueado ? "backup" : "numeracao");
     }
-    const auto emPortugues = falar(bd, lingua);
-    MainWindow janela(bd.db());
+    const auto emPortugues = falar(&loja.db, lingua);
+    MainWindow janela(&loja.db);
     delete janela.findChild<QTimer *>("timerSyncInicial"); // the only run is the tap's
     janela.setGeometry(tela->geometry());
     QVERIFY(EcrasTeste::mostrarEm(janela, tela));
@@ -416,8 +438,8 @@ void TesteTextosSincronismo::paginaETextosInteiros()
 
     std::optional<LeiturasEmSequencia> falha;
     const auto discoAFalhar = [&] {
-        bd.exec("PRAGMA shrink_memory");
-        falha.emplace(bd.pasta(), 1, true);
+        loja.exec("PRAGMA shrink_memory");
+        falha.emplace(loja.pasta, 1, true);
     };
     if (c == Caso::PaginaSemDisco)
         discoAFalhar();
@@ -457,7 +479,7 @@ void TesteTextosSincronismo::paginaETextosInteiros()
     QStringList problemas = foraDoSitio(estado);
     const QString avisoMostrado = TextoQuebravel::semQuebras(aviso->text());
     if (c == Caso::PaginaSemDisco) {
-        QVERIFY2(avisoMostrado.startsWith(inicioDaFalhaDoDisco(bd.pasta())), qPrintable(avisoMostrado));
+        QVERIFY2(avisoMostrado.startsWith(inicioDaFalhaDoDisco(loja.pasta)), qPrintable(avisoMostrado));
         problemas << foraDoSitio(aviso);
     } else if (!avisoEsperado.isEmpty()) {
         QCOMPARE(avisoMostrado, avisoEsperado);
