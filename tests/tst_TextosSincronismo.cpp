@@ -451,8 +451,18 @@ void TesteTextosSincronismo::paginaETextosInteiros()
     QTest::mouseClick(paginaSync, Qt::LeftButton);
     auto *agora = filho<QPushButton>(gestao, "btnSyncAgora");
     QVERIFY(agora);
+    QStringList problemas;
     if (c == Caso::ExecucaoSemDisco || c == Caso::ServidorRecusa) {
         QVERIFY(agora->isEnabled());
+        // The run's box, which tells the whole sentence, fits the screen too.
+        guiao.seguinte([&](QDialog &caixa) {
+            caixa.show();
+            if (QTest::qWaitForWindowExposed(&caixa))
+                problemas << LarguraEcra::problemas(&caixa, tela, QStringLiteral("box"));
+            else
+                problemas << QStringLiteral("the box was not shown");
+            return int(QDialog::Accepted);
+        });
         QTest::mouseClick(agora, Qt::LeftButton);
         QVERIFY2(guiao.quantos() == 1, qPrintable(GuiaoDialogos::descrever(guiao.registos())));
         QCOMPARE(guiao.ultimo().titulo, t("gestao.sync_titulo_msg"));
@@ -476,7 +486,7 @@ void TesteTextosSincronismo::paginaETextosInteiros()
         avisoEsperado = t(c == Caso::Bloqueado ? "gestao.sync_bloqueado_aviso" : "gestao.sync_bloqueado_aviso_numeracao");
     }
     QCOMPARE(estado->text(), estadoEsperado);
-    QStringList problemas = foraDoSitio(estado);
+    problemas << foraDoSitio(estado);
     const QString avisoMostrado = TextoQuebravel::semQuebras(aviso->text());
     if (c == Caso::PaginaSemDisco) {
         QVERIFY2(avisoMostrado.startsWith(inicioDaFalhaDoDisco(loja.pasta)), qPrintable(avisoMostrado));
