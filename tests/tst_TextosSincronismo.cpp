@@ -306,7 +306,12 @@ void TesteTextosSincronismo::cabecalhoComEstadoCurto()
 
 namespace {
 // What the sync page shows in the cases below.
-enum class Caso { ExecucaoSemDisco, PaginaSemDisco, ServidorRecusa, Bloqueado, BloqueadoNumeracao };
+enum class Caso { ExecucaoSemDisco, PaginaSemDisco, ServidorRecusa, ServidorRecusaPedido, Bloqueado, BloqueadoNumeracao };
+
+// A server's refusal in its own words, longer than the header's room.
+const QString RECUSA_DO_SERVIDOR = QStringLiteral(
+    "Pedido recusado pelo servidor central: a chave deste posto foi revogada pelo administrador da cadeia; "
+    "contacte o suporte para obter uma chave nova");
 
 // A shop's name that stays whole beside a short status at 1024 px.
 const QString NOME_LONGO = QStringLiteral("Grand Café aan de Oude Haven");
@@ -387,6 +392,7 @@ void TesteTextosSincronismo::paginaETextosInteiros_data()
         {"execução recusada pelo disco", Caso::ExecucaoSemDisco},
         {"página lida com o disco a falhar", Caso::PaginaSemDisco},
         {"servidor recusa a ligação", Caso::ServidorRecusa},
+        {"servidor recusa o pedido", Caso::ServidorRecusaPedido},
         {"bloqueado por reposição", Caso::Bloqueado},
         {"bloqueado por numeração", Caso::BloqueadoNumeracao},
     };
@@ -397,12 +403,13 @@ void TesteTextosSincronismo::paginaETextosInteiros_data()
 }
 
 // The sync page's status line and block notice after a refused run (by the
-// disk or by a server that refuses the connection), on a page read while
-// the disk fails, and on a blocked terminal, with a long server address,
-// the longest notices and the disk's sentence: each text shows whole, inside
-// its box and its window, and nothing scrolls sideways. After a refused run
-// the header's status is short and the shop's name stays whole and centred
-// beside it.
+// disk, by a server that refuses the connection, or by one that refuses the
+// request in its own words), on a page read while the disk fails, and on a
+// blocked terminal, with a long server address, the longest notices and the
+// disk's sentence: each text shows whole, inside its box and its window, and
+// nothing scrolls sideways. After a refused run the header's status is short
+// (the server's own words shortened to their share), and the shop's name
+// stays whole and centred beside it.
 void TesteTextosSincronismo::paginaETextosInteiros()
 {
     QFETCH(QString, lingua);
@@ -414,7 +421,10 @@ void TesteTextosSincronismo::paginaETextosInteiros()
     LojaEmPastaLonga loja;
     QVERIFY(loja.ligar());
     ServidorCentralTeste servidor;
-    servidor.responderJson("GET", PING, {{"ok", true}, {"loja", "Café Central"}, {"docs_no_servidor", 0}});
+    servidor.responderJson("GET", PING,
+                           c == Caso::ServidorRecusaPedido
+                               ? QJsonObject{{"ok", false}, {"erro", RECUSA_DO_SERVIDOR}}
+                               : QJsonObject{{"ok", true}, {"loja", "Café Central"}, {"docs_no_servidor", 0}});
     ligar(&loja.db, c != Caso::ServidorRecusa ? servidor.url()
                                         : urlSemServidor()
                                               + "/centrale-server-van-de-restaurantketen-velmorante-noord-en-zuid/"
@@ -452,7 +462,8 @@ void TesteTextosSincronismo::paginaETextosInteiros()
     auto *agora = filho<QPushButton>(gestao, "btnSyncAgora");
     QVERIFY(agora);
     QStringList problemas;
-    if (c == Caso::ExecucaoSemDisco || c == Caso::ServidorRecusa) {
+    const bool executada = c == Caso::ExecucaoSemDisco || c == Caso::ServidorRecusa || c == Caso::ServidorRecusaPedido;
+    if (executada) {
         QVERIFY(agora->isEnabled());
         // The run's box, which tells the whole sentence, fits the screen too.
         guiao.seguinte([&](QDialog &caixa) {
@@ -500,7 +511,7 @@ void TesteTextosSincronismo::paginaETextosInteiros()
     problemas << LarguraEcra::problemas(&janela, tela, QStringLiteral("window"));
     QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
 
-    if (c != Caso::ExecucaoSemDisco && c != Caso::ServidorRecusa)
+    if (!executada)
         return;
     // The header after the refused run.
     auto *estadoCabecalho = filho<RotuloEncurtado>(janela, "lblSyncStatus");
@@ -510,9 +521,16 @@ void TesteTextosSincronismo::paginaETextosInteiros()
         if (l->text() == QStringLiteral("V:0.01Beta"))
             versao = l;
     QVERIFY(estadoCabecalho && nome && versao);
-    QCOMPARE(estadoCabecalho->text(),
-             QStringLiteral("⚠ ")
-                 + t(c == Caso::ExecucaoSemDisco ? "header.sync_falhou_disco" : "header.sync_falhou_ligacao"));
+    if (c == Caso::ServidorRecusaPedido) {
+        const QString mostrado = estadoCabecalho->text();
+        const QString inteiro = QStringLiteral("⚠ ") + RECUSA_DO_SERVIDOR;
+        QVERIFY2(mostrado == inteiro || (mostrado.endsWith(QChar(0x2026)) && inteiro.startsWith(mostrado.chopped(1))),
+                 qPrintable(mostrado));
+    } else {
+        QCOMPARE(estadoCabecalho->text(),
+                 QStringLiteral("⚠ ")
+                     + t(c == Caso::ExecucaoSemDisco ? "header.sync_falhou_disco" : "header.sync_falhou_ligacao"));
+    }
     QCOMPARE(nome->text(), NOME_LONGO);
     const int esquerda = nome->geometry().left() - versao->geometry().right();
     const int direita = estadoCabecalho->geometry().left() - nome->geometry().right();
