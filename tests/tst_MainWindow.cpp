@@ -633,7 +633,8 @@ void TesteMainWindow::nomeDaLojaLidoNaConstrucao()
             falhadas << falhada;
         auto *rotulo = janela->findChild<RotuloEncurtado *>("lblNomeLoja");
         QVERIFY(rotulo);
-        const QByteArray caso = QByteArray::number(k) + ": " + falhada.toUtf8() + " | «" + rotulo->textoInteiro().toUtf8() + "»";
+        const QByteArray caso =
+            QByteArray::number(k) + ": " + falhada.toUtf8() + " | «" + rotulo->textoInteiro().toUtf8() + "»";
         QVERIFY2(rotulo->textoInteiro() == nome, caso.constData());
     }
     QVERIFY(leituras > 0);

@@ -306,7 +306,14 @@ void TesteTextosSincronismo::cabecalhoComEstadoCurto()
 
 namespace {
 // What the sync page shows in the cases below.
-enum class Caso { ExecucaoSemDisco, PaginaSemDisco, ServidorRecusa, ServidorRecusaPedido, Bloqueado, BloqueadoNumeracao };
+enum class Caso {
+    ExecucaoSemDisco,
+    PaginaSemDisco,
+    ServidorRecusa,
+    ServidorRecusaPedido,
+    Bloqueado,
+    BloqueadoNumeracao,
+};
 
 // A server's refusal in its own words, longer than the header's room.
 const QString RECUSA_DO_SERVIDOR = QStringLiteral(
@@ -320,7 +327,8 @@ const QString NOME_LONGO = QStringLiteral("Grand Café aan de Oude Haven");
 // by hand may have: the disk's sentence quotes it.
 struct LojaEmPastaLonga {
     QTemporaryDir raiz{PastaTeste::modelo()};
-    QString pasta = raiz.filePath(QStringLiteral("GrandCafeAanDeOudeHaven_Kassa1_Hoofdzaal_Installatie2026_VelmorantePOS_Terminalgegevens/data"));
+    QString pasta = raiz.filePath(
+        QStringLiteral("GrandCafeAanDeOudeHaven_Kassa1_Hoofdzaal_Installatie2026_VelmorantePOS_Terminalgegevens/data"));
     DatabaseManager db;
 
     bool ligar() { return QDir().mkpath(pasta) && db.conectarSqlite(pasta + QStringLiteral("/loja.sqlite")); }
@@ -494,7 +502,8 @@ void TesteTextosSincronismo::paginaETextosInteiros()
         estadoEsperado = t("gestao.sync_estado_nao_lido");
     if (c == Caso::Bloqueado || c == Caso::BloqueadoNumeracao) {
         estadoEsperado = t("gestao.sync_bloqueado");
-        avisoEsperado = t(c == Caso::Bloqueado ? "gestao.sync_bloqueado_aviso" : "gestao.sync_bloqueado_aviso_numeracao");
+        avisoEsperado =
+            t(c == Caso::Bloqueado ? "gestao.sync_bloqueado_aviso" : "gestao.sync_bloqueado_aviso_numeracao");
     }
     QCOMPARE(estado->text(), estadoEsperado);
     problemas << foraDoSitio(estado);
