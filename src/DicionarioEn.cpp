@@ -742,6 +742,7 @@ const Dicionarios::Par pares[] = {
     {"header.sincronizar_agora", "Sync now"},
     {"header.sync_historico_pendente", "⚠ History needs confirming — see Management > Sync"},
     {"header.sync_falhou_disco", "Sync failed: disk error"},
+    {"header.sync_falhou_ligacao", "Sync failed: server unreachable"},
 
     // familias
     {"familias.titulo", "Categories"},

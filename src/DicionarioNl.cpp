@@ -742,6 +742,7 @@ const Dicionarios::Par pares[] = {
     {"header.sincronizar_agora", "Nu synchroniseren"},
     {"header.sync_historico_pendente", "⚠ Geschiedenis te bevestigen — zie Beheer > Synchronisatie"},
     {"header.sync_falhou_disco", "Synchronisatie mislukt: schijffout"},
+    {"header.sync_falhou_ligacao", "Synchronisatie mislukt: geen verbinding"},
 
     // familias
     {"familias.titulo", "Categorieën"},

@@ -743,6 +743,7 @@ const Dicionarios::Par pares[] = {
     {"header.sincronizar_agora", "Sincronizar agora"},
     {"header.sync_historico_pendente", "⚠ Histórico por confirmar — ver Gestão > Sincronismo"},
     {"header.sync_falhou_disco", "Sincronização falhou: erro no disco"},
+    {"header.sync_falhou_ligacao", "Sincronização falhou: servidor inacessível"},
 
     // familias
     {"familias.titulo", "Famílias"},

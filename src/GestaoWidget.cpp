@@ -6,6 +6,7 @@
 #include "FolhasGestao.h"
 #include "I18n.h"
 #include "Relogio.h"
+#include "TextoQuebravel.h"
 #include "WebSyncClient.h"
 
 #include <QFontMetrics>
@@ -368,7 +369,8 @@ void GestaoWidget::aplicarGatingSuperUser(bool super)
 
 // A block that could not be read is never "not blocked": the way to lift it
 // stays in view (the unlock reads the block again before it acts) and the
-// notice names the disk.
+// notice names the disk. The disk's sentence quotes the data folder, whose
+// names break at the card's edge instead of widening it past the screen.
 void GestaoWidget::aplicarBloqueioSync()
 {
     if (!lblSyncBloqueado && !btnDesbloquearSync)
@@ -385,7 +387,7 @@ void GestaoWidget::aplicarBloqueioSync()
     if (!lblSyncBloqueado)
         return;
     lblSyncBloqueado->setVisible(mostrar);
-    lblSyncBloqueado->setText(!lido ? erro
+    lblSyncBloqueado->setText(!lido ? TextoQuebravel::comQuebras(erro)
                                     : t(motivo == QLatin1String("numeracao")
                                             ? QStringLiteral("gestao.sync_bloqueado_aviso_numeracao")
                                             : QStringLiteral("gestao.sync_bloqueado_aviso")));

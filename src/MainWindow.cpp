@@ -76,6 +76,15 @@ void dimensionarBotaoSair(QPushButton *botao)
     botao->setFixedSize(std::max(80, texto + 2 * folga), 34);
 }
 
+// A run that could not reach the server says so in the dictionary's
+// sentence, which starts the same whatever the server's address.
+bool servidorNaoAlcancado(const QString &mensagem)
+{
+    const QString frase = t(QStringLiteral("sync.erro_ligacao_servidor"));
+    const qsizetype endereco = frase.indexOf(QLatin1String(":url"));
+    return endereco > 0 && mensagem.startsWith(frase.left(endereco));
+}
+
 QString dataMostrada(const QString &iso)
 {
     const QDate d = QDate::fromString(iso, QStringLiteral("yyyy-MM-dd"));
@@ -485,10 +494,15 @@ void MainWindow::mostrarResultadoSync(bool ok, const QString &mensagem)
     ultimaSyncQuando = Relogio::agora();
     ultimaSyncOk = ok;
     lblSyncStatus->setStyleSheet(estiloEstadoSync(ok ? "#d1d5db" : "#fbbf24"));
-    // The header has room for a status, not for the disk's sentence: the box
-    // of the act that met the failure tells it whole, and so does the log.
-    const QString estado =
-        !ok && FalhaSqlite::falhaDoDisco(mensagem) ? t(QStringLiteral("header.sync_falhou_disco")) : mensagem;
+    // The header has room for a status, not for the sentence of a failing
+    // disk or of a server not reached (its address, what to check and the
+    // system's words, on lines of their own): the box of the act that met
+    // the failure tells it whole, and so does the log.
+    QString estado = mensagem;
+    if (!ok && FalhaSqlite::falhaDoDisco(mensagem))
+        estado = t(QStringLiteral("header.sync_falhou_disco"));
+    else if (!ok && servidorNaoAlcancado(mensagem))
+        estado = t(QStringLiteral("header.sync_falhou_ligacao"));
     lblSyncStatus->definirTexto((ok ? QStringLiteral("⇅ ") : QStringLiteral("⚠ ")) + estado);
     atualizarBotaoSync();
     qInfo().noquote() << "Sync:" << (ok ? "OK -" : "FALHOU -") << mensagem;

@@ -1,3 +1,4 @@
+#include "AppFiscal.h"
 #include "BdTeste.h"
 #include "CaixaDialog.h"
 #include "CaixaReciboDialog.h"
@@ -7,6 +8,7 @@
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "LarguraEcra.h"
+#include "LeiturasEmSequencia.h"
 #include "LoginWidget.h"
 #include "MainWindow.h"
 #include "MesasWidget.h"
@@ -145,6 +147,8 @@ private slots:
     void intervaloSync_data();
     void intervaloSync();
     void ligacaoSyncNaoLida();
+    void nomeDaLojaLidoNaConstrucao_data();
+    void nomeDaLojaLidoNaConstrucao();
     void paginaDaGestaoMostraOIntervaloDoTemporizador();
     void execucaoAntesDaGestaoFicaNaPagina_data();
     void execucaoAntesDaGestaoFicaNaPagina();
@@ -577,6 +581,64 @@ void TesteMainWindow::ligacaoSyncNaoLida()
     }
     for (const QString &chave : chaves)
         QVERIFY2(alcancadas.contains(chave), qPrintable(chave));
+}
+
+void TesteMainWindow::nomeDaLojaLidoNaConstrucao_data()
+{
+    QTest::addColumn<bool>("noFicheiro"); // or at a statement's step
+    QTest::addColumn<int>("paginasEmCache"); // 0: SQLite's own
+    QTest::newRow("ficheiro") << true << 0;
+    QTest::newRow("ficheiro, cache de 1 página") << true << 1;
+    QTest::newRow("passo") << false << 0;
+    QTest::newRow("passo, cache de 1 página") << false << 1;
+}
+
+// The window built with each of its reads failing in turn, at the file or
+// at a statement's step, with SQLite's cache and with one page: the header
+// shows the shop's name as the store holds it, the one the start read whole,
+// never a blank or the brand.
+void TesteMainWindow::nomeDaLojaLidoNaConstrucao()
+{
+    QFETCH(bool, noFicheiro);
+    QFETCH(int, paginasEmCache);
+    const QString nome = QStringLiteral("Tasca do Zé — Largo da Sé");
+    BdTeste::paginasEmCache(paginasEmCache);
+    const auto cacheDoSQLite = qScopeGuard([] { BdTeste::paginasEmCache(0); });
+    QStringList falhadas;
+    int leituras = 0;
+    for (int k = 0; k == 0 || k <= leituras; ++k) {
+        BdTeste bd;
+        bd.db()->configSet("loja_nome", nome);
+        configurarSync(bd, "5");
+        QVERIFY(AppFiscal::init(bd.db())); // the start's whole read
+        QCOMPARE(AppFiscal::loja("nome"), nome);
+        std::unique_ptr<MainWindow> janela;
+        QString falhada;
+        if (noFicheiro) {
+            bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            bd.exec("PRAGMA shrink_memory");
+            const LeiturasEmSequencia falha(bd.pasta(), k);
+            janela = std::make_unique<MainWindow>(bd.db());
+            if (k == 0)
+                leituras = falha.contadas();
+            falhada = falha.instrucao();
+        } else {
+            const PassosFalhados falha(k);
+            janela = std::make_unique<MainWindow>(bd.db());
+            if (k == 0)
+                leituras = falha.contados();
+            falhada = falha.falhada();
+        }
+        if (!falhada.isEmpty())
+            falhadas << falhada;
+        auto *rotulo = janela->findChild<RotuloEncurtado *>("lblNomeLoja");
+        QVERIFY(rotulo);
+        const QByteArray caso =
+            QByteArray::number(k) + ": " + falhada.toUtf8() + " | «" + rotulo->textoInteiro().toUtf8() + "»";
+        QVERIFY2(rotulo->textoInteiro() == nome, caso.constData());
+    }
+    QVERIFY(leituras > 0);
+    exigirAlcance(falhadas, {QStringLiteral("'loja_nome'")});
 }
 
 // The sync page says what the periodic timer does, also where the stored value is capped.

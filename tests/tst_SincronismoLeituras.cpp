@@ -559,7 +559,7 @@ void TesteSincronismoLeituras::paginaDoBloqueio()
         if (pagina == semFalha)
             continue;
         const QString disco = inicioDaFalhaDoDisco(bd.pasta());
-        const bool naPagina = !aviso->isHidden() && aviso->text().startsWith(disco);
+        const bool naPagina = !aviso->isHidden() && PainelTeste::textoDe(janela, "lblSyncBloqueado").startsWith(disco);
         const bool numaCaixa = std::any_of(guiao.registos().cbegin(), guiao.registos().cend(),
                                            [&](const GuiaoDialogos::Registo &r) { return r.texto.startsWith(disco); });
         QVERIFY2(naPagina || numaCaixa, caso.constData());

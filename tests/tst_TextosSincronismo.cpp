@@ -1,15 +1,21 @@
 #include "BdTeste.h"
 #include "DiscoAFalhar.h"
+#include "EcrasTeste.h"
 #include "GestaoWidget.h"
 #include "GuiaoDialogos.h"
 #include "I18n.h"
 #include "InstalacaoTeste.h"
+#include "LarguraEcra.h"
 #include "LeiturasEmSequencia.h"
 #include "LigacaoTeste.h"
+#include "LoginWidget.h"
 #include "MainWindow.h"
+#include "MesasWidget.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "PastaTeste.h"
+#include "RotuloEncurtado.h"
+#include "TextoQuebravel.h"
 #include "WebSyncClient.h"
 
 #include <QDir>
@@ -17,9 +23,11 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 #include <sqlite3.h>
@@ -33,6 +41,7 @@ class TesteTextosSincronismo : public QObject
     Q_OBJECT
 public:
     TesteTextosSincronismo() { DiscoAFalhar::instalar(); }
+    static void initMain() { EcrasTeste::prepararOffscreen(); }
 
 private slots:
     void init();
@@ -44,6 +53,8 @@ private slots:
     void desbloquearUmaCaixa();
     void cabecalhoComEstadoCurto_data();
     void cabecalhoComEstadoCurto();
+    void paginaETextosInteiros_data();
+    void paginaETextosInteiros();
     void ligacaoRecusada_data();
     void ligacaoRecusada();
     void certificadoRecusadoNomeiaODisco_data();
@@ -67,20 +78,30 @@ void idiomas()
 }
 
 // The language for the test's windows, Portuguese again at its end.
+auto falar(DatabaseManager *db, const QString &lingua)
+{
+    I18n::definirIdiomaGlobal(db, lingua);
+    return qScopeGuard([db] { I18n::definirIdiomaGlobal(db, QStringLiteral("pt")); });
+}
+
 auto falar(BdTeste &bd, const QString &lingua)
 {
-    I18n::definirIdiomaGlobal(bd.db(), lingua);
-    return qScopeGuard([&bd] { I18n::definirIdiomaGlobal(bd.db(), QStringLiteral("pt")); });
+    return falar(bd.db(), lingua);
 }
 
 // A terminal linked to store 3 of `servidor`, its history checked, one sale waiting.
+void ligar(DatabaseManager *db, const QString &url)
+{
+    db->configSet("sync_servidor_url", url);
+    db->configSet("sync_api_key", "k");
+    db->configSet("sync_loja_id", "3");
+    db->configSet("sync_historico_verificado", "1");
+    db->configSet("loja_nome", "Café Central");
+}
+
 void ligar(BdTeste &bd, const QString &url)
 {
-    bd.db()->configSet("sync_servidor_url", url);
-    bd.db()->configSet("sync_api_key", "k");
-    bd.db()->configSet("sync_loja_id", "3");
-    bd.db()->configSet("sync_historico_verificado", "1");
-    bd.db()->configSet("loja_nome", "Café Central");
+    ligar(bd.db(), url);
 }
 } // namespace
 
@@ -280,6 +301,248 @@ void TesteTextosSincronismo::cabecalhoComEstadoCurto()
     QCOMPARE(nome->text(), QStringLiteral("Café Central"));
     const int esquerda = nome->geometry().left() - versao->geometry().right();
     const int direita = estado->geometry().left() - nome->geometry().right();
+    QVERIFY2(qAbs(esquerda - direita) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(esquerda).arg(direita)));
+}
+
+namespace {
+// What the sync page shows in the cases below.
+enum class Caso {
+    ExecucaoSemDisco,
+    PaginaSemDisco,
+    ServidorRecusa,
+    ServidorRecusaPedido,
+    Bloqueado,
+    BloqueadoNumeracao,
+};
+
+// A server's refusal in its own words, longer than the header's room.
+const QString RECUSA_DO_SERVIDOR = QStringLiteral(
+    "Pedido recusado pelo servidor central: a chave deste posto foi revogada pelo administrador da cadeia; "
+    "contacte o suporte para obter uma chave nova");
+
+// A shop's name that stays whole beside a short status at 1024 px.
+const QString NOME_LONGO = QStringLiteral("Grand Café aan de Oude Haven");
+
+// A store whose data folder has a long name in one run, as a folder named
+// by hand may have: the disk's sentence quotes it.
+struct LojaEmPastaLonga {
+    QTemporaryDir raiz{PastaTeste::modelo()};
+    QString pasta = raiz.filePath(
+        QStringLiteral("GrandCafeAanDeOudeHaven_Kassa1_Hoofdzaal_Installatie2026_VelmorantePOS_Terminalgegevens/data"));
+    DatabaseManager db;
+
+    bool ligar() { return QDir().mkpath(pasta) && db.conectarSqlite(pasta + QStringLiteral("/loja.sqlite")); }
+    void exec(const char *instrucao) { QSqlQuery(db.ligacao()).exec(QString::fromLatin1(instrucao)); }
+};
+
+// Taps the PIN of the seeded manager on the login keypad, then "Management"
+// on the tables map.
+GestaoWidget *entrarNaGestao(MainWindow &janela)
+{
+    auto *login = janela.findChild<LoginWidget *>();
+    QWidget *teclado = login ? PainelTeste::painel(*login) : nullptr;
+    if (!teclado)
+        return nullptr;
+    for (const QChar c : QStringLiteral(VELMORANTE_PIN_GERENTE)) {
+        auto *tecla = teclado->findChild<QPushButton *>(QStringLiteral("tecla_") + c);
+        if (!tecla)
+            return nullptr;
+        tecla->click();
+    }
+    auto *entrar = teclado->findChild<QPushButton *>(QStringLiteral("btnEntrar"));
+    if (!entrar)
+        return nullptr;
+    entrar->click();
+    auto *mesas = janela.findChild<MesasWidget *>();
+    if (!mesas)
+        return nullptr;
+    for (QPushButton *b : mesas->findChildren<QPushButton *>()) {
+        if (b->text() == t(QStringLiteral("nav.gestao")) && b->isVisible()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return janela.findChild<GestaoWidget *>();
+        }
+    }
+    return nullptr;
+}
+
+// Where a shown label is not whole on the screen: cut by its own box (a
+// wrapped text needs more lines than it has) or by any widget that holds
+// it, up to the window, or shortened with "…".
+QStringList foraDoSitio(const QLabel *l)
+{
+    QStringList problemas;
+    const QString nome = l->objectName();
+    if (!l->isVisible())
+        return {nome + QStringLiteral(" is not shown")};
+    if (l->text().contains(QChar(0x2026)))
+        problemas << nome + QStringLiteral(" is shortened: ") + l->text();
+    if (l->wordWrap() && l->heightForWidth(l->width()) > l->height())
+        problemas << QStringLiteral("%1 needs %2 px of height, has %3")
+                         .arg(nome).arg(l->heightForWidth(l->width())).arg(l->height());
+    for (const QWidget *acima = l->parentWidget(); acima; acima = acima->parentWidget()) {
+        const QRect caixa(l->mapTo(acima, QPoint(0, 0)), l->size());
+        if (!acima->rect().contains(caixa))
+            problemas << QStringLiteral("%1 at %2,%3 %4x%5 is outside %6 %7x%8")
+                             .arg(nome).arg(caixa.x()).arg(caixa.y()).arg(caixa.width()).arg(caixa.height())
+                             .arg(QString::fromLatin1(acima->metaObject()->className()))
+                             .arg(acima->width()).arg(acima->height());
+    }
+    return problemas;
+}
+} // namespace
+
+void TesteTextosSincronismo::paginaETextosInteiros_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("ecra");
+    QTest::addColumn<int>("caso");
+    const std::pair<const char *, Caso> casos[] = {
+        {"execução recusada pelo disco", Caso::ExecucaoSemDisco},
+        {"página lida com o disco a falhar", Caso::PaginaSemDisco},
+        {"servidor recusa a ligação", Caso::ServidorRecusa},
+        {"servidor recusa o pedido", Caso::ServidorRecusaPedido},
+        {"bloqueado por reposição", Caso::Bloqueado},
+        {"bloqueado por numeração", Caso::BloqueadoNumeracao},
+    };
+    for (const auto &[nome, caso] : casos)
+        for (const char *lingua : {"pt", "en", "nl"})
+            for (const QSize &ecra : {QSize(1024, 768), QSize(1920, 1080)})
+                QTest::addRow("%s, %s %d", nome, lingua, ecra.width()) << lingua << ecra << int(caso);
+}
+
+// The sync page's status line and block notice after a refused run (by the
+// disk, by a server that refuses the connection, or by one that refuses the
+// request in its own words), on a page read while the disk fails, and on a
+// blocked terminal, with a long server address, the longest notices and the
+// disk's sentence: each text shows whole, inside its box and its window, and
+// nothing scrolls sideways. After a refused run the header's status is short
+// (the server's own words shortened to their share), and the shop's name
+// stays whole and centred beside it.
+void TesteTextosSincronismo::paginaETextosInteiros()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, ecra);
+    QFETCH(int, caso);
+    const Caso c = Caso(caso);
+    QScreen *tela = EcrasTeste::ecra(ecra);
+    QVERIFY(tela);
+    LojaEmPastaLonga loja;
+    QVERIFY(loja.ligar());
+    ServidorCentralTeste servidor;
+    servidor.responderJson("GET", PING,
+                           c == Caso::ServidorRecusaPedido
+                               ? QJsonObject{{"ok", false}, {"erro", RECUSA_DO_SERVIDOR}}
+                               : QJsonObject{{"ok", true}, {"loja", "Café Central"}, {"docs_no_servidor", 0}});
+    ligar(&loja.db, c != Caso::ServidorRecusa ? servidor.url()
+                                        : urlSemServidor()
+                                              + "/centrale-server-van-de-restaurantketen-velmorante-noord-en-zuid/"
+                                                "synchronisatie/hoofdserver-productie-omgeving");
+    loja.db.configSet("loja_nome", NOME_LONGO);
+    if (c == Caso::Bloqueado || c == Caso::BloqueadoNumeracao) {
+        loja.db.configSet("sync_bloqueado", "1");
+        loja.db.configSet("sync_bloqueado_motivo", c == Caso::Bloqueado ? "backup" : "numeracao");
+    }
+    const auto emPortugues = falar(&loja.db, lingua);
+    MainWindow janela(&loja.db);
+    delete janela.findChild<QTimer *>("timerSyncInicial"); // the only run is the tap's
+    janela.setGeometry(tela->geometry());
+    QVERIFY(EcrasTeste::mostrarEm(janela, tela));
+    GuiaoDialogos guiao;
+    GestaoWidget *gestao = entrarNaGestao(janela);
+    QVERIFY(gestao);
+    QCOMPARE(I18n::linguaAtual(), lingua);
+    auto *paginaSync = filho<QPushButton>(gestao, "btnNavSincronismo");
+    QVERIFY(paginaSync);
+
+    std::optional<LeiturasEmSequencia> falha;
+    const auto discoAFalhar = [&] {
+        loja.exec("PRAGMA shrink_memory");
+        falha.emplace(loja.pasta, 1, true);
+    };
+    if (c == Caso::PaginaSemDisco)
+        discoAFalhar();
+    // The run is refused by the disk once it reached the server.
+    connect(&servidor, &ServidorCentralTeste::pedidoRecebido, this, [&](const PedidoRecebido &p) {
+        if (c == Caso::ExecucaoSemDisco && !falha && p.caminho == PING)
+            discoAFalhar();
+    });
+    QTest::mouseClick(paginaSync, Qt::LeftButton);
+    auto *agora = filho<QPushButton>(gestao, "btnSyncAgora");
+    QVERIFY(agora);
+    QStringList problemas;
+    const bool executada = c == Caso::ExecucaoSemDisco || c == Caso::ServidorRecusa || c == Caso::ServidorRecusaPedido;
+    if (executada) {
+        QVERIFY(agora->isEnabled());
+        // The run's box, which tells the whole sentence, fits the screen too.
+        guiao.seguinte([&](QDialog &caixa) {
+            caixa.show();
+            if (QTest::qWaitForWindowExposed(&caixa))
+                problemas << LarguraEcra::problemas(&caixa, tela, QStringLiteral("box"));
+            else
+                problemas << QStringLiteral("the box was not shown");
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(agora, Qt::LeftButton);
+        QVERIFY2(guiao.quantos() == 1, qPrintable(GuiaoDialogos::descrever(guiao.registos())));
+        QCOMPARE(guiao.ultimo().titulo, t("gestao.sync_titulo_msg"));
+    }
+    if (falha) {
+        QVERIFY(falha->recusadas() > 0);
+        falha.reset();
+    }
+    QCoreApplication::processEvents();
+    PainelTeste::capturar(janela, QStringLiteral("sincronismo_%1_%2_%3").arg(caso).arg(lingua).arg(ecra.width()));
+
+    auto *estado = filho<QLabel>(gestao, "lblSyncEstado");
+    auto *aviso = filho<QLabel>(gestao, "lblSyncBloqueado");
+    QVERIFY(estado && aviso);
+    QString estadoEsperado = t("gestao.sync_ativo");
+    QString avisoEsperado;
+    if (c == Caso::PaginaSemDisco)
+        estadoEsperado = t("gestao.sync_estado_nao_lido");
+    if (c == Caso::Bloqueado || c == Caso::BloqueadoNumeracao) {
+        estadoEsperado = t("gestao.sync_bloqueado");
+        avisoEsperado =
+            t(c == Caso::Bloqueado ? "gestao.sync_bloqueado_aviso" : "gestao.sync_bloqueado_aviso_numeracao");
+    }
+    QCOMPARE(estado->text(), estadoEsperado);
+    problemas << foraDoSitio(estado);
+    const QString avisoMostrado = TextoQuebravel::semQuebras(aviso->text());
+    if (c == Caso::PaginaSemDisco) {
+        QVERIFY2(avisoMostrado.startsWith(inicioDaFalhaDoDisco(loja.pasta)), qPrintable(avisoMostrado));
+        problemas << foraDoSitio(aviso);
+    } else if (!avisoEsperado.isEmpty()) {
+        QCOMPARE(avisoMostrado, avisoEsperado);
+        problemas << foraDoSitio(aviso);
+    } else {
+        QVERIFY(aviso->isHidden());
+    }
+    problemas << LarguraEcra::problemas(&janela, tela, QStringLiteral("window"));
+    QVERIFY2(problemas.isEmpty(), qPrintable(problemas.join(QLatin1Char('\n'))));
+
+    if (!executada)
+        return;
+    // The header after the refused run.
+    auto *estadoCabecalho = filho<RotuloEncurtado>(janela, "lblSyncStatus");
+    auto *nome = filho<RotuloEncurtado>(janela, "lblNomeLoja");
+    QLabel *versao = nullptr;
+    for (QLabel *l : janela.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("V:0.01Beta"))
+            versao = l;
+    QVERIFY(estadoCabecalho && nome && versao);
+    if (c == Caso::ServidorRecusaPedido) {
+        const QString mostrado = estadoCabecalho->text();
+        const QString inteiro = QStringLiteral("⚠ ") + RECUSA_DO_SERVIDOR;
+        QVERIFY2(mostrado == inteiro || (mostrado.endsWith(QChar(0x2026)) && inteiro.startsWith(mostrado.chopped(1))),
+                 qPrintable(mostrado));
+    } else {
+        QCOMPARE(estadoCabecalho->text(),
+                 QStringLiteral("⚠ ")
+                     + t(c == Caso::ExecucaoSemDisco ? "header.sync_falhou_disco" : "header.sync_falhou_ligacao"));
+    }
+    QCOMPARE(nome->text(), NOME_LONGO);
+    const int esquerda = nome->geometry().left() - versao->geometry().right();
+    const int direita = estadoCabecalho->geometry().left() - nome->geometry().right();
     QVERIFY2(qAbs(esquerda - direita) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(esquerda).arg(direita)));
 }
 
