@@ -842,8 +842,17 @@ QWidget *GestaoWidget::construirConfigDispositivos()
 
     listaImpressorasLocais = new QListWidget;
     listaImpressorasLocais->setObjectName(QStringLiteral("listaImpressorasLocais"));
-    listaImpressorasLocais->setStyleSheet(FolhasGestao::CSS_TABELA);
+    // A printer's name, however long, wraps inside the list's width (a long
+    // run breaks between its letters) and never pushes the list sideways. A
+    // row's side padding would come on top of the width its name wraps in:
+    // the list keeps that room instead.
+    listaImpressorasLocais->setStyleSheet(
+        FolhasGestao::CSS_TABELA
+        + QStringLiteral("QListWidget { padding: 0px 6px; } QListWidget::item { padding: 6px 0px; }"));
     listaImpressorasLocais->setMaximumHeight(160);
+    listaImpressorasLocais->setWordWrap(true);
+    listaImpressorasLocais->setResizeMode(QListView::Adjust);
+    listaImpressorasLocais->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(listaImpressorasLocais);
 
     lblPortasComTitulo = new QLabel(t(QStringLiteral("gestao.config_portas_com_titulo")));
@@ -919,7 +928,8 @@ void GestaoWidget::carregarConfigDispositivosLocais()
         if (impressoras.isEmpty())
             listaImpressorasLocais->addItem(t(QStringLiteral("gestao.config_sem_impressoras_windows")));
         for (const ImpressoraInstalada &i : impressoras)
-            listaImpressorasLocais->addItem(i.nome + (i.porDefeito ? QStringLiteral("  ★") : QString()));
+            listaImpressorasLocais->addItem(TextoQuebravel::comQuebras(i.nome)
+                                            + (i.porDefeito ? QStringLiteral("  ★") : QString()));
     }
     if (!tabelaPortasCom)
         return;
