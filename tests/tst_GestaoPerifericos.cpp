@@ -1229,6 +1229,7 @@ void TesteGestaoPerifericos::impressorasInstaladasInteiras()
                  qPrintable(QStringLiteral("row %1 needs %2x%3 in %4x%5").arg(i).arg(precisa.width())
                                 .arg(precisa.height()).arg(caixa.width() - 2 * margem).arg(caixa.height())));
     }
+    PainelTeste::capturar(moldura, "impressorasInstaladas_" + PainelTeste::sufixoDeCaptura(ecra, lingua));
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()
