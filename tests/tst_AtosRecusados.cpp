@@ -299,6 +299,8 @@ private slots:
     void zonasEMesas();
     void caixa_data();
     void caixa();
+    void eliminacaoPorConfirmar_data();
+    void eliminacaoPorConfirmar();
 
 private:
     // The rows "ato", "lingua" and "falha" of the acts `doEcra` keeps.
@@ -441,6 +443,70 @@ void TesteAtosRecusados::recusado()
                                        + inicioDaFalhaDoDisco(bd.pasta())),
              descrito.constData());
     QCOMPARE(guardado(bd.caminho()), antes);
+}
+
+void TesteAtosRecusados::eliminacaoPorConfirmar_data()
+{
+    QTest::addColumn<QString>("ato");
+    for (const Ato &a : ATOS) {
+        if (QByteArray(a.naEscrita).contains("_nao_eliminad"))
+            QTest::newRow(a.nome) << QString::fromUtf8(a.nome);
+    }
+}
+
+// A delete whose commit the disk refused may have stood: the store is read
+// again before the answer. The delete is tapped with the disk refusing its
+// writes, and its reads failing from each one on: the box says the record
+// was not deleted, or, where the store could not be read back, that the
+// delete could not be confirmed, naming the disk either way; nothing stored
+// changes. The sweep reaches the read back.
+void TesteAtosRecusados::eliminacaoPorConfirmar()
+{
+    QFETCH(QString, ato);
+    const Ato *a = ::ato(ato);
+    QVERIFY(a);
+    I18n::init(nullptr, QStringLiteral("pt"));
+    const QString naoEliminado = inicio(a->naEscrita);
+    const QString porConfirmar = inicio("gestao.eliminacao_incerta");
+    int leituras = -1;
+    int porLer = 0;
+    for (int n = 0; leituras < 0 || n <= leituras; ++n) {
+        BdTeste bd;
+        loja(bd, true);
+        GuiaoDialogos guiao;
+        for (int i = 0; i < 4; ++i)
+            guiao.seguinte(responder);
+        Ecra ecra(bd, *a);
+        QPushButton *botao = ecra.preparar();
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(botao);
+        QVERIFY(botao->isVisible());
+        guiao.limpar();
+        const QString antes = guardado(bd.caminho());
+        bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        {
+            DiscoAFalhar::Falha disco(bd.pasta(), SQLITE_IOERR_WRITE);
+            LeiturasEmSequencia falhadas(bd.pasta(), n, true);
+            QTest::mouseClick(botao, Qt::LeftButton);
+            if (n == 0)
+                leituras = falhadas.contadas();
+        }
+        QStringList caixas;
+        for (const GuiaoDialogos::Registo &r : guiao.registos()) {
+            if (r.classe == QLatin1String("QMessageBox") && r.icone != QMessageBox::Question)
+                caixas << r.texto;
+        }
+        const QByteArray descrito = QByteArray::number(n) + ": " + GuiaoDialogos::descrever(guiao.registos()).toUtf8();
+        QVERIFY2(caixas.size() == 1, descrito.constData());
+        const QString disco = inicioDaFalhaDoDisco(bd.pasta());
+        if (caixas.first().startsWith(porConfirmar + disco))
+            ++porLer;
+        else
+            QVERIFY2(caixas.first().startsWith(naoEliminado + disco), descrito.constData());
+        QCOMPARE(guardado(bd.caminho()), antes);
+    }
+    QVERIFY2(leituras > 0, "the delete read nothing");
+    QVERIFY2(porLer > 0, "no run failed the read back");
 }
 
 QTEST_MAIN_EM_PARTES(TesteAtosRecusados)
