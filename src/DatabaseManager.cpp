@@ -1539,10 +1539,11 @@ namespace {
 // What the store holds of a delete whose commit failed.
 enum class Desfecho { Eliminado, AindaLa, PorLer };
 
-// A commit that failed on an I/O error may have stood all the same: whether
-// the row is still there is read on a connection of its own, after the
-// terminal's has rolled back, since the terminal's cache may hold pages the
-// disk never got. Read-only: a store gone from its place is not made anew.
+// A commit that failed (an I/O error as it flushed) may have stood all the
+// same: whether the row is still there is read on a connection of its own,
+// after the terminal's has rolled back, since the terminal's cache may hold
+// pages the disk never got. Read-only: a store gone from its place is not
+// made anew.
 Desfecho db_desfechoNoDisco(const QString &caminho, const QString &aindaLa, int id)
 {
     if (caminho.isEmpty())
@@ -1599,10 +1600,10 @@ bool DatabaseManager::eliminarRegisto(const QString &sql, const QString &aindaLa
             }
         }
     } // rolled back before the store is read again
-    m_ultimoErro = falha;
     const Desfecho desfecho = noCommit ? db_desfechoNoDisco(m_caminhoFicheiro, aindaLa, id) : Desfecho::AindaLa;
     if (desfecho == Desfecho::Eliminado)
         return true;
+    m_ultimoErro = falha;
     erro = t(QLatin1String(desfecho == Desfecho::PorLer ? "gestao.eliminacao_incerta" : naoEliminado),
              {{QStringLiteral("erro"), falha}});
     return false;
@@ -1716,8 +1717,8 @@ bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const 
 
 bool DatabaseManager::gestaoEliminarImpressora(int id, QString &erro)
 {
-    return eliminarRegisto(db_eliminarPorId("impressoras"), db_contarPorId("impressoras"), id, "gestao.erro_eliminar_impressora",
-                           "gestao.impressora_nao_eliminada", erro);
+    return eliminarRegisto(db_eliminarPorId("impressoras"), db_contarPorId("impressoras"), id,
+                           "gestao.erro_eliminar_impressora", "gestao.impressora_nao_eliminada", erro);
 }
 
 QList<BalancaInfo> DatabaseManager::listarBalancasInfo()

@@ -277,8 +277,8 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nome, const QSt
 bool DatabaseManager::gestaoEliminarFamilia(int id, QString &erro)
 {
     return eliminarRegisto(QStringLiteral("DELETE FROM familias WHERE id = ?"),
-                           QStringLiteral("SELECT count(*) FROM familias WHERE id = ?"), id, "gestao.erro_eliminar_familia",
-                           "gestao.familia_nao_eliminada", erro);
+                           QStringLiteral("SELECT count(*) FROM familias WHERE id = ?"), id,
+                           "gestao.erro_eliminar_familia", "gestao.familia_nao_eliminada", erro);
 }
 
 QList<ComentarioGestao> DatabaseManager::gestaoComentarios()
@@ -324,8 +324,8 @@ bool DatabaseManager::gestaoSalvarComentario(int id, const QString &descricao, Q
 bool DatabaseManager::gestaoEliminarComentario(int id, QString &erro)
 {
     return eliminarRegisto(QStringLiteral("DELETE FROM comentarios WHERE id = ?"),
-                           QStringLiteral("SELECT count(*) FROM comentarios WHERE id = ?"), id, "gestao.erro_eliminar_comentario",
-                           "gestao.comentario_nao_eliminado", erro);
+                           QStringLiteral("SELECT count(*) FROM comentarios WHERE id = ?"), id,
+                           "gestao.erro_eliminar_comentario", "gestao.comentario_nao_eliminado", erro);
 }
 
 // ---- Adapters for the meta-object system ----

@@ -152,8 +152,8 @@ QString guardado(const QString &caminho)
 {
     return CopiasTeste::lerEm(
                caminho,
-               "SELECT (SELECT group_concat(designacao || apagado) FROM artigos) || '|' || (SELECT group_concat(nome) FROM "
-               "familias) || '|' || (SELECT group_concat(descricao) FROM comentarios) || '|' || (SELECT "
+               "SELECT (SELECT group_concat(designacao || apagado) FROM artigos) || '|' || "
+               "(SELECT group_concat(nome) FROM familias) || '|' || (SELECT group_concat(descricao) FROM comentarios) || '|' || (SELECT "
                "group_concat(nome) FROM seccoes) || '|' || (SELECT group_concat(nome) FROM impressoras) || '|' || "
                "(SELECT group_concat(nome) FROM balancas) || '|' || (SELECT group_concat(nome) FROM zonas) || '|' || "
                "(SELECT group_concat(nome) FROM mesas) || '|' || (SELECT group_concat(estado) FROM caixa_sessao) || "

@@ -1210,7 +1210,8 @@ void TesteGestaoPerifericos::impressorasInstaladasInteiras()
     QVERIFY(lista->isVisible());
     QCOMPARE(lista->count(), nomes.size());
     QCOMPARE(lista->horizontalScrollBar()->maximum(), 0);
-    QVERIFY2(LarguraEcra::rolagemLateral(&moldura).isEmpty(), qPrintable(LarguraEcra::rolagemLateral(&moldura).join('\n')));
+    const QStringList rolam = LarguraEcra::rolagemLateral(&moldura);
+    QVERIFY2(rolam.isEmpty(), qPrintable(rolam.join('\n')));
     QVERIFY2(LarguraEcra::celulasQueQuebram(lista).isEmpty(),
              qPrintable(LarguraEcra::celulasQueQuebram(lista).join('\n')));
     const int margem = lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1;
