@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QUuid>
 
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 const char *const NOME_LIGACAO = "pos_connection";
@@ -1498,16 +1500,16 @@ bool db_gravarDispositivo(const QSqlDatabase &db, const QString &tabela, const Q
     return true;
 }
 
-// A row already gone is not a failure: after the delete it is not there.
-bool db_eliminarDispositivo(const QSqlDatabase &db, const QString &tabela, int id, QString &erro)
+// The delete of one of the devices' rows by id.
+QString db_eliminarPorId(const char *tabela)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(tabela));
-    q.addBindValue(id);
-    if (q.exec())
-        return true;
-    erro = FalhaSqlite::texto(q.lastError());
-    return false;
+    return QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(tabela));
+}
+
+// The count of that row while it is there.
+QString db_contarPorId(const char *tabela)
+{
+    return QStringLiteral("SELECT count(*) FROM %1 WHERE id = ?").arg(QLatin1String(tabela));
 }
 
 bool db_limparImpressoraPorDefeito(const QSqlDatabase &db, QString &erro)
@@ -1532,6 +1534,80 @@ QVariantMap resultadoGravacao(bool ok, const QString &erro)
     return {{QStringLiteral("ok"), ok}, {QStringLiteral("erro"), ok ? QString() : erro}};
 }
 } // namespace
+
+namespace {
+// What the store holds of a delete whose commit failed.
+enum class Desfecho { Eliminado, AindaLa, PorLer };
+
+// A commit that failed (an I/O error as it flushed) may have stood all the
+// same: whether the row is still there is read on a connection of its own,
+// after the terminal's has rolled back, since the terminal's cache may hold
+// pages the disk never got. Read-only: a store gone from its place is not
+// made anew.
+Desfecho db_desfechoNoDisco(const QString &caminho, const QString &aindaLa, int id)
+{
+    if (caminho.isEmpty())
+        return Desfecho::PorLer;
+    const QString nome = QStringLiteral("releitura_") + QUuid::createUuid().toString(QUuid::Id128);
+    Desfecho desfecho = Desfecho::PorLer;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        db.setDatabaseName(caminho);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(aindaLa);
+            q.addBindValue(id);
+            if (q.exec() && q.next())
+                desfecho = q.value(0).toInt() > 0 ? Desfecho::AindaLa : Desfecho::Eliminado;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return desfecho;
+}
+
+// A trigger's RAISE, a constraint: the store's own rule refused the statement.
+bool db_recusadoPorRegra(const QSqlError &erro)
+{
+    return (erro.nativeErrorCode().toInt() & 0xff) == SQLITE_CONSTRAINT;
+}
+} // namespace
+
+// A row already gone is not a failure: after the delete it is not there.
+bool DatabaseManager::eliminarRegisto(const QString &sql, const QString &aindaLa, int id, const char *recusa,
+                                      const char *naoEliminado, QString &erro)
+{
+    QString falha;
+    bool noCommit = false;
+    {
+        Transacao tx(m_db);
+        falha = tx.erro();
+        if (tx.ok()) {
+            QSqlQuery q(m_db);
+            q.prepare(sql);
+            q.addBindValue(id);
+            if (q.exec()) {
+                if (tx.commit(falha))
+                    return true;
+                noCommit = true;
+            } else if (db_recusadoPorRegra(q.lastError())) {
+                m_ultimoErro = textoSqlite(q.lastError());
+                erro = t(QLatin1String(recusa));
+                return false;
+            } else {
+                falha = FalhaSqlite::texto(q.lastError());
+            }
+        }
+    } // rolled back before the store is read again
+    const Desfecho desfecho = noCommit ? db_desfechoNoDisco(m_caminhoFicheiro, aindaLa, id) : Desfecho::AindaLa;
+    if (desfecho == Desfecho::Eliminado)
+        return true;
+    m_ultimoErro = falha;
+    erro = t(QLatin1String(desfecho == Desfecho::PorLer ? "gestao.eliminacao_incerta" : naoEliminado),
+             {{QStringLiteral("erro"), falha}});
+    return false;
+}
 
 QList<SeccaoInfo> DatabaseManager::listarSeccoesInfo()
 {
@@ -1579,9 +1655,10 @@ bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impres
     return false;
 }
 
-bool DatabaseManager::gestaoEliminarSeccao(int id)
+bool DatabaseManager::gestaoEliminarSeccao(int id, QString &erro)
 {
-    return db_eliminarDispositivo(m_db, QStringLiteral("seccoes"), id, m_ultimoErro);
+    return eliminarRegisto(db_eliminarPorId("seccoes"), db_contarPorId("seccoes"), id, "gestao.erro_eliminar_seccao",
+                           "gestao.seccao_nao_eliminada", erro);
 }
 
 QList<ImpressoraInfo> DatabaseManager::listarImpressorasInfo()
@@ -1638,9 +1715,10 @@ bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const 
     return false;
 }
 
-bool DatabaseManager::gestaoEliminarImpressora(int id)
+bool DatabaseManager::gestaoEliminarImpressora(int id, QString &erro)
 {
-    return db_eliminarDispositivo(m_db, QStringLiteral("impressoras"), id, m_ultimoErro);
+    return eliminarRegisto(db_eliminarPorId("impressoras"), db_contarPorId("impressoras"), id,
+                           "gestao.erro_eliminar_impressora", "gestao.impressora_nao_eliminada", erro);
 }
 
 QList<BalancaInfo> DatabaseManager::listarBalancasInfo()
@@ -1694,9 +1772,10 @@ bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QSt
     return false;
 }
 
-bool DatabaseManager::gestaoEliminarBalanca(int id)
+bool DatabaseManager::gestaoEliminarBalanca(int id, QString &erro)
 {
-    return db_eliminarDispositivo(m_db, QStringLiteral("balancas"), id, m_ultimoErro);
+    return eliminarRegisto(db_eliminarPorId("balancas"), db_contarPorId("balancas"), id, "gestao.erro_eliminar_balanca",
+                           "gestao.balanca_nao_eliminada", erro);
 }
 
 QVariantList DatabaseManager::listarSeccoesInfoQml()
@@ -1722,7 +1801,8 @@ QVariantMap DatabaseManager::gestaoSalvarSeccaoQml(int id, const QString &nome, 
 
 bool DatabaseManager::gestaoEliminarSeccaoQml(int id)
 {
-    return gestaoEliminarSeccao(id);
+    QString erro;
+    return gestaoEliminarSeccao(id, erro);
 }
 
 QVariantList DatabaseManager::listarImpressorasInfoQml()
@@ -1750,7 +1830,8 @@ QVariantMap DatabaseManager::gestaoSalvarImpressoraQml(int id, const QString &no
 
 bool DatabaseManager::gestaoEliminarImpressoraQml(int id)
 {
-    return gestaoEliminarImpressora(id);
+    QString erro;
+    return gestaoEliminarImpressora(id, erro);
 }
 
 QVariantList DatabaseManager::listarBalancasInfoQml()
@@ -1779,7 +1860,8 @@ QVariantMap DatabaseManager::gestaoSalvarBalancaQml(int id, const QString &nome,
 
 bool DatabaseManager::gestaoEliminarBalancaQml(int id)
 {
-    return gestaoEliminarBalanca(id);
+    QString erro;
+    return gestaoEliminarBalanca(id, erro);
 }
 
 QVariantMap DatabaseManager::lerPesoBalancaQml(const QString &destino, const QString &protocolo)

@@ -163,20 +163,23 @@ public:
     bool listarSeccoesInfo(QList<SeccaoInfo> &seccoes, QString &erro);
     bool gestaoSalvarSeccao(int id, const QString &nome, int impressora_id, int ordem, bool ativo,
                             QString &erro);
-    bool gestaoEliminarSeccao(int id);
+    // The deletes below are refused, false, with `erro` saying why: a rule of
+    // the store's own (a trigger) by the record's sentence, any other failure
+    // by which record was not deleted and the failure's text.
+    bool gestaoEliminarSeccao(int id, QString &erro);
     QList<ImpressoraInfo> listarImpressorasInfo();
     // The same reads, telling a failed read (a row past the first too) apart
     // from none; the plain forms are for lists that only show.
     bool listarImpressorasInfo(QList<ImpressoraInfo> &impressoras, QString &erro);
     bool gestaoSalvarImpressora(int id, const QString &nome, const QString &tipo, const QString &destino,
                                 int ordem, bool ativo, bool porDefeito, QString &erro);
-    bool gestaoEliminarImpressora(int id);
+    bool gestaoEliminarImpressora(int id, QString &erro);
     QList<BalancaInfo> listarBalancasInfo();
     bool listarBalancasInfo(QList<BalancaInfo> &balancas, QString &erro);
     bool gestaoSalvarBalanca(int id, const QString &nome, const QString &tipo, const QString &destino,
                              const QString &protocolo, const QString &modelo, int ordem, bool ativo,
                              QString &erro);
-    bool gestaoEliminarBalanca(int id);
+    bool gestaoEliminarBalanca(int id, QString &erro);
 
     Q_INVOKABLE QVariantList listarSeccoesInfoQml();
     Q_INVOKABLE QVariantMap gestaoSalvarSeccaoQml(int id, const QString &nome, int impressora_id, int ordem,
@@ -433,17 +436,18 @@ public:
     QList<std::pair<int, QString>> familiasSimples();
     bool familiasSimples(QList<std::pair<int, QString>> &lista, QString &erro);
     // Saves refuse a blank description or name; an update of an id that
-    // matches no row fails. A delete of an item only marks it deleted.
+    // matches no row fails. A delete of an item only marks it deleted. The
+    // deletes give why they were refused as the sections' delete does.
     bool gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro);
-    bool gestaoEliminarArtigo(int id);
+    bool gestaoEliminarArtigo(int id, QString &erro);
     bool gestaoSalvarFamilia(int id, const QString &nome, const QString &cor, const QString &img, QString &erro);
-    bool gestaoEliminarFamilia(int id);
+    bool gestaoEliminarFamilia(int id, QString &erro);
     // Every kitchen comment, by its text; empty when the read fails.
     QList<ComentarioGestao> gestaoComentarios();
     // The same read, telling a failed read apart from no comments.
     bool gestaoComentarios(QList<ComentarioGestao> &lista, QString &erro);
     bool gestaoSalvarComentario(int id, const QString &descricao, QString &erro);
-    bool gestaoEliminarComentario(int id);
+    bool gestaoEliminarComentario(int id, QString &erro);
 
     Q_INVOKABLE QVariantList gestaoArtigosQml();
     Q_INVOKABLE QVariantList gestaoFamiliasQml();
@@ -588,6 +592,12 @@ private:
     ConsultasPreparadas &preparadas();
     void prepararEscritores();
     void largarPreparadas();
+    // The one delete of the management screens (DatabaseManager.cpp): `sql`
+    // takes the id; `aindaLa` counts the row with that id while it is not
+    // deleted. `recusa` is the record's sentence for a refusal by a rule of
+    // the store, `naoEliminado` the one that leads any other failure.
+    bool eliminarRegisto(const QString &sql, const QString &aindaLa, int id, const char *recusa,
+                         const char *naoEliminado, QString &erro);
 
     std::unique_ptr<ConsultasPreparadas> m_preparadas;
     QSqlDatabase m_db;

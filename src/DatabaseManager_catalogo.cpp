@@ -241,24 +241,13 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro)
     return false;
 }
 
-namespace {
-// Runs a delete of one row by id. A row already gone (deleted by another
-// path, or by a pull) leaves nothing to do: that is not a failure.
-bool db_eliminarPorId(const QSqlDatabase &db, const QString &sql, int id, QString &erro)
+// A row already gone (deleted by another path, or by a pull) leaves nothing
+// to do: that is not a failure.
+bool DatabaseManager::gestaoEliminarArtigo(int id, QString &erro)
 {
-    QSqlQuery q(db);
-    q.prepare(sql);
-    q.addBindValue(id);
-    if (q.exec())
-        return true;
-    erro = FalhaSqlite::texto(q.lastError());
-    return false;
-}
-} // namespace
-
-bool DatabaseManager::gestaoEliminarArtigo(int id)
-{
-    return db_eliminarPorId(m_db, QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"), id, m_ultimoErro);
+    return eliminarRegisto(QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"),
+                           QStringLiteral("SELECT count(*) FROM artigos WHERE id = ? AND apagado = 0"), id,
+                           "gestao.erro_eliminar_artigo", "gestao.artigo_nao_eliminado", erro);
 }
 
 // A new family takes its id from the table (AUTOINCREMENT): an id once used,
@@ -285,9 +274,11 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nome, const QSt
     return false;
 }
 
-bool DatabaseManager::gestaoEliminarFamilia(int id)
+bool DatabaseManager::gestaoEliminarFamilia(int id, QString &erro)
 {
-    return db_eliminarPorId(m_db, QStringLiteral("DELETE FROM familias WHERE id = ?"), id, m_ultimoErro);
+    return eliminarRegisto(QStringLiteral("DELETE FROM familias WHERE id = ?"),
+                           QStringLiteral("SELECT count(*) FROM familias WHERE id = ?"), id,
+                           "gestao.erro_eliminar_familia", "gestao.familia_nao_eliminada", erro);
 }
 
 QList<ComentarioGestao> DatabaseManager::gestaoComentarios()
@@ -330,9 +321,11 @@ bool DatabaseManager::gestaoSalvarComentario(int id, const QString &descricao, Q
     return false;
 }
 
-bool DatabaseManager::gestaoEliminarComentario(int id)
+bool DatabaseManager::gestaoEliminarComentario(int id, QString &erro)
 {
-    return db_eliminarPorId(m_db, QStringLiteral("DELETE FROM comentarios WHERE id = ?"), id, m_ultimoErro);
+    return eliminarRegisto(QStringLiteral("DELETE FROM comentarios WHERE id = ?"),
+                           QStringLiteral("SELECT count(*) FROM comentarios WHERE id = ?"), id,
+                           "gestao.erro_eliminar_comentario", "gestao.comentario_nao_eliminado", erro);
 }
 
 // ---- Adapters for the meta-object system ----
@@ -417,7 +410,8 @@ QVariantMap DatabaseManager::gestaoSalvarArtigoQml(const QVariantMap &dados)
 
 bool DatabaseManager::gestaoEliminarArtigoQml(int id)
 {
-    return gestaoEliminarArtigo(id);
+    QString erro;
+    return gestaoEliminarArtigo(id, erro);
 }
 
 // Takes no image: an existing family keeps the one it has.
@@ -443,7 +437,8 @@ QVariantMap DatabaseManager::gestaoSalvarFamiliaQml(int id, const QString &nome,
 
 bool DatabaseManager::gestaoEliminarFamiliaQml(int id)
 {
-    return gestaoEliminarFamilia(id);
+    QString erro;
+    return gestaoEliminarFamilia(id, erro);
 }
 
 QVariantList DatabaseManager::gestaoComentariosQml()
@@ -463,7 +458,8 @@ QVariantMap DatabaseManager::gestaoSalvarComentarioQml(int id, const QString &de
 
 bool DatabaseManager::gestaoEliminarComentarioQml(int id)
 {
-    return gestaoEliminarComentario(id);
+    QString erro;
+    return gestaoEliminarComentario(id, erro);
 }
 
 QVariantList DatabaseManager::taxasIvaQml()

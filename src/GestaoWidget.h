@@ -190,6 +190,8 @@ private:
         const char *selecionar;
         const char *perguntaTitulo;
         const char *pergunta;
+        // Said when the server refuses with no words of its own; none for a
+        // local delete, whose data layer says why.
         const char *falha;
     };
 
@@ -209,7 +211,8 @@ private:
     // The id of the current row, or 0 after telling that nothing is selected.
     int idSelecionado(const PaginaLista &pagina, const QString &titulo, const QString &chaveSelecionar);
     void eliminarSelecionado(const PaginaLista &pagina, const TextosEliminar &textos,
-                             const std::function<bool(int)> &apagar, const std::function<void()> &recarregar);
+                             const std::function<bool(int, QString &)> &apagar,
+                             const std::function<void()> &recarregar);
     // Said when a row's button finds its record gone; the list is read again.
     void avisarRegistoDesaparecido(const QString &titulo, const std::function<void()> &recarregar);
 

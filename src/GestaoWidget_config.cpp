@@ -675,7 +675,8 @@ int GestaoWidget::idSelecionado(const PaginaLista &p, const QString &titulo, con
 }
 
 void GestaoWidget::eliminarSelecionado(const PaginaLista &p, const TextosEliminar &textos,
-                                       const std::function<bool(int)> &apagar, const std::function<void()> &recarregar)
+                                       const std::function<bool(int, QString &)> &apagar,
+                                       const std::function<void()> &recarregar)
 {
     if (!p.tabela || !db)
         return;
@@ -687,8 +688,11 @@ void GestaoWidget::eliminarSelecionado(const PaginaLista &p, const TextosElimina
     if (!perguntarSimNao(this, t(QString::fromLatin1(textos.perguntaTitulo)),
                          t(QString::fromLatin1(textos.pergunta), {{QStringLiteral("nome"), nome}}), false))
         return;
-    if (!apagar(id)) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), t(QString::fromLatin1(textos.falha)));
+    // A rule's refusal by its sentence, any other failure led by the record
+    // that was not deleted: the data layer says which.
+    QString erro;
+    if (!apagar(id, erro)) {
+        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
         return;
     }
     recarregar();
@@ -772,8 +776,8 @@ void GestaoWidget::eliminarSeccaoSel()
 {
     eliminarSelecionado(paginaSeccoes,
                         {"gestao.eliminar_seccao_titulo", "gestao.selecionar_seccao", "gestao.eliminar_seccao_titulo",
-                         "gestao.eliminar_seccao_msg", "gestao.erro_eliminar_seccao"},
-                        [this](int id) { return db->gestaoEliminarSeccao(id); },
+                         "gestao.eliminar_seccao_msg", nullptr},
+                        [this](int id, QString &erro) { return db->gestaoEliminarSeccao(id, erro); },
                         [this] { carregarConfigSeccoes(); });
 }
 
@@ -838,8 +842,17 @@ QWidget *GestaoWidget::construirConfigDispositivos()
 
     listaImpressorasLocais = new QListWidget;
     listaImpressorasLocais->setObjectName(QStringLiteral("listaImpressorasLocais"));
-    listaImpressorasLocais->setStyleSheet(FolhasGestao::CSS_TABELA);
+    // A printer's name, however long, wraps inside the list's width (a long
+    // run breaks between its letters) and never pushes the list sideways. A
+    // row's side padding would come on top of the width its name wraps in:
+    // the list keeps that room instead.
+    listaImpressorasLocais->setStyleSheet(
+        FolhasGestao::CSS_TABELA
+        + QStringLiteral("QListWidget { padding: 0px 6px; } QListWidget::item { padding: 6px 0px; }"));
     listaImpressorasLocais->setMaximumHeight(160);
+    listaImpressorasLocais->setWordWrap(true);
+    listaImpressorasLocais->setResizeMode(QListView::Adjust);
+    listaImpressorasLocais->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(listaImpressorasLocais);
 
     lblPortasComTitulo = new QLabel(t(QStringLiteral("gestao.config_portas_com_titulo")));
@@ -915,7 +928,8 @@ void GestaoWidget::carregarConfigDispositivosLocais()
         if (impressoras.isEmpty())
             listaImpressorasLocais->addItem(t(QStringLiteral("gestao.config_sem_impressoras_windows")));
         for (const ImpressoraInstalada &i : impressoras)
-            listaImpressorasLocais->addItem(i.nome + (i.porDefeito ? QStringLiteral("  ★") : QString()));
+            listaImpressorasLocais->addItem(TextoQuebravel::comQuebras(i.nome)
+                                            + (i.porDefeito ? QStringLiteral("  ★") : QString()));
     }
     if (!tabelaPortasCom)
         return;
@@ -1135,8 +1149,8 @@ void GestaoWidget::eliminarImpressoraSel()
 {
     eliminarSelecionado(paginaImpressoras,
                         {"gestao.eliminar_titulo", "gestao.selecionar_impressora", "gestao.eliminar_impressora_titulo",
-                         "gestao.eliminar_impressora_msg", "gestao.erro_eliminar_impressora"},
-                        [this](int id) { return db->gestaoEliminarImpressora(id); },
+                         "gestao.eliminar_impressora_msg", nullptr},
+                        [this](int id, QString &erro) { return db->gestaoEliminarImpressora(id, erro); },
                         [this] { carregarConfigImpressoras(); });
 }
 
@@ -1306,8 +1320,8 @@ void GestaoWidget::eliminarBalancaSel()
 {
     eliminarSelecionado(paginaBalancas,
                         {"gestao.eliminar_titulo", "gestao.selecionar_balanca", "gestao.eliminar_balanca_titulo",
-                         "gestao.eliminar_balanca_msg", "gestao.erro_eliminar_balanca"},
-                        [this](int id) { return db->gestaoEliminarBalanca(id); },
+                         "gestao.eliminar_balanca_msg", nullptr},
+                        [this](int id, QString &erro) { return db->gestaoEliminarBalanca(id, erro); },
                         [this] { carregarConfigBalancas(); });
 }
 

@@ -92,6 +92,9 @@ const QString PERMISSAO_ARTIGOS = QStringLiteral("misc_editar_artigos");
 const char *const ARTIGO_NAO_GUARDADO = "gestao.artigo_nao_guardado";
 const char *const FAMILIA_NAO_GUARDADA = "gestao.familia_nao_guardada";
 const char *const COMENTARIO_NAO_GUARDADO = "gestao.comentario_nao_guardado";
+const char *const UTILIZADOR_NAO_GUARDADO = "gestao.utilizador_nao_guardado";
+const char *const ARTIGO_NAO_ELIMINADO = "gestao.artigo_nao_eliminado";
+const char *const FAMILIA_NAO_ELIMINADA = "gestao.familia_nao_eliminada";
 const QStringList PAPEIS = {QStringLiteral("admin"), QStringLiteral("gerente"), QStringLiteral("caixa"),
                             QStringLiteral("mesas"), QStringLiteral("aprendiz")};
 
@@ -563,20 +566,23 @@ int TabelasWidget::linhaDoCatalogo(const QTableWidget *tabela, const QString &ch
 
 // Deletes the chosen item or family, named by the text in the given column,
 // after the checks and the question; the whole window is read again.
+// `recusa` leads a refusal on a right that could not be read.
 void TabelasWidget::eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome,
-                                       const TextosEliminacao &textos, const std::function<bool(int)> &apagar)
+                                       const char *recusa, const TextosEliminacao &textos,
+                                       const std::function<bool(int, QString &)> &apagar)
 {
-    const int linha = linhaDoCatalogo(tabela, QStringLiteral("gestao.eliminar_titulo"), chaveAviso, nullptr);
+    const int linha = linhaDoCatalogo(tabela, QStringLiteral("gestao.eliminar_titulo"), chaveAviso, recusa);
     if (linha < 0)
         return;
     const int id = idDaLinha(tabela, linha);
-    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(), [&apagar, id](QString &) { return apagar(id); },
-                         [this] { atualizarTudo(); });
+    eliminarAposPergunta(textos, tabela->item(linha, colunaNome)->text(),
+                         [&apagar, id](QString &erro) { return apagar(id, erro); }, [this] { atualizarTudo(); });
 }
 
 // Asks, with No as the default, before deleting the record the text names;
-// on a yes deletes it and reloads, or tells why it was not deleted: the
-// fixed failure text when there is one, else the data layer's own.
+// on a yes deletes it and reloads, or tells why it was not deleted as the
+// data layer says it: a rule's refusal by its sentence, any other failure
+// led by the record that was not deleted.
 void TabelasWidget::eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                                          const std::function<bool(QString &)> &apagar,
                                          const std::function<void()> &recarregar)
@@ -590,7 +596,7 @@ void TabelasWidget::eliminarAposPergunta(const TextosEliminacao &textos, const Q
         recarregar();
         return;
     }
-    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), textos.falha ? t(QString::fromLatin1(textos.falha)) : erro);
+    Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
 }
 
 // ---- Items tab ----
@@ -731,10 +737,9 @@ void TabelasWidget::editarArtigoSel()
 
 void TabelasWidget::eliminarArtigoSel()
 {
-    eliminarDoCatalogo(tabelaArtigos, QStringLiteral("gestao.selecionar_artigo"), 1,
-                       {"gestao.eliminar_artigo_titulo", "gestao.eliminar_artigo_msg", "nome",
-                        "gestao.erro_eliminar_artigo"},
-                       [this](int id) { return db->gestaoEliminarArtigo(id); });
+    eliminarDoCatalogo(tabelaArtigos, QStringLiteral("gestao.selecionar_artigo"), 1, ARTIGO_NAO_ELIMINADO,
+                       {"gestao.eliminar_artigo_titulo", "gestao.eliminar_artigo_msg", "nome"},
+                       [this](int id, QString &erro) { return db->gestaoEliminarArtigo(id, erro); });
 }
 
 bool TabelasWidget::dialogoArtigo(ArtigoGestao &artigo)
@@ -916,10 +921,9 @@ void TabelasWidget::editarFamiliaSel()
 
 void TabelasWidget::eliminarFamiliaSel()
 {
-    eliminarDoCatalogo(tabelaFamilias, QStringLiteral("gestao.selecionar_familia"), 0,
-                       {"gestao.eliminar_familia_titulo", "gestao.eliminar_familia_msg", "nome",
-                        "gestao.erro_eliminar_familia"},
-                       [this](int id) { return db->gestaoEliminarFamilia(id); });
+    eliminarDoCatalogo(tabelaFamilias, QStringLiteral("gestao.selecionar_familia"), 0, FAMILIA_NAO_ELIMINADA,
+                       {"gestao.eliminar_familia_titulo", "gestao.eliminar_familia_msg", "nome"},
+                       [this](int id, QString &erro) { return db->gestaoEliminarFamilia(id, erro); });
 }
 
 bool TabelasWidget::dialogoFamilia(FamiliaGestao &familia)
@@ -1058,9 +1062,8 @@ void TabelasWidget::eliminarComentarioSel()
     const int id = comentarioSelecionado(QStringLiteral("gestao.eliminar_titulo"), texto);
     if (id == 0)
         return;
-    eliminarAposPergunta({"gestao.eliminar_comentario_titulo", "gestao.eliminar_comentario_msg", "desc",
-                          "gestao.erro_eliminar_comentario"},
-                         texto, [this, id](QString &) { return db->gestaoEliminarComentario(id); },
+    eliminarAposPergunta({"gestao.eliminar_comentario_titulo", "gestao.eliminar_comentario_msg", "desc"}, texto,
+                         [this, id](QString &erro) { return db->gestaoEliminarComentario(id, erro); },
                          [this] { atualizarTudo(); });
 }
 
@@ -1129,14 +1132,15 @@ void TabelasWidget::carregarUtilizadores()
 }
 
 // A super user's account (its PIN, its active flag, the account itself) is
-// handed over only by another super user.
-bool TabelasWidget::podeMexerEmUtilizador(int id)
+// handed over only by another super user. `recusa` leads a refusal on a
+// read that failed.
+bool TabelasWidget::podeMexerEmUtilizador(int id, const char *recusa)
 {
     QString erro;
     const bool alvoSuper = db->operadorEhSuperUser(id, erro);
     if (erro.isEmpty() && (!alvoSuper || db->operadorEhSuperUser(operadorId, erro)))
         return true;
-    recusarPermissao(this, erro);
+    recusarPermissao(this, erro, recusa);
     return false;
 }
 
@@ -1160,11 +1164,11 @@ void TabelasWidget::editarUtilizadorSel()
     QList<UtilizadorGestao> utilizadores;
     QString erro;
     if (!db->listarUtilizadoresInfo(utilizadores, erro)) {
-        recusarLeitura(this, nullptr, erro);
+        recusarLeitura(this, UTILIZADOR_NAO_GUARDADO, erro);
         return;
     }
     UtilizadorGestao utilizador;
-    if (!registoComId(utilizadores, id, utilizador) || !podeMexerEmUtilizador(id))
+    if (!registoComId(utilizadores, id, utilizador) || !podeMexerEmUtilizador(id, UTILIZADOR_NAO_GUARDADO))
         return;
     if (dialogoUtilizador(utilizador))
         carregarUtilizadores();
@@ -1179,9 +1183,9 @@ void TabelasWidget::eliminarUtilizadorSel()
     if (linha < 0)
         return;
     const int id = idDaLinha(tabelaUtilizadores, linha);
-    if (!podeMexerEmUtilizador(id))
+    if (!podeMexerEmUtilizador(id, nullptr))
         return;
-    eliminarAposPergunta({"gestao.eliminar_utilizador_titulo", "gestao.eliminar_utilizador_msg", "nome", nullptr},
+    eliminarAposPergunta({"gestao.eliminar_utilizador_titulo", "gestao.eliminar_utilizador_msg", "nome"},
                          tabelaUtilizadores->item(linha, 0)->text(),
                          [this, id](QString &erro) { return db->gestaoEliminarUtilizador(id, erro); },
                          [this] { carregarUtilizadores(); });
@@ -1257,7 +1261,7 @@ bool TabelasWidget::dialogoUtilizador(UtilizadorGestao &utilizador)
     copia.superUser = operadorSuper ? superUser->isChecked() : utilizador.superUser;
     QString erro;
     if (!db->gestaoSalvarUtilizador(copia, erro)) {
-        Dialogos::avisar(this, t(QStringLiteral("comum.erro")), erro);
+        recusarGravacao(this, UTILIZADOR_NAO_GUARDADO, erro);
         return false;
     }
     utilizador = copia;

@@ -55,15 +55,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The texts of a deletion: the question's title and text, the text's
-    // marker for the record's name, and the failure text (none: the data
-    // layer's own).
+    // The texts of a deletion: the question's title and text, and the text's
+    // marker for the record's name. A refusal is told as the data layer says it.
     struct TextosEliminacao
     {
         const char *perguntaTitulo;
         const char *pergunta;
         const char *marcador;
-        const char *falha;
     };
 
     void construirUI();
@@ -80,8 +78,8 @@ private:
                         const char *recusa);
     void eliminarAposPergunta(const TextosEliminacao &textos, const QString &nome,
                               const std::function<bool(QString &)> &apagar, const std::function<void()> &recarregar);
-    void eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome,
-                            const TextosEliminacao &textos, const std::function<bool(int)> &apagar);
+    void eliminarDoCatalogo(const QTableWidget *tabela, const QString &chaveAviso, int colunaNome, const char *recusa,
+                            const TextosEliminacao &textos, const std::function<bool(int, QString &)> &apagar);
     void novoArtigo();
     void editarArtigoSel();
     void eliminarArtigoSel();
@@ -101,7 +99,7 @@ private:
     void novoUtilizador();
     void editarUtilizadorSel();
     void eliminarUtilizadorSel();
-    bool podeMexerEmUtilizador(int id);
+    bool podeMexerEmUtilizador(int id, const char *recusa);
     // Shows and hides what the rights read allow.
     void aplicarDireitos();
 

@@ -30,6 +30,8 @@
 
 namespace {
 const int OPERADOR = 5;
+// Manages the users, where the cashier may not.
+const int GERENTE = 6;
 const QByteArray ZONAS_MESAS = "/api/sync/zonas_mesas.php";
 const QByteArray PULL = "/api/sync/pull.php?loja_id=3";
 
@@ -57,18 +59,32 @@ const Ato ATOS[] = {
      "gestao.comentario_nao_guardado"},
     {"comentário editado", "catalogo", "2", "sem gelo", "btnEditarComentario", "gestao.comentario_nao_guardado",
      "gestao.comentario_nao_guardado"},
+    {"artigo eliminado", "catalogo", "0", "1", "btnEliminarArtigo", "gestao.artigo_nao_eliminado",
+     "gestao.artigo_nao_eliminado"},
+    {"família eliminada", "catalogo", "1", "Bebidas", "btnEliminarFamilia", "gestao.familia_nao_eliminada",
+     "gestao.familia_nao_eliminada"},
+    {"comentário eliminado", "catalogo", "2", "sem gelo", "btnEliminarComentario", "gestao.comentario_nao_eliminado",
+     "gestao.comentario_nao_eliminado"},
+    {"utilizador editado", "catalogo", "3", "Caixa", "btnEditarUtilizador", "gestao.utilizador_nao_guardado",
+     "gestao.utilizador_nao_guardado"},
     {"secção nova", "gestao", "paginaSeccoes", nullptr, "btnNovo", "gestao.seccao_nao_guardada",
      "gestao.seccao_nao_guardada"},
     {"secção editada", "gestao", "paginaSeccoes", "Cozinha", "btnEditar", "gestao.seccao_nao_guardada",
      "gestao.seccao_nao_guardada"},
+    {"secção eliminada", "gestao", "paginaSeccoes", "Cozinha", "btnEliminar", "gestao.seccao_nao_eliminada",
+     "gestao.seccao_nao_eliminada"},
     {"impressora nova", "gestao", "paginaImpressoras", nullptr, "btnNovo", "gestao.impressora_nao_guardada",
      "gestao.impressora_nao_guardada"},
     {"impressora editada", "gestao", "paginaImpressoras", "Bar", "btnEditar", "gestao.impressora_nao_guardada",
      "gestao.impressora_nao_guardada"},
+    {"impressora eliminada", "gestao", "paginaImpressoras", "Bar", "btnEliminar", "gestao.impressora_nao_eliminada",
+     "gestao.impressora_nao_eliminada"},
     {"balança nova", "gestao", "paginaBalancas", nullptr, "btnNovo", "gestao.balanca_nao_guardada",
      "gestao.balanca_nao_guardada"},
     {"balança editada", "gestao", "paginaBalancas", "Talho", "btnEditar", "gestao.balanca_nao_guardada",
      "gestao.balanca_nao_guardada"},
+    {"balança eliminada", "gestao", "paginaBalancas", "Talho", "btnEliminar", "gestao.balanca_nao_eliminada",
+     "gestao.balanca_nao_eliminada"},
     {"zona nova", "gestao", "paginaZonas", nullptr, "btnNovo", "gestao.zona_guardada_sem_catalogo",
      "gestao.zona_nao_guardada"},
     {"zona editada", "gestao", "paginaZonas", "Sala", "btnEditar", "gestao.zona_guardada_sem_catalogo",
@@ -98,13 +114,17 @@ const Ato *ato(const QString &nome)
     return nullptr;
 }
 
-// The operator may edit the catalogue; one of each record, a zone with a
-// table, and the till open with €50.00 unless it must be closed.
+// The operator may edit the catalogue, a manager the users; one of each
+// record, a zone with a table, and the till open with €50.00 unless it must
+// be closed.
 void loja(BdTeste &bd, bool caixaAberta)
 {
     bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel, gestor_pos, super_user, usa_pos, ativo) "
             "VALUES (?, 'Caixa', '5555', 'caixa', 0, 0, 1, 1)",
             {OPERADOR});
+    bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel, gestor_pos, super_user, usa_pos, ativo) "
+            "VALUES (?, 'Sofia', '6666', 'gerente', 1, 0, 1, 1)",
+            {GERENTE});
     bd.exec("DELETE FROM papel_permissoes");
     bd.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'misc_editar_artigos', 1)");
     for (const char *tabela : {"contas_abertas", "mesas", "zonas", "seccoes", "impressoras", "balancas", "artigos",
@@ -132,12 +152,13 @@ QString guardado(const QString &caminho)
 {
     return CopiasTeste::lerEm(
                caminho,
-               "SELECT (SELECT group_concat(designacao) FROM artigos) || '|' || (SELECT group_concat(nome) FROM "
-               "familias) || '|' || (SELECT group_concat(descricao) FROM comentarios) || '|' || (SELECT "
+               "SELECT (SELECT group_concat(designacao || apagado) FROM artigos) || '|' || "
+               "(SELECT group_concat(nome) FROM familias) || '|' || (SELECT group_concat(descricao) FROM comentarios) || '|' || (SELECT "
                "group_concat(nome) FROM seccoes) || '|' || (SELECT group_concat(nome) FROM impressoras) || '|' || "
                "(SELECT group_concat(nome) FROM balancas) || '|' || (SELECT group_concat(nome) FROM zonas) || '|' || "
                "(SELECT group_concat(nome) FROM mesas) || '|' || (SELECT group_concat(estado) FROM caixa_sessao) || "
-               "'|' || (SELECT count(*) FROM caixa)")
+               "'|' || (SELECT count(*) FROM caixa) || '|' || (SELECT group_concat(nome || pin_code || ativo) FROM "
+               "utilizadores)")
         .toString();
 }
 
@@ -216,7 +237,7 @@ struct Ecra {
         }
         if (janela == "catalogo") {
             catalogo.emplace(bd.db());
-            catalogo->atualizarPermissoes(OPERADOR);
+            catalogo->atualizarPermissoes(pagina == "3" ? GERENTE : OPERADOR);
             catalogo->resize(1024, 700);
             catalogo->show();
             auto *abas = catalogo->findChild<QTabWidget *>();
@@ -253,8 +274,8 @@ struct Ecra {
 };
 } // namespace
 
-// Every act that saves a record of the catalogue, the peripherals or the
-// zones and tables, and every act of the till, tapped while the store's
+// Every act that saves or deletes a record of the catalogue, the users, the
+// peripherals or the zones and tables, and every act of the till, tapped while the store's
 // disk refuses its writes, or its reads from the first on: the box that
 // refuses it says first, in the operator's language, which act was not done
 // (or, for a zone or a table, that the central server has it and this
@@ -278,6 +299,8 @@ private slots:
     void zonasEMesas();
     void caixa_data();
     void caixa();
+    void eliminacaoPorConfirmar_data();
+    void eliminacaoPorConfirmar();
 
 private:
     // The rows "ato", "lingua" and "falha" of the acts `doEcra` keeps.
@@ -420,6 +443,70 @@ void TesteAtosRecusados::recusado()
                                        + inicioDaFalhaDoDisco(bd.pasta())),
              descrito.constData());
     QCOMPARE(guardado(bd.caminho()), antes);
+}
+
+void TesteAtosRecusados::eliminacaoPorConfirmar_data()
+{
+    QTest::addColumn<QString>("ato");
+    for (const Ato &a : ATOS) {
+        if (QByteArray(a.naEscrita).contains("_nao_eliminad"))
+            QTest::newRow(a.nome) << QString::fromUtf8(a.nome);
+    }
+}
+
+// A delete whose commit the disk refused may have stood: the store is read
+// again before the answer. The delete is tapped with the disk refusing its
+// writes, and its reads failing from each one on: the box says the record
+// was not deleted, or, where the store could not be read back, that the
+// delete could not be confirmed, naming the disk either way; nothing stored
+// changes. The sweep reaches the read back.
+void TesteAtosRecusados::eliminacaoPorConfirmar()
+{
+    QFETCH(QString, ato);
+    const Ato *a = ::ato(ato);
+    QVERIFY(a);
+    I18n::init(nullptr, QStringLiteral("pt"));
+    const QString naoEliminado = inicio(a->naEscrita);
+    const QString porConfirmar = inicio("gestao.eliminacao_incerta");
+    int leituras = -1;
+    int porLer = 0;
+    for (int n = 0; leituras < 0 || n <= leituras; ++n) {
+        BdTeste bd;
+        loja(bd, true);
+        GuiaoDialogos guiao;
+        for (int i = 0; i < 4; ++i)
+            guiao.seguinte(responder);
+        Ecra ecra(bd, *a);
+        QPushButton *botao = ecra.preparar();
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(botao);
+        QVERIFY(botao->isVisible());
+        guiao.limpar();
+        const QString antes = guardado(bd.caminho());
+        bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        {
+            DiscoAFalhar::Falha disco(bd.pasta(), SQLITE_IOERR_WRITE);
+            LeiturasEmSequencia falhadas(bd.pasta(), n, true);
+            QTest::mouseClick(botao, Qt::LeftButton);
+            if (n == 0)
+                leituras = falhadas.contadas();
+        }
+        QStringList caixas;
+        for (const GuiaoDialogos::Registo &r : guiao.registos()) {
+            if (r.classe == QLatin1String("QMessageBox") && r.icone != QMessageBox::Question)
+                caixas << r.texto;
+        }
+        const QByteArray descrito = QByteArray::number(n) + ": " + GuiaoDialogos::descrever(guiao.registos()).toUtf8();
+        QVERIFY2(caixas.size() == 1, descrito.constData());
+        const QString disco = inicioDaFalhaDoDisco(bd.pasta());
+        if (caixas.first().startsWith(porConfirmar + disco))
+            ++porLer;
+        else
+            QVERIFY2(caixas.first().startsWith(naoEliminado + disco), descrito.constData());
+        QCOMPARE(guardado(bd.caminho()), antes);
+    }
+    QVERIFY2(leituras > 0, "the delete read nothing");
+    QVERIFY2(porLer > 0, "no run failed the read back");
 }
 
 QTEST_MAIN_EM_PARTES(TesteAtosRecusados)

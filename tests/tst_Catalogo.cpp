@@ -136,7 +136,8 @@ void TesteCatalogo::artigoEliminadoFicaMarcadoSoLocalmente()
     bd.exec("INSERT INTO familias (id, nome) VALUES (1, 'Bebidas')");
     inserirArtigo(bd, 1, "1", "Café", 1);
     inserirArtigo(bd, 2, "2", "Chá", 1);
-    QVERIFY(bd.db()->gestaoEliminarArtigo(2));
+    QString erro;
+    QVERIFY(bd.db()->gestaoEliminarArtigo(2, erro));
     QCOMPARE(bd.contar("artigos"), 2);
     QCOMPARE(bd.valor("SELECT apagado || '/' || sync_pendente FROM artigos WHERE id = 2").toString(),
              QStringLiteral("1/0"));
@@ -148,11 +149,12 @@ namespace {
 // One delete of the catalogue window, by kind of row.
 bool eliminar(BdTeste &bd, const QString &tabela, int id)
 {
+    QString erro;
     if (tabela == "artigos")
-        return bd.db()->gestaoEliminarArtigo(id);
+        return bd.db()->gestaoEliminarArtigo(id, erro);
     if (tabela == "familias")
-        return bd.db()->gestaoEliminarFamilia(id);
-    return bd.db()->gestaoEliminarComentario(id);
+        return bd.db()->gestaoEliminarFamilia(id, erro);
+    return bd.db()->gestaoEliminarComentario(id, erro);
 }
 } // namespace
 
@@ -239,9 +241,9 @@ void TesteCatalogo::familiaNovaNaoHerdaArtigosDeUmaEliminada()
     BdTeste bd;
     bd.exec("INSERT INTO familias (id, nome) VALUES (3, 'Bebidas'), (8, 'Sobremesas')");
     inserirArtigo(bd, 1, "1", "Pudim", 8);
-    QVERIFY(bd.db()->gestaoEliminarFamilia(8));
-    QCOMPARE(bd.valor("SELECT familia FROM artigos WHERE id = 1").toInt(), 8);
     QString erro;
+    QVERIFY(bd.db()->gestaoEliminarFamilia(8, erro));
+    QCOMPARE(bd.valor("SELECT familia FROM artigos WHERE id = 1").toInt(), 8);
     QVERIFY2(bd.db()->gestaoSalvarFamilia(0, QStringLiteral("Petiscos"), QStringLiteral("#e07b00"), QString(), erro),
              qPrintable(erro));
     const int novoId = bd.valor("SELECT id FROM familias WHERE nome = 'Petiscos'").toInt();
@@ -330,7 +332,7 @@ void TesteCatalogo::comentarioGuardadoComoEscrito()
     QVERIFY(bd.db()->gestaoSalvarComentario(id, QStringLiteral("bem passado"), erro));
     QCOMPARE(bd.db()->gestaoComentarios().first().descricao, QStringLiteral("bem passado"));
     QCOMPARE(bd.valor("SELECT sync_pendente FROM comentarios").toInt(), 1);
-    QVERIFY(bd.db()->gestaoEliminarComentario(id));
+    QVERIFY(bd.db()->gestaoEliminarComentario(id, erro));
     QCOMPARE(bd.contar("comentarios"), 0);
 }
 

@@ -56,11 +56,12 @@ bool gravar(DatabaseManager *db, const QString &tabela, int id, const QString &n
 
 bool eliminar(DatabaseManager *db, const QString &tabela, int id)
 {
+    QString erro;
     if (tabela == "seccoes")
-        return db->gestaoEliminarSeccao(id);
+        return db->gestaoEliminarSeccao(id, erro);
     if (tabela == "impressoras")
-        return db->gestaoEliminarImpressora(id);
-    return db->gestaoEliminarBalanca(id);
+        return db->gestaoEliminarImpressora(id, erro);
+    return db->gestaoEliminarBalanca(id, erro);
 }
 
 int novaImpressora(DatabaseManager *db, const QString &nome, bool porDefeito)
@@ -206,7 +207,7 @@ void TesteDispositivos::impressoraDaSeccao()
     QString erro;
     QVERIFY(bd.db()->gestaoSalvarSeccao(0, "Grelhados", usada, 0, true, erro));
     if (impressora == -2)
-        QVERIFY(bd.db()->gestaoEliminarImpressora(cozinha));
+        QVERIFY(bd.db()->gestaoEliminarImpressora(cozinha, erro));
 
     QCOMPARE(bd.valor("SELECT impressora_id IS NULL FROM seccoes").toBool(), nulo);
     const QList<SeccaoInfo> lista = bd.db()->listarSeccoesInfo();

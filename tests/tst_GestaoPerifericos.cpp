@@ -10,6 +10,7 @@
 #include "PainelTeste.h"
 #include "PastaTeste.h"
 #include "RodaTeste.h"
+#include "TextoQuebravel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,6 +80,8 @@ private slots:
     void nomesDasImpressorasInteiros();
     void nomesInteirosNasListas_data();
     void nomesInteirosNasListas();
+    void impressorasInstaladasInteiras_data();
+    void impressorasInstaladasInteiras();
     void capturasDeEcra_data();
     void capturasDeEcra();
 
@@ -1160,6 +1163,74 @@ void TesteGestaoPerifericos::nomesInteirosNasListas()
                                   "paginaDispositivos/QTableWidget", "paginaImpressoras/QTableWidget",
                                   "paginaSeccoes/QTableWidget"}));
     QVERIFY2(guiao.quantos() == 0, qPrintable(GuiaoDialogos::descrever(guiao.registos())));
+}
+
+void TesteGestaoPerifericos::impressorasInstaladasInteiras_data()
+{
+    QTest::addColumn<QString>("lingua");
+    QTest::addColumn<QSize>("ecra");
+    for (const char *lingua : {"pt", "en", "nl"}) {
+        for (const QSize ecra : {QSize(1024, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %dx%d", lingua, ecra.width(), ecra.height()) << lingua << ecra;
+    }
+}
+
+// The installed printers' list, with a name of 150 letters in words, one of
+// 150 in one run, a short word before such a run and an everyday name: the
+// list never scrolls sideways, and each name shows whole, wrapped inside the
+// list's width, its first line never the short word alone.
+void TesteGestaoPerifericos::impressorasInstaladasInteiras()
+{
+    QFETCH(QString, lingua);
+    QFETCH(QSize, ecra);
+    const QStringList nomes{QStringLiteral("Impressora térmica do balcão da esplanada"),
+                            LarguraEcra::textoLongo(150, true), LarguraEcra::textoLongo(150, false),
+                            LarguraEcra::palavraETextoCorrido(150)};
+    QList<ImpressoraInstalada> instaladas;
+    for (const QString &nome : nomes)
+        instaladas.append({nome, instaladas.isEmpty()});
+    EnumeradorDispositivos::fixar(instaladas, {});
+    BdTeste bd;
+    semDispositivos(bd);
+    I18n::definirIdiomaGlobal(bd.db(), lingua);
+    const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
+    QWidget moldura; // holds the window while the test runs, never deletes it
+    GestaoWidget janela(bd.db());
+    janela.setParent(&moldura);
+    const auto solta = qScopeGuard([&] { janela.setParent(nullptr); });
+    PaginasGestao::mostrarNoEcra(moldura, janela, ecra);
+    PaginasGestao::abrirConfiguracoes(janela);
+    auto *abas = janela.findChild<QTabWidget *>("tabsPerifericos");
+    QVERIFY(abas);
+    PaginasGestao::mostrarAba(abas);
+    abas->setCurrentWidget(pagina(janela, "paginaDispositivos"));
+    QCoreApplication::processEvents();
+    auto *lista = janela.findChild<QListWidget *>("listaImpressorasLocais");
+    QVERIFY(lista);
+    QVERIFY(lista->isVisible());
+    QCOMPARE(lista->count(), nomes.size());
+    QCOMPARE(lista->horizontalScrollBar()->maximum(), 0);
+    const QStringList rolam = LarguraEcra::rolagemLateral(&moldura);
+    QVERIFY2(rolam.isEmpty(), qPrintable(rolam.join('\n')));
+    QVERIFY2(LarguraEcra::celulasQueQuebram(lista).isEmpty(),
+             qPrintable(LarguraEcra::celulasQueQuebram(lista).join('\n')));
+    const int margem = lista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lista) + 1;
+    for (int i = 0; i < lista->count(); ++i) {
+        const QString texto = lista->item(i)->text();
+        QCOMPARE(TextoQuebravel::semQuebras(texto), nomes.at(i) + (i == 0 ? QStringLiteral("  ★") : QString()));
+        const QRect caixa = lista->visualItemRect(lista->item(i));
+        QVERIFY2(caixa.left() >= 0 && caixa.right() < lista->viewport()->width(),
+                 qPrintable(QStringLiteral("row %1 at %2 + %3, list %4").arg(i).arg(caixa.left()).arg(caixa.width())
+                                .arg(lista->viewport()->width())));
+        // Laid out in the row's room, every line fits it and all lines fit its height.
+        const QFontMetrics medida(lista->font());
+        const QRect precisa = medida.boundingRect(QRect(0, 0, caixa.width() - 2 * margem, 100000),
+                                                  Qt::TextWordWrap, texto);
+        QVERIFY2(precisa.width() <= caixa.width() - 2 * margem && precisa.height() <= caixa.height(),
+                 qPrintable(QStringLiteral("row %1 needs %2x%3 in %4x%5").arg(i).arg(precisa.width())
+                                .arg(precisa.height()).arg(caixa.width() - 2 * margem).arg(caixa.height())));
+    }
+    PainelTeste::capturar(moldura, "impressorasInstaladas_" + PainelTeste::sufixoDeCaptura(ecra, lingua));
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()

@@ -1070,7 +1070,7 @@ void TesteTabelasWidget::pinJaUsadoRecusado()
     }));
     clicar(w, "btnNovoUtilizador");
     QCOMPARE(guiao.ultimo().titulo, titulo("comum.erro"));
-    QCOMPARE(guiao.ultimo().texto, titulo("erro.pin_em_uso"));
+    QCOMPARE(guiao.ultimo().texto, t("gestao.utilizador_nao_guardado", {{"erro", titulo("erro.pin_em_uso")}}));
     QCOMPARE(bd.contar("utilizadores"), 4);
 }
 
@@ -1251,7 +1251,8 @@ void TesteTabelasWidget::gravarLinhaQueJaNaoExiste_data()
                                 << "campoDescricao" << "DELETE FROM comentarios"
                                 << "O comentário não foi guardado.\n\nRegisto não encontrado.";
     QTest::newRow("utilizador") << "pt" << "tabelaUtilizadores" << "Rui" << 0 << "btnEditarUtilizador" << "campoNome"
-                                << "DELETE FROM utilizadores WHERE id = 4" << "Registo não encontrado.";
+                                << "DELETE FROM utilizadores WHERE id = 4"
+                                << "O utilizador não foi guardado.\n\nRegisto não encontrado.";
 }
 
 // The row went away while its editor was open: Save fails, says so in the

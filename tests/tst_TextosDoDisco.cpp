@@ -55,6 +55,8 @@ private slots:
     void init();
     void escritaRecusada_data();
     void escritaRecusada();
+    void eliminacaoRecusada_data();
+    void eliminacaoRecusada();
     void configuracoesGeraisRecusadas_data();
     void configuracoesGeraisRecusadas();
     void desbloqueioRecusado_data();
@@ -299,6 +301,64 @@ void TesteTextosDoDisco::escritaRecusada()
     const VendaResult feita = bd.db()->registarVendaReal(conta, LojaDeVendas::pedido(), LojaDeVendas::pagamento(),
                                                          LojaDeVendas::OPERADOR, {}, {}, {}, {}, {}, {});
     QVERIFY2(feita.ok, qPrintable(feita.erro));
+}
+
+void TesteTextosDoDisco::eliminacaoRecusada_data()
+{
+    linhasPorLinguaECausa({"artigo", "família", "comentário", "secção", "impressora", "balança"});
+}
+
+// A delete of the catalogue or the peripherals the disk refuses says which
+// record was not deleted, then names the disk, full or failing; the record
+// stays, and once the disk answers the same delete is done.
+void TesteTextosDoDisco::eliminacaoRecusada()
+{
+    QFETCH(QString, ato);
+    QFETCH(QString, lingua);
+    QFETCH(int, codigo);
+    struct Registo {
+        const char *ato, *tabela, *insercao, *naoEliminado;
+        bool (DatabaseManager::*eliminar)(int, QString &);
+    };
+    const Registo registos[] = {
+        {"artigo", "artigos WHERE apagado = 0",
+         "INSERT INTO artigos (id, codigo, designacao, preco1, iva, flg_venda) VALUES (900, '900', 'Chá', 1, 23, 1)",
+         "gestao.artigo_nao_eliminado", &DatabaseManager::gestaoEliminarArtigo},
+        {"família", "familias", "INSERT INTO familias (id, nome) VALUES (900, 'Chás')", "gestao.familia_nao_eliminada",
+         &DatabaseManager::gestaoEliminarFamilia},
+        {"comentário", "comentarios", "INSERT INTO comentarios (id, descricao) VALUES (900, 'sem gelo')",
+         "gestao.comentario_nao_eliminado", &DatabaseManager::gestaoEliminarComentario},
+        {"secção", "seccoes", "INSERT INTO seccoes (id, nome, ordem, ativo) VALUES (900, 'Copa', 9, 1)",
+         "gestao.seccao_nao_eliminada", &DatabaseManager::gestaoEliminarSeccao},
+        {"impressora", "impressoras",
+         "INSERT INTO impressoras (id, nome, tipo, destino, ordem, ativo) VALUES (900, 'Copa', 'ecra', '', 9, 1)",
+         "gestao.impressora_nao_eliminada", &DatabaseManager::gestaoEliminarImpressora},
+        {"balança", "balancas",
+         "INSERT INTO balancas (id, nome, tipo, destino, protocolo, ordem, ativo) "
+         "VALUES (900, 'Talho', 'rede', '', 'generico', 9, 1)",
+         "gestao.balanca_nao_eliminada", &DatabaseManager::gestaoEliminarBalanca},
+    };
+    const Registo *r = nullptr;
+    for (const Registo &candidato : registos) {
+        if (ato == QString::fromUtf8(candidato.ato))
+            r = &candidato;
+    }
+    QVERIFY(r);
+    BdTeste bd(m_loja.base());
+    const NaLingua naLingua(bd, lingua);
+    bd.exec(r->insercao);
+    const QString contar = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(r->tabela));
+    const int antes = bd.valor(contar).toInt();
+    QString erro;
+    {
+        DiscoAFalhar::Falha falha(bd.pasta(), codigo);
+        QVERIFY(!(bd.db()->*r->eliminar)(900, erro));
+        QVERIFY(falha.recusadas() > 0);
+    }
+    QCOMPARE(erro, t(r->naoEliminado, {{"erro", textoDoDisco(codigo, bd.pasta(), palavras(codigo))}}));
+    QCOMPARE(bd.valor(contar).toInt(), antes);
+    QVERIFY2((bd.db()->*r->eliminar)(900, erro), qPrintable(erro));
+    QCOMPARE(bd.valor(contar).toInt(), antes - 1);
 }
 
 void TesteTextosDoDisco::configuracoesGeraisRecusadas_data()
