@@ -22,6 +22,7 @@
 #include "Relogio.h"
 #include "VendasTeste.h"
 
+#include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -242,6 +243,7 @@ private slots:
     void textosEmCadaLingua();
     void commitFalhado_data();
     void commitFalhado();
+    void commitAdiadoPorOutroPrograma();
 };
 
 void TesteGravacoesConferidas::init()
@@ -382,6 +384,54 @@ void TesteGravacoesConferidas::commitFalhado()
         QVERIFY(desbloquear);
         QVERIFY(desbloquear->isHidden());
     }
+}
+
+// Another program reads the store in its rollback journal while a bill is
+// printed: the bill's commit finds it there and is put off (SQLite keeps
+// the transaction, and the lock that waits for the reader to leave, which
+// keeps every new reader out). The transaction ends with the refusal, so
+// the look at the store is not kept out by this terminal's own lock: the
+// bill is told as not recorded, never as not known, and nothing is stored.
+void TesteGravacoesConferidas::commitAdiadoPorOutroPrograma()
+{
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    for (int i = 0; i < 3; ++i)
+        guiao.seguinte(responder);
+    QStringList impressos;
+    Impressao::definirDestino([&impressos](QTextDocument &documento) {
+        impressos << documento.toPlainText();
+        return true;
+    });
+    Ecra ecra(bd);
+    QPushButton *botao = ecra.preparar(QStringLiteral("consulta"));
+    QVERIFY(botao && botao->isVisible());
+    guiao.limpar();
+    bd.exec("PRAGMA journal_mode = DELETE");
+    bd.exec("PRAGMA busy_timeout = 0"); // the commit is refused as it meets the reader
+    sqlite3 *outro = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(bd.caminho()).constData(), &outro, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(outro, "BEGIN; SELECT count(*) FROM consultas;", nullptr, nullptr, nullptr), SQLITE_OK);
+    QTest::mouseClick(botao, Qt::LeftButton);
+    sqlite3_exec(outro, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(outro);
+
+    QStringList caixas;
+    for (const GuiaoDialogos::Registo &r : guiao.registos()) {
+        if (r.classe == QLatin1String("QMessageBox"))
+            caixas << r.texto;
+    }
+    const QByteArray descrito = GuiaoDialogos::descrever(guiao.registos()).toUtf8();
+    QVERIFY2(caixas.size() == 1, descrito.constData());
+    const QString ocupada = t(QStringLiteral("erro.base_ocupada"), {{QStringLiteral("erro"), QStringLiteral("\x01")}})
+                                .section('\x01', 0, 0);
+    const QString esperado =
+        inicio(QStringLiteral("comanda.consulta_erro_msg")) + inicio(QStringLiteral("erro.gravar_falhou")) + ocupada;
+    QVERIFY2(caixas.first().startsWith(esperado),
+             qPrintable(QStringLiteral("expected to start with:\n%1\ngot:\n%2").arg(esperado, caixas.first())));
+    QVERIFY(impressos.isEmpty());
+    QCOMPARE(CopiasTeste::lerEm(bd.caminho(), QStringLiteral("SELECT count(*) FROM consultas")).toInt(), 0);
 }
 
 QTEST_MAIN(TesteGravacoesConferidas)
