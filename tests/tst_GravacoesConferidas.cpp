@@ -368,6 +368,15 @@ void TesteGravacoesConferidas::commitFalhado()
             QVERIFY2(caixas.isEmpty(), descrito.constData());
             QVERIFY2(impressos.size() == 1 && !impressos.first().trimmed().isEmpty(), descrito.constData());
         }
+        // A document printed is the one stored, by its number.
+        if (ato == QLatin1String("venda") || ato == QLatin1String("consulta")) {
+            const QString tabela = ato == QLatin1String("venda") ? QStringLiteral("docs") : QStringLiteral("consultas");
+            const QString numero =
+                CopiasTeste::lerEm(bd.caminho(), "SELECT doc_type || ' ' || doc_serie || '/' || numero FROM " + tabela)
+                    .toString();
+            QVERIFY2(!numero.isEmpty() && impressos.first().contains(numero),
+                     qPrintable(numero + '\n' + impressos.first()));
+        }
         return;
     }
     const bool incerto = desfecho == QLatin1String("ilegivel");
