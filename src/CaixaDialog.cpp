@@ -162,13 +162,15 @@ void CaixaDialog::mostrarAberta(const CaixaInfo &info)
     QPushButton *sangria = botao(t(QStringLiteral("caixa.sangria")), 48,
                                  QStringLiteral("QPushButton{background:#8e6b1f;border:none;border-radius:8px;"
                                                 "color:white;font-weight:bold;}"));
-    connect(sangria, &QPushButton::clicked, this,
-            [this] { acaoMovimento(QStringLiteral("Sangria"), false, "caixa.sangria_recusada"); });
+    connect(sangria, &QPushButton::clicked, this, [this] {
+        acaoMovimento(QStringLiteral("Sangria"), false, {"caixa.sangria_recusada", "caixa.sangria_incerta"});
+    });
     QPushButton *saida = botao(t(QStringLiteral("caixa.saida")), 48,
                                QStringLiteral("QPushButton{background:#7a4a1f;border:none;border-radius:8px;"
                                               "color:white;font-weight:bold;}"));
-    connect(saida, &QPushButton::clicked, this,
-            [this] { acaoMovimento(QStringLiteral("Saída"), true, "caixa.saida_recusada"); });
+    connect(saida, &QPushButton::clicked, this, [this] {
+        acaoMovimento(QStringLiteral("Saída"), true, {"caixa.saida_recusada", "caixa.saida_incerta"});
+    });
     linha->addWidget(sangria);
     linha->addWidget(saida);
     conteudo->addLayout(linha);
@@ -192,8 +194,9 @@ void CaixaDialog::acaoAbrir()
     if (Dialogos::executar(pad) != QDialog::Accepted)
         return;
     QString erro;
-    if (!db->caixaAbrir(operadorId, pad.valor(), erro, POSTO)) {
-        recusar("caixa.abertura_recusada", erro);
+    bool incerto = false;
+    if (!db->caixaAbrir(operadorId, pad.valor(), erro, POSTO, &incerto)) {
+        recusar(incerto ? "caixa.abertura_incerta" : "caixa.abertura_recusada", erro);
         return;
     }
     // The session stands; its slip is not printed without its number.
@@ -209,7 +212,7 @@ void CaixaDialog::acaoAbrir()
     accept();
 }
 
-void CaixaDialog::acaoMovimento(const QString &tipo, bool pedirMotivo, const char *recusa)
+void CaixaDialog::acaoMovimento(const QString &tipo, bool pedirMotivo, const Recusas &recusas)
 {
     const QString subtitulo = t(QStringLiteral("caixa.retirar_gaveta"))
                               + (pedirMotivo ? t(QStringLiteral("caixa.retirar_gaveta_motivo")) : QStringLiteral("."));
@@ -217,8 +220,9 @@ void CaixaDialog::acaoMovimento(const QString &tipo, bool pedirMotivo, const cha
     if (Dialogos::executar(pad) != QDialog::Accepted)
         return;
     QString erro;
-    if (!db->caixaMovimento(operadorId, tipo, pad.valor(), pad.motivo(), erro, POSTO)) {
-        recusar(recusa, erro);
+    bool incerto = false;
+    if (!db->caixaMovimento(operadorId, tipo, pad.valor(), pad.motivo(), erro, POSTO, &incerto)) {
+        recusar(incerto ? recusas.incerta : recusas.recusada, erro);
         return;
     }
     // The movement stands; its slip is not printed without its session's number.
@@ -262,8 +266,9 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
     }
     double esperado = 0.0;
     double diferenca = 0.0;
-    if (!db->caixaFechar(operadorId, contado, comContagem, esperado, diferenca, erro, POSTO)) {
-        recusar("caixa.fecho_recusado", erro);
+    bool incerto = false;
+    if (!db->caixaFechar(operadorId, contado, comContagem, esperado, diferenca, erro, POSTO, &incerto)) {
+        recusar(incerto ? "caixa.fecho_incerto" : "caixa.fecho_recusado", erro);
         return;
     }
     if (comContagem)
@@ -289,7 +294,9 @@ void CaixaDialog::acaoFechar(int sessaoId, const QString &operadorAbertura)
 
 // A refused act's box says first which act was not done, then why: a
 // cashier who has just taken cash from the drawer reads whether it was
-// recorded before the disk's sentence. With no reason, the act alone.
+// recorded before the disk's sentence. With no reason, the act alone. An
+// act whose commit failed where the store could not be read after says it
+// is not known, and where to look before doing it again.
 void CaixaDialog::recusar(const char *recusa, const QString &erro)
 {
     Dialogos::avisar(this, t(QStringLiteral("caixa.titulo")),

@@ -24,9 +24,14 @@ private:
     void mostrarFechada();
     void mostrarAberta(const CaixaInfo &info);
     void acaoAbrir();
-    // `recusa`: the box's key when the movement is refused, which leads with
-    // the movement that was not recorded.
-    void acaoMovimento(const QString &tipo, bool pedirMotivo, const char *recusa);
+    // The keys of a movement's refusal boxes, which lead with the movement:
+    // not recorded, and not known whether it was (its commit failed and the
+    // store could not be read after).
+    struct Recusas {
+        const char *recusada;
+        const char *incerta;
+    };
+    void acaoMovimento(const QString &tipo, bool pedirMotivo, const Recusas &recusas);
     void recusar(const char *recusa, const QString &erro);
     void acaoFechar(int sessaoId, const QString &operadorAbertura);
     bool pedirContagem(double esperado, double &contado);

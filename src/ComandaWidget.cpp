@@ -1600,8 +1600,10 @@ void ComandaWidget::acaoImprimirConta()
         return;
     const VendaResult resultado = db->registarConsulta(itens, mesaId, mesaNome, operadorId, contaId);
     if (!resultado.ok) {
+        const QString chave = resultado.incerto ? QStringLiteral("comanda.consulta_incerta_msg")
+                                                : QStringLiteral("comanda.consulta_erro_msg");
         Dialogos::avisar(this, t(QStringLiteral("comanda.consulta_erro_titulo")),
-                         t(QStringLiteral("comanda.consulta_erro_msg"), {{QStringLiteral("erro"), resultado.erro}}));
+                         t(chave, {{QStringLiteral("erro"), resultado.erro}}));
         return;
     }
     const int id = static_cast<int>(resultado.docId);

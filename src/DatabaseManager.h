@@ -211,11 +211,14 @@ public:
     int caixaSessaoAbertaId(int posto); // 0 when none, -1 when the query fails
     // The same saying whether it read: `id` 0 when no session is open.
     bool caixaSessaoAbertaId(int posto, int &id, QString &erro);
-    bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto);
+    // A write whose commit failed answers as the store then holds it, read on
+    // a connection of its own: true when it stands all the same; false with
+    // `incerto` (when given) set when that could not be read.
+    bool caixaAbrir(int operador_id, double fundo, QString &erro, int posto, bool *incerto = nullptr);
     bool caixaMovimento(int operador_id, const QString &tipo, double valor, const QString &motivo,
-                        QString &erro, int posto);
+                        QString &erro, int posto, bool *incerto = nullptr);
     bool caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
-                     double &diferenca, QString &erro, int posto);
+                     double &diferenca, QString &erro, int posto, bool *incerto = nullptr);
     // False when the row is absent (`erro` empty) or could not be read (the disk's text).
     bool caixaDatasSessao(int sessaoId, QString &abertura, QString &fecho, QString &erro);
 
@@ -496,7 +499,9 @@ public:
     bool syncConfirmarEnvio(const QJsonObject &pedido, QString &erro);
     // Stops the push for `motivo` ("numeracao"): the flag and its reason are
     // one write, so the store never holds a reason without its block.
-    bool syncBloquear(const QString &motivo, QString &erro);
+    // A commit that failed answers as the store then holds the block, read
+    // on a connection of its own; `incerto` as for the till's writes.
+    bool syncBloquear(const QString &motivo, QString &erro, bool *incerto = nullptr);
     // Applies a pulled catalogue in one transaction; on failure nothing of it remains.
     bool syncAplicarCatalogo(const QJsonObject &resposta, QString &erro);
     // Image names of items and families, false with `erro` when they could not

@@ -3,6 +3,7 @@
 #include "FiscalManager.h"
 
 #include "AppFiscal.h"
+#include "ConferenciaNoDisco.h"
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 #include "FalhaSqlite.h"
@@ -181,6 +182,14 @@ bool db_proximoContDoDia(const QSqlDatabase &db, int posto, int &cont, QString &
     return db_proximoNumero(q, cont, erro);
 }
 
+// The till's writes commit as they step: one the disk failed while it wrote
+// may stand all the same, and `sql` looks it up on a connection of its own.
+bool db_ficouApesarDe(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql, const QVariantList &valores,
+                      const QString &erro, bool *incerto)
+{
+    return ConferenciaNoDisco::podeTerFicado(q.lastError().nativeErrorCode().toInt())
+           && ConferenciaNoDisco::gravadoApesarDaFalha(db, sql, valores, erro, incerto);
+}
 } // namespace
 
 CaixaInfo DatabaseManager::caixaEstado(int posto)
@@ -233,7 +242,7 @@ bool DatabaseManager::caixaSessaoAbertaId(int posto, int &id, QString &erro)
     return true;
 }
 
-bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, int posto)
+bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, int posto, bool *incerto)
 {
     // An unanswered question about the open session must not let a second one in.
     const int aberta = caixaSessaoAbertaId(posto);
@@ -253,19 +262,22 @@ bool DatabaseManager::caixaAbrir(int operador_id, double fundo, QString &erro, i
     const bool preparada = q.prepare(QStringLiteral("INSERT INTO caixa_sessao (posto, estado, data_abertura, operador_abertura,"
                              " saldo_inicial, uid) VALUES (?, 'aberta', ")
               + db_agora(m_db) + QStringLiteral(", ?, ?, ?)"));
+    const QString uid = db_novoUid();
     q.addBindValue(posto);
     q.addBindValue(operador_id);
     q.addBindValue(db_centimos(std::max(fundo, 0.0)));
-    q.addBindValue(db_novoUid());
+    q.addBindValue(uid);
     if (!preparada || !q.exec()) {
         erro = FalhaSqlite::texto(q.lastError());
-        return false;
+        return preparada
+               && db_ficouApesarDe(m_db, q, QStringLiteral("SELECT count(*) FROM caixa_sessao WHERE uid = ?"), {uid},
+                                   erro, incerto);
     }
     return true;
 }
 
 bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, double valor,
-                                     const QString &motivo, QString &erro, int posto)
+                                     const QString &motivo, QString &erro, int posto, bool *incerto)
 {
     const CaixaInfo info = caixaEstado(posto);
     // The balance bounds the withdrawal: one that was not read bounds nothing.
@@ -316,16 +328,19 @@ bool DatabaseManager::caixaMovimento(int operador_id, const QString &tipo, doubl
     q.addBindValue(info.sessaoId);
     q.addBindValue(descricao);
     q.addBindValue(-valor);
-    q.addBindValue(db_novoUid());
+    const QString uid = db_novoUid();
+    q.addBindValue(uid);
     if (!preparada || !q.exec()) {
         erro = FalhaSqlite::texto(q.lastError());
-        return false;
+        return preparada
+               && db_ficouApesarDe(m_db, q, QStringLiteral("SELECT count(*) FROM caixa WHERE uid = ?"), {uid}, erro,
+                                   incerto);
     }
     return true;
 }
 
 bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool comContagem, double &esperado,
-                                  double &diferenca, QString &erro, int posto)
+                                  double &diferenca, QString &erro, int posto, bool *incerto)
 {
     const CaixaInfo info = caixaEstado(posto);
     // A closing is stored from figures that were read, or not at all.
@@ -363,7 +378,11 @@ bool DatabaseManager::caixaFechar(int operador_id, double saldoContado, bool com
     q.addBindValue(info.sessaoId);
     if (!preparada || !q.exec()) {
         erro = FalhaSqlite::texto(q.lastError());
-        return false;
+        return preparada
+               && db_ficouApesarDe(m_db, q,
+                                   QStringLiteral("SELECT count(*) FROM caixa_sessao WHERE id = ? AND estado = 'fechada'"
+                                                  " AND operador_fecho = ?"),
+                                   {info.sessaoId, operador_id}, erro, incerto);
     }
     // Someone else closed it in between: this closing did not happen.
     if (q.numRowsAffected() != 1) {

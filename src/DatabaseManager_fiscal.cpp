@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "CofreSegredos.h"
+#include "ConferenciaNoDisco.h"
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 #include "FalhaSqlite.h"
@@ -846,6 +847,21 @@ void preencherDocumento(VendaResult &r, const CabecalhoFiscal &c, const Numeraca
     r.dDoc = c.data;
     r.hDoc = c.hora;
 }
+
+// A commit that failed with `falha` may have stood: the document is looked
+// up by its id and number on a connection of its own. When it is not
+// there, or that could not be read, `r` says so.
+bool documentoGuardado(const QSqlDatabase &db, TabelaNumerada tabela, const CabecalhoFiscal &c, int numero,
+                       const QString &falha, VendaResult &r)
+{
+    const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE id = ? AND doc_type = ? AND doc_serie = ?"
+                                       " AND numero = ?")
+                            .arg(nomeTabela(tabela));
+    if (ConferenciaNoDisco::gravadoApesarDaFalha(db, sql, {r.docId, c.docType, c.serie, numero}, falha, &r.incerto))
+        return true;
+    r.erro = r.incerto ? falha : t(QStringLiteral("erro.gravar_falhou"), {{QStringLiteral("erro"), falha}});
+    return false;
+}
 } // namespace
 
 // The series from the store's facts as a sale reads them: a key that could
@@ -1519,10 +1535,8 @@ VendaResult DatabaseManager::registarVendaReal(int conta_id, const QList<ItemCom
         return r;
 
     QString erroCommit;
-    if (!tx.commit(erroCommit)) {
-        r.erro = t(QStringLiteral("erro.gravar_falhou"), {{QStringLiteral("erro"), erroCommit}});
+    if (!tx.commit(erroCommit) && !documentoGuardado(m_db, TabelaNumerada::Docs, c, n.numero, erroCommit, r))
         return r;
-    }
     preencherDocumento(r, c, n, tot.total);
     r.ok = true;
     r.troco = pag.troco;
@@ -1615,10 +1629,8 @@ VendaResult DatabaseManager::registarConsulta(const QList<ItemComanda> &itens, i
         || !ficheiroAindaNoLugar(m_db, m_caminhoFicheiro, r.erro))
         return r;
     QString erroCommit;
-    if (!tx.commit(erroCommit)) {
-        r.erro = t(QStringLiteral("erro.gravar_falhou"), {{QStringLiteral("erro"), erroCommit}});
+    if (!tx.commit(erroCommit) && !documentoGuardado(m_db, TabelaNumerada::Consultas, c, n.numero, erroCommit, r))
         return r;
-    }
     preencherDocumento(r, c, n, tot.total);
     r.ok = true;
     r.emitNif = factos.lojaNif;

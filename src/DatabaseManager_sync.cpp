@@ -1,6 +1,7 @@
 #include "DatabaseManager.h"
 
 #include "AppFiscal.h"
+#include "ConferenciaNoDisco.h"
 #include "ConsultasPreparadas.h"
 #include "FalhaSqlite.h"
 #include "I18n.h"
@@ -473,15 +474,22 @@ bool DatabaseManager::syncConfirmarEnvio(const QJsonObject &pedido, QString &err
     return tx.commit(erro);
 }
 
-bool DatabaseManager::syncBloquear(const QString &motivo, QString &erro)
+bool DatabaseManager::syncBloquear(const QString &motivo, QString &erro, bool *incerto)
 {
     Transacao tx(m_db);
     if (!tx.ok()) {
         erro = tx.erro();
         return false;
     }
-    return configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"), erro)
-           && configSet(QStringLiteral("sync_bloqueado_motivo"), motivo, erro) && tx.commit(erro);
+    if (!configSet(QStringLiteral("sync_bloqueado"), QStringLiteral("1"), erro)
+        || !configSet(QStringLiteral("sync_bloqueado_motivo"), motivo, erro))
+        return false;
+    return tx.commit(erro)
+           || ConferenciaNoDisco::gravadoApesarDaFalha(
+               m_db,
+               QStringLiteral("SELECT count(*) = 2 FROM config WHERE (chave = 'sync_bloqueado' AND valor = '1')"
+                              " OR (chave = 'sync_bloqueado_motivo' AND valor = ?)"),
+               {motivo}, erro, incerto);
 }
 
 // ---- Catalogue pull ----

@@ -628,7 +628,7 @@ void PagamentoWidget::finalizarVenda()
     const VendaResult venda =
         db->registarVendaReal(contaId, itens, parcelas, operadorId, consultaIds, nome, nif, morada, codPostal, localidade);
     if (!venda.ok) {
-        recusarVenda(venda.erro);
+        recusarVenda(venda.erro, venda.incerto);
         return;
     }
     if (mesaId <= 0)
@@ -640,11 +640,14 @@ void PagamentoWidget::finalizarVenda()
     emit pagamentoConcluido();
 }
 
-// Nothing recorded: the payment starts again.
-void PagamentoWidget::recusarVenda(const QString &erro)
+// Nothing recorded: the payment starts again. A sale that may stand is told
+// so, with where to look before it is charged again.
+void PagamentoWidget::recusarVenda(const QString &erro, bool incerto)
 {
     Dialogos::erroCritico(this, t(QStringLiteral("pagamento.erro_gravar_titulo")),
-                          t(QStringLiteral("pagamento.erro_gravar_msg"), {{QStringLiteral("erro"), erro}}));
+                          t(incerto ? QStringLiteral("pagamento.venda_incerta_msg")
+                                    : QStringLiteral("pagamento.erro_gravar_msg"),
+                            {{QStringLiteral("erro"), erro}}));
     parcelas.clear();
     restante = total;
     atualizarListaParcelas();

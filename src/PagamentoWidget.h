@@ -56,7 +56,8 @@ private:
     void atualizarResumo();
     QString legendaMetodo(const QString &metodo) const;
     void finalizarVenda();
-    void recusarVenda(const QString &erro);
+    // `incerto`: the sale's commit failed and whether it stands could not be read.
+    void recusarVenda(const QString &erro, bool incerto = false);
     void enviarProducaoBalcao(const QMap<int, ArtigoSeccaoInfo> &rotas);
     bool perguntarDadosFiscaisCliente(QString &nome, QString &nif, QString &morada, QString &codPostal,
                                       QString &localidade);

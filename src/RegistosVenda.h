@@ -19,6 +19,9 @@ struct VendaResult
 {
     bool ok = false;
     QString erro;
+    // Not ok, and whether the document was recorded is not known: its commit
+    // failed and the store could not be read after.
+    bool incerto = false;
     qint64 docId = 0;
     QString docType;          // "FS", "FR" or "CM"
     QString docSerie;

@@ -146,10 +146,16 @@ bool Transacao::commit(QString &erro)
         erro = m_erro;
         return false;
     }
-    if (!correr(QStringLiteral("COMMIT"), erro))
-        return false; // the destructor rolls back
-    m_ativa = false;
-    return true;
+    const bool feito = correr(QStringLiteral("COMMIT"), erro);
+    // A commit that failed is ended here, not in the destructor: its caller
+    // reads what the store holds on a connection of its own, which this
+    // transaction's lock would keep waiting.
+    if (!feito && aberta()) {
+        QString ignorar;
+        correr(QStringLiteral("ROLLBACK"), ignorar);
+    }
+    m_ativa = !feito && aberta(); // a rollback that failed is tried again by the destructor
+    return feito;
 }
 
 PontoSalvaguarda::PontoSalvaguarda(const QSqlDatabase &db, const QString &nome)

@@ -500,11 +500,18 @@ bool WebSyncClient::confirmarEnvio(const QJsonObject &resposta, QJsonObject &ped
 }
 
 // The operator hears of the block only once the store holds it; a block
-// that could not be written is told as the disk's failure.
+// that could not be written is told as not recorded, with the disk's
+// failure, and one whose commit failed and could not be read back as not
+// known.
 void WebSyncClient::bloquearPorNumeracao(QString &erro)
 {
-    if (db->syncBloquear(QStringLiteral("numeracao"), erro))
+    bool incerto = false;
+    if (db->syncBloquear(QStringLiteral("numeracao"), erro, &incerto))
         erro = t(QStringLiteral("gestao.sync_bloqueado_erro_numeracao"));
+    else
+        erro = t(incerto ? QStringLiteral("gestao.sync_bloqueio_incerto")
+                         : QStringLiteral("gestao.sync_bloqueio_nao_gravado"),
+                 {{QStringLiteral("erro"), erro}});
 }
 
 // Exchanges that read or write the local store need both the link and the database.

@@ -83,6 +83,14 @@ struct Desfecho {
     }
 };
 
+// A refused run names the disk first; a block of the push that was not
+// recorded says so before it.
+bool recusaNomeiaODisco(const QString &texto, const QString &pasta)
+{
+    const QString bloqueio = t(QStringLiteral("gestao.sync_bloqueio_nao_gravado"), {{QStringLiteral("erro"), QString()}});
+    return texto.startsWith(inicioDaFalhaDoDisco(pasta)) || texto.startsWith(bloqueio + inicioDaFalhaDoDisco(pasta));
+}
+
 QStringList recebidos(const ServidorCentralTeste &servidor)
 {
     QStringList r;
@@ -170,14 +178,14 @@ void cadaLeitura(const std::function<void(BdTeste &, ServidorCentralTeste &)> &p
         // and everything stored as with no fault (the pull brings nothing), the
         // disk named.
         if (d.pedidos == semFalha.pedidos && d.guardado == semFalha.guardado) {
-            QVERIFY2(!d.ok && d.texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
+            QVERIFY2(!d.ok && recusaNomeiaODisco(d.texto, bd.pasta()), caso.constData());
             continue;
         }
         // Refused: the disk named, nothing stored changed, and of what the
         // run with no fault sent, only the questions it asked first and what
         // goes again.
         QVERIFY2(!d.ok, caso.constData());
-        QVERIFY2(d.texto.startsWith(inicioDaFalhaDoDisco(bd.pasta())), caso.constData());
+        QVERIFY2(recusaNomeiaODisco(d.texto, bd.pasta()), caso.constData());
         QVERIFY2(d.guardado == antes || (!feitoAntes.isEmpty() && d.guardado == feitoAntes), caso.constData());
         for (const QString &pedido : std::as_const(d.pedidos)) {
             const bool reenviado = std::any_of(reenviados.begin(), reenviados.end(),
