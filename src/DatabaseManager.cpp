@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "BalancaManager.h"
+#include "ConferenciaNoDisco.h"
 #include "ConsultasPreparadas.h"
 #include "DialetoSql.h"
 #include "FalhaSqlite.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QUuid>
 
 #include <optional>
 #include <sqlite3.h>
@@ -1506,10 +1506,10 @@ QString db_eliminarPorId(const char *tabela)
     return QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(QLatin1String(tabela));
 }
 
-// The count of that row while it is there.
-QString db_contarPorId(const char *tabela)
+// Whether that row is gone.
+QString db_ausentePorId(const char *tabela)
 {
-    return QStringLiteral("SELECT count(*) FROM %1 WHERE id = ?").arg(QLatin1String(tabela));
+    return QStringLiteral("SELECT count(*) = 0 FROM %1 WHERE id = ?").arg(QLatin1String(tabela));
 }
 
 bool db_limparImpressoraPorDefeito(const QSqlDatabase &db, QString &erro)
@@ -1536,37 +1536,6 @@ QVariantMap resultadoGravacao(bool ok, const QString &erro)
 } // namespace
 
 namespace {
-// What the store holds of a delete whose commit failed.
-enum class Desfecho { Eliminado, AindaLa, PorLer };
-
-// A commit that failed (an I/O error as it flushed) may have stood all the
-// same: whether the row is still there is read on a connection of its own,
-// after the terminal's has rolled back, since the terminal's cache may hold
-// pages the disk never got. Read-only: a store gone from its place is not
-// made anew.
-Desfecho db_desfechoNoDisco(const QString &caminho, const QString &aindaLa, int id)
-{
-    if (caminho.isEmpty())
-        return Desfecho::PorLer;
-    const QString nome = QStringLiteral("releitura_") + QUuid::createUuid().toString(QUuid::Id128);
-    Desfecho desfecho = Desfecho::PorLer;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-        db.setDatabaseName(caminho);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(aindaLa);
-            q.addBindValue(id);
-            if (q.exec() && q.next())
-                desfecho = q.value(0).toInt() > 0 ? Desfecho::AindaLa : Desfecho::Eliminado;
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(nome);
-    return desfecho;
-}
-
 // A trigger's RAISE, a constraint: the store's own rule refused the statement.
 bool db_recusadoPorRegra(const QSqlError &erro)
 {
@@ -1575,7 +1544,7 @@ bool db_recusadoPorRegra(const QSqlError &erro)
 } // namespace
 
 // A row already gone is not a failure: after the delete it is not there.
-bool DatabaseManager::eliminarRegisto(const QString &sql, const QString &aindaLa, int id, const char *recusa,
+bool DatabaseManager::eliminarRegisto(const QString &sql, const QString &eliminado, int id, const char *recusa,
                                       const char *naoEliminado, QString &erro)
 {
     QString falha;
@@ -1600,11 +1569,14 @@ bool DatabaseManager::eliminarRegisto(const QString &sql, const QString &aindaLa
             }
         }
     } // rolled back before the store is read again
-    const Desfecho desfecho = noCommit ? db_desfechoNoDisco(m_caminhoFicheiro, aindaLa, id) : Desfecho::AindaLa;
-    if (desfecho == Desfecho::Eliminado)
+    using ConferenciaNoDisco::Resultado;
+    QString erroLeitura;
+    const Resultado desfecho =
+        noCommit ? ConferenciaNoDisco::conferir(m_db, eliminado, {id}, erroLeitura) : Resultado::NaoGravado;
+    if (desfecho == Resultado::Gravado)
         return true;
     m_ultimoErro = falha;
-    erro = t(QLatin1String(desfecho == Desfecho::PorLer ? "gestao.eliminacao_incerta" : naoEliminado),
+    erro = t(QLatin1String(desfecho == Resultado::Desconhecido ? "gestao.eliminacao_incerta" : naoEliminado),
              {{QStringLiteral("erro"), falha}});
     return false;
 }
@@ -1657,7 +1629,7 @@ bool DatabaseManager::gestaoSalvarSeccao(int id, const QString &nome, int impres
 
 bool DatabaseManager::gestaoEliminarSeccao(int id, QString &erro)
 {
-    return eliminarRegisto(db_eliminarPorId("seccoes"), db_contarPorId("seccoes"), id, "gestao.erro_eliminar_seccao",
+    return eliminarRegisto(db_eliminarPorId("seccoes"), db_ausentePorId("seccoes"), id, "gestao.erro_eliminar_seccao",
                            "gestao.seccao_nao_eliminada", erro);
 }
 
@@ -1717,7 +1689,7 @@ bool DatabaseManager::gestaoSalvarImpressora(int id, const QString &nome, const 
 
 bool DatabaseManager::gestaoEliminarImpressora(int id, QString &erro)
 {
-    return eliminarRegisto(db_eliminarPorId("impressoras"), db_contarPorId("impressoras"), id,
+    return eliminarRegisto(db_eliminarPorId("impressoras"), db_ausentePorId("impressoras"), id,
                            "gestao.erro_eliminar_impressora", "gestao.impressora_nao_eliminada", erro);
 }
 
@@ -1774,7 +1746,7 @@ bool DatabaseManager::gestaoSalvarBalanca(int id, const QString &nome, const QSt
 
 bool DatabaseManager::gestaoEliminarBalanca(int id, QString &erro)
 {
-    return eliminarRegisto(db_eliminarPorId("balancas"), db_contarPorId("balancas"), id, "gestao.erro_eliminar_balanca",
+    return eliminarRegisto(db_eliminarPorId("balancas"), db_ausentePorId("balancas"), id, "gestao.erro_eliminar_balanca",
                            "gestao.balanca_nao_eliminada", erro);
 }
 

@@ -598,10 +598,10 @@ private:
     void prepararEscritores();
     void largarPreparadas();
     // The one delete of the management screens (DatabaseManager.cpp): `sql`
-    // takes the id; `aindaLa` counts the row with that id while it is not
+    // takes the id; `eliminado` answers whether the row with that id is
     // deleted. `recusa` is the record's sentence for a refusal by a rule of
     // the store, `naoEliminado` the one that leads any other failure.
-    bool eliminarRegisto(const QString &sql, const QString &aindaLa, int id, const char *recusa,
+    bool eliminarRegisto(const QString &sql, const QString &eliminado, int id, const char *recusa,
                          const char *naoEliminado, QString &erro);
 
     std::unique_ptr<ConsultasPreparadas> m_preparadas;

@@ -246,7 +246,7 @@ bool DatabaseManager::gestaoSalvarArtigo(const ArtigoGestao &a, QString &erro)
 bool DatabaseManager::gestaoEliminarArtigo(int id, QString &erro)
 {
     return eliminarRegisto(QStringLiteral("UPDATE artigos SET apagado = 1 WHERE id = ?"),
-                           QStringLiteral("SELECT count(*) FROM artigos WHERE id = ? AND apagado = 0"), id,
+                           QStringLiteral("SELECT count(*) = 0 FROM artigos WHERE id = ? AND apagado = 0"), id,
                            "gestao.erro_eliminar_artigo", "gestao.artigo_nao_eliminado", erro);
 }
 
@@ -277,7 +277,7 @@ bool DatabaseManager::gestaoSalvarFamilia(int id, const QString &nome, const QSt
 bool DatabaseManager::gestaoEliminarFamilia(int id, QString &erro)
 {
     return eliminarRegisto(QStringLiteral("DELETE FROM familias WHERE id = ?"),
-                           QStringLiteral("SELECT count(*) FROM familias WHERE id = ?"), id,
+                           QStringLiteral("SELECT count(*) = 0 FROM familias WHERE id = ?"), id,
                            "gestao.erro_eliminar_familia", "gestao.familia_nao_eliminada", erro);
 }
 
@@ -324,7 +324,7 @@ bool DatabaseManager::gestaoSalvarComentario(int id, const QString &descricao, Q
 bool DatabaseManager::gestaoEliminarComentario(int id, QString &erro)
 {
     return eliminarRegisto(QStringLiteral("DELETE FROM comentarios WHERE id = ?"),
-                           QStringLiteral("SELECT count(*) FROM comentarios WHERE id = ?"), id,
+                           QStringLiteral("SELECT count(*) = 0 FROM comentarios WHERE id = ?"), id,
                            "gestao.erro_eliminar_comentario", "gestao.comentario_nao_eliminado", erro);
 }
 

@@ -633,7 +633,7 @@ const Dicionarios::Par pares[] = {
     {"erro.trinco_nao_comum", "it is not an ordinary file but a folder, a link or another kind of file"},
     {"erro.trinco_sem_trincos", "The data folder :pasta is on a file system that does not lock files (:erro), as some network shares are: the terminal cannot make sure that only one program uses it, and two would issue duplicate documents. Put the data folder on the computer's own disk and open the program again; if you need help, call technical support."},
     {"erro.base_danificada", "The terminal's database (in the folder :pasta) is damaged: part of it can no longer be read. Call technical support before going on: they can check it and restore it from the last backup. Do not delete or replace the file yourself. (:erro)"},
-    {"erro.gravar_falhou", "Nothing was recorded. :erro"},
+    {"erro.gravar_falhou", "Error saving: :erro"},
     {"erro.artigo_nao_encontrado", "item not found"},
     {"erro.documento_invalido", "Invalid document."},
     {"erro.documento_nao_encontrado", "Document not found."},

@@ -633,7 +633,7 @@ const Dicionarios::Par pares[] = {
     {"erro.trinco_nao_comum", "het is geen gewoon bestand maar een map, een koppeling of een ander soort bestand"},
     {"erro.trinco_sem_trincos", "De gegevensmap :pasta staat op een bestandssysteem dat geen bestanden vergrendelt (:erro), zoals sommige netwerkshares: de terminal kan niet garanderen dat maar één programma hem gebruikt, en twee zouden dubbele documenten uitgeven. Zet de gegevensmap op de eigen schijf van de computer en open het programma opnieuw; hebt u hulp nodig, bel dan de technische ondersteuning."},
     {"erro.base_danificada", "De database van de terminal (in de map :pasta) is beschadigd: een deel ervan kan niet meer worden gelezen. Bel de technische ondersteuning voordat u verdergaat: zij kunnen haar controleren en herstellen vanaf de laatste back-up. Verwijder of vervang het bestand niet zelf. (:erro)"},
-    {"erro.gravar_falhou", "Er is niets opgeslagen. :erro"},
+    {"erro.gravar_falhou", "Fout bij opslaan: :erro"},
     {"erro.artigo_nao_encontrado", "artikel niet gevonden"},
     {"erro.documento_invalido", "Ongeldig document."},
     {"erro.documento_nao_encontrado", "Document niet gevonden."},

@@ -634,7 +634,7 @@ const Dicionarios::Par pares[] = {
     {"erro.trinco_nao_comum", "não é um ficheiro comum, mas uma pasta, uma ligação ou outro tipo de ficheiro"},
     {"erro.trinco_sem_trincos", "A pasta de dados :pasta está num sistema de ficheiros que não tranca ficheiros (:erro), como algumas partilhas de rede: o terminal não pode garantir que só um programa a usa, e dois emitiriam documentos em duplicado. Coloque a pasta de dados no disco do próprio computador e volte a abrir o programa; se precisar de ajuda, chame a assistência técnica."},
     {"erro.base_danificada", "A base de dados do terminal (na pasta :pasta) está danificada: uma parte dela já não pode ser lida. Chame a assistência técnica antes de continuar: pode verificá-la e repô-la a partir do último backup. Não apague nem substitua o ficheiro por sua conta. (:erro)"},
-    {"erro.gravar_falhou", "Nada ficou gravado. :erro"},
+    {"erro.gravar_falhou", "Erro ao gravar: :erro"},
     {"erro.artigo_nao_encontrado", "artigo não encontrado"},
     {"erro.documento_invalido", "Documento inválido."},
     {"erro.documento_nao_encontrado", "Documento não encontrado."},

@@ -11,6 +11,7 @@
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
 #include "PartesDoTeste.h"
+#include "PassosFalhados.h"
 #include "ServidorCentralTeste.h"
 #include "TabelasWidget.h"
 #include "WebSyncClient.h"
@@ -301,6 +302,8 @@ private slots:
     void caixa();
     void eliminacaoPorConfirmar_data();
     void eliminacaoPorConfirmar();
+    void eliminacaoQueFicou_data();
+    void eliminacaoQueFicou();
 
 private:
     // The rows "ato", "lingua" and "falha" of the acts `doEcra` keeps.
@@ -507,6 +510,45 @@ void TesteAtosRecusados::eliminacaoPorConfirmar()
     }
     QVERIFY2(leituras > 0, "the delete read nothing");
     QVERIFY2(porLer > 0, "no run failed the read back");
+}
+
+void TesteAtosRecusados::eliminacaoQueFicou_data()
+{
+    eliminacaoPorConfirmar_data();
+}
+
+// A delete whose commit stood, though the disk refused its last flush: the
+// store read again holds it, so it is told as done: no box, the record gone
+// from the store.
+void TesteAtosRecusados::eliminacaoQueFicou()
+{
+    QFETCH(QString, ato);
+    const Ato *a = ::ato(ato);
+    QVERIFY(a);
+    I18n::init(nullptr, QStringLiteral("pt"));
+    BdTeste bd;
+    loja(bd, true);
+    GuiaoDialogos guiao;
+    for (int i = 0; i < 4; ++i)
+        guiao.seguinte(responder);
+    Ecra ecra(bd, *a);
+    QPushButton *botao = ecra.preparar();
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(botao);
+    QVERIFY(botao->isVisible());
+    guiao.limpar();
+    const QString antes = guardado(bd.caminho());
+    QString tomada;
+    {
+        CommitQueFalha commit(QStringLiteral("COMMIT"));
+        QTest::mouseClick(botao, Qt::LeftButton);
+        tomada = commit.tomada();
+    }
+    QVERIFY2(tomada.startsWith(QLatin1String("COMMIT")), qPrintable(tomada));
+    for (const GuiaoDialogos::Registo &r : guiao.registos())
+        QVERIFY2(r.classe != QLatin1String("QMessageBox") || r.icone == QMessageBox::Question,
+                 qPrintable(GuiaoDialogos::descrever(guiao.registos())));
+    QVERIFY(guardado(bd.caminho()) != antes);
 }
 
 QTEST_MAIN_EM_PARTES(TesteAtosRecusados)

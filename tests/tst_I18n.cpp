@@ -200,8 +200,8 @@ void TesteI18n::textosDeReferencia_data()
            "cijfers, hoogstens 20; alleen de letters A tot en met Z, zonder accenten.";
     // The words a sale's or a provisional bill's failed commit begins with,
     // once the store, read again, does not hold the document.
-    QTest::newRow("commit falhado") << "erro.gravar_falhou" << "Nada ficou gravado. :erro" << "Nothing was recorded. :erro"
-                                    << "Er is niets opgeslagen. :erro";
+    QTest::newRow("commit falhado") << "erro.gravar_falhou" << "Erro ao gravar: :erro" << "Error saving: :erro"
+                                    << "Fout bij opslaan: :erro";
     // A manager knows no encodings: the file was saved in another text format.
     QTest::newRow("backup noutra codificacao")
         << "erro.backup_motivo_codificacao"
