@@ -1085,8 +1085,8 @@ bool db_validarUtilizador(const QSqlDatabase &db, const UtilizadorGestao &u, QSt
 namespace {
 // Whether the stored user `id` is the only active one who may manage users:
 // taking that away would leave nobody able to manage them. A failed lookup
-// answers true (refuse).
-bool db_ultimoGestorAtivo(const QSqlDatabase &db, int id, QString &erro)
+// answers true (refuse), its words in `falha` when given, else in `erro`.
+bool db_ultimoGestorAtivo(const QSqlDatabase &db, int id, QString &erro, QString *falha = nullptr)
 {
     QSqlQuery q(db);
     const bool preparada = q.prepare(QStringLiteral("SELECT SUM(id = ?), SUM(id <> ?) FROM utilizadores "
@@ -1094,13 +1094,68 @@ bool db_ultimoGestorAtivo(const QSqlDatabase &db, int id, QString &erro)
     q.addBindValue(id);
     q.addBindValue(id);
     if (!preparada || !q.exec() || !q.next()) {
-        erro = FalhaSqlite::texto(q.lastError());
+        (falha ? *falha : erro) = FalhaSqlite::texto(q.lastError());
         return true;
     }
     if (q.value(0).toInt() > 0 && q.value(1).toInt() == 0) {
         erro = t(QStringLiteral("erro.ultimo_gestor"));
         return true;
     }
+    return false;
+}
+
+// The user's delete under its rules, true once the store holds it: a
+// refusal by a rule leaves its sentence in `erro`, a failure of the store
+// its words in `falha`.
+bool db_eliminarUtilizador(const QSqlDatabase &db, int id, QString &erro, QString &falha, bool &noCommit)
+{
+    Transacao tx(db);
+    if (!tx.ok()) {
+        falha = tx.erro();
+        return false;
+    }
+    QSqlQuery c(db);
+    const bool preparada =
+        c.prepare(QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ? LIMIT 1"));
+    c.addBindValue(id);
+    if (!preparada || !c.exec()) {
+        falha = FalhaSqlite::texto(c.lastError());
+        return false;
+    }
+    if (c.next()) {
+        erro = t(QStringLiteral("erro.operador_caixa_aberta"));
+        return false;
+    }
+    if (db_ultimoGestorAtivo(db, id, erro, &falha))
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        falha = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    if (tx.commit(falha)) // a user already gone leaves nothing to do
+        return true;
+    noCommit = true;
+    return false;
+}
+
+// A delete that failed with `falha`, answered by what the store holds: one
+// whose commit failed (`noCommit`) may have stood, which `eliminado` reads
+// on a connection of its own. True when it stood; otherwise `erro` leads
+// with `naoEliminado`, or says it could not be confirmed.
+bool db_eliminacaoFalhada(const QSqlDatabase &db, bool noCommit, const QString &eliminado, int id,
+                          const QString &falha, const char *naoEliminado, QString &erro)
+{
+    using ConferenciaNoDisco::Resultado;
+    QString erroLeitura;
+    const Resultado desfecho =
+        noCommit ? ConferenciaNoDisco::conferir(db, eliminado, {id}, erroLeitura) : Resultado::NaoGravado;
+    if (desfecho == Resultado::Gravado)
+        return true;
+    erro = t(QLatin1String(desfecho == Resultado::Desconhecido ? "gestao.eliminacao_incerta" : naoEliminado),
+             {{QStringLiteral("erro"), falha}});
     return false;
 }
 }
@@ -1169,33 +1224,17 @@ bool DatabaseManager::gestaoSalvarUtilizador(const UtilizadorGestao &u, QString 
 
 bool DatabaseManager::gestaoEliminarUtilizador(int id, QString &erro)
 {
-    Transacao tx(m_db);
-    if (!tx.ok()) {
-        erro = m_ultimoErro = tx.erro();
-        return false;
-    }
-    QSqlQuery c(m_db);
-    const bool preparada =
-        c.prepare(QStringLiteral("SELECT 1 FROM caixa_sessao WHERE estado = 'aberta' AND operador_abertura = ? LIMIT 1"));
-    c.addBindValue(id);
-    if (!preparada || !c.exec()) {
-        erro = m_ultimoErro = FalhaSqlite::texto(c.lastError());
-        return false;
-    }
-    if (c.next()) {
-        erro = t(QStringLiteral("erro.operador_caixa_aberta"));
-        return false;
-    }
-    if (db_ultimoGestorAtivo(m_db, id, erro))
-        return false;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM utilizadores WHERE id = ?"));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        erro = m_ultimoErro = FalhaSqlite::texto(q.lastError());
-        return false;
-    }
-    return tx.commit(erro); // a user already gone leaves nothing to do
+    QString falha;
+    bool noCommit = false;
+    if (db_eliminarUtilizador(m_db, id, erro, falha, noCommit))
+        return true;
+    if (falha.isEmpty())
+        return false; // refused by the rule that keeps a till or a manager
+    if (db_eliminacaoFalhada(m_db, noCommit, QStringLiteral("SELECT count(*) = 0 FROM utilizadores WHERE id = ?"),
+                             id, falha, "gestao.utilizador_nao_eliminado", erro))
+        return true;
+    m_ultimoErro = falha;
+    return false;
 }
 
 QVariantList DatabaseManager::listarUtilizadoresQml()
@@ -1569,15 +1608,9 @@ bool DatabaseManager::eliminarRegisto(const QString &sql, const QString &elimina
             }
         }
     } // rolled back before the store is read again
-    using ConferenciaNoDisco::Resultado;
-    QString erroLeitura;
-    const Resultado desfecho =
-        noCommit ? ConferenciaNoDisco::conferir(m_db, eliminado, {id}, erroLeitura) : Resultado::NaoGravado;
-    if (desfecho == Resultado::Gravado)
+    if (db_eliminacaoFalhada(m_db, noCommit, eliminado, id, falha, naoEliminado, erro))
         return true;
     m_ultimoErro = falha;
-    erro = t(QLatin1String(desfecho == Resultado::Desconhecido ? "gestao.eliminacao_incerta" : naoEliminado),
-             {{QStringLiteral("erro"), falha}});
     return false;
 }
 

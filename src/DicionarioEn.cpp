@@ -320,6 +320,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.balanca_nao_eliminada", "The scale was not deleted.\n\n:erro"},
     {"gestao.eliminacao_incerta", "Whether the record was deleted could not be confirmed: the disk would not let the store be read back. Refresh the list once the disk answers again.\n\n:erro"},
     {"gestao.utilizador_nao_guardado", "The user was not saved.\n\n:erro"},
+    {"gestao.utilizador_nao_eliminado", "The user was not deleted.\n\n:erro"},
     {"gestao.zona_guardada_sem_catalogo", "The zone was saved on the central server, but this terminal has not received it yet.\n\n:erro"},
     {"gestao.mesa_guardada_sem_catalogo", "The table was saved on the central server, but this terminal has not received it yet.\n\n:erro"},
     {"gestao.zona_eliminada_sem_catalogo", "The zone was deleted on the central server, but this terminal has not received the change yet.\n\n:erro"},

@@ -320,6 +320,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.balanca_nao_eliminada", "De weegschaal is niet verwijderd.\n\n:erro"},
     {"gestao.eliminacao_incerta", "Niet te bevestigen of het record is verwijderd: de schijf liet niet teruglezen wat is opgeslagen. Vernieuw de lijst zodra de schijf weer reageert.\n\n:erro"},
     {"gestao.utilizador_nao_guardado", "De gebruiker is niet opgeslagen.\n\n:erro"},
+    {"gestao.utilizador_nao_eliminado", "De gebruiker is niet verwijderd.\n\n:erro"},
     {"gestao.zona_guardada_sem_catalogo", "De zone is op de centrale server opgeslagen, maar deze terminal heeft haar nog niet ontvangen.\n\n:erro"},
     {"gestao.mesa_guardada_sem_catalogo", "De tafel is op de centrale server opgeslagen, maar deze terminal heeft haar nog niet ontvangen.\n\n:erro"},
     {"gestao.zona_eliminada_sem_catalogo", "De zone is op de centrale server verwijderd, maar deze terminal heeft de wijziging nog niet ontvangen.\n\n:erro"},

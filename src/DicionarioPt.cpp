@@ -321,6 +321,7 @@ const Dicionarios::Par pares[] = {
     {"gestao.balanca_nao_eliminada", "A balança não foi eliminada.\n\n:erro"},
     {"gestao.eliminacao_incerta", "Não foi possível confirmar se o registo foi eliminado: o disco não deixou ler o que ficou guardado. Atualize a lista quando o disco voltar a responder.\n\n:erro"},
     {"gestao.utilizador_nao_guardado", "O utilizador não foi guardado.\n\n:erro"},
+    {"gestao.utilizador_nao_eliminado", "O utilizador não foi eliminado.\n\n:erro"},
     {"gestao.zona_guardada_sem_catalogo", "A zona foi guardada no servidor central, mas este terminal ainda não a recebeu.\n\n:erro"},
     {"gestao.mesa_guardada_sem_catalogo", "A mesa foi guardada no servidor central, mas este terminal ainda não a recebeu.\n\n:erro"},
     {"gestao.zona_eliminada_sem_catalogo", "A zona foi eliminada no servidor central, mas este terminal ainda não recebeu a alteração.\n\n:erro"},

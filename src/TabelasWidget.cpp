@@ -93,6 +93,7 @@ const char *const ARTIGO_NAO_GUARDADO = "gestao.artigo_nao_guardado";
 const char *const FAMILIA_NAO_GUARDADA = "gestao.familia_nao_guardada";
 const char *const COMENTARIO_NAO_GUARDADO = "gestao.comentario_nao_guardado";
 const char *const UTILIZADOR_NAO_GUARDADO = "gestao.utilizador_nao_guardado";
+const char *const UTILIZADOR_NAO_ELIMINADO = "gestao.utilizador_nao_eliminado";
 const char *const ARTIGO_NAO_ELIMINADO = "gestao.artigo_nao_eliminado";
 const char *const FAMILIA_NAO_ELIMINADA = "gestao.familia_nao_eliminada";
 const QStringList PAPEIS = {QStringLiteral("admin"), QStringLiteral("gerente"), QStringLiteral("caixa"),
@@ -1183,7 +1184,7 @@ void TabelasWidget::eliminarUtilizadorSel()
     if (linha < 0)
         return;
     const int id = idDaLinha(tabelaUtilizadores, linha);
-    if (!podeMexerEmUtilizador(id, nullptr))
+    if (!podeMexerEmUtilizador(id, UTILIZADOR_NAO_ELIMINADO))
         return;
     eliminarAposPergunta({"gestao.eliminar_utilizador_titulo", "gestao.eliminar_utilizador_msg", "nome"},
                          tabelaUtilizadores->item(linha, 0)->text(),

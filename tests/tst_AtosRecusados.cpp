@@ -68,6 +68,8 @@ const Ato ATOS[] = {
      "gestao.comentario_nao_eliminado"},
     {"utilizador editado", "catalogo", "3", "Caixa", "btnEditarUtilizador", "gestao.utilizador_nao_guardado",
      "gestao.utilizador_nao_guardado"},
+    {"utilizador eliminado", "catalogo", "3", "Rui", "btnEliminarUtilizador", "gestao.utilizador_nao_eliminado",
+     "gestao.utilizador_nao_eliminado"},
     {"secção nova", "gestao", "paginaSeccoes", nullptr, "btnNovo", "gestao.seccao_nao_guardada",
      "gestao.seccao_nao_guardada"},
     {"secção editada", "gestao", "paginaSeccoes", "Cozinha", "btnEditar", "gestao.seccao_nao_guardada",
@@ -115,8 +117,8 @@ const Ato *ato(const QString &nome)
     return nullptr;
 }
 
-// The operator may edit the catalogue, a manager the users; one of each
-// record, a zone with a table, and the till open with €50.00 unless it must
+// The operator may edit the catalogue, a manager the users, and a waiter
+// without a till may go; one of each record, a zone with a table, and the till open with €50.00 unless it must
 // be closed.
 void loja(BdTeste &bd, bool caixaAberta)
 {
@@ -126,6 +128,8 @@ void loja(BdTeste &bd, bool caixaAberta)
     bd.exec("INSERT INTO utilizadores (id, nome, pin_code, papel, gestor_pos, super_user, usa_pos, ativo) "
             "VALUES (?, 'Sofia', '6666', 'gerente', 1, 0, 1, 1)",
             {GERENTE});
+    bd.exec("INSERT INTO utilizadores (nome, pin_code, papel, gestor_pos, super_user, usa_pos, ativo) "
+            "VALUES ('Rui', '7777', 'caixa', 0, 0, 1, 1)");
     bd.exec("DELETE FROM papel_permissoes");
     bd.exec("INSERT INTO papel_permissoes (papel, grupo, permitido) VALUES ('caixa', 'misc_editar_artigos', 1)");
     for (const char *tabela : {"contas_abertas", "mesas", "zonas", "seccoes", "impressoras", "balancas", "artigos",
