@@ -586,6 +586,9 @@ private:
     ConsultasPreparadas &preparadas();
     void prepararEscritores();
     void largarPreparadas();
+    // The items' statement `sql` read through Qt's layer, on a connection
+    // that is not SQLite (DatabaseManager_sala.cpp).
+    bool artigosPelaCamadaQt(const QString &sql, QList<Artigo> &lista, QString &erro);
 
     std::unique_ptr<ConsultasPreparadas> m_preparadas;
     QSqlDatabase m_db;
