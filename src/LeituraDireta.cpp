@@ -10,11 +10,25 @@
 #include <limits>
 
 namespace {
+bool soAscii(const unsigned char *bytes, int tamanho)
+{
+    unsigned char todos = 0;
+    for (int i = 0; i < tamanho; ++i)
+        todos |= bytes[i];
+    return todos < 0x80;
+}
+
 // The text of one column of the row SQLite stands on, as Qt's driver reads
-// it: SQLite's own conversion to UTF-16. The pointer first, then its size:
-// SQLite's rule for these pairs.
+// it: SQLite's own conversion to UTF-16, which has its own answer for bytes
+// that are not UTF-8. A text of ASCII alone converts the same anywhere, and
+// skips SQLite's copy. The pointer first, then its size: SQLite's rule for
+// these pairs.
 QString textoDaColuna(sqlite3_stmt *instrucao, int coluna)
 {
+    const auto *bytes = sqlite3_column_text(instrucao, coluna);
+    const int tamanho = sqlite3_column_bytes(instrucao, coluna);
+    if (bytes && soAscii(bytes, tamanho))
+        return QString::fromLatin1(reinterpret_cast<const char *>(bytes), tamanho);
     const auto *texto = static_cast<const QChar *>(sqlite3_column_text16(instrucao, coluna));
     return QString(texto, sqlite3_column_bytes16(instrucao, coluna) / qsizetype(sizeof(QChar)));
 }
@@ -141,11 +155,13 @@ QString LeituraDireta::textoRepetido(int coluna)
 {
     if (sqlite3_column_type(m_instrucao, coluna) != SQLITE_TEXT)
         return texto(coluna);
-    const auto *texto = static_cast<const QChar *>(sqlite3_column_text16(m_instrucao, coluna));
-    const qsizetype tamanho = sqlite3_column_bytes16(m_instrucao, coluna) / qsizetype(sizeof(QChar));
-    QString &anterior = m_anteriores[coluna];
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_instrucao, coluna));
+    const int tamanho = sqlite3_column_bytes(m_instrucao, coluna);
+    Anterior &anterior = m_anteriores[coluna];
     // A null pointer makes a null text, never the same as a stored one.
-    if (!texto || anterior.isNull() || QStringView(texto, tamanho) != anterior)
-        anterior = QString(texto, tamanho);
-    return anterior;
+    if (!bytes || anterior.texto.isNull() || QByteArrayView(bytes, tamanho) != anterior.bytes) {
+        anterior.bytes = QByteArray(bytes, tamanho);
+        anterior.texto = textoDaColuna(m_instrucao, coluna);
+    }
+    return anterior.texto;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -51,5 +52,10 @@ private:
     sqlite3_stmt *m_instrucao = nullptr;
     bool m_fim = false;
     QString m_erro;
-    QList<QString> m_anteriores; // per column, for textoRepetido
+    // Per column, for textoRepetido: the row before's bytes and its text.
+    struct Anterior {
+        QByteArray bytes;
+        QString texto;
+    };
+    QList<Anterior> m_anteriores;
 };

@@ -41,7 +41,8 @@ const char *const COLUNAS = "INSERT INTO artigos (id, codigo, designacao, preco1
                             "apagado, unidades, flg_venda, iva_codigo) ";
 
 // Families of every kind (an inactive one, a long name, no colour) and
-// items over them whose family, unit and VAT code change from row to row.
+// items over them whose family, image, unit and VAT code change from row to
+// row, each at its own pace, in ASCII and not.
 void catalogo(BdTeste &bd, int artigos)
 {
     bd.exec(QStringLiteral("INSERT INTO familias (id, nome, cor_hex, ativo) VALUES (1, 'Bebidas', '#3366ff', 1), "
@@ -52,8 +53,9 @@ void catalogo(BdTeste &bd, int artigos)
             + QLatin1String(COLUNAS)
             + QStringLiteral("SELECT i, 'C' || i, 'Artigo ' || i, i * 1.1, CASE i % 4 WHEN 0 THEN 6 ELSE 23.5 END, "
                              "1 + i % 3, CASE WHEN i % 2 = 0 THEN 'a' || i || '.png' END, 0, 0, "
-                             "CASE i % 3 WHEN 0 THEN 'un' WHEN 1 THEN 'kg' ELSE '' END, 1, "
-                             "CASE i % 3 WHEN 0 THEN 'normal' WHEN 1 THEN 'reduzida' END FROM n"));
+                             "CASE i % 4 WHEN 0 THEN 'un' WHEN 1 THEN 'kg' WHEN 2 THEN '' ELSE 'dúzia' END, 1, "
+                             "CASE i % 5 WHEN 0 THEN 'normal' WHEN 1 THEN 'reduzida' WHEN 2 THEN 'intermédia' END "
+                             "FROM n"));
 }
 
 QString comNulo(const QString &texto)
