@@ -28,6 +28,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
 
@@ -385,12 +386,34 @@ QStringList medirCatalogoGrande(const QString &pasta, int vezes, int familias, i
         assentar();
     }
     sqlite3_close(ligacao);
+    // The memory of a first opening, in a turn of its own, untimed: the heap
+    // the turns before let go is given back to the system first (which the
+    // timed turns do not do: the pages it takes again would be timed), so
+    // what is resident as it begins is in use.
+    qint64 kbAntes = 0;
+    qint64 kbPico = 0;
+    {
+        auto janela = Janela::entrar(dbm.get());
+        assentar();
+        malloc_trim(0);
+        reporPico();
+        kbAntes = kbDoProcesso("VmRSS");
+        Medicao fora{QString()};
+        cronometrarPintura(fora, janela.get(), [&] { janela->abrirComanda(0, QStringLiteral("Balcão")); });
+        kbPico = kbDoProcesso("VmHWM");
+        conferirTiles(*ecra<ComandaWidget>(*janela), familias, naPrimeira);
+    }
+    assentar();
     Dialogos::definirExecutor({});
     const auto racio = [&](const Medicao &m, const QString &nome, double alvo) {
         return linhaRacio(QStringLiteral("ratio %1 / its items' statement, %2").arg(nome, tamanho),
                           m.mediana() / nua.mediana(), alvo);
     };
-    return {nua.linha(), primeira.linhaComPrimeiro(), aposMudanca.linha(), reaberta.linha(),
+    const QString memoria = QStringLiteral("peak resident over the first opening, %1  %2 MB (%3 MB as it began)")
+                                .arg(tamanho)
+                                .arg(kbPico / 1024.0, 0, 'f', 1)
+                                .arg(kbAntes / 1024.0, 0, 'f', 1);
+    return {nua.linha(), primeira.linhaComPrimeiro(), aposMudanca.linha(), reaberta.linha(), memoria,
             racio(primeira, QStringLiteral("first opening"), 2.0),
             racio(aposMudanca, QStringLiteral("opened after a change"), 2.0),
             racio(reaberta, QStringLiteral("opened again"), 2.0)};

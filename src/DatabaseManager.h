@@ -603,6 +603,9 @@ private:
     // the store, `naoEliminado` the one that leads any other failure.
     bool eliminarRegisto(const QString &sql, const QString &eliminado, int id, const char *recusa,
                          const char *naoEliminado, QString &erro);
+    // The items' statement `sql` read through Qt's layer, on a connection
+    // that is not SQLite (DatabaseManager_sala.cpp).
+    bool artigosPelaCamadaQt(const QString &sql, QList<Artigo> &lista, QString &erro);
 
     std::unique_ptr<ConsultasPreparadas> m_preparadas;
     QSqlDatabase m_db;

@@ -4,6 +4,7 @@
 #include "EnvioProducao.h"
 #include "FalhaSqlite.h"
 #include "I18n.h"
+#include "LeituraDireta.h"
 #include "PastaImagens.h"
 #include "Transacao.h"
 
@@ -144,6 +145,39 @@ QString db_seVazioEntao(const QString &texto, const QString &omissao)
     return texto.isEmpty() ? omissao : texto;
 }
 
+// ---- Items for sale ----
+
+// A row of Qt's layer, read as LeituraDireta reads one: on a connection
+// that is not SQLite.
+struct LinhaQt {
+    QSqlQuery &q;
+    int inteiro(int coluna) const { return q.value(coluna).toInt(); }
+    double numero(int coluna) const { return q.value(coluna).toDouble(); }
+    bool logico(int coluna) const { return q.value(coluna).toBool(); }
+    QString texto(int coluna) const { return q.value(coluna).toString(); }
+    QString textoRepetido(int coluna) const { return texto(coluna); }
+};
+
+// One row of the items' statement. The family's name and colour, the unit
+// and the VAT code repeat over the rows, which share one copy of each.
+template<typename Linha>
+void db_artigoDaLinha(Linha &l, Artigo &a)
+{
+    a.id = l.inteiro(0);
+    a.codigo = l.texto(1);
+    a.designacao = l.texto(2);
+    a.preco = l.numero(3);
+    a.iva = l.numero(4);
+    a.familiaId = l.inteiro(5);
+    a.familiaNome = l.textoRepetido(6);
+    a.corHex = l.textoRepetido(7);
+    a.img = l.textoRepetido(8);
+    a.ativo = !l.logico(9);
+    a.flgVenda = l.logico(10);
+    a.unidade = db_seVazioEntao(l.textoRepetido(11), QStringLiteral("un"));
+    a.ivaCodigo = db_seVazioEntao(l.textoRepetido(12), QStringLiteral("normal"));
+}
+
 } // namespace
 
 // ---- Tables and catalogue ----
@@ -213,7 +247,6 @@ QList<Artigo> DatabaseManager::artigos(bool soAtivos)
 bool DatabaseManager::artigos(bool soAtivos, QList<Artigo> &lista, QString &erro)
 {
     lista.clear();
-    QSqlQuery q(m_db);
     const QString sql = QStringLiteral(
         "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, a.img, "
         "a.desactivo, COALESCE(a.flg_venda, 1), COALESCE(a.unidades, 'un'), COALESCE(a.iva_codigo, 'normal') "
@@ -221,29 +254,37 @@ bool DatabaseManager::artigos(bool soAtivos, QList<Artigo> &lista, QString &erro
         "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0")
         + (soAtivos ? QStringLiteral(" AND a.desactivo = 0") : QString())
         + QStringLiteral(" ORDER BY a.familia, a.designacao");
+    sqlite3 *ligacao = LeituraDireta::ligacaoDe(m_db);
+    if (!ligacao)
+        return artigosPelaCamadaQt(sql, lista, erro);
+    // A catalogue can hold a hundred thousand items: read on SQLite's own
+    // API, each column straight into its field.
+    LeituraDireta l(ligacao, sql);
+    while (l.proxima())
+        db_artigoDaLinha(l, lista.emplace_back());
+    if (!l.falhou())
+        return true;
+    lista.clear(); // nothing of a catalogue read in part is used
+    erro = m_ultimoErro = l.erro();
+    qWarning().noquote() << QStringLiteral("DB Query erro: %1\nSQL: %2").arg(m_ultimoErro, sql);
+    return false;
+}
+
+bool DatabaseManager::artigosPelaCamadaQt(const QString &sql, QList<Artigo> &lista, QString &erro)
+{
+    QSqlQuery q(m_db);
     q.setForwardOnly(true); // read once, in order: the driver keeps no copy of every row
     if (!executar(q, sql)) {
         erro = m_ultimoErro;
         return false;
     }
-    while (q.next()) {
-        Artigo a;
-        a.id = q.value(0).toInt();
-        a.codigo = q.value(1).toString();
-        a.designacao = q.value(2).toString();
-        a.preco = q.value(3).toDouble();
-        a.iva = q.value(4).toDouble();
-        a.familiaId = q.value(5).toInt();
-        a.familiaNome = q.value(6).toString();
-        a.corHex = q.value(7).toString();
-        a.img = q.value(8).toString();
-        a.ativo = !q.value(9).toBool();
-        a.flgVenda = q.value(10).toBool();
-        a.unidade = db_seVazioEntao(q.value(11).toString(), QStringLiteral("un"));
-        a.ivaCodigo = db_seVazioEntao(q.value(12).toString(), QStringLiteral("normal"));
-        lista.append(a);
-    }
-    return leituraAteAoFim(q, erro);
+    LinhaQt l{q};
+    while (q.next())
+        db_artigoDaLinha(l, lista.emplace_back());
+    if (leituraAteAoFim(q, erro))
+        return true;
+    lista.clear();
+    return false;
 }
 
 QList<Artigo> DatabaseManager::artigosPorFamilia(int familiaId)

@@ -39,6 +39,9 @@ struct Artigo {
     QString unidade = QStringLiteral("un");
     QString ivaCodigo = QStringLiteral("normal");
 };
+// Moved in memory as its bytes: a catalogue's list of a hundred thousand
+// grows by reallocation, not by moving each item.
+Q_DECLARE_TYPEINFO(Artigo, Q_RELOCATABLE_TYPE);
 
 struct ItemComanda {
     int artigoId = 0;
