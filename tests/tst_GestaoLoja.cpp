@@ -9,6 +9,7 @@
 #include "InstalacaoTeste.h"
 #include "PaginasGestao.h"
 #include "PainelTeste.h"
+#include "PartesDoTeste.h"
 #include "PassosFalhados.h"
 #include "ServidorCentralTeste.h"
 #include "WebSyncClient.h"
@@ -679,5 +680,5 @@ void TesteGestaoLoja::capturasDeEcra()
     QCOMPARE(guiao.quantos(), 0);
 }
 
-QTEST_MAIN(TesteGestaoLoja)
+QTEST_MAIN_EM_PARTES(TesteGestaoLoja)
 #include "tst_GestaoLoja.moc"
