@@ -1,6 +1,7 @@
 #include "ConsultasPreparadas.h"
 
 #include "FalhaSqlite.h"
+#include "LeituraDireta.h"
 #include "LigacaoSqlite.h"
 
 #include <QSqlError>
@@ -77,25 +78,7 @@ bool LinhasLidas::proxima()
 
 QVariant LinhasLidas::valor(int coluna) const
 {
-    if (m_consulta)
-        return m_consulta->value(coluna);
-    switch (sqlite3_column_type(m_instrucao, coluna)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(m_instrucao, coluna));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(m_instrucao, coluna);
-    case SQLITE_BLOB: {
-        // The pointer first, then its size: SQLite's rule for these pairs.
-        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_instrucao, coluna));
-        return QByteArray(bytes, sqlite3_column_bytes(m_instrucao, coluna));
-    }
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    default: {
-        const auto *texto = static_cast<const QChar *>(sqlite3_column_text16(m_instrucao, coluna));
-        return QString(texto, sqlite3_column_bytes16(m_instrucao, coluna) / int(sizeof(QChar)));
-    }
-    }
+    return m_consulta ? m_consulta->value(coluna) : LeituraDireta::valorDaColuna(m_instrucao, coluna);
 }
 
 bool LinhasLidas::nulo(int coluna) const

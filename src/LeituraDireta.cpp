@@ -78,21 +78,22 @@ bool LeituraDireta::proxima()
     return false;
 }
 
-QVariant LeituraDireta::valor(int coluna) const
+QVariant LeituraDireta::valorDaColuna(sqlite3_stmt *instrucao, int coluna)
 {
-    switch (sqlite3_column_type(m_instrucao, coluna)) {
+    switch (sqlite3_column_type(instrucao, coluna)) {
     case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(m_instrucao, coluna));
+        return qint64(sqlite3_column_int64(instrucao, coluna));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_instrucao, coluna);
+        return sqlite3_column_double(instrucao, coluna);
     case SQLITE_BLOB: {
-        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_instrucao, coluna));
-        return QByteArray(bytes, sqlite3_column_bytes(m_instrucao, coluna));
+        // The pointer first, then its size: SQLite's rule for these pairs.
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(instrucao, coluna));
+        return QByteArray(bytes, sqlite3_column_bytes(instrucao, coluna));
     }
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default:
-        return textoDaColuna(m_instrucao, coluna);
+        return textoDaColuna(instrucao, coluna);
     }
 }
 

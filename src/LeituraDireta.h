@@ -22,6 +22,9 @@ public:
     // Null when `db` is not an open SQLite connection: the reader then keeps
     // to Qt's layer.
     static sqlite3 *ligacaoDe(const QSqlDatabase &db);
+    // Column `coluna` of the row `instrucao` stands on, as Qt's driver gives
+    // it.
+    static QVariant valorDaColuna(sqlite3_stmt *instrucao, int coluna);
 
     LeituraDireta(sqlite3 *ligacao, const QString &sql);
     ~LeituraDireta();
@@ -46,7 +49,7 @@ public:
 private:
     // The column as Qt's driver gives it, for the values that are not of
     // their column's usual kind (a text in a number's column).
-    QVariant valor(int coluna) const;
+    QVariant valor(int coluna) const { return valorDaColuna(m_instrucao, coluna); }
 
     sqlite3 *m_ligacao = nullptr;
     sqlite3_stmt *m_instrucao = nullptr;
