@@ -277,6 +277,28 @@ struct Ecra {
         return p->findChild<QPushButton *>(QLatin1String(ato.botao));
     }
 };
+
+// The act's screen on a shop of its own, its button found and shown; the
+// questions on the way there answered and forgotten. A test fails where the
+// screen or its button is missing.
+struct AtoPreparado {
+    AtoPreparado(const Ato &a, bool caixaAberta)
+    {
+        loja(bd, caixaAberta);
+        for (int i = 0; i < 4; ++i)
+            guiao.seguinte(responder);
+        ecra.emplace(bd, a);
+        botao = ecra->preparar();
+        guiao.limpar();
+        if (!QTest::currentTestFailed())
+            QVERIFY(botao && botao->isVisible());
+    }
+
+    BdTeste bd;
+    GuiaoDialogos guiao;
+    std::optional<Ecra> ecra;
+    QPushButton *botao = nullptr;
+};
 } // namespace
 
 // Every act that saves or deletes a record of the catalogue, the users, the
@@ -414,17 +436,11 @@ void TesteAtosRecusados::recusado()
     QCOMPARE(QSet<QString>(frases.cbegin(), frases.cend()).size(), 3);
     I18n::init(nullptr, lingua);
 
-    BdTeste bd;
-    loja(bd, QString::fromLatin1(a->pagina) != "fechada");
-    GuiaoDialogos guiao;
-    for (int i = 0; i < 4; ++i)
-        guiao.seguinte(responder);
-    Ecra ecra(bd, *a);
-    QPushButton *botao = ecra.preparar();
+    AtoPreparado preparado(*a, QString::fromLatin1(a->pagina) != "fechada");
     QVERIFY(!QTest::currentTestFailed());
-    QVERIFY(botao);
-    QVERIFY(botao->isVisible());
-    guiao.limpar();
+    BdTeste &bd = preparado.bd;
+    GuiaoDialogos &guiao = preparado.guiao;
+    QPushButton *botao = preparado.botao;
     const QString antes = guardado(bd.caminho());
     bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     int recusadas = 0;
@@ -478,17 +494,11 @@ void TesteAtosRecusados::eliminacaoPorConfirmar()
     int leituras = -1;
     int porLer = 0;
     for (int n = 0; leituras < 0 || n <= leituras; ++n) {
-        BdTeste bd;
-        loja(bd, true);
-        GuiaoDialogos guiao;
-        for (int i = 0; i < 4; ++i)
-            guiao.seguinte(responder);
-        Ecra ecra(bd, *a);
-        QPushButton *botao = ecra.preparar();
+        AtoPreparado preparado(*a, true);
         QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(botao);
-        QVERIFY(botao->isVisible());
-        guiao.limpar();
+        BdTeste &bd = preparado.bd;
+        GuiaoDialogos &guiao = preparado.guiao;
+        QPushButton *botao = preparado.botao;
         const QString antes = guardado(bd.caminho());
         bd.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         {
@@ -530,17 +540,11 @@ void TesteAtosRecusados::eliminacaoQueFicou()
     const Ato *a = ::ato(ato);
     QVERIFY(a);
     I18n::init(nullptr, QStringLiteral("pt"));
-    BdTeste bd;
-    loja(bd, true);
-    GuiaoDialogos guiao;
-    for (int i = 0; i < 4; ++i)
-        guiao.seguinte(responder);
-    Ecra ecra(bd, *a);
-    QPushButton *botao = ecra.preparar();
+    AtoPreparado preparado(*a, true);
     QVERIFY(!QTest::currentTestFailed());
-    QVERIFY(botao);
-    QVERIFY(botao->isVisible());
-    guiao.limpar();
+    BdTeste &bd = preparado.bd;
+    GuiaoDialogos &guiao = preparado.guiao;
+    QPushButton *botao = preparado.botao;
     const QString antes = guardado(bd.caminho());
     QString tomada;
     {
