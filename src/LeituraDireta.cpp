@@ -96,6 +96,11 @@ QVariant LeituraDireta::valor(int coluna) const
     }
 }
 
+bool LeituraDireta::nulo(int coluna) const
+{
+    return sqlite3_column_type(m_instrucao, coluna) == SQLITE_NULL;
+}
+
 int LeituraDireta::inteiro(int coluna) const
 {
     switch (sqlite3_column_type(m_instrucao, coluna)) {
