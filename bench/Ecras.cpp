@@ -258,7 +258,18 @@ const char *const SQL_ARTIGOS =
     "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0 AND a.desactivo = 0 "
     "ORDER BY a.familia, a.designacao";
 
-// A catalogue of `familias` families sharing `artigos` items in turn.
+// The production sections the large catalogue's items go to, in turn: one
+// with its printer, one shown on screen.
+const int SECCOES_GRANDES[] = {901, 902};
+
+int seccaoDoArtigo(int id)
+{
+    return SECCOES_GRANDES[id % 2];
+}
+
+// A catalogue of `familias` families sharing `artigos` items in turn, each
+// item in a production section, as in a shop that sends every order to its
+// kitchen or bar.
 std::unique_ptr<DatabaseManager> criarCatalogoGrande(const QString &caminho, int familias, int artigos)
 {
     auto dbm = std::make_unique<DatabaseManager>();
@@ -269,9 +280,13 @@ std::unique_ptr<DatabaseManager> criarCatalogoGrande(const QString &caminho, int
     QSqlQuery artigo(dbm->ligacao());
     const bool pronto =
         q.exec(QStringLiteral("BEGIN"))
+        && q.exec(QStringLiteral("INSERT INTO impressoras (id, nome, tipo, destino) VALUES (901, 'Cozinha', 'fisica', "
+                                 "'127.0.0.1:9100')"))
+        && q.exec(QStringLiteral("INSERT INTO seccoes (id, nome, impressora_id) VALUES (901, 'Cozinha', 901), "
+                                 "(902, 'Bar', NULL)"))
         && familia.prepare(QStringLiteral("INSERT INTO familias (id, nome, cor_hex) VALUES (?, ?, '#336699')"))
         && artigo.prepare(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, flg_venda, "
-                                         "unidades) VALUES (?, ?, ?, 1.5, 23, ?, 1, 'un')"));
+                                         "unidades, seccao_id) VALUES (?, ?, ?, 1.5, 23, ?, 1, 'un', ?)"));
     if (!pronto)
         falhar(QStringLiteral("large catalogue: ") + q.lastError().text() + familia.lastError().text());
     for (int f = 1; f <= familias; ++f) {
@@ -285,6 +300,7 @@ std::unique_ptr<DatabaseManager> criarCatalogoGrande(const QString &caminho, int
         artigo.addBindValue(QStringLiteral("G%1").arg(a));
         artigo.addBindValue(QStringLiteral("Artigo %1").arg(a));
         artigo.addBindValue(1 + a % familias);
+        artigo.addBindValue(seccaoDoArtigo(a));
         if (!artigo.exec())
             falhar(QStringLiteral("large catalogue: ") + artigo.lastError().text());
     }
@@ -317,10 +333,11 @@ void acrescentarArtigo(DatabaseManager &dbm, int id)
 {
     QSqlQuery artigo(dbm.ligacao());
     artigo.prepare(QStringLiteral("INSERT INTO artigos (id, codigo, designacao, preco1, iva, familia, flg_venda, "
-                                  "unidades) VALUES (?, ?, ?, 1.5, 23, 1, 1, 'un')"));
+                                  "unidades, seccao_id) VALUES (?, ?, ?, 1.5, 23, 1, 1, 'un', ?)"));
     artigo.addBindValue(id);
     artigo.addBindValue(QStringLiteral("G%1").arg(id));
     artigo.addBindValue(QStringLiteral("Artigo %1").arg(id));
+    artigo.addBindValue(seccaoDoArtigo(id));
     if (!artigo.exec())
         falhar(QStringLiteral("large catalogue: ") + artigo.lastError().text());
 }

@@ -129,9 +129,11 @@ public:
     static const int TAMANHO = 13;
     static const int TAMANHO_MINIMO = 10;
 
+    // Its look is the families grid's sheet; a sheet of its own only
+    // carries a smaller size.
     NomeFamilia(const QString &nome, QWidget *pai) : RotuloQuebrado(nome, pai)
     {
-        aplicar(TAMANHO);
+        setObjectName(QStringLiteral("nomeFamilia"));
     }
 
     void mudarNome(const QString &nome)
@@ -177,11 +179,10 @@ private:
     void aplicar(int tamanho)
     {
         m_tamanho = tamanho;
-        setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: bold; background: transparent;")
-                          .arg(tamanho));
+        setStyleSheet(tamanho == TAMANHO ? QString() : QStringLiteral("font-size: %1px;").arg(tamanho));
     }
 
-    int m_tamanho = 0;
+    int m_tamanho = TAMANHO;
 };
 
 // A comment's check box: its text wraps to the box's width, inside a word
@@ -286,8 +287,14 @@ void fecharGrelha(QGridLayout *grelha, int nTiles)
     grelha->setRowStretch(nTiles / COLUNAS_TILES + 1, 1);
 }
 
-// The look every catalogue tile shares, given to the widget made for it.
-void formarTile(QWidget *tile, int altura, int raio)
+QString estiloTile(int raio)
+{
+    return QStringLiteral("QWidget#tile { background: #111827; border-radius: %1px; }").arg(raio);
+}
+
+// The look every catalogue tile shares, given to the widget made for it,
+// with `estilo` as its own sheet.
+void formarTile(QWidget *tile, int altura, const QString &estilo)
 {
     tile->setObjectName(QStringLiteral("tile"));
     tile->setFixedHeight(altura);
@@ -296,13 +303,13 @@ void formarTile(QWidget *tile, int altura, int raio)
     tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAttribute(Qt::WA_StyledBackground);
-    tile->setStyleSheet(QStringLiteral("QWidget#tile { background: #111827; border-radius: %1px; }").arg(raio));
+    tile->setStyleSheet(estilo);
 }
 
 QWidget *criarTileBase(int altura, int raio)
 {
     auto *tile = new QWidget;
-    formarTile(tile, altura, raio);
+    formarTile(tile, altura, estiloTile(raio));
     auto *camadas = new QStackedLayout(tile);
     camadas->setStackingMode(QStackedLayout::StackAll);
     camadas->setContentsMargins(0, 0, 0, 0);
@@ -361,7 +368,7 @@ public:
 
     TileFamilia(const ConteudoFamilia &familia, QWidget *pai) : QWidget(pai), m_familia(familia)
     {
-        formarTile(this, ALTURA, RAIO);
+        formarTile(this, ALTURA, estiloProprio(familia.cor));
         QSizePolicy politica = sizePolicy();
         politica.setRetainSizeWhenHidden(true);
         setSizePolicy(politica);
@@ -381,22 +388,22 @@ public:
         layoutImagem->setContentsMargins(0, 0, 0, 0);
         layoutImagem->setSpacing(0);
         m_fotografia = new QLabel(m_imagem);
+        m_fotografia->setObjectName(QStringLiteral("fotografiaFamilia"));
         m_fotografia->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         m_fotografia->setScaledContents(true);
-        m_fotografia->setStyleSheet(estiloFotografia(m_familia.cor));
         if (!imagem.isNull())
             m_fotografia->setPixmap(imagem);
         layoutImagem->addWidget(m_fotografia, 1);
 
         auto *banda = new QWidget(m_imagem);
+        banda->setObjectName(QStringLiteral("bandaFamilia"));
         banda->setAttribute(Qt::WA_StyledBackground);
-        banda->setStyleSheet(QStringLiteral("background: rgba(0,0,0,210);"));
         auto *layoutBanda = new QVBoxLayout(banda);
         layoutBanda->setContentsMargins(10, 6, 10, 6);
         layoutBanda->setSpacing(2);
         m_nome = new NomeFamilia(m_familia.nome, banda);
         m_contagem = new QLabel(m_familia.contagem, banda);
-        m_contagem->setStyleSheet(QStringLiteral("color: #9ca3af; font-size: 11px; background: transparent;"));
+        m_contagem->setObjectName(QStringLiteral("contagemFamilia"));
         layoutBanda->addWidget(m_nome);
         layoutBanda->addWidget(m_contagem);
         layoutImagem->addWidget(banda);
@@ -407,6 +414,19 @@ public:
     const ConteudoFamilia &conteudo() const { return m_familia; }
     QPushButton *botao() const { return m_botao; }
 
+    // What every family tile's widgets share, set once on the grid that
+    // holds them: a sheet of each widget's own would be read and matched
+    // again for every tile as it is styled.
+    static QString estiloDaGrelha()
+    {
+        return QStringLiteral("* { background: transparent; }"
+                              "QLabel#fotografiaFamilia { border-radius: 10px 10px 0 0; }"
+                              "QWidget#bandaFamilia { background: rgba(0,0,0,210); }"
+                              "#nomeFamilia { color: white; font-size: %1px; font-weight: bold; }"
+                              "QLabel#contagemFamilia { color: #9ca3af; font-size: 11px; }")
+            .arg(NomeFamilia::TAMANHO);
+    }
+
     void mostrar(const ConteudoFamilia &familia)
     {
         if (construido()) {
@@ -414,11 +434,11 @@ public:
                 m_nome->mudarNome(familia.nome);
             if (familia.contagem != m_familia.contagem)
                 m_contagem->setText(familia.contagem);
-            if (familia.cor != m_familia.cor) {
-                m_fotografia->setStyleSheet(estiloFotografia(familia.cor));
+            if (familia.cor != m_familia.cor)
                 m_botao->setStyleSheet(estiloBotaoTile(familia.cor, RAIO));
-            }
         }
+        if (familia.cor != m_familia.cor)
+            setStyleSheet(estiloProprio(familia.cor));
         m_familia = familia;
     }
 
@@ -449,9 +469,11 @@ protected:
     }
 
 private:
-    static QString estiloFotografia(const QString &cor)
+    // The tile's own sheet: its background and its family's colour behind
+    // the picture.
+    static QString estiloProprio(const QString &cor)
     {
-        return QStringLiteral("background: %1; border-radius: 10px 10px 0 0;").arg(cor);
+        return estiloTile(RAIO) + QStringLiteral("QLabel#fotografiaFamilia { background: %1; }").arg(cor);
     }
 
     ConteudoFamilia m_familia;
@@ -685,6 +707,7 @@ QWidget *ComandaWidget::construirPainelFamilias()
     conteudoFamilias = new QWidget;
     grelhaFamilias = criarGrelhaTiles(conteudoFamilias);
     areaFamilias = criarAreaDeslizante(conteudoFamilias);
+    conteudoFamilias->setStyleSheet(TileFamilia::estiloDaGrelha());
     layout->addWidget(areaFamilias, 1);
     // Styled now, while it holds no tile: a widget's first styling goes
     // through all it holds, and would style the tiles out of view too.

@@ -606,6 +606,7 @@ private:
     // The items' statement `sql` read through Qt's layer, on a connection
     // that is not SQLite (DatabaseManager_sala.cpp).
     bool artigosPelaCamadaQt(const QString &sql, QList<Artigo> &lista, QString &erro);
+    bool mapaArtigoSeccaoPelaCamadaQt(const QString &sql, QMap<int, ArtigoSeccaoInfo> &mapa, QString &erro);
 
     std::unique_ptr<ConsultasPreparadas> m_preparadas;
     QSqlDatabase m_db;

@@ -156,6 +156,7 @@ struct LinhaQt {
     bool logico(int coluna) const { return q.value(coluna).toBool(); }
     QString texto(int coluna) const { return q.value(coluna).toString(); }
     QString textoRepetido(int coluna) const { return texto(coluna); }
+    bool nulo(int coluna) const { return q.value(coluna).isNull(); }
 };
 
 // One row of the items' statement. The family's name and colour, the unit
@@ -176,6 +177,24 @@ void db_artigoDaLinha(Linha &l, Artigo &a)
     a.flgVenda = l.logico(10);
     a.unidade = db_seVazioEntao(l.textoRepetido(11), QStringLiteral("un"));
     a.ivaCodigo = db_seVazioEntao(l.textoRepetido(12), QStringLiteral("normal"));
+}
+
+// One row of the routes' statement: an item, its section and the section's
+// printer, or the screen (`ecra`, in the operator's language) without one.
+// The rows come in the items' order: each is offered the map's end first,
+// and still goes to its own place when that is not it.
+template<typename Linha>
+void db_rotaDaLinha(Linha &l, const QString &ecra, QMap<int, ArtigoSeccaoInfo> &mapa)
+{
+    const bool temImpressora = !l.nulo(2);
+    ArtigoSeccaoInfo info;
+    info.seccao = l.textoRepetido(1);
+    info.impressora = temImpressora ? l.textoRepetido(3) : ecra;
+    info.tipo = temImpressora ? l.textoRepetido(4) : QStringLiteral("ecra");
+    info.destino = l.textoRepetido(5);
+    info.codigo = l.texto(6);
+    info.designacao = l.texto(7);
+    mapa.insert(mapa.cend(), l.inteiro(0), info);
 }
 
 } // namespace
@@ -560,30 +579,46 @@ QMap<int, ArtigoSeccaoInfo> DatabaseManager::mapaArtigoSeccao()
 bool DatabaseManager::mapaArtigoSeccao(QMap<int, ArtigoSeccaoInfo> &mapa, QString &erro)
 {
     mapa.clear();
-    QSqlQuery q(m_db);
     const QString sql = QStringLiteral(
         "SELECT a.id, s.nome, i.id, i.nome, i.tipo, i.destino, a.codigo, a.designacao "
         "FROM artigos a "
         "INNER JOIN seccoes s ON s.id = a.seccao_id "
         "LEFT JOIN impressoras i ON i.id = s.impressora_id "
         "WHERE a.desactivo = 0 AND COALESCE(a.apagado, 0) = 0 AND a.flg_venda = 1 AND s.ativo = 1");
+    sqlite3 *ligacao = LeituraDireta::ligacaoDe(m_db);
+    if (!ligacao)
+        return mapaArtigoSeccaoPelaCamadaQt(sql, mapa, erro);
+    // Where every item has a section, this reads every item again: on
+    // SQLite's own API, as the items themselves are read.
+    const QString ecra = t(QStringLiteral("gestao.tipo_ecra_curto"));
+    LeituraDireta l(ligacao, sql);
+    while (l.proxima())
+        db_rotaDaLinha(l, ecra, mapa);
+    if (!l.falhou())
+        return true;
+    mapa.clear(); // nothing of routes read in part is used
+    erro = m_ultimoErro = l.erro();
+    qWarning().noquote() << QStringLiteral("DB Query erro: %1\nSQL: %2").arg(m_ultimoErro, sql);
+    return false;
+}
+
+bool DatabaseManager::mapaArtigoSeccaoPelaCamadaQt(const QString &sql, QMap<int, ArtigoSeccaoInfo> &mapa,
+                                                    QString &erro)
+{
+    QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!executar(q, sql)) {
         erro = m_ultimoErro;
         return false;
     }
-    while (q.next()) {
-        const bool temImpressora = !q.value(2).isNull();
-        ArtigoSeccaoInfo info;
-        info.seccao = q.value(1).toString();
-        info.impressora = temImpressora ? q.value(3).toString() : t(QStringLiteral("gestao.tipo_ecra_curto"));
-        info.tipo = temImpressora ? q.value(4).toString() : QStringLiteral("ecra");
-        info.destino = q.value(5).toString();
-        info.codigo = q.value(6).toString();
-        info.designacao = q.value(7).toString();
-        mapa.insert(q.value(0).toInt(), info);
-    }
-    return leituraAteAoFim(q, erro);
+    const QString ecra = t(QStringLiteral("gestao.tipo_ecra_curto"));
+    LinhaQt l{q};
+    while (q.next())
+        db_rotaDaLinha(l, ecra, mapa);
+    if (leituraAteAoFim(q, erro))
+        return true;
+    mapa.clear();
+    return false;
 }
 
 QMap<int, double> DatabaseManager::comandaEnviadaObter(int mesaId)

@@ -97,6 +97,11 @@ QVariant LeituraDireta::valorDaColuna(sqlite3_stmt *instrucao, int coluna)
     }
 }
 
+bool LeituraDireta::nulo(int coluna) const
+{
+    return sqlite3_column_type(m_instrucao, coluna) == SQLITE_NULL;
+}
+
 int LeituraDireta::inteiro(int coluna) const
 {
     switch (sqlite3_column_type(m_instrucao, coluna)) {

@@ -37,6 +37,7 @@ public:
     bool falhou() const { return !m_erro.isEmpty(); }
     QString erro() const { return m_erro; }
 
+    bool nulo(int coluna) const;
     int inteiro(int coluna) const;
     double numero(int coluna) const;
     bool logico(int coluna) const;

@@ -32,6 +32,9 @@ private slots:
     void leiturasDoFicheiroFalhadas_data();
     void leiturasDoFicheiroFalhadas();
     void paginaDanificada();
+    void rotasComoACamadaQt_data();
+    void rotasComoACamadaQt();
+    void rotasComPassoFalhado();
 };
 
 namespace {
@@ -166,6 +169,74 @@ void largarCache(BdTeste &bd)
 QString sementeDoCatalogo(int artigos)
 {
     return BdTeste::semente(QStringLiteral("catalogo-%1").arg(artigos), [artigos](BdTeste &bd) { catalogo(bd, artigos); });
+}
+
+// The routes to production: every item of the catalogue in a section of
+// its own kind (a printer, none, a printer that is not there, an inactive
+// section), then the odd row of each case.
+const char *const ROTAS_DOS_ITENS = "INNER JOIN seccoes s ON s.id = a.seccao_id";
+
+void seccoes(BdTeste &bd)
+{
+    bd.exec(QStringLiteral("INSERT INTO impressoras (id, nome, tipo, destino) VALUES (40, 'Cozinha', 'fisica', "
+                           "'192.168.1.40:9100'), (41, 'Copa à esquerda', 'ecra', NULL)"));
+    bd.exec(QStringLiteral("INSERT INTO seccoes (id, nome, impressora_id, ativo) VALUES (50, 'Cozinha', 40, 1), "
+                           "(51, 'Bar', NULL, 1), (52, 'Pastelaria é doce', 41, 1), (53, 'Grelha', 99, 1), "
+                           "(54, 'Fechada', 40, 0)"));
+    bd.exec(QStringLiteral("UPDATE artigos SET seccao_id = 50 + id % 5"));
+}
+
+QStringList descrever(const QMap<int, ArtigoSeccaoInfo> &mapa)
+{
+    QStringList linhas;
+    for (auto it = mapa.cbegin(); it != mapa.cend(); ++it) {
+        const ArtigoSeccaoInfo &r = it.value();
+        linhas << QStringList{QString::number(it.key()), comNulo(r.seccao), comNulo(r.impressora), comNulo(r.tipo),
+                              comNulo(r.destino), comNulo(r.codigo), comNulo(r.designacao)}
+                      .join(QLatin1Char('|'));
+    }
+    return linhas;
+}
+
+// The routes' statement read through Qt's layer, as the data layer has
+// always read it.
+bool rotasPelaCamadaQt(BdTeste &bd, const QString &sql, QMap<int, ArtigoSeccaoInfo> &mapa, QString &erro)
+{
+    QSqlQuery q(bd.sql());
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) {
+        erro = FalhaSqlite::texto(q.lastError());
+        return false;
+    }
+    while (q.next()) {
+        const bool temImpressora = !q.value(2).isNull();
+        ArtigoSeccaoInfo info;
+        info.seccao = q.value(1).toString();
+        info.impressora = temImpressora ? q.value(3).toString() : t(QStringLiteral("gestao.tipo_ecra_curto"));
+        info.tipo = temImpressora ? q.value(4).toString() : QStringLiteral("ecra");
+        info.destino = q.value(5).toString();
+        info.codigo = q.value(6).toString();
+        info.designacao = q.value(7).toString();
+        mapa.insert(q.value(0).toInt(), info);
+    }
+    if (!q.lastError().isValid())
+        return true;
+    erro = FalhaSqlite::texto(q.lastError());
+    return false;
+}
+
+// The routes as the data layer read them, with the statement it stepped.
+bool rotasPelaBase(BdTeste &bd, QMap<int, ArtigoSeccaoInfo> &mapa, QString &erro, QString &sql)
+{
+    PassosDoProcesso::desviar([&sql](sqlite3_stmt *instrucao, const std::function<int()> &real) {
+        const char *texto = sqlite3_sql(instrucao);
+        if (texto && QByteArray(texto).contains(ROTAS_DOS_ITENS))
+            sql = QString::fromUtf8(texto);
+        return real();
+    });
+    const bool ok = bd.db()->mapaArtigoSeccao(mapa, erro);
+    PassosDoProcesso::desviar({});
+    return ok;
 }
 
 const int POUCOS = 36;
@@ -371,6 +442,100 @@ void TesteArtigosLidos::paginaDanificada()
                                         .section(marca, 0, 0);
     QVERIFY2(lidos.erro.startsWith(danificadaTexto), qPrintable(lidos.erro));
     QCOMPARE(lidos.erro, pelaCamadaQt(bd, lidos.sql).erro);
+}
+
+void TesteArtigosLidos::rotasComoACamadaQt_data()
+{
+    QTest::addColumn<QString>("seccao");
+    QTest::addColumn<QString>("valores");
+    // id, codigo, designacao, preco1, iva, familia, img, desactivo, apagado, unidades, flg_venda, iva_codigo
+    const QString artigo = QStringLiteral("(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 0, 0, 'un', 1, 'normal')");
+    QTest::newRow("a printer") << "50" << artigo;
+    QTest::newRow("no printer") << "51" << artigo;
+    QTest::newRow("a printer that is not there") << "53" << artigo;
+    QTest::newRow("an inactive section") << "54" << artigo;
+    QTest::newRow("no section") << "NULL" << artigo;
+    QTest::newRow("a section that is not there") << "98" << artigo;
+    QTest::newRow("section as a text") << "'50'" << artigo;
+    QTest::newRow("code null, odd name")
+        << "52" << "(900, NULL, 'Caldeirada 🐟 à Brás' || char(65534), 8.5, 23, 1, NULL, 0, 0, 'un', 1, 'normal')";
+    QTest::newRow("code and name as bytes") << "50" << "(900, x'50', x'4361666520c3a0', 8.5, 23, 1, NULL, 0, 0, 'un', 1, 'normal')";
+    QTest::newRow("UTF-8 cut short") << "50" << "(900, CAST(x'50c3' AS TEXT), CAST(x'4361c3a7c3' AS TEXT), 8.5, 23, 1, NULL, 0, 0, 'un', 1, 'normal')";
+    QTest::newRow("id past an int") << "50" << "(8589934593, 'P1', 'Prego', 8.5, 23, 1, NULL, 0, 0, 'un', 1, 'normal')";
+    QTest::newRow("inactive") << "50" << "(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 1, 0, 'un', 1, 'normal')";
+    QTest::newRow("deleted") << "50" << "(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 0, 1, 'un', 1, 'normal')";
+    QTest::newRow("not for sale") << "50" << "(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 0, 0, 'un', 0, 'normal')";
+}
+
+// The routes to production of a catalogue whose items are all in sections,
+// with one odd row, read by the data layer and by Qt's layer: the same
+// routes, field by field.
+void TesteArtigosLidos::rotasComoACamadaQt()
+{
+    QFETCH(QString, seccao);
+    QFETCH(QString, valores);
+    BdTeste bd(sementeDoCatalogo(POUCOS));
+    seccoes(bd);
+    bd.exec(QLatin1String(COLUNAS) + QStringLiteral("VALUES ") + valores);
+    bd.exec(QStringLiteral("UPDATE artigos SET seccao_id = %1 WHERE id NOT IN (SELECT id FROM artigos ORDER BY id "
+                           "LIMIT %2)").arg(seccao).arg(POUCOS));
+    QMap<int, ArtigoSeccaoInfo> lidas;
+    QString erro;
+    QString sql;
+    QVERIFY2(rotasPelaBase(bd, lidas, erro, sql), qPrintable(erro));
+    QVERIFY2(!sql.isEmpty(), "the routes' statement never went through the process's sqlite3_step");
+    QMap<int, ArtigoSeccaoInfo> qt;
+    QVERIFY2(rotasPelaCamadaQt(bd, sql, qt, erro), qPrintable(erro));
+    QVERIFY(qt.size() >= POUCOS * 3 / 5);
+    QCOMPARE(descrever(lidas), descrever(qt));
+}
+
+// Each step of the routes' statement fails in turn: no route is given, and
+// the words are those Qt's layer gave the same failure, naming the disk;
+// once the disk answers, every route.
+void TesteArtigosLidos::rotasComPassoFalhado()
+{
+    BdTeste bd(sementeDoCatalogo(POUCOS));
+    seccoes(bd);
+    QMap<int, ArtigoSeccaoInfo> semFalha;
+    QString erro;
+    QString sql;
+    QVERIFY2(rotasPelaBase(bd, semFalha, erro, sql), qPrintable(erro));
+    QVERIFY(!semFalha.isEmpty());
+    int passos = 0;
+    {
+        const PassosFalhados contagem(0);
+        QMap<int, ArtigoSeccaoInfo> mapa;
+        QVERIFY(bd.db()->mapaArtigoSeccao(mapa, erro));
+        passos = contagem.contados();
+    }
+    QCOMPARE(passos, int(semFalha.size()) + 1); // every row, then the end
+    const QString disco = inicioDaFalhaDoDisco(bd.pasta());
+    for (int n = 1; n <= passos; ++n) {
+        const QByteArray onde = QByteArray("step ") + QByteArray::number(n);
+        QMap<int, ArtigoSeccaoInfo> mapa{{1, ArtigoSeccaoInfo()}}; // what the caller held before: not kept
+        QString erroBase;
+        QString falhada;
+        bool ok = true;
+        {
+            const PassosFalhados falha(n);
+            ok = bd.db()->mapaArtigoSeccao(mapa, erroBase);
+            falhada = falha.falhada();
+        }
+        QVERIFY2(falhada.contains(QLatin1String(ROTAS_DOS_ITENS)), qPrintable(onde + ": " + falhada));
+        QVERIFY2(!ok && mapa.isEmpty(), onde.constData());
+        QVERIFY2(erroBase.startsWith(disco), qPrintable(onde + ": " + erroBase));
+        QMap<int, ArtigoSeccaoInfo> qt;
+        QString erroQt;
+        {
+            const PassosFalhados falha(n);
+            QVERIFY2(!rotasPelaCamadaQt(bd, sql, qt, erroQt), onde.constData());
+        }
+        QCOMPARE(erroBase, erroQt);
+        QMap<int, ArtigoSeccaoInfo> depois;
+        QVERIFY2(bd.db()->mapaArtigoSeccao(depois, erro), qPrintable(onde + ": " + erro));
+        QCOMPARE(descrever(depois), descrever(semFalha));
+    }
 }
 
 QTEST_MAIN(TesteArtigosLidos)
