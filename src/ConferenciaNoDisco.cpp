@@ -14,6 +14,12 @@
 #include <sqlite3.h>
 
 namespace {
+enum class Resultado {
+    Gravado,     // the act's rows stand: it went through
+    NaoGravado,  // they do not: nothing of it was stored
+    Desconhecido // the store could not be read: nobody knows
+};
+
 // The failure of the look itself as the operator reads it: the disk of the
 // store named, whatever SQLite called it.
 QString falhaDaLeitura(const QSqlDatabase &ligacao, const QSqlError &e, const QString &pasta)
@@ -24,10 +30,9 @@ QString falhaDaLeitura(const QSqlDatabase &ligacao, const QSqlError &e, const QS
     return FalhaSqlite::motivoNoDisco(e.nativeErrorCode().toInt(), palavras, pasta);
 }
 
-ConferenciaNoDisco::Resultado ler(QSqlDatabase &ligacao, const QString &sql, const QVariantList &valores,
-                                  const QString &pasta, QString &erro)
+Resultado ler(QSqlDatabase &ligacao, const QString &sql, const QVariantList &valores, const QString &pasta,
+              QString &erro)
 {
-    using ConferenciaNoDisco::Resultado;
     if (!ligacao.open()) {
         erro = falhaDaLeitura(ligacao, ligacao.lastError(), pasta);
         return Resultado::Desconhecido;
@@ -43,10 +48,10 @@ ConferenciaNoDisco::Resultado ler(QSqlDatabase &ligacao, const QString &sql, con
     }
     return q.value(0).toBool() ? Resultado::Gravado : Resultado::NaoGravado;
 }
-} // namespace
 
-ConferenciaNoDisco::Resultado ConferenciaNoDisco::conferir(const QSqlDatabase &db, const QString &sql,
-                                                           const QVariantList &valores, QString &erro)
+// `sql` on a new connection to the database of `db`, only to read; the
+// look's own failure in `erro`, the disk named.
+Resultado conferir(const QSqlDatabase &db, const QString &sql, const QVariantList &valores, QString &erro)
 {
     const QString nome = QStringLiteral("conferencia_") + QUuid::createUuid().toString(QUuid::Id128);
     const QString pasta = QFileInfo(db.databaseName()).absolutePath();
@@ -62,6 +67,7 @@ ConferenciaNoDisco::Resultado ConferenciaNoDisco::conferir(const QSqlDatabase &d
     QSqlDatabase::removeDatabase(nome);
     return r;
 }
+} // namespace
 
 bool ConferenciaNoDisco::podeTerFicado(int codigo)
 {

@@ -11,25 +11,17 @@ class QSqlDatabase;
 // opened for the look and closed after it, never from the connection that
 // wrote, whose cache may hold pages the disk never got.
 namespace ConferenciaNoDisco {
-enum class Resultado {
-    Gravado,     // the act's rows stand: it went through
-    NaoGravado,  // they do not: nothing of it was stored
-    Desconhecido // the store could not be read: nobody knows
-};
-// Runs `sql`, one row of one value, true when the act's rows stand, with
-// `valores` bound, on a new connection to the database of `db`. Desconhecido
-// with the store's failure as the operator reads it (the disk named) in
-// `erro` when it could not be opened or read.
-Resultado conferir(const QSqlDatabase &db, const QString &sql, const QVariantList &valores, QString &erro);
 // Whether a statement that commits as it steps (one written outside a
 // transaction) and failed with SQLite's extended result `codigo` may have
 // committed all the same: the disk failed while it wrote or flushed. A read
 // the disk refused, another program's lock or a rule of the table stopped
 // it before its commit: nothing of it was stored.
 bool podeTerFicado(int codigo);
-// The same after a write that failed with `falha`: true when the act stands
-// all the same. Otherwise false, and `incerto` (when given) says whether
-// that is because the store could not be read. Both go to the log.
+// After a write that failed with `falha`: runs `sql`, one row of one value,
+// true when the act's rows stand, with `valores` bound, on a new connection
+// to the database of `db`. True when the act stands all the same.
+// Otherwise false, and `incerto` (when given) says whether that is because
+// the store could not be opened or read. Both go to the log.
 bool gravadoApesarDaFalha(const QSqlDatabase &db, const QString &sql, const QVariantList &valores,
                           const QString &falha, bool *incerto);
 } // namespace ConferenciaNoDisco

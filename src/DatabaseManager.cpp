@@ -1148,14 +1148,10 @@ bool db_eliminarUtilizador(const QSqlDatabase &db, int id, QString &erro, QStrin
 bool db_eliminacaoFalhada(const QSqlDatabase &db, bool noCommit, const QString &eliminado, int id,
                           const QString &falha, const char *naoEliminado, QString &erro)
 {
-    using ConferenciaNoDisco::Resultado;
-    QString erroLeitura;
-    const Resultado desfecho =
-        noCommit ? ConferenciaNoDisco::conferir(db, eliminado, {id}, erroLeitura) : Resultado::NaoGravado;
-    if (desfecho == Resultado::Gravado)
+    bool incerto = false;
+    if (noCommit && ConferenciaNoDisco::gravadoApesarDaFalha(db, eliminado, {id}, falha, &incerto))
         return true;
-    erro = t(QLatin1String(desfecho == Resultado::Desconhecido ? "gestao.eliminacao_incerta" : naoEliminado),
-             {{QStringLiteral("erro"), falha}});
+    erro = t(QLatin1String(incerto ? "gestao.eliminacao_incerta" : naoEliminado), {{QStringLiteral("erro"), falha}});
     return false;
 }
 }
