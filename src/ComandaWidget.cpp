@@ -2,6 +2,7 @@
 
 #include "AppFiscal.h"
 #include "Arranque.h"
+#include "AvisoDeLeitura.h"
 #include "BarraInferior.h"
 #include "CaixaVisivel.h"
 #include "DatabaseManager.h"
@@ -923,25 +924,13 @@ QWidget *ComandaWidget::construirPainelComanda()
 // the screen says so, with the disk's words, and offers to read it again.
 QWidget *ComandaWidget::construirAvisoConta(QWidget *pai)
 {
-    avisoConta = new QWidget(pai);
-    avisoConta->setObjectName(QStringLiteral("avisoConta"));
-    avisoConta->setAttribute(Qt::WA_StyledBackground);
-    avisoConta->setStyleSheet(QStringLiteral(
-        "QWidget#avisoConta { background: #111827; border: 2px solid #e94560; border-radius: 8px; }"
-        "QLabel { color: #d1d5db; font-size: 13px; background: transparent; border: none; }"
-        "QPushButton { background: #1f2937; border: 1px solid #e94560; color: #f9fafb; border-radius: 8px; "
-        "font-size: 14px; font-weight: bold; padding: 0 12px; }QPushButton:pressed { background: #374151; }"));
-    auto *layout = new QVBoxLayout(avisoConta);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(12);
-    lblAvisoConta = new RotuloQuebrado(QString(), avisoConta);
-    lblAvisoConta->setObjectName(QStringLiteral("lblAvisoConta"));
-    lblAvisoConta->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(lblAvisoConta, 1);
-    btnLerConta = new QPushButton(t(QStringLiteral("comanda.conta_ler_de_novo")), avisoConta);
-    btnLerConta->setObjectName(QStringLiteral("btnLerConta"));
+    auto *aviso = new AvisoDeLeitura(QStringLiteral("avisoConta"), QStringLiteral("lblAvisoConta"),
+                                     QStringLiteral("btnLerConta"), 1, pai);
+    avisoConta = aviso;
+    lblAvisoConta = aviso->rotulo();
+    btnLerConta = aviso->botao();
+    btnLerConta->setText(t(QStringLiteral("comanda.conta_ler_de_novo")));
     connect(btnLerConta, &QPushButton::clicked, this, &ComandaWidget::lerContaDeNovo);
-    layout->addWidget(btnLerConta);
     avisoConta->hide();
     return avisoConta;
 }

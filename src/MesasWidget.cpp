@@ -1,5 +1,6 @@
 #include "MesasWidget.h"
 
+#include "AvisoDeLeitura.h"
 #include "BarraInferior.h"
 #include "DatabaseManager.h"
 #include "I18n.h"
@@ -167,26 +168,13 @@ QWidget *MesasWidget::construirAviso()
 {
     m_aviso = new QWidget(m_lugarDoMapa);
 
-    auto *caixa = new QWidget(m_aviso);
-    caixa->setObjectName(QStringLiteral("avisoMesas"));
-    caixa->setAttribute(Qt::WA_StyledBackground);
+    auto *caixa = new AvisoDeLeitura(QStringLiteral("avisoMesas"), QStringLiteral("lblAvisoMesas"),
+                                     QStringLiteral("btnLerMesas"), 0, m_aviso);
     caixa->setMaximumWidth(LARGURA_AVISO);
-    caixa->setStyleSheet(QStringLiteral(
-        "QWidget#avisoMesas { background: #111827; border: 2px solid #e94560; border-radius: 8px; }"
-        "QLabel { color: #d1d5db; font-size: 13px; background: transparent; border: none; }"
-        "QPushButton { background: #1f2937; border: 1px solid #e94560; color: #f9fafb; border-radius: 8px; "
-        "font-size: 14px; font-weight: bold; padding: 0 12px; }QPushButton:pressed { background: #374151; }"));
-    auto *layout = new QVBoxLayout(caixa);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(12);
-    m_lblAviso = new RotuloQuebrado(QString(), caixa);
-    m_lblAviso->setObjectName(QStringLiteral("lblAvisoMesas"));
-    m_lblAviso->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(m_lblAviso);
-    m_btnLerDeNovo = new QPushButton(t(QStringLiteral("mesas.ler_de_novo")), caixa);
-    m_btnLerDeNovo->setObjectName(QStringLiteral("btnLerMesas"));
+    m_lblAviso = caixa->rotulo();
+    m_btnLerDeNovo = caixa->botao();
+    m_btnLerDeNovo->setText(t(QStringLiteral("mesas.ler_de_novo")));
     connect(m_btnLerDeNovo, &QPushButton::clicked, this, &MesasWidget::atualizar);
-    layout->addWidget(m_btnLerDeNovo);
 
     // In the middle, two thirds of the map's width and no wider than
     // LARGURA_AVISO; its height is that of its text at that width.
