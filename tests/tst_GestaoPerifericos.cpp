@@ -1103,6 +1103,23 @@ QString nomeCortadoAoLadoDeVazio(QTableView *lista)
         .arg(lista->columnWidth(0))
         .arg(vazias.join(QStringLiteral("; ")));
 }
+// The management window on a screen of `ecra`, its peripherals' tabs open.
+struct PerifericosNoEcra {
+    PerifericosNoEcra(BdTeste &bd, const QSize &ecra) : janela(bd.db())
+    {
+        janela.setParent(&moldura);
+        PaginasGestao::mostrarNoEcra(moldura, janela, ecra);
+        PaginasGestao::abrirConfiguracoes(janela);
+        if (QTabWidget *a = abas())
+            PaginasGestao::mostrarAba(a);
+    }
+    ~PerifericosNoEcra() { janela.setParent(nullptr); }
+
+    QTabWidget *abas() { return janela.findChild<QTabWidget *>("tabsPerifericos"); }
+
+    QWidget moldura; // holds the window while the test runs, never deletes it
+    GestaoWidget janela;
+};
 } // namespace
 
 // Every list of the peripherals page, with names of some 40 letters and of
@@ -1129,15 +1146,9 @@ void TesteGestaoPerifericos::nomesInteirosNasListas()
     inserirBalanca(bd, 1, "Balança do talho da loja principal", "192.168.1.20:9000", 1);
     inserirBalanca(bd, 2, longo, "", 2);
     GuiaoDialogos guiao;
-    QWidget moldura; // holds the window while the test runs, never deletes it
-    GestaoWidget janela(bd.db());
-    janela.setParent(&moldura);
-    const auto solta = qScopeGuard([&] { janela.setParent(nullptr); });
-    PaginasGestao::mostrarNoEcra(moldura, janela, ecra);
-    PaginasGestao::abrirConfiguracoes(janela);
-    auto *abas = janela.findChild<QTabWidget *>("tabsPerifericos");
+    PerifericosNoEcra ecraDosPerifericos(bd, ecra);
+    QTabWidget *abas = ecraDosPerifericos.abas();
     QVERIFY(abas);
-    PaginasGestao::mostrarAba(abas);
     QStringList vistas;
     for (int i = 0; i < abas->count(); ++i) {
         abas->setCurrentIndex(i);
@@ -1194,15 +1205,10 @@ void TesteGestaoPerifericos::impressorasInstaladasInteiras()
     semDispositivos(bd);
     I18n::definirIdiomaGlobal(bd.db(), lingua);
     const auto emPortugues = qScopeGuard([&] { I18n::definirIdiomaGlobal(bd.db(), "pt"); });
-    QWidget moldura; // holds the window while the test runs, never deletes it
-    GestaoWidget janela(bd.db());
-    janela.setParent(&moldura);
-    const auto solta = qScopeGuard([&] { janela.setParent(nullptr); });
-    PaginasGestao::mostrarNoEcra(moldura, janela, ecra);
-    PaginasGestao::abrirConfiguracoes(janela);
-    auto *abas = janela.findChild<QTabWidget *>("tabsPerifericos");
+    PerifericosNoEcra ecraDosPerifericos(bd, ecra);
+    GestaoWidget &janela = ecraDosPerifericos.janela;
+    QTabWidget *abas = ecraDosPerifericos.abas();
     QVERIFY(abas);
-    PaginasGestao::mostrarAba(abas);
     abas->setCurrentWidget(pagina(janela, "paginaDispositivos"));
     QCoreApplication::processEvents();
     auto *lista = janela.findChild<QListWidget *>("listaImpressorasLocais");
@@ -1210,7 +1216,7 @@ void TesteGestaoPerifericos::impressorasInstaladasInteiras()
     QVERIFY(lista->isVisible());
     QCOMPARE(lista->count(), nomes.size());
     QCOMPARE(lista->horizontalScrollBar()->maximum(), 0);
-    const QStringList rolam = LarguraEcra::rolagemLateral(&moldura);
+    const QStringList rolam = LarguraEcra::rolagemLateral(&ecraDosPerifericos.moldura);
     QVERIFY2(rolam.isEmpty(), qPrintable(rolam.join('\n')));
     QVERIFY2(LarguraEcra::celulasQueQuebram(lista).isEmpty(),
              qPrintable(LarguraEcra::celulasQueQuebram(lista).join('\n')));
@@ -1230,7 +1236,7 @@ void TesteGestaoPerifericos::impressorasInstaladasInteiras()
                  qPrintable(QStringLiteral("row %1 needs %2x%3 in %4x%5").arg(i).arg(precisa.width())
                                 .arg(precisa.height()).arg(caixa.width() - 2 * margem).arg(caixa.height())));
     }
-    PainelTeste::capturar(moldura, "impressorasInstaladas_" + PainelTeste::sufixoDeCaptura(ecra, lingua));
+    PainelTeste::capturar(ecraDosPerifericos.moldura, "impressorasInstaladas_" + PainelTeste::sufixoDeCaptura(ecra, lingua));
 }
 
 void TesteGestaoPerifericos::capturasDeEcra_data()
