@@ -38,6 +38,7 @@ private slots:
     void ficheiroRecusado();
     void primeiraLigacao();
     void ligacaoNaoLidaDepoisDeImportar();
+    void ligacaoNaoLidaDepoisDeImportarPar();
     void mesmaLojaVerificaDeNovo();
     void trocaDeLoja_data();
     void trocaDeLoja();
@@ -49,6 +50,9 @@ private slots:
     void capturasDeEcra();
 
 private:
+    // The import's steps from `primeiro`, every other one, each failed in turn.
+    void varrerImportacao(int primeiro);
+
     std::unique_ptr<InstalacaoTeste> instalacao;
 };
 
@@ -318,17 +322,28 @@ void TesteGestaoLoja::primeiraLigacao()
     QVERIFY(backups(terminal.bd).isEmpty());
 }
 
-// The same store again: no change question, and the check asks once more
-// (Yes by default); No leaves it unsettled and the run still happens.
 // A first link imported with each read statement's step failing in turn:
 // the live client is linked only to the store the database holds (read on a
 // connection of its own), or linked to none with the disk named, never left
-// on a link the store no longer holds with nothing said.
+// on a link the store no longer holds with nothing said. The steps are swept
+// in two halves, the odd and the even ones, each a function of its own, so
+// that the program's parts share the sweep; each half reaches a failed read
+// of the new link after it was written.
 void TesteGestaoLoja::ligacaoNaoLidaDepoisDeImportar()
+{
+    varrerImportacao(1);
+}
+
+void TesteGestaoLoja::ligacaoNaoLidaDepoisDeImportarPar()
+{
+    varrerImportacao(2);
+}
+
+void TesteGestaoLoja::varrerImportacao(int primeiro)
 {
     int passos = 0;
     bool alcancada = false;
-    for (int k = 0; k == 0 || k <= passos; ++k) {
+    for (int k = 0; k == 0 || k <= passos; k = k == 0 ? primeiro : k + 2) {
         ServidorCentralTeste loja;
         prepararLoja(loja, 12, "Café Central", 0);
         Terminal terminal;
@@ -357,6 +372,8 @@ void TesteGestaoLoja::ligacaoNaoLidaDepoisDeImportar()
     QVERIFY(alcancada);
 }
 
+// The same store again: no change question, and the check asks once more
+// (Yes by default); No leaves it unsettled and the run still happens.
 void TesteGestaoLoja::mesmaLojaVerificaDeNovo()
 {
     ServidorCentralTeste loja;
