@@ -1145,8 +1145,7 @@ void ComandaWidget::carregarMesa(int mesa_id, const QString &mesa_nome, int oper
 bool ComandaWidget::lerCatalogo()
 {
     erroCatalogo.clear();
-    if (!db->artigos(true, artigos, erroCatalogo) || !db->familias(familiasLidas, erroCatalogo)
-        || !db->mapaArtigoSeccao(mapaSeccoes, erroCatalogo)) {
+    if (!db->artigosComRotas(artigos, mapaSeccoes, erroCatalogo) || !db->familias(familiasLidas, erroCatalogo)) {
         artigos.clear();
         familiasLidas.clear();
         mapaSeccoes.clear();

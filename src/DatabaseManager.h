@@ -284,6 +284,9 @@ public:
     QMap<int, ArtigoSeccaoInfo> mapaArtigoSeccao();
     // The same reads, telling a failed read apart from no routes, nothing sent.
     bool mapaArtigoSeccao(QMap<int, ArtigoSeccaoInfo> &mapa, QString &erro);
+    // artigos(true) and mapaArtigoSeccao() in one statement, as the order
+    // screen reads them at every table: the same lists.
+    bool artigosComRotas(QList<Artigo> &lista, QMap<int, ArtigoSeccaoInfo> &rotas, QString &erro);
     QMap<int, double> comandaEnviadaObter(int mesaId);
     bool comandaEnviadaObter(int mesaId, QMap<int, double> &mapa, QString &erro);
     bool comandaEnviadaGravar(int mesaId, const QMap<int, double> &qtdPorArtigo);

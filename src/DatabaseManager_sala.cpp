@@ -10,11 +10,14 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlError>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -179,22 +182,44 @@ void db_artigoDaLinha(Linha &l, Artigo &a)
     a.ivaCodigo = db_seVazioEntao(l.textoRepetido(12), QStringLiteral("normal"));
 }
 
-// One row of the routes' statement: an item, its section and the section's
-// printer, or the screen (`ecra`, in the operator's language) without one.
+// The route in the columns from `seccao` on (the section's name, then the
+// printer's id, name, kind and address): the section's printer, or the
+// screen (`ecra`, in the operator's language) without one.
+template<typename Linha>
+ArtigoSeccaoInfo db_rotaDasColunas(Linha &l, int seccao, const QString &ecra)
+{
+    const bool temImpressora = !l.nulo(seccao + 1);
+    ArtigoSeccaoInfo info;
+    info.seccao = l.textoRepetido(seccao);
+    info.impressora = temImpressora ? l.textoRepetido(seccao + 2) : ecra;
+    info.tipo = temImpressora ? l.textoRepetido(seccao + 3) : QStringLiteral("ecra");
+    info.destino = l.textoRepetido(seccao + 4);
+    return info;
+}
+
+// One row of the routes' statement: an item, its route, its code and name.
 // The rows come in the items' order: each is offered the map's end first,
 // and still goes to its own place when that is not it.
 template<typename Linha>
 void db_rotaDaLinha(Linha &l, const QString &ecra, QMap<int, ArtigoSeccaoInfo> &mapa)
 {
-    const bool temImpressora = !l.nulo(2);
-    ArtigoSeccaoInfo info;
-    info.seccao = l.textoRepetido(1);
-    info.impressora = temImpressora ? l.textoRepetido(3) : ecra;
-    info.tipo = temImpressora ? l.textoRepetido(4) : QStringLiteral("ecra");
-    info.destino = l.textoRepetido(5);
+    ArtigoSeccaoInfo info = db_rotaDasColunas(l, 1, ecra);
     info.codigo = l.texto(6);
     info.designacao = l.texto(7);
     mapa.insert(mapa.cend(), l.inteiro(0), info);
+}
+
+// The sellable catalogue's statement, with `colunasExtra` after its own
+// columns.
+QString db_sqlDosArtigos(bool soAtivos, const QString &colunasExtra = QString())
+{
+    return QStringLiteral(
+               "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, a.img, "
+               "a.desactivo, COALESCE(a.flg_venda, 1), COALESCE(a.unidades, 'un'), COALESCE(a.iva_codigo, 'normal')")
+        + colunasExtra + QStringLiteral(" FROM artigos a LEFT JOIN familias f ON f.id = a.familia")
+        + QStringLiteral(" WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0")
+        + (soAtivos ? QStringLiteral(" AND a.desactivo = 0") : QString())
+        + QStringLiteral(" ORDER BY a.familia, a.designacao");
 }
 
 } // namespace
@@ -266,13 +291,7 @@ QList<Artigo> DatabaseManager::artigos(bool soAtivos)
 bool DatabaseManager::artigos(bool soAtivos, QList<Artigo> &lista, QString &erro)
 {
     lista.clear();
-    const QString sql = QStringLiteral(
-        "SELECT a.id, a.codigo, a.designacao, a.preco1, a.iva, a.familia, f.nome, f.cor_hex, a.img, "
-        "a.desactivo, COALESCE(a.flg_venda, 1), COALESCE(a.unidades, 'un'), COALESCE(a.iva_codigo, 'normal') "
-        "FROM artigos a LEFT JOIN familias f ON f.id = a.familia "
-        "WHERE COALESCE(a.flg_venda, 1) = 1 AND COALESCE(a.apagado, 0) = 0")
-        + (soAtivos ? QStringLiteral(" AND a.desactivo = 0") : QString())
-        + QStringLiteral(" ORDER BY a.familia, a.designacao");
+    const QString sql = db_sqlDosArtigos(soAtivos);
     sqlite3 *ligacao = LeituraDireta::ligacaoDe(m_db);
     if (!ligacao)
         return artigosPelaCamadaQt(sql, lista, erro);
@@ -618,6 +637,82 @@ bool DatabaseManager::mapaArtigoSeccaoPelaCamadaQt(const QString &sql, QMap<int,
     if (leituraAteAoFim(q, erro))
         return true;
     mapa.clear();
+    return false;
+}
+
+namespace {
+// The active sections with their printers, by id: the routes' statement
+// without its items.
+bool db_seccoesAtivas(sqlite3 *ligacao, const QString &ecra, QHash<qint64, ArtigoSeccaoInfo> &seccoes, QString &sql,
+                      QString &erro)
+{
+    sql = QStringLiteral("SELECT s.id, s.nome, i.id, i.nome, i.tipo, i.destino FROM seccoes s "
+                         "LEFT JOIN impressoras i ON i.id = s.impressora_id WHERE s.ativo = 1");
+    LeituraDireta l(ligacao, sql);
+    qint64 id = 0;
+    while (l.proxima()) {
+        if (l.inteiroGuardado(0, id))
+            seccoes.insert(id, db_rotaDasColunas(l, 1, ecra));
+    }
+    erro = l.erro();
+    return !l.falhou();
+}
+} // namespace
+
+// artigos(true) and mapaArtigoSeccao() in two statements, the routes' one
+// over the active sections alone: joined to the items' statement, it would
+// look each item's section and printer up as it sorts them. Each item gives
+// the section it would join (its section id where flg_venda = 1), and the
+// join's own rule keeps its route: that id stored as an integer (a text or
+// a real equals no section's id) among the active sections. The routes go
+// into the map in the items' id order, as the routes' statement gives them.
+bool DatabaseManager::artigosComRotas(QList<Artigo> &lista, QMap<int, ArtigoSeccaoInfo> &rotas, QString &erro)
+{
+    lista.clear();
+    rotas.clear();
+    sqlite3 *ligacao = LeituraDireta::ligacaoDe(m_db);
+    if (!ligacao) {
+        if (artigos(true, lista, erro) && mapaArtigoSeccao(rotas, erro))
+            return true;
+        lista.clear();
+        return false;
+    }
+    QHash<qint64, ArtigoSeccaoInfo> seccoes;
+    QString sql;
+    if (db_seccoesAtivas(ligacao, t(QStringLiteral("gestao.tipo_ecra_curto")), seccoes, sql, erro)) {
+        sql = db_sqlDosArtigos(true, QStringLiteral(", CASE WHEN a.flg_venda = 1 THEN a.seccao_id END"));
+        LeituraDireta l(ligacao, sql);
+        struct ComRota {
+            qint64 id;
+            qsizetype indice; // in the list
+            qint64 seccao;
+        };
+        QList<ComRota> comRota;
+        qint64 id = 0;
+        qint64 seccao = 0;
+        while (l.proxima()) {
+            db_artigoDaLinha(l, lista.emplace_back());
+            if (l.inteiroGuardado(13, seccao) && seccoes.contains(seccao) && l.inteiroGuardado(0, id))
+                comRota.append({id, lista.size() - 1, seccao});
+        }
+        erro = l.erro();
+        if (!l.falhou()) {
+            std::sort(comRota.begin(), comRota.end(),
+                      [](const ComRota &a, const ComRota &b) { return a.id < b.id; });
+            for (const ComRota &r : comRota) {
+                const Artigo &a = lista.at(r.indice);
+                ArtigoSeccaoInfo info = seccoes.value(r.seccao);
+                info.codigo = a.codigo;
+                info.designacao = a.designacao;
+                rotas.insert(rotas.cend(), a.id, info);
+            }
+            return true;
+        }
+    }
+    lista.clear(); // nothing of a catalogue or routes read in part is used
+    rotas.clear();
+    m_ultimoErro = erro;
+    qWarning().noquote() << QStringLiteral("DB Query erro: %1\nSQL: %2").arg(m_ultimoErro, sql);
     return false;
 }
 

@@ -119,6 +119,14 @@ int LeituraDireta::inteiro(int coluna) const
     return valor(coluna).toInt();
 }
 
+bool LeituraDireta::inteiroGuardado(int coluna, qint64 &valor) const
+{
+    if (sqlite3_column_type(m_instrucao, coluna) != SQLITE_INTEGER)
+        return false;
+    valor = sqlite3_column_int64(m_instrucao, coluna);
+    return true;
+}
+
 double LeituraDireta::numero(int coluna) const
 {
     switch (sqlite3_column_type(m_instrucao, coluna)) {

@@ -39,6 +39,9 @@ public:
 
     bool nulo(int coluna) const;
     int inteiro(int coluna) const;
+    // The column's integer as SQLite holds it, with no conversion: false
+    // for a value of any other kind, which SQL compares with no integer.
+    bool inteiroGuardado(int coluna, qint64 &valor) const;
     double numero(int coluna) const;
     bool logico(int coluna) const;
     QString texto(int coluna) const;

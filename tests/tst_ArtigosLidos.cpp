@@ -35,6 +35,7 @@ private slots:
     void rotasComoACamadaQt_data();
     void rotasComoACamadaQt();
     void rotasComPassoFalhado();
+    void catalogoComRotasComPassoFalhado();
 };
 
 namespace {
@@ -465,6 +466,12 @@ void TesteArtigosLidos::rotasComoACamadaQt_data()
     QTest::newRow("inactive") << "50" << "(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 1, 0, 'un', 1, 'normal')";
     QTest::newRow("deleted") << "50" << "(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 0, 1, 'un', 1, 'normal')";
     QTest::newRow("not for sale") << "50" << "(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 0, 0, 'un', 0, 'normal')";
+    QTest::newRow("for sale as a text") << "50" << "(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 0, 0, 'un', 'sim', 'normal')";
+    QTest::newRow("for sale as 2") << "50" << "(900, 'P1', 'Prego', 8.5, 23, 1, NULL, 0, 0, 'un', 2, 'normal')";
+    QTest::newRow("section with decimals") << "50.5" << artigo;
+    QTest::newRow("section as bytes") << "x'3530'" << artigo;
+    QTest::newRow("section as a word") << "'Cozinha'" << artigo;
+    QTest::newRow("section past an int") << "4294967346" << artigo;
 }
 
 // The routes to production of a catalogue whose items are all in sections,
@@ -488,6 +495,15 @@ void TesteArtigosLidos::rotasComoACamadaQt()
     QVERIFY2(rotasPelaCamadaQt(bd, sql, qt, erro), qPrintable(erro));
     QVERIFY(qt.size() >= POUCOS * 3 / 5);
     QCOMPARE(descrever(lidas), descrever(qt));
+
+    // The order screen reads both at once: the same items, the same routes.
+    QList<Artigo> artigos;
+    QMap<int, ArtigoSeccaoInfo> rotas;
+    QVERIFY2(bd.db()->artigosComRotas(artigos, rotas, erro), qPrintable(erro));
+    const Lidos sos = pelaBase(bd, true);
+    QVERIFY2(sos.ok, qPrintable(sos.erro));
+    QCOMPARE(descrever(artigos), descrever(sos.artigos));
+    QCOMPARE(descrever(rotas), descrever(lidas));
 }
 
 // Each step of the routes' statement fails in turn: no route is given, and
@@ -536,6 +552,48 @@ void TesteArtigosLidos::rotasComPassoFalhado()
         QVERIFY2(bd.db()->mapaArtigoSeccao(depois, erro), qPrintable(onde + ": " + erro));
         QCOMPARE(descrever(depois), descrever(semFalha));
     }
+}
+
+// Each step of the order screen's read of the items and their routes fails
+// in turn, in either of its statements: neither items nor routes are
+// given, the words name the disk; once the disk answers, all of them.
+void TesteArtigosLidos::catalogoComRotasComPassoFalhado()
+{
+    BdTeste bd(sementeDoCatalogo(POUCOS));
+    seccoes(bd);
+    QList<Artigo> artigos;
+    QMap<int, ArtigoSeccaoInfo> rotas;
+    QString erro;
+    int passos = 0;
+    {
+        const PassosFalhados contagem(0);
+        QVERIFY2(bd.db()->artigosComRotas(artigos, rotas, erro), qPrintable(erro));
+        passos = contagem.contados();
+    }
+    QVERIFY(!rotas.isEmpty());
+    const QStringList semFalha = descrever(artigos) + descrever(rotas);
+    const int seccoesAtivas = bd.valor(QStringLiteral("SELECT COUNT(*) FROM seccoes WHERE ativo = 1")).toInt();
+    QCOMPARE(passos, seccoesAtivas + 1 + int(artigos.size()) + 1); // every section and item, then each end
+    const QString disco = inicioDaFalhaDoDisco(bd.pasta());
+    QStringList falhadas;
+    for (int n = 1; n <= passos; ++n) {
+        const QByteArray onde = QByteArray("step ") + QByteArray::number(n);
+        artigos = {Artigo()}; // what the caller held before: not kept
+        rotas = {{1, ArtigoSeccaoInfo()}};
+        QString erroBase;
+        bool ok = true;
+        {
+            const PassosFalhados falha(n);
+            ok = bd.db()->artigosComRotas(artigos, rotas, erroBase);
+            falhadas << falha.falhada();
+        }
+        QVERIFY2(!ok && artigos.isEmpty() && rotas.isEmpty(), onde.constData());
+        QVERIFY2(erroBase.startsWith(disco), qPrintable(onde + ": " + erroBase));
+        QCOMPARE(instrucoesDosItens(bd), 0);
+        QVERIFY2(bd.db()->artigosComRotas(artigos, rotas, erro), qPrintable(onde + ": " + erro));
+        QCOMPARE(descrever(artigos) + descrever(rotas), semFalha);
+    }
+    exigirAlcance(falhadas, {QStringLiteral("FROM seccoes s LEFT JOIN impressoras"), QLatin1String(ITENS_DO_CATALOGO)});
 }
 
 QTEST_MAIN(TesteArtigosLidos)

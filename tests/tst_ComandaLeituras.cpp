@@ -534,8 +534,10 @@ void TesteComandaLeituras::abrirAMesa()
     }
     QVERIFY(recusas > 0);
     QVERIFY(contasNaoLidas > 0);
-    // The catalogue and the table's accounts, the second's row among them.
+    // The catalogue, its routes and the table's accounts, the second's row
+    // among them.
     exigirAlcance(falhadas, {QStringLiteral("FROM artigos a LEFT JOIN familias"),
+                             QStringLiteral("FROM seccoes s LEFT JOIN impressoras"),
                              QStringLiteral("FROM contas_abertas WHERE mesa_id")});
 }
 
