@@ -24,7 +24,8 @@ std::unique_ptr<MainWindow> Janela::entrar(DatabaseManager *db)
 {
     auto janela = mostrar(db);
     janela->onLoginSucesso(GERENTE, QStringLiteral("Gerente"));
-    assentar();
+    assentar(); // the table map painted
+    assentar(); // and what its paint left for after it, before the operator's first touch
     return janela;
 }
 

@@ -776,8 +776,12 @@ void ComandaWidget::mostrarPaginaFamilias()
 void ComandaWidget::mostrarTilesEmVista()
 {
     const int passo = TileFamilia::ALTURA + grelhaFamilias->verticalSpacing();
+    // Before the screen has ever been laid out its view has no height yet:
+    // the screen's is the most it can have.
     const QScreen *ecra = screen(); // none while no display is connected
-    const int altura = qMax(areaFamilias->viewport()->height(), ecra ? ecra->geometry().height() : 0);
+    const int altura = testAttribute(Qt::WA_Resized)
+                           ? areaFamilias->viewport()->height()
+                           : qMax(areaFamilias->viewport()->height(), ecra ? ecra->geometry().height() : 0);
     const int topo = areaFamilias->verticalScrollBar()->value();
     const qsizetype inicio = qsizetype(topo / passo) * COLUNAS_TILES;
     const qsizetype fim = qMin(tilesFamilias.size(), qsizetype((topo + altura) / passo + 1) * COLUNAS_TILES);

@@ -364,7 +364,33 @@ void MainWindow::onLoginSucesso(int operador_id, const QString &operador_nome)
     }
     retraduzirSessao();
     mostrar(EcraMesas);
+    if (!comandaWidget && !comandaPorPreparar) {
+        comandaPorPreparar = true;
+        mesasWidget->installEventFilter(this);
+    }
     verificarCaixaDia();
+}
+
+// Once the table map is painted, the order screen is made, styled and laid
+// out at the stack's size, after that paint: the map does not wait for it.
+bool MainWindow::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == mesasWidget && evento->type() == QEvent::Paint && comandaPorPreparar) {
+        comandaPorPreparar = false;
+        mesasWidget->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &MainWindow::prepararComanda, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(objeto, evento);
+}
+
+void MainWindow::prepararComanda()
+{
+    if (comandaWidget)
+        return; // a table was opened first
+    ComandaWidget *comanda = ecraComanda();
+    comanda->setGeometry(stack->contentsRect());
+    comanda->ensurePolished();
+    comanda->layout()->activate();
 }
 
 // The header and every screen built so far but the management window, which

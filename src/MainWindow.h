@@ -24,7 +24,9 @@ class WebSyncClient;
 // The terminal's one top-level window: the header above a stack of six
 // screens. Screens only emit signals; every switch of screen happens here.
 // Each screen but the login is built when first shown, so the login paints
-// at once; until then its place in the stack holds an empty widget.
+// at once; until then its place in the stack holds an empty widget. The
+// order screen is made as soon as the table map has been painted after a
+// login, so the first table opened does not wait for it either.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -46,6 +48,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private slots:
     void atualizarRelogio();
@@ -61,6 +64,7 @@ private:
     void configurarEstilo();
     MesasWidget *ecraMesas();
     ComandaWidget *ecraComanda();
+    void prepararComanda();
     PagamentoWidget *ecraPagamento();
     GestaoWidget *ecraGestao();
     TabelasWidget *ecraTabelas();
@@ -96,6 +100,9 @@ private:
     int mesaId = 0;
     QString mesaNome;
     bool syncEmCurso = false;
+    // Set at a login while the order screen is not made yet; the table
+    // map's next paint makes it.
+    bool comandaPorPreparar = false;
     // The last run's end and outcome, for a management window built after it.
     QDateTime ultimaSyncQuando;
     bool ultimaSyncOk = false;

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
@@ -123,6 +124,65 @@ void configurarSync(BdTeste &bd, const QString &intervalo)
 
 }
 
+// The first paint of the table map and of the order screen's family tiles:
+// whether the order screen existed at the map's, and, at the tiles', those
+// in the view that were not shown whole.
+class PrimeirasPinturas : public QObject
+{
+public:
+    explicit PrimeirasPinturas(MainWindow &janela) : m_janela(janela) { qApp->installEventFilter(this); }
+    ~PrimeirasPinturas() override { qApp->removeEventFilter(this); }
+
+    bool mapaPintado = false;
+    bool comandaNoMapa = false;
+    bool tilesPintados = false;
+    int tilesEmVista = 0;
+    QStringList porMostrar;
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::Paint || !objeto->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(objeto);
+        auto *mapa = m_janela.findChild<MesasWidget *>();
+        if (!mapaPintado && mapa && (w == mapa || mapa->isAncestorOf(w))) {
+            mapaPintado = true;
+            comandaNoMapa = m_janela.findChild<ComandaWidget *>();
+        }
+        if (!tilesPintados && w->objectName() == QLatin1String("tile") && w->parentWidget()) {
+            tilesPintados = true;
+            conferirTiles(w->parentWidget());
+        }
+        return false;
+    }
+
+private:
+    // Every tile of the grid in the view of its scroll area: shown, with
+    // its name and count.
+    void conferirTiles(QWidget *grelha)
+    {
+        auto *area = qobject_cast<QScrollArea *>(grelha->parentWidget()->parentWidget());
+        if (!area) {
+            porMostrar << QStringLiteral("no scroll area");
+            return;
+        }
+        const QRect vista = area->viewport()->rect();
+        for (QWidget *tile : grelha->findChildren<QWidget *>(QStringLiteral("tile"), Qt::FindDirectChildrenOnly)) {
+            if (!vista.intersects(QRect(tile->mapTo(area->viewport(), QPoint(0, 0)), tile->size())))
+                continue;
+            ++tilesEmVista;
+            QStringList textos;
+            for (QLabel *l : tile->findChildren<QLabel *>())
+                textos << l->text();
+            if (!tile->isVisible() || !textos.contains(t("familias.artigos_count", {{"n", 1}})))
+                porMostrar << QString::number(tilesEmVista) + QStringLiteral(": ") + textos.join(QStringLiteral(", "));
+        }
+    }
+
+    MainWindow &m_janela;
+};
+
 class TesteMainWindow : public QObject
 {
     Q_OBJECT
@@ -139,6 +199,8 @@ private slots:
     void sairPerguntaComNaoPorOmissao();
     void botoesDeCaixaENomeDaLoja();
     void ecraConstruidoDepoisSegueLinguaEOperador();
+    void comandaFeitaDepoisDoMapa_data();
+    void comandaFeitaDepoisDoMapa();
     void idiomaRecusadoDeixaODaSessao_data();
     void idiomaRecusadoDeixaODaSessao();
     void sairLongeDaBorda_data();
@@ -371,6 +433,53 @@ void TesteMainWindow::ecraConstruidoDepoisSegueLinguaEOperador()
     QCOMPARE(gestao->findChild<QPushButton *>("btnVoltar")->text(), QStringLiteral("‹  Voltar"));
     janela.abrirComanda(0, "Balcão");
     QVERIFY(botaoComTextoEm(janela.findChild<ComandaWidget *>(), QStringLiteral("💳  Pagar")));
+}
+
+void TesteMainWindow::comandaFeitaDepoisDoMapa_data()
+{
+    QTest::addColumn<QSize>("tamanho");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+// After a login the order screen is made once the table map has been
+// painted, never before that paint, and before any touch: the counter then
+// opens on it, and at the first paint of its family tiles every one in the
+// view is shown whole, on a catalogue that scrolls.
+void TesteMainWindow::comandaFeitaDepoisDoMapa()
+{
+    QFETCH(QSize, tamanho);
+    BdTeste bd;
+    bd.exec("DELETE FROM artigos");
+    bd.exec("DELETE FROM familias");
+    for (int f = 1; f <= 60; ++f) {
+        bd.exec("INSERT INTO familias (id, nome) VALUES (?, ?)", {f, QString("F%1").arg(f)});
+        bd.exec("INSERT INTO artigos (designacao, preco1, familia) VALUES (?, 1, ?)", {QString("A%1").arg(f), f});
+    }
+    GuiaoDialogos guiao;
+    MainWindow janela(bd.db());
+    QVERIFY(mostrarEm(janela, tamanho));
+    PrimeirasPinturas pinturas(janela);
+    entrarComPin(janela.findChild<LoginWidget *>(), VELMORANTE_PIN_GERENTE);
+    QTRY_VERIFY(pinturas.mapaPintado);
+    QVERIFY(!pinturas.comandaNoMapa);
+    QCoreApplication::processEvents(); // what the map's paint left for after it
+    auto *comanda = janela.findChild<ComandaWidget *>();
+    QVERIFY(comanda);
+    QVERIFY(comanda->testAttribute(Qt::WA_WState_Polished));
+    QCOMPARE(ecraAtual(janela), int(MainWindow::EcraMesas));
+
+    auto *mapa = janela.findChild<MesasWidget *>();
+    QPushButton *balcao = nullptr;
+    for (auto *b : mapa->findChildren<QPushButton *>())
+        balcao = b->text() == t("nav.balcao") ? b : balcao;
+    QVERIFY(balcao);
+    balcao->click();
+    QTRY_VERIFY(pinturas.tilesPintados);
+    QCOMPARE(janela.findChild<ComandaWidget *>(), comanda);
+    QVERIFY(pinturas.tilesEmVista >= 12);
+    QVERIFY2(pinturas.porMostrar.isEmpty(), qPrintable(pinturas.porMostrar.join('\n')));
+    QCOMPARE(guiao.quantos(), 0);
 }
 
 void TesteMainWindow::idiomaRecusadoDeixaODaSessao_data()
