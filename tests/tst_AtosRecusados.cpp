@@ -1,6 +1,5 @@
 #include "BdTeste.h"
 #include "CaixaDialog.h"
-#include "CaixaValorDialog.h"
 #include "CopiasTeste.h"
 #include "DiscoAFalhar.h"
 #include "EnumeradorDispositivos.h"
@@ -178,20 +177,9 @@ QString inicio(const char *chave)
 // message boxes that are no question are only recorded.
 int responder(QDialog &d)
 {
-    if (auto *caixa = qobject_cast<QMessageBox *>(&d)) {
-        if (caixa->icon() == QMessageBox::Question)
-            return GuiaoDialogos::clicarBotao(d, t("app.sim"));
-        return int(QDialog::Accepted);
-    }
-    if (auto *pad = qobject_cast<CaixaValorDialog *>(&d)) {
-        for (const QChar c : QStringLiteral("20"))
-            pad->teclaDigito(c.digitValue());
-        // The panel sits in a scene of its own.
-        if (QWidget *painel = PainelTeste::painel(*pad); painel && painel->findChild<QLineEdit *>())
-            painel->findChild<QLineEdit *>()->setText(QStringLiteral("Gás"));
-        PainelTeste::botao(*pad, t("caixa.confirmar"))->click();
-        return pad->result();
-    }
+    int resultado = 0;
+    if (GuiaoDialogos::responderCaixaOuValor(d, resultado))
+        return resultado;
     const QList<QLineEdit *> campos = d.findChildren<QLineEdit *>();
     bool nomeado = false;
     for (const char *nome : {"campoNome", "campoDesignacao", "campoDescricao"}) {

@@ -2,7 +2,6 @@
 #include "BdTeste.h"
 #include "CaixaDialog.h"
 #include "CaixaReciboDialog.h"
-#include "CaixaValorDialog.h"
 #include "ComandaWidget.h"
 #include "CopiasTeste.h"
 #include "DiscoAFalhar.h"
@@ -27,7 +26,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -117,19 +115,9 @@ QWidget *painelNaCena(QWidget &ecra)
 // question are only recorded.
 int responder(QDialog &d)
 {
-    if (auto *caixa = qobject_cast<QMessageBox *>(&d)) {
-        if (caixa->icon() == QMessageBox::Question)
-            return GuiaoDialogos::clicarBotao(d, t("app.sim"));
-        return int(QDialog::Accepted);
-    }
-    if (auto *pad = qobject_cast<CaixaValorDialog *>(&d)) {
-        pad->teclaDigito(2);
-        pad->teclaDigito(0);
-        if (QLineEdit *motivo = PainelTeste::painel(*pad)->findChild<QLineEdit *>())
-            motivo->setText(QStringLiteral("Gás"));
-        PainelTeste::botao(*pad, t("caixa.confirmar"))->click();
-        return pad->result();
-    }
+    int resultado = 0;
+    if (GuiaoDialogos::responderCaixaOuValor(d, resultado))
+        return resultado;
     if (qobject_cast<ReceiptDialog *>(&d) || qobject_cast<CaixaReciboDialog *>(&d)) {
         auto *imprimir = d.findChild<QPushButton *>(QStringLiteral("btnImprimir"));
         if (!imprimir)
@@ -140,6 +128,18 @@ int responder(QDialog &d)
     }
     d.accept();
     return int(QDialog::Accepted);
+}
+
+// The dialogs' script answering the next `respostas` dialogs, and what is
+// printed kept in `impressos`.
+void prepararGuiao(GuiaoDialogos &guiao, int respostas, QStringList &impressos)
+{
+    for (int i = 0; i < respostas; ++i)
+        guiao.seguinte(responder);
+    Impressao::definirDestino([&impressos](QTextDocument &documento) {
+        impressos << documento.toPlainText();
+        return true;
+    });
 }
 
 // The act's screen, its store made ready: the button whose tap makes it.
@@ -308,13 +308,8 @@ void TesteGravacoesConferidas::commitFalhado()
 
     BdTeste bd;
     GuiaoDialogos guiao;
-    for (int i = 0; i < 6; ++i)
-        guiao.seguinte(responder);
     QStringList impressos;
-    Impressao::definirDestino([&impressos](QTextDocument &documento) {
-        impressos << documento.toPlainText();
-        return true;
-    });
+    prepararGuiao(guiao, 6, impressos);
     Ecra ecra(bd);
     QPushButton *botao = ecra.preparar(ato);
     QVERIFY(!QTest::currentTestFailed());
@@ -405,13 +400,8 @@ void TesteGravacoesConferidas::commitAdiadoPorOutroPrograma()
 {
     BdTeste bd;
     GuiaoDialogos guiao;
-    for (int i = 0; i < 3; ++i)
-        guiao.seguinte(responder);
     QStringList impressos;
-    Impressao::definirDestino([&impressos](QTextDocument &documento) {
-        impressos << documento.toPlainText();
-        return true;
-    });
+    prepararGuiao(guiao, 3, impressos);
     Ecra ecra(bd);
     QPushButton *botao = ecra.preparar(QStringLiteral("consulta"));
     QVERIFY(botao && botao->isVisible());

@@ -1,12 +1,17 @@
 #include "GuiaoDialogos.h"
 
+#include "CaixaValorDialog.h"
 #include "Dialogos.h"
+#include "I18n.h"
+#include "PainelTeste.h"
 #include "TextoQuebravel.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 
 GuiaoDialogos::GuiaoDialogos()
@@ -50,6 +55,26 @@ QString GuiaoDialogos::descrever(const QList<Registo> &registos)
     for (const Registo &r : registos)
         linhas << r.classe + " | " + r.titulo + " | " + r.texto;
     return linhas.join('\n');
+}
+
+bool GuiaoDialogos::responderCaixaOuValor(QDialog &dialogo, int &resultado)
+{
+    if (auto *caixa = qobject_cast<QMessageBox *>(&dialogo)) {
+        resultado = caixa->icon() == QMessageBox::Question ? clicarBotao(dialogo, t("app.sim"))
+                                                            : int(QDialog::Accepted);
+        return true;
+    }
+    auto *pad = qobject_cast<CaixaValorDialog *>(&dialogo);
+    if (!pad)
+        return false;
+    pad->teclaDigito(2);
+    pad->teclaDigito(0);
+    // The panel sits in a scene of its own.
+    if (QWidget *painel = PainelTeste::painel(*pad); painel && painel->findChild<QLineEdit *>())
+        painel->findChild<QLineEdit *>()->setText(QStringLiteral("Gás"));
+    PainelTeste::botao(*pad, t("caixa.confirmar"))->click();
+    resultado = pad->result();
+    return true;
 }
 
 int GuiaoDialogos::clicarBotao(QDialog &dialogo, const QString &texto)

@@ -37,6 +37,11 @@ public:
 
     // Clicks the button of a message box whose text is `texto`.
     static int clicarBotao(QDialog &dialogo, const QString &texto);
+    // What a script that goes through an act answers to a message box (a
+    // question with Yes, any other closed) and to the till's amount pad (20,
+    // with "Gás" for a reason where it asks one, confirmed), its result in
+    // `resultado`; false for any other dialog, left to the caller.
+    static bool responderCaixaOuValor(QDialog &dialogo, int &resultado);
     // The text a message box lays out, as the operator reads it (read as
     // markup, it is shorter than the text it was given); null when the dialog
     // is no message box.
